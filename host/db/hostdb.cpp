@@ -1,0 +1,175 @@
+#include "host/db/hostdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace hostdb {
+
+namespace {
+
+enum class Database { Main, Config };
+
+// One part of the schema. `steps[0]` creates the part's objects when missing and runs at every
+// preparation; each later step runs once, when the stamp of the part is below its number.
+// `demo` fills a database created here, once, when the part is first stamped.
+struct SchemaPart
+{
+    const char *name;
+    Database database;
+    std::vector<const char *> steps;
+    const char *demo;
+};
+
+const std::vector<SchemaPart> &Parts()
+{
+    static const std::vector<SchemaPart> parts = {
+        { "mdf", Database::Main, { ":/hostdb/sql/mdf_schema.sql" }, ":/hostdb/sql/mdf_demo.sql" },
+        { "konfig", Database::Config, { ":/hostdb/sql/konfig_schema.sql" },
+            ":/hostdb/sql/konfig_demo.sql" },
+    };
+    return parts;
+}
+
+QByteArray ReadScript(const char *resource)
+{
+    QFile file(QString::fromLatin1(resource));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(std::string("hostdb: missing schema script ") + resource);
+    return file.readAll();
+}
+
+struct CloseDb
+{
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
+
+class Session
+{
+public:
+    explicit Session(const QString &path)
+        : path_(path)
+    {
+        sqlite3 *raw = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK)
+            Fail("cannot open");
+        sqlite3_busy_timeout(db_.get(), 30000);
+    }
+
+    void Exec(const QByteArray &sql, const char *what)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(db_.get(), sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message ? message : sqlite3_errmsg(db_.get());
+            sqlite3_free(message);
+            throw Error("hostdb: " + path_.toStdString() + ": " + what + ": " + text);
+        }
+    }
+
+    // The first column of the first row, or `fallback` when there is no row.
+    long long Number(const char *sql, const QByteArray &bind, long long fallback)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db_.get(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+            Fail(sql);
+        if (!bind.isNull())
+            sqlite3_bind_text(stmt, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        const long long value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : fallback;
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            Fail(sql);
+        return value;
+    }
+
+    void Rollback() { sqlite3_exec(db_.get(), "rollback", nullptr, nullptr, nullptr); }
+
+    [[noreturn]] void Fail(const char *what)
+    {
+        throw Error("hostdb: " + path_.toStdString() + ": " + what + ": "
+            + (db_ ? sqlite3_errmsg(db_.get()) : "out of memory"));
+    }
+
+private:
+    QString path_;
+    DbHandle db_;
+};
+
+// Brings one database file up to date with its parts; true when it was created here.
+bool Prepare(const QString &path, Database database)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Session session(path);
+    // Every connection of the data layer works in WAL mode; the mode stays with the file.
+    session.Exec("pragma journal_mode = wal", "journal mode");
+    session.Exec("begin immediate", "begin");
+    try {
+        // Decided under the write lock: of several processes preparing at once, one creates.
+        const bool created = session.Number("select count(*) from sqlite_master", {}, 0) == 0;
+        session.Exec("create table if not exists schemat_wersja ("
+                     " czesc nvarchar(50) primary key, wersja int not null)",
+            "stamp table");
+        if (created)
+            session.Exec("insert into schemat_wersja values ('demo', 1)", "demo stamp");
+        const bool demo
+            = session.Number("select wersja from schemat_wersja where czesc = 'demo'", {}, 0) > 0;
+
+        for (const SchemaPart &part : Parts()) {
+            if (part.database != database)
+                continue;
+            const QByteArray name(part.name);
+            const long long stamp
+                = session.Number("select wersja from schemat_wersja where czesc = ?", name, 0);
+            session.Exec(ReadScript(part.steps[0]), part.steps[0]);
+            for (size_t step = 1; step < part.steps.size(); ++step) {
+                if (stamp < static_cast<long long>(step + 1))
+                    session.Exec(ReadScript(part.steps[step]), part.steps[step]);
+            }
+            if (stamp == 0 && demo && part.demo)
+                session.Exec(ReadScript(part.demo), part.demo);
+            const long long version = static_cast<long long>(part.steps.size());
+            if (stamp != version) {
+                session.Exec("insert or replace into schemat_wersja values ('" + name + "', "
+                        + QByteArray::number(version) + ")",
+                    "stamp");
+            }
+        }
+        session.Exec("commit", "commit");
+        return created;
+    } catch (...) {
+        session.Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+DatabaseFiles FilesIn(const QString &hostFolder)
+{
+    const QDir folder(QDir(hostFolder).filePath("baza"));
+    return { folder.filePath(QStringLiteral("KolmarMDF.db")),
+        folder.filePath(QStringLiteral("KolmarKONFIG.db")) };
+}
+
+PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files)
+{
+    PrepareResult result;
+    result.createdMain = Prepare(files.main, Database::Main);
+    result.createdConfig = Prepare(files.config, Database::Config);
+    return result;
+}
+
+PrepareResult PrepareDatabases(const QString &hostFolder)
+{
+    return PrepareDatabaseFiles(FilesIn(hostFolder));
+}
+
+} // namespace hostdb

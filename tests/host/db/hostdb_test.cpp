@@ -1,0 +1,173 @@
+#include "host/db/hostdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A plain connection to one database file, for looking at what preparation left there.
+class Db
+{
+public:
+    explicit Db(const QString &path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(
+                      QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+    }
+    ~Db() { sqlite3_close_v2(db_); }
+
+    void Exec(const char *sql)
+    {
+        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db_);
+    }
+
+    // The first row's first column as text ("" without a row).
+    std::string Text(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db_);
+        std::string value;
+        if (stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+            value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return value;
+    }
+    int Number(const char *sql) { return std::stoi("0" + Text(sql)); }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+class HostDbTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    hostdb::DatabaseFiles files() const { return hostdb::FilesIn(dir.path()); }
+};
+
+TEST_F(HostDbTest, FreshFolderGetsDemoDatabases)
+{
+    const auto result = hostdb::PrepareDatabases(dir.path());
+    EXPECT_TRUE(result.createdMain);
+    EXPECT_TRUE(result.createdConfig);
+    EXPECT_TRUE(files().main.endsWith("baza/KolmarMDF.db"));
+    EXPECT_TRUE(files().config.endsWith("baza/KolmarKONFIG.db"));
+
+    Db mdf(files().main);
+    EXPECT_EQ(mdf.Text("pragma journal_mode"), "wal");
+    EXPECT_EQ(mdf.Text("select skrot from firma where id_f = 1"), "PTW");
+    EXPECT_EQ(mdf.Text("select nazwisko_imie_login from VListaU where uid = 2"),
+        "Kowalski Jan (jkowalski)");
+    EXPECT_EQ(mdf.Number("select count(*) from jezyk"), 21);
+    EXPECT_EQ(mdf.Text("select kod_jezyka from jezyk where czy_domyslny = 1"), "en");
+    EXPECT_EQ(
+        mdf.Text("select t.tresc from tlumaczenie t join ids i on i.id_ids = t.id_ids"
+                 " where i.identyfikator = 'Resstrings_IDS_Nie_zapisano' and t.id_jezyka = 2"),
+        "Save failed");
+    // Rights: the administrator has every library, the limited user what his rows give.
+    EXPECT_EQ(
+        mdf.Number("select fl from VUprawnienia where id_u = 1 and nazwa_dll = 'impdefs.dll'"), 1);
+    EXPECT_EQ(
+        mdf.Number("select fl from VUprawnienia where id_u = 2 and nazwa_dll = 'IMPDEFS.DLL'"), 0);
+    EXPECT_EQ(mdf.Text("select wartosc from ustawienia where co = 'ver_instal'"), "4v5v001");
+    // Dates are day numbers since 1900-01-01.
+    EXPECT_EQ(mdf.Number("select cast(data_od as int) from kontrola where id_f = 1"), 45290);
+
+    Db konfig(files().config);
+    EXPECT_EQ(
+        konfig.Text(
+            "select wartosc from zmienne where modul = 'all' and nazwa = 'lista_czcionka_nazwa'"),
+        "Segoe UI");
+}
+
+TEST_F(HostDbTest, PreparingAgainKeepsDataAndRestoresMissingObjects)
+{
+    hostdb::PrepareDatabases(dir.path());
+    {
+        Db mdf(files().main);
+        mdf.Exec("insert into sesja (nazwa_dll, id_, id_u) values ('minrates.dll', 7, 1)");
+        mdf.Exec("delete from uzytkownik where uid = 2");
+        mdf.Exec("update firma set skrot = 'Nowa' where id_f = 1");
+        mdf.Exec("drop table ust_form");
+        mdf.Exec("drop view VListaU");
+        Db konfig(files().config);
+        konfig.Exec("drop table zmienne");
+    }
+
+    const auto result = hostdb::PrepareDatabases(dir.path());
+    EXPECT_FALSE(result.createdMain);
+    EXPECT_FALSE(result.createdConfig);
+
+    Db mdf(files().main);
+    EXPECT_EQ(mdf.Number("select count(*) from sesja where id_ = 7"), 1);
+    EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 1); // demo rows come only once
+    EXPECT_EQ(mdf.Number("select count(*) from jezyk"), 21);
+    EXPECT_EQ(mdf.Text("select skrot from firma"), "Nowa");
+    EXPECT_EQ(mdf.Number("select count(*) from ust_form"), 0);
+    EXPECT_EQ(mdf.Text("select uzytkownik from VListaU"), "admin");
+    Db konfig(files().config);
+    EXPECT_EQ(konfig.Number("select count(*) from zmienne"), 0);
+}
+
+TEST_F(HostDbTest, ExistingDatabaseGetsTheSchemaButNoDemoContent)
+{
+    QDir().mkpath(dir.filePath("baza"));
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(files().main).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+            "create table firma (id_f integer primary key, nazwa text not null, skrot text);"
+            "insert into firma values (5, 'Istniejąca', 'IST');",
+            nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    EXPECT_FALSE(hostdb::PrepareDatabases(dir.path()).createdMain);
+
+    Db mdf(files().main);
+    EXPECT_EQ(mdf.Text("select group_concat(skrot) from firma"), "IST");
+    EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 0);
+    EXPECT_EQ(mdf.Number("select count(*) from sqlite_master where name = 'ust_form'"), 1);
+}
+
+TEST_F(HostDbTest, ConcurrentPreparationCreatesTheDemoContentOnce)
+{
+    std::atomic<int> created = 0, failed = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            try {
+                created += hostdb::PrepareDatabases(dir.path()).createdMain;
+            } catch (const hostdb::Error &) {
+                ++failed;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(created, 1);
+    Db mdf(files().main);
+    EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 2);
+}
+
+TEST_F(HostDbTest, UnwritableFolderIsReported)
+{
+    QFile blocker(dir.filePath("baza"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    EXPECT_THROW(hostdb::PrepareDatabases(dir.path()), hostdb::Error);
+}
+
+} // namespace
