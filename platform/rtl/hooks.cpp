@@ -1,0 +1,461 @@
+#include "platform/rtl/hooks.h"
+
+#include "platform/rtl/hostpath.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace rtl::hooks {
+
+namespace {
+
+std::mutex g_mutex;
+
+void realSleep(unsigned ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TDateTime realNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime t = now.time();
+    return ComposeDateTime(
+        EncodeDate(now.date().year(), now.date().month(), now.date().day()),
+        EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
+}
+
+int64_t realTick()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int realRandom(int n)
+{
+    static std::mutex m;
+    static std::mt19937 engine{std::random_device{}()};
+    if (n <= 0)
+        return 0;
+    std::lock_guard lock(m);
+    return std::uniform_int_distribution<int>(0, n - 1)(engine);
+}
+
+void realEndProcess(int code)
+{
+    std::exit(code);
+}
+
+int64_t realStartProgram(const QStringList &argv, bool)
+{
+    if (argv.isEmpty())
+        return -1;
+    qint64 pid = -1;
+    if (!QProcess::startDetached(argv.first(), argv.mid(1), QString(), &pid))
+        return -1;
+    return pid;
+}
+
+bool realOpenDocument(const QString &target)
+{
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+}
+
+bool realPrintDocument(const QString &file)
+{
+    return QProcess::startDetached(QStringLiteral("lp"), {file});
+}
+
+QByteArray foldBase64(const QByteArray &data)
+{
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray encodedWord(const QString &text)
+{
+    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+}
+
+QByteArray mimeMessage(const MailMessage &m)
+{
+    const QByteArray boundary = "=_km_" + QByteArray::number(realTick(), 16);
+    QByteArray out;
+    out += "To: " + m.to.join(QStringLiteral(", ")).toUtf8() + "\r\n";
+    out += "Subject: " + encodedWord(m.subject) + "\r\n";
+    out += "MIME-Version: 1.0\r\n";
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "--" + boundary + "\r\n";
+    out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    out += foldBase64(m.body.toUtf8());
+    for (const QString &path : m.attachments) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString name = QFileInfo(path).fileName();
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: application/octet-stream; name=\"" + encodedWord(name) + "\"\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n";
+        out += "Content-Disposition: attachment; filename=\"" + encodedWord(name) + "\"\r\n\r\n";
+        out += foldBase64(f.readAll());
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+// sendmail -t when KM_SENDMAIL names one, else a file in the host folder's outbox.
+bool realSendMail(const MailMessage &m)
+{
+    const QByteArray message = mimeMessage(m);
+    if (message.isEmpty())
+        return false;
+    const QString sendmail = qEnvironmentVariable("KM_SENDMAIL");
+    if (!sendmail.isEmpty()) {
+        QProcess p;
+        p.start(sendmail, {QStringLiteral("-t")});
+        if (!p.waitForStarted())
+            return false;
+        p.write(message);
+        p.closeWriteChannel();
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    }
+    const QString dir = rtl::HostPath(QStringLiteral("outbox"));
+    if (!QDir().mkpath(dir))
+        return false;
+    static std::atomic<int> counter{0};
+    QFile f(dir + QStringLiteral("/%1-%2.eml")
+                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")))
+                      .arg(++counter));
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(message) == message.size();
+}
+
+SleepFn g_sleep;
+NowFn g_now;
+TickFn g_tick;
+RandomFn g_random;
+EndProcessFn g_endProcess;
+StartProgramFn g_startProgram;
+OpenDocumentFn g_openDocument;
+PrintDocumentFn g_printDocument;
+SendMailFn g_sendMail;
+
+template<class Fn>
+Fn current(const Fn &slot)
+{
+    std::lock_guard lock(g_mutex);
+    return slot;
+}
+
+template<class Fn>
+Fn exchange(Fn &slot, Fn fn)
+{
+    std::lock_guard lock(g_mutex);
+    Fn old = std::move(slot);
+    slot = std::move(fn);
+    return old;
+}
+
+} // namespace
+
+void sleep(unsigned ms)
+{
+    if (auto fn = current(g_sleep))
+        fn(ms);
+    else
+        realSleep(ms);
+}
+
+TDateTime now()
+{
+    if (auto fn = current(g_now))
+        return fn();
+    return realNow();
+}
+
+int64_t tickCount()
+{
+    if (auto fn = current(g_tick))
+        return fn();
+    return realTick();
+}
+
+int random(int n)
+{
+    if (auto fn = current(g_random))
+        return fn(n);
+    return realRandom(n);
+}
+
+void endProcess(int exitCode)
+{
+    if (auto fn = current(g_endProcess)) {
+        fn(exitCode);
+        throw EndProcessRequested{exitCode};
+    }
+    realEndProcess(exitCode);
+    std::abort();
+}
+
+int64_t startProgram(const QStringList &argv, bool hidden)
+{
+    if (auto fn = current(g_startProgram))
+        return fn(argv, hidden);
+    return realStartProgram(argv, hidden);
+}
+
+bool openDocument(const QString &target)
+{
+    if (auto fn = current(g_openDocument))
+        return fn(target);
+    return realOpenDocument(target);
+}
+
+bool printDocument(const QString &file)
+{
+    if (auto fn = current(g_printDocument))
+        return fn(file);
+    return realPrintDocument(file);
+}
+
+bool sendMail(const MailMessage &message)
+{
+    if (auto fn = current(g_sendMail))
+        return fn(message);
+    return realSendMail(message);
+}
+
+SleepFn setSleep(SleepFn fn) { return exchange(g_sleep, std::move(fn)); }
+NowFn setNow(NowFn fn) { return exchange(g_now, std::move(fn)); }
+TickFn setTickCount(TickFn fn) { return exchange(g_tick, std::move(fn)); }
+RandomFn setRandom(RandomFn fn) { return exchange(g_random, std::move(fn)); }
+EndProcessFn setEndProcess(EndProcessFn fn) { return exchange(g_endProcess, std::move(fn)); }
+StartProgramFn setStartProgram(StartProgramFn fn) { return exchange(g_startProgram, std::move(fn)); }
+OpenDocumentFn setOpenDocument(OpenDocumentFn fn) { return exchange(g_openDocument, std::move(fn)); }
+PrintDocumentFn setPrintDocument(PrintDocumentFn fn) { return exchange(g_printDocument, std::move(fn)); }
+SendMailFn setSendMail(SendMailFn fn) { return exchange(g_sendMail, std::move(fn)); }
+
+void resetAll()
+{
+    std::lock_guard lock(g_mutex);
+    g_sleep = {};
+    g_now = {};
+    g_tick = {};
+    g_random = {};
+    g_endProcess = {};
+    g_startProgram = {};
+    g_openDocument = {};
+    g_printDocument = {};
+    g_sendMail = {};
+}
+
+} // namespace rtl::hooks
+
+namespace rtl {
+
+namespace {
+
+struct TimerEntry
+{
+    int interval = 0;
+    int64_t due = 0;
+    bool isVirtual = false;
+    std::shared_ptr<std::function<void()>> callback;
+    QPointer<QTimer> realTimer;
+};
+
+struct TimeState
+{
+    std::recursive_mutex mutex;
+    bool virtualActive = false;
+    TDateTime virtualStart;
+    int64_t tick = 0; // virtual milliseconds since the start
+    timers::TimerId nextId = 1;
+    std::map<timers::TimerId, TimerEntry> timers;
+};
+
+TimeState &state()
+{
+    static TimeState s;
+    return s;
+}
+
+// Fires due virtual timers up to target (or only those already due when target < 0).
+int fireUntil(int64_t target)
+{
+    TimeState &s = state();
+    int fired = 0;
+    for (;;) {
+        std::shared_ptr<std::function<void()>> cb;
+        {
+            std::lock_guard lock(s.mutex);
+            const int64_t limit = target < 0 ? s.tick : target;
+            TimerEntry *next = nullptr;
+            for (auto &[id, e] : s.timers) {
+                if (e.isVirtual && e.interval > 0 && e.due <= limit
+                    && (!next || e.due < next->due))
+                    next = &e;
+            }
+            if (!next) {
+                s.tick = std::max(s.tick, limit);
+                break;
+            }
+            s.tick = std::max(s.tick, next->due);
+            next->due = s.tick + next->interval;
+            cb = next->callback;
+        }
+        ++fired;
+        (*cb)();
+    }
+    return fired;
+}
+
+} // namespace
+
+VirtualTime::VirtualTime(TDateTime start)
+{
+    TimeState &s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.virtualActive = true;
+        s.virtualStart = start;
+        s.tick = 0;
+    }
+    m_oldSleep = hooks::setSleep([](unsigned ms) {
+        {
+            std::lock_guard lock(state().mutex);
+            state().tick += ms;
+        }
+        std::this_thread::yield();
+    });
+    m_oldNow = hooks::setNow([] {
+        std::lock_guard lock(state().mutex);
+        return IncMilliSecond(state().virtualStart, state().tick);
+    });
+    m_oldTick = hooks::setTickCount([] {
+        std::lock_guard lock(state().mutex);
+        return state().tick;
+    });
+}
+
+VirtualTime::~VirtualTime()
+{
+    hooks::setSleep(std::move(m_oldSleep));
+    hooks::setNow(std::move(m_oldNow));
+    hooks::setTickCount(std::move(m_oldTick));
+    std::lock_guard lock(state().mutex);
+    state().virtualActive = false;
+}
+
+void VirtualTime::advance(int64_t ms)
+{
+    int64_t target;
+    {
+        std::lock_guard lock(state().mutex);
+        target = state().tick + std::max<int64_t>(ms, 0);
+    }
+    fireUntil(target);
+}
+
+TDateTime VirtualTime::now() const
+{
+    return hooks::now();
+}
+
+int64_t VirtualTime::tickCount() const
+{
+    return hooks::tickCount();
+}
+
+bool VirtualTime::active()
+{
+    std::lock_guard lock(state().mutex);
+    return state().virtualActive;
+}
+
+namespace timers {
+
+TimerId start(int intervalMs, std::function<void()> onDue)
+{
+    TimeState &s = state();
+    auto cb = std::make_shared<std::function<void()>>(std::move(onDue));
+    TimerId id;
+    bool isVirtual;
+    {
+        std::lock_guard lock(s.mutex);
+        id = s.nextId++;
+        isVirtual = s.virtualActive;
+        TimerEntry &e = s.timers[id];
+        e.interval = intervalMs;
+        e.isVirtual = isVirtual;
+        e.callback = cb;
+        e.due = s.tick + intervalMs;
+    }
+    if (!isVirtual && intervalMs > 0) {
+        auto *timer = new QTimer; // deleted by stop(), on its own thread
+        timer->setInterval(intervalMs);
+        QObject::connect(timer, &QTimer::timeout, timer, [id] {
+            std::shared_ptr<std::function<void()>> callback;
+            {
+                std::lock_guard lock(state().mutex);
+                auto it = state().timers.find(id);
+                if (it == state().timers.end())
+                    return; // stopped, the deletion is still on its way
+                callback = it->second.callback;
+            }
+            (*callback)();
+        });
+        {
+            std::lock_guard lock(s.mutex);
+            auto it = s.timers.find(id);
+            if (it != s.timers.end())
+                it->second.realTimer = timer;
+        }
+        timer->start();
+    }
+    return id;
+}
+
+void stop(TimerId id)
+{
+    QPointer<QTimer> timer;
+    {
+        std::lock_guard lock(state().mutex);
+        auto it = state().timers.find(id);
+        if (it == state().timers.end())
+            return;
+        timer = it->second.realTimer;
+        state().timers.erase(it);
+    }
+    if (timer)
+        timer->deleteLater();
+}
+
+bool isRunning(TimerId id)
+{
+    std::lock_guard lock(state().mutex);
+    return state().timers.count(id) != 0;
+}
+
+int fireDueTimers()
+{
+    return fireUntil(-1);
+}
+
+} // namespace timers
+
+} // namespace rtl

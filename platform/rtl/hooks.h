@@ -1,0 +1,112 @@
+// Process-wide, replaceable hooks for everything that depends on time or leaves the process.
+// Each hook has a real default; tests install recorders or virtual time. All are thread-safe.
+#pragma once
+
+#include "platform/rtl/datetime.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+namespace rtl::hooks {
+
+// Time.
+using SleepFn = std::function<void(unsigned ms)>;
+using NowFn = std::function<TDateTime()>;
+using TickFn = std::function<int64_t()>;
+using RandomFn = std::function<int(int n)>;
+
+void sleep(unsigned ms);
+TDateTime now();          // local wall-clock time
+int64_t tickCount();      // monotonic milliseconds
+int random(int n);        // 0 <= result < n (0 when n <= 0)
+
+// The setters return the hook they replace; an empty function restores the real default.
+SleepFn setSleep(SleepFn fn);
+NowFn setNow(NowFn fn);
+TickFn setTickCount(TickFn fn);
+RandomFn setRandom(RandomFn fn);
+
+// Acts that leave the process.
+struct MailMessage
+{
+    QString subject;
+    QString body;
+    QStringList to;            // addresses, "Name <addr>" allowed
+    QStringList attachments;   // full paths
+};
+
+using EndProcessFn = std::function<void(int exitCode)>;
+// argv[0] is the program; returns the new process id, or -1 when it could not be started.
+using StartProgramFn = std::function<int64_t(const QStringList &argv, bool hidden)>;
+using OpenDocumentFn = std::function<bool(const QString &fileOrUrl)>;
+using PrintDocumentFn = std::function<bool(const QString &file)>;
+using SendMailFn = std::function<bool(const MailMessage &message)>;
+
+// When a test's recorder returns, endProcess throws this so the caller cannot run on.
+struct EndProcessRequested
+{
+    int exitCode;
+};
+
+[[noreturn]] void endProcess(int exitCode);
+int64_t startProgram(const QStringList &argv, bool hidden = false);
+bool openDocument(const QString &fileOrUrl);
+bool printDocument(const QString &file);
+bool sendMail(const MailMessage &message);
+
+EndProcessFn setEndProcess(EndProcessFn fn);
+StartProgramFn setStartProgram(StartProgramFn fn);
+OpenDocumentFn setOpenDocument(OpenDocumentFn fn);
+PrintDocumentFn setPrintDocument(PrintDocumentFn fn);
+SendMailFn setSendMail(SendMailFn fn);
+
+// Puts every hook back to its real default.
+void resetAll();
+
+} // namespace rtl::hooks
+
+namespace rtl {
+
+// Virtual time for tests: while an instance lives, the clock stands still unless advanced;
+// sleep advances it at once (without firing timers), advance() moves it and fires due timers
+// in order of due time on the calling thread. One instance at a time.
+class VirtualTime
+{
+public:
+    explicit VirtualTime(TDateTime start = EncodeDateTime(2024, 1, 15, 8, 0, 0, 0));
+    ~VirtualTime();
+    VirtualTime(const VirtualTime &) = delete;
+    VirtualTime &operator=(const VirtualTime &) = delete;
+
+    void advance(int64_t ms);
+    TDateTime now() const;
+    int64_t tickCount() const;
+    static bool active();
+
+private:
+    rtl::hooks::SleepFn m_oldSleep;
+    rtl::hooks::NowFn m_oldNow;
+    rtl::hooks::TickFn m_oldTick;
+};
+
+// Repeating timers for TTimer and friends. Under VirtualTime they are virtual (fired by
+// VirtualTime::advance or fireDueTimers); otherwise a real QTimer on the registering thread,
+// which needs that thread's event loop.
+namespace timers {
+
+using TimerId = uint64_t;
+
+// intervalMs < 1 never fires. The callback runs on the registering thread (real) or on the
+// thread that advances time (virtual).
+TimerId start(int intervalMs, std::function<void()> onDue);
+void stop(TimerId id);
+bool isRunning(TimerId id);
+// Fires the virtual timers whose due time has come, in order; for a message loop that
+// processes pending events. Returns how many fired.
+int fireDueTimers();
+
+} // namespace timers
+
+} // namespace rtl

@@ -1,0 +1,202 @@
+#include "platform/rtl/textfile.h"
+
+#include "platform/rtl/hostpath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <iconv.h>
+
+namespace rtl {
+
+namespace {
+
+class Iconv
+{
+public:
+    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (m_cd != iconv_t(-1))
+            iconv_close(m_cd);
+    }
+    bool ok() const { return m_cd != iconv_t(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+} // namespace
+
+QByteArray ToCP1250(const QString &text)
+{
+    Iconv cd("CP1250", "UTF-16LE");
+    QByteArray out;
+    if (!cd.ok()) {
+        for (QChar c : text)
+            out += c.unicode() < 128 ? char(c.unicode()) : '?';
+        return out;
+    }
+    out.reserve(text.size());
+    const char *in = reinterpret_cast<const char *>(text.utf16());
+    size_t inLeft = size_t(text.size()) * 2;
+    char buf[4096];
+    while (inLeft > 0) {
+        char *outPtr = buf;
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(cd.get(), const_cast<char **>(&in), &inLeft, &outPtr, &outLeft);
+        out.append(buf, outPtr - buf);
+        if (r == size_t(-1) && errno != E2BIG) {
+            // Not representable (or a lone surrogate): one '?' per character.
+            const char16_t unit = *reinterpret_cast<const char16_t *>(in);
+            const size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
+            in += std::min(skip, inLeft);
+            inLeft -= std::min(skip, inLeft);
+            out += '?';
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+QString FromCP1250(const QByteArray &bytes)
+{
+    Iconv cd("UTF-16LE", "CP1250");
+    QString out;
+    if (!cd.ok()) {
+        for (char c : bytes)
+            out += QChar(uchar(c));
+        return out;
+    }
+    out.reserve(bytes.size());
+    const char *in = bytes.constData();
+    size_t inLeft = size_t(bytes.size());
+    char buf[8192];
+    while (inLeft > 0) {
+        char *outPtr = buf;
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(cd.get(), const_cast<char **>(&in), &inLeft, &outPtr, &outLeft);
+        out.append(reinterpret_cast<const QChar *>(buf), (outPtr - buf) / 2);
+        if (r == size_t(-1) && errno != E2BIG) {
+            out += QChar(uchar(*in));
+            ++in;
+            --inLeft;
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+QByteArray EncodeText(const QString &text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return ToCP1250(text);
+    case TextEncoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    case TextEncoding::Utf8NoBom:
+        return text.toUtf8();
+    case TextEncoding::Utf16LE: {
+        QByteArray out("\xFF\xFE", 2);
+        for (QChar c : text) {
+            out += char(c.unicode() & 0xFF);
+            out += char(c.unicode() >> 8);
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+TextEncoding DetectEncoding(const QByteArray &bytes, TextEncoding withoutBom)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TextEncoding::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TextEncoding::Utf16LE;
+    return withoutBom;
+}
+
+QString DecodeText(const QByteArray &bytes, TextEncoding withoutBom)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QString out;
+        out.reserve((bytes.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const uchar a = uchar(bytes.at(i)), b = uchar(bytes.at(i + 1));
+            out += QChar(little ? char16_t(a | (b << 8)) : char16_t(b | (a << 8)));
+        }
+        return out;
+    }
+    switch (withoutBom) {
+    case TextEncoding::Ansi:
+        return FromCP1250(bytes);
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8NoBom:
+        return QString::fromUtf8(bytes);
+    case TextEncoding::Utf16LE:
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                  bytes.size() / 2);
+    }
+    return {};
+}
+
+QString ToCrLf(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 20);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            out += QLatin1String("\r\n");
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool ReadTextFile(const QString &path, QString &text, TextEncoding withoutBom)
+{
+    QFile f(NativePath(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    text = DecodeText(f.readAll(), withoutBom);
+    return true;
+}
+
+bool WriteTextFile(const QString &path, const QString &text, TextEncoding encoding)
+{
+    QFile f(NativePath(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = EncodeText(text, encoding);
+    return f.write(bytes) == bytes.size();
+}
+
+bool AppendTextFile(const QString &path, const QString &text, TextEncoding encoding)
+{
+    QFile f(NativePath(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray bytes = EncodeText(text, encoding);
+    if (f.size() > 0) {
+        // Only a new file gets the byte-order mark.
+        if (encoding == TextEncoding::Utf8)
+            bytes.remove(0, 3);
+        else if (encoding == TextEncoding::Utf16LE)
+            bytes.remove(0, 2);
+    }
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace rtl

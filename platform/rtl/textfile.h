@@ -1,0 +1,36 @@
+// Text encodings of the files the system reads and writes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace rtl {
+
+enum class TextEncoding {
+    Ansi,      // the Windows code page 1250, no byte-order mark
+    Utf8,      // with a byte-order mark
+    Utf8NoBom,
+    Utf16LE,   // with a byte-order mark
+};
+
+// Characters CP1250 cannot hold become '?'; bytes it does not define map to the same code point.
+QByteArray ToCP1250(const QString &text);
+QString FromCP1250(const QByteArray &bytes);
+
+// Bytes of the text in that encoding, with its byte-order mark where it has one.
+QByteArray EncodeText(const QString &text, TextEncoding encoding);
+// A byte-order mark (UTF-8, UTF-16LE/BE) decides; without one, the given encoding.
+QString DecodeText(const QByteArray &bytes, TextEncoding withoutBom = TextEncoding::Ansi);
+// The encoding a byte-order mark names, or withoutBom.
+TextEncoding DetectEncoding(const QByteArray &bytes, TextEncoding withoutBom = TextEncoding::Ansi);
+
+// Every line end (CR, LF or CR LF) as CR LF.
+QString ToCrLf(const QString &text);
+
+// Whole files; paths may use '\'. Write replaces the file; Append adds to its end (creating it
+// with the byte-order mark when new). False when the file cannot be read or written.
+bool ReadTextFile(const QString &path, QString &text, TextEncoding withoutBom = TextEncoding::Ansi);
+bool WriteTextFile(const QString &path, const QString &text, TextEncoding encoding);
+bool AppendTextFile(const QString &path, const QString &text, TextEncoding encoding);
+
+} // namespace rtl

@@ -1,0 +1,40 @@
+#include "platform/rtl/textfile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(TextFile, CP1250RoundTripsPolishText)
+{
+    const QString text = QString::fromUtf8("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż € „cytat”");
+    const QByteArray bytes = rtl::ToCP1250(text);
+    EXPECT_EQ(bytes.size(), text.size());
+    EXPECT_EQ(bytes.left(3), QByteArray("\xA5\xC6\xCA"));
+    EXPECT_EQ(rtl::FromCP1250(bytes), text);
+}
+
+TEST(TextFile, CharactersOutsideCP1250BecomeQuestionMarks)
+{
+    EXPECT_EQ(rtl::ToCP1250(QString::fromUtf8("a€日b😀c")), QByteArray("a\x80?b?c"));
+    // Bytes the code page leaves undefined still come back as one character each.
+    EXPECT_EQ(rtl::FromCP1250(QByteArray("\x81x")).size(), 2);
+}
+
+TEST(TextFile, EncodingsCarryTheirByteOrderMarks)
+{
+    EXPECT_EQ(rtl::EncodeText("A", rtl::TextEncoding::Utf16LE), QByteArray("\xFF\xFE" "A\0", 4));
+    EXPECT_EQ(rtl::EncodeText("A", rtl::TextEncoding::Utf8), QByteArray("\xEF\xBB\xBF" "A"));
+    EXPECT_EQ(rtl::EncodeText("A", rtl::TextEncoding::Utf8NoBom), QByteArray("A"));
+    EXPECT_EQ(rtl::DecodeText(QByteArray("\xFE\xFF\0A", 4)), "A");
+    EXPECT_EQ(rtl::ToCrLf("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
+}
+
+TEST(TextFile, AppendWritesTheByteOrderMarkOnlyOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "\\debug.log"; // the system writes '\'
+    ASSERT_TRUE(rtl::AppendTextFile(path, "one\r\n", rtl::TextEncoding::Utf16LE));
+    ASSERT_TRUE(rtl::AppendTextFile(path, "two\r\n", rtl::TextEncoding::Utf16LE));
+    QString text;
+    ASSERT_TRUE(rtl::ReadTextFile(dir.path() + "/debug.log", text));
+    EXPECT_EQ(text, "one\r\ntwo\r\n");
+}
