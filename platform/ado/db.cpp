@@ -1,0 +1,824 @@
+#include "platform/ado/db.h"
+
+#include "platform/ado/sql_rewrite.h"
+#include "platform/rtl/sysutils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ado {
+
+TFieldType fieldTypeOfDeclared(const QString &declaredType)
+{
+    QString t = declaredType.trimmed().toLower();
+    const int paren = t.indexOf(QLatin1Char('('));
+    const QString args = paren < 0 ? QString() : t.mid(paren);
+    if (paren >= 0)
+        t = t.left(paren).trimmed();
+    if (t.isEmpty())
+        return ftUnknown;
+    if (t == QLatin1String("int") || t == QLatin1String("integer"))
+        return ftInteger;
+    if (t == QLatin1String("smallint") || t == QLatin1String("tinyint"))
+        return ftSmallint;
+    if (t == QLatin1String("bigint"))
+        return ftLargeint;
+    if (t == QLatin1String("bit"))
+        return ftBoolean;
+    if (t == QLatin1String("money") || t == QLatin1String("smallmoney"))
+        return ftBCD;
+    if (t == QLatin1String("decimal") || t == QLatin1String("numeric")) {
+        // A Currency holds four decimals; a finer scale stays a float.
+        const QStringList ps = QString(args).remove(QLatin1Char('(')).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        return ps.size() > 1 && ps[1].trimmed().toInt() > 4 ? ftFloat : ftBCD;
+    }
+    if (t == QLatin1String("float") || t == QLatin1String("real") || t == QLatin1String("double"))
+        return ftFloat;
+    if (t == QLatin1String("datetime") || t == QLatin1String("smalldatetime")
+        || t == QLatin1String("datetime2"))
+        return ftDateTime;
+    if (t == QLatin1String("date"))
+        return ftDate;
+    if (t == QLatin1String("uniqueidentifier"))
+        return ftGuid;
+    const bool max = args.contains(QLatin1String("max"));
+    if (t == QLatin1String("nvarchar"))
+        return max ? ftWideMemo : ftWideString;
+    if (t == QLatin1String("nchar"))
+        return ftFixedWideChar;
+    if (t == QLatin1String("varchar"))
+        return max ? ftMemo : ftString;
+    if (t == QLatin1String("char"))
+        return ftFixedChar;
+    if (t == QLatin1String("text"))
+        return ftMemo;
+    if (t == QLatin1String("ntext"))
+        return ftWideMemo;
+    if (t == QLatin1String("varbinary") || t == QLatin1String("binary") || t == QLatin1String("image")
+        || t == QLatin1String("blob"))
+        return ftBlob;
+    return ftUnknown;
+}
+
+namespace {
+
+TFieldType fieldTypeOfCells(const RowStore &rows, int column)
+{
+    switch (rows.firstValueType(column)) {
+    case CellType::Integer: {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.type(column, r) == CellType::Integer) {
+                const int64_t v = rows.integer(column, r);
+                if (v < INT32_MIN || v > INT32_MAX)
+                    return ftLargeint;
+            }
+        return ftInteger;
+    }
+    case CellType::Real:
+        return ftFloat;
+    case CellType::Blob:
+        return ftBlob;
+    default:
+        return ftWideString;
+    }
+}
+
+} // namespace
+
+double numberOfCell(const RowStore &rows, int c, int row, bool *ok)
+{
+    *ok = true;
+    switch (rows.type(c, row)) {
+    case CellType::Integer:
+        return double(rows.integer(c, row));
+    case CellType::Real:
+        return rows.real(c, row);
+    default: {
+        return rows.text(c, row).trimmed().toDouble(ok);
+    }
+    }
+}
+
+bool isTextFieldType(TFieldType t)
+{
+    switch (t) {
+    case ftString: case ftWideString: case ftFixedChar: case ftFixedWideChar: case ftMemo:
+    case ftWideMemo: case ftGuid: case ftBlob: case ftUnknown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool isDateType(TFieldType t)
+{
+    return t == ftDateTime || t == ftDate || t == ftTime;
+}
+
+} // namespace
+
+Variant cellValue(const RowStore &rows, int c, int row, TFieldType type)
+{
+    const CellType cell = rows.type(c, row);
+    if (cell == CellType::Null)
+        return Null();
+    if (isTextFieldType(type)) {
+        switch (cell) {
+        case CellType::Integer: return Variant(QString::number(rows.integer(c, row)));
+        case CellType::Real: return Variant(FloatToStr(rows.real(c, row)));
+        default: return Variant(rows.text(c, row));
+        }
+    }
+    bool ok = true;
+    if (isDateType(type)) {
+        if (cell == CellType::Text) {
+            if (const auto day = dayNumberOfText(rows.text(c, row)))
+                return Variant(TDateTime(*day + 2));
+            return Variant(rows.text(c, row));
+        }
+        double day = numberOfCell(rows, c, row, &ok);
+        return Variant(TDateTime(day + 2));
+    }
+    if (cell == CellType::Text) {
+        const QString text = rows.text(c, row).trimmed();
+        if (type == ftBoolean) {
+            if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                return Variant(true);
+            if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                return Variant(false);
+        }
+        text.toDouble(&ok);
+        if (!ok)
+            return Variant(rows.text(c, row));
+    }
+    const double number = numberOfCell(rows, c, row, &ok);
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+        return cell == CellType::Integer ? Variant(int(rows.integer(c, row))) : Variant(int(std::trunc(number)));
+    case ftLargeint:
+        return cell == CellType::Integer ? Variant((long long)rows.integer(c, row))
+                                         : Variant((long long)std::trunc(number));
+    case ftBoolean:
+        return Variant(number != 0);
+    case ftBCD: case ftFMTBcd:
+        return Variant(Currency(number));
+    case ftCurrency: case ftFloat:
+    default:
+        return Variant(number);
+    }
+}
+
+} // namespace ado
+
+// ---- TField ----
+
+TField::TField(TComponent *owner) : TComponent(owner) {}
+
+TField::~TField()
+{
+    if (m_dataSet && m_persistent)
+        m_dataSet->removePersistent(this);
+}
+
+int TField::Index() const
+{
+    if (!m_dataSet)
+        return -1;
+    const auto &list = m_dataSet->m_fields.m_list;
+    const auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+void TField::SetDataSet(TDataSet *dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    if (m_dataSet)
+        m_dataSet->removePersistent(this);
+    if (dataSet)
+        dataSet->addPersistent(this);
+}
+
+bool TField::IsNull() const
+{
+    if (!m_dataSet || m_column < 0)
+        return true;
+    const int row = m_dataSet->currentRow();
+    return row < 0 || m_dataSet->m_rows.type(m_column, row) == ado::CellType::Null;
+}
+
+Variant TField::Value() const
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset")
+                                 .arg(m_fieldName));
+    const int row = m_dataSet->currentRow();
+    if (m_column < 0 || row < 0)
+        return Null();
+    return ado::cellValue(m_dataSet->m_rows, m_column, row, m_dataType);
+}
+
+QString TField::textOf(const Variant &v) const
+{
+    if (v.IsNull() || v.IsEmpty())
+        return QString();
+    switch (m_dataType) {
+    case ftBoolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case ftDateTime:
+        return v.VarType() == varDate ? DateTimeToStr(v.toDateTime()) : v.toString();
+    case ftDate:
+        return v.VarType() == varDate ? DateToStr(v.toDateTime()) : v.toString();
+    case ftFloat: case ftCurrency:
+        return v.IsNumeric() ? FloatToStr(v.toDouble()) : v.toString();
+    case ftBCD: case ftFMTBcd:
+        return v.IsNumeric() ? CurrToStr(v.toCurrency()) : v.toString();
+    default:
+        return v.toString();
+    }
+}
+
+QString TField::AsString() const
+{
+    return textOf(Value());
+}
+
+int TField::AsInteger() const
+{
+    const Variant v = Value();
+    return v.IsNull() ? 0 : v.toInt();
+}
+
+int64_t TField::AsLargeInt() const
+{
+    const Variant v = Value();
+    return v.IsNull() ? 0 : v.toInt64();
+}
+
+double TField::AsFloat() const
+{
+    const Variant v = Value();
+    return v.IsNull() ? 0.0 : v.toDouble();
+}
+
+Currency TField::AsCurrency() const
+{
+    const Variant v = Value();
+    return v.IsNull() ? Currency() : v.toCurrency();
+}
+
+TDateTime TField::AsDateTime() const
+{
+    const Variant v = Value();
+    return v.IsNull() ? TDateTime() : v.toDateTime();
+}
+
+bool TField::AsBoolean() const
+{
+    const Variant v = Value();
+    return v.IsNull() ? false : v.toBool();
+}
+
+QString TField::DisplayText() const
+{
+    return AsString();
+}
+
+TGUID TGuidField::AsGuid() const
+{
+    return IsNull() ? TGUID() : StringToGUID(AsString());
+}
+
+QString TNumericField::DisplayText() const
+{
+    const Variant v = Value();
+    if (v.IsNull())
+        return QString();
+    if (m_displayFormat.isEmpty() || !v.IsNumeric())
+        return textOf(v);
+    if (DataType() == ftBCD || DataType() == ftFMTBcd)
+        return FormatCurr(m_displayFormat, v.toCurrency());
+    return FormatFloat(m_displayFormat, v.toDouble());
+}
+
+QString TDateTimeField::DisplayText() const
+{
+    const Variant v = Value();
+    if (v.IsNull())
+        return QString();
+    if (m_displayFormat.isEmpty() || v.VarType() != varDate)
+        return textOf(v);
+    return FormatDateTime(m_displayFormat, v.toDateTime());
+}
+
+// ---- TFields ----
+
+TField *TFields::Fields(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_list[size_t(index)];
+}
+
+TField *TFields::FindField(const QString &name) const
+{
+    for (TField *f : m_list)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+TField *TFields::FieldByName(const QString &name) const
+{
+    if (TField *f = FindField(name))
+        return f;
+    const QString owner = m_owner ? m_owner->Name() : QString();
+    throw EDatabaseError(owner.isEmpty() ? QStringLiteral("Field '%1' not found").arg(name)
+                                         : QStringLiteral("%1: Field '%2' not found").arg(owner, name));
+}
+
+// ---- TDataSet ----
+
+TDataSet::TDataSet(TComponent *owner) : TComponent(owner)
+{
+    m_fields.m_owner = this;
+}
+
+TDataSet::~TDataSet()
+{
+    for (TField *f : m_persistent) {
+        f->m_dataSet = nullptr;
+        f->m_column = -1;
+    }
+}
+
+void TDataSet::addPersistent(TField *field)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(Name()));
+    field->m_dataSet = this;
+    field->m_persistent = true;
+    m_persistent.push_back(field);
+}
+
+void TDataSet::removePersistent(TField *field)
+{
+    m_persistent.erase(std::remove(m_persistent.begin(), m_persistent.end(), field), m_persistent.end());
+    auto &list = m_fields.m_list;
+    list.erase(std::remove(list.begin(), list.end(), field), list.end());
+    field->m_dataSet = nullptr;
+    field->m_column = -1;
+    field->m_persistent = false;
+}
+
+void TDataSet::bindFields()
+{
+    m_fields.m_list.clear();
+    m_defaultFields.clear();
+    if (!m_persistent.empty()) {
+        // With persistent fields the dataset has those and no others.
+        for (TField *f : m_persistent) {
+            f->m_column = f->FieldKind() == fkData ? m_rows.columnIndex(f->FieldName()) : -1;
+            if (f->FieldKind() == fkData && f->m_column < 0)
+                throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(Name(), f->FieldName()));
+            m_fields.m_list.push_back(f);
+        }
+        return;
+    }
+    for (int c = 0; c < m_rows.columnCount(); ++c) {
+        TFieldType type = ado::fieldTypeOfDeclared(m_rows.column(c).declaredType);
+        if (type == ftUnknown)
+            type = ado::fieldTypeOfCells(m_rows, c);
+        std::unique_ptr<TField> f;
+        switch (type) {
+        case ftSmallint: f = std::make_unique<TSmallintField>(); break;
+        case ftInteger: case ftWord: f = std::make_unique<TIntegerField>(); break;
+        case ftAutoInc: f = std::make_unique<TAutoIncField>(); break;
+        case ftLargeint: f = std::make_unique<TLargeintField>(); break;
+        case ftBoolean: f = std::make_unique<TBooleanField>(); break;
+        case ftFloat: f = std::make_unique<TFloatField>(); break;
+        case ftCurrency: f = std::make_unique<TCurrencyField>(); break;
+        case ftBCD: case ftFMTBcd: f = std::make_unique<TBCDField>(); break;
+        case ftDateTime: f = std::make_unique<TDateTimeField>(); break;
+        case ftDate: f = std::make_unique<TDateField>(); break;
+        case ftGuid: f = std::make_unique<TGuidField>(); break;
+        case ftString: case ftFixedChar: f = std::make_unique<TStringField>(); break;
+        case ftMemo: f = std::make_unique<TMemoField>(); break;
+        case ftWideMemo: f = std::make_unique<TWideMemoField>(); break;
+        case ftBlob: f = std::make_unique<TBlobField>(); break;
+        default: f = std::make_unique<TWideStringField>(); break;
+        }
+        if (type == ftFixedChar || type == ftFixedWideChar || type == ftWord)
+            f->m_dataType = type;
+        f->SetFieldName(m_rows.column(c).name);
+        f->m_dataSet = this;
+        f->m_column = c;
+        m_fields.m_list.push_back(f.get());
+        m_defaultFields.push_back(std::move(f));
+    }
+}
+
+void TDataSet::unbindFields()
+{
+    m_fields.m_list.clear();
+    m_defaultFields.clear();
+    for (TField *f : m_persistent)
+        f->m_column = -1;
+}
+
+namespace {
+ado::CompareAs compareAsOf(TFieldType t)
+{
+    switch (t) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftFloat:
+    case ftCurrency: case ftBCD: case ftFMTBcd:
+        return ado::CompareAs::Number;
+    case ftBoolean:
+        return ado::CompareAs::Boolean;
+    case ftDateTime: case ftDate: case ftTime:
+        return ado::CompareAs::DateTime;
+    default:
+        return ado::CompareAs::Text;
+    }
+}
+} // namespace
+
+std::optional<ado::FieldRef> TDataSet::resolveField(const QString &name) const
+{
+    TField *f = m_fields.FindField(name);
+    if (!f || f->m_column < 0)
+        return std::nullopt;
+    return ado::FieldRef{f->m_column, compareAsOf(f->DataType())};
+}
+
+void TDataSet::SetActive(bool active)
+{
+    if (active == Active())
+        return;
+    if (active) {
+        if (BeforeOpen)
+            BeforeOpen(this);
+        m_rows.clear();
+        try {
+            OpenCursor(m_rows);
+            bindFields();
+            m_state = dsBrowse;
+            ++m_generation;
+            if (m_filtered && !m_filterText.trimmed().isEmpty())
+                m_filter = std::make_unique<ado::RowFilter>(
+                    m_filterText, [this](const QString &n) { return resolveField(n); });
+            m_sortKeys = m_sortText.trimmed().isEmpty()
+                ? std::vector<ado::SortKey>{}
+                : ado::parseSort(m_sortText, [this](const QString &n) { return resolveField(n); });
+        } catch (...) {
+            m_state = dsInactive;
+            m_filter.reset();
+            unbindFields();
+            m_rows.clear();
+            CloseCursor();
+            throw;
+        }
+        rebuildView(false);
+        moveTo(0, false);
+        notify(deDataSetChange);
+        if (AfterOpen)
+            AfterOpen(this);
+        if (!IsEmpty() && AfterScroll)
+            AfterScroll(this);
+    } else {
+        if (BeforeClose)
+            BeforeClose(this);
+        CloseCursor();
+        m_state = dsInactive;
+        m_filter.reset();
+        unbindFields();
+        m_rows.clear();
+        m_view.clear();
+        m_positionOfRow.clear();
+        m_identityView = true;
+        m_pos = -1;
+        m_bof = m_eof = true;
+        notify(deDataSetChange);
+        if (AfterClose)
+            AfterClose(this);
+    }
+}
+
+void TDataSet::rebuildView(bool keepPosition)
+{
+    const int keepRow = keepPosition ? currentRow() : -1;
+    m_positionOfRow.clear();
+    const bool filtering = m_filtered && m_filter;
+    if (!filtering && m_sortKeys.empty()) {
+        m_identityView = true;
+        m_view.clear();
+    } else {
+        m_identityView = false;
+        m_view.clear();
+        m_view.reserve(size_t(m_rows.rowCount()));
+        for (int r = 0; r < m_rows.rowCount(); ++r)
+            if (!filtering || m_filter->matches(m_rows, r))
+                m_view.push_back(r);
+        if (!m_sortKeys.empty())
+            ado::sortRows(m_view, m_rows, m_sortKeys);
+    }
+    if (keepRow >= 0) {
+        const int pos = positionOfRow(keepRow);
+        m_pos = pos >= 0 ? pos : (visibleCount() > 0 ? 0 : -1);
+    }
+}
+
+int TDataSet::positionOfRow(int row) const
+{
+    if (row < 0 || row >= m_rows.rowCount())
+        return -1;
+    if (m_identityView)
+        return row;
+    if (m_positionOfRow.empty()) {
+        m_positionOfRow.assign(size_t(m_rows.rowCount()), -1);
+        for (size_t p = 0; p < m_view.size(); ++p)
+            m_positionOfRow[size_t(m_view[p])] = int(p);
+    }
+    return m_positionOfRow[size_t(row)];
+}
+
+void TDataSet::notify(TDataEvent event)
+{
+    if (ControlsDisabled())
+        return;
+    const auto links = m_links;
+    for (const auto &link : links)
+        link.second(event);
+}
+
+void TDataSet::scrolled()
+{
+    notify(deDataSetScroll);
+    if (AfterScroll)
+        AfterScroll(this);
+}
+
+void TDataSet::moveTo(int position, bool notifyScroll)
+{
+    const int n = visibleCount();
+    if (n == 0) {
+        m_pos = -1;
+        m_bof = m_eof = true;
+    } else {
+        m_pos = std::clamp(position, 0, n - 1);
+        m_bof = m_pos == 0;
+        m_eof = false;
+    }
+    if (notifyScroll)
+        scrolled();
+}
+
+static void requireActive(const TDataSet *ds)
+{
+    if (!ds->Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(ds->Name()));
+}
+
+void TDataSet::First()
+{
+    requireActive(this);
+    if (BeforeScroll)
+        BeforeScroll(this);
+    moveTo(0);
+}
+
+void TDataSet::Last()
+{
+    requireActive(this);
+    if (BeforeScroll)
+        BeforeScroll(this);
+    const int n = visibleCount();
+    m_pos = n - 1;
+    m_bof = n == 0;
+    m_eof = true;
+    scrolled();
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    requireActive(this);
+    if (BeforeScroll)
+        BeforeScroll(this);
+    const int n = visibleCount();
+    int moved = 0;
+    if (n > 0 && ((distance > 0 && !m_eof) || (distance < 0 && !m_bof))) {
+        const int target = m_pos + distance;
+        const int clamped = std::clamp(target, 0, n - 1);
+        moved = clamped - m_pos;
+        m_pos = clamped;
+        m_eof = target > n - 1;
+        m_bof = target < 0;
+    }
+    scrolled();
+    return moved;
+}
+
+void TDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+int TDataSet::RecordCount() const
+{
+    return Active() ? visibleCount() : 0;
+}
+
+int TDataSet::RecNo() const
+{
+    return Active() && m_pos >= 0 && visibleCount() > 0 ? m_pos + 1 : -1;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    requireActive(this);
+    if (BeforeScroll)
+        BeforeScroll(this);
+    moveTo(recNo - 1);
+}
+
+bool TDataSet::Locate(const QString &keyFields, const Variant &keyValue, TLocateOptions options)
+{
+    return Locate(keyFields, std::vector<Variant>{keyValue}, options);
+}
+
+bool TDataSet::Locate(const QString &keyFields, const std::vector<Variant> &keyValues,
+                      TLocateOptions options)
+{
+    requireActive(this);
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.size() != int(keyValues.size()))
+        throw EDatabaseError(QStringLiteral("%1: Locate needs one value per key field").arg(Name()));
+    struct Key
+    {
+        TField *field;
+        Variant value;
+        QString text;
+        double number = 0;
+        bool numeric = false;
+    };
+    std::vector<Key> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        Key k{FieldByName(names[i].trimmed()), keyValues[size_t(i)], {}, 0, false};
+        if (k.field->m_column < 0)
+            return false;
+        const TFieldType t = k.field->DataType();
+        if (!k.value.IsNull() && !k.value.IsEmpty()) {
+            if (ado::isTextFieldType(t)) {
+                k.text = k.value.toString();
+            } else if (t == ftDateTime || t == ftDate || t == ftTime) {
+                k.numeric = true;
+                k.number = double(k.value.toDateTime()) - 2;
+            } else {
+                k.numeric = true;
+                k.number = k.value.toDouble();
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    const bool caseless = options & loCaseInsensitive;
+    const bool partial = options & loPartialKey;
+    const int n = visibleCount();
+    for (int p = 0; p < n; ++p) {
+        const int row = rowAt(p);
+        bool all = true;
+        for (const Key &k : keys) {
+            const int c = k.field->m_column;
+            const bool cellNull = m_rows.type(c, row) == ado::CellType::Null;
+            if (k.value.IsNull() || k.value.IsEmpty()) {
+                all = cellNull;
+            } else if (cellNull) {
+                all = false;
+            } else if (k.numeric) {
+                bool ok = true;
+                const double v = ado::numberOfCell(m_rows, c, row, &ok);
+                all = ok && v == k.number;
+            } else {
+                const QString cell = ado::cellValue(m_rows, c, row, k.field->DataType()).toString();
+                const Qt::CaseSensitivity cs = caseless || k.field->DataType() == ftGuid
+                    ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                all = partial ? cell.startsWith(k.text, cs) : cell.compare(k.text, cs) == 0;
+            }
+            if (!all)
+                break;
+        }
+        if (all) {
+            if (BeforeScroll)
+                BeforeScroll(this);
+            moveTo(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    const int row = Active() ? currentRow() : -1;
+    return row < 0 ? TBookmark{} : TBookmark{row, m_generation};
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &bookmark) const
+{
+    return Active() && bookmark.generation == m_generation && positionOfRow(bookmark.row) >= 0;
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bookmark)
+{
+    requireActive(this);
+    if (!BookmarkValid(bookmark))
+        throw EDatabaseError(QStringLiteral("%1: Record not found").arg(Name()));
+    if (BeforeScroll)
+        BeforeScroll(this);
+    moveTo(positionOfRow(bookmark.row));
+}
+
+int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
+{
+    if (a.IsEmpty() || b.IsEmpty())
+        return int(!a.IsEmpty()) - int(!b.IsEmpty());
+    const int pa = positionOfRow(a.row), pb = positionOfRow(b.row);
+    const int x = pa >= 0 && pb >= 0 ? pa : a.row, y = pa >= 0 && pb >= 0 ? pb : b.row;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount > 0 && --m_disableCount == 0)
+        notify(deDataSetChange);
+}
+
+int TDataSet::AddDataLink(std::function<void(TDataEvent)> link)
+{
+    m_links.emplace_back(m_nextLink, std::move(link));
+    return m_nextLink++;
+}
+
+void TDataSet::RemoveDataLink(int id)
+{
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                 [id](const auto &l) { return l.first == id; }),
+                  m_links.end());
+}
+
+void TDataSet::SetFilter(const QString &text)
+{
+    if (Active() && m_filtered) {
+        auto filter = text.trimmed().isEmpty()
+            ? nullptr
+            : std::make_unique<ado::RowFilter>(text, [this](const QString &n) { return resolveField(n); });
+        m_filterText = text;
+        m_filter = std::move(filter);
+        rebuildView(false);
+        First();
+        notify(deDataSetChange);
+        return;
+    }
+    m_filterText = text;
+    m_filter.reset();
+}
+
+void TDataSet::SetFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    if (Active()) {
+        std::unique_ptr<ado::RowFilter> filter;
+        if (filtered && !m_filterText.trimmed().isEmpty())
+            filter = std::make_unique<ado::RowFilter>(m_filterText,
+                                                      [this](const QString &n) { return resolveField(n); });
+        m_filtered = filtered;
+        m_filter = std::move(filter);
+        rebuildView(false);
+        First();
+        notify(deDataSetChange);
+        return;
+    }
+    m_filtered = filtered;
+}
+
+void TDataSet::setSortText(const QString &text)
+{
+    if (Active()) {
+        auto keys = text.trimmed().isEmpty()
+            ? std::vector<ado::SortKey>{}
+            : ado::parseSort(text, [this](const QString &n) { return resolveField(n); });
+        m_sortText = text;
+        m_sortKeys = std::move(keys);
+        rebuildView(true);
+        notify(deDataSetChange);
+        return;
+    }
+    m_sortText = text;
+}
