@@ -81,6 +81,11 @@ const Case cases[] = {
      "select 'convert(datetime,''2024-01-01'',120)'"},
 };
 
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.in;
+}
+
 class Rewrite : public testing::TestWithParam<Case>
 {};
 
