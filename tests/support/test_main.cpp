@@ -4,10 +4,18 @@
 #include <QApplication>
 #include <cstdlib>
 
+#ifdef KM_TEST_WITH_VCL
+#include "tests/support/modal.h"
+#endif
+
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+#ifdef KM_TEST_WITH_VCL
+    // A modal window nobody answers fails the test instead of waiting.
+    km::test::reportModalFailuresToGTest();
+#endif
     return RUN_ALL_TESTS();
 }

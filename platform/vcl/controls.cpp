@@ -1,0 +1,876 @@
+#include "platform/vcl/controls.h"
+
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/menus.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    TShiftState s;
+    if (mods & Qt::ShiftModifier)
+        s << ssShift;
+    if (mods & Qt::AltModifier)
+        s << ssAlt;
+    if (mods & Qt::ControlModifier)
+        s << ssCtrl;
+    if (buttons & Qt::LeftButton)
+        s << ssLeft;
+    if (buttons & Qt::RightButton)
+        s << ssRight;
+    if (buttons & Qt::MiddleButton)
+        s << ssMiddle;
+    return s;
+}
+
+TMouseButton buttonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+// Handles are never reused within the process.
+uintptr_t nextHandle()
+{
+    static std::atomic<uintptr_t> next{0x10000};
+    return next.fetch_add(4);
+}
+
+} // namespace
+
+Qt::CursorShape CursorShape(TCursor cursor)
+{
+    switch (cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crDrag: return Qt::DragMoveCursor;
+    case crNoDrop:
+    case crNo: return Qt::ForbiddenCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+// ---- TMargins, TSizeConstraints
+
+void TMargins::set(int &field, int v)
+{
+    if (field == v)
+        return;
+    field = v;
+    emit Changed();
+}
+
+void TMargins::SetBounds(int left, int top, int right, int bottom)
+{
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
+    emit Changed();
+}
+
+void TMargins::Assign(const TMargins *s)
+{
+    if (s && s != this)
+        SetBounds(s->left_, s->top_, s->right_, s->bottom_);
+}
+
+void TSizeConstraints::set(int &field, int v)
+{
+    if (field == v)
+        return;
+    field = std::max(0, v);
+    emit Changed();
+}
+
+void TSizeConstraints::Constrain(int &width, int &height) const
+{
+    if (maxWidth_ > 0 && width > maxWidth_)
+        width = maxWidth_;
+    if (minWidth_ > 0 && width < minWidth_)
+        width = minWidth_;
+    if (maxHeight_ > 0 && height > maxHeight_)
+        height = maxHeight_;
+    if (minHeight_ > 0 && height < minHeight_)
+        height = minHeight_;
+}
+
+// ---- PaintedWidget
+
+void PaintedWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!paint)
+        return;
+    QPainter p(this);
+    paint(p);
+}
+
+// ---- TControl
+
+TControl::TControl(TComponent *owner, std::unique_ptr<QWidget> widget)
+    : TComponent(owner),
+      widget_(widget.release()),
+      font_(std::make_unique<TFont>()),
+      margins_(std::make_unique<TMargins>()),
+      constraints_(std::make_unique<TSizeConstraints>())
+{
+    WindowProc = [this](TMessage &m) { WndProc(m); };
+    widget_->installEventFilter(this);
+    // Not on screen until it has a parent.
+    widget_->hide();
+    connect(font_.get(), &TFont::Changed, this, &TControl::onFontChanged);
+    connect(margins_.get(), &TMargins::Changed, this, [this] {
+        if (alignWithMargins_)
+            requestParentRealign();
+    });
+    connect(constraints_.get(), &TSizeConstraints::Changed, this,
+            [this] { SetBounds(left_, top_, width_, height_); });
+    widget_->setFont(font_->toQFont());
+}
+
+TControl::~TControl()
+{
+    destroying_ = true;
+    if (parent_)
+        parent_->removeControl(this);
+    parent_ = nullptr;
+    delete widget_.data();
+}
+
+void TControl::SetParent(TWinControl *parent)
+{
+    if (parent == parent_)
+        return;
+    if (parent == this)
+        throw EInvalidOperation(QStringLiteral("A control cannot have itself as its parent"));
+    if (parent_)
+        parent_->removeControl(this);
+    parent_ = parent;
+    if (!widget_)
+        return;
+    if (parent_) {
+        widget_->setParent(parent_->ClientWidget());
+        parent_->insertControl(this);
+        if (parentFont_)
+            parentFontChanged();
+        if (parentColor_)
+            parentColorChanged();
+        applyGeometry();
+    } else {
+        widget_->setParent(nullptr);
+    }
+    applyVisibility();
+    requestParentRealign();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    constraints_->Constrain(width, height);
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (left == left_ && top == top_ && width == width_ && height == height_)
+        return;
+    const bool sized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    applyGeometry();
+    if (align_ != alNone)
+        requestParentRealign();
+    if (sized && !destroying_)
+        Resize();
+}
+
+void TControl::applyGeometry()
+{
+    if (!widget_)
+        return;
+    applyingGeometry_ = true;
+    widget_->setGeometry(left_, top_, width_, height_);
+    applyingGeometry_ = false;
+}
+
+int TControl::ClientWidth() const
+{
+    return width_;
+}
+
+int TControl::ClientHeight() const
+{
+    return height_;
+}
+
+void TControl::SetClientWidth(int v)
+{
+    SetWidth(v + width_ - ClientWidth());
+}
+
+void TControl::SetClientHeight(int v)
+{
+    SetHeight(v + height_ - ClientHeight());
+}
+
+TPoint TControl::ClientToScreen(const TPoint &p) const
+{
+    if (!widget_)
+        return p;
+    const QPoint g = widget_->mapToGlobal(p.toQPoint());
+    return {g.x(), g.y()};
+}
+
+TPoint TControl::ScreenToClient(const TPoint &p) const
+{
+    if (!widget_)
+        return p;
+    const QPoint c = widget_->mapFromGlobal(p.toQPoint());
+    return {c.x(), c.y()};
+}
+
+void TControl::SetVisible(bool v)
+{
+    if (v == visible_)
+        return;
+    visible_ = v;
+    applyVisibility();
+    requestParentRealign();
+}
+
+void TControl::applyVisibility()
+{
+    if (!widget_)
+        return;
+    if (parent_)
+        widget_->setVisible(visible_);
+    else
+        widget_->hide();
+}
+
+bool TControl::Showing() const
+{
+    return widget_ && widget_->isVisible();
+}
+
+void TControl::SetEnabled(bool v)
+{
+    if (v == enabled_)
+        return;
+    enabled_ = v;
+    EnabledChanged();
+}
+
+void TControl::EnabledChanged()
+{
+    if (widget_)
+        widget_->setEnabled(enabled_);
+}
+
+void TControl::SetText(const QString &v)
+{
+    if (v == text_)
+        return;
+    text_ = v;
+    TextChanged();
+    AdjustSize();
+}
+
+void TControl::TextChanged()
+{
+    if (widget_)
+        widget_->setWindowTitle(text_);
+}
+
+void TControl::SetHint(const QString &v)
+{
+    hint_ = v;
+    if (widget_)
+        widget_->setToolTip(showHint_ ? hint_ : QString());
+}
+
+void TControl::SetShowHint(bool v)
+{
+    showHint_ = v;
+    SetHint(hint_);
+}
+
+void TControl::onFontChanged()
+{
+    if (!settingParentFont_)
+        parentFont_ = false;
+    FontChanged();
+    AdjustSize();
+}
+
+void TControl::FontChanged()
+{
+    if (!widget_)
+        return;
+    widget_->setFont(font_->toQFont());
+    applyPalette();
+}
+
+void TControl::SetParentFont(bool v)
+{
+    parentFont_ = v;
+    if (v)
+        parentFontChanged();
+}
+
+void TControl::parentFontChanged()
+{
+    if (!parentFont_ || !parent_)
+        return;
+    settingParentFont_ = true;
+    font_->Assign(parent_->Font());
+    settingParentFont_ = false;
+}
+
+void TControl::SetColor(TColor v)
+{
+    parentColor_ = false;
+    if (v == color_)
+        return;
+    color_ = v;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool v)
+{
+    parentColor_ = v;
+    if (v)
+        parentColorChanged();
+    else
+        ColorChanged();
+}
+
+void TControl::parentColorChanged()
+{
+    if (!parentColor_ || !parent_)
+        return;
+    color_ = parent_->Color();
+    ColorChanged();
+}
+
+void TControl::ColorChanged()
+{
+    applyPalette();
+}
+
+void TControl::applyPalette()
+{
+    if (!widget_)
+        return;
+    QPalette pal = widget_->palette();
+    const QColor bg = ColorToQColor(color_);
+    const QColor fg = ColorToQColor(font_->Color());
+    pal.setColor(QPalette::Window, bg);
+    if (ColorsTextArea())
+        pal.setColor(QPalette::Base, bg);
+    pal.setColor(QPalette::WindowText, fg);
+    pal.setColor(QPalette::Text, fg);
+    pal.setColor(QPalette::ButtonText, fg);
+    widget_->setPalette(pal);
+    widget_->setAutoFillBackground(PaintsBackground());
+    widget_->update();
+}
+
+void TControl::SetAlign(TAlign v)
+{
+    if (v == align_)
+        return;
+    align_ = v;
+    requestParentRealign();
+}
+
+void TControl::SetAlignWithMargins(bool v)
+{
+    if (v == alignWithMargins_)
+        return;
+    alignWithMargins_ = v;
+    requestParentRealign();
+}
+
+void TControl::requestParentRealign()
+{
+    if (parent_ && !destroying_)
+        parent_->Realign();
+}
+
+void TControl::SetCursor(TCursor v)
+{
+    cursor_ = v;
+    if (!widget_)
+        return;
+    if (v == crDefault)
+        widget_->unsetCursor();
+    else
+        widget_->setCursor(CursorShape(v));
+}
+
+TPopupMenu *TControl::PopupMenu() const
+{
+    return popupMenu_.data();
+}
+
+void TControl::SetPopupMenu(TPopupMenu *menu)
+{
+    popupMenu_ = menu;
+}
+
+void TControl::Invalidate()
+{
+    if (widget_)
+        widget_->update();
+}
+
+void TControl::Update()
+{
+    if (widget_)
+        widget_->repaint();
+}
+
+void TControl::BringToFront()
+{
+    if (widget_)
+        widget_->raise();
+}
+
+void TControl::SendToBack()
+{
+    if (widget_)
+        widget_->lower();
+}
+
+intptr_t TControl::Perform(unsigned msg, uintptr_t wParam, intptr_t lParam)
+{
+    TMessage m{msg, wParam, lParam, 0};
+    if (WindowProc)
+        WindowProc(m);
+    return m.Result;
+}
+
+void TControl::WndProc(TMessage &message)
+{
+    Q_UNUSED(message);
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        OnResize(this);
+}
+
+bool TControl::CanAutoSize(int &width, int &height)
+{
+    Q_UNUSED(width);
+    Q_UNUSED(height);
+    return false;
+}
+
+void TControl::AdjustSize()
+{
+    int w = width_;
+    int h = height_;
+    if (CanAutoSize(w, h))
+        SetBounds(left_, top_, w, h);
+}
+
+bool TControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget_ && !destroying_)
+        return WidgetEvent(event);
+    return false;
+}
+
+bool TControl::WidgetEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (OnMouseEnter)
+            OnMouseEnter(this);
+        break;
+    case QEvent::Leave:
+        if (OnMouseLeave)
+            OnMouseLeave(this);
+        break;
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton)
+            mousePressed_ = true;
+        if (OnMouseDown) {
+            const QPoint p = me->position().toPoint();
+            OnMouseDown(this, buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()),
+                        p.x(), p.y());
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint p = me->position().toPoint();
+        const bool click = me->button() == Qt::LeftButton && mousePressed_
+                && widget_->rect().contains(p);
+        if (me->button() == Qt::LeftButton)
+            mousePressed_ = false;
+        if (OnMouseUp)
+            OnMouseUp(this, buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()),
+                      p.x(), p.y());
+        if (click && ClicksOnMouseUp() && enabled_)
+            Click();
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (OnDblClick)
+            OnDblClick(this);
+        break;
+    case QEvent::ContextMenu:
+        if (popupMenu_) {
+            auto *ce = static_cast<QContextMenuEvent *>(event);
+            popupMenu_->Popup(ce->globalPos().x(), ce->globalPos().y());
+            return true;
+        }
+        break;
+    case QEvent::Resize:
+    case QEvent::Move:
+        // Moved or sized from outside (the user, a window manager, a Qt container).
+        if (!applyingGeometry_ && widget_ && widget_->parentWidget()) {
+            const QRect g = widget_->geometry();
+            if (g != QRect(left_, top_, width_, height_)) {
+                const bool sized = g.width() != width_ || g.height() != height_;
+                left_ = g.x();
+                top_ = g.y();
+                width_ = g.width();
+                height_ = g.height();
+                if (sized)
+                    Resize();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TComponent *owner, std::unique_ptr<QWidget> widget)
+    : TControl(owner, std::move(widget))
+{
+}
+
+TWinControl::~TWinControl()
+{
+    destroying_ = true;
+    // Child controls go with their parent, before its widget does, so that Qt never
+    // deletes a widget a control still holds.
+    while (!controls_.empty()) {
+        TControl *child = controls_.back();
+        controls_.pop_back();
+        child->parent_ = nullptr;
+        vcl::Free(child);
+    }
+}
+
+void TWinControl::insertControl(TControl *control)
+{
+    if (std::find(controls_.begin(), controls_.end(), control) == controls_.end())
+        controls_.push_back(control);
+}
+
+void TWinControl::removeControl(TControl *control)
+{
+    auto it = std::find(controls_.begin(), controls_.end(), control);
+    if (it == controls_.end())
+        return;
+    controls_.erase(it);
+    if (control->Align() != alNone)
+        Realign();
+}
+
+bool TWinControl::ContainsControl(const TControl *control) const
+{
+    for (const TControl *c = control; c; c = c->Parent())
+        if (c == this)
+            return true;
+    return false;
+}
+
+TControl *TWinControl::FindChildControl(const QString &name) const
+{
+    for (TControl *c : controls_)
+        if (c->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+TRect TWinControl::AlignRect() const
+{
+    return ClientRect();
+}
+
+void TWinControl::EnableAlign()
+{
+    if (alignDisabled_ > 0 && --alignDisabled_ == 0)
+        Realign();
+}
+
+void TWinControl::Realign()
+{
+    if (alignDisabled_ || aligning_ || destroying_)
+        return;
+    aligning_ = true;
+    TRect r = AlignRect();
+    AlignControls(r);
+    aligning_ = false;
+}
+
+void TWinControl::AlignControls(TRect &r)
+{
+    auto place = [](TControl *c, int l, int t, int w, int h) {
+        c->SetBounds(l, t, w, h);
+    };
+    auto collect = [this](TAlign a) {
+        std::vector<TControl *> list;
+        for (TControl *c : controls_)
+            if (c->Align() == a && c->Visible())
+                list.push_back(c);
+        return list;
+    };
+    auto marginsOf = [](const TControl *c) {
+        if (!c->AlignWithMargins())
+            return TRect();
+        const TMargins *m = c->Margins();
+        return TRect(m->Left(), m->Top(), m->Right(), m->Bottom());
+    };
+
+    // Among controls with the same alignment the one nearer the edge comes first.
+    auto tops = collect(alTop);
+    std::stable_sort(tops.begin(), tops.end(),
+                     [](TControl *a, TControl *b) { return a->Top() < b->Top(); });
+    for (TControl *c : tops) {
+        const TRect m = marginsOf(c);
+        place(c, r.Left + m.Left, r.Top + m.Top, r.Width() - m.Left - m.Right, c->Height());
+        r.Top += c->Height() + m.Top + m.Bottom;
+    }
+    auto bottoms = collect(alBottom);
+    std::stable_sort(bottoms.begin(), bottoms.end(), [](TControl *a, TControl *b) {
+        return a->Top() + a->Height() > b->Top() + b->Height();
+    });
+    for (TControl *c : bottoms) {
+        const TRect m = marginsOf(c);
+        place(c, r.Left + m.Left, r.Bottom - m.Bottom - c->Height(),
+              r.Width() - m.Left - m.Right, c->Height());
+        r.Bottom -= c->Height() + m.Top + m.Bottom;
+    }
+    auto lefts = collect(alLeft);
+    std::stable_sort(lefts.begin(), lefts.end(),
+                     [](TControl *a, TControl *b) { return a->Left() < b->Left(); });
+    for (TControl *c : lefts) {
+        const TRect m = marginsOf(c);
+        place(c, r.Left + m.Left, r.Top + m.Top, c->Width(), r.Height() - m.Top - m.Bottom);
+        r.Left += c->Width() + m.Left + m.Right;
+    }
+    auto rights = collect(alRight);
+    std::stable_sort(rights.begin(), rights.end(), [](TControl *a, TControl *b) {
+        return a->Left() + a->Width() > b->Left() + b->Width();
+    });
+    for (TControl *c : rights) {
+        const TRect m = marginsOf(c);
+        place(c, r.Right - m.Right - c->Width(), r.Top + m.Top, c->Width(),
+              r.Height() - m.Top - m.Bottom);
+        r.Right -= c->Width() + m.Left + m.Right;
+    }
+    for (TControl *c : collect(alClient)) {
+        const TRect m = marginsOf(c);
+        place(c, r.Left + m.Left, r.Top + m.Top, r.Width() - m.Left - m.Right,
+              r.Height() - m.Top - m.Bottom);
+    }
+}
+
+void TWinControl::Resize()
+{
+    Realign();
+    TControl::Resize();
+}
+
+void TWinControl::FontChanged()
+{
+    TControl::FontChanged();
+    for (TControl *c : controls_)
+        c->parentFontChanged();
+}
+
+void TWinControl::ColorChanged()
+{
+    TControl::ColorChanged();
+    for (TControl *c : controls_)
+        c->parentColorChanged();
+}
+
+bool TWinControl::PaintsBackground() const
+{
+    return !ParentColor() && !parentBackground_;
+}
+
+void TWinControl::SetParentBackground(bool v)
+{
+    if (v == parentBackground_)
+        return;
+    parentBackground_ = v;
+    applyPalette();
+}
+
+bool TWinControl::Focused() const
+{
+    return Widget() && Widget()->hasFocus();
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl *c = this; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled())
+            return false;
+    return true;
+}
+
+void TWinControl::SetFocus()
+{
+    if (!CanFocus())
+        throw EInvalidOperation(
+                QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (Widget()) {
+        Widget()->activateWindow();
+        Widget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TWinControl::SetTabStop(bool v)
+{
+    tabStop_ = v;
+    if (Widget())
+        Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+uintptr_t TWinControl::Handle()
+{
+    if (!handle_)
+        handle_ = nextHandle();
+    return handle_;
+}
+
+bool TWinControl::WidgetEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (OnKeyDown) {
+            uint16_t key = static_cast<uint16_t>(ke->nativeVirtualKey() ? ke->nativeVirtualKey()
+                                                                        : ke->key());
+            OnKeyDown(this, key, shiftOf(ke->modifiers()));
+            if (key == 0)
+                return true;
+        }
+        if (OnKeyPress && !ke->text().isEmpty()) {
+            QChar ch = ke->text().at(0);
+            OnKeyPress(this, ch);
+            if (ch.isNull())
+                return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (OnEnter)
+            OnEnter(this);
+        break;
+    case QEvent::FocusOut:
+        if (OnExit)
+            OnExit(this);
+        break;
+    default:
+        break;
+    }
+    return TControl::WidgetEvent(event);
+}
+
+// ---- TCustomControl, TGraphicControl
+
+namespace {
+
+// The canvas draws through the widget's painter for the length of one paint event, starting
+// with the control's font and colour as the original's paint handlers do.
+template <typename Paint>
+void bindPaint(TControl *control, TCanvas *canvas, Paint paint)
+{
+    if (auto *pw = dynamic_cast<PaintedWidget *>(control->Widget())) {
+        pw->paint = [control, canvas, paint](QPainter &p) {
+            canvas->BindPainter(&p);
+            canvas->SetFont(control->Font());
+            canvas->Brush()->SetColor(control->Color());
+            paint();
+            canvas->BindPainter(nullptr);
+        };
+    }
+}
+
+} // namespace
+
+TCustomControl::TCustomControl(TComponent *owner, std::unique_ptr<QWidget> widget)
+    : TWinControl(owner, std::move(widget)), canvas_(std::make_unique<TCanvas>())
+{
+    bindPaint(this, canvas_.get(), [this] { Paint(); });
+    canvas_->SetFont(Font());
+}
+
+TCustomControl::~TCustomControl() = default;
+
+void TCustomControl::FontChanged()
+{
+    TWinControl::FontChanged();
+    canvas_->SetFont(Font());
+}
+
+TGraphicControl::TGraphicControl(TComponent *owner, std::unique_ptr<QWidget> widget)
+    : TControl(owner, std::move(widget)), canvas_(std::make_unique<TCanvas>())
+{
+    bindPaint(this, canvas_.get(), [this] { Paint(); });
+    canvas_->SetFont(Font());
+}
+
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::FontChanged()
+{
+    TControl::FontChanged();
+    canvas_->SetFont(Font());
+}

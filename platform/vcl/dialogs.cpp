@@ -1,0 +1,242 @@
+#include "platform/vcl/dialogs.h"
+
+#include "platform/vcl/modal.h"
+#include "platform/vcl/stdctrls.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+
+namespace {
+
+struct FreeForm
+{
+    void operator()(TForm *form) const { vcl::Free(form); }
+};
+using FormPtr = std::unique_ptr<TMessageForm, FreeForm>;
+
+struct ButtonDef
+{
+    const char *name;
+    QString caption;
+    int result;
+};
+
+} // namespace
+
+// ---- TMessageForm
+
+TMessageForm::TMessageForm(TComponent *owner) : TForm(owner)
+{
+    SetBorderStyle(bsDialog);
+    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetPosition(poScreenCenter);
+    message_ = new TLabel(this);
+    message_->SetName(QStringLiteral("Message"));
+    message_->SetParent(this);
+    message_->SetLeft(16);
+    message_->SetTop(16);
+}
+
+TButton *TMessageForm::AddButton(const QString &name, const QString &caption, int result)
+{
+    auto *b = new TButton(this);
+    b->SetName(name);
+    b->SetCaption(caption);
+    b->SetModalResult(result);
+    b->SetParent(this);
+    buttons_.push_back(b);
+    return b;
+}
+
+void TMessageForm::Arrange(int defaultButton)
+{
+    const int gap = 8;
+    int buttonsWidth = 0;
+    for (TButton *b : buttons_)
+        buttonsWidth += b->Width() + gap;
+    const int width = std::max({message_->Width() + 32, buttonsWidth + 24, 200});
+    const int top = message_->Top() + message_->Height() + 16;
+    SetClientWidth(width);
+    SetClientHeight(top + 25 + 12);
+    int left = (width - buttonsWidth + gap) / 2;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        TButton *b = buttons_[i];
+        b->SetBounds(left, top, b->Width(), b->Height());
+        left += b->Width() + gap;
+        b->SetDefault(static_cast<int>(i) == defaultButton);
+        b->SetCancel(b->ModalResult() == mrCancel || b->ModalResult() == mrNo);
+    }
+}
+
+QString TMessageForm::ModalText() const
+{
+    return message_->Caption();
+}
+
+int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    FormPtr form(vcl::Create<TMessageForm>(nullptr));
+    form->SetName(QStringLiteral("MessageBox"));
+    form->SetCaption(caption);
+    form->Message()->SetCaption(text);
+    if (flags & MB_TOPMOST)
+        form->SetFormStyle(fsStayOnTop);
+
+    const ButtonDef ok{"OK", QStringLiteral("OK"), IDOK};
+    const ButtonDef cancel{"Cancel", QStringLiteral("Anuluj"), IDCANCEL};
+    const ButtonDef yes{"Yes", QStringLiteral("&Tak"), IDYES};
+    const ButtonDef no{"No", QStringLiteral("&Nie"), IDNO};
+    const ButtonDef abort{"Abort", QStringLiteral("&Przerwij"), IDABORT};
+    const ButtonDef retry{"Retry", QStringLiteral("&Ponów próbę"), IDRETRY};
+    const ButtonDef ignore{"Ignore", QStringLiteral("&Ignoruj"), IDIGNORE};
+    std::vector<ButtonDef> defs;
+    switch (flags & 0xF) {
+    case MB_OKCANCEL: defs = {ok, cancel}; break;
+    case MB_ABORTRETRYIGNORE: defs = {abort, retry, ignore}; break;
+    case MB_YESNOCANCEL: defs = {yes, no, cancel}; break;
+    case MB_YESNO: defs = {yes, no}; break;
+    case MB_RETRYCANCEL: defs = {retry, cancel}; break;
+    default: defs = {ok}; break;
+    }
+    bool hasCancel = false;
+    for (const ButtonDef &d : defs) {
+        form->AddButton(QString::fromLatin1(d.name), d.caption, d.result);
+        hasCancel = hasCancel || d.result == IDCANCEL;
+    }
+    form->Arrange(static_cast<int>((flags >> 8) & 0xF));
+    int result = form->ShowModal();
+    // Closing a box that has only OK answers OK.
+    if (result == IDCANCEL && !hasCancel && defs.size() == 1)
+        result = IDOK;
+    return result;
+}
+
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
+{
+    Q_UNUSED(helpCtx);
+    FormPtr form(vcl::Create<TMessageForm>(nullptr));
+    static const char *const names[] = {"Warning", "Error", "Information", "Confirmation",
+                                        "Custom"};
+    static const char *const captions[] = {"Ostrzeżenie", "Błąd", "Informacja", "Potwierdzenie",
+                                           nullptr};
+    form->SetName(QString::fromLatin1(names[type]));
+    form->SetCaption(captions[type] ? QString::fromUtf8(captions[type]) : Application->Title());
+    form->Message()->SetCaption(msg);
+
+    const ButtonDef defs[] = {
+            {"Yes", QStringLiteral("&Tak"), mrYes},
+            {"No", QStringLiteral("&Nie"), mrNo},
+            {"OK", QStringLiteral("OK"), mrOk},
+            {"Cancel", QStringLiteral("Anuluj"), mrCancel},
+            {"Abort", QStringLiteral("&Przerwij"), mrAbort},
+            {"Retry", QStringLiteral("&Ponów"), mrRetry},
+            {"Ignore", QStringLiteral("&Ignoruj"), mrIgnore},
+            {"All", QStringLiteral("&Wszystkie"), mrAll},
+            {"NoToAll", QStringLiteral("N&ie dla wszystkich"), mrNoToAll},
+            {"YesToAll", QStringLiteral("T&ak dla wszystkich"), mrYesToAll},
+            {"Help", QStringLiteral("&Pomoc"), mrHelp},
+            {"Close", QStringLiteral("&Zamknij"), mrClose},
+    };
+    for (int b = mbYes; b <= mbClose; ++b)
+        if (buttons.Contains(static_cast<TMsgDlgBtn>(b)))
+            form->AddButton(QString::fromLatin1(defs[b].name), defs[b].caption, defs[b].result);
+    form->Arrange(0);
+    return form->ShowModal();
+}
+
+void ShowMessage(const QString &msg)
+{
+    MessageDlg(msg, mtCustom, TMsgDlgButtons{mbOK});
+}
+
+// ---- file dialogs
+
+namespace {
+
+// "Text (*.txt)|*.txt|All|*.*" as Qt's name filters.
+QStringList nameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+    }
+    return out;
+}
+
+} // namespace
+
+TOpenDialog::TOpenDialog(TComponent *owner) : TComponent(owner) { }
+
+bool TOpenDialog::Execute()
+{
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (saving())
+        dlg.setFileMode(QFileDialog::AnyFile);
+    else
+        dlg.setFileMode(options_.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                              : QFileDialog::ExistingFile);
+    if (!title_.isEmpty())
+        dlg.setWindowTitle(title_);
+    const QStringList filters = nameFilters(filter_);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (filterIndex_ >= 1 && filterIndex_ <= filters.size())
+            dlg.selectNameFilter(filters.at(filterIndex_ - 1));
+    }
+    if (!initialDir_.isEmpty())
+        dlg.setDirectory(initialDir_);
+    else if (!fileName_.isEmpty())
+        dlg.setDirectory(QFileInfo(fileName_).absolutePath());
+    if (!fileName_.isEmpty())
+        dlg.selectFile(QFileInfo(fileName_).fileName());
+    if (!defaultExt_.isEmpty())
+        dlg.setDefaultSuffix(defaultExt_);
+    dlg.setWindowModality(Qt::ApplicationModal);
+
+    int result = -1;
+    QStringList chosen;
+    QObject::connect(&dlg, &QDialog::finished, [&](int r) {
+        if (result >= 0)
+            return;
+        result = r == QDialog::Accepted ? mrOk : mrCancel;
+        if (result == mrOk)
+            chosen = dlg.selectedFiles();
+    });
+    dlg.show();
+
+    vcl::modal::Window window;
+    window.ClassName = ClassName();
+    window.Name = Name();
+    window.Caption = dlg.windowTitle();
+    window.Widget = &dlg;
+    window.setFiles = [&](const QStringList &files) { chosen = files; };
+    window.close = [&](int r) {
+        result = r;
+        dlg.hide();
+    };
+    vcl::modal::Session session;
+    session.stillOpen = [&] { return result < 0; };
+    session.forceClose = [&](int r) {
+        result = r;
+        dlg.hide();
+    };
+    session.result = [&] { return result; };
+    vcl::modal::Run(window, session);
+    dlg.hide();
+
+    if (result != mrOk || chosen.isEmpty())
+        return false;
+    for (QString &f : chosen)
+        if (saving() && !defaultExt_.isEmpty() && QFileInfo(f).suffix().isEmpty())
+            f += QLatin1Char('.') + defaultExt_;
+    files_ = chosen;
+    fileName_ = chosen.first();
+    return true;
+}

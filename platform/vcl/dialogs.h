@@ -1,0 +1,158 @@
+// Message boxes, MessageDlg and the file dialogs; all go through the modal driver.
+#pragma once
+
+#include "platform/vcl/forms.h"
+
+#include <QStringList>
+
+class TLabel;
+class TButton;
+
+// The message box's style word and results, as the system passes them.
+constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
+constexpr unsigned MB_YESNOCANCEL = 0x3;
+constexpr unsigned MB_YESNO = 0x4;
+constexpr unsigned MB_RETRYCANCEL = 0x5;
+constexpr unsigned MB_ICONHAND = 0x10;
+constexpr unsigned MB_ICONERROR = 0x10;
+constexpr unsigned MB_ICONSTOP = 0x10;
+constexpr unsigned MB_ICONQUESTION = 0x20;
+constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+constexpr unsigned MB_ICONWARNING = 0x30;
+constexpr unsigned MB_ICONASTERISK = 0x40;
+constexpr unsigned MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_DEFBUTTON2 = 0x100;
+constexpr unsigned MB_DEFBUTTON3 = 0x200;
+constexpr unsigned MB_TOPMOST = 0x40000;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// The window of message boxes and MessageDlg: a text, an icon and a row of buttons, each
+// button named after its result ("OK", "Cancel", "Yes", "No", ...).
+class TMessageForm : public TForm
+{
+    Q_OBJECT
+public:
+    explicit TMessageForm(TComponent *owner);
+    TLabel *Message() const { return message_; }
+    TButton *AddButton(const QString &name, const QString &caption, int result);
+    void Arrange(int defaultButton);
+
+protected:
+    QString ModalText() const override;
+
+private:
+    TLabel *message_;
+    std::vector<TButton *> buttons_;
+};
+
+// A message box with the style word's buttons; the result is the button code.
+int ShowMessageBox(const QString &text, const QString &caption, unsigned flags);
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose
+};
+using TMsgDlgButtons = Set<TMsgDlgBtn>;
+
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
+void ShowMessage(const QString &msg);
+
+enum TOpenOption {
+    ofReadOnly,
+    ofOverwritePrompt,
+    ofHideReadOnly,
+    ofNoChangeDir,
+    ofShowHelp,
+    ofNoValidate,
+    ofAllowMultiSelect,
+    ofExtensionDifferent,
+    ofPathMustExist,
+    ofFileMustExist,
+    ofCreatePrompt,
+    ofShareAware,
+    ofNoReadOnlyReturn,
+    ofNoTestFileCreate,
+    ofNoNetworkButton,
+    ofNoLongNames,
+    ofOldStyleDialog,
+    ofNoDereferenceLinks,
+    ofEnableIncludeNotify,
+    ofEnableSizing,
+    ofDontAddToRecent,
+    ofForceShowHidden
+};
+using TOpenOptions = Set<TOpenOption>;
+
+class TOpenDialog : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+    Q_PROPERTY(QString Filter READ Filter WRITE SetFilter)
+    Q_PROPERTY(QString InitialDir READ InitialDir WRITE SetInitialDir)
+    Q_PROPERTY(QString DefaultExt READ DefaultExt WRITE SetDefaultExt)
+    Q_PROPERTY(QString Title READ Title WRITE SetTitle)
+public:
+    explicit TOpenDialog(TComponent *owner);
+
+    QString FileName() const { return fileName_; }
+    void SetFileName(const QString &v) { fileName_ = v; }
+    // "Text files (*.txt)|*.txt|All (*.*)|*.*"
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString &v) { filter_ = v; }
+    int FilterIndex() const { return filterIndex_; }
+    void SetFilterIndex(int v) { filterIndex_ = v; }
+    QString InitialDir() const { return initialDir_; }
+    void SetInitialDir(const QString &v) { initialDir_ = v; }
+    QString DefaultExt() const { return defaultExt_; }
+    void SetDefaultExt(const QString &v) { defaultExt_ = v; }
+    QString Title() const { return title_; }
+    void SetTitle(const QString &v) { title_ = v; }
+    TOpenOptions Options() const { return options_; }
+    void SetOptions(TOpenOptions v) { options_ = v; }
+    const QStringList &Files() const { return files_; }
+
+    // True when the user chose a file; FileName and Files then hold it.
+    virtual bool Execute();
+
+protected:
+    virtual bool saving() const { return false; }
+
+private:
+    QString fileName_;
+    QString filter_;
+    int filterIndex_ = 1;
+    QString initialDir_;
+    QString defaultExt_;
+    QString title_;
+    TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
+    QStringList files_;
+};
+
+class TSaveDialog : public TOpenDialog
+{
+    Q_OBJECT
+public:
+    explicit TSaveDialog(TComponent *owner) : TOpenDialog(owner) { }
+
+protected:
+    bool saving() const override { return true; }
+};

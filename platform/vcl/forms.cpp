@@ -1,0 +1,789 @@
+#include "platform/vcl/forms.h"
+
+#include "platform/rtl/hostpath.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/modal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+
+TApplication *Application = new TApplication(nullptr);
+TScreen *Screen = new TScreen(nullptr);
+
+namespace {
+
+uintptr_t nextAppHandle()
+{
+    static std::atomic<uintptr_t> next{0x8000};
+    return next.fetch_add(4);
+}
+
+class KeyPreviewFilter : public QObject
+{
+public:
+    explicit KeyPreviewFilter(std::function<bool(QObject *, QEvent *)> fn) : fn_(std::move(fn)) { }
+    bool eventFilter(QObject *watched, QEvent *event) override { return fn_(watched, event); }
+
+private:
+    std::function<bool(QObject *, QEvent *)> fn_;
+};
+
+} // namespace
+
+// ---- TScrollBox, TFrame
+
+TScrollBox::TScrollBox(TComponent *owner)
+    : TWinControl(owner, std::make_unique<QScrollArea>())
+{
+    area_ = static_cast<QScrollArea *>(Widget());
+    content_ = new QWidget(area_->viewport());
+    area_->setWidget(content_);
+    area_->setWidgetResizable(false);
+    parentBackground_ = true;
+    SetBounds(0, 0, 185, 41);
+}
+
+int TScrollBox::ClientWidth() const
+{
+    return area_->viewport()->width() > 0 && Showing() ? area_->viewport()->width() : Width();
+}
+
+int TScrollBox::ClientHeight() const
+{
+    return area_->viewport()->height() > 0 && Showing() ? area_->viewport()->height()
+                                                        : Height();
+}
+
+void TScrollBox::AlignControls(TRect &rect)
+{
+    TWinControl::AlignControls(rect);
+    // The content grows to hold every child, so the area can scroll to it.
+    int right = ClientWidth();
+    int bottom = ClientHeight();
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl *c = Controls(i);
+        if (c->Visible() && c->Align() == alNone) {
+            right = std::max(right, c->Left() + c->Width());
+            bottom = std::max(bottom, c->Top() + c->Height());
+        }
+    }
+    content_->resize(right, bottom);
+}
+
+TFrame::TFrame(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWidget>())
+{
+    parentBackground_ = true;
+    SetBounds(0, 0, 320, 240);
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWidget>())
+{
+    client_ = new QWidget(Widget());
+    visible_ = false;
+    SetColor(clBtnFace);
+    applyWindowFlags();
+    Screen->addForm(this);
+    SetBounds(0, 0, 640, 480);
+}
+
+TForm::~TForm()
+{
+    destroying_ = true;
+    keyPreview_ = false;
+    keyPreviewFilter_.reset();
+    if (Screen)
+        Screen->removeForm(this);
+    if (mdiSub_) {
+        // The sub-window must not take the form's widget with it.
+        if (Widget())
+            Widget()->setParent(nullptr);
+        delete mdiSub_.data();
+    }
+}
+
+void TForm::AfterConstruction()
+{
+    TWinControl::AfterConstruction();
+    created_ = true;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::BeforeDestruction()
+{
+    if (OnDestroy)
+        OnDestroy(this);
+    TWinControl::BeforeDestruction();
+}
+
+QWidget *TForm::frameWidget() const
+{
+    return mdiSub_ ? static_cast<QWidget *>(mdiSub_.data()) : Widget();
+}
+
+int TForm::menuHeight() const
+{
+    return menuBar_ ? menuBar_->sizeHint().height() : 0;
+}
+
+int TForm::ClientWidth() const
+{
+    if (mdiSub_ && mdiSub_->isVisible())
+        return Widget()->width();
+    if (topLevel() && Widget()->isVisible())
+        return Widget()->width();
+    return Width();
+}
+
+int TForm::ClientHeight() const
+{
+    if ((mdiSub_ && mdiSub_->isVisible()) || (topLevel() && Widget()->isVisible()))
+        return Widget()->height() - menuHeight();
+    return Height() - menuHeight();
+}
+
+TRect TForm::AlignRect() const
+{
+    return {0, 0, ClientWidth(), ClientHeight()};
+}
+
+void TForm::layoutClient()
+{
+    QWidget *w = Widget();
+    const int mh = menuHeight();
+    if (menuBar_)
+        menuBar_->setGeometry(0, 0, w->width(), mh);
+    client_->setGeometry(0, mh, w->width(), std::max(0, w->height() - mh));
+}
+
+void TForm::applyGeometry()
+{
+    QWidget *w = Widget();
+    if (!w)
+        return;
+    if (!topLevel() && !mdiSub_) {
+        TWinControl::applyGeometry();
+        layoutClient();
+        return;
+    }
+    QWidget *frame = frameWidget();
+    // Width and Height hold the frame; the widget gets the rest.
+    const QSize extra = frame->isVisible() && frame->isWindow()
+            ? frame->frameGeometry().size() - frame->size()
+            : QSize(0, 0);
+    frame->move(left_, top_);
+    frame->resize(std::max(0, width_ - extra.width()), std::max(0, height_ - extra.height()));
+    layoutClient();
+}
+
+void TForm::AlignControls(TRect &rect)
+{
+    layoutClient();
+    TWinControl::AlignControls(rect);
+    // The MDI area takes what the aligned controls leave.
+    if (mdiArea_)
+        mdiArea_->setGeometry(rect.toQRect());
+}
+
+void TForm::SetParent(TWinControl *parent)
+{
+    if (parent && formStyle_ == fsMDIChild)
+        throw EInvalidOperation(QStringLiteral("An MDI child form cannot have a parent"));
+    TWinControl::SetParent(parent);
+    if (!parent) {
+        applyWindowFlags();
+        applyVisibility();
+    }
+}
+
+void TForm::applyWindowFlags()
+{
+    QWidget *w = Widget();
+    if (!w || !topLevel())
+        return;
+    const bool wasVisible = w->isVisible();
+    Qt::WindowFlags f = Qt::Window;
+    if (borderStyle_ == bsNone) {
+        f |= Qt::FramelessWindowHint;
+    } else {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (borderIcons_.Contains(biSystemMenu))
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        const bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+        if (borderIcons_.Contains(biMinimize) && borderStyle_ != bsDialog)
+            f |= Qt::WindowMinimizeButtonHint;
+        if (borderIcons_.Contains(biMaximize) && sizeable)
+            f |= Qt::WindowMaximizeButtonHint;
+        if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin)
+            f |= Qt::Tool;
+    }
+    if (formStyle_ == fsStayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    if (w->windowFlags() == f)
+        return;
+    w->setWindowFlags(f);
+    if (wasVisible)
+        w->show();
+}
+
+void TForm::SetFormStyle(TFormStyle v)
+{
+    if (v == formStyle_)
+        return;
+    if (v == fsMDIChild) {
+        TForm *main = Application->MainForm();
+        if (!main || !main->MdiArea() || main == this)
+            throw EInvalidOperation(QStringLiteral(
+                    "Cannot create form. No MDI forms are currently active"));
+        if (Parent())
+            TWinControl::SetParent(nullptr);
+        formStyle_ = v;
+        QWidget *w = Widget();
+        w->setParent(nullptr);
+        mdiSub_ = main->MdiArea()->addSubWindow(w);
+        mdiSub_->setAttribute(Qt::WA_DeleteOnClose, false);
+        mdiSub_->installEventFilter(this);
+        applyGeometry();
+        // MDI children show as soon as they are made.
+        SetVisible(true);
+        return;
+    }
+    if (formStyle_ == fsMDIChild && mdiSub_) {
+        QWidget *w = Widget();
+        w->setParent(nullptr);
+        delete mdiSub_.data();
+    }
+    formStyle_ = v;
+    if (v == fsMDIForm && !mdiArea_) {
+        mdiArea_ = new QMdiArea(client_);
+        mdiArea_->show();
+    }
+    applyWindowFlags();
+    applyGeometry();
+    applyVisibility();
+    Realign();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle v)
+{
+    borderStyle_ = v;
+    applyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons v)
+{
+    borderIcons_ = v;
+    applyWindowFlags();
+}
+
+void TForm::SetWindowState(TWindowState v)
+{
+    windowState_ = v;
+    QWidget *w = frameWidget();
+    if (!w)
+        return;
+    switch (v) {
+    case wsMinimized: w->setWindowState(Qt::WindowMinimized); break;
+    case wsMaximized: w->setWindowState(Qt::WindowMaximized); break;
+    default: w->setWindowState(Qt::WindowNoState); break;
+    }
+}
+
+void TForm::SetModalResult(TModalResult v)
+{
+    modalResult_ = v;
+}
+
+void TForm::SetAlphaBlend(bool v)
+{
+    alphaBlend_ = v;
+    Widget()->setWindowOpacity(v ? alphaBlendValue_ / 255.0 : 1.0);
+}
+
+void TForm::SetAlphaBlendValue(int v)
+{
+    alphaBlendValue_ = std::clamp(v, 0, 255);
+    SetAlphaBlend(alphaBlend_);
+}
+
+void TForm::SetMenu(TMainMenu *menu)
+{
+    menu_ = menu;
+    if (menu && !menuBar_) {
+        menuBar_ = new QMenuBar(Widget());
+        menuBar_->show();
+    }
+    if (menuBar_) {
+        menuBar_->clear();
+        if (menu)
+            menu->FillMenuBar(menuBar_);
+        else {
+            delete menuBar_;
+            menuBar_ = nullptr;
+        }
+    }
+    layoutClient();
+    Realign();
+}
+
+TWinControl *TForm::ActiveControl() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != Widget()->window())
+        return nullptr;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto *wc = qobject_cast<TWinControl *>(Components(i)))
+            if (wc->Widget() == focus)
+                return wc;
+    return nullptr;
+}
+
+void TForm::SetActiveControl(TWinControl *control)
+{
+    if (control && control->Widget())
+        control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm::Active() const
+{
+    return Screen && Screen->ActiveForm() == this;
+}
+
+int TForm::MDIChildCount() const
+{
+    return mdiArea_ ? static_cast<int>(mdiArea_->subWindowList().size()) : 0;
+}
+
+TForm *TForm::MDIChildren(int index) const
+{
+    if (!mdiArea_)
+        return nullptr;
+    const auto subs = mdiArea_->subWindowList();
+    if (index < 0 || index >= subs.size())
+        return nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->mdiSub_ == subs.at(index))
+            return Screen->Forms(i);
+    return nullptr;
+}
+
+void TForm::applyPosition()
+{
+    if (positioned_ || !topLevel())
+        return;
+    positioned_ = true;
+    const TForm *centreOn = nullptr;
+    switch (position_) {
+    case poMainFormCenter:
+        centreOn = Application->MainForm();
+        break;
+    case poOwnerFormCenter:
+        centreOn = qobject_cast<TForm *>(Owner());
+        if (!centreOn)
+            centreOn = Application->MainForm();
+        break;
+    case poScreenCenter:
+    case poDesktopCenter:
+        break;
+    default:
+        return;
+    }
+    if (centreOn == this || (centreOn && !centreOn->Visible()))
+        centreOn = nullptr;
+    TRect area = centreOn ? centreOn->BoundsRect() : TRect(0, 0, Screen->Width(), Screen->Height());
+    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
+              Width(), Height());
+}
+
+void TForm::SetVisible(bool v)
+{
+    if (v == visible_)
+        return;
+    if (!v && modal_ && modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    visible_ = v;
+    if (v) {
+        applyPosition();
+        DoShow();
+    } else {
+        DoHide();
+    }
+    if (topLevel()) {
+        Widget()->setVisible(v);
+        if (v) {
+            // The frame is known once shown; Width and Height keep holding it.
+            applyGeometry();
+            Screen->formActivated(this);
+        }
+    } else if (mdiSub_) {
+        mdiSub_->setVisible(v);
+        Widget()->setVisible(v);
+        if (v)
+            Screen->formActivated(this);
+    } else {
+        applyVisibility();
+        requestParentRealign();
+    }
+}
+
+void TForm::DoShow()
+{
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::DoHide()
+{
+    if (OnHide)
+        OnHide(this);
+}
+
+void TForm::Show()
+{
+    SetVisible(true);
+    BringToFront();
+}
+
+void TForm::BringToFront()
+{
+    QWidget *w = frameWidget();
+    if (!w || !visible_)
+        return;
+    // The offscreen platform has no window stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        w->raise();
+        if (topLevel())
+            w->activateWindow();
+    }
+    if (mdiSub_ && mdiSub_->mdiArea())
+        mdiSub_->mdiArea()->setActiveSubWindow(mdiSub_);
+    Screen->formActivated(this);
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (formStyle_ == fsMDIForm)
+        for (int i = 0; i < MDIChildCount() && canClose; ++i)
+            if (TForm *child = MDIChildren(i))
+                canClose = child->CloseQuery();
+    if (canClose && OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose(TCloseAction &action)
+{
+    if (OnClose)
+        OnClose(this, action);
+}
+
+void TForm::Close()
+{
+    if (modal_) {
+        modalResult_ = mrCancel;
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    if (formStyle_ == fsMDIChild)
+        action = borderIcons_.Contains(biMinimize) ? caMinimize : caNone;
+    DoClose(action);
+    if (action == caNone)
+        return;
+    if (Application->MainForm() == this) {
+        Hide();
+        Application->Terminate();
+    } else if (action == caHide) {
+        Hide();
+    } else if (action == caMinimize) {
+        SetWindowState(wsMinimized);
+    } else {
+        Release();
+    }
+}
+
+void TForm::Release()
+{
+    QTimer::singleShot(0, this, [this] { vcl::Free(this); });
+}
+
+void TForm::closeModal()
+{
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+    }
+    if (action == caNone)
+        modalResult_ = mrNone;
+    else if (action == caFree)
+        Release();
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (visible_ || !Enabled() || modal_)
+        throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+    if (!topLevel())
+        throw EInvalidOperation(QStringLiteral("Cannot make an MDI child or embedded form modal"));
+    modal_ = true;
+    modalForced_ = false;
+    modalResult_ = mrNone;
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    QPointer<TForm> self(this);
+    Show();
+
+    vcl::modal::Window window;
+    window.ClassName = ClassName();
+    window.Name = Name();
+    window.Caption = Caption();
+    window.Text = ModalText();
+    window.Form = this;
+    window.Widget = Widget();
+    window.close = [self](int result) {
+        if (self)
+            self->SetModalResult(result);
+    };
+    vcl::modal::Session session;
+    session.stillOpen = [&] {
+        if (!self || modalForced_)
+            return false;
+        if (Application->Terminated() && modalResult_ == mrNone)
+            modalResult_ = mrCancel;
+        if (modalResult_ != mrNone)
+            closeModal();
+        return modalResult_ == mrNone;
+    };
+    session.forceClose = [&](int result) {
+        if (!self)
+            return;
+        modalForced_ = true;
+        modalResult_ = result;
+    };
+    session.result = [&] { return self ? modalResult_ : mrCancel; };
+    vcl::modal::Run(window, session);
+
+    if (!self)
+        return mrCancel;
+    modal_ = false;
+    Hide();
+    Widget()->setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+void TForm::WndProc(TMessage &message)
+{
+    constexpr unsigned WM_CLOSE = 0x0010;
+    if (message.Msg == WM_CLOSE) {
+        Close();
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+bool TForm::WidgetEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Close:
+        // The window's close button: the form decides, as Close says.
+        event->ignore();
+        Close();
+        return true;
+    case QEvent::WindowActivate:
+        Screen->formActivated(this);
+        if (OnActivate)
+            OnActivate(this);
+        break;
+    case QEvent::WindowDeactivate:
+        if (OnDeactivate)
+            OnDeactivate(this);
+        break;
+    case QEvent::Resize:
+    case QEvent::Move:
+        if (topLevel() || mdiSub_) {
+            layoutClient();
+            if (event->type() == QEvent::Resize)
+                Realign();
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return TWinControl::WidgetEvent(event);
+}
+
+void TForm::SetKeyPreview(bool v)
+{
+    keyPreview_ = v;
+    if (!v) {
+        keyPreviewFilter_.reset();
+        return;
+    }
+    if (keyPreviewFilter_ || !QCoreApplication::instance())
+        return;
+    // Keys meant for the form's controls reach the form first.
+    keyPreviewFilter_ = std::make_unique<KeyPreviewFilter>(
+            [this](QObject *w, QEvent *e) { return keyPreviewEvent(w, e); });
+    QCoreApplication::instance()->installEventFilter(keyPreviewFilter_.get());
+}
+
+bool TForm::keyPreviewEvent(QObject *watched, QEvent *event)
+{
+    if (!keyPreview_ || (event->type() != QEvent::KeyPress))
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w == Widget() || w->window() != Widget()->window() || !Widget()->isAncestorOf(w))
+        return false;
+    return TWinControl::WidgetEvent(event);
+}
+
+// ---- TApplication
+
+TApplication::TApplication(TComponent *owner) : TComponent(owner) { }
+
+TApplication::~TApplication() = default;
+
+QString TApplication::ExeName() const
+{
+    QString file = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                : QFileInfo("/proc/self/exe").symLinkTarget();
+    return rtl::ProgramPath() + QLatin1Char('/') + QFileInfo(file).fileName();
+}
+
+QString TApplication::Title() const
+{
+    if (!title_.isNull())
+        return title_;
+    return QFileInfo(ExeName()).completeBaseName();
+}
+
+uintptr_t TApplication::Handle()
+{
+    if (!handle_)
+        handle_ = nextAppHandle();
+    return handle_;
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void TApplication::Run()
+{
+    if (mainForm_ && !mainForm_->Visible())
+        mainForm_->Show();
+    while (!terminated_) {
+        QCoreApplication::exec();
+        if (!mainForm_ || !mainForm_->Visible())
+            terminated_ = true;
+    }
+}
+
+void TApplication::ShowException(const Exception *e)
+{
+    QString message = e ? e->Message : QString();
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        message += QLatin1Char('.');
+    constexpr unsigned MB_OK_ICONSTOP = 0x10;
+    MessageBox(message, Title(), MB_OK_ICONSTOP);
+}
+
+void TApplication::HandleException(TObject *sender)
+{
+    try {
+        throw;
+    } catch (const EAbort &) {
+    } catch (Exception &e) {
+        if (OnException)
+            OnException(sender, &e);
+        else
+            ShowException(&e);
+    }
+}
+
+int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    return ShowMessageBox(text, caption, flags);
+}
+
+// ---- TScreen
+
+TScreen::TScreen(TComponent *owner) : TComponent(owner) { }
+
+TScreen::~TScreen() = default;
+
+void TScreen::SetCursor(TCursor v)
+{
+    if (v == cursor_)
+        return;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (cursor_ != crDefault)
+            QGuiApplication::restoreOverrideCursor();
+        if (v != crDefault)
+            QGuiApplication::setOverrideCursor(QCursor(CursorShape(v)));
+    }
+    cursor_ = v;
+}
+
+int TScreen::Width() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+}
+
+int TScreen::Height() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}
+
+TForm *TScreen::ActiveForm() const
+{
+    if (QWidget *active = QApplication::activeWindow())
+        for (TForm *f : forms_)
+            if (f->Widget() == active)
+                return f;
+    if (lastActive_ && lastActive_->Visible())
+        return lastActive_;
+    return nullptr;
+}
+
+void TScreen::addForm(TForm *form)
+{
+    forms_.push_back(form);
+}
+
+void TScreen::removeForm(TForm *form)
+{
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    form->keyPreviewFilter_.reset();
+}
+
+void TScreen::formActivated(TForm *form)
+{
+    lastActive_ = form;
+}

@@ -1,0 +1,285 @@
+// Forms, frames, the scroll box, the application object and the screen.
+#pragma once
+
+#include "platform/vcl/controls.h"
+#include "platform/vcl/menus.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenuBar;
+class QScrollArea;
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrClose = 8;
+constexpr TModalResult mrHelp = 9;
+constexpr TModalResult mrTryAgain = 10;
+constexpr TModalResult mrContinue = 11;
+constexpr TModalResult mrAll = 12;
+constexpr TModalResult mrNoToAll = 13;
+constexpr TModalResult mrYesToAll = 14;
+
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = Set<TBorderIcon>;
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
+using TCloseQueryEvent = std::function<void(TObject *Sender, bool &CanClose)>;
+
+// The original's scrolling window base: frames and scroll boxes.
+class TScrollBox : public TWinControl
+{
+    Q_OBJECT
+public:
+    explicit TScrollBox(TComponent *owner);
+    QWidget *ClientWidget() const override { return content_; }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+
+protected:
+    void AlignControls(TRect &rect) override;
+
+private:
+    QScrollArea *area_;
+    QWidget *content_;
+};
+
+class TFrame : public TWinControl
+{
+    Q_OBJECT
+public:
+    explicit TFrame(TComponent *owner);
+};
+
+class TForm : public TWinControl
+{
+    Q_OBJECT
+    Q_PROPERTY(int FormStyle READ formStyleValue WRITE setFormStyleValue)
+    Q_PROPERTY(int BorderStyle READ borderStyleValue WRITE setBorderStyleValue)
+    Q_PROPERTY(int Position READ positionValue WRITE setPositionValue)
+    Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
+    Q_PROPERTY(bool AlphaBlend READ AlphaBlend WRITE SetAlphaBlend)
+    Q_PROPERTY(int AlphaBlendValue READ AlphaBlendValue WRITE SetAlphaBlendValue)
+    Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE SetDoubleBuffered)
+    Q_PROPERTY(bool KeyPreview READ KeyPreview WRITE SetKeyPreview)
+public:
+    explicit TForm(TComponent *owner);
+    ~TForm() override;
+
+    QWidget *ClientWidget() const override { return client_; }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    TRect AlignRect() const override;
+    void SetParent(TWinControl *parent) override;
+    void SetVisible(bool v) override;
+
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle v);
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle v);
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons v);
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition v) { position_ = v; }
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState v);
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult v);
+    bool AlphaBlend() const { return alphaBlend_; }
+    void SetAlphaBlend(bool v);
+    int AlphaBlendValue() const { return alphaBlendValue_; }
+    void SetAlphaBlendValue(int v);
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool v);
+    TMainMenu *Menu() const { return menu_; }
+    void SetMenu(TMainMenu *menu);
+    TWinControl *ActiveControl() const;
+    void SetActiveControl(TWinControl *control);
+    bool Active() const;
+
+    // The host's MDI area, for a form of style fsMDIForm.
+    QMdiArea *MdiArea() const { return mdiArea_; }
+    int MDIChildCount() const;
+    TForm *MDIChildren(int index) const;
+
+    void Show();
+    void Hide() { SetVisible(false); }
+    TModalResult ShowModal();
+    void Close();
+    bool CloseQuery();
+    // Frees the form once the events now pending have been handled.
+    void Release();
+    void BringToFront();
+
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TCloseQueryEvent OnCloseQuery;
+    TCloseEvent OnClose;
+    TNotifyEvent OnDestroy;
+
+protected:
+    void WndProc(TMessage &message) override;
+    bool WidgetEvent(QEvent *event) override;
+    bool PaintsBackground() const override { return true; }
+    void AlignControls(TRect &rect) override;
+    void applyGeometry() override;
+    // What a responder reads as the window's text (a message box's message).
+    virtual QString ModalText() const { return QString(); }
+    virtual void DoClose(TCloseAction &action);
+    virtual void DoShow();
+    virtual void DoHide();
+
+private:
+    friend class TScreen;
+    int formStyleValue() const { return formStyle_; }
+    void setFormStyleValue(int v) { SetFormStyle(static_cast<TFormStyle>(v)); }
+    int borderStyleValue() const { return borderStyle_; }
+    void setBorderStyleValue(int v) { SetBorderStyle(static_cast<TFormBorderStyle>(v)); }
+    int positionValue() const { return position_; }
+    void setPositionValue(int v) { position_ = static_cast<TPosition>(v); }
+    bool topLevel() const { return !Parent() && formStyle_ != fsMDIChild; }
+    void applyWindowFlags();
+    void applyPosition();
+    void layoutClient();
+    void closeModal();
+    QWidget *frameWidget() const;
+    int menuHeight() const;
+    bool keyPreviewEvent(QObject *watched, QEvent *event);
+
+    QWidget *client_;
+    QMenuBar *menuBar_ = nullptr;
+    QPointer<TMainMenu> menu_;
+    QMdiArea *mdiArea_ = nullptr;
+    QPointer<QMdiSubWindow> mdiSub_;
+    TFormStyle formStyle_ = fsNormal;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
+    TPosition position_ = poDefaultPosOnly;
+    TWindowState windowState_ = wsNormal;
+    TModalResult modalResult_ = mrNone;
+    bool modal_ = false;
+    bool modalForced_ = false;
+    bool positioned_ = false;
+    bool alphaBlend_ = false;
+    int alphaBlendValue_ = 255;
+    bool doubleBuffered_ = false;
+    bool keyPreview_ = false;
+    bool created_ = false;
+    std::unique_ptr<QObject> keyPreviewFilter_;
+    QPointer<QWidget> activeControl_;
+};
+
+using TExceptionEvent = std::function<void(TObject *Sender, Exception *E)>;
+
+class TApplication : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Title READ Title WRITE SetTitle)
+public:
+    explicit TApplication(TComponent *owner);
+    ~TApplication() override;
+
+    // The running program's full path, inside the program folder of the runtime (which tests
+    // point at their own host folder).
+    QString ExeName() const;
+    QString Title() const;
+    void SetTitle(const QString &title) { title_ = title; }
+    TForm *MainForm() const { return mainForm_; }
+    // The first form made through CreateForm becomes the main form, as in the original; a
+    // host that builds its main form otherwise names it here.
+    void SetMainForm(TForm *form) { mainForm_ = form; }
+    template <class T>
+    T *CreateForm()
+    {
+        T *form = vcl::Create<T>(this);
+        if (!mainForm_)
+            mainForm_ = form;
+        return form;
+    }
+    uintptr_t Handle();
+    bool Terminated() const { return terminated_; }
+    void Terminate();
+    void ProcessMessages();
+    // Runs the message loop until Terminate (or the main form closes).
+    void Run();
+    // Shows an exception's message in a box, or hands it to OnException.
+    void ShowException(const Exception *e);
+    void HandleException(TObject *sender);
+    // A message box with the given style word; returns the button code (IDOK 1, ...).
+    int MessageBox(const QString &text, const QString &caption, unsigned flags = 0);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v) { showHint_ = v; }
+
+    TExceptionEvent OnException;
+
+private:
+    QString title_;
+    QPointer<TForm> mainForm_;
+    bool terminated_ = false;
+    bool showHint_ = true;
+    uintptr_t handle_ = 0;
+};
+
+class TScreen : public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TScreen(TComponent *owner);
+    ~TScreen() override;
+
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor v);
+    int Width() const;
+    int Height() const;
+    int PixelsPerInch() const { return 96; }
+    int FormCount() const { return static_cast<int>(forms_.size()); }
+    TForm *Forms(int index) const { return forms_.at(index); }
+    TForm *ActiveForm() const;
+
+private:
+    friend class TForm;
+    void addForm(TForm *form);
+    void removeForm(TForm *form);
+    void formActivated(TForm *form);
+
+    TCursor cursor_ = crDefault;
+    std::vector<TForm *> forms_;
+    QPointer<TForm> lastActive_;
+};
+
+extern TApplication *Application;
+extern TScreen *Screen;

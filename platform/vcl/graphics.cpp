@@ -1,0 +1,700 @@
+#include "platform/vcl/graphics.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPalette>
+#include <QPolygon>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct SysColorEntry
+{
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+    QRgb fallback;
+};
+
+// System colour indices onto palette roles; the fallbacks are the classic desktop's values,
+// used before there is an application palette.
+SysColorEntry sysColorEntry(int index)
+{
+    using P = QPalette;
+    switch (index) {
+    case 0: return {P::Active, P::Button, 0xc8c8c8};
+    case 1: return {P::Active, P::Dark, 0x000000};
+    case 2: return {P::Active, P::Highlight, 0x99b4d1};
+    case 3: return {P::Inactive, P::Mid, 0xbfcddb};
+    case 4: return {P::Active, P::Window, 0xf0f0f0};
+    case 5: return {P::Active, P::Base, 0xffffff};
+    case 6: return {P::Active, P::Shadow, 0x646464};
+    case 7: return {P::Active, P::WindowText, 0x000000};
+    case 8: return {P::Active, P::Text, 0x000000};
+    case 9: return {P::Active, P::HighlightedText, 0x000000};
+    case 10: return {P::Active, P::Window, 0xb4b4b4};
+    case 11: return {P::Inactive, P::Window, 0xf4f7fc};
+    case 12: return {P::Active, P::Dark, 0xababab};
+    case 13: return {P::Active, P::Highlight, 0x0078d7};
+    case 14: return {P::Active, P::HighlightedText, 0xffffff};
+    case 15: return {P::Active, P::Button, 0xf0f0f0};
+    case 16: return {P::Active, P::Mid, 0xa0a0a0};
+    case 17: return {P::Disabled, P::Text, 0x6d6d6d};
+    case 18: return {P::Active, P::ButtonText, 0x000000};
+    case 19: return {P::Disabled, P::WindowText, 0x000000};
+    case 20: return {P::Active, P::Light, 0xffffff};
+    case 21: return {P::Active, P::Shadow, 0x696969};
+    case 22: return {P::Active, P::Midlight, 0xe3e3e3};
+    case 23: return {P::Active, P::ToolTipText, 0x000000};
+    case 24: return {P::Active, P::ToolTipBase, 0xffffe1};
+    case 26: return {P::Active, P::Link, 0x0066cc};
+    case 27: return {P::Active, P::Highlight, 0xb9d1ea};
+    case 28: return {P::Inactive, P::Mid, 0xd7e4f2};
+    case 29: return {P::Active, P::Highlight, 0x3399ff};
+    case 30: return {P::Active, P::Window, 0xf0f0f0};
+    default: return {P::Active, P::Window, 0xf0f0f0};
+    }
+}
+
+} // namespace
+
+QColor SysColor(int index)
+{
+    const SysColorEntry e = sysColorEntry(index);
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return QColor::fromRgb(e.fallback);
+    return QGuiApplication::palette().color(e.group, e.role);
+}
+
+QColor ColorToQColor(TColor color)
+{
+    if (color < 0)
+        return SysColor(color & 0xff);
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
+int ColorToRGB(TColor color)
+{
+    if (color >= 0)
+        return color & 0xffffff;
+    return QColorToColor(ColorToQColor(color));
+}
+
+TColor QColorToColor(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+namespace {
+
+// The original's rounding multiply-divide (halves away from zero).
+int MulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    const long long p = static_cast<long long>(number) * numerator;
+    const long long half = std::llabs(denominator) / 2;
+    const bool negative = (p < 0) != (denominator < 0);
+    const long long q = (std::llabs(p) + half) / std::llabs(denominator);
+    return static_cast<int>(negative ? -q : q);
+}
+
+} // namespace
+
+// ---- TFont
+
+TFont::TFont() : name_(QStringLiteral("Tahoma")), height_(-MulDiv(8, 96, 72)) { }
+
+void TFont::changed()
+{
+    emit Changed();
+}
+
+void TFont::SetName(const QString &v)
+{
+    if (name_ == v)
+        return;
+    name_ = v;
+    changed();
+}
+
+int TFont::Size() const
+{
+    return -MulDiv(height_, 72, ppi_);
+}
+
+void TFont::SetSize(int points)
+{
+    SetHeight(-MulDiv(points, ppi_, 72));
+}
+
+void TFont::SetHeight(int v)
+{
+    if (height_ == v)
+        return;
+    height_ = v;
+    changed();
+}
+
+void TFont::SetColor(TColor v)
+{
+    if (color_ == v)
+        return;
+    color_ = v;
+    changed();
+}
+
+void TFont::SetStyle(TFontStyles v)
+{
+    if (style_ == v)
+        return;
+    style_ = v;
+    changed();
+}
+
+void TFont::SetCharset(int v)
+{
+    if (charset_ == v)
+        return;
+    charset_ = v;
+    changed();
+}
+
+void TFont::SetPixelsPerInch(int v)
+{
+    // Height stays; Size follows from it.
+    if (ppi_ == v || v <= 0)
+        return;
+    ppi_ = v;
+    changed();
+}
+
+void TFont::SetQuality(TFontQuality v)
+{
+    if (quality_ == v)
+        return;
+    quality_ = v;
+    changed();
+}
+
+void TFont::SetPitch(TFontPitch v)
+{
+    if (pitch_ == v)
+        return;
+    pitch_ = v;
+    changed();
+}
+
+void TFont::Assign(const TFont *s)
+{
+    if (!s || s == this || SameAs(*s))
+        return;
+    name_ = s->name_;
+    height_ = s->height_;
+    color_ = s->color_;
+    style_ = s->style_;
+    charset_ = s->charset_;
+    ppi_ = s->ppi_;
+    quality_ = s->quality_;
+    pitch_ = s->pitch_;
+    changed();
+}
+
+bool TFont::SameAs(const TFont &o) const
+{
+    return name_ == o.name_ && height_ == o.height_ && color_ == o.color_ && style_ == o.style_
+            && charset_ == o.charset_ && ppi_ == o.ppi_ && quality_ == o.quality_
+            && pitch_ == o.pitch_;
+}
+
+QFont TFont::toQFont() const
+{
+    QFont f(name_);
+    int px = std::abs(height_);
+    if (height_ > 0)
+        px = std::max(1, px * 4 / 5); // a cell height holds the internal leading too
+    if (px == 0)
+        px = MulDiv(8, ppi_, 72);
+    // Heights are pixels at PixelsPerInch; the screen works at 96.
+    f.setPixelSize(std::max(1, MulDiv(px, 96, ppi_)));
+    f.setBold(style_.Contains(fsBold));
+    f.setItalic(style_.Contains(fsItalic));
+    f.setUnderline(style_.Contains(fsUnderline));
+    f.setStrikeOut(style_.Contains(fsStrikeOut));
+    if (quality_ == fqNonAntialiased || quality_ == fqDraft)
+        f.setStyleStrategy(QFont::NoAntialias);
+    if (pitch_ == fpFixed)
+        f.setFixedPitch(true);
+    return f;
+}
+
+// ---- TBrush, TPen
+
+void TBrush::SetColor(TColor v)
+{
+    if (color_ == v && style_ != bsClear)
+        return;
+    color_ = v;
+    // Giving a clear brush a colour makes it solid, as the original does.
+    if (style_ == bsClear)
+        style_ = bsSolid;
+    emit Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle v)
+{
+    if (style_ == v)
+        return;
+    style_ = v;
+    emit Changed();
+}
+
+void TBrush::Assign(const TBrush *s)
+{
+    if (!s || s == this)
+        return;
+    color_ = s->color_;
+    style_ = s->style_;
+    emit Changed();
+}
+
+void TPen::SetColor(TColor v)
+{
+    if (color_ == v)
+        return;
+    color_ = v;
+    emit Changed();
+}
+
+void TPen::SetWidth(int v)
+{
+    if (width_ == v)
+        return;
+    width_ = v;
+    emit Changed();
+}
+
+void TPen::SetStyle(TPenStyle v)
+{
+    if (style_ == v)
+        return;
+    style_ = v;
+    emit Changed();
+}
+
+void TPen::Assign(const TPen *s)
+{
+    if (!s || s == this)
+        return;
+    color_ = s->color_;
+    width_ = s->width_;
+    style_ = s->style_;
+    emit Changed();
+}
+
+// ---- TCanvas
+
+TCanvas::TCanvas()
+    : font_(std::make_unique<TFont>()),
+      brush_(std::make_unique<TBrush>()),
+      pen_(std::make_unique<TPen>())
+{
+    font_->SetColor(clBlack);
+}
+
+TCanvas::~TCanvas() = default;
+
+template <typename Fn>
+void TCanvas::paint(Fn &&fn)
+{
+    if (painter_) {
+        painter_->save();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        fn(*painter_);
+        painter_->restore();
+        return;
+    }
+    if (!image_ || image_->isNull())
+        return;
+    QPainter p(image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    fn(p);
+}
+
+void TCanvas::applyPen(QPainter &p) const
+{
+    if (pen_->Style() == psClear) {
+        p.setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(ColorToQColor(pen_->Color()));
+    pen.setWidth(pen_->Width() <= 1 ? 0 : pen_->Width());
+    switch (pen_->Style()) {
+    case psDash: pen.setStyle(Qt::DashLine); break;
+    case psDot: pen.setStyle(Qt::DotLine); break;
+    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    p.setPen(pen);
+}
+
+void TCanvas::applyBrush(QPainter &p) const
+{
+    if (brush_->Style() == bsClear) {
+        p.setBrush(Qt::NoBrush);
+        return;
+    }
+    Qt::BrushStyle style = Qt::SolidPattern;
+    switch (brush_->Style()) {
+    case bsHorizontal: style = Qt::HorPattern; break;
+    case bsVertical: style = Qt::VerPattern; break;
+    case bsFDiagonal: style = Qt::FDiagPattern; break;
+    case bsBDiagonal: style = Qt::BDiagPattern; break;
+    case bsCross: style = Qt::CrossPattern; break;
+    case bsDiagCross: style = Qt::DiagCrossPattern; break;
+    default: break;
+    }
+    p.setBrush(QBrush(ColorToQColor(brush_->Color()), style));
+}
+
+void TCanvas::FillRect(const TRect &r)
+{
+    if (brush_->Style() == bsClear || r.IsEmpty())
+        return;
+    paint([&](QPainter &p) {
+        applyBrush(p);
+        p.fillRect(r.toQRect(), p.brush());
+    });
+}
+
+void TCanvas::FrameRect(const TRect &r)
+{
+    if (r.IsEmpty())
+        return;
+    paint([&](QPainter &p) {
+        const QColor c = ColorToQColor(brush_->Color());
+        p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
+        p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+        p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
+        p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+    });
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (x2 <= x1 || y2 <= y1)
+        return;
+    paint([&](QPainter &p) {
+        applyBrush(p);
+        applyPen(p);
+        if (pen_->Style() == psClear) {
+            // Without a pen the fill covers one pixel less on the right and bottom.
+            p.fillRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), p.brush());
+            return;
+        }
+        p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    });
+}
+
+void TCanvas::Polygon(const std::vector<TPoint> &points)
+{
+    if (points.empty())
+        return;
+    QPolygon poly;
+    for (const TPoint &pt : points)
+        poly << pt.toQPoint();
+    paint([&](QPainter &p) {
+        applyBrush(p);
+        applyPen(p);
+        p.drawPolygon(poly);
+    });
+}
+
+void TCanvas::Polygon(const TPoint *points, int lastIndex)
+{
+    if (!points || lastIndex < 0)
+        return;
+    Polygon(std::vector<TPoint>(points, points + lastIndex + 1));
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    penPos_ = {x, y};
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    const TPoint from = penPos_;
+    paint([&](QPainter &p) {
+        applyPen(p);
+        p.drawLine(from.toQPoint(), QPoint(x, y));
+    });
+    penPos_ = {x, y};
+}
+
+void TCanvas::TextOut(int x, int y, const QString &text)
+{
+    const QFont f = font_->toQFont();
+    const QFontMetrics fm(f);
+    const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+    paint([&](QPainter &p) {
+        if (brush_->Style() != bsClear)
+            p.fillRect(box, ColorToQColor(brush_->Color()));
+        p.setFont(f);
+        p.setPen(ColorToQColor(font_->Color()));
+        p.drawText(QPoint(x, y + fm.ascent()), text);
+    });
+    penPos_ = {x + box.width(), y};
+}
+
+void TCanvas::TextRect(const TRect &r, int x, int y, const QString &text)
+{
+    const QFont f = font_->toQFont();
+    const QFontMetrics fm(f);
+    paint([&](QPainter &p) {
+        if (brush_->Style() != bsClear)
+            p.fillRect(r.toQRect(), ColorToQColor(brush_->Color()));
+        p.setClipRect(r.toQRect(), Qt::IntersectClip);
+        p.setFont(f);
+        p.setPen(ColorToQColor(font_->Color()));
+        p.drawText(QPoint(x, y + fm.ascent()), text);
+    });
+}
+
+int TCanvas::TextWidth(const QString &text) const
+{
+    return QFontMetrics(font_->toQFont()).horizontalAdvance(text);
+}
+
+int TCanvas::TextHeight(const QString &text) const
+{
+    Q_UNUSED(text);
+    return QFontMetrics(font_->toQFont()).height();
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic *graphic)
+{
+    if (!graphic || graphic->Empty())
+        return;
+    const QImage img = graphic->ToImage();
+    paint([&](QPainter &p) { p.drawImage(QPoint(x, y), img); });
+}
+
+void TCanvas::StretchDraw(const TRect &r, const TGraphic *graphic)
+{
+    if (!graphic || graphic->Empty())
+        return;
+    const QImage img = graphic->ToImage();
+    paint([&](QPainter &p) { p.drawImage(r.toQRect(), img); });
+}
+
+TColor TCanvas::Pixel(int x, int y) const
+{
+    if (!image_ || !image_->valid(x, y))
+        return clNone;
+    return QColorToColor(QColor::fromRgb(image_->pixel(x, y)));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color)
+{
+    paint([&](QPainter &p) { p.fillRect(QRect(x, y, 1, 1), ColorToQColor(color)); });
+}
+
+// ---- images
+
+namespace {
+
+QImage loadImage(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                                  .arg(fileName));
+    QImageReader reader(fileName);
+    QImage img = reader.read();
+    if (img.isNull())
+        throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (%1)")
+                                      .arg(QFileInfo(fileName).suffix()));
+    return img;
+}
+
+void saveImage(const QImage &img, const QString &fileName, const char *defaultFormat)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const char *format = suffix.isEmpty() ? defaultFormat : nullptr;
+    if (!img.save(fileName, format))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(fileName));
+}
+
+} // namespace
+
+void TGraphic::SaveToFile(const QString &fileName) const
+{
+    saveImage(ToImage(), fileName, "PNG");
+}
+
+TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>())
+{
+    canvas_->BindDevice(&image_);
+}
+
+TBitmap::TBitmap(int width, int height) : TBitmap()
+{
+    SetSize(width, height);
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (width == image_.width() && height == image_.height())
+        return;
+    QImage next(width, height, QImage::Format_RGB32);
+    next.fill(Qt::white);
+    if (!image_.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = next;
+}
+
+TColor TBitmap::TransparentColor() const
+{
+    if (transparentColor_ != clDefault)
+        return transparentColor_;
+    if (image_.isNull())
+        return clDefault;
+    return QColorToColor(QColor::fromRgb(image_.pixel(0, image_.height() - 1)));
+}
+
+void TBitmap::Assign(const TGraphic *source)
+{
+    if (!source) {
+        image_ = QImage();
+        return;
+    }
+    if (source == this)
+        return;
+    if (auto *b = dynamic_cast<const TBitmap *>(source)) {
+        image_ = b->image_.copy();
+        transparent_ = b->transparent_;
+        transparentColor_ = b->transparentColor_;
+        pixelFormat_ = b->pixelFormat_;
+        return;
+    }
+    // Another kind of image is drawn onto a white bitmap of its size.
+    SetImage(source->ToImage());
+}
+
+void TBitmap::SetImage(const QImage &image)
+{
+    QImage next(image.size(), QImage::Format_RGB32);
+    next.fill(Qt::white);
+    QPainter p(&next);
+    p.drawImage(0, 0, image);
+    p.end();
+    image_ = next;
+}
+
+void TBitmap::LoadFromFile(const QString &fileName)
+{
+    SetImage(loadImage(fileName));
+}
+
+void TBitmap::SaveToFile(const QString &fileName) const
+{
+    saveImage(image_, fileName, "BMP");
+}
+
+QImage TBitmap::ToImage() const
+{
+    if (!transparent_ || image_.isNull())
+        return image_;
+    QImage out = image_.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ColorToQColor(TransparentColor()).rgb() | 0xff000000;
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((line[x] | 0xff000000) == key)
+                line[x] = 0;
+    }
+    return out;
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const
+{
+    auto b = std::make_unique<TBitmap>();
+    b->Assign(this);
+    return b;
+}
+
+void TPngImage::LoadFromFile(const QString &fileName)
+{
+    SetImage(loadImage(fileName));
+}
+
+void TPngImage::SaveToFile(const QString &fileName) const
+{
+    saveImage(image_, fileName, "PNG");
+}
+
+std::unique_ptr<TGraphic> TPngImage::Clone() const
+{
+    auto p = std::make_unique<TPngImage>();
+    p->image_ = image_;
+    return p;
+}
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::SetGraphic(const TGraphic *graphic)
+{
+    graphic_ = graphic ? graphic->Clone() : nullptr;
+    emit Changed();
+}
+
+TBitmap *TPicture::Bitmap()
+{
+    auto *b = dynamic_cast<TBitmap *>(graphic_.get());
+    if (!b) {
+        auto next = std::make_unique<TBitmap>();
+        if (graphic_)
+            next->Assign(graphic_.get());
+        b = next.get();
+        graphic_ = std::move(next);
+        emit Changed();
+    }
+    return b;
+}
+
+void TPicture::LoadFromFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    std::unique_ptr<TGraphic> g;
+    if (suffix == QLatin1String("bmp"))
+        g = std::make_unique<TBitmap>();
+    else
+        g = std::make_unique<TPngImage>();
+    g->LoadFromFile(fileName);
+    graphic_ = std::move(g);
+    emit Changed();
+}
+
+void TPicture::SaveToFile(const QString &fileName) const
+{
+    if (graphic_)
+        graphic_->SaveToFile(fileName);
+}
+
+void TPicture::Assign(const TPicture *source)
+{
+    if (source == this)
+        return;
+    SetGraphic(source ? source->Graphic() : nullptr);
+}

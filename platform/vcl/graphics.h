@@ -1,0 +1,347 @@
+// Colours, fonts, brushes, pens, the canvas and the image classes, drawn with QPainter.
+#pragma once
+
+#include "platform/rtl/exceptions.h"
+#include "platform/vcl/types.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+
+KM_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
+
+// 0x00BBGGRR, or a system colour 0xFF0000nn where nn is the system colour index.
+using TColor = int32_t;
+
+constexpr TColor clSystemColor = int32_t(0xFF000000);
+constexpr TColor clScrollBar = clSystemColor | 0;
+constexpr TColor clBackground = clSystemColor | 1;
+constexpr TColor clActiveCaption = clSystemColor | 2;
+constexpr TColor clInactiveCaption = clSystemColor | 3;
+constexpr TColor clMenu = clSystemColor | 4;
+constexpr TColor clWindow = clSystemColor | 5;
+constexpr TColor clWindowFrame = clSystemColor | 6;
+constexpr TColor clMenuText = clSystemColor | 7;
+constexpr TColor clWindowText = clSystemColor | 8;
+constexpr TColor clCaptionText = clSystemColor | 9;
+constexpr TColor clActiveBorder = clSystemColor | 10;
+constexpr TColor clInactiveBorder = clSystemColor | 11;
+constexpr TColor clAppWorkSpace = clSystemColor | 12;
+constexpr TColor clHighlight = clSystemColor | 13;
+constexpr TColor clHighlightText = clSystemColor | 14;
+constexpr TColor clBtnFace = clSystemColor | 15;
+constexpr TColor clBtnShadow = clSystemColor | 16;
+constexpr TColor clGrayText = clSystemColor | 17;
+constexpr TColor clBtnText = clSystemColor | 18;
+constexpr TColor clInactiveCaptionText = clSystemColor | 19;
+constexpr TColor clBtnHighlight = clSystemColor | 20;
+constexpr TColor cl3DDkShadow = clSystemColor | 21;
+constexpr TColor cl3DLight = clSystemColor | 22;
+constexpr TColor clInfoText = clSystemColor | 23;
+constexpr TColor clInfoBk = clSystemColor | 24;
+constexpr TColor clHotLight = clSystemColor | 26;
+constexpr TColor clGradientActiveCaption = clSystemColor | 27;
+constexpr TColor clGradientInactiveCaption = clSystemColor | 28;
+constexpr TColor clMenuHighlight = clSystemColor | 29;
+constexpr TColor clMenuBar = clSystemColor | 30;
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+
+// The colour of a system colour index (COLOR_BTNFACE, ...) taken from the application palette.
+QColor SysColor(int index);
+// A TColor as 0x00BBGGRR with system colours resolved.
+int ColorToRGB(TColor color);
+QColor ColorToQColor(TColor color);
+TColor QColorToColor(const QColor &color);
+
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = Set<TFontStyle>;
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+enum TFontQuality {
+    fqDefault,
+    fqDraft,
+    fqProof,
+    fqNonAntialiased,
+    fqAntialiased,
+    fqClearType,
+    fqClearTypeNatural
+};
+using TFontCharset = uint8_t;
+constexpr TFontCharset ANSI_CHARSET = 0;
+constexpr TFontCharset DEFAULT_CHARSET = 1;
+constexpr TFontCharset EASTEUROPE_CHARSET = 238;
+
+class TFont : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    Q_PROPERTY(int Size READ Size WRITE SetSize)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_PROPERTY(int Charset READ Charset WRITE SetCharset)
+    Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE SetPixelsPerInch)
+public:
+    TFont();
+
+    QString Name() const { return name_; }
+    void SetName(const QString &v);
+    // Points, derived from Height at PixelsPerInch.
+    int Size() const;
+    void SetSize(int points);
+    // Negative: character height in pixels; positive: cell height.
+    int Height() const { return height_; }
+    void SetHeight(int v);
+    TColor Color() const { return color_; }
+    void SetColor(TColor v);
+    TFontStyles Style() const { return style_; }
+    void SetStyle(TFontStyles v);
+    int Charset() const { return charset_; }
+    void SetCharset(int v);
+    int PixelsPerInch() const { return ppi_; }
+    void SetPixelsPerInch(int v);
+    TFontQuality Quality() const { return quality_; }
+    void SetQuality(TFontQuality v);
+    TFontPitch Pitch() const { return pitch_; }
+    void SetPitch(TFontPitch v);
+
+    void Assign(const TFont *source);
+    bool SameAs(const TFont &other) const;
+    QFont toQFont() const;
+
+signals:
+    void Changed();
+
+private:
+    void changed();
+    QString name_;
+    int height_;
+    TColor color_ = clWindowText;
+    TFontStyles style_;
+    int charset_ = DEFAULT_CHARSET;
+    int ppi_ = 96;
+    TFontQuality quality_ = fqDefault;
+    TFontPitch pitch_ = fpDefault;
+};
+
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
+class TBrush : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+public:
+    TColor Color() const { return color_; }
+    void SetColor(TColor v);
+    TBrushStyle Style() const { return style_; }
+    void SetStyle(TBrushStyle v);
+    void Assign(const TBrush *source);
+
+signals:
+    void Changed();
+
+private:
+    TColor color_ = clWhite;
+    TBrushStyle style_ = bsSolid;
+};
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+
+class TPen : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+public:
+    TColor Color() const { return color_; }
+    void SetColor(TColor v);
+    int Width() const { return width_; }
+    void SetWidth(int v);
+    TPenStyle Style() const { return style_; }
+    void SetStyle(TPenStyle v);
+    void Assign(const TPen *source);
+
+signals:
+    void Changed();
+
+private:
+    TColor color_ = clBlack;
+    int width_ = 1;
+    TPenStyle style_ = psSolid;
+};
+
+class TGraphic;
+
+// Draws on a paint device (a bitmap's image) or, inside a paint handler, through the
+// painter that handler was given.
+class TCanvas
+{
+public:
+    TCanvas();
+    ~TCanvas();
+    TCanvas(const TCanvas &) = delete;
+    TCanvas &operator=(const TCanvas &) = delete;
+
+    TFont *Font() const { return font_.get(); }
+    TBrush *Brush() const { return brush_.get(); }
+    TPen *Pen() const { return pen_.get(); }
+    void SetFont(const TFont *v) { font_->Assign(v); }
+    void SetBrush(const TBrush *v) { brush_->Assign(v); }
+    void SetPen(const TPen *v) { pen_->Assign(v); }
+
+    void FillRect(const TRect &r);
+    void FrameRect(const TRect &r);
+    void Rectangle(int x1, int y1, int x2, int y2);
+    void Rectangle(const TRect &r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+    void Polygon(const std::vector<TPoint> &points);
+    // The original's open-array form: lastIndex is the index of the last point.
+    void Polygon(const TPoint *points, int lastIndex);
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    TPoint PenPos() const { return penPos_; }
+    void TextOut(int x, int y, const QString &text);
+    void TextRect(const TRect &r, int x, int y, const QString &text);
+    int TextWidth(const QString &text) const;
+    int TextHeight(const QString &text) const;
+    void Draw(int x, int y, const TGraphic *graphic);
+    void StretchDraw(const TRect &r, const TGraphic *graphic);
+    TColor Pixel(int x, int y) const;
+    void SetPixel(int x, int y, TColor color);
+
+    // Binding: a bitmap's image, or the painter of a paint handler for its duration.
+    void BindDevice(QImage *image) { image_ = image; }
+    void BindPainter(QPainter *painter) { painter_ = painter; }
+    QPainter *ActivePainter() const { return painter_; }
+    bool HandleAllocated() const { return image_ || painter_; }
+
+private:
+    template <typename Fn>
+    void paint(Fn &&fn);
+    void applyPen(QPainter &p) const;
+    void applyBrush(QPainter &p) const;
+
+    std::unique_ptr<TFont> font_;
+    std::unique_ptr<TBrush> brush_;
+    std::unique_ptr<TPen> pen_;
+    QImage *image_ = nullptr;
+    QPainter *painter_ = nullptr;
+    TPoint penPos_;
+};
+
+class TGraphic
+{
+public:
+    virtual ~TGraphic() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    bool Empty() const { return Width() == 0 || Height() == 0; }
+    virtual void LoadFromFile(const QString &fileName) = 0;
+    virtual void SaveToFile(const QString &fileName) const;
+    // What is drawn: transparent pixels already applied.
+    virtual QImage ToImage() const = 0;
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+class TBitmap : public TGraphic
+{
+public:
+    TBitmap();
+    TBitmap(int width, int height);
+    ~TBitmap() override;
+
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    void SetWidth(int v) { SetSize(v, Height()); }
+    void SetHeight(int v) { SetSize(Width(), v); }
+    void SetSize(int width, int height);
+    TCanvas *Canvas() const { return canvas_.get(); }
+    TPixelFormat PixelFormat() const { return pixelFormat_; }
+    void SetPixelFormat(TPixelFormat v) { pixelFormat_ = v; }
+    // Transparent bitmaps leave out the pixels of TransparentColor (the bottom-left pixel by
+    // default), as glyphs are drawn.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool v) { transparent_ = v; }
+    TColor TransparentColor() const;
+    void SetTransparentColor(TColor v) { transparentColor_ = v; }
+
+    void Assign(const TGraphic *source);
+    void LoadFromFile(const QString &fileName) override;
+    void SaveToFile(const QString &fileName) const override;
+    QImage ToImage() const override;
+    std::unique_ptr<TGraphic> Clone() const override;
+    const QImage &Image() const { return image_; }
+    void SetImage(const QImage &image);
+
+private:
+    QImage image_;
+    std::unique_ptr<TCanvas> canvas_;
+    TPixelFormat pixelFormat_ = pfDevice;
+    bool transparent_ = false;
+    TColor transparentColor_ = clDefault;
+};
+
+class TPngImage : public TGraphic
+{
+public:
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    void LoadFromFile(const QString &fileName) override;
+    void SaveToFile(const QString &fileName) const override;
+    QImage ToImage() const override { return image_; }
+    std::unique_ptr<TGraphic> Clone() const override;
+    void SetImage(const QImage &image) { image_ = image.convertToFormat(QImage::Format_ARGB32); }
+
+private:
+    QImage image_;
+};
+
+class TPicture : public QObject
+{
+    Q_OBJECT
+public:
+    TPicture();
+    ~TPicture() override;
+
+    TGraphic *Graphic() const { return graphic_.get(); }
+    void SetGraphic(const TGraphic *graphic);
+    // The picture as a bitmap; a picture holding another kind of image is replaced by one.
+    TBitmap *Bitmap();
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+    void LoadFromFile(const QString &fileName);
+    void SaveToFile(const QString &fileName) const;
+    void Assign(const TPicture *source);
+    QImage ToImage() const { return graphic_ ? graphic_->ToImage() : QImage(); }
+
+signals:
+    void Changed();
+
+private:
+    std::unique_ptr<TGraphic> graphic_;
+};

@@ -1,0 +1,188 @@
+#include "platform/vcl/menus.h"
+
+#include "platform/vcl/imglist.h"
+#include "platform/vcl/modal.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
+TMenuItem::TMenuItem(TComponent *owner) : TComponent(owner), action_(new QAction(this))
+{
+    connect(action_, &QAction::triggered, this, [this] { Click(); });
+}
+
+TMenuItem::~TMenuItem()
+{
+    if (parent_)
+        parent_->Remove(this);
+    while (!items_.empty()) {
+        TMenuItem *child = items_.back();
+        items_.pop_back();
+        child->parent_ = nullptr;
+        vcl::Free(child);
+    }
+}
+
+void TMenuItem::SetCaption(const QString &v)
+{
+    caption_ = v;
+    action_->setText(v);
+    action_->setSeparator(IsLine());
+}
+
+void TMenuItem::SetChecked(bool v)
+{
+    checked_ = v;
+    action_->setCheckable(v || action_->isCheckable());
+    action_->setChecked(v);
+}
+
+void TMenuItem::SetEnabled(bool v)
+{
+    enabled_ = v;
+    action_->setEnabled(v);
+}
+
+void TMenuItem::SetVisible(bool v)
+{
+    visible_ = v;
+    action_->setVisible(v);
+}
+
+void TMenuItem::Add(TMenuItem *item)
+{
+    Insert(Count(), item);
+}
+
+void TMenuItem::Insert(int index, TMenuItem *item)
+{
+    if (!item)
+        return;
+    if (item->parent_)
+        throw EInvalidOperation(QStringLiteral("Menu inserted twice"));
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, item);
+    item->parent_ = this;
+}
+
+void TMenuItem::Remove(TMenuItem *item)
+{
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (it == items_.end())
+        return;
+    items_.erase(it);
+    item->parent_ = nullptr;
+}
+
+void TMenuItem::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    Remove(items_.at(index));
+}
+
+void TMenuItem::Clear()
+{
+    while (!items_.empty()) {
+        TMenuItem *child = items_.back();
+        items_.pop_back();
+        child->parent_ = nullptr;
+        vcl::Free(child);
+    }
+}
+
+int TMenuItem::IndexOf(const TMenuItem *item) const
+{
+    auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+TMenuItem *TMenuItem::Find(const QString &caption) const
+{
+    const QString plain = QString(caption).remove(QLatin1Char('&'));
+    for (TMenuItem *item : items_)
+        if (QString(item->caption_).remove(QLatin1Char('&')).compare(plain, Qt::CaseInsensitive)
+            == 0)
+            return item;
+    return nullptr;
+}
+
+void TMenuItem::Click()
+{
+    if (!enabled_)
+        return;
+    if (OnClick)
+        OnClick(this);
+}
+
+void TMenuItem::FillMenu(QMenu *menu) const
+{
+    for (TMenuItem *item : items_) {
+        if (item->Count() > 0) {
+            QMenu *sub = menu->addMenu(item->caption_);
+            sub->menuAction()->setVisible(item->visible_);
+            sub->setEnabled(item->enabled_);
+            item->FillMenu(sub);
+        } else {
+            menu->addAction(item->action_);
+        }
+    }
+}
+
+TMenu::TMenu(TComponent *owner) : TComponent(owner), items_(new TMenuItem(this)) { }
+
+TMenu::~TMenu() = default;
+
+TCustomImageList *TMenu::Images() const
+{
+    return images_.data();
+}
+
+void TMenu::SetImages(TCustomImageList *images)
+{
+    images_ = images;
+}
+
+TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) { }
+
+void TPopupMenu::Popup(int x, int y)
+{
+    if (OnPopup)
+        OnPopup(this);
+    QMenu menu;
+    Items()->FillMenu(&menu);
+    bool closed = false;
+    QObject::connect(&menu, &QMenu::aboutToHide, [&] { closed = true; });
+    menu.popup(QPoint(x, y));
+
+    vcl::modal::Window window;
+    window.ClassName = ClassName();
+    window.Name = Name();
+    window.Widget = &menu;
+    window.close = [&](int) { menu.hide(); };
+    vcl::modal::Session session;
+    session.stillOpen = [&] { return !closed && menu.isVisible(); };
+    session.forceClose = [&](int) { menu.hide(); };
+    session.result = [] { return 0; };
+    vcl::modal::Run(window, session);
+    // Nothing of the menu may outlive it.
+    for (QAction *a : menu.actions())
+        menu.removeAction(a);
+}
+
+TMainMenu::TMainMenu(TComponent *owner) : TMenu(owner) { }
+
+void TMainMenu::FillMenuBar(QMenuBar *bar) const
+{
+    for (int i = 0; i < Items()->Count(); ++i) {
+        TMenuItem *item = Items()->Items(i);
+        if (item->Count() > 0) {
+            QMenu *sub = bar->addMenu(item->Caption());
+            item->FillMenu(sub);
+        } else {
+            bar->addAction(item->Action());
+        }
+    }
+}

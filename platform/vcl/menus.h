@@ -1,0 +1,110 @@
+// Menus: items in a tree, shown through QMenu and QMenuBar.
+#pragma once
+
+#include "platform/vcl/controls.h"
+
+#include <QPointer>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class TCustomImageList;
+
+class TMenuItem : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
+public:
+    explicit TMenuItem(TComponent *owner);
+    ~TMenuItem() override;
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &v);
+    QString Hint() const { return hint_; }
+    void SetHint(const QString &v) { hint_ = v; }
+    bool Checked() const { return checked_; }
+    void SetChecked(bool v);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int v) { imageIndex_ = v; }
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TMenuItem *Items(int index) const { return items_.at(index); }
+    TMenuItem *Parent() const { return parent_; }
+    void Add(TMenuItem *item);
+    void Insert(int index, TMenuItem *item);
+    void Remove(TMenuItem *item);
+    void Delete(int index);
+    void Clear();
+    int IndexOf(const TMenuItem *item) const;
+    TMenuItem *Find(const QString &caption) const;
+    bool IsLine() const { return caption_ == QLatin1String("-"); }
+
+    virtual void Click();
+    TNotifyEvent OnClick;
+
+    QAction *Action() const { return action_; }
+    // Builds the Qt menu of this item's children.
+    void FillMenu(QMenu *menu) const;
+
+private:
+    QString caption_;
+    QString hint_;
+    bool checked_ = false;
+    bool enabled_ = true;
+    bool visible_ = true;
+    int imageIndex_ = -1;
+    std::vector<TMenuItem *> items_;
+    TMenuItem *parent_ = nullptr;
+    QAction *action_;
+};
+
+class TMenu : public TComponent
+{
+    Q_OBJECT
+public:
+    TMenuItem *Items() const { return items_; }
+    TCustomImageList *Images() const;
+    void SetImages(TCustomImageList *images);
+
+protected:
+    explicit TMenu(TComponent *owner);
+    ~TMenu() override;
+
+private:
+    TMenuItem *items_;
+    QPointer<TCustomImageList> images_;
+};
+
+class TPopupMenu : public TMenu
+{
+    Q_OBJECT
+public:
+    explicit TPopupMenu(TComponent *owner);
+    // Shows the menu at a screen point and returns once it closed; an item's OnClick runs
+    // after that. Goes through the modal driver.
+    void Popup(int x, int y);
+    TComponent *PopupComponent() const { return popupComponent_; }
+    void SetPopupComponent(TComponent *c) { popupComponent_ = c; }
+    TNotifyEvent OnPopup;
+
+private:
+    QPointer<TComponent> popupComponent_;
+};
+
+class TMainMenu : public TMenu
+{
+    Q_OBJECT
+public:
+    explicit TMainMenu(TComponent *owner);
+    void FillMenuBar(QMenuBar *bar) const;
+};

@@ -1,0 +1,71 @@
+// TThread on std::thread. Synchronize runs a call on the UI thread and waits for it; the UI
+// thread's WaitFor keeps serving those calls. Pausing is a flag the worker checks.
+#pragma once
+
+#include "platform/vcl/controls.h"
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TThread : public QObject
+{
+public:
+    // Made through vcl::Create, a thread not created suspended starts once its constructors
+    // have run (AfterConstruction); otherwise Start starts it.
+    explicit TThread(bool createSuspended);
+    // Terminates and waits for a thread still running.
+    ~TThread() override;
+    TThread(const TThread &) = delete;
+    TThread &operator=(const TThread &) = delete;
+
+    void AfterConstruction();
+    void Start();
+    // Starts a thread created suspended, or lets a paused one go on.
+    void Resume();
+    // Asks the worker to pause at its next WaitWhileSuspended.
+    void Suspend();
+    bool Suspended() const;
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    bool Started() const { return started_; }
+    bool Finished() const { return finished_; }
+    // Waits for Execute to end, serving Synchronize calls when called on the UI thread.
+    int WaitFor();
+
+    bool FreeOnTerminate = false;
+    int ReturnValue = 0;
+    // An exception that escaped Execute.
+    std::exception_ptr FatalException;
+    TNotifyEvent OnTerminate;
+
+    // Runs the call on the UI thread and returns when it has run; an exception it raises is
+    // raised again in the caller. On the UI thread it runs at once.
+    static void Synchronize(TThread *thread, const std::function<void()> &method);
+    void Synchronize(const std::function<void()> &method) { Synchronize(this, method); }
+    // Runs pending Synchronize calls; true when there were any. UI thread only.
+    static bool CheckSynchronize();
+    static bool IsMainThread();
+
+protected:
+    virtual void Execute() = 0;
+    virtual void DoTerminate();
+    // Blocks while the thread is suspended (and not terminated).
+    void WaitWhileSuspended();
+
+private:
+    void run();
+
+    std::thread thread_;
+    bool createSuspended_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> paused_{false};
+    std::mutex pauseMutex_;
+    std::condition_variable pauseCv_;
+};

@@ -1,0 +1,210 @@
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/typinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+namespace {
+
+struct FreeComponent
+{
+    void operator()(TComponent *c) const { vcl::Free(c); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, FreeComponent>;
+
+} // namespace
+
+TEST(ControlOwnership, OwnerAndParentEachUnregisterWhatTheyFree)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto *button = new TButton(form.get()); // owned by the form, shown on the panel
+    button->SetParent(panel);
+    QPointer<QWidget> buttonWidget = button->Widget();
+    EXPECT_EQ(buttonWidget->parentWidget(), panel->Widget());
+
+    // The parent frees its child controls before its widget goes, and the owner forgets them.
+    vcl::Free(panel);
+    EXPECT_EQ(form->ComponentCount(), 0);
+    EXPECT_EQ(form->ControlCount(), 0);
+    EXPECT_TRUE(buttonWidget.isNull());
+
+    // A control owned elsewhere leaves its parent's Controls when its owner frees it.
+    Owned<TComponent> otherOwner(new TComponent(nullptr));
+    auto *label = new TLabel(otherOwner.get());
+    label->SetParent(form.get());
+    ASSERT_EQ(form->ControlCount(), 1);
+    otherOwner.reset();
+    EXPECT_EQ(form->ControlCount(), 0);
+}
+
+TEST(ControlOwnership, FreeingAFormRunsOnDestroyAndFreesItsControlsFirst)
+{
+    std::vector<QString> order;
+    TForm *form = vcl::Create<TForm>(nullptr);
+    form->OnDestroy = [&](TObject *) { order.push_back(QStringLiteral("OnDestroy")); };
+    auto *edit = new TEdit(form);
+    edit->SetParent(form);
+    QPointer<TEdit> editAlive = edit;
+    QObject::connect(edit, &QObject::destroyed, [&] { order.push_back(QStringLiteral("edit")); });
+    vcl::Free(form);
+    EXPECT_TRUE(editAlive.isNull());
+    EXPECT_EQ(order, (std::vector<QString>{"OnDestroy", "edit"}));
+}
+
+TEST(PublishedProperties, SetAndGetByNameWithDistinctErrors)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetAutoSize(false);
+
+    SetPropValue(label, QStringLiteral("Caption"), QStringLiteral("Nazwa"));
+    SetPropValue(label, QStringLiteral("Left"), QStringLiteral("12"));
+    SetPropValue(label, QStringLiteral("width"), 40); // names ignore case
+    SetPropValue(label, QStringLiteral("Visible"), QStringLiteral("False"));
+    EXPECT_EQ(label->Caption(), QStringLiteral("Nazwa"));
+    EXPECT_EQ(label->Left(), 12);
+    EXPECT_EQ(label->Width(), 40);
+    EXPECT_FALSE(label->Visible());
+    EXPECT_EQ(GetPropValue(label, QStringLiteral("Left")).toInt(), 12);
+
+    SetPropValue(form.get(), QStringLiteral("ClientHeight"), 200);
+    EXPECT_EQ(form->ClientHeight(), 200);
+    auto *font = qobject_cast<TFont *>(GetObjectProp(label, QStringLiteral("Font")));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font, label->Font());
+
+    EXPECT_THROW(SetPropValue(label, QStringLiteral("Wymagany"), true), EPropertyError);
+    EXPECT_THROW(GetPropValue(label, QStringLiteral("Wymagany")), EPropertyError);
+    EXPECT_THROW(SetPropValue(label, QStringLiteral("Font"), 1), EPropertyError); // read-only
+    EXPECT_THROW(SetPropValue(label, QStringLiteral("Left"), QStringLiteral("abc")),
+                 EConvertError);
+    EXPECT_FALSE(IsPublishedProp(label, QStringLiteral("Wymagany")));
+}
+
+TEST(AlignLayout, AlignedControlsShareTheClientAreaInVclOrder)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    form->SetClientWidth(400);
+    form->SetClientHeight(300);
+    auto make = [&](TAlign align, int w, int h) {
+        auto *p = new TPanel(form.get());
+        p->SetBounds(0, 0, w, h);
+        p->SetParent(form.get());
+        p->SetAlign(align);
+        return p;
+    };
+    TPanel *top = make(alTop, 10, 30);
+    TPanel *bottom = make(alBottom, 10, 20);
+    TPanel *left = make(alLeft, 50, 10);
+    TPanel *right = make(alRight, 60, 10);
+    TPanel *client = make(alClient, 10, 10);
+    TPanel *margined = make(alTop, 10, 59);
+    margined->SetTop(100); // below the first top panel
+    margined->Margins()->SetBounds(1, 1, 1, 1);
+    margined->SetAlignWithMargins(true);
+
+    const struct
+    {
+        TPanel *panel;
+        TRect bounds;
+    } expected[] = {
+            {top, {0, 0, 400, 30}},
+            {margined, {1, 31, 399, 90}},
+            {bottom, {0, 280, 400, 300}},
+            {left, {0, 91, 50, 280}},
+            {right, {340, 91, 400, 280}},
+            {client, {50, 91, 340, 280}},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(e.panel->BoundsRect(), e.bounds) << e.panel->BoundsRect().Left;
+
+    // Resizing the parent and hiding a control realign the rest.
+    form->SetClientHeight(400);
+    EXPECT_EQ(bottom->Top(), 380);
+    top->SetVisible(false);
+    EXPECT_EQ(margined->Top(), 1);
+    EXPECT_EQ(client->BoundsRect(), TRect(50, 61, 340, 380));
+}
+
+TEST(AlignLayout, WrappedAutoSizeLabelGrowsWithItsTextWithinConstraints)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->Constraints()->SetMinWidth(100);
+    label->Constraints()->SetMaxWidth(100);
+    label->SetWordWrap(true);
+    label->SetCaption(QStringLiteral("jeden"));
+    const int oneLine = label->Height();
+    label->SetCaption(QStringLiteral("jeden dwa trzy cztery pięć sześć siedem osiem dziewięć"));
+    EXPECT_EQ(label->Width(), 100);
+    EXPECT_GT(label->Height(), 2 * oneLine);
+}
+
+TEST(ControlLook, ParentFontAndColourFlowDownUntilAChildSetsItsOwn)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto *label = new TLabel(form.get());
+    label->SetParent(panel);
+    auto *own = new TLabel(form.get());
+    own->SetParent(panel);
+    own->Font()->SetColor(clRed);
+
+    form->Font()->SetName(QStringLiteral("Segoe UI"));
+    form->Font()->SetSize(9);
+    EXPECT_EQ(label->Font()->Name(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(label->Font()->Height(), -12);
+    EXPECT_EQ(own->Font()->Name(), QStringLiteral("Tahoma"));
+    EXPECT_FALSE(own->ParentFont());
+
+    panel->SetColor(clWhite);
+    EXPECT_EQ(label->Color(), clWhite);
+    EXPECT_TRUE(label->ParentColor());
+}
+
+TEST(ControlVisibility, VisibleIsTheOwnFlagShowingNeedsTheWholeChain)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *button = new TButton(form.get());
+    button->SetParent(form.get());
+    EXPECT_TRUE(button->Visible());
+    EXPECT_FALSE(button->Showing());
+    form->Show();
+    EXPECT_TRUE(button->Showing());
+    button->Hide();
+    EXPECT_FALSE(button->Visible());
+    EXPECT_FALSE(button->Showing());
+    form->Hide();
+    button->Show();
+    EXPECT_TRUE(button->Visible());
+    EXPECT_FALSE(button->Showing());
+}
+
+TEST(WindowProcedure, ReplacedWindowProcSeesMessagesFirst)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    TWndMethod original = form->WindowProc;
+    std::vector<unsigned> seen;
+    form->WindowProc = [&](TMessage &m) {
+        seen.push_back(m.Msg);
+        if (m.Msg == 0x0401)
+            m.Result = 42;
+        else
+            original(m);
+    };
+    EXPECT_EQ(form->Perform(0x0401, 3, 0), 42);
+    form->Show();
+    form->Perform(0x0010, 0, 0); // WM_CLOSE reaches the form's own procedure
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(seen, (std::vector<unsigned>{0x0401, 0x0010}));
+    EXPECT_NE(form->Handle(), 0u);
+}

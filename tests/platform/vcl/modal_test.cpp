@@ -1,0 +1,205 @@
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "tests/support/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using km::test::ModalResponder;
+
+namespace {
+
+// A form polled by a timer, as the connection-lost window probes every few seconds.
+class TProbeForm : public TForm
+{
+    Q_OBJECT
+public:
+    explicit TProbeForm(TComponent *owner) : TForm(owner)
+    {
+        SetName(QStringLiteral("ProbeForm"));
+        timer = new TTimer(this);
+        timer->SetInterval(5000);
+        timer->OnTimer = [this](TObject *) { ++ticks; };
+        ok = new TButton(this);
+        ok->SetName(QStringLiteral("OK"));
+        ok->SetParent(this);
+        ok->SetModalResult(mrOk);
+    }
+    TTimer *timer;
+    TButton *ok;
+    int ticks = 0;
+};
+
+struct FreeComponent
+{
+    void operator()(TComponent *c) const { vcl::Free(c); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, FreeComponent>;
+
+// Collects what the driver reports instead of failing the test.
+class CapturedFailures
+{
+public:
+    CapturedFailures()
+    {
+        old_ = vcl::modal::SetFailureHandler([this](const QString &m) { messages << m; });
+    }
+    ~CapturedFailures() { vcl::modal::SetFailureHandler(old_); }
+    QStringList messages;
+
+private:
+    vcl::modal::FailureHandler old_;
+};
+
+} // namespace
+
+TEST(ModalDriver, ResponderAnswersInsideTheModalLoopWhileVirtualTimersFire)
+{
+    rtl::VirtualTime time;
+    Owned<TProbeForm> form(vcl::Create<TProbeForm>(Application));
+    bool closeQueried = false;
+    form->OnCloseQuery = [&](TObject *, bool &) { closeQueried = true; };
+
+    std::vector<int> ticksSeen;
+    ModalResponder responder(QStringLiteral("TProbeForm"), [&](vcl::modal::Window &w) {
+        ASSERT_EQ(w.Form, form.get());
+        EXPECT_TRUE(form->Showing());
+        ticksSeen.push_back(form->ticks);
+        time.advance(5000);
+        if (w.Step == 2)
+            form->ok->Click();
+    });
+
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(ticksSeen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(form->ticks, 3);
+    EXPECT_TRUE(closeQueried);
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST(ModalDriver, CloseRefusedByTheFormKeepsCallingTheResponder)
+{
+    Owned<TProbeForm> form(vcl::Create<TProbeForm>(Application));
+    int queries = 0;
+    form->OnCloseQuery = [&](TObject *, bool &canClose) { canClose = ++queries > 1; };
+    int calls = 0;
+    ModalResponder responder(QStringLiteral("ProbeForm"), [&](vcl::modal::Window &w) {
+        ++calls;
+        w.Close(mrYes);
+    });
+    EXPECT_EQ(form->ShowModal(), mrYes);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(queries, 2);
+}
+
+TEST(ModalDriver, UnansweredOrStuckWindowFailsAtOnceInsteadOfHanging)
+{
+    struct Case
+    {
+        const char *what;
+        bool withResponder;
+        const char *expected;
+    };
+    const Case cases[] = {
+            {"no responder", false, "no responder"},
+            {"responder that never closes", true, "still open after 5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedFailures failures;
+        vcl::modal::SetLimits({5, 20000});
+        std::unique_ptr<ModalResponder> responder;
+        if (c.withResponder)
+            responder = std::make_unique<ModalResponder>(QStringLiteral("TProbeForm"),
+                                                         [](vcl::modal::Window &) { });
+        Owned<TProbeForm> form(vcl::Create<TProbeForm>(Application));
+        form->SetCaption(QStringLiteral("Brak połączenia"));
+
+        EXPECT_EQ(form->ShowModal(), mrCancel);
+        EXPECT_FALSE(form->Showing());
+        ASSERT_EQ(failures.messages.size(), 1);
+        EXPECT_TRUE(failures.messages[0].contains(QLatin1String(c.expected)))
+                << failures.messages[0].toStdString();
+        EXPECT_TRUE(failures.messages[0].contains(QLatin1String("TProbeForm 'ProbeForm'")));
+        EXPECT_TRUE(failures.messages[0].contains(QStringLiteral("Brak połączenia")));
+        vcl::modal::SetLimits({});
+    }
+}
+
+TEST(ModalDriver, MessageBoxesAreAnsweredAndRecordedInOrder)
+{
+    vcl::modal::ClearHistory();
+    ModalResponder responder(QStringLiteral("TMessageForm"), [](vcl::modal::Window &w) {
+        w.Close(w.Text.contains(QStringLiteral("Usunąć")) ? IDNO : IDOK);
+    });
+    EXPECT_EQ(Application->MessageBox(QStringLiteral("Usunąć rekord?"), QStringLiteral("Kolmar"),
+                                      MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_EQ(MessageDlg(QStringLiteral("Zapisano"), mtInformation, TMsgDlgButtons{mbOK}), mrOk);
+
+    const auto &h = vcl::modal::History();
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0].Caption, QStringLiteral("Kolmar"));
+    EXPECT_EQ(h[0].Text, QStringLiteral("Usunąć rekord?"));
+    EXPECT_EQ(h[0].Result, IDNO);
+    EXPECT_EQ(h[1].Name, QStringLiteral("Information"));
+    EXPECT_EQ(h[1].Result, mrOk);
+}
+
+TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
+{
+    const struct
+    {
+        unsigned style;
+        QStringList buttons;
+    } cases[] = {
+            {MB_OK | MB_ICONERROR, {"OK"}},
+            {MB_YESNO | MB_TOPMOST, {"Yes", "No"}},
+            {MB_YESNOCANCEL, {"Yes", "No", "Cancel"}},
+            {MB_OKCANCEL, {"OK", "Cancel"}},
+    };
+    for (const auto &c : cases) {
+        QStringList seen;
+        ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+            for (int i = 0; i < w.Form->ComponentCount(); ++i)
+                if (auto *b = qobject_cast<TButton *>(w.Form->Components(i)))
+                    seen << b->Name();
+            // Pressing the last button answers with its code.
+            qobject_cast<TButton *>(w.Form->FindComponent(seen.last()))->Click();
+        });
+        const int result = ShowMessageBox(QStringLiteral("?"), QString(), c.style);
+        EXPECT_EQ(seen, c.buttons);
+        const int lastCode = c.buttons.last() == "OK" ? IDOK
+                : c.buttons.last() == "No"            ? IDNO
+                                                      : IDCANCEL;
+        EXPECT_EQ(result, lastCode);
+    }
+}
+
+TEST(ModalDriver, FileDialogTakesTheResponderFileWithTheDefaultExtension)
+{
+    QTemporaryDir dir;
+    Owned<TSaveDialog> save(new TSaveDialog(nullptr));
+    save->SetName(QStringLiteral("ExportDialog"));
+    save->SetDefaultExt(QStringLiteral("csv"));
+    save->SetFilter(QStringLiteral("CSV (*.csv)|*.csv"));
+    ModalResponder responder(QStringLiteral("ExportDialog"), [&](vcl::modal::Window &w) {
+        EXPECT_EQ(w.ClassName, QStringLiteral("TSaveDialog"));
+        w.SetFiles({dir.filePath(QStringLiteral("lista"))});
+        w.Close(mrOk);
+    });
+    ASSERT_TRUE(save->Execute());
+    EXPECT_EQ(save->FileName(), dir.filePath(QStringLiteral("lista.csv")));
+
+    ModalResponder cancel(QStringLiteral("TOpenDialog"),
+                          [](vcl::modal::Window &w) { w.Close(mrCancel); });
+    Owned<TOpenDialog> open(new TOpenDialog(nullptr));
+    EXPECT_FALSE(open->Execute());
+}
+
+#include "modal_test.moc"
