@@ -714,8 +714,39 @@ int TCustomADODataSet::executeCommand()
 
 // ---- TADOQuery ----
 
+namespace {
+
+// The query's text: any change closes the open dataset, as a new text needs a new open.
+class QueryText : public TStringList
+{
+public:
+    explicit QueryText(std::function<void()> changing) : m_changing(std::move(changing)) {}
+    void SetStrings(int index, const QString &s) override { m_changing(); TStringList::SetStrings(index, s); }
+    void Insert(int index, const QString &s) override { m_changing(); TStringList::Insert(index, s); }
+    void InsertObject(int index, const QString &s, void *object) override
+    {
+        m_changing();
+        TStringList::InsertObject(index, s, object);
+    }
+    void Delete(int index) override { m_changing(); TStringList::Delete(index); }
+    void Clear() override { m_changing(); TStringList::Clear(); }
+    int AddObject(const QString &s, void *object) override
+    {
+        m_changing();
+        return TStringList::AddObject(s, object);
+    }
+
+private:
+    std::function<void()> m_changing;
+};
+
+} // namespace
+
 TADOQuery::TADOQuery(TComponent *owner)
-    : TCustomADODataSet(owner), m_sql(std::make_unique<TStringList>())
+    : TCustomADODataSet(owner), m_sql(std::make_unique<QueryText>([this] {
+          if (Active())
+              Close();
+      }))
 {}
 
 TADOQuery::~TADOQuery() = default;

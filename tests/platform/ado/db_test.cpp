@@ -321,9 +321,9 @@ TEST_F(DataSetTest, QueryParametersBindByNameUnlessParamCheckIsOff)
     query.Parameters()->ParamByName("prog")->SetValue(5);
     query.Open();
     EXPECT_EQ(query.RecordCount(), 2);
-    // Changing a line keeps the value of a parameter that stays.
-    query.Close();
+    // Changing a line closes the query and keeps the value of a parameter that stays.
     query.SQL()->SetStrings(1, "where kwota > :prog and data < :dzien");
+    EXPECT_FALSE(query.Active());
     query.Parameters()->ParamByName("dzien")->SetValue(EncodeDate(2024, 2, 1));
     query.Open();
     EXPECT_EQ(ids(), (QList<int>{}));
