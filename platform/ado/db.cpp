@@ -511,7 +511,7 @@ void TDataSet::rebuildView(bool keepPosition)
     const int keepRow = keepPosition ? currentRow() : -1;
     m_positionOfRow.clear();
     const bool filtering = m_filtered && m_filter;
-    if (!filtering && m_sortKeys.empty()) {
+    if (!filtering && !m_rowTest && m_sortKeys.empty()) {
         m_identityView = true;
         m_view.clear();
     } else {
@@ -519,7 +519,7 @@ void TDataSet::rebuildView(bool keepPosition)
         m_view.clear();
         m_view.reserve(size_t(m_rows.rowCount()));
         for (int r = 0; r < m_rows.rowCount(); ++r)
-            if (!filtering || m_filter->matches(m_rows, r))
+            if ((!filtering || m_filter->matches(m_rows, r)) && (!m_rowTest || acceptsRow(r)))
                 m_view.push_back(r);
         if (!m_sortKeys.empty())
             ado::sortRows(m_view, m_rows, m_sortKeys);
@@ -806,6 +806,15 @@ void TDataSet::SetFiltered(bool filtered)
         return;
     }
     m_filtered = filtered;
+}
+
+void TDataSet::refilter()
+{
+    if (!Active())
+        return;
+    rebuildView(false);
+    First();
+    notify(deDataSetChange);
 }
 
 void TDataSet::setSortText(const QString &text)

@@ -354,6 +354,13 @@ protected:
     // Fills the store; raises on failure.
     virtual void OpenCursor(ado::RowStore &rows) = 0;
     virtual void CloseCursor() {}
+    // A further row test of a derived dataset (bookmark filtering); refilter() applies a change
+    // of it and goes to the first visible row.
+    virtual bool acceptsRow(int) const { return true; }
+    bool hasRowTest() const { return m_rowTest; }
+    void setRowTest(bool on) { m_rowTest = on; }
+    void refilter();
+
     // Client-side sort (the ADO datasets publish it as Sort).
     QString sortText() const { return m_sortText; }
     void setSortText(const QString &text);
@@ -390,6 +397,7 @@ private:
     int m_disableCount = 0;
     QString m_filterText;
     bool m_filtered = false;
+    bool m_rowTest = false;
     std::unique_ptr<ado::RowFilter> m_filter;
     QString m_sortText;
     std::vector<ado::SortKey> m_sortKeys;

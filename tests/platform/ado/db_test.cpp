@@ -211,6 +211,37 @@ TEST_F(DataSetTest, EventsAndCountedDisableControls)
                                        QString::number(deDataSetChange), QString::number(deDataSetChange)}));
 }
 
+// A derived dataset's own row test, as bookmark filtering uses it, works with Filter and Sort.
+class EvenRows : public TADOQuery
+{
+public:
+    void onlyEven(bool on)
+    {
+        setRowTest(on);
+        refilter();
+    }
+
+protected:
+    bool acceptsRow(int row) const override { return Rows().integer(0, row) % 2 == 0; }
+};
+
+TEST_F(DataSetTest, ADerivedRowTestNarrowsTheVisibleRows)
+{
+    EvenRows ds;
+    ds.SetConnection(connection.get());
+    ds.SQL()->SetText("select id from towar");
+    ds.Open();
+    ds.SetSort("id DESC");
+    ds.onlyEven(true);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("id")->AsInteger(), 4);
+    ds.SetFilter("id < 4");
+    ds.SetFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    ds.onlyEven(false);
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
 struct FilterCase
 {
     const char *filter;
