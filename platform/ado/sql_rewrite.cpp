@@ -186,11 +186,13 @@ private:
             const size_t comma2 = next(text + 1);
             const size_t style = next(comma2 + 1);
             const size_t close = next(style + 1);
-            if (!at(comma1, ',') || text >= t.size() || t[text].kind != Kind::String
+            if (!at(comma1, ',') || text >= t.size()
+                || (t[text].kind != Kind::String && t[text].kind != Kind::NString)
                 || !at(comma2, ',') || style >= t.size() || t[style].text != QLatin1String("120")
                 || !at(close, ')'))
                 continue;
-            const QString literal = t[text].text.mid(1, t[text].text.size() - 2);
+            const int quote = t[text].kind == Kind::NString ? 2 : 1;
+            const QString literal = t[text].text.mid(quote, t[text].text.size() - quote - 1);
             const auto day = dayNumberOfText(literal);
             if (!day)
                 continue;

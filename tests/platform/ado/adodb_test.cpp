@@ -9,8 +9,6 @@
 
 namespace {
 
-using ado::faults::clearAll;
-
 // Runs sql on the connection and returns the error it raised (native 0 and empty when none).
 TADOError failureOf(TADOConnection &c, const QString &sql)
 {

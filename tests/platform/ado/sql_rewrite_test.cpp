@@ -38,7 +38,7 @@ const Case cases[] = {
     {"WordEndingInNIsNoPrefix", "select a from t where b IN('x')", "select a from t where b IN('x')"},
     {"ConvertDate", "select * from t where d >= convert(datetime,'2024-03-05 14:07:09',120) ",
      "select * from t where d >= 45354.58829861111 "},
-    {"ConvertDateWithBlanks", "select convert( datetime , '1900-01-02' , 120 )", "select 1"},
+    {"ConvertDateWithBlanks", "select convert( datetime , N'1900-01-02' , 120 )", "select 1"},
     {"ConvertOtherStyleUntouched", "select convert(datetime,'05.03.2024',104)",
      "select convert(datetime,'05.03.2024',104)"},
     {"TopBecomesLimit",
