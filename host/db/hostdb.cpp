@@ -159,6 +159,13 @@ DatabaseFiles FilesIn(const QString &hostFolder)
         folder.filePath(QStringLiteral("KolmarKONFIG.db")) };
 }
 
+QString ConnectionString(const QString &hostFolder)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Data Source=\"%1\";Initial Catalog=%2")
+        .arg(QDir(hostFolder).absoluteFilePath(QStringLiteral("baza")),
+            QLatin1String(MainDatabaseName));
+}
+
 PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files)
 {
     PrepareResult result;

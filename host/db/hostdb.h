@@ -18,6 +18,9 @@ struct DatabaseFiles
 };
 DatabaseFiles FilesIn(const QString &hostFolder);
 
+// The connection string of the host's connections: the data source is the folder baza/.
+QString ConnectionString(const QString &hostFolder);
+
 struct PrepareResult
 {
     bool createdMain = false; // the main database was created with its demo content

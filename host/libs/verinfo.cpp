@@ -1,0 +1,7 @@
+// verinfo: the edition of the installed product.
+#include "host/core/session.h"
+
+extern "C" int _getAppVersion()
+{
+    return host::Session::Instance().Edition();
+}
