@@ -28,8 +28,10 @@ private:
 #define KM_DECLARE_EXCEPTION(Name, Base)                                                           \
     class Name : public Base                                                                       \
     {                                                                                              \
+        using InheritedException = Base;                                                           \
+                                                                                                   \
     public:                                                                                        \
-        using Base::Base;                                                                          \
+        using InheritedException::InheritedException;                                              \
         const char *ClassName() const override { return #Name; }                                   \
     };
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <signal.h>
+#include <unistd.h>
 #include <thread>
 
 namespace rtl::hooks {
@@ -144,6 +146,13 @@ bool realSendMail(const MailMessage &m)
     return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(message) == message.size();
 }
 
+bool realTerminateProcess(int64_t pid, int)
+{
+    if (pid <= 1)
+        return false;
+    return ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
 SleepFn g_sleep;
 NowFn g_now;
 TickFn g_tick;
@@ -153,6 +162,7 @@ StartProgramFn g_startProgram;
 OpenDocumentFn g_openDocument;
 PrintDocumentFn g_printDocument;
 SendMailFn g_sendMail;
+TerminateProcessFn g_terminateProcess;
 
 template<class Fn>
 Fn current(const Fn &slot)
@@ -239,6 +249,15 @@ bool sendMail(const MailMessage &message)
     return realSendMail(message);
 }
 
+bool terminateProcess(int64_t pid, int exitCode)
+{
+    if (pid == int64_t(::getpid()))
+        endProcess(exitCode);
+    if (auto fn = current(g_terminateProcess))
+        return fn(pid, exitCode);
+    return realTerminateProcess(pid, exitCode);
+}
+
 SleepFn setSleep(SleepFn fn) { return exchange(g_sleep, std::move(fn)); }
 NowFn setNow(NowFn fn) { return exchange(g_now, std::move(fn)); }
 TickFn setTickCount(TickFn fn) { return exchange(g_tick, std::move(fn)); }
@@ -248,6 +267,10 @@ StartProgramFn setStartProgram(StartProgramFn fn) { return exchange(g_startProgr
 OpenDocumentFn setOpenDocument(OpenDocumentFn fn) { return exchange(g_openDocument, std::move(fn)); }
 PrintDocumentFn setPrintDocument(PrintDocumentFn fn) { return exchange(g_printDocument, std::move(fn)); }
 SendMailFn setSendMail(SendMailFn fn) { return exchange(g_sendMail, std::move(fn)); }
+TerminateProcessFn setTerminateProcess(TerminateProcessFn fn)
+{
+    return exchange(g_terminateProcess, std::move(fn));
+}
 
 void resetAll()
 {
@@ -261,6 +284,7 @@ void resetAll()
     g_openDocument = {};
     g_printDocument = {};
     g_sendMail = {};
+    g_terminateProcess = {};
 }
 
 } // namespace rtl::hooks

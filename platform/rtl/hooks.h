@@ -43,6 +43,8 @@ using StartProgramFn = std::function<int64_t(const QStringList &argv, bool hidde
 using OpenDocumentFn = std::function<bool(const QString &fileOrUrl)>;
 using PrintDocumentFn = std::function<bool(const QString &file)>;
 using SendMailFn = std::function<bool(const MailMessage &message)>;
+// Ends another process at once; ending this process goes through endProcess.
+using TerminateProcessFn = std::function<bool(int64_t pid, int exitCode)>;
 
 // When a test's recorder returns, endProcess throws this so the caller cannot run on.
 struct EndProcessRequested
@@ -55,12 +57,14 @@ int64_t startProgram(const QStringList &argv, bool hidden = false);
 bool openDocument(const QString &fileOrUrl);
 bool printDocument(const QString &file);
 bool sendMail(const MailMessage &message);
+bool terminateProcess(int64_t pid, int exitCode);
 
 EndProcessFn setEndProcess(EndProcessFn fn);
 StartProgramFn setStartProgram(StartProgramFn fn);
 OpenDocumentFn setOpenDocument(OpenDocumentFn fn);
 PrintDocumentFn setPrintDocument(PrintDocumentFn fn);
 SendMailFn setSendMail(SendMailFn fn);
+TerminateProcessFn setTerminateProcess(TerminateProcessFn fn);
 
 // Puts every hook back to its real default.
 void resetAll();
