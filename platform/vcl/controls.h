@@ -255,7 +255,7 @@ protected:
     virtual bool ColorsTextArea() const { return false; }
     void applyPalette();
     virtual void applyGeometry();
-    void applyVisibility();
+    virtual void applyVisibility();
     void requestParentRealign();
 
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

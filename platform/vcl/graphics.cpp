@@ -411,6 +411,9 @@ void TCanvas::Polygon(const std::vector<TPoint> &points)
         applyBrush(p);
         applyPen(p);
         p.drawPolygon(poly);
+        // The outline passes through every vertex, as the original's does.
+        if (pen_->Style() != psClear)
+            p.drawPoints(poly);
     });
 }
 

@@ -225,7 +225,11 @@ private:
 };
 
 constexpr unsigned CB_GETDROPPEDWIDTH = 0x015F;
+#if __has_include("platform/win/messages.h")
+#include "platform/win/messages.h"
+#else
 constexpr unsigned CB_SETDROPPEDWIDTH = 0x0160;
+#endif
 
 class TComboBox : public TWinControl
 {

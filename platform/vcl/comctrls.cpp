@@ -1,0 +1,508 @@
+#include "platform/vcl/comctrls.h"
+
+#include "platform/vcl/menus.h"
+
+#include <QPainter>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <algorithm>
+
+// ---- TTabSheet
+
+TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWidget>())
+{
+    parentBackground_ = true;
+}
+
+TTabSheet::~TTabSheet() = default;
+
+TPageControl *TTabSheet::PageControl() const
+{
+    return qobject_cast<TPageControl *>(Parent());
+}
+
+void TTabSheet::SetPageControl(TPageControl *pageControl)
+{
+    SetParent(pageControl);
+}
+
+void TTabSheet::SetParent(TWinControl *parent)
+{
+    TPageControl *old = PageControl();
+    if (old && old != parent) {
+        const int i = old->tabs()->indexOf(Widget());
+        if (i >= 0)
+            old->tabs()->removeTab(i);
+    }
+    TWinControl::SetParent(parent);
+    if (auto *pc = qobject_cast<TPageControl *>(parent)) {
+        pc->tabs()->addTab(Widget(), Caption());
+        pc->tabs()->setTabVisible(PageIndex(), tabVisible_);
+    }
+}
+
+int TTabSheet::PageIndex() const
+{
+    TPageControl *pc = PageControl();
+    return pc ? pc->tabs()->indexOf(Widget()) : -1;
+}
+
+void TTabSheet::SetTabVisible(bool v)
+{
+    tabVisible_ = v;
+    if (TPageControl *pc = PageControl())
+        pc->tabs()->setTabVisible(PageIndex(), v);
+}
+
+void TTabSheet::TextChanged()
+{
+    if (TPageControl *pc = PageControl())
+        pc->tabs()->setTabText(PageIndex(), Caption());
+}
+
+// ---- TPageControl
+
+TPageControl::TPageControl(TComponent *owner) : TWinControl(owner, std::make_unique<QTabWidget>())
+{
+    SetTabStop(true);
+    QObject::connect(tabs(), &QTabWidget::tabBarClicked, this, [this](int) {
+        // The user's choice of a page, not one made in code.
+        QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (OnChange)
+                        OnChange(this);
+                },
+                Qt::QueuedConnection);
+    });
+    SetBounds(0, 0, 289, 193);
+}
+
+QTabWidget *TPageControl::tabs() const
+{
+    return static_cast<QTabWidget *>(Widget());
+}
+
+int TPageControl::PageCount() const
+{
+    return tabs()->count();
+}
+
+TTabSheet *TPageControl::Pages(int index) const
+{
+    QWidget *w = tabs()->widget(index);
+    for (int i = 0; w && i < ControlCount(); ++i)
+        if (Controls(i)->Widget() == w)
+            return qobject_cast<TTabSheet *>(Controls(i));
+    return nullptr;
+}
+
+TTabSheet *TPageControl::ActivePage() const
+{
+    return Pages(tabs()->currentIndex());
+}
+
+void TPageControl::SetActivePage(TTabSheet *page)
+{
+    if (page && page->PageControl() == this)
+        tabs()->setCurrentWidget(page->Widget());
+}
+
+int TPageControl::ActivePageIndex() const
+{
+    return tabs()->currentIndex();
+}
+
+void TPageControl::SetActivePageIndex(int index)
+{
+    tabs()->setCurrentIndex(index);
+}
+
+void TPageControl::AlignControls(TRect &rect)
+{
+    // The pages are sized by the tab widget; other children align as usual.
+    TWinControl::AlignControls(rect);
+}
+
+// ---- TToolButton
+
+TToolButton::TToolButton(TComponent *owner)
+    : TGraphicControl(owner, std::make_unique<PaintedWidget>())
+{
+    SetBounds(0, 0, 23, 22);
+}
+
+void TToolButton::SetParent(TWinControl *parent)
+{
+    // A new button goes after the last one.
+    if (auto *bar = qobject_cast<TToolBar *>(parent)) {
+        int right = 0;
+        for (int i = 0; i < bar->ControlCount(); ++i)
+            right = std::max(right, bar->Controls(i)->Left() + bar->Controls(i)->Width());
+        SetLeft(right);
+    }
+    TGraphicControl::SetParent(parent);
+}
+
+void TToolButton::SetImageIndex(int v)
+{
+    imageIndex_ = v;
+    Invalidate();
+}
+
+void TToolButton::SetStyle(TToolButtonStyle v)
+{
+    style_ = v;
+    if (v == tbsSeparator || v == tbsDivider)
+        SetWidth(8);
+    requestParentRealign();
+    Invalidate();
+}
+
+void TToolButton::SetDown(bool v)
+{
+    if (v == down_)
+        return;
+    down_ = v;
+    if (v && grouped_ && Parent()) {
+        for (int i = 0; i < Parent()->ControlCount(); ++i) {
+            auto *other = qobject_cast<TToolButton *>(Parent()->Controls(i));
+            if (other && other != this && other->grouped_ && other->style_ == tbsCheck)
+                other->down_ = false, other->Invalidate();
+        }
+    }
+    Invalidate();
+}
+
+TPopupMenu *TToolButton::DropdownMenu() const
+{
+    return dropdownMenu_.data();
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu *menu)
+{
+    dropdownMenu_ = menu;
+}
+
+void TToolButton::Click()
+{
+    if (!Enabled() || style_ == tbsSeparator || style_ == tbsDivider)
+        return;
+    if (style_ == tbsCheck)
+        SetDown(grouped_ ? true : !down_);
+    if (!OnClick && dropdownMenu_) {
+        const TPoint p = ClientToScreen(Point(0, Height()));
+        dropdownMenu_->Popup(p.X, p.Y);
+        return;
+    }
+    TGraphicControl::Click();
+}
+
+void TToolButton::TextChanged()
+{
+    requestParentRealign();
+    Invalidate();
+}
+
+void TToolButton::Paint()
+{
+    QPainter *p = Canvas()->ActivePainter();
+    if (!p)
+        return;
+    const QRect r(0, 0, Width(), Height());
+    if (style_ == tbsSeparator || style_ == tbsDivider) {
+        if (style_ == tbsDivider) {
+            p->setPen(ColorToQColor(clBtnShadow));
+            p->drawLine(r.center().x(), 2, r.center().x(), r.bottom() - 2);
+        }
+        return;
+    }
+    if (down_) {
+        p->fillRect(r, ColorToQColor(cl3DLight));
+        p->setPen(ColorToQColor(clBtnShadow));
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    auto *bar = qobject_cast<TToolBar *>(Parent());
+    TCustomImageList *images = bar ? bar->Images() : nullptr;
+    if (bar && !Enabled() && bar->DisabledImages())
+        images = bar->DisabledImages();
+    int textTop = 0;
+    if (images && imageIndex_ >= 0 && imageIndex_ < images->Count()) {
+        const bool greyed = !Enabled() && !(bar && bar->DisabledImages());
+        const int x = (Width() - images->Width()) / 2;
+        const bool captions = bar && bar->ShowCaptions() && !Caption().isEmpty();
+        const int y = captions ? 2 : (Height() - images->Height()) / 2;
+        p->drawImage(QPoint(x, y), images->Image(imageIndex_, !greyed));
+        textTop = y + images->Height();
+    }
+    if (bar && bar->ShowCaptions() && !Caption().isEmpty()) {
+        p->setFont(Font()->toQFont());
+        p->setPen(ColorToQColor(Enabled() ? Font()->Color() : clGrayText));
+        p->drawText(QRect(0, textTop, Width(), Height() - textTop), Qt::AlignCenter, Caption());
+    }
+}
+
+// ---- TToolBar
+
+TToolBar::TToolBar(TComponent *owner) : TCustomControl(owner, std::make_unique<PaintedWidget>())
+{
+    SetBounds(0, 0, 150, 29);
+    SetAlign(alTop);
+    applyPalette();
+}
+
+void TToolBar::SetButtonWidth(int v)
+{
+    buttonWidth_ = v;
+    Realign();
+}
+
+void TToolBar::SetButtonHeight(int v)
+{
+    buttonHeight_ = v;
+    Realign();
+}
+
+void TToolBar::SetShowCaptions(bool v)
+{
+    showCaptions_ = v;
+    Realign();
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->Invalidate();
+}
+
+void TToolBar::SetImages(TCustomImageList *images)
+{
+    images_ = images;
+    for (int i = 0; i < ControlCount(); ++i)
+        Controls(i)->Invalidate();
+}
+
+void TToolBar::SetDisabledImages(TCustomImageList *images)
+{
+    disabledImages_ = images;
+}
+
+int TToolBar::ButtonCount() const
+{
+    int n = 0;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (qobject_cast<TToolButton *>(Controls(i)))
+            ++n;
+    return n;
+}
+
+TToolButton *TToolBar::Buttons(int index) const
+{
+    std::vector<TToolButton *> buttons;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto *b = qobject_cast<TToolButton *>(Controls(i)))
+            buttons.push_back(b);
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](TToolButton *a, TToolButton *b) { return a->Left() < b->Left(); });
+    return index >= 0 && index < int(buttons.size()) ? buttons[index] : nullptr;
+}
+
+void TToolBar::AlignControls(TRect &rect)
+{
+    std::vector<TControl *> items;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (Controls(i)->Visible() && Controls(i)->Align() == alNone)
+            items.push_back(Controls(i));
+    std::stable_sort(items.begin(), items.end(),
+                     [](TControl *a, TControl *b) { return a->Left() < b->Left(); });
+    int x = rect.Left;
+    for (TControl *c : items) {
+        int w = c->Width();
+        int h = c->Height();
+        if (auto *b = qobject_cast<TToolButton *>(c)) {
+            const bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
+            h = buttonHeight_;
+            if (!separator) {
+                w = buttonWidth_;
+                if (showCaptions_)
+                    w = std::max(w, b->Canvas()->TextWidth(b->Caption()) + 8);
+            }
+        }
+        c->SetBounds(x, rect.Top, w, h);
+        x += w;
+    }
+    TWinControl::AlignControls(rect);
+}
+
+// ---- TStatusBar
+
+void TStatusPanel::SetText(const QString &v)
+{
+    text_ = v;
+    bar_->Invalidate();
+}
+
+void TStatusPanel::SetWidth(int v)
+{
+    width_ = v;
+    bar_->Invalidate();
+}
+
+void TStatusPanel::SetAlignment(TAlignment v)
+{
+    alignment_ = v;
+    bar_->Invalidate();
+}
+
+void TStatusPanel::SetStyle(TStatusPanelStyle v)
+{
+    style_ = v;
+    bar_->Invalidate();
+}
+
+int TStatusPanel::Index() const
+{
+    const TStatusPanels *panels = bar_->Panels();
+    for (int i = 0; i < panels->Count(); ++i)
+        if (panels->Items(i) == this)
+            return i;
+    return -1;
+}
+
+TStatusPanel *TStatusPanels::Add()
+{
+    panels_.push_back(std::unique_ptr<TStatusPanel>(new TStatusPanel(bar_)));
+    bar_->Invalidate();
+    return panels_.back().get();
+}
+
+void TStatusPanels::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    panels_.erase(panels_.begin() + index);
+    bar_->Invalidate();
+}
+
+void TStatusPanels::Clear()
+{
+    panels_.clear();
+    bar_->Invalidate();
+}
+
+TStatusBar::TStatusBar(TComponent *owner)
+    : TCustomControl(owner, std::make_unique<PaintedWidget>()),
+      panels_(std::make_unique<TStatusPanels>(this))
+{
+    SetBounds(0, 0, 150, 19);
+    SetAlign(alBottom);
+    applyPalette();
+}
+
+TStatusBar::~TStatusBar() = default;
+
+void TStatusBar::SetSimplePanel(bool v)
+{
+    simplePanel_ = v;
+    Invalidate();
+}
+
+void TStatusBar::SetSimpleText(const QString &v)
+{
+    simpleText_ = v;
+    Invalidate();
+}
+
+TRect TStatusBar::PanelRect(int index) const
+{
+    int x = 0;
+    for (int i = 0; i < panels_->Count(); ++i) {
+        const bool last = i == panels_->Count() - 1;
+        const int w = last ? std::max(0, ClientWidth() - x) : panels_->Items(i)->Width();
+        if (i == index)
+            return {x, 0, x + w, ClientHeight()};
+        x += w;
+    }
+    return {};
+}
+
+void TStatusBar::Paint()
+{
+    TCanvas *c = Canvas();
+    QPainter *p = c->ActivePainter();
+    if (!p)
+        return;
+    p->setFont(Font()->toQFont());
+    p->setPen(ColorToQColor(Font()->Color()));
+    if (simplePanel_) {
+        p->drawText(QRect(2, 0, Width() - 4, Height()), Qt::AlignVCenter | Qt::AlignLeft,
+                    simpleText_);
+        return;
+    }
+    for (int i = 0; i < panels_->Count(); ++i) {
+        TStatusPanel *panel = panels_->Items(i);
+        const TRect r = PanelRect(i);
+        if (panel->Style() == psOwnerDraw) {
+            if (OnDrawPanel)
+                OnDrawPanel(this, panel, r);
+            continue;
+        }
+        int flags = Qt::AlignVCenter;
+        flags |= panel->Alignment() == taCenter ? Qt::AlignHCenter
+                : panel->Alignment() == taRightJustify ? Qt::AlignRight
+                                                       : Qt::AlignLeft;
+        p->setPen(ColorToQColor(Font()->Color()));
+        p->drawText(QRect(r.Left + 2, r.Top, r.Width() - 4, r.Height()), flags, panel->Text());
+        p->setPen(ColorToQColor(clBtnShadow));
+        p->drawLine(r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom - 2);
+    }
+}
+
+// ---- TProgressBar
+
+TProgressBar::TProgressBar(TComponent *owner)
+    : TWinControl(owner, std::make_unique<QProgressBar>())
+{
+    bar()->setRange(0, 100);
+    bar()->setValue(0);
+    bar()->setTextVisible(false);
+    SetBounds(0, 0, 150, 17);
+}
+
+QProgressBar *TProgressBar::bar() const
+{
+    return static_cast<QProgressBar *>(Widget());
+}
+
+int TProgressBar::Min() const
+{
+    return bar()->minimum();
+}
+
+void TProgressBar::SetMin(int v)
+{
+    bar()->setMinimum(v);
+    SetPosition(position_);
+}
+
+int TProgressBar::Max() const
+{
+    return bar()->maximum();
+}
+
+void TProgressBar::SetMax(int v)
+{
+    bar()->setMaximum(v);
+    SetPosition(position_);
+}
+
+void TProgressBar::SetPosition(int v)
+{
+    position_ = std::clamp(v, Min(), std::max(Min(), Max()));
+    bar()->setValue(position_);
+}
+
+void TProgressBar::StepIt()
+{
+    // Past the end it starts again from the minimum, as the original's bar does.
+    int next = position_ + step_;
+    if (next > Max())
+        next = Min() + (next - Max());
+    SetPosition(next);
+}

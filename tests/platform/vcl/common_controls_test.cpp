@@ -1,0 +1,187 @@
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QTemporaryDir>
+
+namespace {
+
+struct FreeComponent
+{
+    void operator()(TComponent *c) const { vcl::Free(c); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, FreeComponent>;
+
+class ControlsTest : public ::testing::Test
+{
+protected:
+    Owned<TForm> form{vcl::Create<TForm>(nullptr)};
+
+    template <class T>
+    T *add()
+    {
+        auto *c = new T(form.get());
+        c->SetParent(form.get());
+        return c;
+    }
+};
+
+} // namespace
+
+TEST_F(ControlsTest, ComboBoxKeepsObjectsAndTakesItsDroppedWidthByMessage)
+{
+    auto *combo = add<TComboBox>();
+    int a = 1, b = 2;
+    combo->Items()->AddObject(QStringLiteral("pierwszy"), &a);
+    combo->Items()->AddObject(QStringLiteral("drugi"), &b);
+    EXPECT_EQ(combo->ItemIndex(), -1);
+    combo->SetItemIndex(combo->Items()->IndexOfObject(&b));
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->Text(), QStringLiteral("drugi"));
+    EXPECT_EQ(combo->Items()->Objects(combo->ItemIndex()), &b);
+
+    combo->Perform(CB_SETDROPPEDWIDTH, 300, 0);
+    EXPECT_EQ(combo->DroppedWidth(), 300);
+}
+
+TEST_F(ControlsTest, ButtonGivesItsFormTheModalResultBeforeOnClick)
+{
+    auto *panel = add<TPanel>();
+    auto *button = new TButton(form.get());
+    button->SetParent(panel);
+    button->SetModalResult(mrYes);
+    int seen = -1;
+    button->OnClick = [&](TObject *) { seen = form->ModalResult(); };
+    button->Click();
+    EXPECT_EQ(seen, mrYes);
+}
+
+TEST_F(ControlsTest, PageControlEmbedsAFormOnATabSheet)
+{
+    auto *pages = add<TPageControl>();
+    pages->SetAlign(alClient);
+    auto *first = new TTabSheet(form.get());
+    first->SetPageControl(pages);
+    first->SetCaption(QStringLiteral("Lista"));
+    auto *second = new TTabSheet(form.get());
+    second->SetPageControl(pages);
+    EXPECT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(pages->Pages(1), second);
+    EXPECT_EQ(second->PageIndex(), 1);
+
+    TForm *editor = vcl::Create<TForm>(form.get());
+    editor->SetParent(second);
+    editor->SetAlign(alClient);
+    editor->Show();
+    pages->SetActivePage(second);
+    form->Show();
+    EXPECT_EQ(pages->ActivePageIndex(), 1);
+    EXPECT_TRUE(editor->Showing());
+    EXPECT_EQ(editor->Width(), second->ClientWidth());
+    pages->SetActivePageIndex(0);
+    EXPECT_FALSE(editor->Showing());
+    EXPECT_TRUE(editor->Visible());
+}
+
+TEST_F(ControlsTest, ToolBarLaysButtonsOutInOrderOfAdding)
+{
+    auto *bar = add<TToolBar>();
+    bar->SetButtonWidth(30);
+    std::vector<TToolButton *> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto *b = new TToolButton(form.get());
+        b->SetParent(bar);
+        buttons.push_back(b);
+    }
+    buttons[1]->SetStyle(tbsSeparator);
+    EXPECT_EQ(buttons[0]->Left(), 0);
+    EXPECT_EQ(buttons[1]->Left(), 30);
+    EXPECT_EQ(buttons[2]->Left(), 38);
+    EXPECT_EQ(bar->Buttons(2), buttons[2]);
+    EXPECT_EQ(bar->Top(), 0);
+    EXPECT_EQ(bar->Width(), form->ClientWidth());
+}
+
+TEST_F(ControlsTest, StatusBarPanelsShareTheWidthLastTakingTheRest)
+{
+    auto *status = add<TStatusBar>();
+    status->Panels()->Add()->SetWidth(100);
+    status->Panels()->Add()->SetWidth(50);
+    status->Panels()->Add();
+    EXPECT_EQ(status->Top() + status->Height(), form->ClientHeight());
+    EXPECT_EQ(status->PanelRect(1), TRect(100, 0, 150, status->Height()));
+    EXPECT_EQ(status->PanelRect(2).Right, status->ClientWidth());
+}
+
+TEST_F(ControlsTest, SpeedButtonGlyphLeavesOutItsBottomLeftColour)
+{
+    auto *button = add<TSpeedButton>();
+    TBitmap glyph(8, 4);
+    glyph.Canvas()->Brush()->SetColor(clFuchsia);
+    glyph.Canvas()->FillRect(Rect(0, 0, 8, 4));
+    glyph.Canvas()->SetPixel(1, 1, clBlue); // enabled image
+    glyph.Canvas()->SetPixel(5, 1, clGray); // disabled image
+    button->SetGlyph(&glyph);
+    button->SetNumGlyphs(2);
+
+    form->Show();
+    auto colourAt = [&](int x, int y) {
+        const QImage shot = button->Widget()->grab().toImage();
+        return QColorToColor(shot.pixelColor(x, y));
+    };
+    const int gx = (button->Width() - 4) / 2;
+    const int gy = (button->Height() - 4) / 2;
+    EXPECT_EQ(colourAt(gx + 1, gy + 1), clBlue);
+    EXPECT_NE(colourAt(gx, gy), clFuchsia);
+    button->SetEnabled(false);
+    EXPECT_EQ(colourAt(gx + 1, gy + 1), clGray);
+}
+
+TEST_F(ControlsTest, ImageLoadsAPngAndSizesToIt)
+{
+    QTemporaryDir dir;
+    QImage png(12, 7, QImage::Format_ARGB32);
+    png.fill(Qt::red);
+    const QString file = dir.filePath(QStringLiteral("info.png"));
+    ASSERT_TRUE(png.save(file));
+    auto *image = add<TImage>();
+    image->SetAutoSize(true);
+    image->Picture()->LoadFromFile(file);
+    EXPECT_EQ(image->Width(), 12);
+    EXPECT_EQ(image->Height(), 7);
+}
+
+TEST(MdiForms, ChildLivesInTheMainFormsAreaAndMinimisesOnClose)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    Application->SetMainForm(main.get());
+    main->Show();
+
+    TForm *child = vcl::Create<TForm>(Application);
+    child->SetFormStyle(fsMDIChild);
+    EXPECT_THROW(child->SetParent(main.get()), EInvalidOperation);
+    EXPECT_TRUE(child->Visible());
+    ASSERT_EQ(main->MDIChildCount(), 1);
+    EXPECT_EQ(main->MDIChildren(0), child);
+
+    QPointer<TForm> alive(child);
+    child->Close(); // an MDI child minimises by default
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(child->WindowState(), wsMinimized);
+
+    child->OnClose = [](TObject *, TCloseAction &action) { action = caFree; };
+    child->Close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(main->MDIChildCount(), 0);
+    Application->SetMainForm(nullptr);
+}

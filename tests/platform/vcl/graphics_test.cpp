@@ -1,0 +1,133 @@
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/imglist.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QTemporaryDir>
+
+TEST(Canvas, RectanglesAndPolygonsCoverTheOriginalsPixels)
+{
+    TBitmap bmp(20, 10);
+    TCanvas *c = bmp.Canvas();
+    c->Brush()->SetColor(clYellow);
+    c->FillRect(Rect(2, 2, 6, 5));
+    EXPECT_EQ(c->Pixel(2, 2), clYellow);
+    EXPECT_EQ(c->Pixel(5, 4), clYellow);
+    EXPECT_EQ(c->Pixel(6, 4), clWhite); // right and bottom edges lie outside
+    EXPECT_EQ(c->Pixel(5, 5), clWhite);
+
+    c->Brush()->SetColor(clBlack);
+    c->FrameRect(Rect(10, 0, 14, 4));
+    EXPECT_EQ(c->Pixel(10, 0), clBlack);
+    EXPECT_EQ(c->Pixel(13, 3), clBlack);
+    EXPECT_EQ(c->Pixel(11, 1), clWhite);
+
+    // The triangle of a cell marker: points (18, 5), (14, 1), (18, 1) filled and outlined.
+    c->Brush()->SetColor(0x008000);
+    c->Pen()->SetColor(0x008000);
+    c->Polygon({Point(18, 5), Point(14, 1), Point(18, 1)});
+    for (const TPoint p : {Point(18, 5), Point(14, 1), Point(18, 1), Point(17, 2)})
+        EXPECT_EQ(c->Pixel(p.X, p.Y), 0x008000) << p.X << "," << p.Y;
+    EXPECT_EQ(c->Pixel(14, 4), clWhite);
+}
+
+TEST(Canvas, SavedBrushAndPenComeBackWithAssign)
+{
+    TBitmap bmp(4, 4);
+    TCanvas *c = bmp.Canvas();
+    c->Brush()->SetColor(clSkyBlue);
+    c->Pen()->SetColor(clRed);
+    TBrush savedBrush;
+    TPen savedPen;
+    savedBrush.Assign(c->Brush());
+    savedPen.Assign(c->Pen());
+    c->Brush()->SetColor(clBlack);
+    c->Pen()->SetWidth(3);
+    c->Brush()->Assign(&savedBrush);
+    c->Pen()->Assign(&savedPen);
+    EXPECT_EQ(c->Brush()->Color(), clSkyBlue);
+    EXPECT_EQ(c->Pen()->Color(), clRed);
+    EXPECT_EQ(c->Pen()->Width(), 1);
+}
+
+TEST(Font, SizeAndHeightFollowPixelsPerInch)
+{
+    const struct
+    {
+        int size;
+        int ppi;
+        int height;
+    } cases[] = {{8, 96, -11}, {9, 96, -12}, {7, 96, -9}, {10, 120, -17}};
+    for (const auto &c : cases) {
+        TFont f;
+        f.SetPixelsPerInch(c.ppi);
+        f.SetSize(c.size);
+        EXPECT_EQ(f.Height(), c.height) << c.size << "pt at " << c.ppi;
+        EXPECT_EQ(f.Size(), c.size);
+    }
+    TFont f;
+    f.SetHeight(-12);
+    f.SetName(QStringLiteral("Segoe UI"));
+    f.SetStyle(TFontStyles{fsBold});
+    TFont copy;
+    copy.Assign(&f);
+    EXPECT_TRUE(copy.SameAs(f));
+    EXPECT_EQ(copy.toQFont().pixelSize(), 12);
+    EXPECT_TRUE(copy.toQFont().bold());
+}
+
+TEST(Colours, SystemColoursComeFromThePaletteAndPlainOnesStay)
+{
+    const QPalette pal = QApplication::palette();
+    EXPECT_EQ(ColorToQColor(clBtnFace), pal.color(QPalette::Active, QPalette::Button));
+    EXPECT_EQ(ColorToQColor(clWindow), pal.color(QPalette::Active, QPalette::Base));
+    EXPECT_EQ(ColorToQColor(clMenuHighlight), pal.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(ColorToRGB(11369022), 11369022);
+    EXPECT_EQ(ColorToQColor(0x2B0CCA), QColor(202, 12, 43)); // blue, green, red bytes
+    EXPECT_EQ(QColorToColor(QColor(86, 139, 210)), 0xD28B56);
+}
+
+TEST(Images, BitmapAndPngRoundTripThroughFiles)
+{
+    QTemporaryDir dir;
+    TBitmap bmp(3, 2);
+    bmp.Canvas()->SetPixel(1, 1, clRed);
+    const QString bmpFile = dir.filePath(QStringLiteral("a.bmp"));
+    bmp.SaveToFile(bmpFile);
+    TPicture pic;
+    pic.LoadFromFile(bmpFile);
+    EXPECT_EQ(pic.Width(), 3);
+    EXPECT_EQ(pic.Bitmap()->Canvas()->Pixel(1, 1), clRed);
+
+    const QString png = dir.filePath(QStringLiteral("i.png"));
+    pic.SaveToFile(png);
+    TPngImage img;
+    img.LoadFromFile(png);
+    EXPECT_EQ(img.Height(), 2);
+    EXPECT_THROW(img.LoadFromFile(dir.filePath(QStringLiteral("missing.png"))), EFOpenError);
+}
+
+TEST(ImageList, AddSplitsWideImagesAndDrawsDisabledGreyed)
+{
+    TImageList list(nullptr);
+    list.SetSize(4, 4);
+    TBitmap strip(8, 4);
+    strip.Canvas()->Brush()->SetColor(clRed);
+    strip.Canvas()->FillRect(Rect(0, 0, 4, 4));
+    strip.Canvas()->Brush()->SetColor(clBlue);
+    strip.Canvas()->FillRect(Rect(4, 0, 8, 4));
+    EXPECT_EQ(list.Add(&strip), 0);
+    EXPECT_EQ(list.Count(), 2);
+
+    TBitmap target;
+    ASSERT_TRUE(list.GetBitmap(1, &target));
+    EXPECT_EQ(target.Canvas()->Pixel(0, 0), clBlue);
+
+    TBitmap out(4, 4);
+    list.Draw(out.Canvas(), 0, 0, 0, false);
+    const QColor grey = ColorToQColor(out.Canvas()->Pixel(2, 2));
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+}
