@@ -1,6 +1,7 @@
 #include "platform/vcl/controls.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/win/messages.h"
 #include "platform/vcl/menus.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -38,13 +38,6 @@ TMouseButton buttonOf(Qt::MouseButton b)
     case Qt::MiddleButton: return mbMiddle;
     default: return mbLeft;
     }
-}
-
-// Handles are never reused within the process.
-uintptr_t nextHandle()
-{
-    static std::atomic<uintptr_t> next{0x10000};
-    return next.fetch_add(4);
 }
 
 } // namespace
@@ -296,6 +289,8 @@ void TControl::SetText(const QString &v)
         return;
     text_ = v;
     TextChanged();
+    if (auto *wc = qobject_cast<TWinControl *>(this); wc && wc->handle_)
+        win::SetWindowCaption(wc->handle_, text_);
     AdjustSize();
 }
 
@@ -592,6 +587,9 @@ TWinControl::TWinControl(TComponent *owner, std::unique_ptr<QWidget> widget)
 TWinControl::~TWinControl()
 {
     destroying_ = true;
+    if (handle_)
+        win::ReleaseWindowHandle(handle_);
+    handle_ = nullptr;
     // Child controls go with their parent, before its widget does, so that Qt never
     // deletes a widget a control still holds.
     while (!controls_.empty()) {
@@ -782,10 +780,15 @@ void TWinControl::SetTabStop(bool v)
         Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-uintptr_t TWinControl::Handle()
+HWND TWinControl::Handle()
 {
-    if (!handle_)
-        handle_ = nextHandle();
+    if (!handle_) {
+        handle_ = win::CreateWindowHandle(ClassName(), [this](HWND, UINT msg, WPARAM w, LPARAM l) {
+            return Perform(msg, w, l);
+        });
+        win::SetWindowObject(handle_, this);
+        win::SetWindowCaption(handle_, Caption());
+    }
     return handle_;
 }
 

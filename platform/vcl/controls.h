@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/rtl/component.h"
+#include "platform/win/wintypes.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/types.h"
 
@@ -320,9 +321,10 @@ public:
     bool ParentBackground() const { return parentBackground_; }
     void SetParentBackground(bool v);
 
-    // The window handle, allocated from the process's handle table on first use.
-    uintptr_t Handle();
-    bool HandleAllocated() const { return handle_ != 0; }
+    // The window handle, allocated from the process's handle table on first use; messages
+    // sent to it reach WindowProc.
+    HWND Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
 
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
@@ -348,7 +350,7 @@ private:
     int alignDisabled_ = 0;
     bool aligning_ = false;
     bool tabStop_ = false;
-    uintptr_t handle_ = 0;
+    HWND handle_ = nullptr;
 };
 
 // Window controls that paint themselves through a canvas (panels).

@@ -113,6 +113,12 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
     return result;
 }
 
+int MessageBoxW(HWND owner, const QString &text, const QString &caption, unsigned type)
+{
+    Q_UNUSED(owner);
+    return ShowMessageBox(text, caption, type);
+}
+
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
 {
     Q_UNUSED(helpCtx);

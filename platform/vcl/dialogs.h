@@ -56,6 +56,8 @@ private:
 
 // A message box with the style word's buttons; the result is the button code.
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags);
+// The system's message box call; the box is modal to the whole application, whatever owner.
+int MessageBoxW(HWND owner, const QString &text, const QString &caption, unsigned type);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn {

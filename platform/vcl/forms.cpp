@@ -1,6 +1,7 @@
 #include "platform/vcl/forms.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/win/messages.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
@@ -16,18 +17,11 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 
 TApplication *Application = new TApplication(nullptr);
 TScreen *Screen = new TScreen(nullptr);
 
 namespace {
-
-uintptr_t nextAppHandle()
-{
-    static std::atomic<uintptr_t> next{0x8000};
-    return next.fetch_add(4);
-}
 
 class KeyPreviewFilter : public QObject
 {
@@ -422,6 +416,8 @@ void TForm::SetVisible(bool v)
         DoHide();
     }
     if (topLevel()) {
+        if (v)
+            Handle(); // a shown window can be found by its caption
         Widget()->setVisible(v);
         if (v) {
             // The frame is known once shown; Width and Height keep holding it.
@@ -655,7 +651,21 @@ bool TForm::keyPreviewEvent(QObject *watched, QEvent *event)
 
 // ---- TApplication
 
-TApplication::TApplication(TComponent *owner) : TComponent(owner) { }
+TApplication::TApplication(TComponent *owner) : TComponent(owner)
+{
+    // An exception out of a posted message has no caller left to take it: show it.
+    win::SetExceptionHandler([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort &) {
+        } catch (const Exception &e) {
+            Application->ShowException(&e);
+        } catch (const std::exception &e) {
+            const Exception wrapped(QString::fromLocal8Bit(e.what()));
+            Application->ShowException(&wrapped);
+        }
+    });
+}
 
 TApplication::~TApplication() = default;
 
@@ -673,10 +683,20 @@ QString TApplication::Title() const
     return QFileInfo(ExeName()).completeBaseName();
 }
 
-uintptr_t TApplication::Handle()
+void TApplication::SetTitle(const QString &title)
 {
-    if (!handle_)
-        handle_ = nextAppHandle();
+    title_ = title;
+    if (handle_)
+        win::SetWindowCaption(handle_, Title());
+}
+
+HWND TApplication::Handle()
+{
+    if (!handle_) {
+        handle_ = win::CreateWindowHandle(QStringLiteral("TApplication"),
+                                          [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        win::SetWindowCaption(handle_, Title());
+    }
     return handle_;
 }
 

@@ -217,7 +217,7 @@ public:
     // point at their own host folder).
     QString ExeName() const;
     QString Title() const;
-    void SetTitle(const QString &title) { title_ = title; }
+    void SetTitle(const QString &title);
     TForm *MainForm() const { return mainForm_; }
     // The first form made through CreateForm becomes the main form, as in the original; a
     // host that builds its main form otherwise names it here.
@@ -230,7 +230,8 @@ public:
             mainForm_ = form;
         return form;
     }
-    uintptr_t Handle();
+    // The application's own hidden window.
+    HWND Handle();
     bool Terminated() const { return terminated_; }
     void Terminate();
     void ProcessMessages();
@@ -251,7 +252,7 @@ private:
     QPointer<TForm> mainForm_;
     bool terminated_ = false;
     bool showHint_ = true;
-    uintptr_t handle_ = 0;
+    HWND handle_ = nullptr;
 };
 
 class TScreen : public TComponent

@@ -2,6 +2,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/typinfo.h"
+#include "platform/win/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -189,22 +190,27 @@ TEST(ControlVisibility, VisibleIsTheOwnFlagShowingNeedsTheWholeChain)
     EXPECT_FALSE(button->Showing());
 }
 
-TEST(WindowProcedure, ReplacedWindowProcSeesMessagesFirst)
+TEST(WindowProcedure, MessagesToTheHandleReachTheReplaceableWindowProc)
 {
     Owned<TForm> form(vcl::Create<TForm>(nullptr));
     TWndMethod original = form->WindowProc;
     std::vector<unsigned> seen;
     form->WindowProc = [&](TMessage &m) {
         seen.push_back(m.Msg);
-        if (m.Msg == 0x0401)
-            m.Result = 42;
+        if (m.Msg == WM_USER + 1)
+            m.Result = static_cast<intptr_t>(m.WParam) * 2;
         else
             original(m);
     };
-    EXPECT_EQ(form->Perform(0x0401, 3, 0), 42);
+    form->SetCaption(QStringLiteral("Postęp"));
     form->Show();
-    form->Perform(0x0010, 0, 0); // WM_CLOSE reaches the form's own procedure
+    const HWND h = form->Handle();
+    EXPECT_EQ(FindWindow(QString(), QStringLiteral("Postęp")), h);
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 21, 0), 42);
+    SendMessage(h, WM_CLOSE, 0, 0); // reaches the form's own procedure
     EXPECT_FALSE(form->Visible());
-    EXPECT_EQ(seen, (std::vector<unsigned>{0x0401, 0x0010}));
-    EXPECT_NE(form->Handle(), 0u);
+    EXPECT_EQ(seen, (std::vector<unsigned>{WM_USER + 1, WM_CLOSE}));
+
+    form.reset();
+    EXPECT_FALSE(IsWindow(h));
 }

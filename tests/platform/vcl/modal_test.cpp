@@ -1,4 +1,5 @@
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
@@ -200,6 +201,25 @@ TEST(ModalDriver, FileDialogTakesTheResponderFileWithTheDefaultExtension)
                           [](vcl::modal::Window &w) { w.Close(mrCancel); });
     Owned<TOpenDialog> open(new TOpenDialog(nullptr));
     EXPECT_FALSE(open->Execute());
+}
+
+TEST(ApplicationObject, ShowsExceptionsInItsTitledBoxAndLivesInTheProgramFolder)
+{
+    QTemporaryDir host;
+    const QString oldPath = rtl::ProgramPath();
+    rtl::SetProgramPath(host.path());
+    EXPECT_TRUE(Application->ExeName().startsWith(host.path() + QLatin1Char('/')));
+    rtl::SetProgramPath(oldPath);
+
+    Application->SetTitle(QStringLiteral("Kolmar"));
+    vcl::modal::ClearHistory();
+    ModalResponder ok(QStringLiteral("TMessageForm"), [](vcl::modal::Window &w) { w.Close(IDOK); });
+    const Exception e(QStringLiteral("Wystąpił błąd w funkcji (X::Y):\nBrak danych"));
+    Application->ShowException(&e);
+    ASSERT_EQ(vcl::modal::History().size(), 1u);
+    EXPECT_EQ(vcl::modal::History()[0].Caption, QStringLiteral("Kolmar"));
+    EXPECT_EQ(vcl::modal::History()[0].Text,
+              QStringLiteral("Wystąpił błąd w funkcji (X::Y):\nBrak danych."));
 }
 
 #include "modal_test.moc"
