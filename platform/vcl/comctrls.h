@@ -127,6 +127,9 @@ public:
     void SetImages(TCustomImageList *images);
     TCustomImageList *DisabledImages() const { return disabledImages_; }
     void SetDisabledImages(TCustomImageList *images);
+    // Images of a button under the mouse.
+    TCustomImageList *HotImages() const { return hotImages_; }
+    void SetHotImages(TCustomImageList *images) { hotImages_ = images; }
     int ButtonCount() const;
     TToolButton *Buttons(int index) const;
 
@@ -140,6 +143,7 @@ private:
     bool flat_ = true;
     QPointer<TCustomImageList> images_;
     QPointer<TCustomImageList> disabledImages_;
+    QPointer<TCustomImageList> hotImages_;
 };
 
 enum TStatusPanelStyle { psText, psOwnerDraw };

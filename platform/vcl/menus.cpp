@@ -4,6 +4,7 @@
 #include "platform/vcl/modal.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
@@ -30,6 +31,91 @@ void TMenuItem::SetCaption(const QString &v)
     caption_ = v;
     action_->setText(v);
     action_->setSeparator(IsLine());
+}
+
+namespace {
+
+// Virtual-key codes of the keys shortcuts use, with their Qt keys and names.
+struct KeyName
+{
+    uint16_t vk;
+    int qt;
+    const char *name;
+};
+
+const KeyName kKeys[] = {
+    {8, Qt::Key_Backspace, "BkSp"}, {9, Qt::Key_Tab, "Tab"},       {13, Qt::Key_Return, "Enter"},
+    {27, Qt::Key_Escape, "Esc"},    {32, Qt::Key_Space, "Space"},  {33, Qt::Key_PageUp, "PgUp"},
+    {34, Qt::Key_PageDown, "PgDn"}, {35, Qt::Key_End, "End"},      {36, Qt::Key_Home, "Home"},
+    {37, Qt::Key_Left, "Left"},     {38, Qt::Key_Up, "Up"},        {39, Qt::Key_Right, "Right"},
+    {40, Qt::Key_Down, "Down"},     {45, Qt::Key_Insert, "Ins"},   {46, Qt::Key_Delete, "Del"},
+    {45, Qt::Key_Insert, "Insert"}, {46, Qt::Key_Delete, "Delete"},
+};
+
+QKeySequence keySequenceOf(TShortCut shortCut)
+{
+    const uint16_t vk = shortCut & 0xFF;
+    int key = 0;
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+        key = vk;
+    else if (vk >= 112 && vk <= 123)
+        key = Qt::Key_F1 + (vk - 112);
+    else
+        for (const KeyName &k : kKeys)
+            if (k.vk == vk) {
+                key = k.qt;
+                break;
+            }
+    if (!key)
+        return QKeySequence();
+    int modifiers = 0;
+    if (shortCut & scShift)
+        modifiers |= Qt::SHIFT;
+    if (shortCut & scCtrl)
+        modifiers |= Qt::CTRL;
+    if (shortCut & scAlt)
+        modifiers |= Qt::ALT;
+    return QKeySequence(key | modifiers);
+}
+
+} // namespace
+
+TShortCut TextToShortCut(const QString &text)
+{
+    TShortCut modifiers = 0;
+    QString rest = text.trimmed();
+    for (;;) {
+        if (rest.startsWith(QLatin1String("Ctrl+"), Qt::CaseInsensitive))
+            modifiers |= scCtrl;
+        else if (rest.startsWith(QLatin1String("Shift+"), Qt::CaseInsensitive))
+            modifiers |= scShift;
+        else if (rest.startsWith(QLatin1String("Alt+"), Qt::CaseInsensitive))
+            modifiers |= scAlt;
+        else
+            break;
+        rest = rest.mid(rest.indexOf(QLatin1Char('+')) + 1);
+    }
+    uint16_t vk = 0;
+    if (rest.size() == 1 && rest[0].isLetterOrNumber() && rest[0].unicode() < 128)
+        vk = rest[0].toUpper().unicode();
+    else if (rest.size() >= 2 && rest.size() <= 3 && rest[0].toUpper() == QLatin1Char('F')) {
+        bool ok = false;
+        const int n = rest.mid(1).toInt(&ok);
+        if (ok && n >= 1 && n <= 12)
+            vk = uint16_t(111 + n);
+    } else
+        for (const KeyName &k : kKeys)
+            if (rest.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0) {
+                vk = k.vk;
+                break;
+            }
+    return vk ? TShortCut(modifiers | vk) : 0;
+}
+
+void TMenuItem::SetShortCut(TShortCut v)
+{
+    shortCut_ = v;
+    action_->setShortcut(keySequenceOf(v));
 }
 
 void TMenuItem::SetChecked(bool v)

@@ -4,12 +4,22 @@
 #include "platform/vcl/controls.h"
 
 #include <QPointer>
+#include <cstdint>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class TCustomImageList;
+
+// A key with its modifiers as the original codes it: the virtual-key code in the low byte,
+// scShift, scCtrl and scAlt above; 0 is none.
+using TShortCut = uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+// "Ctrl+S", "Shift+Ins", "F5", "Del"; 0 for a text that names no key.
+TShortCut TextToShortCut(const QString &text);
 
 class TMenuItem : public TComponent
 {
@@ -36,6 +46,8 @@ public:
     void SetVisible(bool v);
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int v) { imageIndex_ = v; }
+    TShortCut ShortCut() const { return shortCut_; }
+    void SetShortCut(TShortCut v);
 
     int Count() const { return static_cast<int>(items_.size()); }
     TMenuItem *Items(int index) const { return items_.at(index); }
@@ -63,6 +75,7 @@ private:
     bool enabled_ = true;
     bool visible_ = true;
     int imageIndex_ = -1;
+    TShortCut shortCut_ = 0;
     std::vector<TMenuItem *> items_;
     TMenuItem *parent_ = nullptr;
     QAction *action_;
