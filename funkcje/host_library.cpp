@@ -1,0 +1,22 @@
+#include "funkcje/host_library.h"
+
+#include "platform/rtl/hostpath.h"
+
+namespace funkcje {
+
+QString programFolder()
+{
+    return rtl::HostPath(QString()) + QLatin1Char('/');
+}
+
+HostLibrary::HostLibrary(const QString &fileName)
+    : m_handle(LoadLibrary(programFolder() + fileName))
+{}
+
+HostLibrary::~HostLibrary()
+{
+    if (m_handle)
+        FreeLibrary(m_handle);
+}
+
+} // namespace funkcje

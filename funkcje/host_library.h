@@ -1,0 +1,44 @@
+// A host library reached by its file name in the program folder, for the length of one call.
+#pragma once
+
+#include "platform/win/library.h"
+
+#include <QString>
+
+namespace funkcje {
+
+// The program folder with its trailing separator: every host path starts here.
+QString programFolder();
+
+// Loads <program folder>/<fileName> on construction and frees it on destruction; a library the
+// host already holds is only counted again. Nothing is searched on the system path.
+class HostLibrary
+{
+public:
+    explicit HostLibrary(const QString &fileName);
+    ~HostLibrary();
+    HostLibrary(const HostLibrary &) = delete;
+    HostLibrary &operator=(const HostLibrary &) = delete;
+
+    bool loaded() const { return m_handle != nullptr; }
+    HMODULE handle() const { return m_handle; }
+
+    // The export as a function of type Fn, or null when the library or the export is missing.
+    template<class Fn>
+    Fn get(const char *exportName) const
+    {
+        return m_handle ? reinterpret_cast<Fn>(GetProcAddress(m_handle, exportName)) : nullptr;
+    }
+
+private:
+    HMODULE m_handle = nullptr;
+};
+
+// An export of a library the caller holds a handle of; null when missing.
+template<class Fn>
+Fn exportOf(HMODULE module, const char *exportName)
+{
+    return module ? reinterpret_cast<Fn>(GetProcAddress(module, exportName)) : nullptr;
+}
+
+} // namespace funkcje

@@ -1,0 +1,187 @@
+#include "funkcje/host_modules.h"
+
+#include "funkcje/database.h"
+#include "funkcje/edition.h"
+#include "funkcje/host_library.h"
+#include "funkcje/host_settings.h"
+#include "funkcje/messages.h"
+#include "funkcje/text_utils.h"
+#include "funkcje/translation.h"
+#include "host/exports.h"
+#include "platform/ado/adodb.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+
+const QString kHubstate = QStringLiteral("Hubstate.dll");
+
+using SysFirmaFn = void (*)(TSysFirma *firma);
+using OdswiezFirmyFn = void (*)(int kod);
+using OdswiezFirmySlownikFn = void (*)(const char16_t *tekst);
+
+// The host's company library: used only while the host holds it.
+HMODULE orgbase()
+{
+    return PobierzUchwytDLL(funkcje::programFolder()
+                            + QStringLiteral("dane\\rozliczenia_new\\Orgbase.dll"));
+}
+
+qint64 meminfoValue(const QString &text, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("^%1:\\s+(\\d+)").arg(name),
+                                QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+} // namespace
+
+namespace funkcje {
+
+TabLimits tabLimits(int rezerwa)
+{
+    int gdi = 10000, user = 10000;
+    {
+        HostLibrary hubstate(kHubstate);
+        auto gdiLimit = hubstate.get<GetLimitInfoFn>("getGdiLimitInfo");
+        auto userLimit = hubstate.get<GetLimitInfoFn>("getUserObjectsLimitInfo");
+        if (gdiLimit && userLimit) {
+            gdi = gdiLimit();
+            user = userLimit();
+        }
+    }
+    const int margin = 1500 + rezerwa;
+    return {gdi - margin, user - margin, 32768 - margin, 32768 - margin, rezerwa <= 0 ? 90 : 88};
+}
+
+int memoryLoadPercent(const QString &meminfoText)
+{
+    const qint64 memTotal = meminfoValue(meminfoText, QStringLiteral("MemTotal"));
+    const qint64 memAvailable = meminfoValue(meminfoText, QStringLiteral("MemAvailable"));
+    const qint64 swapTotal = std::max<qint64>(meminfoValue(meminfoText, QStringLiteral("SwapTotal")), 0);
+    const qint64 swapFree = std::max<qint64>(meminfoValue(meminfoText, QStringLiteral("SwapFree")), 0);
+    if (memTotal <= 0 || memAvailable < 0)
+        return 0;
+    const qint64 total = memTotal + swapTotal;
+    const qint64 available = memAvailable + swapFree;
+    return int((total - available) * 100 / total);
+}
+
+TabUsage tabUsage()
+{
+    TabUsage usage;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly))
+        usage.commitPercent = memoryLoadPercent(QString::fromLatin1(meminfo.readAll()));
+    return usage;
+}
+
+} // namespace funkcje
+
+HMODULE PobierzUchwytDLL(const QString &sciezka)
+{
+    funkcje::HostLibrary hubstate(kHubstate);
+    auto getFunk = hubstate.get<GetFunkGetDLLFn>("_Get_Funk_GetDLL");
+    if (!getFunk)
+        return nullptr;
+    host::GetDLLFn getDll = getFunk();
+    return getDll ? static_cast<HMODULE>(getDll(sciezka)) : nullptr;
+}
+
+void ZnajdzPodrzedneFormularze(TForm *forma, std::vector<TForm *> &okna)
+{
+    funkcje::HostLibrary hubstate(kHubstate);
+    auto getFunk = hubstate.get<GetFunkZnajdzPodrzedneFn>(
+        "_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy");
+    if (!getFunk)
+        return;
+    if (host::ZnajdzPodrzedneFormularzeDlaListyFn znajdz = getFunk())
+        znajdz(forma, &okna);
+}
+
+void DodajSysFirme(TSysFirma *firma)
+{
+    if (auto add = funkcje::exportOf<SysFirmaFn>(orgbase(), "_AddSysFirma"))
+        add(firma);
+}
+
+void UsunSysFirme(TSysFirma *firma)
+{
+    if (auto erase = funkcje::exportOf<SysFirmaFn>(orgbase(), "_EraseSysFirma"))
+        erase(firma);
+}
+
+void OdswiezListeFirm(int kod)
+{
+    if (auto odswiez = funkcje::exportOf<OdswiezFirmyFn>(orgbase(), "_OdswiezFirmy"))
+        odswiez(kod);
+}
+
+void OdswiezSpisFirm(const QString &tekst)
+{
+    if (auto odswiez = funkcje::exportOf<OdswiezFirmySlownikFn>(orgbase(), "_OdswiezFirmySlownik"))
+        odswiez(reinterpret_cast<const char16_t *>(tekst.utf16()));
+}
+
+bool SprawdzLimitZakladek(int rezerwa, bool komunikat)
+{
+    const funkcje::TabLimits limits = funkcje::tabLimits(rezerwa);
+    const funkcje::TabUsage usage = funkcje::tabUsage();
+    if (usage.gdiOwn <= limits.gdiOwn && usage.userOwn <= limits.userOwn
+        && usage.gdiAll <= limits.gdiAll && usage.userAll <= limits.userAll
+        && usage.commitPercent <= limits.commitPercent)
+        return true;
+    if (komunikat)
+        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_limit_zakladek")), 0x10,
+                       nullptr);
+    return false;
+}
+
+QString TylkoLiteryICyfry(const QString &tekst, QChar dodatkowy)
+{
+    return funkcje::keepLettersAndDigits(tekst, dodatkowy, CzyAplikacjaQEV());
+}
+
+QString SkrotFirmyDoNazwyPliku(int idF)
+{
+    QString nazwa;
+    try {
+        TADOConnection *baza = PobierzBaze();
+        auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+        zapytanie->SetConnection(baza);
+        zapytanie->SetParamCheck(false);
+        zapytanie->SQL()->SetText(QStringLiteral("Select nazwa, skrot from firma where id_f = ")
+                                  + QString::number(idF));
+        zapytanie->Open();
+        nazwa = TylkoLiteryICyfry(zapytanie->FieldByName(QStringLiteral("skrot"))->AsString());
+        if (nazwa.isEmpty()) {
+            nazwa = TylkoLiteryICyfry(
+                zapytanie->FieldByName(QStringLiteral("nazwa"))->AsString().left(30));
+        }
+        zapytanie->Close();
+    } catch (...) {
+        // A name for a file: without the company the caller does with an empty one.
+    }
+    return nazwa;
+}
+
+bool PobierzOkresKontroli(TDateTime &od, TDateTime &do_, TADOConnection *polaczenie)
+{
+    const int idF = PobierzZmienna(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")).toInt();
+    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+    zapytanie->SetConnection(polaczenie);
+    zapytanie->SetParamCheck(false);
+    zapytanie->SQL()->SetText(QStringLiteral("select data_od, data_do from kontrola where id_f = ")
+                              + QString::number(idF));
+    bool wynik = false;
+    if (OtworzDataSet(zapytanie.get(), false) == 1 && !zapytanie->IsEmpty()) {
+        od = zapytanie->FieldByName(QStringLiteral("data_od"))->AsDateTime();
+        do_ = zapytanie->FieldByName(QStringLiteral("data_do"))->AsDateTime();
+        wynik = true;
+    }
+    zapytanie->Close();
+    return wynik;
+}

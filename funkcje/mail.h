@@ -1,0 +1,77 @@
+// E-mail through the user's mail program: a job record, the Simple MAPI message made from it,
+// and the thread that hands it over.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <thread>
+#include <vector>
+
+class dsll
+{
+public:
+    dsll() = default;
+
+    QString adres; // may be empty: the user fills it in the compose window
+    QString temat;
+    QString tekst;
+    std::vector<QString> zalaczniki; // full paths, in order
+    // Filled by the report engine for its own choice of the recipient; not read here.
+    bool czy_zlecenie = false;
+    bool czy_faktura = false;
+    bool czy_zleceniodawca = false;
+    int id_realizacji = 0;
+    int id_faktury = 0;
+    QString tekst1;
+    QString tekst2;
+};
+
+// The Simple MAPI structures as the mail is handed over (texts in the system's ANSI code page).
+struct MapiRecipDesc
+{
+    unsigned long ulReserved = 0;
+    unsigned long ulRecipClass = 1; // MAPI_TO
+    QByteArray lpszName;
+    QByteArray lpszAddress;
+    unsigned long ulEIDSize = 0;
+};
+
+struct MapiFileDesc
+{
+    unsigned long ulReserved = 0;
+    unsigned long flFlags = 0;
+    unsigned long nPosition = 0xFFFFFFFF; // no place in the text
+    QByteArray lpszPathName;
+};
+
+struct MapiMessage
+{
+    unsigned long ulReserved = 0;
+    QByteArray lpszSubject;
+    QByteArray lpszNoteText;
+    unsigned long flFlags = 0;
+    unsigned long nRecipCount = 1;
+    std::vector<MapiRecipDesc> lpRecips;
+    unsigned long nFileCount = 0;
+    std::vector<MapiFileDesc> lpFiles;
+};
+
+// The one recipient ("_" without an address, else the address and "SMTP:" + it), the subject,
+// the text and every attachment in order.
+MapiMessage ZbudujWiadomoscMAPI(const dsll &zadanie);
+
+// The thread routine: copies the job, signals the event "event kelvo mail" (kept for callers
+// that still wait on it), then opens the mail program with the message. Returns 0.
+unsigned long WyslijMailMAPI(void *zadanie);
+
+namespace funkcje {
+
+// Starts the mail of a job on a thread of its own, which owns its copy of the job: the caller
+// may drop its record at once and waits for nobody. Join or detach the thread.
+std::thread startMail(const dsll &zadanie);
+
+// The name of the mail event and the longest wait for it.
+inline const QString MailEventName = QStringLiteral("event kelvo mail");
+constexpr unsigned long MailEventWaitMs = 3000000;
+
+} // namespace funkcje

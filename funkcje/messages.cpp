@@ -1,0 +1,118 @@
+#include "funkcje/messages.h"
+
+#include "funkcje/file_version.h"
+#include "funkcje/message_box.h"
+#include "funkcje/translation.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/messages.h"
+
+namespace {
+
+const QString kProduct = QStringLiteral("Kolmar");
+const QString kReportProcess = QStringLiteral("StartKM_rpt.exe");
+
+// The report process cannot wait for a person: its main window takes the text instead.
+bool handOffToReportWindow(const QString &tekst)
+{
+    if (!CzyProgramRaportowy() || !Application || !Application->MainForm())
+        return false;
+    const HWND main = Application->MainForm()->Handle();
+    if (!main)
+        return false;
+    QString data = tekst;
+    COPYDATASTRUCT block;
+    block.dwData = 0;
+    block.cbData = DWORD((tekst.size() + 1) * 2);
+    block.lpData = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(data.utf16()));
+    SendMessage(main, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&block));
+    return true;
+}
+
+} // namespace
+
+int PokazKomunikat(const QString &tekst, UINT typ, HWND wlasciciel)
+{
+    QString caption = kProduct;
+    HWND owner = nullptr;
+    if (Application) {
+        owner = Application->Handle();
+        caption = Application->Title();
+    }
+    if (wlasciciel)
+        owner = wlasciciel;
+    if (handOffToReportWindow(tekst))
+        return IDOK;
+    return MessageBoxW(owner, tekst, caption, typ);
+}
+
+int Komunikat(HWND wlasciciel, const wchar_t *tekst, UINT typ)
+{
+    return PokazKomunikat(tekst ? QString::fromWCharArray(tekst) : QString(), typ, wlasciciel);
+}
+
+int Komunikat(HWND wlasciciel, const QString &tekst, UINT typ)
+{
+    return PokazKomunikat(tekst, typ, wlasciciel);
+}
+
+int KomunikatNaWierzchu(const QString &tekst, UINT typ)
+{
+    return PokazKomunikat(tekst, typ | MB_TOPMOST, nullptr);
+}
+
+int KomunikatBlad(const QString &tekst)
+{
+    return PokazKomunikat(tekst, MB_TOPMOST | MB_ICONERROR, nullptr);
+}
+
+int KomunikatOstrzezenie(const QString &tekst)
+{
+    return PokazKomunikat(tekst, MB_TOPMOST | MB_ICONWARNING, nullptr);
+}
+
+int KomunikatInformacja(HWND wlasciciel, const QString &tekst)
+{
+    return PokazKomunikat(tekst, MB_TOPMOST | MB_ICONINFORMATION, wlasciciel);
+}
+
+bool CzyProgramRaportowy()
+{
+    if (!Application)
+        return false;
+    return PobierzNazweWewnetrzna(Application->ExeName()) == kReportProcess;
+}
+
+void PokazWyjatek(const QString &prefix, vcl::Exception *e)
+{
+    if (e) {
+        e->Message = prefix + e->Message;
+        Application->ShowException(e);
+        return;
+    }
+    vcl::Exception own(prefix);
+    Application->ShowException(&own);
+}
+
+QString TekstBleduZapisu(int numer)
+{
+    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ZapisZmianBlad2")) + QLatin1Char(' ')
+        + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_NrBledu")) + QLatin1Char(' ')
+        + QString::number(numer);
+}
+
+void PokazBladZapisu(int numer)
+{
+    Komunikat(Application->Handle(), TekstBleduZapisu(numer),
+              MB_ICONEXCLAMATION);
+}
+
+int PokazOknoKomunikatu(const QString &tekst, const QString &tytul, int typ, bool autoSzerokosc)
+{
+    if (typ == 3)
+        return -1;
+    TMessageBox box(Application, tekst, tytul, typ);
+    if (autoSzerokosc)
+        box.UstawAutoSzerokosc(true);
+    return box.Pokaz();
+}
