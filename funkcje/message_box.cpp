@@ -1,7 +1,7 @@
 #include "funkcje/message_box.h"
 
-#include "funkcje/host_library.h"
 #include "funkcje/translation.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
@@ -101,8 +101,8 @@ TMessageBox::TMessageBox(TApplication *aplikacja, const QString &tekst, const QS
 
     Ikona->SetParent(PanelTytulu);
     Ikona->SetBounds(21, 10, 45, 44);
-    const QString icon = funkcje::programFolder() + QStringLiteral("gfx\\icons\\") + iconName(typ)
-        + QStringLiteral(".png");
+    const QString icon =
+        rtl::HostPath(QStringLiteral("gfx\\icons\\") + iconName(typ) + QStringLiteral(".png"));
     if (FileExists(icon))
         Ikona->Picture()->LoadFromFile(icon);
 

@@ -1,0 +1,72 @@
+// This test program carries the report process's internal name, so it runs as that process.
+#include "funkcje/host_settings.h"
+#include "funkcje/messages.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/modal.h"
+#include "platform/win/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QSysInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ReportProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_main = vcl::Create<TForm>(Application);
+        Application->SetMainForm(m_main);
+        TWndMethod previous = m_main->WindowProc;
+        m_main->WindowProc = [this, previous](TMessage &m) {
+            if (m.Msg == WM_COPYDATA) {
+                const auto *block = reinterpret_cast<const COPYDATASTRUCT *>(m.LParam);
+                m_wParam = m.WParam;
+                m_dwData = block->dwData;
+                m_bytes = block->cbData;
+                m_text = QString::fromUtf16(static_cast<const char16_t *>(block->lpData));
+                m_terminated = static_cast<const char16_t *>(block->lpData)[m_text.size()] == 0;
+                return;
+            }
+            previous(m);
+        };
+        vcl::modal::ClearHistory();
+    }
+    void TearDown() override
+    {
+        Application->SetMainForm(nullptr);
+        vcl::Free(m_main);
+    }
+
+    TForm *m_main = nullptr;
+    WPARAM m_wParam = 0;
+    ULONG_PTR m_dwData = 99;
+    DWORD m_bytes = 0;
+    QString m_text;
+    bool m_terminated = false;
+};
+
+TEST_F(ReportProcess, AQuestionGoesToTheMainWindowAndAnswersOk)
+{
+    ASSERT_TRUE(CzyProgramRaportowy());
+    EXPECT_EQ(PokazKomunikat(u"Drukować raport?"_s, MB_YESNO | MB_ICONQUESTION, nullptr), IDOK);
+    EXPECT_TRUE(vcl::modal::History().empty());
+    EXPECT_EQ(m_wParam, 1u);
+    EXPECT_EQ(m_dwData, 0u);
+    EXPECT_EQ(m_text, u"Drukować raport?"_s);
+    EXPECT_EQ(m_bytes, DWORD((m_text.size() + 1) * 2));
+    EXPECT_TRUE(m_terminated);
+}
+
+TEST_F(ReportProcess, TheComputerNameCarriesTheMainWindowsHint)
+{
+    m_main->SetHint(u"kolejka_A7_3"_s);
+    const QString plain =
+        QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15);
+    EXPECT_EQ(PobierzNazweKomputera(), u"rc_"_s + plain + u".A7_3"_s);
+}
+
+} // namespace
