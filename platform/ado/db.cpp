@@ -831,3 +831,51 @@ void TDataSet::setSortText(const QString &text)
     }
     m_sortText = text;
 }
+
+TBookmark TDataSet::BookmarkAt(int recNo) const
+{
+    if (!Active() || recNo < 1 || recNo > visibleCount())
+        return {};
+    return {rowAt(recNo - 1), m_generation};
+}
+
+// ---- TDataSource ----
+
+TDataSource::TDataSource(TComponent *owner) : TComponent(owner) {}
+
+TDataSource::~TDataSource()
+{
+    QObject::disconnect(m_destroyed);
+}
+
+void TDataSource::SetDataSet(TDataSet *dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    QObject::disconnect(m_destroyed);
+    m_dataSet = dataSet;
+    if (dataSet)
+        m_destroyed = QObject::connect(dataSet, &QObject::destroyed, this,
+                                       [this] { dataSetChanged(); });
+    dataSetChanged();
+}
+
+int TDataSource::AddLink(std::function<void()> dataSetChanged)
+{
+    m_links.emplace_back(m_nextLink, std::move(dataSetChanged));
+    return m_nextLink++;
+}
+
+void TDataSource::RemoveLink(int id)
+{
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                 [id](const auto &l) { return l.first == id; }),
+                  m_links.end());
+}
+
+void TDataSource::dataSetChanged()
+{
+    const auto links = m_links;
+    for (const auto &link : links)
+        link.second();
+}

@@ -9,6 +9,7 @@
 #include "platform/rtl/variant.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -325,6 +326,9 @@ public:
                 TLocateOptions options = 0);
 
     TBookmark GetBookmark() const;
+    // The bookmark of the visible row at a 1-based position, without moving there; empty out
+    // of range. Grids bind their rows with it.
+    TBookmark BookmarkAt(int recNo) const;
     void GotoBookmark(const TBookmark &bookmark);
     void FreeBookmark(TBookmark &) const {}
     bool BookmarkValid(const TBookmark &bookmark) const;
@@ -402,5 +406,28 @@ private:
     QString m_sortText;
     std::vector<ado::SortKey> m_sortKeys;
     std::vector<std::pair<int, std::function<void(TDataEvent)>>> m_links;
+    int m_nextLink = 1;
+};
+
+// Joins data-aware controls to a dataset; a control registered here is told when the source is
+// given another dataset (or its dataset is destroyed), and follows the dataset's own events
+// through TDataSet::AddDataLink.
+class TDataSource : public TComponent
+{
+    Q_OBJECT
+public:
+    explicit TDataSource(TComponent *owner = nullptr);
+    ~TDataSource() override;
+
+    TDataSet *DataSet() const { return m_dataSet.data(); }
+    void SetDataSet(TDataSet *dataSet);
+    int AddLink(std::function<void()> dataSetChanged);
+    void RemoveLink(int id);
+
+private:
+    void dataSetChanged();
+    QPointer<TDataSet> m_dataSet;
+    QMetaObject::Connection m_destroyed;
+    std::vector<std::pair<int, std::function<void()>>> m_links;
     int m_nextLink = 1;
 };
