@@ -1,0 +1,397 @@
+#include "platform/vdx/vdxdatetimepicker.h"
+
+#include "platform/rtl/sysutils.h"
+#include "platform/vdx/virtualtrees.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr uint16_t VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_DOWN = 0x28, VK_F4 = 0x73;
+
+TShiftState shiftOf(Qt::KeyboardModifiers mods)
+{
+    TShiftState s;
+    if (mods & Qt::ShiftModifier)
+        s << ssShift;
+    if (mods & Qt::AltModifier)
+        s << ssAlt;
+    if (mods & Qt::ControlModifier)
+        s << ssCtrl;
+    return s;
+}
+
+QDate toQDate(TDateTime v)
+{
+    unsigned short y = 0, m = 0, d = 0;
+    DecodeDate(v, y, m, d);
+    return QDate(y, m, d);
+}
+
+TDateTime fromQDate(const QDate &d)
+{
+    return EncodeDate(d.year(), d.month(), d.day());
+}
+
+TDateTime firstOfMonth(TDateTime v)
+{
+    unsigned short y = 0, m = 0, d = 0;
+    DecodeDate(v, y, m, d);
+    return EncodeDate(y, m, 1);
+}
+
+QIcon dropIcon()
+{
+    QPixmap pm(12, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 60, 60));
+    p.drawPolygon(QPolygon({QPoint(2, 4), QPoint(10, 4), QPoint(6, 9)}));
+    return QIcon(pm);
+}
+
+// The month grid of the month view: a year with arrows and the twelve months.
+class MonthPicker : public QWidget
+{
+public:
+    MonthPicker(int year, int month, std::function<void(int, int)> picked, QWidget *parent)
+        : QWidget(parent), year_(year), picked_(std::move(picked))
+    {
+        auto *layout = new QVBoxLayout(this);
+        auto *top = new QHBoxLayout;
+        auto *prev = new QToolButton(this);
+        prev->setText(QStringLiteral("<"));
+        auto *next = new QToolButton(this);
+        next->setText(QStringLiteral(">"));
+        yearLabel_ = new QLabel(this);
+        yearLabel_->setAlignment(Qt::AlignCenter);
+        top->addWidget(prev);
+        top->addWidget(yearLabel_, 1);
+        top->addWidget(next);
+        layout->addLayout(top);
+        auto *grid = new QGridLayout;
+        for (int m = 1; m <= 12; ++m) {
+            auto *b = new QToolButton(this);
+            b->setObjectName(QStringLiteral("month%1").arg(m));
+            b->setText(FormatSettings.ShortMonthNames[m - 1]);
+            b->setCheckable(true);
+            b->setChecked(m == month);
+            b->setMinimumWidth(48);
+            connect(b, &QToolButton::clicked, this, [this, m] { picked_(year_, m); });
+            grid->addWidget(b, (m - 1) / 3, (m - 1) % 3);
+        }
+        layout->addLayout(grid);
+        connect(prev, &QToolButton::clicked, this, [this] { setYear(year_ - 1); });
+        connect(next, &QToolButton::clicked, this, [this] { setYear(year_ + 1); });
+        setYear(year);
+    }
+
+private:
+    void setYear(int y)
+    {
+        year_ = y;
+        yearLabel_->setText(QString::number(y));
+    }
+
+    int year_;
+    QLabel *yearLabel_;
+    std::function<void(int, int)> picked_;
+};
+
+} // namespace
+
+TVDXDateTimePickerEdit::TVDXDateTimePickerEdit(TComponent *owner)
+    : TWinControl(owner, std::make_unique<QLineEdit>())
+{
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetBounds(0, 0, 121, 21);
+    QAction *drop = edit()->addAction(dropIcon(), QLineEdit::TrailingPosition);
+    QObject::connect(drop, &QAction::triggered, this, [this] {
+        if (Enabled())
+            DropDown();
+    });
+    QObject::connect(edit(), &QLineEdit::textEdited, this, [this] { editing_ = true; });
+    QObject::connect(edit(), &QLineEdit::textChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+    applyHintInside();
+}
+
+TVDXDateTimePickerEdit::~TVDXDateTimePickerEdit()
+{
+    delete popup_.data();
+}
+
+QLineEdit *TVDXDateTimePickerEdit::edit() const
+{
+    return static_cast<QLineEdit *>(Widget());
+}
+
+TDateTime TVDXDateTimePickerEdit::Date() const
+{
+    return TDateTime(std::trunc(value_.Val));
+}
+
+void TVDXDateTimePickerEdit::SetDate(TDateTime value)
+{
+    double day = std::trunc(value.Val);
+    if (day != 0 && kind_ == dkDateTime && !IsEmpty())
+        day += value_.Val - std::trunc(value_.Val);
+    SetDateTime(TDateTime(day));
+}
+
+void TVDXDateTimePickerEdit::SetDateTime(TDateTime value)
+{
+    value_ = value;
+    showValue();
+}
+
+void TVDXDateTimePickerEdit::SetKind(TVDXDateKind kind)
+{
+    if (kind == kind_)
+        return;
+    kind_ = kind;
+    showValue();
+}
+
+void TVDXDateTimePickerEdit::SetView(TVDXDateView view)
+{
+    view_ = view;
+    if (view == dvMonth)
+        SetKind(dkMonth);
+    else if (kind_ == dkMonth)
+        SetKind(dkDate);
+}
+
+QString TVDXDateTimePickerEdit::FormatValue(TDateTime value) const
+{
+    if (int(value.Val) == 0)
+        return QString();
+    switch (kind_) {
+    case dkMonth: return FormatDateTime(QStringLiteral("mmmm yyyy"), value);
+    case dkDateTime:
+        return FormatDateTime(FormatSettings.ShortDateFormat + QStringLiteral(" hh:nn"), value);
+    default: return FormatDateTime(FormatSettings.ShortDateFormat, value);
+    }
+}
+
+QString TVDXDateTimePickerEdit::EditText() const
+{
+    return edit()->text();
+}
+
+void TVDXDateTimePickerEdit::showValue()
+{
+    editing_ = false;
+    const QString text = FormatValue(value_);
+    if (edit()->text() != text)
+        edit()->setText(text);
+}
+
+bool TVDXDateTimePickerEdit::HasPendingText() const
+{
+    return editing_ && edit()->text().trimmed() != FormatValue(value_);
+}
+
+bool TVDXDateTimePickerEdit::parse(const QString &input, TDateTime &value) const
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty()) {
+        value = TDateTime(0.0);
+        return true;
+    }
+    if (kind_ == dkMonth) {
+        // "marzec 2024", "3.2024", "03-2024", "2024-03"
+        const QString lower = text.toLower();
+        static const QRegularExpression yearRe(QStringLiteral("(\\d{4})"));
+        const auto ym = yearRe.match(lower);
+        if (ym.hasMatch()) {
+            const int year = ym.captured(1).toInt();
+            for (int m = 12; m >= 1; --m) {
+                const QString name = FormatSettings.LongMonthNames[m - 1].toLower();
+                if (!name.isEmpty() && lower.contains(name))
+                    return TryEncodeDate(year, m, 1, value);
+            }
+            static const QRegularExpression monthFirst(
+                    QStringLiteral("^(\\d{1,2})\\s*[./-]\\s*(\\d{4})$"));
+            static const QRegularExpression yearFirst(
+                    QStringLiteral("^(\\d{4})\\s*[./-]\\s*(\\d{1,2})$"));
+            auto a = monthFirst.match(lower);
+            if (a.hasMatch())
+                return TryEncodeDate(a.captured(2).toInt(), a.captured(1).toInt(), 1, value);
+            auto b = yearFirst.match(lower);
+            if (b.hasMatch())
+                return TryEncodeDate(b.captured(1).toInt(), b.captured(2).toInt(), 1, value);
+        }
+        TDateTime any;
+        if (!TryStrToDateTime(text, any))
+            return false;
+        value = firstOfMonth(any);
+        return true;
+    }
+    TDateTime parsed;
+    if (!TryStrToDateTime(text, parsed))
+        return false;
+    value = kind_ == dkDateTime ? parsed : TDateTime(std::trunc(parsed.Val));
+    return true;
+}
+
+bool TVDXDateTimePickerEdit::CommitText()
+{
+    TDateTime v;
+    if (!parse(edit()->text(), v)) {
+        showValue();
+        return false;
+    }
+    value_ = v;
+    showValue();
+    return true;
+}
+
+bool TVDXDateTimePickerEdit::DroppedDown() const
+{
+    return popup_ && popup_->isVisible();
+}
+
+void TVDXDateTimePickerEdit::DropDown()
+{
+    if (DroppedDown())
+        return;
+    if (editing_)
+        CommitText();
+    if (OnDropDown)
+        OnDropDown(this);
+    delete popup_.data();
+    auto *popup = new QFrame(edit(), Qt::Popup);
+    popup->setFrameShape(QFrame::Box);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    const QDate current = IsEmpty() ? QDate::currentDate() : toQDate(value_);
+    if (view_ == dvMonth) {
+        layout->addWidget(new MonthPicker(
+                current.year(), IsEmpty() ? 0 : current.month(),
+                [this](int y, int m) { picked(EncodeDate(y, m, 1)); }, popup));
+    } else {
+        auto *calendar = new QCalendarWidget(popup);
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setGridVisible(true);
+        calendar->setSelectedDate(current);
+        QObject::connect(calendar, &QCalendarWidget::clicked, this,
+                         [this](const QDate &d) { picked(fromQDate(d)); });
+        QObject::connect(calendar, &QCalendarWidget::activated, this,
+                         [this](const QDate &d) { picked(fromQDate(d)); });
+        layout->addWidget(calendar);
+    }
+    popup->installEventFilter(this);
+    popup_ = popup;
+    popup->adjustSize();
+    popup->move(edit()->mapToGlobal(QPoint(0, edit()->height())));
+    popup->show();
+}
+
+void TVDXDateTimePickerEdit::CloseUp()
+{
+    if (popup_)
+        popup_->hide();
+}
+
+void TVDXDateTimePickerEdit::picked(TDateTime date)
+{
+    if (kind_ == dkMonth)
+        SetDateTime(firstOfMonth(date));
+    else
+        SetDate(date);
+    CloseUp();
+}
+
+void TVDXDateTimePickerEdit::SetShowHintInside(bool v)
+{
+    showHintInside_ = v;
+    applyHintInside();
+}
+
+QString TVDXDateTimePickerEdit::HintInside() const
+{
+    return edit()->placeholderText();
+}
+
+void TVDXDateTimePickerEdit::applyHintInside()
+{
+    edit()->setPlaceholderText(showHintInside_ ? Hint() : QString());
+}
+
+bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTipChange:
+        applyHintInside();
+        break;
+    case QEvent::FocusOut:
+        // The typed text is taken before the owner hears that the editor was left; not when
+        // the focus only went to the editor's own calendar.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && editing_)
+            CommitText();
+        break;
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        uint16_t key = vdx::virtualKeyOf(ke->key(), ke->text());
+        const TShiftState shift = shiftOf(ke->modifiers());
+        if (OnKeyDown && key) {
+            OnKeyDown(this, key, shift);
+            if (key == 0)
+                return true;
+        }
+        if (key == VK_RETURN) {
+            CommitText();
+            return true;
+        }
+        if (key == VK_ESCAPE && editing_) {
+            showValue();
+            return true;
+        }
+        if (key == VK_F4 || (key == VK_DOWN && shift.Contains(ssAlt))) {
+            DropDown();
+            return true;
+        }
+        if (OnKeyPress && !ke->text().isEmpty()) {
+            QChar ch = ke->text().at(0);
+            OnKeyPress(this, ch);
+            if (ch.isNull())
+                return true;
+        }
+        return false;
+    }
+    default:
+        break;
+    }
+    return TWinControl::WidgetEvent(event);
+}
+
+bool TVDXDateTimePickerEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == popup_.data() && event->type() == QEvent::Hide) {
+        popup_->deleteLater();
+        popup_ = nullptr;
+        if (OnCloseUp)
+            OnCloseUp(this);
+        return false;
+    }
+    return TWinControl::eventFilter(watched, event);
+}

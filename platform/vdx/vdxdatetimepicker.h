@@ -1,0 +1,98 @@
+// The date editor: an edit holding a date, a date and time, or a month, with a drop-down
+// calendar. Value 0 is an empty editor (no date). A typed text becomes the value when the
+// editor is left or Enter is pressed.
+#pragma once
+
+#include "platform/rtl/datetime.h"
+#include "platform/vcl/controls.h"
+
+#include <QPointer>
+
+class QLineEdit;
+
+// What the editor picks. Month kind shows and picks whole months.
+enum TVDXDateKind { dkDate = 0, dkMonth = 1, dkDateTime = 2 };
+// The calendar's view: days or months.
+enum TVDXDateView { dvDay = 0, dvMonth = 1 };
+
+class TVDXDateTimePickerEdit : public TWinControl
+{
+    Q_OBJECT
+    Q_PROPERTY(double Date READ dateValue WRITE setDateValue)
+    Q_PROPERTY(double DateTime READ dateTimeValue WRITE setDateTimeValue)
+    Q_PROPERTY(int Kind READ Kind WRITE SetKindValue)
+    Q_PROPERTY(int View READ View WRITE SetViewValue)
+    Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
+    Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+public:
+    explicit TVDXDateTimePickerEdit(TComponent *owner);
+    ~TVDXDateTimePickerEdit() override;
+
+    // The whole day of the value; 0 when empty.
+    TDateTime Date() const;
+    // The day only (time dropped), except in date-time kind, which keeps the time of day.
+    void SetDate(TDateTime value);
+    TDateTime DateTime() const { return value_; }
+    void SetDateTime(TDateTime value);
+    bool IsEmpty() const { return int(value_.Val) == 0; }
+
+    TVDXDateKind Kind() const { return kind_; }
+    void SetKind(TVDXDateKind kind);
+    TVDXDateView View() const { return view_; }
+    // The month view also makes the editor pick months; the day view returns it to days.
+    void SetView(TVDXDateView view);
+
+    // The text as the editor shows it for a value in its current kind.
+    QString FormatValue(TDateTime value) const;
+    QString EditText() const;
+    // The user is typing: the text was changed since the value was last shown.
+    bool Editing() const { return editing_; }
+    // A typed text waits to be taken as the value (it differs from the value's text).
+    bool HasPendingText() const;
+    // Takes the typed text as the value; an empty text empties the editor. False (value
+    // unchanged, text shown again) when the text is no date.
+    bool CommitText();
+
+    bool DroppedDown() const;
+    void DropDown();
+    void CloseUp();
+    // The calendar of the open drop-down, or null.
+    QWidget *DropDownWidget() const { return popup_.data(); }
+
+    bool ShowHintInside() const { return showHintInside_; }
+    void SetShowHintInside(bool v);
+    QString HintInside() const;
+    int Wymagany() const { return wymagany_; }
+    void SetWymagany(int v) { wymagany_ = v; }
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnCloseUp;
+    TNotifyEvent OnDropDown;
+
+protected:
+    bool WidgetEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool ColorsTextArea() const override { return true; }
+
+private:
+    double dateValue() const { return Date().Val; }
+    void setDateValue(double v) { SetDate(TDateTime(v)); }
+    double dateTimeValue() const { return value_.Val; }
+    void setDateTimeValue(double v) { SetDateTime(TDateTime(v)); }
+    void SetKindValue(int v) { SetKind(TVDXDateKind(v)); }
+    void SetViewValue(int v) { SetView(TVDXDateView(v)); }
+    QLineEdit *edit() const;
+    void showValue();
+    void picked(TDateTime date);
+    bool parse(const QString &text, TDateTime &value) const;
+    void applyHintInside();
+
+    TDateTime value_;
+    TVDXDateKind kind_ = dkDate;
+    TVDXDateView view_ = dvDay;
+    bool editing_ = false;
+    bool showing_ = false;
+    bool showHintInside_ = true;
+    int wymagany_ = 0;
+    QPointer<QWidget> popup_;
+};

@@ -1,0 +1,237 @@
+// The virtual DB grid: one row per record of its data source's dataset, in the dataset's order,
+// with DB-grid columns (field, title, width, visibility, alignment, caption key) shown under the
+// virtual tree's header. Only the rows on screen are read from the dataset.
+#pragma once
+
+#include "platform/ado/db.h"
+#include "platform/rtl/guid.h"
+#include "platform/vdx/virtualtrees.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class TColumn;
+class TDataSource;
+class TDBGridColumns;
+class TVDXVirtualDBGrid;
+
+class TColumnTitle
+{
+public:
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &v);
+
+private:
+    friend class TColumn;
+    explicit TColumnTitle(TColumn *column) : column_(column) { }
+    TColumn *column_;
+    QString caption_;
+};
+
+// One DB-grid column. Its Index is its place in the collection, which is also its place on
+// screen: the header column at position i shows the grid column of index i.
+class TColumn : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString FieldName READ FieldName WRITE SetFieldName)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
+    Q_PROPERTY(int DropDownRows READ DropDownRows WRITE SetDropDownRows)
+    Q_PROPERTY(int Index READ Index WRITE SetIndex)
+public:
+    ~TColumn() override;
+
+    TDBGridColumns *Collection() const { return collection_; }
+    QString FieldName() const { return fieldName_; }
+    void SetFieldName(const QString &v);
+    // The dataset's field of that name; null while the dataset is closed or has no such field.
+    TField *Field() const;
+    TColumnTitle *Title() const { return title_.get(); }
+    int Width() const { return width_; }
+    void SetWidth(int v);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment v);
+    // The column's caption key ("Resstrings_IDS_..."), kept so captions can be translated again.
+    QString ImeName() const { return imeName_; }
+    void SetImeName(const QString &v) { imeName_ = v; }
+    int DropDownRows() const { return dropDownRows_; }
+    void SetDropDownRows(int v) { dropDownRows_ = v; }
+    int Index() const;
+    // Moves the column to another place; the columns between close up.
+    void SetIndex(int v);
+
+private:
+    friend class TDBGridColumns;
+    friend class TColumnTitle;
+    friend class TVDXVirtualDBGrid;
+    explicit TColumn(TDBGridColumns *collection);
+    void changed();
+
+    TDBGridColumns *collection_;
+    QString fieldName_;
+    std::unique_ptr<TColumnTitle> title_;
+    int width_ = 64;
+    bool visible_ = true;
+    TAlignment alignment_ = taLeftJustify;
+    QString imeName_;
+    int dropDownRows_ = 7;
+};
+
+class TDBGridColumns
+{
+public:
+    explicit TDBGridColumns(TVDXVirtualDBGrid *grid) : grid_(grid) { }
+    ~TDBGridColumns();
+
+    TVDXVirtualDBGrid *Grid() const { return grid_; }
+    int Count() const { return int(columns_.size()); }
+    // Raises EListError out of range.
+    TColumn *Items(int index) const;
+    TColumn *operator[](int index) const { return Items(index); }
+    TColumn *Add();
+    TColumn *Insert(int index);
+    void Delete(int index);
+    void Clear();
+    int IndexOf(const TColumn *column) const;
+    // The first column showing that field (case-insensitive), or null.
+    TColumn *ColumnByFieldName(const QString &fieldName) const;
+    // Changes between BeginUpdate and EndUpdate reach the header once, at the end.
+    void BeginUpdate() { ++updating_; }
+    void EndUpdate();
+
+private:
+    friend class TColumn;
+    friend class TVDXVirtualDBGrid;
+    void move(int from, int to);
+    void changed();
+    TVDXVirtualDBGrid *grid_;
+    std::vector<std::unique_ptr<TColumn>> columns_;
+    int updating_ = 0;
+    bool pending_ = false;
+};
+
+// What the grid keeps for one row: the record's key and the columns whose text the painting
+// cut with an ellipsis (the painting code fills that list).
+struct TVDXNodeData
+{
+    int id = 0;
+    TGUID guid;
+    std::vector<int> CutColumns;
+};
+
+// One selected row as the list frames hand it on.
+struct TVDXIdGuid
+{
+    int id = 0;
+    TGUID guid;
+};
+
+class TVDXVirtualDBGrid : public TBaseVirtualTree
+{
+    Q_OBJECT
+    Q_PROPERTY(QString KeyFieldName READ KeyFieldName WRITE SetKeyFieldName)
+    Q_PROPERTY(QString GuidFieldName READ GuidFieldName WRITE SetGuidFieldName)
+    Q_PROPERTY(int FixedColor READ FixedColor WRITE SetFixedColor)
+public:
+    explicit TVDXVirtualDBGrid(TComponent *owner);
+    ~TVDXVirtualDBGrid() override;
+
+    TDataSource *DataSource() const { return dataSource_.data(); }
+    void SetDataSource(TDataSource *source);
+    TDataSet *DataSet() const;
+
+    TDBGridColumns *Columns() const { return columns_.get(); }
+    // Brings the header in step with the DB-grid columns (done by itself after every change).
+    void RefreshColumns();
+
+    // Record key fields, "id" and "guid" unless told otherwise.
+    QString KeyFieldName() const { return keyField_; }
+    void SetKeyFieldName(const QString &v) { keyField_ = v; }
+    QString GuidFieldName() const { return guidField_; }
+    void SetGuidFieldName(const QString &v) { guidField_ = v; }
+
+    TColor FixedColor() const { return fixedColor_; }
+    void SetFixedColor(TColor v);
+    // The header's font.
+    TFont *TitleFont() const { return Header()->Font(); }
+
+    // Rebinds the rows to the dataset's records as they now stand (after opening, filtering or
+    // sorting it). The selection and the focus go; the caller restores them by key.
+    void RefreshRows();
+
+    // The record a node stands for.
+    TBookmark GetNodeBookmark(PVirtualNode node) const;
+    // Moves the dataset to the node's record; false when the record is no longer visible.
+    bool GotoNode(PVirtualNode node);
+    // The node of the dataset's current record, or null.
+    PVirtualNode NodeOfCurrentRecord() const;
+    // The node's key and cut-column list, read from its record on first use.
+    TVDXNodeData *GetNodeData(PVirtualNode node);
+    // The full text of a cell (the field's display text), however the cell was drawn.
+    QString Get_NodeCaption(PVirtualNode node, TColumnIndex column);
+    // The DB-grid column a header column shows (matched by position), or null.
+    TColumn *ColumnOfHeader(TColumnIndex column) const;
+
+    // Selection by key: every row whose id equals and is above 0, or whose GUID equals and is
+    // not null, is selected; the first one found becomes the focused node.
+    std::vector<TVDXIdGuid> Get_Selected();
+    void Set_Selected(const std::vector<TVDXIdGuid> &keys);
+    // Selects the row of that record id alone and focuses it; false when there is none.
+    bool SelectById(int id, bool scrollIntoView = true);
+    PVirtualNode FindNodeById(int id);
+
+protected:
+    QString DoGetText(PVirtualNode node, TColumnIndex column) override;
+    void DoInitNode(PVirtualNode node) override;
+    void BeginPaintRows() override;
+    void EndPaintRows() override;
+    TColor HeaderColor() const override { return fixedColor_; }
+    void DoHeaderColumnsChanged() override;
+    void DoNodeCountChanged() override;
+    void DoHeaderDragged(TColumnIndex column, int oldPosition) override;
+    void DoColumnResized(TColumnIndex column) override;
+
+private:
+    friend class TDBGridColumns;
+    friend class TColumn;
+    void columnsChanged();
+    void dataChanged(TDataEvent event);
+    void attachDataSet();
+    void detachDataSet();
+    // Key of a stored row, straight from the dataset's rows (no cursor move).
+    struct KeyColumns
+    {
+        int id = -1;
+        int guid = -1;
+    };
+    KeyColumns keyColumns() const;
+    void keyOfRow(const KeyColumns &columns, int row, int &id, TGUID &guid) const;
+    // Painting and caption reads move the dataset quietly and put it back afterwards.
+    void beginQuiet();
+    void endQuiet();
+    bool positionOn(PVirtualNode node);
+
+    std::unique_ptr<TDBGridColumns> columns_;
+    QPointer<TDataSource> dataSource_;
+    QPointer<TDataSet> linkedDataSet_;
+    int sourceLink_ = 0;
+    int dataLink_ = 0;
+    bool wasActive_ = false;
+    std::vector<TBookmark> bookmarks_;
+    std::vector<std::unique_ptr<TVDXNodeData>> nodeData_;
+    QString keyField_ = QStringLiteral("id");
+    QString guidField_ = QStringLiteral("guid");
+    TColor fixedColor_ = clBtnFace;
+    bool syncingHeader_ = false;
+    // Painting moves the dataset; its position and scroll handlers are put back afterwards.
+    int paintDepth_ = 0;
+    bool quietMoved_ = false;
+    TBookmark paintSaved_;
+    TDataSet::TDataSetNotifyEvent paintBeforeScroll_;
+    TDataSet::TDataSetNotifyEvent paintAfterScroll_;
+};

@@ -1,0 +1,124 @@
+// The component package's edit controls: edit, memo, combo boxes and the colour button. The
+// edits can show their hint inside while they are empty (ShowHintInside) and carry the
+// published "Wymagany" mark (1 required, 3 holding an entry the control rejects).
+#pragma once
+
+#include "platform/vcl/stdctrls.h"
+
+class TVDXEdit : public TEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
+    Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+public:
+    explicit TVDXEdit(TComponent *owner);
+
+    bool ShowHintInside() const { return showHintInside_; }
+    void SetShowHintInside(bool v);
+    int Wymagany() const { return wymagany_; }
+    void SetWymagany(int v) { wymagany_ = v; }
+    // The text shown inside the empty edit (the hint while ShowHintInside is on).
+    QString HintInside() const;
+
+protected:
+    bool WidgetEvent(QEvent *event) override;
+
+private:
+    void applyHintInside();
+    bool showHintInside_ = true;
+    int wymagany_ = 0;
+};
+
+class TVDXMemo : public TMemo
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
+    Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+public:
+    explicit TVDXMemo(TComponent *owner);
+
+    bool ShowHintInside() const { return showHintInside_; }
+    void SetShowHintInside(bool v);
+    int Wymagany() const { return wymagany_; }
+    void SetWymagany(int v) { wymagany_ = v; }
+    QString HintInside() const;
+
+protected:
+    bool WidgetEvent(QEvent *event) override;
+
+private:
+    void applyHintInside();
+    bool showHintInside_ = true;
+    int wymagany_ = 0;
+};
+
+class TVDXComboBox : public TComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
+    Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+public:
+    explicit TVDXComboBox(TComponent *owner);
+
+    bool ShowHintInside() const { return showHintInside_; }
+    void SetShowHintInside(bool v);
+    int Wymagany() const { return wymagany_; }
+    void SetWymagany(int v) { wymagany_ = v; }
+    QString HintInside() const;
+    // Opens or closes the drop-down list.
+    void SetDroppedDown(bool v);
+
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
+
+protected:
+    bool WidgetEvent(QEvent *event) override;
+
+private:
+    void applyHintInside();
+    bool showHintInside_ = true;
+    int wymagany_ = 0;
+};
+
+// The combo box whose items carry objects (a separate class of the package).
+class TVDXComboBoxnew : public TComboBox
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
+    Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+public:
+    explicit TVDXComboBoxnew(TComponent *owner);
+
+    bool ShowHintInside() const { return showHintInside_; }
+    void SetShowHintInside(bool v);
+    int Wymagany() const { return wymagany_; }
+    void SetWymagany(int v) { wymagany_ = v; }
+    QString HintInside() const;
+
+protected:
+    bool WidgetEvent(QEvent *event) override;
+
+private:
+    void applyHintInside();
+    bool showHintInside_ = true;
+    int wymagany_ = 0;
+};
+
+// A flat button whose colours come from a colour style (0 plain, 1 light, 2 accent).
+class TVDXColorButton : public TButton
+{
+    Q_OBJECT
+    Q_PROPERTY(int ColorStyle READ ColorStyle WRITE SetColorStyle)
+public:
+    explicit TVDXColorButton(TComponent *owner);
+
+    int ColorStyle() const { return colorStyle_; }
+    void SetColorStyle(int v);
+    // Face and text colour of the current style.
+    TColor FaceColor() const;
+    TColor TextColor() const;
+
+private:
+    void applyStyle();
+    int colorStyle_ = 0;
+};

@@ -1,0 +1,1754 @@
+#include "platform/vdx/virtualtrees.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <algorithm>
+
+namespace {
+
+constexpr uint16_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
+                   VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
+                   VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
+                   VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
+                   VK_DELETE = 0x2E, VK_F1 = 0x70;
+
+// How far from a column's right edge the mouse starts a resize, and how far it must travel
+// before a press on a header column becomes a drag.
+constexpr int ResizeZone = 3;
+constexpr int DragThreshold = 5;
+constexpr int CheckBoxSize = 13;
+
+TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    TShiftState s;
+    if (mods & Qt::ShiftModifier)
+        s << ssShift;
+    if (mods & Qt::AltModifier)
+        s << ssAlt;
+    if (mods & Qt::ControlModifier)
+        s << ssCtrl;
+    if (buttons & Qt::LeftButton)
+        s << ssLeft;
+    if (buttons & Qt::RightButton)
+        s << ssRight;
+    if (buttons & Qt::MiddleButton)
+        s << ssMiddle;
+    return s;
+}
+
+TMouseButton buttonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+int alignFlags(TAlignment a)
+{
+    switch (a) {
+    case taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
+    case taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+void drawText(TCanvas *canvas, const TRect &r, const QString &text, TAlignment alignment)
+{
+    QPainter *p = canvas->ActivePainter();
+    if (!p || r.IsEmpty())
+        return;
+    p->save();
+    const QFont font = canvas->Font()->toQFont();
+    p->setFont(font);
+    p->setPen(ColorToQColor(canvas->Font()->Color()));
+    const QRect qr = r.toQRect();
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, qr.width());
+    p->setClipRect(qr);
+    p->drawText(qr, alignFlags(alignment) | Qt::TextSingleLine, shown);
+    p->restore();
+}
+
+} // namespace
+
+namespace vdx {
+
+uint16_t virtualKeyOf(int key, const QString &text)
+{
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return uint16_t(VK_F1 + (key - Qt::Key_F1));
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return uint16_t(key);
+    if (text.size() == 1 && text.at(0).toLatin1() != 0) {
+        const QChar c = text.at(0).toUpper();
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return uint16_t(c.unicode());
+    }
+    return 0;
+}
+
+// The column header strip above the rows.
+class HeaderView : public QWidget
+{
+public:
+    HeaderView(TBaseVirtualTree *tree, QWidget *parent) : QWidget(parent), tree_(tree)
+    {
+        setMouseTracking(true);
+    }
+
+    // The tree is going: nothing reaches it any more.
+    void detach() { tree_ = nullptr; }
+
+    enum class Mode { None, Pressed, Resizing, Dragging };
+    Mode mode = Mode::None;
+    TColumnIndex pressColumn = NoColumn;
+    TMouseButton pressButton = mbLeft;
+    QPoint pressPos;
+    int resizeStartWidth = 0;
+    TColumnIndex hoverColumn = NoColumn;
+    TColumnIndex dropColumn = NoColumn;
+    TVTDropMarkMode dropMode = dmmNone;
+
+    int unscrolled(int x) const { return x + tree_->OffsetX(); }
+
+    // The visible column whose right edge is within the resize zone of x.
+    TColumnIndex resizeColumnAt(int x) const
+    {
+        const TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        const int xu = unscrolled(x);
+        TColumnIndex best = NoColumn;
+        int bestDistance = ResizeZone + 1;
+        for (TColumnIndex c : cols->ColumnsByPosition()) {
+            int l = 0, r = 0;
+            cols->GetColumnBounds(c, l, r);
+            const int d = std::abs(xu - r);
+            if (d < bestDistance && cols->Items(c)->Options().Contains(coResizable)) {
+                best = c;
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
+
+    TVTHeaderHitInfo hitInfo(const QPoint &pos, TMouseButton button,
+                             Qt::KeyboardModifiers mods) const
+    {
+        TVTHeaderHitInfo hit;
+        hit.X = pos.x();
+        hit.Y = pos.y();
+        hit.Button = button;
+        hit.Shift = shiftOf(mods);
+        hit.Column = tree_->Header()->Columns()->ColumnFromX(unscrolled(pos.x()));
+        return hit;
+    }
+
+    void updateDrop(const QPoint &pos)
+    {
+        const TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        const int xu = unscrolled(pos.x());
+        TColumnIndex target = cols->ColumnFromX(xu);
+        TVTDropMarkMode m = dmmNone;
+        if (target == NoColumn) {
+            target = cols->GetLastVisibleColumn();
+            m = target == NoColumn ? dmmNone : dmmRight;
+        } else {
+            int l = 0, r = 0;
+            cols->GetColumnBounds(target, l, r);
+            m = xu < (l + r) / 2 ? dmmLeft : dmmRight;
+        }
+        if (target == pressColumn)
+            m = dmmNone;
+        if (target != dropColumn || m != dropMode) {
+            dropColumn = target;
+            dropMode = m;
+            update();
+        }
+    }
+
+    // The position the dragged column takes when dropped now.
+    int dropPosition() const
+    {
+        const TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        const TVirtualTreeColumn *dragged = cols->Items(pressColumn);
+        const TVirtualTreeColumn *target = cols->Items(dropColumn);
+        if (!dragged || !target || dropMode == dmmNone)
+            return dragged ? dragged->Position() : -1;
+        int p = target->Position() + (dropMode == dmmRight ? 1 : 0);
+        if (p > dragged->Position())
+            --p;
+        return p;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!tree_)
+            return;
+        QPainter p(this);
+        tree_->paintHeader(p, width());
+    }
+
+    bool event(QEvent *e) override
+    {
+        if (!tree_) {
+            e->ignore();
+            return false;
+        }
+        return QWidget::event(e);
+    }
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        const QPoint pos = e->position().toPoint();
+        pressPos = pos;
+        pressButton = buttonOf(e->button());
+        const TVTHeader *h = tree_->Header();
+        if (e->button() == Qt::LeftButton && h->Options().Contains(hoColumnResize)) {
+            const TColumnIndex c = resizeColumnAt(pos.x());
+            if (c != NoColumn) {
+                mode = Mode::Resizing;
+                pressColumn = c;
+                resizeStartWidth = h->Columns()->Items(c)->Width();
+                if (tree_->OnBeforeColumnWidthTracking)
+                    tree_->OnBeforeColumnWidthTracking(tree_->Header(), c,
+                                                       shiftOf(e->modifiers(), e->buttons()));
+                return;
+            }
+        }
+        mode = Mode::Pressed;
+        pressColumn = h->Columns()->ColumnFromX(unscrolled(pos.x()));
+        update();
+    }
+
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        const QPoint pos = e->position().toPoint();
+        TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        switch (mode) {
+        case Mode::Resizing:
+            if (TVirtualTreeColumn *c = cols->Items(pressColumn))
+                c->SetWidth(std::max(c->MinWidth(), resizeStartWidth + pos.x() - pressPos.x()));
+            break;
+        case Mode::Pressed: {
+            const TVirtualTreeColumn *c = cols->Items(pressColumn);
+            if (c && pressButton == mbLeft && tree_->Header()->Options().Contains(hoDrag)
+                && c->Options().Contains(coDraggable)
+                && (pos - pressPos).manhattanLength() >= DragThreshold) {
+                mode = Mode::Dragging;
+                updateDrop(pos);
+            }
+            break;
+        }
+        case Mode::Dragging:
+            updateDrop(pos);
+            break;
+        case Mode::None: {
+            const TColumnIndex over = cols->ColumnFromX(unscrolled(pos.x()));
+            if (over != hoverColumn) {
+                hoverColumn = over;
+                update();
+            }
+            setCursor(resizeColumnAt(pos.x()) != NoColumn
+                                      && tree_->Header()->Options().Contains(hoColumnResize)
+                              ? Qt::SplitHCursor
+                              : Qt::ArrowCursor);
+            break;
+        }
+        }
+        if (tree_->OnHeaderMouseMove)
+            tree_->OnHeaderMouseMove(tree_->Header(), shiftOf(e->modifiers(), e->buttons()),
+                                     pos.x(), pos.y());
+    }
+
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const QPoint pos = e->position().toPoint();
+        const Mode was = mode;
+        mode = Mode::None;
+        switch (was) {
+        case Mode::Resizing:
+            tree_->DoColumnResized(pressColumn);
+            break;
+        case Mode::Dragging: {
+            const TColumnIndex column = pressColumn;
+            const int newPosition = dropPosition();
+            dropColumn = NoColumn;
+            dropMode = dmmNone;
+            if (!rect().adjusted(0, -DragThreshold, 0, DragThreshold).contains(pos)) {
+                if (tree_->OnHeaderDraggedOut) {
+                    const QPoint p = tree_->ClientWidget()->mapFromGlobal(mapToGlobal(pos));
+                    tree_->OnHeaderDraggedOut(tree_->Header(), column, TPoint(p.x(), p.y()));
+                }
+            } else if (TVirtualTreeColumn *c = tree_->Header()->Columns()->Items(column)) {
+                const int oldPosition = c->Position();
+                tree_->Header()->Columns()->MoveColumn(column, newPosition);
+                tree_->DoHeaderDragged(column, oldPosition);
+            }
+            break;
+        }
+        case Mode::Pressed:
+            if (rect().contains(pos) && tree_->OnHeaderClick)
+                tree_->OnHeaderClick(tree_->Header(),
+                                     hitInfo(pos, buttonOf(e->button()), e->modifiers()));
+            break;
+        case Mode::None:
+            break;
+        }
+        pressColumn = NoColumn;
+        update();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        mode = Mode::None;
+        if (tree_->OnHeaderDblClick)
+            tree_->OnHeaderDblClick(tree_->Header(), hitInfo(e->position().toPoint(),
+                                                             buttonOf(e->button()),
+                                                             e->modifiers()));
+    }
+
+    void leaveEvent(QEvent *) override
+    {
+        if (hoverColumn != NoColumn) {
+            hoverColumn = NoColumn;
+            update();
+        }
+    }
+
+private:
+    TBaseVirtualTree *tree_;
+};
+
+// The scroll area: paints only the rows in its viewport and hands input to the tree.
+class TreeView : public QAbstractScrollArea
+{
+public:
+    explicit TreeView(TBaseVirtualTree *tree) : tree_(tree)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::StrongFocus);
+        viewport()->setMouseTracking(true);
+        viewport()->setAutoFillBackground(false);
+        header = new HeaderView(tree, this);
+        header->setObjectName(QStringLiteral("header"));
+    }
+
+    HeaderView *header;
+
+    void detach()
+    {
+        tree_ = nullptr;
+        header->detach();
+    }
+
+    void layoutHeader(int headerHeight, int clientWidth)
+    {
+        setViewportMargins(0, headerHeight, 0, 0);
+        header->setGeometry(0, 0, clientWidth, headerHeight);
+        header->setVisible(headerHeight > 0);
+    }
+
+protected:
+    // Nothing reaches a tree that is being destroyed.
+    bool event(QEvent *e) override
+    {
+        if (!tree_) {
+            e->ignore();
+            return false;
+        }
+        return QAbstractScrollArea::event(e);
+    }
+
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPainter p(viewport());
+        // An exception must not unwind through Qt's event dispatch.
+        try {
+            tree_->paintRows(p, e->rect());
+        } catch (const std::exception &ex) {
+            qWarning("Painting the rows failed: %s", ex.what());
+        }
+    }
+
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QAbstractScrollArea::resizeEvent(e);
+        tree_->UpdateScrollBars();
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        if (!tree_)
+            return;
+        viewport()->update();
+        if (dx)
+            header->update();
+        tree_->scrolled(dx, dy);
+    }
+
+    void mousePressEvent(QMouseEvent *e) override { tree_->viewportMousePress(e); }
+    void mouseReleaseEvent(QMouseEvent *e) override { tree_->viewportMouseRelease(e); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override { tree_->viewportMouseDoubleClick(e); }
+    void mouseMoveEvent(QMouseEvent *e) override { tree_->viewportMouseMove(e); }
+
+    bool viewportEvent(QEvent *e) override
+    {
+        if (!tree_)
+            return false;
+        switch (e->type()) {
+        case QEvent::ToolTip:
+            return tree_->viewportToolTip(static_cast<QHelpEvent *>(e));
+        case QEvent::Leave:
+            tree_->viewportLeave();
+            break;
+        default:
+            break;
+        }
+        return QAbstractScrollArea::viewportEvent(e);
+    }
+
+    void keyPressEvent(QKeyEvent *e) override { e->ignore(); }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QAbstractScrollArea::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QAbstractScrollArea::focusOutEvent(e);
+        viewport()->update();
+    }
+
+private:
+    TBaseVirtualTree *tree_;
+};
+
+} // namespace vdx
+
+// ---- TVirtualTreeColumn
+
+void TVirtualTreeColumn::SetWidth(int v)
+{
+    v = std::max(minWidth_, v);
+    if (v == width_)
+        return;
+    width_ = v;
+    owner_->changed();
+}
+
+void TVirtualTreeColumn::SetText(const QString &v)
+{
+    if (v == text_)
+        return;
+    text_ = v;
+    owner_->changed();
+}
+
+void TVirtualTreeColumn::SetAlignment(TAlignment v)
+{
+    if (v == alignment_)
+        return;
+    alignment_ = v;
+    owner_->changed();
+}
+
+void TVirtualTreeColumn::SetOptions(TVTColumnOptions v)
+{
+    if (v == options_)
+        return;
+    options_ = v;
+    owner_->changed();
+}
+
+void TVirtualTreeColumn::SetVisible(bool v)
+{
+    TVTColumnOptions o = options_;
+    if (v)
+        o << coVisible;
+    else
+        o >> coVisible;
+    SetOptions(o);
+}
+
+int TVirtualTreeColumn::Left() const
+{
+    int l = 0, r = 0;
+    owner_->GetColumnBounds(index_, l, r);
+    return l;
+}
+
+// ---- TVirtualTreeColumns
+
+TVirtualTreeColumns::~TVirtualTreeColumns() = default;
+
+TVirtualTreeColumn *TVirtualTreeColumns::Items(TColumnIndex index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return columns_[size_t(index)].get();
+}
+
+TVirtualTreeColumn *TVirtualTreeColumns::Add()
+{
+    std::unique_ptr<TVirtualTreeColumn> c(new TVirtualTreeColumn(this));
+    c->index_ = Count();
+    c->position_ = Count();
+    columns_.push_back(std::move(c));
+    changed();
+    return columns_.back().get();
+}
+
+void TVirtualTreeColumns::Clear()
+{
+    if (columns_.empty())
+        return;
+    columns_.clear();
+    changed();
+}
+
+void TVirtualTreeColumns::Delete(TColumnIndex index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const std::vector<TColumnIndex> order = ColumnsByPosition(false);
+    columns_.erase(columns_.begin() + index);
+    int p = 0;
+    for (TColumnIndex c : order) {
+        if (c == index)
+            continue;
+        TVirtualTreeColumn *col = columns_[size_t(c > index ? c - 1 : c)].get();
+        col->position_ = p++;
+    }
+    for (int i = 0; i < Count(); ++i)
+        columns_[size_t(i)]->index_ = i;
+    changed();
+}
+
+std::vector<TColumnIndex> TVirtualTreeColumns::ColumnsByPosition(bool visibleOnly) const
+{
+    std::vector<TColumnIndex> order;
+    order.reserve(columns_.size());
+    for (const auto &c : columns_)
+        if (!visibleOnly || c->Visible())
+            order.push_back(c->index_);
+    std::stable_sort(order.begin(), order.end(), [this](TColumnIndex a, TColumnIndex b) {
+        return columns_[size_t(a)]->position_ < columns_[size_t(b)]->position_;
+    });
+    return order;
+}
+
+TColumnIndex TVirtualTreeColumns::ColumnAtPosition(int position) const
+{
+    for (const auto &c : columns_)
+        if (c->position_ == position)
+            return c->index_;
+    return NoColumn;
+}
+
+TColumnIndex TVirtualTreeColumns::ColumnFromX(int x) const
+{
+    int left = 0;
+    for (TColumnIndex c : ColumnsByPosition()) {
+        const int right = left + columns_[size_t(c)]->width_;
+        if (x >= left && x < right)
+            return c;
+        left = right;
+    }
+    return NoColumn;
+}
+
+TColumnIndex TVirtualTreeColumns::ColumnFromPosition(const TPoint &p) const
+{
+    return ColumnFromX(p.X + header_->Treeview()->OffsetX());
+}
+
+void TVirtualTreeColumns::GetColumnBounds(TColumnIndex column, int &left, int &right) const
+{
+    left = right = 0;
+    int x = 0;
+    for (TColumnIndex c : ColumnsByPosition()) {
+        const int w = columns_[size_t(c)]->width_;
+        if (c == column) {
+            left = x;
+            right = x + w;
+            return;
+        }
+        x += w;
+    }
+}
+
+int TVirtualTreeColumns::TotalWidth() const
+{
+    int total = 0;
+    for (const auto &c : columns_)
+        if (c->Visible())
+            total += c->width_;
+    return total;
+}
+
+TColumnIndex TVirtualTreeColumns::GetFirstVisibleColumn() const
+{
+    const auto order = ColumnsByPosition();
+    return order.empty() ? NoColumn : order.front();
+}
+
+TColumnIndex TVirtualTreeColumns::GetLastVisibleColumn() const
+{
+    const auto order = ColumnsByPosition();
+    return order.empty() ? NoColumn : order.back();
+}
+
+TColumnIndex TVirtualTreeColumns::GetNextVisibleColumn(TColumnIndex column) const
+{
+    const auto order = ColumnsByPosition();
+    auto it = std::find(order.begin(), order.end(), column);
+    if (it == order.end() || ++it == order.end())
+        return NoColumn;
+    return *it;
+}
+
+TColumnIndex TVirtualTreeColumns::GetPreviousVisibleColumn(TColumnIndex column) const
+{
+    const auto order = ColumnsByPosition();
+    auto it = std::find(order.begin(), order.end(), column);
+    if (it == order.end() || it == order.begin())
+        return NoColumn;
+    return *(it - 1);
+}
+
+void TVirtualTreeColumns::MoveColumn(TColumnIndex column, int newPosition)
+{
+    if (column < 0 || column >= Count())
+        return;
+    std::vector<TColumnIndex> order = ColumnsByPosition(false);
+    newPosition = std::clamp(newPosition, 0, Count() - 1);
+    order.erase(std::find(order.begin(), order.end(), column));
+    order.insert(order.begin() + newPosition, column);
+    for (int p = 0; p < int(order.size()); ++p)
+        columns_[size_t(order[size_t(p)])]->position_ = p;
+    changed();
+}
+
+void TVirtualTreeColumns::ResetPositions()
+{
+    for (auto &c : columns_)
+        c->position_ = c->index_;
+    changed();
+}
+
+void TVirtualTreeColumns::EndUpdate()
+{
+    if (updating_ > 0 && --updating_ == 0 && pending_) {
+        pending_ = false;
+        changed();
+    }
+}
+
+void TVirtualTreeColumns::changed()
+{
+    if (updating_ > 0) {
+        pending_ = true;
+        return;
+    }
+    header_->Treeview()->DoHeaderColumnsChanged();
+    header_->Treeview()->HeaderChanged();
+}
+
+// ---- TVTHeader
+
+TVTHeader::TVTHeader(TBaseVirtualTree *tree)
+    : tree_(tree), columns_(std::make_unique<TVirtualTreeColumns>(this)),
+      font_(std::make_unique<TFont>())
+{
+    QObject::connect(font_.get(), &TFont::Changed, tree, [this] { Invalidate(); });
+}
+
+TVTHeader::~TVTHeader() = default;
+
+void TVTHeader::SetHeight(int v)
+{
+    v = std::max(0, v);
+    if (v == height_)
+        return;
+    height_ = v;
+    tree_->HeaderChanged();
+}
+
+void TVTHeader::SetOptions(TVTHeaderOptions v)
+{
+    if (v == options_)
+        return;
+    options_ = v;
+    tree_->HeaderChanged();
+}
+
+void TVTHeader::SetSortColumn(TColumnIndex v)
+{
+    if (v == sortColumn_)
+        return;
+    sortColumn_ = v;
+    Invalidate();
+}
+
+void TVTHeader::SetSortDirection(TSortDirection v)
+{
+    if (v == sortDirection_)
+        return;
+    sortDirection_ = v;
+    Invalidate();
+}
+
+void TVTHeader::Invalidate(TColumnIndex column)
+{
+    vdx::HeaderView *h = tree_->View()->header;
+    if (column == NoColumn) {
+        h->update();
+        return;
+    }
+    const TRect r = ColumnRect(column);
+    if (!r.IsEmpty())
+        h->update(r.toQRect());
+}
+
+TRect TVTHeader::ColumnRect(TColumnIndex column) const
+{
+    const TVirtualTreeColumn *c = columns_->Items(column);
+    if (!c || !c->Visible())
+        return {};
+    int l = 0, r = 0;
+    columns_->GetColumnBounds(column, l, r);
+    const int off = tree_->OffsetX();
+    return {l - off, 0, r - off, height_};
+}
+
+// ---- TBaseVirtualTree
+
+TBaseVirtualTree::TBaseVirtualTree(TComponent *owner)
+    : TWinControl(owner, std::make_unique<vdx::TreeView>(this)),
+      header_(std::make_unique<TVTHeader>(this)),
+      canvas_(std::make_unique<TCanvas>())
+{
+    view_ = static_cast<vdx::TreeView *>(Widget());
+    SetColor(clWindow);
+    SetTabStop(true);
+    HeaderChanged();
+}
+
+TBaseVirtualTree::~TBaseVirtualTree()
+{
+    view_->detach();
+}
+
+QWidget *TBaseVirtualTree::ClientWidget() const
+{
+    return view_->viewport();
+}
+
+void TBaseVirtualTree::Resize()
+{
+    UpdateScrollBars();
+    TWinControl::Resize();
+}
+
+void TBaseVirtualTree::SetRootNodeCount(unsigned count)
+{
+    const unsigned old = RootNodeCount();
+    if (count == old)
+        return;
+    if (count < old) {
+        for (unsigned i = count; i < old && selectedCount_ > 0; ++i)
+            if (nodes_[i].States & nsSelected)
+                --selectedCount_;
+        if (focusedNode_ && focusedNode_->Index >= count)
+            focusedNode_ = nullptr;
+        if (rangeAnchor_ && rangeAnchor_->Index >= count)
+            rangeAnchor_ = nullptr;
+        nodes_.resize(count);
+    } else {
+        nodes_.resize(count);
+        for (unsigned i = old; i < count; ++i)
+            nodes_[i].Index = i;
+    }
+    DoNodeCountChanged();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+PVirtualNode TBaseVirtualTree::GetFirst() const
+{
+    return NodeAt(0);
+}
+
+PVirtualNode TBaseVirtualTree::GetLast() const
+{
+    return nodes_.empty() ? nullptr : NodeAt(RootNodeCount() - 1);
+}
+
+PVirtualNode TBaseVirtualTree::GetNext(PVirtualNode node) const
+{
+    return node ? NodeAt(node->Index + 1) : nullptr;
+}
+
+PVirtualNode TBaseVirtualTree::GetPrevious(PVirtualNode node) const
+{
+    return node && node->Index > 0 ? NodeAt(node->Index - 1) : nullptr;
+}
+
+PVirtualNode TBaseVirtualTree::NodeAt(unsigned index) const
+{
+    if (index >= RootNodeCount())
+        return nullptr;
+    return const_cast<PVirtualNode>(&nodes_[index]);
+}
+
+void TBaseVirtualTree::SetDefaultNodeHeight(int v)
+{
+    v = std::max(1, v);
+    if (v == nodeHeight_)
+        return;
+    nodeHeight_ = v;
+    UpdateScrollBars();
+    Invalidate();
+}
+
+void TBaseVirtualTree::InitNode(PVirtualNode node)
+{
+    if (!node || (node->States & nsInitialized))
+        return;
+    node->States |= nsInitialized;
+    DoInitNode(node);
+}
+
+void TBaseVirtualTree::ReinitNode(PVirtualNode node)
+{
+    if (!node)
+        return;
+    node->States &= uint8_t(~nsInitialized);
+    InitNode(node);
+    InvalidateNode(node);
+}
+
+void TBaseVirtualTree::NodeInitialized(PVirtualNode node)
+{
+    if (node)
+        node->States |= nsInitialized;
+}
+
+void TBaseVirtualTree::DoInitNode(PVirtualNode) { }
+
+void TBaseVirtualTree::SetCheckState(PVirtualNode node, TCheckState state)
+{
+    if (!node || node->CheckState == state)
+        return;
+    node->CheckState = state;
+    InvalidateNode(node);
+    if (OnChecked)
+        OnChecked(this, node);
+}
+
+void TBaseVirtualTree::SetCheckType(PVirtualNode node, TCheckType type)
+{
+    if (!node || node->CheckType == type)
+        return;
+    node->CheckType = type;
+    InvalidateNode(node);
+}
+
+void TBaseVirtualTree::SetMultiSelect(bool v)
+{
+    if (v == multiSelect_)
+        return;
+    multiSelect_ = v;
+    if (!v && selectedCount_ > 1) {
+        PVirtualNode keep = focusedNode_ && Selected(focusedNode_) ? focusedNode_ : GetFirstSelected();
+        ClearSelection();
+        SetSelected(keep, true);
+    }
+}
+
+bool TBaseVirtualTree::Selected(PVirtualNode node) const
+{
+    return node && (node->States & nsSelected);
+}
+
+void TBaseVirtualTree::setSelectedFlag(PVirtualNode node, bool v)
+{
+    if (v) {
+        node->States |= nsSelected;
+        ++selectedCount_;
+    } else {
+        node->States &= uint8_t(~nsSelected);
+        --selectedCount_;
+    }
+}
+
+void TBaseVirtualTree::SetSelected(PVirtualNode node, bool v)
+{
+    if (!node || Selected(node) == v)
+        return;
+    if (v && !multiSelect_)
+        ClearSelection();
+    setSelectedFlag(node, v);
+    InvalidateNode(node);
+    if (v) {
+        if (OnAddToSelection)
+            OnAddToSelection(this, node);
+    } else if (OnRemoveFromSelection) {
+        OnRemoveFromSelection(this, node);
+    }
+}
+
+void TBaseVirtualTree::ClearSelection()
+{
+    for (unsigned i = 0; selectedCount_ > 0 && i < RootNodeCount(); ++i) {
+        PVirtualNode node = &nodes_[i];
+        if (!(node->States & nsSelected))
+            continue;
+        setSelectedFlag(node, false);
+        if (OnRemoveFromSelection)
+            OnRemoveFromSelection(this, node);
+    }
+    Invalidate();
+}
+
+void TBaseVirtualTree::SelectAll(bool)
+{
+    if (!multiSelect_)
+        return;
+    for (unsigned i = 0; i < RootNodeCount(); ++i) {
+        PVirtualNode node = &nodes_[i];
+        if (node->States & nsSelected)
+            continue;
+        setSelectedFlag(node, true);
+        if (OnAddToSelection)
+            OnAddToSelection(this, node);
+    }
+    Invalidate();
+}
+
+PVirtualNode TBaseVirtualTree::GetFirstSelected() const
+{
+    if (selectedCount_ == 0)
+        return nullptr;
+    for (unsigned i = 0; i < RootNodeCount(); ++i)
+        if (nodes_[i].States & nsSelected)
+            return NodeAt(i);
+    return nullptr;
+}
+
+PVirtualNode TBaseVirtualTree::GetNextSelected(PVirtualNode node) const
+{
+    if (!node)
+        return nullptr;
+    for (unsigned i = node->Index + 1; i < RootNodeCount(); ++i)
+        if (nodes_[i].States & nsSelected)
+            return NodeAt(i);
+    return nullptr;
+}
+
+std::vector<PVirtualNode> TBaseVirtualTree::GetSortedSelection() const
+{
+    std::vector<PVirtualNode> out;
+    out.reserve(selectedCount_);
+    for (PVirtualNode n = GetFirstSelected(); n && out.size() < selectedCount_;
+         n = GetNextSelected(n))
+        out.push_back(n);
+    return out;
+}
+
+bool TBaseVirtualTree::changeFocus(PVirtualNode node, TColumnIndex column)
+{
+    if (node == focusedNode_ && column == focusedColumn_)
+        return true;
+    bool allowed = true;
+    if (OnFocusChanging)
+        OnFocusChanging(this, focusedNode_, node, focusedColumn_, column, allowed);
+    if (!allowed)
+        return false;
+    PVirtualNode old = focusedNode_;
+    const TColumnIndex oldColumn = focusedColumn_;
+    focusedNode_ = node;
+    focusedColumn_ = column;
+    InvalidateNode(old);
+    InvalidateNode(node);
+    if (oldColumn != column) {
+        header_->Invalidate(oldColumn);
+        header_->Invalidate(column);
+    }
+    if (OnFocusChanged)
+        OnFocusChanged(this, node, column);
+    return true;
+}
+
+void TBaseVirtualTree::SetFocusedNode(PVirtualNode node)
+{
+    changeFocus(node, focusedColumn_);
+}
+
+void TBaseVirtualTree::SetFocusedColumn(TColumnIndex column)
+{
+    changeFocus(focusedNode_, column);
+}
+
+int TBaseVirtualTree::rowTop(const TVirtualNode *node) const
+{
+    return int(node->Index) * nodeHeight_;
+}
+
+PVirtualNode TBaseVirtualTree::TopNode() const
+{
+    return NodeAt(unsigned(OffsetY() / nodeHeight_));
+}
+
+void TBaseVirtualTree::SetTopNode(PVirtualNode node)
+{
+    if (node)
+        SetOffsetY(rowTop(node));
+}
+
+int TBaseVirtualTree::OffsetX() const
+{
+    return view_->horizontalScrollBar()->value();
+}
+
+int TBaseVirtualTree::OffsetY() const
+{
+    return view_->verticalScrollBar()->value();
+}
+
+void TBaseVirtualTree::SetOffsetY(int v)
+{
+    QScrollBar *sb = view_->verticalScrollBar();
+    sb->setValue(std::clamp(v, 0, sb->maximum()));
+}
+
+bool TBaseVirtualTree::ScrollIntoView(PVirtualNode node, bool center, bool horizontally)
+{
+    if (!node)
+        return false;
+    const int before = OffsetY();
+    const int beforeX = OffsetX();
+    const int top = rowTop(node);
+    const int h = ClientHeight();
+    if (center)
+        SetOffsetY(top - (h - nodeHeight_) / 2);
+    else if (top < before)
+        SetOffsetY(top);
+    else if (top + nodeHeight_ > before + h)
+        SetOffsetY(top + nodeHeight_ - h);
+    if (horizontally && focusedColumn_ != NoColumn) {
+        int l = 0, r = 0;
+        header_->Columns()->GetColumnBounds(focusedColumn_, l, r);
+        QScrollBar *sb = view_->horizontalScrollBar();
+        if (l < sb->value())
+            sb->setValue(l);
+        else if (r > sb->value() + ClientWidth())
+            sb->setValue(std::min(l, r - ClientWidth()));
+    }
+    return OffsetY() != before || OffsetX() != beforeX;
+}
+
+namespace {
+
+struct ViewLayout
+{
+    int clientWidth = 0;
+    int clientHeight = 0;
+    bool vertical = false;
+    bool horizontal = false;
+};
+
+} // namespace
+
+// The rows' area, worked out from the control's own size so it holds before Qt lays out.
+static ViewLayout layoutOf(const TBaseVirtualTree *tree, int width, int height, int headerHeight,
+                           int64_t rowsHeight, int columnsWidth, int scrollBarExtent)
+{
+    ViewLayout l;
+    int w = width;
+    int h = height - headerHeight;
+    l.vertical = rowsHeight > h;
+    if (l.vertical)
+        w -= scrollBarExtent;
+    l.horizontal = columnsWidth > w;
+    if (l.horizontal) {
+        h -= scrollBarExtent;
+        if (!l.vertical && rowsHeight > h) {
+            l.vertical = true;
+            w -= scrollBarExtent;
+        }
+    }
+    Q_UNUSED(tree);
+    l.clientWidth = std::max(0, w);
+    l.clientHeight = std::max(0, h);
+    return l;
+}
+
+int TBaseVirtualTree::ClientWidth() const
+{
+    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
+    return layoutOf(this, Width(), Height(), hh, int64_t(RootNodeCount()) * nodeHeight_,
+                    header_->Columns()->TotalWidth(),
+                    view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent))
+            .clientWidth;
+}
+
+int TBaseVirtualTree::ClientHeight() const
+{
+    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
+    return layoutOf(this, Width(), Height(), hh, int64_t(RootNodeCount()) * nodeHeight_,
+                    header_->Columns()->TotalWidth(),
+                    view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent))
+            .clientHeight;
+}
+
+int TBaseVirtualTree::VisibleRowCount() const
+{
+    return ClientHeight() / nodeHeight_;
+}
+
+void TBaseVirtualTree::UpdateScrollBars()
+{
+    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
+    const int64_t rowsHeight = int64_t(RootNodeCount()) * nodeHeight_;
+    const int columnsWidth = header_->Columns()->TotalWidth();
+    const ViewLayout l = layoutOf(this, Width(), Height(), hh, rowsHeight, columnsWidth,
+                                  view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    view_->setVerticalScrollBarPolicy(l.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(l.horizontal ? Qt::ScrollBarAlwaysOn
+                                                     : Qt::ScrollBarAlwaysOff);
+    QScrollBar *v = view_->verticalScrollBar();
+    v->setRange(0, int(std::clamp<int64_t>(rowsHeight - l.clientHeight, 0, INT32_MAX)));
+    v->setSingleStep(nodeHeight_);
+    v->setPageStep(std::max(nodeHeight_, l.clientHeight));
+    QScrollBar *hb = view_->horizontalScrollBar();
+    hb->setRange(0, std::max(0, columnsWidth - l.clientWidth));
+    hb->setSingleStep(20);
+    hb->setPageStep(std::max(1, l.clientWidth));
+    view_->layoutHeader(hh, l.clientWidth);
+}
+
+void TBaseVirtualTree::HeaderChanged()
+{
+    UpdateScrollBars();
+    Invalidate();
+}
+
+TRect TBaseVirtualTree::cellRect(PVirtualNode node, TColumnIndex column) const
+{
+    const int top = rowTop(node) - OffsetY();
+    if (column == NoColumn || header_->Columns()->Count() == 0)
+        return {0, top, std::max(ClientWidth(), header_->Columns()->TotalWidth()), top + nodeHeight_};
+    const TVirtualTreeColumn *c = header_->Columns()->Items(column);
+    if (!c || !c->Visible())
+        return {};
+    int l = 0, r = 0;
+    header_->Columns()->GetColumnBounds(column, l, r);
+    return {l - OffsetX(), top, r - OffsetX(), top + nodeHeight_};
+}
+
+TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode node, TColumnIndex column, bool textOnly) const
+{
+    if (!node)
+        return {};
+    TRect r = cellRect(node, column);
+    if (textOnly && !r.IsEmpty()) {
+        if (node->CheckType != ctNone
+            && (column == header_->MainColumn() || column == NoColumn))
+            r.Left += CheckBoxSize + 6;
+        r.Left += 2;
+        r.Right -= 2;
+    }
+    return r;
+}
+
+PVirtualNode TBaseVirtualTree::GetNodeAt(int, int y) const
+{
+    if (y < 0)
+        return nullptr;
+    const int64_t row = (int64_t(y) + OffsetY()) / nodeHeight_;
+    return row < RootNodeCount() ? NodeAt(unsigned(row)) : nullptr;
+}
+
+void TBaseVirtualTree::GetHitTestInfoAt(int x, int y, THitInfo &hit) const
+{
+    hit = THitInfo();
+    hit.HitNode = GetNodeAt(x, y);
+    hit.HitColumn = header_->Columns()->ColumnFromPosition({x, y});
+    if (!hit.HitNode) {
+        hit.HitPositions << (y >= 0 ? hiBelowItems : hiNowhere);
+        return;
+    }
+    hit.HitPositions << hiOnItem;
+    const TRect cell = cellRect(hit.HitNode, hit.HitColumn);
+    if (hit.HitNode->CheckType != ctNone
+        && (hit.HitColumn == header_->MainColumn() || header_->Columns()->Count() == 0)
+        && x >= cell.Left + 2 && x < cell.Left + 2 + CheckBoxSize)
+        hit.HitPositions << hiOnItemCheckbox;
+    else
+        hit.HitPositions << hiOnItemLabel;
+}
+
+void TBaseVirtualTree::InvalidateNode(PVirtualNode node)
+{
+    if (!node)
+        return;
+    const int top = rowTop(node) - OffsetY();
+    if (top + nodeHeight_ < 0 || top > ClientHeight())
+        return;
+    view_->viewport()->update(0, top, view_->viewport()->width(), nodeHeight_);
+}
+
+void TBaseVirtualTree::Invalidate()
+{
+    view_->viewport()->update();
+    view_->header->update();
+}
+
+void TBaseVirtualTree::FontChanged()
+{
+    TWinControl::FontChanged();
+    Invalidate();
+}
+
+void TBaseVirtualTree::ColorChanged()
+{
+    TWinControl::ColorChanged();
+    Invalidate();
+}
+
+QImage TBaseVirtualTree::Snapshot()
+{
+    QImage image(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32);
+    image.fill(ColorToQColor(Color()));
+    QPainter p(&image);
+    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
+    const int cw = ClientWidth();
+    if (hh > 0) {
+        p.save();
+        p.setClipRect(0, 0, cw, hh);
+        paintHeader(p, cw);
+        p.restore();
+    }
+    p.translate(0, hh);
+    p.setClipRect(0, 0, cw, ClientHeight());
+    paintRows(p, QRect(0, 0, cw, ClientHeight()));
+    return image;
+}
+
+void TBaseVirtualTree::paintRows(QPainter &painter, const QRect &dirty)
+{
+    canvas_->BindPainter(&painter);
+    painter.fillRect(dirty, ColorToQColor(Color()));
+    const unsigned count = RootNodeCount();
+    if (count > 0 && !dirty.isEmpty()) {
+        const int64_t offY = OffsetY();
+        const unsigned first = unsigned(std::max<int64_t>(0, (dirty.top() + offY) / nodeHeight_));
+        const unsigned last = unsigned(
+                std::min<int64_t>(count - 1, (dirty.bottom() + offY) / nodeHeight_));
+        const std::vector<TColumnIndex> columns = header_->Columns()->ColumnsByPosition();
+        if (first <= last) {
+            // The rows' source is put back however the painting ends.
+            struct PaintSection
+            {
+                TBaseVirtualTree *tree;
+                explicit PaintSection(TBaseVirtualTree *t) : tree(t) { tree->BeginPaintRows(); }
+                ~PaintSection() { tree->EndPaintRows(); }
+            } section(this);
+            for (unsigned i = first; i <= last; ++i) {
+                PVirtualNode node = &nodes_[i];
+                InitNode(node);
+                if (columns.empty()) {
+                    DoPaintCell(canvas_.get(), node, NoColumn, cellRect(node, NoColumn));
+                    continue;
+                }
+                for (TColumnIndex c : columns) {
+                    const TRect r = cellRect(node, c);
+                    if (r.Right <= dirty.left() || r.Left > dirty.right())
+                        continue;
+                    DoPaintCell(canvas_.get(), node, c, r);
+                }
+            }
+        }
+    }
+    canvas_->BindPainter(nullptr);
+}
+
+void TBaseVirtualTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex column,
+                                   const TRect &cell)
+{
+    const bool selected = Selected(node);
+    const bool focused = view_->hasFocus();
+    canvas->Font()->Assign(Font());
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(selected ? (focused ? clHighlight : clBtnFace) : Color());
+    canvas->FillRect(cell);
+    if (selected && focused)
+        canvas->Font()->SetColor(clHighlightText);
+
+    TRect textRect = cell;
+    if (node->CheckType != ctNone && (column == header_->MainColumn() || column == NoColumn)) {
+        QPainter *p = canvas->ActivePainter();
+        const QRect box(cell.Left + 2, cell.Top + (cell.Height() - CheckBoxSize) / 2, CheckBoxSize,
+                        CheckBoxSize);
+        p->save();
+        p->setPen(ColorToQColor(clWindowText));
+        p->setBrush(ColorToQColor(clWindow));
+        p->drawRect(box.adjusted(0, 0, -1, -1));
+        if (node->CheckState == csCheckedNormal || node->CheckState == csCheckedPressed) {
+            p->setPen(QPen(ColorToQColor(clWindowText), 2));
+            p->drawLine(box.left() + 3, box.center().y(), box.center().x() - 1, box.bottom() - 3);
+            p->drawLine(box.center().x() - 1, box.bottom() - 3, box.right() - 3, box.top() + 3);
+        } else if (node->CheckState == csMixedNormal || node->CheckState == csMixedPressed) {
+            p->fillRect(box.adjusted(3, 3, -3, -3), ColorToQColor(clGrayText));
+        }
+        p->restore();
+        textRect.Left += CheckBoxSize + 6;
+    }
+
+    const QString text = DoGetText(node, column);
+    bool defaultDraw = true;
+    if (OnDrawTextNode)
+        OnDrawTextNode(this, canvas, node, column, text, cell, defaultDraw);
+    if (!defaultDraw)
+        return;
+    const TVirtualTreeColumn *c = header_->Columns()->Items(column);
+    textRect.Left += 4;
+    textRect.Right -= 4;
+    drawText(canvas, textRect, text, c ? c->Alignment() : taLeftJustify);
+}
+
+QString TBaseVirtualTree::DoGetText(PVirtualNode, TColumnIndex)
+{
+    return QString();
+}
+
+void TBaseVirtualTree::paintHeader(QPainter &painter, int width)
+{
+    canvas_->BindPainter(&painter);
+    const vdx::HeaderView *hv = view_->header;
+    const int height = header_->Height();
+    int right = -OffsetX();
+    for (TColumnIndex index : header_->Columns()->ColumnsByPosition()) {
+        TVirtualTreeColumn *c = header_->Columns()->Items(index);
+        const TRect r(right, 0, right + c->Width(), height);
+        right = r.Right;
+        if (r.Right <= 0 || r.Left >= width)
+            continue;
+        const bool hover = hv->hoverColumn == index;
+        const bool pressed = hv->mode == vdx::HeaderView::Mode::Pressed && hv->pressColumn == index;
+        const TVTDropMarkMode drop = hv->dropColumn == index ? hv->dropMode : dmmNone;
+        canvas_->Font()->Assign(header_->Font());
+        canvas_->Brush()->SetStyle(bsSolid);
+        canvas_->Pen()->SetColor(clBlack);
+        canvas_->Pen()->SetWidth(1);
+        if (OnHeaderDraw)
+            OnHeaderDraw(header_.get(), canvas_.get(), c, r, hover, pressed, drop);
+        else
+            DoPaintHeaderColumn(canvas_.get(), c, r, hover, pressed, drop);
+    }
+    if (right < width) {
+        const TRect rest(right, 0, width, height);
+        canvas_->Font()->Assign(header_->Font());
+        canvas_->Brush()->SetStyle(bsSolid);
+        if (OnHeaderDraw) {
+            OnHeaderDraw(header_.get(), canvas_.get(), nullptr, rest, false, false, dmmNone);
+        } else {
+            canvas_->Brush()->SetColor(HeaderColor());
+            canvas_->FillRect(rest);
+        }
+    }
+    canvas_->BindPainter(nullptr);
+}
+
+void TBaseVirtualTree::DoPaintHeaderColumn(TCanvas *canvas, TVirtualTreeColumn *column,
+                                           const TRect &r, bool, bool pressed,
+                                           TVTDropMarkMode dropMark)
+{
+    canvas->Brush()->SetColor(pressed ? clBtnShadow : HeaderColor());
+    canvas->FillRect(r);
+    QPainter *p = canvas->ActivePainter();
+    p->save();
+    p->setPen(ColorToQColor(clBtnShadow));
+    p->drawLine(r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1);
+    p->drawLine(r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+    p->restore();
+    TRect text(r.Left + 4, r.Top, r.Right - 4, r.Bottom);
+    if (header_->Options().Contains(hoShowSortGlyphs) && header_->SortColumn() == column->Index()) {
+        const int x = r.Right - 14;
+        const int y = r.Top + r.Height() / 2;
+        p->save();
+        p->setPen(Qt::NoPen);
+        p->setBrush(ColorToQColor(clBtnShadow));
+        QPolygon tri;
+        if (header_->SortDirection() == sdAscending)
+            tri << QPoint(x, y + 2) << QPoint(x + 8, y + 2) << QPoint(x + 4, y - 3);
+        else
+            tri << QPoint(x, y - 2) << QPoint(x + 8, y - 2) << QPoint(x + 4, y + 3);
+        p->drawPolygon(tri);
+        p->restore();
+        text.Right = x - 2;
+    }
+    drawText(canvas, text, column->Text(), column->Alignment());
+    if (dropMark != dmmNone) {
+        const int x = dropMark == dmmLeft ? r.Left : r.Right - 2;
+        p->fillRect(QRect(x, r.Top, 2, r.Height()), ColorToQColor(clHighlight));
+    }
+}
+
+void TBaseVirtualTree::DoHeaderDragged(TColumnIndex column, int oldPosition)
+{
+    Invalidate();
+    if (OnHeaderDragged)
+        OnHeaderDragged(header_.get(), column, oldPosition);
+}
+
+void TBaseVirtualTree::DoColumnResized(TColumnIndex column)
+{
+    if (OnColumnResize)
+        OnColumnResize(header_.get(), column);
+}
+
+void TBaseVirtualTree::scrolled(int dx, int dy)
+{
+    if (OnScroll)
+        OnScroll(this, dx, dy);
+}
+
+void TBaseVirtualTree::selectRange(PVirtualNode from, PVirtualNode to, bool add)
+{
+    if (!from || !to)
+        return;
+    const unsigned a = std::min(from->Index, to->Index);
+    const unsigned b = std::max(from->Index, to->Index);
+    if (!add) {
+        for (unsigned i = 0; selectedCount_ > 0 && i < RootNodeCount(); ++i)
+            if ((i < a || i > b) && (nodes_[i].States & nsSelected))
+                SetSelected(&nodes_[i], false);
+    }
+    for (unsigned i = a; i <= b; ++i)
+        SetSelected(&nodes_[i], true);
+}
+
+// Focus moves to the node, and the selection follows the keys as in a list.
+void TBaseVirtualTree::moveFocus(PVirtualNode node, TShiftState shift)
+{
+    if (!node)
+        return;
+    if (!changeFocus(node, focusedColumn_))
+        return;
+    if (multiSelect_ && shift.Contains(ssShift)) {
+        selectRange(rangeAnchor_ ? rangeAnchor_ : node, node, false);
+    } else if (!(multiSelect_ && shift.Contains(ssCtrl))) {
+        if (!(Selected(node) && selectedCount_ == 1)) {
+            ClearSelection();
+            SetSelected(node, true);
+        }
+        rangeAnchor_ = node;
+    }
+    ScrollIntoView(node, false);
+}
+
+bool TBaseVirtualTree::HandleKey(uint16_t key, TShiftState shift)
+{
+    const unsigned count = RootNodeCount();
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: {
+        if (count == 0)
+            return true;
+        const int page = std::max(1, VisibleRowCount() - 1);
+        const int current = focusedNode_ ? int(focusedNode_->Index) : -1;
+        int target = current;
+        switch (key) {
+        case VK_UP: target = current < 0 ? 0 : current - 1; break;
+        case VK_DOWN: target = current + 1; break;
+        case VK_PRIOR: target = current - page; break;
+        case VK_NEXT: target = current + page; break;
+        case VK_HOME: target = 0; break;
+        default: target = int(count) - 1; break;
+        }
+        target = std::clamp(target, 0, int(count) - 1);
+        moveFocus(NodeAt(unsigned(target)), shift);
+        return true;
+    }
+    case VK_LEFT:
+    case VK_RIGHT: {
+        TVirtualTreeColumns *cols = header_->Columns();
+        TColumnIndex next = focusedColumn_ == NoColumn ? cols->GetFirstVisibleColumn()
+                : key == VK_LEFT ? cols->GetPreviousVisibleColumn(focusedColumn_)
+                                 : cols->GetNextVisibleColumn(focusedColumn_);
+        if (next != NoColumn && changeFocus(focusedNode_, next) && focusedNode_)
+            ScrollIntoView(focusedNode_, false, true);
+        return true;
+    }
+    case VK_SPACE:
+        if (focusedNode_ && focusedNode_->CheckType != ctNone) {
+            SetCheckState(focusedNode_, focusedNode_->CheckState == csCheckedNormal
+                                                ? csUncheckedNormal
+                                                : csCheckedNormal);
+            return true;
+        }
+        return false;
+    case 'A':
+        if (shift.Contains(ssCtrl) && multiSelect_) {
+            SelectAll(false);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TBaseVirtualTree::WndProc(TMessage &message)
+{
+    if (message.Msg == WM_KEYDOWN_) {
+        uint16_t key = uint16_t(message.WParam);
+        const TShiftState shift = shiftOf(QGuiApplication::keyboardModifiers());
+        if (OnKeyDown)
+            OnKeyDown(this, key, shift);
+        if (key)
+            HandleKey(key, shift);
+        message.Result = 0;
+        return;
+    }
+    if (message.Msg == WM_KEYUP_) {
+        uint16_t key = uint16_t(message.WParam);
+        if (OnKeyUp)
+            OnKeyUp(this, key, shiftOf(QGuiApplication::keyboardModifiers()));
+        message.Result = 0;
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+bool TBaseVirtualTree::WidgetEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        uint16_t key = vdx::virtualKeyOf(ke->key(), ke->text());
+        const TShiftState shift = shiftOf(ke->modifiers());
+        // Tab moves the focus on, unless the window procedure asks for it.
+        if (key == VK_TAB && !(Perform(WM_GETDLGCODE_, 0, 0) & DLGC_WANTTAB_))
+            return false;
+        if (OnKeyDown && key) {
+            OnKeyDown(this, key, shift);
+            if (key == 0)
+                return true;
+        }
+        if (key)
+            HandleKey(key, shift);
+        if (OnKeyPress && !ke->text().isEmpty() && !shift.Contains(ssCtrl)) {
+            QChar ch = ke->text().at(0);
+            OnKeyPress(this, ch);
+        }
+        return true;
+    }
+    case QEvent::KeyRelease: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        uint16_t key = vdx::virtualKeyOf(ke->key(), ke->text());
+        if (OnKeyUp && key)
+            OnKeyUp(this, key, shiftOf(ke->modifiers()));
+        return true;
+    }
+    default:
+        return TWinControl::WidgetEvent(event);
+    }
+}
+
+void TBaseVirtualTree::viewportMousePress(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    const TShiftState shift = shiftOf(e->modifiers(), e->buttons());
+    if (OnMouseDown)
+        OnMouseDown(this, buttonOf(e->button()), shift, pos.x(), pos.y());
+    if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
+        return;
+    THitInfo hit;
+    GetHitTestInfoAt(pos.x(), pos.y(), hit);
+    mousePressedOnNode_ = hit.HitNode != nullptr;
+    if (!hit.HitNode) {
+        if (e->button() == Qt::LeftButton && !shift.Contains(ssCtrl))
+            ClearSelection();
+        return;
+    }
+    if (e->button() == Qt::LeftButton && hit.HitPositions.Contains(hiOnItemCheckbox)) {
+        SetCheckState(hit.HitNode, hit.HitNode->CheckState == csCheckedNormal ? csUncheckedNormal
+                                                                              : csCheckedNormal);
+    }
+    if (!changeFocus(hit.HitNode, hit.HitColumn == NoColumn ? focusedColumn_ : hit.HitColumn))
+        return;
+    if (e->button() == Qt::RightButton) {
+        if (!Selected(hit.HitNode)) {
+            ClearSelection();
+            SetSelected(hit.HitNode, true);
+            rangeAnchor_ = hit.HitNode;
+        }
+        return;
+    }
+    if (multiSelect_ && shift.Contains(ssCtrl)) {
+        SetSelected(hit.HitNode, !Selected(hit.HitNode));
+        rangeAnchor_ = hit.HitNode;
+    } else if (multiSelect_ && shift.Contains(ssShift)) {
+        selectRange(rangeAnchor_ ? rangeAnchor_ : hit.HitNode, hit.HitNode, false);
+    } else {
+        if (!(Selected(hit.HitNode) && selectedCount_ == 1)) {
+            ClearSelection();
+            SetSelected(hit.HitNode, true);
+        }
+        rangeAnchor_ = hit.HitNode;
+    }
+}
+
+void TBaseVirtualTree::viewportMouseRelease(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (OnMouseUp)
+        OnMouseUp(this, buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()), pos.x(),
+                  pos.y());
+    if (e->button() != Qt::LeftButton)
+        return;
+    THitInfo hit;
+    GetHitTestInfoAt(pos.x(), pos.y(), hit);
+    if (hit.HitNode && mousePressedOnNode_ && OnNodeClick)
+        OnNodeClick(this, hit);
+    mousePressedOnNode_ = false;
+    if (Enabled())
+        Click();
+}
+
+void TBaseVirtualTree::viewportMouseDoubleClick(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    THitInfo hit;
+    GetHitTestInfoAt(pos.x(), pos.y(), hit);
+    if (hit.HitNode && e->button() == Qt::LeftButton && OnNodeDblClick)
+        OnNodeDblClick(this, hit);
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TBaseVirtualTree::viewportMouseMove(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (OnMouseMove)
+        OnMouseMove(this, shiftOf(e->modifiers(), e->buttons()), pos.x(), pos.y());
+}
+
+void TBaseVirtualTree::viewportLeave()
+{
+    if (OnMouseLeave)
+        OnMouseLeave(this);
+}
+
+bool TBaseVirtualTree::viewportToolTip(QHelpEvent *e)
+{
+    THitInfo hit;
+    GetHitTestInfoAt(e->pos().x(), e->pos().y(), hit);
+    if (!hit.HitNode) {
+        QToolTip::hideText();
+        return true;
+    }
+    TVTHintKind kind = vhkText;
+    if (OnGetHintKind)
+        OnGetHintKind(this, hit.HitNode, hit.HitColumn, kind);
+    if (kind == vhkOwnerDraw) {
+        // The owner shows its own hint window; the tree only reports where.
+        TRect r = GetDisplayRect(hit.HitNode, hit.HitColumn, false);
+        if (OnGetHintSize)
+            OnGetHintSize(this, hit.HitNode, hit.HitColumn, r);
+        QToolTip::hideText();
+        return true;
+    }
+    const QString text = DoGetText(hit.HitNode, hit.HitColumn);
+    const TRect cell = GetDisplayRect(hit.HitNode, hit.HitColumn, true);
+    if (ShowHint() && !text.isEmpty()
+        && QFontMetrics(Font()->toQFont()).horizontalAdvance(text) > cell.Width() - 8)
+        QToolTip::showText(e->globalPos(), text, view_->viewport());
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+// ---- TVirtualStringTree
+
+TVirtualStringTree::TVirtualStringTree(TComponent *owner) : TBaseVirtualTree(owner) { }
+
+void TVirtualStringTree::SetNodeDataSize(int bytes)
+{
+    dataSize_ = std::max(0, bytes);
+    for (auto &block : data_)
+        block.reset();
+}
+
+void TVirtualStringTree::SetRootNodeCount(unsigned count)
+{
+    TBaseVirtualTree::SetRootNodeCount(count);
+    data_.resize(count);
+}
+
+void *TVirtualStringTree::GetNodeData(PVirtualNode node)
+{
+    if (!node || dataSize_ <= 0 || node->Index >= data_.size())
+        return nullptr;
+    auto &block = data_[node->Index];
+    if (!block) {
+        const size_t n = (size_t(dataSize_) + sizeof(std::max_align_t) - 1)
+                / sizeof(std::max_align_t);
+        block = std::make_unique<std::max_align_t[]>(n);
+    }
+    return block.get();
+}
+
+QString TVirtualStringTree::DoGetText(PVirtualNode node, TColumnIndex column)
+{
+    QString text;
+    if (OnGetText)
+        OnGetText(this, node, column, ttNormal, text);
+    return text;
+}
+
+void TVirtualStringTree::DoInitNode(PVirtualNode node)
+{
+    if (OnInitNode)
+        OnInitNode(this, nullptr, node);
+}

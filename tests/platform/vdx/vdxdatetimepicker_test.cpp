@@ -1,0 +1,170 @@
+#include "platform/rtl/datetime.h"
+#include "platform/vcl/forms.h"
+#include "platform/vdx/vdxdatetimepicker.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+struct FreeComponent
+{
+    void operator()(TComponent *c) const { vcl::Free(c); }
+};
+
+class DateEditorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form.reset(vcl::Create<TForm>(nullptr));
+        editor = new TVDXDateTimePickerEdit(form.get());
+        editor->SetParent(form.get());
+    }
+
+    QLineEdit *line() const { return static_cast<QLineEdit *>(editor->Widget()); }
+
+    void type(const QString &text)
+    {
+        line()->selectAll();
+        for (QChar c : text) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(line(), &e);
+        }
+    }
+    void press(int key)
+    {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(line(), &e);
+    }
+
+    std::unique_ptr<TForm, FreeComponent> form;
+    TVDXDateTimePickerEdit *editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(DateEditorTest, ShowsItsValueInEachKind)
+{
+    const TDateTime moment = EncodeDateTime(2024, 3, 5, 14, 30, 0, 0);
+    struct Case
+    {
+        TVDXDateKind kind;
+        QString text;
+    } cases[] = {{dkDate, "05.03.2024"}, {dkDateTime, "05.03.2024 14:30"}, {dkMonth, "marzec 2024"}};
+    for (const Case &c : cases) {
+        editor->SetKind(c.kind);
+        editor->SetDateTime(moment);
+        EXPECT_EQ(editor->EditText(), c.text) << c.kind;
+        EXPECT_EQ(editor->Date(), EncodeDate(2024, 3, 5)) << c.kind;
+        editor->SetDate(0);
+        EXPECT_EQ(editor->EditText(), "") << c.kind;
+        EXPECT_TRUE(editor->IsEmpty());
+    }
+
+    // A date in date-time kind keeps the time of day; in date kind the day stands alone.
+    editor->SetKind(dkDateTime);
+    editor->SetDateTime(moment);
+    editor->SetDate(EncodeDate(2024, 4, 1));
+    EXPECT_EQ(editor->DateTime(), EncodeDateTime(2024, 4, 1, 14, 30, 0, 0));
+    editor->SetKind(dkDate);
+    editor->SetDate(moment);
+    EXPECT_EQ(editor->DateTime(), EncodeDate(2024, 3, 5));
+
+    // The month view picks months; the day view picks days again.
+    editor->SetView(dvMonth);
+    EXPECT_EQ(editor->Kind(), dkMonth);
+    EXPECT_EQ(editor->EditText(), "marzec 2024");
+    editor->SetView(dvDay);
+    EXPECT_EQ(editor->Kind(), dkDate);
+}
+
+TEST_F(DateEditorTest, TypedTextIsTakenOnEnterOrWhenLeft)
+{
+    editor->SetDate(EncodeDate(2024, 1, 10));
+    int changes = 0;
+    editor->OnChange = [&](TObject *) { ++changes; };
+    TDateTime seenOnKey, seenOnExit;
+    editor->OnKeyDown = [&](TObject *, uint16_t &, TShiftState) { seenOnKey = editor->Date(); };
+    editor->OnExit = [&](TObject *) { seenOnExit = editor->Date(); };
+
+    type("15.02.2024");
+    EXPECT_TRUE(editor->Editing());
+    EXPECT_TRUE(editor->HasPendingText());
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(editor->Date(), EncodeDate(2024, 1, 10));
+    press(Qt::Key_Return);
+    // The owner's key handler runs while the text still waits.
+    EXPECT_EQ(seenOnKey, EncodeDate(2024, 1, 10));
+    EXPECT_EQ(editor->Date(), EncodeDate(2024, 2, 15));
+    EXPECT_FALSE(editor->HasPendingText());
+
+    // Text that is no date gives the value's text back; an empty text empties the editor.
+    type("31.02.2024");
+    EXPECT_FALSE(editor->CommitText());
+    EXPECT_EQ(editor->EditText(), "15.02.2024");
+    type("");
+    line()->clear();
+    QKeyEvent bs(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(line(), &bs);
+    EXPECT_TRUE(editor->CommitText());
+    EXPECT_TRUE(editor->IsEmpty());
+
+    // Leaving takes the typed date before the owner hears of it.
+    type("01.12.2023");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(line(), &out);
+    EXPECT_EQ(seenOnExit, EncodeDate(2023, 12, 1));
+}
+
+TEST_F(DateEditorTest, MonthKindTakesMonthTexts)
+{
+    editor->SetKind(dkMonth);
+    struct Case
+    {
+        QString text;
+        TDateTime month;
+    } cases[] = {{"marzec 2024", EncodeDate(2024, 3, 1)},
+                 {"Listopad 2023", EncodeDate(2023, 11, 1)},
+                 {"3.2024", EncodeDate(2024, 3, 1)},
+                 {"2024-11", EncodeDate(2024, 11, 1)},
+                 {"15.07.2023", EncodeDate(2023, 7, 1)}};
+    for (const Case &c : cases) {
+        type(c.text);
+        EXPECT_TRUE(editor->CommitText()) << c.text.toStdString();
+        EXPECT_EQ(editor->DateTime(), c.month) << c.text.toStdString();
+    }
+    type("13.2024");
+    EXPECT_FALSE(editor->CommitText());
+    EXPECT_EQ(editor->DateTime(), EncodeDate(2023, 7, 1));
+}
+
+TEST_F(DateEditorTest, CalendarPicksADayOrAMonthAndClosesUp)
+{
+    int closeUps = 0;
+    editor->OnCloseUp = [&](TObject *) { ++closeUps; };
+    editor->SetKind(dkDateTime);
+    editor->SetDateTime(EncodeDateTime(2024, 3, 5, 8, 15, 0, 0));
+    editor->DropDown();
+    ASSERT_TRUE(editor->DroppedDown());
+    auto *calendar = editor->DropDownWidget()->findChild<QCalendarWidget *>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+    emit calendar->clicked(QDate(2024, 4, 9));
+    EXPECT_EQ(editor->DateTime(), EncodeDateTime(2024, 4, 9, 8, 15, 0, 0));
+    EXPECT_FALSE(editor->DroppedDown());
+    EXPECT_EQ(closeUps, 1);
+
+    editor->SetView(dvMonth);
+    editor->DropDown();
+    auto *may = editor->DropDownWidget()->findChild<QToolButton *>("month5");
+    ASSERT_NE(may, nullptr);
+    may->click();
+    EXPECT_EQ(editor->DateTime(), EncodeDate(2024, 5, 1));
+    EXPECT_EQ(closeUps, 2);
+}
