@@ -21,6 +21,7 @@ class TADOQuery;
 class TCustomADODataSet;
 class TForm;
 class Variant;
+struct HINSTANCE__; // HMODULE
 
 namespace host {
 
@@ -38,7 +39,7 @@ struct TDaneHosta
 using UstawieniaMain = std::map<QString, Variant>;
 
 // The host functions handed out by the "_Get_Funk_" exports.
-using GetDLLFn = void *(*)(const QString &path); // module handle of a library the host loaded
+using GetDLLFn = HINSTANCE__ *(*)(const QString &path); // handle of a library the host holds
 using ZnajdzPodrzedneFormularzeDlaListyFn = void (*)(TForm *lista, std::vector<TForm *> *okna);
 using OtworzPomocMainFn = void (*)(int kontekst);
 

@@ -255,19 +255,19 @@ QString Session::LibraryKey(const QString &path) const
     return key;
 }
 
-void Session::RegisterLoadedLibrary(const QString &path, void *handle)
+void Session::RegisterLoadedLibrary(const QString &path, HINSTANCE__ *handle)
 {
     std::lock_guard lock(m_mutex);
     m_libraries[LibraryKey(path)] = handle;
 }
 
-void Session::UnregisterLoadedLibrary(void *handle)
+void Session::UnregisterLoadedLibrary(HINSTANCE__ *handle)
 {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_libraries, [&](const auto &entry) { return entry.second == handle; });
 }
 
-void *Session::LoadedLibrary(const QString &path) const
+HINSTANCE__ *Session::LoadedLibrary(const QString &path) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_libraries.find(LibraryKey(path));

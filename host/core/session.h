@@ -79,9 +79,9 @@ public:
 
     // Libraries the host has loaded, by their path (a DLL name with or without ".dll", '\' or
     // '/' separators, any case).
-    void RegisterLoadedLibrary(const QString &path, void *handle);
-    void UnregisterLoadedLibrary(void *handle);
-    void *LoadedLibrary(const QString &path) const;
+    void RegisterLoadedLibrary(const QString &path, HINSTANCE__ *handle);
+    void UnregisterLoadedLibrary(HINSTANCE__ *handle);
+    HINSTANCE__ *LoadedLibrary(const QString &path) const;
 
     // What the host functions of Hubstate do: find the windows of a list, open the help.
     using ChildFormsFinder = std::function<void(TForm *list, std::vector<TForm *> *windows)>;
@@ -115,7 +115,7 @@ private:
     mutable std::mutex m_mutex; // texts, variables and libraries
     std::map<QString, QString> m_texts;
     std::map<QString, Variant> m_variables; // key "MODULE\nname" in upper case
-    std::map<QString, void *> m_libraries;
+    std::map<QString, HINSTANCE__ *> m_libraries;
     UstawieniaMain m_mainSettings;
     TForm *m_connErrWindow = nullptr;
     int m_edition = 0;

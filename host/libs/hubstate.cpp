@@ -7,7 +7,7 @@ using host::Session;
 
 namespace {
 
-void *GetDLL(const QString &path)
+HINSTANCE__ *GetDLL(const QString &path)
 {
     return Session::Instance().LoadedLibrary(path);
 }

@@ -46,6 +46,8 @@ protected:
             if (n <= 0)
                 break;
             text.append(buffer, n);
+            if (text.endsWith('\n')) // the stand-in writes one line
+                break;
         }
         ::close(fd);
         return QString::fromLocal8Bit(text).trimmed();

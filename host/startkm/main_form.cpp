@@ -1,0 +1,368 @@
+#include "host/startkm/main_form.h"
+
+#include "host/core/libraries.h"
+#include "host/core/session.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/imglist.h"
+#include "platform/vcl/menus.h"
+#include "platform/win/library.h"
+#include "platform/win/process.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QMdiArea>
+#include <QPainter>
+
+namespace host {
+
+namespace {
+
+using ExecuteFn = void (*)(TComponent *owner, int fl);
+using SetDllInstanceFn = void (*)(intptr_t hInstance);
+
+// The image lists the system's windows take from the main form by name, with how many
+// images each holds (the highest index any window uses, plus one).
+struct ImageListSpec
+{
+    const char *name;
+    int count;
+};
+constexpr ImageListSpec ImageLists[] = {
+    { "SmallButtonsImageList", 16 },
+    { "ilBlueSpeedButtons", 4 },
+    { "ilObrazkiDoLejkow", 3 },
+    { "ilToBaGlownyStd", 13 },
+    { "ilToBaGlownySzare", 13 },
+    { "ilToBaGlownyAktyw", 13 },
+    { "ilToBaDodatkStd", 69 },
+    { "ilToBaDodatkSzare", 69 },
+    { "ilToBaDodatkAktyw", 69 },
+    { "ilToBaFiltrStd", 8 },
+    { "ilToBaFiltrSzare", 8 },
+    { "ilToBaFiltrAktyw", 8 },
+    { "ilToBaSzEdycjiNewStd", 16 },
+    { "ilToBaSzEdycjiNewSzare", 16 },
+    { "ilToBaSzEdycjiNewAktyw", 16 },
+};
+
+// The symbol drawn for an image, by list and index; the rest get a plain mark.
+QString Symbol(const QString &list, int index)
+{
+    if (list.startsWith(QLatin1String("ilToBaGlowny"))) {
+        static const char16_t *main[]
+            = { u"+", u"\u270E", u"\u00D7", u"\u29C9", u"\u21BB", u"\u2298", u"\u2193", u"\u2399",
+                  u"\u2630", u"\u21BA", u"\u2194", u"\u21E9", u"\u21E7" };
+        return QString::fromUtf16(main[index]);
+    }
+    if (list == QLatin1String("ilObrazkiDoLejkow"))
+        return index == 1 ? QStringLiteral("\u2713")
+            : index == 2  ? QStringLiteral("\u2012")
+                          : QString();
+    if (list == QLatin1String("SmallButtonsImageList")) {
+        switch (index) {
+        case 6:
+            return QStringLiteral("+");
+        case 7:
+            return QStringLiteral("\u2212");
+        case 9:
+            return QStringLiteral("\u25BC");
+        case 10:
+            return QStringLiteral("\u25B2");
+        default:
+            break;
+        }
+    }
+    if (list.startsWith(QLatin1String("ilToBaDodatk"))) {
+        switch (index) {
+        case 0:
+            return QStringLiteral("+");
+        case 1:
+            return QStringLiteral("\u270E");
+        case 2:
+            return QStringLiteral("\u00D7");
+        case 66:
+            return QStringLiteral("\u2399");
+        case 67:
+            return QStringLiteral("\u29C9");
+        case 68:
+            return QStringLiteral("\u2709");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("\u2022");
+}
+
+QImage Glyph(const QString &list, int index)
+{
+    const bool grey = list.endsWith(QLatin1String("Szare"));
+    const bool hot = list.endsWith(QLatin1String("Aktyw"));
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (list == QLatin1String("ilObrazkiDoLejkow")) {
+        p.setPen(QColor(90, 90, 90));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 2.5, 11, 11));
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(grey ? QColor(160, 160, 160) : hot ? QColor(206, 35, 65) : QColor(26, 92, 144));
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, Symbol(list, index));
+    return image;
+}
+
+QString DisplayName()
+{
+    TADOQuery query;
+    query.SetConnection(Session::Instance().Connection());
+    query.SQL()->SetText(QStringLiteral("select u.nazwisko_imie_login, f.skrot from VListaU u"
+                                        " left join firma f on f.id_f = :f where u.uid = :u"));
+    query.Parameters()
+        ->ParamByName(QStringLiteral("f"))
+        ->SetValue(
+            Session::Instance().Variable(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")));
+    query.Parameters()->ParamByName(QStringLiteral("u"))->SetValue(Session::Instance().UserId());
+    query.Open();
+    if (query.IsEmpty())
+        return QString();
+    return QStringLiteral("Użytkownik: %1    Firma: %2")
+        .arg(query.FieldByName(QStringLiteral("nazwisko_imie_login"))->AsString(),
+            query.FieldByName(QStringLiteral("skrot"))->AsString());
+}
+
+int RightsFlag(const QString &library)
+{
+    TADOQuery query;
+    query.SetConnection(Session::Instance().Connection());
+    query.SQL()->SetText(
+        QStringLiteral("select fl from VUprawnienia where id_u = :u and nazwa_dll = :d"));
+    query.Parameters()->ParamByName(QStringLiteral("u"))->SetValue(Session::Instance().UserId());
+    query.Parameters()->ParamByName(QStringLiteral("d"))->SetValue(library);
+    query.Open();
+    return query.IsEmpty() ? -1 : query.FieldByName(QStringLiteral("fl"))->AsInteger();
+}
+
+} // namespace
+
+std::vector<ModuleEntry> Modules()
+{
+    return { { QStringLiteral("minrates.dll"), QStringLiteral("Minimalne stawki wynagrodzenia") },
+        { QStringLiteral("impdefs.dll"), QStringLiteral("Definicje importu") } };
+}
+
+THostMainForm::THostMainForm(TComponent *owner)
+    : TForm(owner)
+{
+    SetName(QStringLiteral("HostMainForm"));
+    SetFormStyle(fsMDIForm);
+    SetCaption(QStringLiteral("Kolmar"));
+    SetBounds(0, 0, 1024, 700);
+    BuildImageLists();
+    BuildMenu();
+
+    m_status = new TStatusBar(this);
+    m_status->SetName(QStringLiteral("StatusBar"));
+    m_status->SetParent(this);
+    m_status->SetSimplePanel(true);
+    UpdateStatusLine();
+
+    Session::Instance().SetChildFormsFinder(
+        [this](TForm *list, std::vector<TForm *> *windows) { FindChildForms(list, windows); });
+}
+
+THostMainForm::~THostMainForm()
+{
+    Session::Instance().SetChildFormsFinder({});
+}
+
+void THostMainForm::BuildImageLists()
+{
+    for (const ImageListSpec &spec : ImageLists) {
+        auto *list = new TImageList(this);
+        const QString name = QString::fromLatin1(spec.name);
+        list->SetName(name);
+        list->SetSize(16, 16);
+        for (int i = 0; i < spec.count; ++i)
+            list->AddImage(Glyph(name, i));
+    }
+}
+
+void THostMainForm::BuildMenu()
+{
+    m_menu = new TMainMenu(this);
+    m_menu->SetName(QStringLiteral("MainMenu"));
+    auto addItem = [this](TMenuItem *parent, const QString &caption, TNotifyEvent onClick) {
+        auto *item = new TMenuItem(this);
+        item->SetCaption(caption);
+        item->OnClick = std::move(onClick);
+        parent->Add(item);
+        return item;
+    };
+
+    TMenuItem *modules = addItem(m_menu->Items(), QStringLiteral("&Moduły"), {});
+    modules->SetName(QStringLiteral("mModuly"));
+    for (const ModuleEntry &module : Modules()) {
+        TMenuItem *item = addItem(modules, module.caption,
+            [this, library = module.library](TObject *) { OpenModule(library); });
+        item->SetEnabled(QFileInfo::exists(win::HostLibraryPath(module.library)));
+    }
+
+    TMenuItem *tools = addItem(m_menu->Items(), QStringLiteral("&Narzędzia"), {});
+    tools->SetName(QStringLiteral("mNarzedzia"));
+    addItem(tools, QStringLiteral("Zaloguj ponownie"), [](TObject *) {
+        const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
+        if (QFileInfo(launcher).isExecutable()
+            && win::StartProcess({ launcher, QStringLiteral("-relogin") }) > 0)
+            Application->Terminate();
+    });
+    addItem(tools, QStringLiteral("-"), {});
+    addItem(tools, QStringLiteral("Zakończ"), [this](TObject *) { Close(); });
+
+    m_windowMenu = addItem(m_menu->Items(), QStringLiteral("&Okna"), {});
+    m_windowMenu->SetName(QStringLiteral("mOkna"));
+    UpdateWindowMenu();
+    SetMenu(m_menu);
+}
+
+void THostMainForm::UpdateWindowMenu()
+{
+    m_windowMenu->Clear();
+    auto add = [this](const QString &caption, TNotifyEvent onClick) {
+        auto *item = new TMenuItem(this);
+        item->SetCaption(caption);
+        item->OnClick = std::move(onClick);
+        m_windowMenu->Add(item);
+    };
+    add(QStringLiteral("Kaskadowo"), [this](TObject *) { MdiArea()->cascadeSubWindows(); });
+    add(QStringLiteral("Sąsiadująco"), [this](TObject *) { MdiArea()->tileSubWindows(); });
+    const std::vector<TForm *> windows = Windows();
+    if (!windows.empty())
+        add(QStringLiteral("-"), {});
+    for (TForm *window : windows) {
+        QPointer<TForm> guarded(window);
+        add(window->Caption(), [guarded](TObject *) {
+            if (guarded)
+                guarded->BringToFront();
+        });
+    }
+}
+
+void THostMainForm::UpdateStatusLine()
+{
+    m_status->SetSimpleText(Session::Instance().Started() ? DisplayName() : QString());
+}
+
+std::vector<TForm *> THostMainForm::Windows() const
+{
+    std::vector<TForm *> result;
+    for (const auto &window : m_windows)
+        if (window)
+            result.push_back(window);
+    return result;
+}
+
+void THostMainForm::FindChildForms(TForm *list, std::vector<TForm *> *windows) const
+{
+    for (TForm *window : Windows()) {
+        const auto it = m_openedFrom.find(window);
+        if (it != m_openedFrom.end() && it->second == list)
+            windows->push_back(window);
+    }
+}
+
+bool THostMainForm::OpenModule(const QString &library)
+{
+    const int fl = RightsFlag(library);
+    if (fl < 0) {
+        Application->MessageBox(QStringLiteral("Brak uprawnień do modułu %1.").arg(library),
+            Application->Title(), MB_ICONEXCLAMATION);
+        return false;
+    }
+    HINSTANCE__ *module = m_modules.count(library) ? m_modules[library] : nullptr;
+    if (!module) {
+        module = LoadHostLibrary(library);
+        if (!module) {
+            Application->MessageBox(QStringLiteral("Nie można załadować modułu %1.").arg(library),
+                Application->Title(), MB_ICONERROR);
+            return false;
+        }
+        m_modules[library] = module;
+    }
+    const auto execute = reinterpret_cast<ExecuteFn>(GetProcAddress(module, "_Execute"));
+    const auto setInstance
+        = reinterpret_cast<SetDllInstanceFn>(GetProcAddress(module, "_SetDllInstance"));
+    if (!execute) {
+        Application->MessageBox(QStringLiteral("Moduł %1 nie ma funkcji _Execute.").arg(library),
+            Application->Title(), MB_ICONERROR);
+        return false;
+    }
+    execute(Application, fl);
+    if (setInstance)
+        setInstance(reinterpret_cast<intptr_t>(module));
+    return true;
+}
+
+void THostMainForm::WndProc(TMessage &message)
+{
+    switch (message.Msg) {
+    case WM_LISTA_EDYCJA:
+        if (message.WParam == 0) {
+            m_editingList = nullptr;
+            for (TForm *window : Windows())
+                if (window->Active())
+                    m_editingList = window;
+        } else {
+            m_editingList = nullptr;
+        }
+        return;
+    case WM_OKNO_NOWE:
+    case WM_OKNO_TYTUL: {
+        auto *window = reinterpret_cast<TForm *>(message.WParam);
+        if (!window)
+            return;
+        if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+            m_windows.emplace_back(window);
+        if (m_editingList && m_editingList != window && !m_openedFrom.count(window))
+            m_openedFrom[window] = m_editingList;
+        UpdateWindowMenu();
+        return;
+    }
+    case WM_OKNO_USUNIETE: {
+        auto *window = reinterpret_cast<TForm *>(message.WParam);
+        std::erase_if(m_windows, [window](const QPointer<TForm> &w) { return !w || w == window; });
+        m_openedFrom.erase(window);
+        UpdateWindowMenu();
+        return;
+    }
+    case WM_OKNO_ZAMKNIJ:
+        if (auto *window = reinterpret_cast<TForm *>(message.WParam))
+            window->Close();
+        return;
+    case WM_MODUL_ZWOLNIJ: {
+        auto *module = reinterpret_cast<HINSTANCE__ *>(message.WParam);
+        for (auto it = m_modules.begin(); module && it != m_modules.end(); ++it) {
+            if (it->second == module) {
+                m_modules.erase(it);
+                FreeHostLibrary(module);
+                break;
+            }
+        }
+        return;
+    }
+    case WM_OKNO_ROZMIAR:
+    case WM_KOLEJKA_EDYTUJ:
+        return;
+    default:
+        TForm::WndProc(message);
+    }
+}
+
+} // namespace host

@@ -1,0 +1,75 @@
+// The host program's main window: an MDI area for the modules' windows, a menu of modules and
+// tools, the image lists the modules take from it by name, and a status line. It answers the
+// messages the system's windows send to the host's main window.
+#pragma once
+
+#include "platform/vcl/forms.h"
+
+#include <QPointer>
+#include <map>
+#include <vector>
+
+class TMainMenu;
+class TMenuItem;
+class TStatusBar;
+struct HINSTANCE__;
+
+namespace host {
+
+// The host messages (wParam and delivery as the senders use them).
+enum HostMessage : unsigned {
+    WM_LISTA_EDYCJA = 0x48D,
+    WM_OKNO_NOWE = 0x48E,
+    WM_OKNO_USUNIETE = 0x48F,
+    WM_OKNO_TYTUL = 0x490,
+    WM_OKNO_ZAMKNIJ = 0x491,
+    WM_OKNO_ROZMIAR = 0x492,
+    WM_KOLEJKA_EDYTUJ = 0x4D2,
+    WM_MODUL_ZWOLNIJ = 0x7EF,
+};
+
+// A module library the host can open from its menu.
+struct ModuleEntry
+{
+    QString library; // DLL name in the host folder
+    QString caption;
+};
+std::vector<ModuleEntry> Modules();
+
+class THostMainForm : public TForm
+{
+    Q_OBJECT
+public:
+    explicit THostMainForm(TComponent *owner);
+    ~THostMainForm() override;
+
+    // Opens a module's main window as the menu does: loads the library (once), asks the
+    // user's rights and calls its _Execute and _SetDllInstance. False (after telling the user)
+    // when the library is missing or the user has no right to it.
+    bool OpenModule(const QString &library);
+
+    // The windows the system announced, in order, and which list opened each of them.
+    std::vector<TForm *> Windows() const;
+    void FindChildForms(TForm *list, std::vector<TForm *> *windows) const;
+
+    TStatusBar *StatusLine() const { return m_status; }
+
+protected:
+    void WndProc(TMessage &message) override;
+
+private:
+    void BuildImageLists();
+    void BuildMenu();
+    void UpdateWindowMenu();
+    void UpdateStatusLine();
+
+    TMainMenu *m_menu = nullptr;
+    TMenuItem *m_windowMenu = nullptr;
+    TStatusBar *m_status = nullptr;
+    std::vector<QPointer<TForm>> m_windows;
+    std::map<TForm *, QPointer<TForm>> m_openedFrom; // window -> the list it was opened from
+    QPointer<TForm> m_editingList; // between the two WM_LISTA_EDYCJA
+    std::map<QString, HINSTANCE__ *> m_modules; // library -> handle, while loaded
+};
+
+} // namespace host

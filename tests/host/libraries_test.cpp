@@ -1,0 +1,250 @@
+// The host's libraries, loaded by their DLL names from the test's host folder and called as the
+// system calls them, with the host session started as the host program starts it.
+#include "host/core/session.h"
+#include "host/exports.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/win/library.h"
+#include "tests/support/host_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The host libraries as a module reaches them: load by name, look up, call, free.
+class HostLibrary
+{
+public:
+    explicit HostLibrary(const char *name)
+        : m_module(LoadLibrary(QString::fromLatin1(name)))
+    { }
+    ~HostLibrary()
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    HMODULE module() const { return m_module; }
+
+    template <class Fn> Fn Export(const char *name) const
+    {
+        return reinterpret_cast<Fn>(GetProcAddress(m_module, name));
+    }
+
+private:
+    HMODULE m_module;
+};
+
+class LibrariesTest : public km::test::HostFixture
+{
+};
+
+TEST_F(LibrariesTest, EveryExportIsFoundByItsNameAndAMissingOneIsNot)
+{
+    const std::vector<std::pair<const char *, std::vector<const char *>>> exports = {
+        { "datalib.dll",
+            { "_Baza", "_BazaTarno", "_DajRess", "_PobierzUstaw", "_PobierzUstawIdU",
+                "_Procedura" } },
+        { "Hubstate.dll",
+            { "GetIdu", "GetDane", "GetLanguageId", "GetKeyLanguage", "GetConnErrWindow",
+                "SetConnErrWindow", "_GetWskUstawieniaMain", "_Get_Funk_GetDLL",
+                "_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy", "_Get_Funk_OtworzPomocMain",
+                "getGdiLimitInfo", "getUserObjectsLimitInfo" } },
+        { "Cfgmod.dll", { "_GetZm", "_SetZm" } },
+        { "verinfo.dll", { "_getAppVersion" } },
+    };
+    for (const auto &[library, names] : exports) {
+        HostLibrary lib(library);
+        ASSERT_NE(lib.module(), nullptr) << library;
+        for (const char *name : names)
+            EXPECT_NE(GetProcAddress(lib.module(), name), nullptr) << library << " " << name;
+        EXPECT_EQ(GetProcAddress(lib.module(), "_NieMa"), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    }
+    EXPECT_EQ(LoadLibrary("Orgbase.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(LibrariesTest, DataLibraryGivesTheConnectionTextsSettingsAndProcedures)
+{
+    HostLibrary datalib("datalib.dll");
+    TADOConnection *baza = datalib.Export<BazaFn>("_Baza")();
+    ASSERT_NE(baza, nullptr);
+    EXPECT_TRUE(baza->Connected());
+    EXPECT_NE(datalib.Export<BazaFn>("_BazaTarno")(), baza);
+
+    TADOQuery user;
+    user.SetConnection(baza);
+    user.SQL()->SetText("select * from VListaU where uid=:id_u");
+    user.Parameters()->ParamByName("id_u")->SetValue(1);
+    user.Open();
+    EXPECT_EQ(user.FieldByName("uzytkownik")->AsString(), "admin");
+
+    QString text;
+    datalib.Export<DajRessFn>("_DajRess")(&text, "Resstrings_IDS_Nie_zapisano");
+    EXPECT_EQ(text, "Zapis nieudany");
+    datalib.Export<DajRessFn>("_DajRess")(&text, "Resstrings_IDS_Nieznany_klucz");
+    EXPECT_EQ(text, "");
+
+    struct Case
+    {
+        const char *name;
+        int idU;
+        QString value; // "<null>" for Null
+    } cases[] = {
+        { "ver_instal", 0, "4v5v001" },
+        { "upr_usun_rekord_powiaz", 2, "0" },
+        { "upr_usun_rekord_powiaz", 1, "1" },
+        { "upr_usun_rekord_powiaz", 7, "<null>" }, // no row for that user, none for everyone
+        { "nie_ma_takiego", 0, "<null>" },
+    };
+    for (const Case &c : cases) {
+        Variant value;
+        if (c.idU > 0)
+            datalib.Export<PobierzUstawIdUFn>("_PobierzUstawIdU")(&value, c.name, "ALL", c.idU, 0);
+        else
+            datalib.Export<PobierzUstawFn>("_PobierzUstaw")(&value, c.name, "ALL", 0);
+        EXPECT_EQ(value.IsNull() ? QString("<null>") : value.toString(), c.value)
+            << c.name << " " << c.idU;
+    }
+
+    TCustomADODataSet *zap = datalib.Export<ProceduraFn>("_Procedura")("zap_ust");
+    ASSERT_NE(zap, nullptr);
+    EXPECT_EQ(zap->Connection(), baza);
+    EXPECT_EQ(zap->CommandText(), "zap_ust;1");
+    EXPECT_EQ(zap->Parameters()->Items(0)->Name(), "@RETURN_VALUE");
+    EXPECT_NE(zap->Parameters()->FindParam("@szer"), nullptr);
+    EXPECT_EQ(datalib.Export<ProceduraFn>("_Procedura")("pob_ust2;1"),
+        datalib.Export<ProceduraFn>("_Procedura")("pob_ust2"));
+    EXPECT_EQ(datalib.Export<ProceduraFn>("_Procedura")("PNieMa"), nullptr);
+}
+
+TEST_F(LibrariesTest, SharedDataLibraryGivesTheUserRightsAndHostFunctions)
+{
+    HostLibrary hub("Hubstate.dll");
+    EXPECT_EQ(hub.Export<GetIduFn>("GetIdu")(), 1);
+    EXPECT_EQ(hub.Export<GetLanguageIdFn>("GetLanguageId")(), 1);
+    QString key;
+    hub.Export<GetKeyLanguageFn>("GetKeyLanguage")(&key);
+    EXPECT_EQ(key, "pl");
+
+    // The rights query: four lines, the fourth a filter slot.
+    host::TDaneHosta *dane = hub.Export<GetDaneFn>("GetDane")();
+    ASSERT_NE(dane, nullptr);
+    TADOQuery *rights = dane->Uprawnienia;
+    ASSERT_EQ(rights->SQL()->Count(), 4);
+    EXPECT_EQ(rights->SQL()->Strings(3), "");
+    rights->Close();
+    rights->Parameters()->ParamByName("id_u")->SetValue(1);
+    rights->SQL()->SetStrings(3, "and nazwa_dll='impdefs.dll'");
+    rights->Open();
+    ASSERT_EQ(rights->RecordCount(), 1);
+    EXPECT_EQ(rights->FieldByName("fl")->AsInteger(), 1);
+    rights->Close();
+    rights->SQL()->SetStrings(3, "and kod='ROZ_MINRATES_MOD'");
+    rights->Open();
+    EXPECT_EQ(rights->FieldByName("nazwa_dll")->AsString(), "minrates.dll");
+    rights->Close();
+    rights->SQL()->SetStrings(3, "");
+
+    auto *window = reinterpret_cast<TForm *>(0x1234);
+    EXPECT_EQ(hub.Export<GetConnErrWindowFn>("GetConnErrWindow")(), nullptr);
+    hub.Export<SetConnErrWindowFn>("SetConnErrWindow")(window);
+    EXPECT_EQ(hub.Export<GetConnErrWindowFn>("GetConnErrWindow")(), window);
+
+    host::UstawieniaMain *map = hub.Export<GetWskUstawieniaMainFn>("_GetWskUstawieniaMain")();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ((*map)["LangID"].toInt(), 1045);
+
+    // The loader hands out the libraries the host holds, by any spelling of their path.
+    host::GetDLLFn getDll = hub.Export<GetFunkGetDLLFn>("_Get_Funk_GetDLL")();
+    EXPECT_EQ(getDll(rtl::ProgramPath() + "\\VERINFO.DLL"), GetModuleHandle("verinfo.dll"));
+    EXPECT_NE(getDll(rtl::ProgramPath() + "/verinfo.dll"), nullptr);
+    EXPECT_EQ(getDll(rtl::ProgramPath() + "\\repengine.dll"), nullptr);
+
+    std::vector<TForm *> found;
+    hub.Export<GetFunkZnajdzPodrzedneFn>("_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy")()(
+        window, &found);
+    EXPECT_TRUE(found.empty());
+    host::Session::Instance().SetChildFormsFinder(
+        [](TForm *list, std::vector<TForm *> *windows) { windows->push_back(list); });
+    hub.Export<GetFunkZnajdzPodrzedneFn>("_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy")()(
+        window, &found);
+    EXPECT_EQ(found, std::vector<TForm *> { window });
+    host::Session::Instance().SetChildFormsFinder({});
+
+    EXPECT_EQ(hub.Export<GetLimitInfoFn>("getGdiLimitInfo")(), 10000);
+    EXPECT_EQ(hub.Export<GetLimitInfoFn>("getUserObjectsLimitInfo")(), 10000);
+}
+
+TEST_F(LibrariesTest, ConfigurationVariablesAreTypedAndChangeForTheSession)
+{
+    HostLibrary cfg("Cfgmod.dll");
+    const auto getZm = cfg.Export<GetZmFn>("_GetZm");
+    Variant value;
+    getZm(&value, "lista_czcionka_nazwa", "ALL");
+    EXPECT_EQ(value.VarType(), varUString);
+    EXPECT_EQ(value.toString(), "Segoe UI");
+    getZm(&value, "LISTA_CZCIONKA_ROZMIAR", "all");
+    EXPECT_EQ(value.VarType(), varInteger);
+    EXPECT_EQ(value.toInt(), 8);
+    getZm(&value, "zapisuj_filtry_przy_zamknieciu", "ALL");
+    EXPECT_EQ(value.VarType(), varBoolean);
+    EXPECT_TRUE(value.toBool());
+    getZm(&value, "aktywna_firma", "All");
+    EXPECT_EQ(value.toInt(), 1);
+    getZm(&value, "nie_ma", "ALL");
+    EXPECT_TRUE(value.IsEmpty());
+
+    cfg.Export<SetZmFn>("_SetZm")(Variant(false), "czy_logo_firmy", "ALL");
+    cfg.Export<SetZmFn>("_SetZm")(Variant(7), "nowa", "ROZ");
+    getZm(&value, "nowa", "ROZ");
+    EXPECT_EQ(value.toInt(), 7);
+    getZm(&value, "sciezka_dokumenty", "ALL");
+    EXPECT_EQ(value.toString(), host.FilePath("dokumenty"));
+}
+
+TEST_F(LibrariesTest, VersionLibraryReportsTheEdition)
+{
+    HostLibrary ver("verinfo.dll");
+    EXPECT_EQ(ver.Export<GetAppVersionFn>("_getAppVersion")(), 0);
+    host::Session::Instance().SetEdition(3);
+    EXPECT_EQ(ver.Export<GetAppVersionFn>("_getAppVersion")(), 3);
+    host::Session::Instance().SetEdition(0);
+}
+
+// The limited demo user, who reads in English.
+class LimitedUserTest : public km::test::HostFixture
+{
+protected:
+    QString Login() const override { return "jkowalski"; }
+};
+
+TEST_F(LimitedUserTest, SessionFollowsTheUsersLanguageAndRights)
+{
+    HostLibrary hub("Hubstate.dll");
+    HostLibrary datalib("datalib.dll");
+    EXPECT_EQ(hub.Export<GetIduFn>("GetIdu")(), 2);
+    QString text;
+    hub.Export<GetKeyLanguageFn>("GetKeyLanguage")(&text);
+    EXPECT_EQ(text, "en");
+    datalib.Export<DajRessFn>("_DajRess")(&text, "Resstrings_IDS_Nie_zapisano");
+    EXPECT_EQ(text, "Save failed");
+
+    TADOQuery *rights = hub.Export<GetDaneFn>("GetDane")()->Uprawnienia;
+    rights->Close();
+    rights->Parameters()->ParamByName("id_u")->SetValue(2);
+    rights->SQL()->SetStrings(3, "and nazwa_dll='impdefs.dll'");
+    rights->Open();
+    EXPECT_EQ(rights->FieldByName("fl")->AsInteger(), 0);
+    rights->Close();
+    rights->SQL()->SetStrings(3, "");
+}
+
+TEST(HostSessionTest, UnknownOrInactiveUsersCannotStart)
+{
+    km::test::HostFolder folder;
+    EXPECT_THROW(host::Session::Instance().Start(folder.Path(), "nikt"), vcl::Exception);
+    EXPECT_FALSE(host::Session::Instance().Started());
+}
+
+} // namespace

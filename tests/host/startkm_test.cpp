@@ -1,0 +1,142 @@
+// The host program: its main window as the system's windows find and message it, and the
+// program itself started on a host folder.
+#include "host/core/session.h"
+#include "host/startkm/main_form.h"
+#include "platform/ado/adodb.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/imglist.h"
+#include "platform/vcl/menus.h"
+#include "platform/win/messages.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainFormTest : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        form = vcl::Create<host::THostMainForm>(Application);
+        Application->SetMainForm(form);
+    }
+    void TearDown() override
+    {
+        vcl::Free(form);
+        HostFixture::TearDown();
+    }
+
+    TForm *Child(const QString &caption)
+    {
+        TForm *child = vcl::Create<TForm>(Application);
+        child->SetCaption(caption);
+        children.push_back(child);
+        return child;
+    }
+
+    LRESULT Send(unsigned msg, uintptr_t wParam)
+    {
+        return SendMessage(reinterpret_cast<HWND>(form->Handle()), msg, wParam, 0);
+    }
+
+    host::THostMainForm *form = nullptr;
+    std::vector<QPointer<TForm>> children;
+};
+
+TEST_F(MainFormTest, HoldsTheImageListsTheWindowsLookUpByName)
+{
+    const std::pair<const char *, int> lists[] = {
+        { "SmallButtonsImageList", 11 },
+        { "ilBlueSpeedButtons", 1 },
+        { "ilObrazkiDoLejkow", 3 },
+        { "ilToBaGlownyStd", 13 },
+        { "ilToBaGlownySzare", 13 },
+        { "ilToBaGlownyAktyw", 13 },
+        { "ilToBaDodatkStd", 69 },
+        { "ilToBaDodatkSzare", 69 },
+        { "ilToBaDodatkAktyw", 69 },
+        { "ilToBaFiltrStd", 1 },
+        { "ilToBaFiltrSzare", 1 },
+        { "ilToBaFiltrAktyw", 1 },
+        { "ilToBaSzEdycjiNewStd", 11 },
+        { "ilToBaSzEdycjiNewSzare", 11 },
+        { "ilToBaSzEdycjiNewAktyw", 11 },
+    };
+    for (const auto &[name, atLeast] : lists) {
+        auto *list = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(name));
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_GE(list->Count(), atLeast) << name;
+        EXPECT_EQ(list->Width(), 16) << name;
+    }
+    EXPECT_EQ(form->FormStyle(), fsMDIForm);
+    EXPECT_TRUE(form->StatusLine()->SimpleText().contains("Administrator Systemu (admin)"));
+    // The modules are in the menu, enabled when their library is in the host folder.
+    TMenuItem *modules = form->Menu()->Items()->Items(0);
+    ASSERT_EQ(modules->Count(), 2);
+    EXPECT_EQ(modules->Items(0)->Caption(), "Minimalne stawki wynagrodzenia");
+}
+
+TEST_F(MainFormTest, KeepsTrackOfTheWindowsTheSystemAnnounces)
+{
+    TForm *list = Child("Lista");
+    Send(host::WM_OKNO_NOWE, reinterpret_cast<uintptr_t>(list));
+    Send(host::WM_OKNO_TYTUL, reinterpret_cast<uintptr_t>(list)); // announced twice, listed once
+    // An edit window opened from the list (between the two WM_LISTA_EDYCJA) belongs to it.
+    list->Show();
+    list->BringToFront();
+    Send(host::WM_LISTA_EDYCJA, 0);
+    TForm *edit = Child("Edycja");
+    Send(host::WM_OKNO_TYTUL, reinterpret_cast<uintptr_t>(edit));
+    Send(host::WM_LISTA_EDYCJA, 1);
+    TForm *other = Child("Inne");
+    Send(host::WM_OKNO_NOWE, reinterpret_cast<uintptr_t>(other));
+
+    EXPECT_EQ(form->Windows(), (std::vector<TForm *> { list, edit, other }));
+    std::vector<TForm *> found;
+    host::Session::Instance().FindChildForms(list, &found);
+    EXPECT_EQ(found, std::vector<TForm *> { edit });
+
+    Send(host::WM_OKNO_USUNIETE, reinterpret_cast<uintptr_t>(other));
+    EXPECT_EQ(form->Windows(), (std::vector<TForm *> { list, edit }));
+    vcl::Free(other);
+}
+
+TEST_F(MainFormTest, AModuleWithoutRightsOrLibraryIsNotOpened)
+{
+    Baza()->Execute("insert into dll (nazwa, kod) values ('zaginiony.dll', 'ROZ_ZAGINIONY')");
+    std::vector<QString> shown;
+    km::test::ModalResponder responder("TMessageForm", [&](vcl::modal::Window &box) {
+        shown.push_back(box.Text);
+        box.Close(IDOK);
+    });
+    EXPECT_FALSE(form->OpenModule("nieznany.dll"));
+    EXPECT_FALSE(form->OpenModule("zaginiony.dll"));
+    EXPECT_EQ(shown,
+        (std::vector<QString> { "Brak uprawnień do modułu nieznany.dll.",
+            "Nie można załadować modułu zaginiony.dll." }));
+}
+
+TEST(StartKMTest, StartsOnAFreshFolderAndWritesItsScreenshot)
+{
+    km::test::HostFolder folder;
+    ASSERT_TRUE(QDir(folder.FilePath("baza")).removeRecursively()); // a folder never started before
+    QProcess startkm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    startkm.setProcessEnvironment(env);
+    startkm.start(folder.FilePath("StartKM"), { "--screenshot", folder.FilePath("shot.png") });
+    ASSERT_TRUE(startkm.waitForFinished(60000));
+    EXPECT_EQ(startkm.exitCode(), 0) << startkm.readAllStandardError().toStdString();
+    const QImage shot(folder.FilePath("shot.png"));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_GT(shot.width(), 200);
+    EXPECT_TRUE(QFile::exists(folder.FilePath("baza/KolmarMDF.db")));
+}
+
+} // namespace
