@@ -39,7 +39,8 @@ QByteArray ReadScript(const char *resource)
 {
     QFile file(QString::fromLatin1(resource));
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(std::string("hostdb: missing schema script ") + resource);
+        throw Error(
+            QStringLiteral("hostdb: missing schema script %1").arg(QLatin1String(resource)));
     return file.readAll();
 }
 
@@ -70,7 +71,8 @@ public:
         if (sqlite3_exec(db_.get(), sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
             const std::string text = message ? message : sqlite3_errmsg(db_.get());
             sqlite3_free(message);
-            throw Error("hostdb: " + path_.toStdString() + ": " + what + ": " + text);
+            throw Error(QStringLiteral("hostdb: %1: %2: %3")
+                            .arg(path_, QLatin1String(what), QString::fromStdString(text)));
         }
     }
 
@@ -94,8 +96,9 @@ public:
 
     [[noreturn]] void Fail(const char *what)
     {
-        throw Error("hostdb: " + path_.toStdString() + ": " + what + ": "
-            + (db_ ? sqlite3_errmsg(db_.get()) : "out of memory"));
+        throw Error(QStringLiteral("hostdb: %1: %2: %3")
+                        .arg(path_, QLatin1String(what),
+                            QString::fromUtf8(db_ ? sqlite3_errmsg(db_.get()) : "out of memory")));
     }
 
 private:

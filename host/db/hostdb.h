@@ -2,8 +2,9 @@
 // up to date. Connections never create a database file; this does.
 #pragma once
 
+#include "platform/rtl/exceptions.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace hostdb {
 
@@ -35,10 +36,6 @@ PrepareResult PrepareDatabases(const QString &hostFolder);
 // Same for two database files given by path.
 PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files);
 
-class Error : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+KM_DECLARE_EXCEPTION(Error, vcl::Exception)
 
 } // namespace hostdb

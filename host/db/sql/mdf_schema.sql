@@ -212,3 +212,20 @@ create table if not exists flota_leasing (
     kwota money
 );
 create index if not exists ix_flota_leasing_koszt on flota_leasing (id_koszt);
+
+-- The report queue: one row per queued report job (kto: computer name, '.', user id).
+create table if not exists run_crystal (
+    id_rc integer primary key autoincrement,
+    xml ntext,
+    kto nvarchar(100) collate nocase
+);
+create index if not exists ix_run_crystal_kto on run_crystal (kto);
+
+-- Files a summary report job generated; eksport 0 once the user kept the file.
+create table if not exists szablon_raportow_wygenerowane (
+    id_srw integer primary key autoincrement,
+    sciezka nvarchar(600) not null,
+    eksport int,
+    data_dodania datetime
+);
+create index if not exists ix_szablon_raportow_wygenerowane on szablon_raportow_wygenerowane (sciezka);
