@@ -107,6 +107,11 @@ Tconn_err_form::Tconn_err_form(TComponent *wlasciciel, TADOConnection *polaczeni
     SetTag(0);
 }
 
+TADOConnection *Tconn_err_form::Polaczenie() const
+{
+    return m_polaczenie;
+}
+
 void Tconn_err_form::FormShow(TObject *)
 {
     check_con_timer->SetEnabled(true);
@@ -116,7 +121,7 @@ void Tconn_err_form::FormShow(TObject *)
 
 void Tconn_err_form::check_con_timerTimer(TObject *)
 {
-    if (!Showing())
+    if (!Showing() || !m_polaczenie)
         return;
     auto probe = probeConnection(m_polaczenie);
     if (!tryOpen(probe.get()))

@@ -5,6 +5,8 @@
 
 #include "platform/vcl/forms.h"
 
+#include <QPointer>
+
 class TADOConnection;
 class TButton;
 class TLabel;
@@ -27,10 +29,10 @@ public:
     void mxFlatButton1Click(TObject *Sender);
     void uruchomClick(TObject *Sender);
 
-    TADOConnection *Polaczenie() const { return m_polaczenie; }
+    TADOConnection *Polaczenie() const;
 
 private:
-    TADOConnection *m_polaczenie; // borrowed
+    QPointer<TADOConnection> m_polaczenie; // borrowed; the window may outlive it
 };
 
 // Whether the server of the connection answers now (a probe connection, 5 s at most).

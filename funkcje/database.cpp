@@ -111,7 +111,7 @@ int serverLost(TADOConnection *connection, Kind kind)
             okno = vcl::Create<Tconn_err_form>(nullptr, connection);
             UstawOknoBleduPolaczenia(okno);
         }
-        if (okno->Tag() != 0)
+        if (okno->Tag() != 0 && okno->Showing())
             return waitOnSharedWindow(okno);
         if (okno->ShowModal() == mrCancel) {
             ZakonczProgramGlowny();
@@ -144,7 +144,7 @@ int guardedTry(Kind kind, TComponent *component, TADOConnection *connection, boo
             run();
             return 1;
         } catch (const vcl::Exception &e) {
-            if (!CzySerwerDostepny(connection)) {
+            if (connection && !CzySerwerDostepny(connection)) {
                 log(lostText(kind, name));
                 const int wynik = serverLost(connection, kind);
                 if (wynik != 0)
