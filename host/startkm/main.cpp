@@ -64,6 +64,7 @@ int main(int argc, char **argv)
     Application->SetMainForm(form);
     form->SetWindowState(wsMaximized);
     form->Show();
+    form->StartReportLibraries();
 
     int result = 0;
     if (!options.screenshot.isEmpty()) {

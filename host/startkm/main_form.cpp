@@ -7,6 +7,7 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
 #include "platform/win/library.h"
@@ -94,14 +95,32 @@ QString Symbol(const QString &list, int index)
             break;
         }
     }
+    if (list.startsWith(QLatin1String("ilToBaRaporty"))) {
+        static const char *formats[] = { "PDF", "XLS", "CSV", "HTM", "XML", "RTF" };
+        if (index >= 4 && index <= 9)
+            return QString::fromLatin1(formats[index - 4]);
+        if (index == 1)
+            return QStringLiteral("\u25CE");
+        if (index == 3)
+            return QStringLiteral("\u2709");
+        if (index == 26)
+            return QStringLiteral("\u03A3");
+    }
     return QStringLiteral("\u2022");
+}
+
+// Icons of the report queue's rows are larger than tool-bar glyphs.
+int GlyphSize(const QString &list)
+{
+    return list.startsWith(QLatin1String("ilToBaRaporty")) ? 32 : 16;
 }
 
 QImage Glyph(const QString &list, int index)
 {
     const bool grey = list.endsWith(QLatin1String("Szare"));
     const bool hot = list.endsWith(QLatin1String("Aktyw"));
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    const int size = GlyphSize(list);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -110,12 +129,13 @@ QImage Glyph(const QString &list, int index)
         p.setBrush(Qt::white);
         p.drawRect(QRectF(2.5, 2.5, 11, 11));
     }
+    const QString symbol = Symbol(list, index);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
+    font.setPixelSize(symbol.size() > 1 ? size / 3 : size * 13 / 16);
     font.setBold(true);
     p.setFont(font);
     p.setPen(grey ? QColor(160, 160, 160) : hot ? QColor(206, 35, 65) : QColor(26, 92, 144));
-    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, Symbol(list, index));
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, symbol);
     return image;
 }
 
@@ -167,6 +187,7 @@ THostMainForm::THostMainForm(TComponent *owner)
     SetBounds(0, 0, 1024, 700);
     BuildImageLists();
     BuildMenu();
+    BuildReportQueueStrip();
 
     m_status = new TStatusBar(this);
     m_status->SetName(QStringLiteral("StatusBar"));
@@ -189,10 +210,78 @@ void THostMainForm::BuildImageLists()
         auto *list = new TImageList(this);
         const QString name = QString::fromLatin1(spec.name);
         list->SetName(name);
-        list->SetSize(16, 16);
+        list->SetSize(GlyphSize(name), GlyphSize(name));
         for (int i = 0; i < spec.count; ++i)
             list->AddImage(Glyph(name, i));
     }
+}
+
+// The strip at the top that carries the report queue's indicator: `panRepqueue` with the image
+// `imgRepqueue` that opens and closes the queue's panel, and `panKolejka` with the tool bar
+// `lblKolejka` whose first button shows the queue's counter. The queue shows them while it has
+// rows.
+void THostMainForm::BuildReportQueueStrip()
+{
+    m_topStrip = new TPanel(this);
+    m_topStrip->SetName(QStringLiteral("panGora"));
+    m_topStrip->SetParent(this);
+    m_topStrip->SetAlign(alTop);
+    m_topStrip->SetHeight(30);
+    m_topStrip->SetCaption(QString());
+    m_topStrip->SetBevelOuter(bvNone);
+
+    // One button per module, as in the menu.
+    auto *modules = new TToolBar(this);
+    modules->SetName(QStringLiteral("tbModuly"));
+    modules->SetParent(m_topStrip);
+    modules->SetAlign(alClient);
+    modules->SetShowCaptions(true);
+    for (const ModuleEntry &module : Modules()) {
+        auto *button = new TToolButton(this);
+        button->SetParent(modules);
+        button->SetCaption(module.caption);
+        button->SetEnabled(QFileInfo::exists(win::HostLibraryPath(module.library)));
+        button->OnClick = [this, library = module.library](TObject *) { OpenModule(library); };
+    }
+
+    auto *queuePanel = new TPanel(this);
+    queuePanel->SetName(QStringLiteral("panRepqueue"));
+    queuePanel->SetParent(m_topStrip);
+    queuePanel->SetAlign(alRight);
+    queuePanel->SetWidth(34);
+    queuePanel->SetCaption(QString());
+    queuePanel->SetBevelOuter(bvNone);
+    queuePanel->SetVisible(false);
+    auto *image = new TImage(this);
+    image->SetName(QStringLiteral("imgRepqueue"));
+    image->SetParent(queuePanel);
+    image->SetAlign(alClient);
+    image->SetCenter(true);
+    image->SetHint(QStringLiteral("Kolejka raportów"));
+    TPngImage glyph;
+    glyph.SetImage(Glyph(QStringLiteral("ilToBaRaportyStd"), 1)
+                       .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->Picture()->SetGraphic(&glyph);
+    image->OnClick = [this](TObject *sender) { ToggleReportQueue(sender); };
+
+    auto *counterPanel = new TPanel(this);
+    counterPanel->SetName(QStringLiteral("panKolejka"));
+    counterPanel->SetParent(m_topStrip);
+    counterPanel->SetAlign(alRight);
+    counterPanel->SetWidth(120);
+    counterPanel->SetCaption(QString());
+    counterPanel->SetBevelOuter(bvNone);
+    counterPanel->SetVisible(false);
+    auto *counter = new TToolBar(this);
+    counter->SetName(QStringLiteral("lblKolejka"));
+    counter->SetParent(counterPanel);
+    counter->SetAlign(alClient);
+    counter->SetShowCaptions(true);
+    auto *button = new TToolButton(this);
+    button->SetName(QStringLiteral("tbKolejka"));
+    button->SetParent(counter);
+    button->SetCaption(QStringLiteral("0"));
+    button->OnClick = [this, image](TObject *) { ToggleReportQueue(image); };
 }
 
 void THostMainForm::BuildMenu()
@@ -276,6 +365,51 @@ void THostMainForm::FindChildForms(TForm *list, std::vector<TForm *> *windows) c
         if (it != m_openedFrom.end() && it->second == list)
             windows->push_back(window);
     }
+}
+
+bool THostMainForm::StartReportLibraries()
+{
+    if (QFileInfo::exists(win::HostLibraryPath(QStringLiteral("repengine.dll"))))
+        LoadHostLibrary(QStringLiteral("repengine.dll"));
+    if (m_repqueue || !QFileInfo::exists(win::HostLibraryPath(QStringLiteral("repqueue.dll"))))
+        return true;
+    m_repqueue = LoadHostLibrary(QStringLiteral("repqueue.dll"));
+    const auto execute = m_repqueue
+        ? reinterpret_cast<void (*)()>(GetProcAddress(m_repqueue, "_Execute"))
+        : nullptr;
+    try {
+        if (!execute)
+            throw vcl::Exception(QStringLiteral("Nie można załadować kolejki raportów."));
+        execute();
+        return true;
+    } catch (const vcl::Exception &e) {
+        Application->MessageBox(e.Message, Application->Title(), MB_ICONERROR);
+        return false;
+    }
+}
+
+TFrame *THostMainForm::ReportQueue() const
+{
+    const auto variable = m_repqueue
+        ? reinterpret_cast<TFrame **>(GetProcAddress(m_repqueue, "_ramka_repqueue"))
+        : nullptr;
+    return variable ? *variable : nullptr;
+}
+
+void THostMainForm::ToggleReportQueue(TObject *)
+{
+    TFrame *queue = ReportQueue();
+    if (!queue)
+        return;
+    if (queue->Visible()) {
+        queue->Hide();
+        return;
+    }
+    // The queue sizes its own height; it stands at the right edge under the strip.
+    queue->SetLeft(ClientWidth() - queue->Width());
+    queue->SetTop(m_topStrip->Height());
+    queue->Show();
+    queue->BringToFront();
 }
 
 bool THostMainForm::OpenModule(const QString &library)

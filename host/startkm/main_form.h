@@ -11,7 +11,11 @@
 
 class TMainMenu;
 class TMenuItem;
+class TFrame;
+class TImage;
+class TPanel;
 class TStatusBar;
+class TToolBar;
 struct HINSTANCE__;
 
 namespace host {
@@ -48,6 +52,15 @@ public:
     // when the library is missing or the user has no right to it.
     bool OpenModule(const QString &library);
 
+    // Loads the report engine and the report queue when the host folder has them and lets the
+    // queue put its panel on this window (repqueue's _Execute). False, after telling the user,
+    // when the queue failed to start.
+    bool StartReportLibraries();
+    // The report queue's panel (repqueue's exported _ramka_repqueue), or null.
+    TFrame *ReportQueue() const;
+    // Opens or closes the report queue's panel: imgRepqueue's OnClick.
+    void ToggleReportQueue(TObject *sender);
+
     // The windows the system announced, in order, and which list opened each of them.
     std::vector<TForm *> Windows() const;
     void FindChildForms(TForm *list, std::vector<TForm *> *windows) const;
@@ -59,6 +72,7 @@ protected:
 
 private:
     void BuildImageLists();
+    void BuildReportQueueStrip();
     void BuildMenu();
     void UpdateWindowMenu();
     void UpdateStatusLine();
@@ -66,6 +80,8 @@ private:
     TMainMenu *m_menu = nullptr;
     TMenuItem *m_windowMenu = nullptr;
     TStatusBar *m_status = nullptr;
+    TPanel *m_topStrip = nullptr;
+    HINSTANCE__ *m_repqueue = nullptr;
     std::vector<QPointer<TForm>> m_windows;
     std::map<TForm *, QPointer<TForm>> m_openedFrom; // window -> the list it was opened from
     QPointer<TForm> m_editingList; // between the two WM_LISTA_EDYCJA

@@ -4,6 +4,7 @@
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
 #include "platform/win/messages.h"
@@ -11,6 +12,7 @@
 #include "tests/support/modal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -120,6 +122,29 @@ TEST_F(MainFormTest, AModuleWithoutRightsOrLibraryIsNotOpened)
     EXPECT_EQ(shown,
         (std::vector<QString> { "Brak uprawnień do modułu nieznany.dll.",
             "Nie można załadować modułu zaginiony.dll." }));
+}
+
+TEST_F(MainFormTest, TheReportQueueSitsOnTheMainWindowAndOpensFromItsImage)
+{
+    EXPECT_TRUE(form->StartReportLibraries()); // no queue library: nothing to start
+    EXPECT_EQ(form->ReportQueue(), nullptr);
+
+    ASSERT_TRUE(QFile::copy(KM_FAKE_REPQUEUE, host.FilePath("repqueue.so")));
+    ASSERT_TRUE(form->StartReportLibraries());
+    TFrame *queue = form->ReportQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->Owner(), form);
+    EXPECT_FALSE(queue->Visible());
+
+    auto *image = dynamic_cast<TImage *>(form->FindComponent("imgRepqueue"));
+    ASSERT_NE(image, nullptr);
+    image->OnClick(image);
+    EXPECT_TRUE(queue->Visible());
+    EXPECT_EQ(queue->Left() + queue->Width(), form->ClientWidth());
+    image->OnClick(image);
+    EXPECT_FALSE(queue->Visible());
+    EXPECT_TRUE(form->StartReportLibraries());
+    EXPECT_EQ(form->ReportQueue(), queue);
 }
 
 TEST(StartKMTest, StartsOnAFreshFolderAndWritesItsScreenshot)
