@@ -5,9 +5,11 @@
 #include "platform/ado/sql_rewrite.h"
 #include "platform/rtl/hooks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
 #include <mutex>
@@ -200,6 +202,29 @@ void TParameters::Refresh()
 // ---- TADOConnection ----
 
 TADOConnection::TADOConnection(TComponent *owner) : TComponent(owner) {}
+
+QList<TADOConnection::TADOProperty> TADOConnection::Properties() const
+{
+    const ado::ConnectionString cs(m_connectionString);
+    auto fromText = [&cs](const char *key, const QString &def) {
+        const QString v = cs.value(QLatin1String(key));
+        return v.isEmpty() ? def : v;
+    };
+    QList<TADOProperty> result;
+    for (const auto &[key, value] : cs.pairs())
+        result.append({key, Variant(value)});
+    const ado::DatabaseLocation where = ado::locate(m_connectionString, m_defaultDatabase);
+    result.append({QStringLiteral("Application Name"),
+                   Variant(fromText("Application Name",
+                                    QFileInfo(QCoreApplication::applicationFilePath()).fileName()))});
+    result.append({QStringLiteral("User Name"), Variant(fromText("User ID", QString()))});
+    result.append({QStringLiteral("Server Name"), Variant(where.folder)});
+    result.append({QStringLiteral("Workstation ID"),
+                   Variant(fromText("Workstation ID", QSysInfo::machineHostName()))});
+    result.append({QStringLiteral("Provider Version"),
+                   Variant(QString::fromLatin1(sqlite3_libversion()))});
+    return result;
+}
 
 TADOConnection::~TADOConnection()
 {

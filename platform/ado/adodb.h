@@ -128,6 +128,15 @@ public:
 
     TADOErrors *Errors() { return &m_errors; }
 
+    // The provider's properties of the connection, by name: "Application Name", "User Name",
+    // "Server Name", "Workstation ID", "Provider Version" and the connection string's keys.
+    struct TADOProperty
+    {
+        QString Name;
+        Variant Value;
+    };
+    QList<TADOProperty> Properties() const;
+
     // Runs a text of one or more statements.
     void Execute(const QString &commandText, int *recordsAffected = nullptr);
 

@@ -13,6 +13,12 @@ struct TADOError
     int NativeError = 0;
     QString SQLState;
     QString Description;
+    // The provider's own fields: the result code of the failed call (DB_E_ERRORSINCOMMAND),
+    // the provider's name, and no help.
+    int Number = -2147217900;
+    QString Source = QStringLiteral("SQLite");
+    QString HelpFile = QString();
+    int HelpContext = 0;
 };
 
 class TADOErrors
