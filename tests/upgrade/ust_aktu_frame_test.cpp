@@ -1,0 +1,296 @@
+// The upgrade library as the host uses it: loaded from the host folder's aktualizacje/, called
+// with the host's connection, a progress callback and the languages flag.
+#include "aktu_fixture.h"
+
+#include "upgrade/ust_aktu_frame.h"
+
+#include "platform/rtl/textfile.h"
+
+#include <QFile>
+#include <csignal>
+#include <dlfcn.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using WykonajFn = int (*)(int, TADOConnection *, void (*)(int), bool, int);
+using TekstFn = QString (*)();
+
+std::vector<int> postepy;
+std::function<void(int)> naPostep;
+
+void zapiszPostep(int procent)
+{
+    postepy.push_back(procent);
+    if (naPostep)
+        naPostep(procent);
+}
+
+} // namespace
+
+class Aktualizacja : public AktuFixture
+{
+protected:
+    void SetUp() override
+    {
+        AktuFixture::SetUp();
+        postepy.clear();
+        naPostep = nullptr;
+        biblioteka = dlopen(sciezkaBiblioteki().toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(biblioteka, nullptr) << dlerror();
+        wykonajFn = reinterpret_cast<WykonajFn>(dlsym(biblioteka, "_AktuExecuteDll"));
+        przebieg = static_cast<Tust_aktu_frame **>(dlsym(biblioteka, "_ust_aktu_frame"));
+        magazyn = static_cast<void **>(dlsym(biblioteka, "_tlumaczenia_form"));
+        ASSERT_TRUE(wykonajFn && przebieg && magazyn);
+        // A pristine copy of the databases, to compare an interrupted run with a whole one.
+        for (const QString &plik : { plikBazy(), hostdb::FilesIn(folder()).config })
+            ASSERT_TRUE(QFile::copy(plik, plik + QStringLiteral(".pierwotna")));
+    }
+
+    int aktualizuj(bool wszystkieJezyki = true, void (*postep)(int) = zapiszPostep)
+    {
+        return wykonajFn(0, polaczenie.get(), postep, wszystkieJezyki, 0);
+    }
+    Tust_aktu_frame &run() { return **przebieg; }
+
+    QString sciezkaLogu() const
+    {
+        return folder() + QStringLiteral("/aktualizacje/aktu_4.5.001_r08.log");
+    }
+    QByteArray plikLogu() const
+    {
+        QFile f(sciezkaLogu());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak>");
+    }
+
+    void przywrocBaze()
+    {
+        polaczenie.reset();
+        for (const QString &plik : { plikBazy(), hostdb::FilesIn(folder()).config }) {
+            for (const char *dodatek : { "-wal", "-shm" })
+                QFile::remove(plik + QString::fromLatin1(dodatek));
+            QFile::remove(plik);
+            ASSERT_TRUE(QFile::copy(plik + QStringLiteral(".pierwotna"), plik));
+        }
+        polaczenie = nowePolaczenie();
+        polaczenie->Open();
+    }
+
+    // What an upgrade leaves in the database.
+    QStringList stanBazy()
+    {
+        QStringList stan = wiersze(QStringLiteral(
+            "select co, kod, wartosc from ustawienia where co like 'ver%' or co = 'release' "
+            "order by co"));
+        stan += wiersze(QStringLiteral("select type, name from sqlite_master where name not like "
+                                       "'sqlite%' order by name"));
+        stan += wiersze(QStringLiteral("select * from jezyk order by id_jezyka"));
+        stan += wiersze(QStringLiteral("select * from RozUbezpieczenieZagr order by id_uz"));
+        return stan;
+    }
+
+    void ustaw(const char *co, const char *wartosc)
+    {
+        wykonaj(QStringLiteral("delete from ustawienia where co = '%1'").arg(QLatin1String(co)));
+        if (wartosc)
+            wykonaj(QStringLiteral("insert into ustawienia (co, wartosc, kod) values ('%1', '%2', "
+                                   "'ALL')")
+                        .arg(QLatin1String(co), QLatin1String(wartosc)));
+    }
+
+    void *biblioteka = nullptr;
+    WykonajFn wykonajFn = nullptr;
+    Tust_aktu_frame **przebieg = nullptr;
+    void **magazyn = nullptr;
+};
+
+TEST_F(Aktualizacja, VersionTextsOfTheStep)
+{
+    for (const auto &[nazwa, tekst] :
+        { std::pair { "_AktuGetOldVersionW", "4.5.001" }, { "_AktuGetOldReleaseW", "07" },
+            { "_AktuGetNewVersionW", "4.5.001" }, { "_AktuGetNewReleaseW", "08" } }) {
+        const auto fn = reinterpret_cast<TekstFn>(dlsym(biblioteka, nazwa));
+        ASSERT_NE(fn, nullptr) << nazwa;
+        EXPECT_EQ(fn(), QString::fromLatin1(tekst)) << nazwa;
+    }
+}
+
+TEST_F(Aktualizacja, ReleaseRunsOnTheDemoDatabaseAndASecondRunIsRefused)
+{
+    ASSERT_EQ(aktualizuj(), 0) << run().komunikat.toStdString();
+    EXPECT_EQ(run().komunikat, QString());
+    EXPECT_EQ(postepy, (std::vector<int> { 1, 1, 14, 27, 40, 53, 66, 100, 100 }));
+    const QStringList log { "aktualizacja_4_5_001_4_5_001_r08.so (1.0.0.3):",
+        "Utworzono tabele aktualizacji.", "Rozpoczęto aktualizacje struktury bazy.",
+        "Zakończono aktualizacje struktury bazy.", "Rozpoczęto aktualizacje tłumaczeń.",
+        "Zakończono aktualizacje tłumaczeń.\n", "Czas aktualizacji: 00:00:00" };
+    EXPECT_EQ(run().log, log);
+    EXPECT_EQ(plikLogu(), rtl::ToCP1250(log.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+
+    EXPECT_EQ(wiersze(QStringLiteral("select co, wartosc from ustawienia where co like 'ver%' or "
+                                     "co = 'release' order by co")),
+        (QStringList { "release|08", "ver_instal|4v5v001",
+            "ver_instal_old1|4v5v001 r07 * 2024-01-15 08:00:00 * 1.0.0.3" }));
+    EXPECT_EQ(wartosc(QStringLiteral("select count(*) from sqlite_master where name = "
+                                     "'a4_5_001_r08'")),
+        QStringLiteral("0"));
+    EXPECT_EQ(wartosc(QStringLiteral("select count(*) from jezyk")), QStringLiteral("21"));
+    EXPECT_EQ(*magazyn, nullptr);
+
+    Tust_aktu_frame *pierwszy = *przebieg;
+    postepy.clear();
+    EXPECT_EQ(aktualizuj(), 1);
+    EXPECT_NE(*przebieg, pierwszy);
+    const QString odmowa = QStringLiteral("Zła wersja aktualizacji. Aktualizacja dla wersji bazy: "
+                                          "4.5.001 r07\nAktualna wersja: 4.5.001 r08");
+    EXPECT_EQ(run().komunikat, odmowa);
+    EXPECT_EQ(run().log, QStringList { odmowa });
+    EXPECT_EQ(plikLogu(), rtl::ToCP1250(odmowa + QStringLiteral("\r\n")));
+    EXPECT_TRUE(postepy.empty());
+}
+
+TEST_F(Aktualizacja, VersionGateRefusesEveryOtherPair)
+{
+    struct Przypadek
+    {
+        const char *wersja;
+        const char *release;
+        const char *aktualna;
+    };
+    const Przypadek przypadki[] = {
+        { "4v5v001", "08", "4.5.001 r08" },
+        { "4v5v001", nullptr, "4.5.001" },
+        { "4v4v009", "07", "4.4.009 r07" },
+        { nullptr, "07", " r07" },
+        { "4v5v001", "7", "4.5.001 r7" },
+    };
+    for (const Przypadek &p : przypadki) {
+        ustaw("ver_instal", p.wersja);
+        ustaw("release", p.release);
+        EXPECT_EQ(aktualizuj(), 1) << p.aktualna;
+        EXPECT_EQ(run().komunikat,
+            QStringLiteral("Zła wersja aktualizacji. Aktualizacja dla wersji bazy: 4.5.001 "
+                           "r07\nAktualna wersja: ")
+                + QString::fromLatin1(p.aktualna))
+            << p.aktualna;
+    }
+    EXPECT_EQ(wartosc(QStringLiteral("select count(*) from sqlite_master where name = "
+                                     "'a4_5_001_r08'")),
+        QStringLiteral("0"));
+}
+
+TEST_F(Aktualizacja, VersionWithCapitalsPassesTheGate)
+{
+    ustaw("ver_instal", "4V5V001");
+    EXPECT_EQ(aktualizuj(), 0);
+    EXPECT_EQ(run().wersjaBazy, QStringLiteral("4.5.001"));
+}
+
+TEST_F(Aktualizacja, RunStoppedAfterAnyStepEndsLikeAWholeRun)
+{
+    ASSERT_EQ(aktualizuj(), 0);
+    const QStringList calosc = stanBazy();
+
+    for (int krok = 1; krok <= 5; ++krok) {
+        przywrocBaze();
+        int wywolanie = 0;
+        naPostep = [&](int) {
+            // The first call starts the run; the next ones come before steps 1 to 5.
+            if (++wywolanie == krok + 1)
+                ado::faults::failNext(
+                    plikBazy(), 1, 547, QStringLiteral("23000"), QStringLiteral("naruszenie"));
+        };
+        EXPECT_EQ(aktualizuj(), 1) << krok;
+        EXPECT_EQ(run().komunikat,
+            QStringLiteral("Błąd aktualizacji struktury bazy\nSzczegóły w logu aktualizacji."))
+            << krok;
+        EXPECT_TRUE(run().log.contains(QStringLiteral("Error Number: ;%1;").arg(krok))) << krok;
+
+        naPostep = nullptr;
+        postepy.clear();
+        EXPECT_EQ(aktualizuj(), 0) << krok;
+        EXPECT_EQ(postepy.size(), size_t(9)) << krok;
+        EXPECT_EQ(stanBazy(), calosc) << krok;
+    }
+}
+
+TEST_F(Aktualizacja, KilledProcessResumesAtTheFirstUnmarkedStep)
+{
+    ASSERT_EQ(aktualizuj(), 0);
+    const QStringList calosc = stanBazy();
+
+    for (int krok = 1; krok <= 5; ++krok) {
+        przywrocBaze();
+        polaczenie.reset();
+        const pid_t dziecko = fork();
+        if (dziecko == 0) {
+            int wywolanie = 0;
+            naPostep = [&](int) {
+                if (++wywolanie == krok + 1)
+                    kill(getpid(), SIGKILL);
+            };
+            polaczenie = nowePolaczenie();
+            aktualizuj();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFSIGNALED(status)) << krok;
+
+        polaczenie = nowePolaczenie();
+        polaczenie->Open();
+        EXPECT_EQ(wartosc(QStringLiteral("select count(*) from a4_5_001_r08 where stan = 1")),
+            QString::number(krok - 1));
+        EXPECT_EQ(aktualizuj(), 0) << krok;
+        EXPECT_EQ(stanBazy(), calosc) << krok;
+    }
+}
+
+TEST_F(Aktualizacja, TranslationFailureLeavesTheOldPairAndTheNextRunFinishes)
+{
+    naPostep = [this](int p) {
+        if (p == 66)
+            ado::faults::failNext(plikBazy(), 1, 4060, QStringLiteral("42000"),
+                QStringLiteral("Cannot open database"));
+    };
+    EXPECT_EQ(aktualizuj(), 1);
+    // The hint to resume reaches the host beside the failure.
+    EXPECT_EQ(run().komunikat,
+        QStringLiteral("Błąd aktualizacji struktury bazy\nSzczegóły w logu "
+                       "aktualizacji.\nProszę wznowić aktualizację!"));
+    EXPECT_EQ(wiersze(QStringLiteral("select wartosc from ustawienia where co in ('ver_instal', "
+                                     "'release') order by co")),
+        (QStringList { "07", "4v5v001" }));
+    EXPECT_EQ(run().log.last(), QStringLiteral("Czas aktualizacji: 00:00:00"));
+
+    naPostep = nullptr;
+    postepy.clear();
+    EXPECT_EQ(aktualizuj(), 0);
+    EXPECT_EQ(postepy, (std::vector<int> { 1, 66, 100, 100 }));
+    // The version history gets the file version once more on the resumed run.
+    EXPECT_EQ(
+        wartosc(QStringLiteral("select wartosc from ustawienia where co = 'ver_instal_old1'")),
+        QStringLiteral("4v5v001 r07 * 2024-01-15 08:00:00 * 1.0.0.3 * 1.0.0.3"));
+    EXPECT_EQ(wartosc(QStringLiteral("select count(*) from sqlite_master where name = "
+                                     "'a4_5_001_r08'")),
+        QStringLiteral("0"));
+}
+
+TEST_F(Aktualizacja, HostWithoutCallbackOrWritableLogStillGetsItsResult)
+{
+    ASSERT_TRUE(QDir().mkpath(sciezkaLogu()));
+    EXPECT_EQ(aktualizuj(true, nullptr), 0);
+    EXPECT_EQ(run().komunikat, QStringLiteral("Nie zapisano logu aktualizacji: ") + sciezkaLogu());
+    EXPECT_EQ(run().log.size(), 7);
+    EXPECT_EQ(aktualizuj(true, nullptr), 1);
+    EXPECT_TRUE(run().komunikat.startsWith(QStringLiteral("Zła wersja aktualizacji.")));
+}
+
+TEST_F(Aktualizacja, PolishOnlyReportsProgressUpToTheEnd)
+{
+    EXPECT_EQ(aktualizuj(false), 0);
+    EXPECT_EQ(postepy, (std::vector<int> { 1, 1, 14, 27, 40, 53, 66, 100, 100 }));
+}
