@@ -1,0 +1,222 @@
+#include "framework/odswiezthread.h"
+#include "platform/ostoja/iclassviewer.h"
+#include "platform/rtl/hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The worker's 5 ms sleeps, taken one at a time when the test lets them go.
+class StepGate
+{
+public:
+    StepGate()
+    {
+        old_ = rtl::hooks::setSleep([this](unsigned) { sleep(); });
+    }
+    ~StepGate()
+    {
+        openAll();
+        rtl::hooks::setSleep(old_);
+    }
+
+    // Lets the worker take n more steps, running the refreshes it hands to the UI thread, and
+    // returns once it sleeps again or has ended.
+    void step(TOdswiezThread *t, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (!untilAsleep(t))
+                return;
+            release(1);
+        }
+        untilAsleep(t);
+    }
+
+    // Lets one sleep end without serving anything.
+    void release(int n)
+    {
+        std::unique_lock lock(m_);
+        const int target = taken_ + n;
+        permits_ += n;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return taken_ >= target; });
+    }
+
+    void openAll()
+    {
+        std::lock_guard lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+    int taken() const
+    {
+        std::lock_guard lock(m_);
+        return taken_;
+    }
+
+    // Waits (serving synchronised calls) until the worker sleeps in the gate or has ended;
+    // false when it has ended.
+    bool untilAsleep(TOdswiezThread *t)
+    {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            TThread::CheckSynchronize();
+            std::unique_lock lock(m_);
+            if (sleeping_ > 0)
+                return true;
+            if (t->Finished())
+                return false;
+            if (std::chrono::steady_clock::now() > guard) {
+                ADD_FAILURE() << "the worker neither slept nor ended";
+                return false;
+            }
+            cv_.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    void sleep()
+    {
+        std::unique_lock lock(m_);
+        ++sleeping_;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return permits_ > 0 || open_; });
+        if (permits_ > 0)
+            --permits_;
+        --sleeping_;
+        ++taken_;
+        cv_.notify_all();
+    }
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    int permits_ = 0;
+    int sleeping_ = 0;
+    int taken_ = 0;
+    bool open_ = false;
+    rtl::hooks::SleepFn old_;
+};
+
+struct Viewer : IClassViewer
+{
+    void Zmiana() override { }
+    void Odswiez() override { refreshes.push_back(gate->taken()); }
+    HWND Get_Handle() override { return nullptr; }
+    bool CzyAktywny() override { return true; }
+    StepGate *gate = nullptr;
+    std::vector<int> refreshes; // the step count at each refresh
+};
+
+class RefreshThreadTest : public testing::Test
+{
+protected:
+    void SetUp() override { viewer.gate = &gate; }
+    void TearDown() override
+    {
+        if (slot) {
+            slot->Terminate();
+            gate.openAll();
+            StopOdswiezThread(&slot);
+        }
+    }
+    void notice() { RestartOdswiezThread(&slot, &viewer); }
+
+    StepGate gate;
+    Viewer viewer;
+    TOdswiezThread *slot = nullptr;
+};
+
+} // namespace
+
+TEST_F(RefreshThreadTest, OneNoticeRefreshesOnceFortyStepsLaterAndTheThreadEnds)
+{
+    notice();
+    gate.step(slot, 39);
+    EXPECT_TRUE(viewer.refreshes.empty());
+    gate.step(slot, 1);
+    EXPECT_EQ(viewer.refreshes, std::vector<int>{40});
+    gate.step(slot, 1);
+    EXPECT_TRUE(slot->Done());
+    slot->WaitFor();
+    EXPECT_TRUE(slot->Finished());
+    EXPECT_EQ(viewer.refreshes.size(), 1u);
+}
+
+TEST_F(RefreshThreadTest, ABurstOfNoticesGivesOneRefreshFortyStepsAfterTheLast)
+{
+    notice();
+    TOdswiezThread *first = slot;
+    for (int i = 0; i < 10; ++i) {
+        gate.step(slot, 7);
+        notice();
+    }
+    EXPECT_EQ(slot, first); // restarted, never replaced
+    gate.step(slot, 39);
+    EXPECT_TRUE(viewer.refreshes.empty());
+    gate.step(slot, 2);
+    // The restart came during the 71st step; forty whole steps follow it.
+    EXPECT_EQ(viewer.refreshes, std::vector<int>{71 + 40});
+}
+
+TEST_F(RefreshThreadTest, ANoticeAfterTheEndReplacesTheThread)
+{
+    notice();
+    gate.step(slot, 41);
+    slot->WaitFor();
+    QPointer<TOdswiezThread> old = slot;
+    notice();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_NE(slot, nullptr);
+    gate.step(slot, 40);
+    EXPECT_EQ(viewer.refreshes, (std::vector<int>{40, 81}));
+}
+
+// A notice that comes after the worker's last look at its counter, while the thread does not
+// yet count as finished, must still be followed by a refresh.
+TEST_F(RefreshThreadTest, ANoticeJustAfterTheLastLookStillGetsARefresh)
+{
+    notice();
+    int ended = 0;
+    // Ending is handed to the UI thread, which holds the thread unfinished until served.
+    slot->OnTerminate = [&](TObject *) { ++ended; };
+    gate.step(slot, 40);
+    gate.release(1);
+    while (!slot->Done())
+        std::this_thread::yield();
+    EXPECT_FALSE(slot->Finished());
+    EXPECT_FALSE(slot->Restart());
+
+    notice();
+    EXPECT_EQ(ended, 1);
+    gate.step(slot, 40);
+    EXPECT_EQ(viewer.refreshes, (std::vector<int>{40, 81}));
+}
+
+TEST_F(RefreshThreadTest, ClosingWhileCountingEndsWithoutARefresh)
+{
+    notice();
+    gate.step(slot, 10);
+    slot->Terminate();
+    gate.openAll();
+    StopOdswiezThread(&slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_TRUE(viewer.refreshes.empty());
+}
+
+TEST_F(RefreshThreadTest, ClosingWhileTheRefreshWaitsRunsItAndEnds)
+{
+    notice();
+    gate.step(slot, 39);
+    gate.release(1); // the worker now hands the refresh to the UI thread and waits
+    slot->Terminate();
+    gate.openAll();
+    StopOdswiezThread(&slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(viewer.refreshes.size(), 1u);
+}
