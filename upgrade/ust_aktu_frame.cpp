@@ -9,6 +9,7 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/textfile.h"
+#include "platform/win/library.h"
 
 #include <memory>
 

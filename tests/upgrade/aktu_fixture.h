@@ -1,5 +1,5 @@
-// A host folder of the test's own: demo databases in baza/, the upgrade library in aktualizacje/,
-// the program path pointing there, virtual time, and a connection to the main database.
+// The test's own host folder (with the upgrade library in aktualizacje/), virtual time, and a
+// connection to its main database such as the host hands to the upgrade.
 #pragma once
 
 #include "host/db/hostdb.h"
@@ -7,10 +7,11 @@
 #include "platform/ado/faults.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
+#include "tests/support/host_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -26,11 +27,7 @@ class AktuFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        hostdb::PrepareDatabases(folder());
-        ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("aktualizacje")));
-        ASSERT_TRUE(QFile::link(QStringLiteral(AKTU_BIBLIOTEKA), sciezkaBiblioteki()));
-        rtl::SetProgramPath(folder());
+        ASSERT_TRUE(QFileInfo(sciezkaBiblioteki()).isFile());
         czas = std::make_unique<rtl::VirtualTime>();
         polaczenie = nowePolaczenie();
         polaczenie->Open();
@@ -43,7 +40,7 @@ protected:
         czas.reset();
     }
 
-    QString folder() const { return dir.path(); }
+    QString folder() const { return host.Path(); }
     QString sciezkaBiblioteki() const
     {
         return folder() + QStringLiteral("/aktualizacje/aktualizacja_4_5_001_4_5_001_r08.so");
@@ -88,7 +85,7 @@ protected:
         return w.isEmpty() ? QStringLiteral("<brak>") : w.first();
     }
 
-    QTemporaryDir dir;
+    km::test::HostFolder host;
     std::unique_ptr<rtl::VirtualTime> czas;
     std::unique_ptr<TADOConnection> polaczenie;
 };

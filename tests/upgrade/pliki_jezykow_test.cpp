@@ -189,12 +189,13 @@ protected:
 TEST_F(ImportJezyka, HeaderOnlyRegistersTheLanguageAndReportsNoProgress)
 {
     wykonaj(QStringLiteral("delete from jezyk where kod_jezyka = 'nl'"));
-    EXPECT_TRUE(importuj({ QStringLiteral("dutch,nl,0,0,1,1043") }));
+    // The header's default flag goes in as it stands; the translation update clears it later.
+    EXPECT_TRUE(importuj({ QStringLiteral("dutch,nl,0,1,1,1043") }));
     EXPECT_EQ(
         wartosc(QStringLiteral(
             "select jezyk, charset, cast(czy_domyslny as int), cast(czy_aktywny as int), system_id "
             "from jezyk where kod_jezyka = 'nl'")),
-        QStringLiteral("dutch|0|0|1|1043"));
+        QStringLiteral("dutch|0|1|1|1043"));
     // The header overwrote the caller's values.
     EXPECT_EQ(nazwa, QStringLiteral("dutch"));
     EXPECT_EQ(kod, QStringLiteral("nl"));

@@ -5,10 +5,10 @@
 #include "upgrade/ust_aktu_frame.h"
 
 #include "platform/rtl/textfile.h"
+#include "platform/win/library.h"
 
 #include <QFile>
 #include <csignal>
-#include <dlfcn.h>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,15 +39,25 @@ protected:
         AktuFixture::SetUp();
         postepy.clear();
         naPostep = nullptr;
-        biblioteka = dlopen(sciezkaBiblioteki().toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(biblioteka, nullptr) << dlerror();
-        wykonajFn = reinterpret_cast<WykonajFn>(dlsym(biblioteka, "_AktuExecuteDll"));
-        przebieg = static_cast<Tust_aktu_frame **>(dlsym(biblioteka, "_ust_aktu_frame"));
-        magazyn = static_cast<void **>(dlsym(biblioteka, "_tlumaczenia_form"));
+        // As the host loads it: by its file name under the host folder.
+        biblioteka
+            = LoadLibrary(QStringLiteral("aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll"));
+        ASSERT_NE(biblioteka, nullptr);
+        wykonajFn = reinterpret_cast<WykonajFn>(GetProcAddress(biblioteka, "_AktuExecuteDll"));
+        przebieg
+            = reinterpret_cast<Tust_aktu_frame **>(GetProcAddress(biblioteka, "_ust_aktu_frame"));
+        magazyn = reinterpret_cast<void **>(GetProcAddress(biblioteka, "_tlumaczenia_form"));
         ASSERT_TRUE(wykonajFn && przebieg && magazyn);
         // A pristine copy of the databases, to compare an interrupted run with a whole one.
         for (const QString &plik : { plikBazy(), hostdb::FilesIn(folder()).config })
             ASSERT_TRUE(QFile::copy(plik, plik + QStringLiteral(".pierwotna")));
+    }
+
+    void TearDown() override
+    {
+        if (biblioteka)
+            FreeLibrary(biblioteka);
+        AktuFixture::TearDown();
     }
 
     int aktualizuj(bool wszystkieJezyki = true, void (*postep)(int) = zapiszPostep)
@@ -101,7 +111,7 @@ protected:
                         .arg(QLatin1String(co), QLatin1String(wartosc)));
     }
 
-    void *biblioteka = nullptr;
+    HMODULE biblioteka = nullptr;
     WykonajFn wykonajFn = nullptr;
     Tust_aktu_frame **przebieg = nullptr;
     void **magazyn = nullptr;
@@ -112,7 +122,7 @@ TEST_F(Aktualizacja, VersionTextsOfTheStep)
     for (const auto &[nazwa, tekst] :
         { std::pair { "_AktuGetOldVersionW", "4.5.001" }, { "_AktuGetOldReleaseW", "07" },
             { "_AktuGetNewVersionW", "4.5.001" }, { "_AktuGetNewReleaseW", "08" } }) {
-        const auto fn = reinterpret_cast<TekstFn>(dlsym(biblioteka, nazwa));
+        const auto fn = reinterpret_cast<TekstFn>(GetProcAddress(biblioteka, nazwa));
         ASSERT_NE(fn, nullptr) << nazwa;
         EXPECT_EQ(fn(), QString::fromLatin1(tekst)) << nazwa;
     }
