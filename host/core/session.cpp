@@ -188,11 +188,12 @@ Variant Session::StoredSetting(const QString &name, const QString &module, int i
         return Null();
     auto row = Query(m_settingsConnection.get(),
         QStringLiteral("select wartosc from ustawienia where co = :co and kod = :kod"
-                       " and (id_u = :idu or id_u is null)"
+                       " and (id_u = :idu or id_u is null) and (id_f = :f or id_f is null)"
                        " order by case when id_u is null then 1 else 0 end,"
                        " case when id_f is null then 1 else 0 end, id_ust limit 1"),
         { { QStringLiteral("co"), name }, { QStringLiteral("kod"), module },
-            { QStringLiteral("idu"), idU > 0 ? Variant(idU) : Null() } });
+            { QStringLiteral("idu"), idU > 0 ? Variant(idU) : Null() },
+            { QStringLiteral("f"), Variable(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")) } });
     return row->IsEmpty() ? Null() : row->FieldByName(QStringLiteral("wartosc"))->Value();
 }
 

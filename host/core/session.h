@@ -53,7 +53,8 @@ public:
     void ReloadTexts();
 
     // A stored setting (table ustawienia): the user's row when idU > 0 and there is one, else
-    // the row for all users; its text, or Null when there is none.
+    // the row for all users; of those, the active company's before the one for all companies
+    // (other companies' rows do not count). Its text, or Null when there is none.
     Variant StoredSetting(const QString &name, const QString &module, int idU) const;
 
     // The host's configuration variables, case-insensitive by module and name; Unassigned
