@@ -252,18 +252,38 @@ private:
     void setText(RowFilter::Node &n, QString value)
     {
         if (n.op == Op::Like) {
+            // "[%]", "[*]" and "[[]" stand for the character itself; any other "[" is literal.
             auto wild = [](QChar c) { return c == QLatin1Char('%') || c == QLatin1Char('*'); };
-            if (!value.isEmpty() && wild(value.front())) {
+            struct PatternChar
+            {
+                QChar c;
+                bool literal;
+            };
+            std::vector<PatternChar> pattern;
+            for (int k = 0; k < value.size(); ++k) {
+                if (value[k] == QLatin1Char('[') && k + 2 < value.size()
+                    && value[k + 2] == QLatin1Char(']')
+                    && (wild(value[k + 1]) || value[k + 1] == QLatin1Char('['))) {
+                    pattern.push_back({value[k + 1], true});
+                    k += 2;
+                } else {
+                    pattern.push_back({value[k], false});
+                }
+            }
+            auto isWild = [&](const PatternChar &p) { return !p.literal && wild(p.c); };
+            if (!pattern.empty() && isWild(pattern.front())) {
                 n.anyPrefix = true;
-                value.remove(0, 1);
+                pattern.erase(pattern.begin());
             }
-            if (!value.isEmpty() && wild(value.back())) {
+            if (!pattern.empty() && isWild(pattern.back())) {
                 n.anySuffix = true;
-                value.chop(1);
+                pattern.pop_back();
             }
-            if (std::any_of(value.begin(), value.end(), wild))
+            if (std::any_of(pattern.begin(), pattern.end(), isWild))
                 fail(QStringLiteral("like allows a wildcard only at the start or the end"));
-            n.text = value;
+            n.text.clear();
+            for (const PatternChar &p : pattern)
+                n.text += p.c;
             return;
         }
         switch (n.field.compareAs) {

@@ -26,7 +26,8 @@ using FieldResolver = std::function<std::optional<FieldRef>(const QString &name)
 int compareCells(const RowStore &rows, int column, int a, int b);
 
 // "nazwa_dll ='x' and (id < 5 or kod like 'AB%')": comparisons of a field with a literal
-// (=, <>, <, >, <=, >=, like with % or * at either end), joined by and/or, in parentheses.
+// (=, <>, <, >, <=, >=, like with % or * at either end; "[%]", "[*]" and "[[]" in a like
+// pattern are the characters themselves), joined by and/or, in parentheses.
 // Raises EDatabaseError, naming the fault, for anything else.
 class RowFilter
 {
