@@ -1,0 +1,58 @@
+// The report job handed to the report engine: which report to run, its parameters, formula files
+// and the columns of a printed list. Every caller of the engine builds the same record, so its
+// layout is an interface between deliverables; all three types are plain values.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+
+class TApplication;
+class TStringList;
+class TWinControl;
+
+// One report parameter ("@nazwa_programu", ...) or one formula file.
+struct parm
+{
+    QString name;
+    QString value = QStringLiteral("0");
+    QString tekst3 = QStringLiteral("0"); // carried along, not read
+    QString tekst4;                       // carried along, not read
+    int32_t liczba = 0;                   // carried along, not read
+};
+
+// One column of a printed list; "!podsumowanie" is the list's extra title.
+struct field_info
+{
+    QString nazwa;
+    QString tytul;
+    QString podsumowanie;
+    int32_t lewa = 0;      // twips from the left margin
+    int32_t szerokosc = 0; // twips
+    uint8_t wyrownanie = 0; // 0 left, 1 right, 2 centre
+};
+
+struct crystal_param
+{
+    QString ReportName;
+    QString NazwaRaportuOpisu;
+    int32_t rozciagaj_logo = 0;
+    bool czy_osobno = false;
+    std::deque<parm> ParamsByName;
+    std::deque<parm> FormulasByName;
+    std::deque<field_info> Pola;
+    QString IdRealizacji;
+    // Prepared translation lines; handing a list to the engine hands over its ownership, so
+    // copies carry the pointer and never free it.
+    TStringList *PrzygotowaneTlumaczenia = nullptr;
+};
+
+// The engine's export "_run_crystal_ext"; the result text comes back through the first pointer:
+// empty when the report ran, "NO_DATA" when it had no data, else an error text.
+using run_crystal_ext_fn = void (*)(QString *wynik, intptr_t tag, TApplication *aplikacja,
+                                    int nieUzywany, crystal_param zadanie, int modalny,
+                                    bool podglad, QString *plikWyjsciowy, int *odpowiedz,
+                                    bool oknoPostepu, TWinControl *rodzicDialogow,
+                                    int czyscDummy, int trybWyjscia, int format,
+                                    bool zachowajNazwe);

@@ -1,0 +1,82 @@
+// List printing through the report engine: the column descriptions of the generic list report
+// (in twips, at most 25 columns, the page limit), the date-range text and the parameters of the
+// job, and the call itself with its data file, which lives only while the engine runs.
+#pragma once
+
+#include "ramka/crystal_param.h"
+
+#include "platform/rtl/datetime.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace ramka {
+
+// Screen pixels to twips, as the report expects them (a single-precision constant).
+constexpr float kTwipsPerPixel = 15.544011f;
+// A column that starts at or beyond this edge prints without caption, summary and data.
+constexpr int kPrintPageLimit = 62370;
+constexpr int kPrintMaxColumns = 25;
+
+// One printed column as the list gives it: a chooser row or a visible grid column.
+struct PrintSource
+{
+    QString field;
+    QString caption;
+    int width = 0;          // pixels
+    uint8_t alignment = 0;  // 0 left, 1 right, 2 centre
+    QString summary;        // the summary row's text for the column, "" when none
+};
+
+struct PrintColumns
+{
+    // One entry per printed column, pole1..pole25, then the extra title when there is one.
+    std::deque<field_info> pola;
+    // The printed columns' fields in print order (row-check fields left out).
+    QStringList fields;
+    // How many columns start before the page limit: only those get data.
+    int fitCount = 0;
+};
+
+// The row-check columns of the list, never printed.
+bool isRowCheckField(const QString &field);
+
+PrintColumns printColumns(const std::vector<PrintSource> &sources, const QString &extraTitle);
+
+// What the filter panel shows of the date range.
+struct PrintDateRange
+{
+    bool panelVisible = false;
+    bool fromVisible = false;
+    bool toVisible = false;
+    TDateTime from;
+    TDateTime to;
+};
+
+// "- 01-01-2024 - 31-01-2024", "- <from word> 05-02-2024", "- <all>", or "" without the panel.
+QString printDateRangeText(const PrintDateRange &range, const QString &allWord,
+                           const QString &fromWord, const QString &toWord);
+
+// The seven report parameters of a list print, in their order.
+struct PrintParams
+{
+    QString programName;   // @nazwa_programu
+    int reportDates = 0;   // @data_rap: the setting daty_rap (its absolute value is sent)
+    QString title;         // @tytul and @nazwa_pliku
+    QString userName;      // @uzytk_rap
+    QString dateRange;     // @nazwa_pliku2
+    bool oneRowSelected = false; // @chrome_tabs_caption
+};
+
+crystal_param printJob(const QString &reportPath, const PrintParams &params,
+                       std::deque<field_info> pola);
+
+// Writes the data file, hands the job to the engine (preview in a window, not modal for lists)
+// and deletes the file as soon as the engine returns, also when it failed. The engine's result:
+// "" printed, "NO_DATA", or an error text. Raises when the data file cannot be written.
+QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const QString &dataFile,
+                    const QStringList &dataLines, intptr_t tag, TApplication *application,
+                    int modal, bool preview);
+
+} // namespace ramka

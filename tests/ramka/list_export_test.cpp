@@ -1,0 +1,146 @@
+#include "ramka/list_export.h"
+
+#include "tests/ramka/list_fixture.h"
+
+#include <QFile>
+
+using namespace ramka;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray golden(const QString &name)
+{
+    return readBytes(QStringLiteral(KM_GOLDEN_DIR "/") + name);
+}
+
+class ListExport : public ListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ListFixture::SetUp();
+        exec("create table stawki (id int, nazwa nvarchar(50), kwota money, aktywny bit, "
+             "opis nvarchar(200))");
+    }
+
+    void twoRows()
+    {
+        exec("insert into stawki values (1, 'Stawka; \"A\"', 1234.5, 1, "
+             "'X & Y <Z>' || char(13) || char(10) || 'O''Neil')");
+        exec("insert into stawki values (2, 'Zwykła', null, null, 'prosty')");
+    }
+
+    std::unique_ptr<TADOQuery> rows()
+    {
+        auto q = query("select * from stawki order by id");
+        static_cast<TNumericField *>(q->FieldByName("kwota"))->SetDisplayFormat("#,##0.00");
+        return q;
+    }
+
+    // Writes all three files of the list and compares them with the checked-in ones.
+    void expectGolden(const QString &stem)
+    {
+        auto q = rows();
+        const std::vector<ExportColumn> columns = {
+            {"nazwa", "Nazwa", 100}, {"kwota", "Kwota", 100}, {"aktywny", "", 100},
+            {"opis", "Opis <i>", 33}};
+        ExportTexts texts{"Stawki 2024/2025 & inne", {"AKTYWNY"}, "Tak", "Nie"};
+        ASSERT_TRUE(saveExportFile(csvLines(q.get(), columns, texts), path(stem + ".csv"),
+                                   rtl::TextEncoding::Ansi));
+        ASSERT_TRUE(saveExportFile(htmlLines(q.get(), columns, texts), path(stem + ".html"),
+                                   rtl::TextEncoding::Utf16LE));
+        const QStringList fields = printDataFields({"czy_zaznaczono_ramka", "nazwa", "kwota",
+                                                    "aktywny", "opis"},
+                                                   25);
+        ASSERT_TRUE(saveExportFile(printDataLines(q.get(), fields, texts), path(stem + ".xml"),
+                                   rtl::TextEncoding::Utf8));
+        for (const char *ext : {".csv", ".html", ".xml"}) {
+            // KM_UPDATE_GOLDEN=1 writes the files anew (then look at them before checking in).
+            if (qEnvironmentVariableIsSet("KM_UPDATE_GOLDEN")) {
+                QFile::remove(QStringLiteral(KM_GOLDEN_DIR "/") + stem + ext);
+                QFile::copy(path(stem + ext), QStringLiteral(KM_GOLDEN_DIR "/") + stem + ext);
+            }
+            EXPECT_EQ(readBytes(path(stem + ext)), golden(stem + ext)) << ext;
+        }
+    }
+};
+
+TEST_F(ListExport, EmptyListGivesHeadersOnly)
+{
+    expectGolden("lista_pusta");
+}
+
+// Quoting of ";", quotes and line breaks in CSV, escaping in HTML and XML, check-box columns with
+// and without a value, a thousands separator that CSV drops, an empty caption.
+TEST_F(ListExport, TwoRowsInEveryFormat)
+{
+    twoRows();
+    expectGolden("lista_dwa_wiersze");
+}
+
+TEST_F(ListExport, ProgressIsToldOncePerWholePercent)
+{
+    for (int i = 0; i < 250; ++i)
+        exec(QString("insert into stawki (id, nazwa) values (%1, 'n')").arg(i));
+    auto q = rows();
+    std::vector<int> told;
+    csvLines(q.get(), {{"nazwa", "Nazwa", 10}}, {}, [&](int p) { told.push_back(p); });
+    ASSERT_EQ(told.size(), 100u);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), 99);
+}
+
+TEST_F(ListExport, ExportValueRewritesOnlyThePrintFile)
+{
+    twoRows();
+    auto q = rows();
+    const QStringList lines = printDataLines(
+            q.get(), {"id", "nazwa"}, {}, [](const QString &field, const QString &value) {
+                return field == "id" ? "#" + value : value;
+            });
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[2].startsWith("<row><pole1>#1</pole1><pole2>Stawka; \"A\"</pole2><pole3></pole3>"));
+    EXPECT_TRUE(lines[2].endsWith("<pole25></pole25></row>"));
+}
+
+TEST(ListExportRules, FileEndingChoosesTheFormatWhateverItsCase)
+{
+    const struct
+    {
+        const char *name;
+        ExportFormat format;
+    } cases[] = {{"lista.csv", ExportFormat::Csv},   {"lista.CSV", ExportFormat::Csv},
+                 {"lista.html", ExportFormat::Html}, {"LISTA.HTML", ExportFormat::Html},
+                 {"lista.txt", ExportFormat::None},  {"lista.htm", ExportFormat::None},
+                 {"cs", ExportFormat::None}};
+    for (const auto &c : cases)
+        EXPECT_EQ(exportFormatOfFileName(c.name), c.format) << c.name;
+    EXPECT_EQ(defaultExportFileName("Stawki 2024/2025"), "Stawki 2024 2025");
+}
+
+TEST(ListExportRules, HtmlWidthsAreTruncatedSharesOrEqualWithoutWidths)
+{
+    const std::vector<ExportColumn> five = {{"a", "", 100}, {"b", "", 100}, {"c", "", 100},
+                                            {"d", "", 100}, {"e", "", 33}};
+    EXPECT_EQ(htmlWidthPercents(five), (std::vector<int>{23, 23, 23, 23, 7}));
+    EXPECT_EQ(htmlWidthPercents({{"a", "", 0}, {"b", "", 0}, {"c", "", 0}}),
+              (std::vector<int>{33, 33, 33}));
+}
+
+TEST(ListExportRules, PrintFieldsSkipRowChecksAndStopAtTheCount)
+{
+    QStringList thirty;
+    for (int i = 1; i <= 30; ++i)
+        thirty << QString("p%1").arg(i);
+    EXPECT_EQ(printDataFields(thirty, 99).size(), 25);
+    EXPECT_EQ(printDataFields({"czy_zaznaczono", "a", "czy_zaznaczono_ramka", "b", "c"}, 2),
+              (QStringList{"a", "b"}));
+}
+
+} // namespace
