@@ -6,6 +6,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxedits.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -36,10 +37,11 @@ QString iconName(int typ)
     }
 }
 
-TButton *makeButton(TForm *owner, TPanel *parent, int left, int top, int width,
-                    const QString &caption, int result)
+TVDXColorButton *makeButton(TForm *owner, TPanel *parent, int left, int top, int width,
+                            const QString &caption, int result, int style = 0)
 {
-    auto *b = new TButton(owner); // owned by the box form
+    auto *b = new TVDXColorButton(owner); // owned by the box form
+    b->SetColorStyle(style);
     b->SetParent(parent);
     b->SetBounds(left, top, width, 24);
     b->SetCaption(caption);
@@ -135,7 +137,7 @@ TMessageBox::TMessageBox(TApplication *aplikacja, const QString &tekst, const QS
     if (typ == 2) {
         Przycisk1 = makeButton(Okno, PanelPrzyciskow, 89, 10, 152,
                                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak")),
-                               mrYes);
+                               mrYes, 2);
         Przycisk2 = makeButton(Okno, PanelPrzyciskow, Przycisk1->Left() + Przycisk1->Width() + 13,
                                10, 152,
                                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie")),

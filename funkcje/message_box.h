@@ -6,7 +6,7 @@
 #include <QString>
 
 class TApplication;
-class TButton;
+class TVDXColorButton;
 class TForm;
 class TImage;
 class TLabel;
@@ -39,7 +39,7 @@ public:
     TImage *Ikona;
     TLabel *EtykietaTytulu;
     TLabel *EtykietaTekstu;
-    TButton *Przycisk1;
-    TButton *Przycisk2 = nullptr;
+    TVDXColorButton *Przycisk1;
+    TVDXColorButton *Przycisk2 = nullptr;
     bool AutoSzerokosc = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxedits.h"
 #include "tests/support/modal.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ TEST_F(MessageBoxTest, AQuestionHasYesAndNoSideBySide)
     EXPECT_EQ(box.Przycisk2->BoundsRect(), TRect(254, 10, 406, 34));
     EXPECT_EQ(box.Przycisk1->ModalResult(), mrYes);
     EXPECT_EQ(box.Przycisk2->ModalResult(), mrNo);
+    EXPECT_EQ(box.Przycisk1->ColorStyle(), 2);
+    EXPECT_EQ(box.Przycisk2->ColorStyle(), 0);
     EXPECT_EQ(box.Przycisk1->Caption(), u"Resstrings_IDS_DrTygKBisTak"_s);
     EXPECT_EQ(box.EtykietaTytulu->Caption(), Application->Title());
 }
