@@ -186,6 +186,13 @@ void TThread::Synchronize(TThread *thread, const std::function<void()> &method)
         std::rethrow_exception(call.error);
 }
 
+int TThread::SynchronizePending()
+{
+    SyncQueue &q = syncQueue();
+    std::lock_guard lock(q.mutex);
+    return static_cast<int>(q.calls.size());
+}
+
 bool TThread::CheckSynchronize()
 {
     SyncQueue &q = syncQueue();

@@ -49,6 +49,8 @@ public:
     void Synchronize(const std::function<void()> &method) { Synchronize(this, method); }
     // Runs pending Synchronize calls; true when there were any. UI thread only.
     static bool CheckSynchronize();
+    // Calls that workers queued and the UI thread has not served yet.
+    static int SynchronizePending();
     static bool IsMainThread();
 
 protected:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -214,6 +215,10 @@ TEST_F(RefreshThreadTest, ClosingWhileTheRefreshWaitsRunsItAndEnds)
     notice();
     gate.step(slot, 39);
     gate.release(1); // the worker now hands the refresh to the UI thread and waits
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TThread::SynchronizePending() == 0 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    ASSERT_EQ(TThread::SynchronizePending(), 1);
     slot->Terminate();
     gate.openAll();
     StopOdswiezThread(&slot);
