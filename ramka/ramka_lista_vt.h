@@ -1,0 +1,399 @@
+// The list frame of every module: the rows of one dataset in the virtual DB grid, with its tool
+// bar, filter strip, pop-up menu and status bar. A template: it owns the controls, the state and
+// the order of steps, and calls virtual steps that derived frames fill.
+#pragma once
+
+#include "ramka/ramka_types.h"
+
+#include "platform/rtl/classes.h"
+#include "platform/vcl/forms.h"
+#include "platform/vdx/vdxdbgrid.h"
+
+#include <QPointer>
+#include <QSet>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TADOQuery;
+class TADOStoredProc;
+class TCustomADODataSet;
+class TDataSource;
+class TVDXComboBox;
+class TMenuItem;
+class TOpenDialog;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TSaveDialog;
+class TShape;
+class TRichEdit;
+class TStatusBar;
+class TStatusPanel;
+class TTabSheet;
+class TTimer;
+class TToolBar;
+class TToolButton;
+class TVDXDateTimePickerEdit;
+class TVDXEdit;
+class Tpustak_child_form;
+class FlagsImages;
+class TKolorHintWindow;
+
+// The twelve list colours (0x00BBGGRR).
+struct SKoloryListy
+{
+    TColor naglowekCzcionka = 0;
+    TColor naglowekCzcionkaZaznaczona = 0;
+    TColor naglowekZaznaczony = 0;
+    TColor naglowekNiezaznaczony = 0;
+    TColor naglowekFiltrAktywny = 0;
+    TColor naglowekFiltrNieaktywny = 0;
+    TColor naglowekFiltrNieaktywny2 = 0;
+    TColor czcionka = 0;
+    TColor czcionkaZaznaczona = 0;
+    TColor zaznaczone = 0;
+    TColor niezaznaczonyGl = 0;
+    TColor niezaznaczonyPom = 0;
+};
+
+// What the cell-painting steps get: the canvas, the node, the header column, the cell and its
+// one-line text.
+struct SRysowanieKomorki
+{
+    TCanvas *canvas;
+    PVirtualNode wezel;
+    TColumnIndex kolumna;
+    TRect rect;
+    QString tekst;
+};
+
+class Tramka_lista_vtree : public TFrame, public IRamka
+{
+    Q_OBJECT
+public:
+    explicit Tramka_lista_vtree(TComponent *Owner);
+    ~Tramka_lista_vtree() override;
+    void BeforeDestruction() override;
+
+    // Designed controls.
+    TPanel *pPanelGlowny;
+    TToolBar *ToolBar;
+    TToolButton *nowy, *edycja, *usun, *nkopiowanie, *odswiez, *usunfiltry, *zapisz, *podglad,
+            *widoczne, *reset, *dostosuj_szerokosc, *tbImportZPliku, *tbExportDoPliku;
+    TToolBar *ToolBarDodatkowy;
+    TPanel *pPanelFiltry;
+    TToolBar *tbZapiszFiltryListy;
+    TToolButton *bZapiszFiltryListy;
+    TVDXComboBox *zakres_dat;
+    TVDXComboBox *ktora_data;
+    TVDXDateTimePickerEdit *okres_od;
+    TVDXDateTimePickerEdit *okres_do;
+    TToolBar *tbOkres_zastosuj;
+    TToolButton *bOkres_zastosuj;
+    TVDXEdit *szukany_tekst;
+    TToolBar *tbWyszukiwanieFrazy;
+    TToolButton *bWyszWgFrazyZastosuj, *bSzukany_tekst;
+    TPopupMenu *pmWyszWgFrazy;
+    TVDXVirtualDBGrid *ListaGrid;
+    TVDXADODataSet *Lista;
+    TDataSource *ListaDS;
+    TStatusBar *StatusBar;
+    TPanel *pPanelDoRozPodsumowania;
+    TPopupMenu *dostosuj_popup;
+    TMenuItem *pnowy, *pedycja, *pCofnijZmiane, *pusun, *pKopiowanie, *Odwiez1, *NZaznaczKreska,
+            *pZaznaczAll, *pOdznaczAll, *pzapisz, *ppodglad, *pwidoczne;
+    TPopupMenu *pmPodsumowanie;
+    TMenuItem *Kopiujdoschowka;
+    TADOStoredProc *usun_rekord, *usuwanie, *UsunPowiazPliki;
+    TADOQuery *qListaPowiazPliki;
+    TADOQuery *kwerkaTarno;
+    TSaveDialog *SD;
+    TOpenDialog *OD;
+    TTimer *Timer1;
+    TTimer *hint_delayT, *hint_timeoutT;
+
+    // Set-up, once after construction; again on an open list it only reopens the list.
+    void Inicjalizuj(const QString &nazwaDll, bool osadzony, int uprawnienia, const QString &tytul,
+                     const QString &nazwaWlasciciela, bool obiektowy);
+    void MozeZamknac(bool &CanClose);
+    void AnulujLadowanie(bool zamknij);
+    void UstawKopiowanie(bool widoczne);
+    void ZamknijOknaFiltrow();
+    int UstawRekord(int id, const QString &pole);
+    int UstawRekordWgGuid(int id, const TGUID &guid, const QString &pole);
+    TForm *FormaRamki() const;
+    int ZaladujBibliotekiHosta();
+
+    // Configuration by a derived frame, before Inicjalizuj.
+    void DodajKolumneCheckBox(const QString &pole, bool pustyDlaNull);
+    void DodajKolumneBezFiltra(const QString &pole);
+    void DodajSortowanieZastepcze(const QString &kolumna, const QString &sortowanie);
+
+    // IRamka.
+    bool CzyWierszPrzechodzi(TDataSet *zbior) override;
+    void OdswiezSiatke() override;
+    TWinControl *Kontrolka() override;
+    TDBGridColumns *Kolumny() override;
+    QString Nazwa() override;
+    TFilterCollector *Get_FilterCollector() override;
+    bool CzyKolumnaPominieta(int kolumna) override;
+    void DopasujSzerokosciRaz() override;
+
+    // Opening, refresh, button state.
+    void ListaBeforeOpen(TDataSet *DataSet);
+    void ListaAfterOpen(TDataSet *DataSet);
+    void ListaAfterClose(TDataSet *DataSet);
+    void ListaFetchComplete(TDataSet *DataSet);
+    void odswiezClick(TObject *Sender);
+    void OdswiezZachowujacPozycje();
+    void WlaczOdtwarzanieSesji();
+    void UsunSkrotyNieaktywnych();
+
+    // Layout storage.
+    void OdczytUstawienListyPoczatek();
+    void ZapisUstawienListy(bool tylkoOkres);
+    void ResetUstawienListy();
+    void resetClick(TObject *Sender);
+    void ZapamietajKolumny();
+    void UsunZapamietaneKolumny();
+    bool CzyZmienionoKolumny() const;
+    void ZastosujUstawieniaKolumn(TDataSet *wiersze);
+    void UstawKolumne(int index, const QString &pole, const QString &napis, int szerokosc,
+                      int widoczna, int wyrownanie);
+    int ZnajdzZapamietanaKolumne(const QString &pole) const;
+    void UsunZapamietanaKolumne(int index);
+
+    // Colours, fonts and widths.
+    void UstawKoloryListy();
+    void PobierzKoloryListy(SKoloryListy *kolory);
+    void WczytajKoloryZPliku(SKoloryListy *kolory);
+    QString KluczSzerokosci() const;
+    bool CzyDopasowacSzerokosci();
+    void ZapiszFlageSzerokosci();
+    void ZamknijFiltryKolumn();
+    void dostosuj_szerokoscClick(TObject *Sender);
+    void FrameResize(TObject *Sender);
+    void ToolBarResize(TObject *Sender);
+    void tbImportZPlikuClick(TObject *Sender);
+    void tbExportDoPlikuClick(TObject *Sender);
+
+    // Record actions.
+    void nowyClick(TObject *Sender);
+    void edycjaClick(TObject *Sender);
+    void nkopiowanieClick(TObject *Sender);
+    QString ZwrocTekstOpis(const QString &szablon, TDataSet *zbior);
+    int ZnajdzZakladkeEdycji(int id, bool kopia);
+    TForm *ZnajdzOknoEdycji(int id, bool kopia);
+    void PobierzZaznaczone(std::vector<SCheck> *wynik);
+    bool pomocClick();
+    void dostosuj_popupPopup(TObject *Sender);
+    void ChronWierszeSystemowe();
+    void pnowyClick(TObject *Sender);
+    void pedycjaClick(TObject *Sender);
+    void pusunClick(TObject *Sender);
+    void pzapiszClick(TObject *Sender);
+    void ppodgladClick(TObject *Sender);
+    void pwidoczneClick(TObject *Sender);
+    void pKopiowanieClick(TObject *Sender);
+    void pZaznaczAllClick(TObject *Sender);
+    void pOdznaczAllClick(TObject *Sender);
+
+    // Reopening edit windows.
+    void Timer1Timer(TObject *Sender);
+
+    // Date ranges.
+    void UzupelnijZakresyDat(bool krotka);
+    void zakres_datChange(TObject *Sender);
+    void ZamienKolumneDaty(const QString &nowaKolumna);
+    void ktora_dataChange(TObject *Sender);
+    void ktora_dataClick(TObject *Sender);
+    void ktora_dataDropDown(TObject *Sender);
+    void okres_odExit(TObject *Sender);
+    void okres_odCloseUp(TObject *Sender);
+    void okres_doExit(TObject *Sender);
+    void okres_doCloseUp(TObject *Sender);
+    void okres_odKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void okres_Change(TObject *Sender);
+    void bZapiszFiltryListyClick(TObject *Sender);
+
+    // Steps the next tools fill: header and hints, summary, deletion, column filters, phrase
+    // search, export, printing and the column chooser.
+    void SortowanieDomyslne();
+    SCheck ZaznaczonyWiersz();
+    void usunfiltryClick(TObject *Sender);
+    void UzupelnijKolumnyWyszukiwania(bool zMenu);
+    void UtworzMenuWyszukiwania();
+    void usunClick(TObject *Sender);
+    void zapiszClick(TObject *Sender);
+    void podgladClick(TObject *Sender);
+    void widoczneClick(TObject *Sender);
+
+    // Painting, keys and sorting.
+    void ListaGridDrawTextNode(TBaseVirtualTree *Sender, TCanvas *TargetCanvas, PVirtualNode Node,
+                               TColumnIndex Column, const QString &Text, const TRect &CellRect,
+                               bool &DefaultDraw);
+    void ListaGridHeaderDraw(TVTHeader *Sender, TCanvas *HeaderCanvas, TVirtualTreeColumn *Column,
+                             const TRect &R, bool Hover, bool Pressed, TVTDropMarkMode DropMark);
+    void StatusBarDrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const TRect &Rect);
+    void ListaGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridKeyPress(TObject *Sender, QChar &Key);
+    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridHeaderClick(TVTHeader *Sender, const TVTHeaderHitInfo &HitInfo);
+    void ListaGridNodeDblClick(TBaseVirtualTree *Sender, const THitInfo &HitInfo);
+    void RysujTekstKomorki(SRysowanieKomorki &info, const QString &tekst, TAlignment wyrownanie,
+                           bool ikona);
+    void RysujTrafienie(SRysowanieKomorki &info, const QString &tekst);
+    void RysujTekstZaznaczenia(SRysowanieKomorki &info, TColumn *kolumna, const QString &tekst,
+                               bool symbol);
+    void RysujStrzalkeSortowania(TCanvas *plotno, const TRect &r, bool aktywna);
+    bool CzyKolumnaMaFiltr(int kolumna);
+    bool CzyNadLejkiem(int kolumna, int x);
+    QString KlauzulaSortowania(const QString &pole);
+    // Sorts the loaded rows by a column as a click on its header title does.
+    void SortujWgKolumny(TColumnIndex kolumna);
+    bool UstawSzerokoscPanelu(TStatusPanel *panel, int waska, int szeroka, int potrzebna);
+
+    // Frame state, named as the system names it.
+    QString NazwaDll;
+    QString TytulListy;
+    QString NazwaFormy;
+    int Uprawnienia = 0;
+    bool TrybObiektowy = false;
+    bool TrybOsadzony = true;
+    bool EdycjaWZakladkach = true;
+    bool Modalna = false;
+    QString KolumnaDaty;
+    QString WybranaKolumnaDaty;
+    TStringList PolaDat;
+    QString SzablonOpisu;
+    QString SzablonZapytania;
+    QString TekstZapytania;
+    TStringList SortowaniaZastepcze;
+    QString DomyslneSortowanie;
+    bool SortujDomyslnie = true;
+    TStringList KolumnyCheckBox;
+    TStringList KolumnyBezFiltru;
+    TStringList KolumnyKoloru;
+    TStringList KolumnyZIkona;
+    TStringList KolumnyWyszukiwania;
+    QString TekstTak;
+    QString TekstNie;
+    QString PodpowiedzFiltru;
+    QString FormatDaty;
+    TStringList PolaLiczbowe;
+    TStringList MiejscaDziesietne;
+    TStringList PolaKwotowe;
+    std::unique_ptr<TFilterCollector> Filtry;
+    std::deque<TUstKolumna> UstawieniaKolumn;
+    std::map<QString, bool> WidocznoscPrzyciskow;
+    bool FiltryKolumn = true;
+    int KodZakresuDat = 0;
+    bool KopiowanieWidoczne = false;
+    bool Zaladowano = false;
+    bool Zajety = false;
+    bool KonczenieLadowania = false;
+    bool Anulowanie = false;
+    bool PodsumowanieDoPrzeliczenia = false;
+    bool ZarzadzajPrzyciskami = true;
+    bool EdycjaWylaczona = false;
+    TCloseEvent PoprzedniOnClose;
+    bool EdycjaQEV = false;
+    bool EdycjaZUVO = false;
+    int RodzajAplikacji = 0;
+    void *UchwytHubstate = nullptr;
+    void *UchwytDatalib = nullptr;
+    int (*FunkcjaGetIdu)() = nullptr;
+    FlagsImages *Ikony = nullptr;
+    SKoloryListy KoloryListy;
+    TColor KolorWiersza = 0;
+    bool TrybTakNie = true;
+    bool PustyDlaNull = false;
+    bool KwadratyZaznaczenia = false;
+    bool PogrubSystemowe = false;
+    bool JestWierszSystemowy = false;
+    QString WpisanyTekst;
+    int PozycjaTrafienia = 1;
+    bool PostepEksportu = false;
+    int SzerokoscLejka = 21;
+    QSet<int> ObcieteNaglowki;
+    int PierwszaMalowanaKolumna = 0;
+    bool PodwojneKlikniecieTrwa = false;
+    bool SesjaOdtworzona = false;
+    std::vector<int> OknaDoOtwarcia;
+    std::function<bool(int id)> OnCzyRekordUsuniety;
+
+protected:
+    // The frame's own virtual steps, in slot order.
+    virtual QString WartoscEksportu(const QString &pole, const QString &wartosc);
+    virtual void ZapiszUstawieniaDodatkowe(TCustomADODataSet *procedura);
+    virtual void OdczytajUstawieniaDodatkowe(TDataSet *wiersze);
+    virtual void UtworzFiltryKolumn();
+    virtual QString WarunekFrazyDodatkowy(const QString &fraza);
+    virtual void RysujCheckBox(SRysowanieKomorki &info, TColumn *kolumna);
+    virtual void KolorKomorki(SRysowanieKomorki &info, TColumn *kolumna);
+    virtual void PoFiltrowaniu();
+    virtual void UstawDomyslnyZakresDat();
+    virtual void NowyRekord();
+    virtual void NowyRekordWZakladce(TTabSheet *zakladka);
+    virtual void NowyRekordWOknie(TForm *okno);
+    virtual void EdytujRekord(bool kopia, int id, const TGUID &guid);
+    virtual void EdytujRekordWZakladce(TTabSheet *zakladka, bool kopia, int id, const TGUID &guid);
+    virtual void EdytujRekordWOknie(TForm *okno, bool kopia, int id, const TGUID &guid);
+    virtual void Edytuj(bool kopia);
+    virtual void PodwojneKlikniecie();
+    virtual bool KlawiszListy(uint16_t &Key, TShiftState Shift);
+    virtual bool CzySzybkaEdycja();
+    virtual void WarunekWyszukiwania();
+    virtual Tpustak_child_form *UtworzOknoEdycji();
+    virtual void PowiazOknoEdycji(TComponent *okno);
+    virtual QString TytulDodatkowyWydruku();
+    virtual bool UstawNaglowkiKolumn();
+    virtual void UsunZaznaczone(bool pytaj);
+    virtual QString PytanieUsunZaznaczone();
+    virtual void CofnijZmianyBezPostepu();
+    virtual void CofnijZmiany();
+    virtual QString TekstPodsumowania(const QString &tekst, const QString &pole);
+    virtual void PrzeliczPodsumowanie();
+    virtual void UstawPrzyciski();
+    virtual bool CzyPodsumowanie();
+    virtual void UstawOpisyMenu();
+    virtual void PoInicjalizacji();
+    virtual bool Usuwanie_rekordu(SCheck wiersz);
+    virtual bool CzyMoznaUsunac(int id);
+    virtual bool PoUsunieciuRekordu(int id);
+    virtual void PoUsunieciuZaznaczonych();
+    virtual void UstawOpisOkna(TControl *kontrolka);
+    virtual void OtworzListe();
+    virtual void DopasujSzerokosci(const QString &pole);
+    virtual int SzerokoscKolumny(TColumn *kolumna);
+    virtual QString ZwrocOpis(TCustomADODataSet *zbior);
+
+    int IdUzytkownika() const;
+    void PokazTrybUprawnien();
+    void PrzeniesZZakladki();
+    void ZamykanieFormy(TObject *Sender, TCloseAction &Action);
+
+private:
+    enum class Miejsce;
+    Miejsce MiejsceEdycji() const;
+    void budujKontrolki();
+    void ustawKoniecOkresu();
+    void uzupelnijRodzajeDat();
+    // The data fields of the last open: name and type.
+    std::vector<std::pair<QString, TFieldType>> polaListy_;
+    void podstawZnacznikiDat();
+    bool filtrWidoczny() const;
+    int stanDopasowania_ = -1;
+    struct HakZamykania;
+    bool zamykanieZainstalowane_ = false;
+    QPointer<TForm> formaZamykania_;
+    // Alive while the frame is: a close hook left behind in a chain only passes the call on.
+    std::shared_ptr<char> zywy_ = std::make_shared<char>();
+    std::vector<TUstKolumna> migawkaKolumn() const;
+    // The columns as restored (or reset): what the destructor compares the grid with.
+    std::vector<TUstKolumna> zapamietaneKolumny_;
+    bool jestMigawka_ = false;
+};

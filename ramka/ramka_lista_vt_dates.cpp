@@ -1,0 +1,135 @@
+// The list frame's date range: presets, the date kind, the picker order and saving the range.
+#include "ramka/ramka_lista_vt.h"
+
+#include "ramka/date_presets.h"
+#include "ramka/ramka_services.h"
+#include "ramka/sql_date_markers.h"
+
+void Tramka_lista_vtree::UzupelnijZakresyDat(bool krotka)
+{
+    zakres_dat->Items()->Clear();
+    for (int kod : ramka::presetCodes(krotka, EdycjaQEV))
+        zakres_dat->Items()->AddObject(PobierzTekstZasobu(ramka::presetCaptionKey(kod)),
+                                       reinterpret_cast<void *>(intptr_t(kod)));
+    zakres_dat->SetTag(krotka ? 1 : 0);
+}
+
+void Tramka_lista_vtree::UstawDomyslnyZakresDat()
+{
+    zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(12))));
+    zakres_datChange(nullptr);
+}
+
+void Tramka_lista_vtree::zakres_datChange(TObject *Sender)
+{
+    const int indeks = zakres_dat->ItemIndex();
+    if (indeks < 0)
+        return;
+    const int kod = int(reinterpret_cast<intptr_t>(zakres_dat->Items()->Objects(indeks)));
+    if (kod == ramka::kPresetMore) {
+        UzupelnijZakresyDat(false);
+        if (KodZakresuDat >= 0)
+            zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
+                    reinterpret_cast<void *>(intptr_t(KodZakresuDat))));
+        zakres_dat->SetDroppedDown(true);
+        return;
+    }
+    const double odPrzed = okres_od->DateTime().Val;
+    const double doPrzed = okres_do->DateTime().Val;
+    okres_od->SetEnabled(false);
+    okres_do->SetEnabled(false);
+    ktora_data->SetEnabled(true);
+
+    TDateTime od = odPrzed, do_ = doPrzed;
+    if (kod == ramka::kPresetOwn) {
+        okres_od->SetEnabled(true);
+        okres_do->SetEnabled(true);
+    } else if (kod == ramka::kPresetInspection) {
+        TDateTime kontrolaOd, kontrolaDo;
+        if (PobierzOkresKontroli(kontrolaOd, kontrolaDo, PobierzBaze())) {
+            od = kontrolaOd;
+            do_ = ramka::rangeEndMoment(std::floor(kontrolaDo.Val), false);
+        }
+    } else {
+        ramka::computePreset(kod, Date(), od, do_);
+        if (kod == ramka::kPresetAll || ramka::presetCaptionKey(kod).isEmpty())
+            ktora_data->SetEnabled(false); // no range: the date kind means nothing
+    }
+    okres_od->SetDateTime(od);
+    okres_do->SetDateTime(do_);
+    KodZakresuDat = kod;
+    if (Sender && (okres_od->DateTime().Val != odPrzed || okres_do->DateTime().Val != doPrzed))
+        odswiezClick(Sender);
+}
+
+void Tramka_lista_vtree::ZamienKolumneDaty(const QString &nowaKolumna)
+{
+    const QString tekst = Lista->CommandText();
+    const QString nowy = ramka::exchangeDateColumn(tekst, nowaKolumna);
+    if (nowy != tekst)
+        Lista->SetCommandText(nowy);
+}
+
+void Tramka_lista_vtree::ktora_dataChange(TObject *Sender)
+{
+    const int indeks = ktora_data->ItemIndex();
+    if (indeks < 0 || indeks >= PolaDat.Count())
+        return;
+    WybranaKolumnaDaty = PolaDat[indeks];
+    TVDXDateView widok = dvDay;
+    if (auto *pole = qobject_cast<TDateTimeField *>(Lista->FindField(WybranaKolumnaDaty)))
+        if (pole->DisplayFormat().contains(QLatin1String("MMMM")))
+            widok = dvMonth;
+    okres_od->SetView(widok);
+    okres_do->SetView(widok);
+    KolumnaDaty = WybranaKolumnaDaty;
+    odswiezClick(Sender);
+}
+
+void Tramka_lista_vtree::ktora_dataClick(TObject *Sender)
+{
+    odswiezClick(Sender);
+}
+
+void Tramka_lista_vtree::ktora_dataDropDown(TObject *)
+{
+    DopasujSzerokoscListyCombo(ktora_data);
+}
+
+void Tramka_lista_vtree::okres_odExit(TObject *)
+{
+    if (okres_od->DateTime().Val > okres_do->DateTime().Val && std::floor(okres_do->Date().Val) > 0)
+        okres_do->SetDate(std::floor(okres_od->Date().Val));
+}
+
+void Tramka_lista_vtree::okres_odCloseUp(TObject *Sender)
+{
+    okres_odExit(Sender);
+}
+
+void Tramka_lista_vtree::okres_doExit(TObject *)
+{
+    if (okres_od->DateTime().Val > okres_do->DateTime().Val && std::floor(okres_do->Date().Val) > 0)
+        okres_od->SetDate(std::floor(okres_do->Date().Val));
+}
+
+void Tramka_lista_vtree::okres_doCloseUp(TObject *Sender)
+{
+    okres_doExit(Sender);
+}
+
+void Tramka_lista_vtree::okres_odKeyDown(TObject *Sender, uint16_t &Key, TShiftState)
+{
+    if (Key == 13)
+        odswiezClick(Sender);
+}
+
+void Tramka_lista_vtree::okres_Change(TObject *)
+{
+    bOkres_zastosuj->SetEnabled(true);
+}
+
+void Tramka_lista_vtree::bZapiszFiltryListyClick(TObject *)
+{
+    ZapisUstawienListy(true);
+}
