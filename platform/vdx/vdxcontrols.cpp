@@ -1,0 +1,217 @@
+#include "platform/vdx/vdxcontrols.h"
+
+#include "platform/rtl/sysutils.h"
+
+#include <QDoubleValidator>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+constexpr int ObjectRole = Qt::UserRole;
+// The check state last seen, so only a change of the check mark counts as a click on it.
+constexpr int SeenStateRole = Qt::UserRole + 1;
+
+} // namespace
+
+// ---- TVDXCheckListStrings
+
+void TVDXCheckListStrings::check(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+int TVDXCheckListStrings::Count() const
+{
+    return box_->list()->count();
+}
+
+QString TVDXCheckListStrings::Strings(int index) const
+{
+    check(index);
+    return box_->list()->item(index)->text();
+}
+
+void TVDXCheckListStrings::SetStrings(int index, const QString &s)
+{
+    check(index);
+    box_->list()->item(index)->setText(s);
+}
+
+void *TVDXCheckListStrings::Objects(int index) const
+{
+    check(index);
+    return reinterpret_cast<void *>(box_->list()->item(index)->data(ObjectRole).value<quintptr>());
+}
+
+void TVDXCheckListStrings::SetObjects(int index, void *object)
+{
+    check(index);
+    box_->list()->item(index)->setData(ObjectRole,
+                                       QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+}
+
+void TVDXCheckListStrings::Insert(int index, const QString &s)
+{
+    InsertObject(index, s, nullptr);
+}
+
+void TVDXCheckListStrings::InsertObject(int index, const QString &s, void *object)
+{
+    if (index < 0 || index > Count())
+        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    auto *item = new QListWidgetItem(s); // owned by the list once inserted
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setData(SeenStateRole, int(Qt::Unchecked));
+    item->setData(ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    box_->list()->insertItem(index, item);
+}
+
+void TVDXCheckListStrings::Delete(int index)
+{
+    check(index);
+    delete box_->list()->takeItem(index);
+}
+
+void TVDXCheckListStrings::Clear()
+{
+    box_->list()->clear();
+}
+
+// ---- TVDXCheckListBox
+
+TVDXCheckListBox::TVDXCheckListBox(TComponent *owner)
+    : TWinControl(owner, std::make_unique<QListWidget>()),
+      items_(std::make_unique<TVDXCheckListStrings>(this))
+{
+    SetTabStop(true);
+    SetColor(clWindow);
+    QObject::connect(list(), &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int state = int(item->checkState());
+        if (item->data(SeenStateRole).toInt() == state)
+            return;
+        item->setData(SeenStateRole, state);
+        if (!settingState_ && OnClickCheck)
+            OnClickCheck(this);
+    });
+}
+
+TVDXCheckListBox::~TVDXCheckListBox() = default;
+
+QListWidget *TVDXCheckListBox::list() const
+{
+    return static_cast<QListWidget *>(Widget());
+}
+
+TCheckBoxState TVDXCheckListBox::State(int index) const
+{
+    switch (list()->item(index)->checkState()) {
+    case Qt::Checked:
+        return cbChecked;
+    case Qt::PartiallyChecked:
+        return cbGrayed;
+    default:
+        return cbUnchecked;
+    }
+}
+
+void TVDXCheckListBox::SetState(int index, TCheckBoxState v)
+{
+    QListWidgetItem *item = list()->item(index);
+    if (!item)
+        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    settingState_ = true;
+    item->setCheckState(v == cbChecked ? Qt::Checked
+                                       : v == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+    settingState_ = false;
+}
+
+bool TVDXCheckListBox::ItemEnabled(int index) const
+{
+    return list()->item(index)->flags().testFlag(Qt::ItemIsEnabled);
+}
+
+void TVDXCheckListBox::SetItemEnabled(int index, bool v)
+{
+    QListWidgetItem *item = list()->item(index);
+    item->setFlags(v ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+}
+
+int TVDXCheckListBox::ItemIndex() const
+{
+    return list()->currentRow();
+}
+
+void TVDXCheckListBox::SetItemIndex(int v)
+{
+    list()->setCurrentRow(v);
+}
+
+// ---- TVDXFloatEdit
+
+TVDXFloatEdit::TVDXFloatEdit(TComponent *owner) : TEdit(owner)
+{
+    applyValidator();
+}
+
+void TVDXFloatEdit::SetDecimals(int v)
+{
+    decimals_ = v;
+    applyValidator();
+}
+
+void TVDXFloatEdit::SetMinValue(long double v)
+{
+    minValue_ = v;
+    applyValidator();
+}
+
+void TVDXFloatEdit::SetMaxValue(long double v)
+{
+    maxValue_ = v;
+    applyValidator();
+}
+
+void TVDXFloatEdit::applyValidator()
+{
+    auto *validator = new QDoubleValidator(edit()); // owned by the line edit
+    validator->setDecimals(decimals_);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
+    if (maxValue_ > minValue_)
+        validator->setRange(double(minValue_), double(maxValue_), decimals_);
+    const QValidator *old = edit()->validator();
+    edit()->setValidator(validator);
+    if (old && old->parent() == edit())
+        delete old;
+}
+
+double TVDXFloatEdit::Value() const
+{
+    double v = 0;
+    return TryStrToFloat(Text(), v) ? v : 0.0;
+}
+
+void TVDXFloatEdit::SetValue(double v)
+{
+    if (maxValue_ > minValue_)
+        v = std::clamp(v, double(minValue_), double(maxValue_));
+    SetText(FormatFloat(decimals_ > 0 ? QStringLiteral("0.") + QString(decimals_, QLatin1Char('0'))
+                                      : QStringLiteral("0"),
+                        v));
+}
+
+// ---- TVDXBoundLabel
+
+TVDXBoundLabel::TVDXBoundLabel(TComponent *owner) : TLabel(owner)
+{
+    SetVisible(false);
+}
+
+void TVDXBoundLabel::SetActive(bool v)
+{
+    active_ = v;
+    SetVisible(v);
+}

@@ -1,0 +1,123 @@
+// The package's check list box (items with objects and check marks), number edit and bound
+// label.
+#pragma once
+
+#include "platform/vcl/stdctrls.h"
+
+#include <memory>
+
+class QListWidget;
+class TVDXCheckListBox;
+
+// The items of a check list box: texts with objects, as the list widget holds them.
+class TVDXCheckListStrings : public TStrings
+{
+public:
+    explicit TVDXCheckListStrings(TVDXCheckListBox *box) : box_(box) { }
+    int Count() const override;
+    QString Strings(int index) const override;
+    void SetStrings(int index, const QString &s) override;
+    void *Objects(int index) const override;
+    void SetObjects(int index, void *object) override;
+    void Insert(int index, const QString &s) override;
+    void InsertObject(int index, const QString &s, void *object) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    void check(int index) const;
+    TVDXCheckListBox *box_;
+};
+
+class TVDXCheckListBox : public TWinControl
+{
+    Q_OBJECT
+    Q_PROPERTY(bool AllowGrayed READ AllowGrayed WRITE SetAllowGrayed)
+public:
+    explicit TVDXCheckListBox(TComponent *owner);
+    ~TVDXCheckListBox() override;
+
+    TStrings *Items() const { return items_.get(); }
+    bool Checked(int index) const { return State(index) == cbChecked; }
+    void SetChecked(int index, bool v) { SetState(index, v ? cbChecked : cbUnchecked); }
+    TCheckBoxState State(int index) const;
+    void SetState(int index, TCheckBoxState v);
+    bool ItemEnabled(int index) const;
+    void SetItemEnabled(int index, bool v);
+    bool AllowGrayed() const { return allowGrayed_; }
+    void SetAllowGrayed(bool v) { allowGrayed_ = v; }
+    int ItemIndex() const;
+    void SetItemIndex(int v);
+
+    TNotifyEvent OnClickCheck;
+
+    QListWidget *list() const;
+
+private:
+    std::unique_ptr<TVDXCheckListStrings> items_;
+    bool allowGrayed_ = false;
+    bool settingState_ = false;
+};
+
+// A number edit with a number of decimals and a range.
+class TVDXFloatEdit : public TEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
+    Q_PROPERTY(double MinValue READ minValueDouble WRITE setMinValueDouble)
+    Q_PROPERTY(double MaxValue READ maxValueDouble WRITE setMaxValueDouble)
+    Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+public:
+    explicit TVDXFloatEdit(TComponent *owner);
+
+    int Decimals() const { return decimals_; }
+    void SetDecimals(int v);
+    long double MinValue() const { return minValue_; }
+    void SetMinValue(long double v);
+    long double MaxValue() const { return maxValue_; }
+    void SetMaxValue(long double v);
+    // The number shown; a value outside the range is brought into it (a range 0..0 is none).
+    double Value() const;
+    void SetValue(double v);
+    int Wymagany() const { return wymagany_; }
+    void SetWymagany(int v) { wymagany_ = v; }
+
+private:
+    double minValueDouble() const { return double(minValue_); }
+    void setMinValueDouble(double v) { SetMinValue(v); }
+    double maxValueDouble() const { return double(maxValue_); }
+    void setMaxValueDouble(double v) { SetMaxValue(v); }
+    void applyValidator();
+
+    int decimals_ = 2;
+    long double minValue_ = 0;
+    long double maxValue_ = 0;
+    int wymagany_ = 0;
+};
+
+// A caption bound to an edit control: its layout against the control (1 left, 4 above, ...),
+// an indent, a widest width, and whether it shows.
+class TVDXBoundLabel : public TLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(int LabelLayout READ LabelLayout WRITE SetLabelLayout)
+    Q_PROPERTY(int Indent READ Indent WRITE SetIndent)
+    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+    Q_PROPERTY(int MaxWidth READ MaxWidth WRITE SetMaxWidth)
+public:
+    explicit TVDXBoundLabel(TComponent *owner);
+
+    int LabelLayout() const { return labelLayout_; }
+    void SetLabelLayout(int v) { labelLayout_ = v; }
+    int Indent() const { return indent_; }
+    void SetIndent(int v) { indent_ = v; }
+    bool Active() const { return active_; }
+    void SetActive(bool v);
+    int MaxWidth() const { return Constraints()->MaxWidth(); }
+    void SetMaxWidth(int v) { Constraints()->SetMaxWidth(v); }
+
+private:
+    int labelLayout_ = 0;
+    int indent_ = 0;
+    bool active_ = false;
+};
