@@ -8,6 +8,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/typinfo.h"
+#include "platform/vdx/vdxcontrols.h"
 #include "platform/vdx/vdxedits.h"
 #include "platform/win/messages.h"
 
@@ -85,6 +86,64 @@ void sNoFocused::PrzywrocZdarzenia()
     }
     m_pominiete.clear();
     m_zapisane.clear();
+}
+
+void UstawWartoscCheckList(TVDXCheckListBox *lista, TObject *obiekt, bool dodaj)
+{
+    TStrings *items = lista->Items();
+    if (dodaj && obiekt && items->IndexOfObject(obiekt) < 0)
+        items->AddObject(QString(), obiekt);
+    const int index = obiekt ? items->IndexOfObject(obiekt) : -1;
+    if (index >= 0)
+        lista->SetChecked(index, true);
+}
+
+void UstawWartoscCheckList(TVDXCheckListBox *lista, std::deque<TObject *> obiekty, bool dodaj)
+{
+    for (int i = 0; i < lista->Items()->Count(); ++i)
+        lista->SetChecked(i, false);
+    for (TObject *obiekt : obiekty)
+        UstawWartoscCheckList(lista, obiekt, dodaj);
+}
+
+std::deque<TObject *> ZwrocWartoscCheckList(TVDXCheckListBox *lista)
+{
+    std::deque<TObject *> wynik;
+    for (int i = 0; i < lista->Items()->Count(); ++i) {
+        if (lista->Checked(i))
+            wynik.push_back(static_cast<TObject *>(lista->Items()->Objects(i)));
+    }
+    return wynik;
+}
+
+void UstawZakresFloatEdit(TVDXFloatEdit *edycja, int miejsca, long double minimum,
+                          long double maksimum)
+{
+    if (!edycja)
+        return;
+    edycja->SetDecimals(miejsca);
+    edycja->SetMinValue(minimum);
+    edycja->SetMaxValue(maksimum);
+}
+
+void UstawBoundLabel(TVDXBoundLabel *etykieta, const QString &tekst)
+{
+    etykieta->SetCaption(tekst);
+    etykieta->Font()->SetName(QStringLiteral("Segoe UI"));
+    etykieta->SetLabelLayout(1);
+    etykieta->SetIndent(2);
+    etykieta->SetActive(true);
+}
+
+void UstawBoundLabelNaglowek(TVDXBoundLabel *etykieta, const QString &tekst, int maksSzerokosc)
+{
+    etykieta->SetCaption(tekst);
+    etykieta->Font()->SetColor(TColor(32 | (111 << 8) | (175 << 16)));
+    etykieta->Font()->SetName(QStringLiteral("Segoe UI"));
+    etykieta->Font()->SetStyle(etykieta->Font()->Style() + TFontStyles{fsBold});
+    etykieta->SetLabelLayout(4);
+    etykieta->SetMaxWidth(maksSzerokosc);
+    etykieta->SetActive(true);
 }
 
 void UstawWartoscComboBox(TVDXComboBoxnew *combo, TObject *obiekt, bool dodaj, const QString &tekst)

@@ -7,6 +7,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal.h"
+#include "platform/vdx/vdxcontrols.h"
 #include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxedits.h"
 #include "tests/support/modal.h"
@@ -117,6 +118,57 @@ TEST(ComboValues, AddSelectAndReadBack)
     EXPECT_EQ(ZwrocWartoscComboBox(combo), nullptr);
     UstawWartoscComboBox(combo, nullptr, true, u"pusty"_s);
     EXPECT_EQ(combo->Items()->Count(), 2);
+}
+
+TEST(CheckListValues, CheckedObjectsInItemOrder)
+{
+    TForm form(nullptr);
+    auto *box = new TVDXCheckListBox(&form);
+    QObject a, b, c, absent;
+    box->Items()->AddObject(u"a"_s, &a);
+    box->Items()->AddObject(u"b"_s, &b);
+    UstawWartoscCheckList(box, nullptr, true);
+    UstawWartoscCheckList(box, &absent, false);
+    EXPECT_EQ(box->Items()->Count(), 2);
+    EXPECT_TRUE(ZwrocWartoscCheckList(box).empty());
+    UstawWartoscCheckList(box, &c, true);
+    EXPECT_EQ(box->Items()->Count(), 3);
+    EXPECT_EQ(box->Items()->Strings(2), QString());
+    UstawWartoscCheckList(box, &a, false);
+    EXPECT_EQ(ZwrocWartoscCheckList(box), (std::deque<TObject *>{&a, &c}));
+
+    box->SetState(1, cbGrayed);
+    box->SetItemEnabled(0, false);
+    UstawWartoscCheckList(box, std::deque<TObject *>{&b}, false);
+    EXPECT_EQ(ZwrocWartoscCheckList(box), std::deque<TObject *>{&b});
+    EXPECT_EQ(box->State(0), cbUnchecked) << "disabled items are unchecked too";
+}
+
+TEST(EditStyling, NumberRangeAndBoundLabels)
+{
+    TForm form(nullptr);
+    auto *number = new TVDXFloatEdit(&form);
+    UstawZakresFloatEdit(number, 4, 0, 99999.9L);
+    UstawZakresFloatEdit(nullptr, 4, 0, 1);
+    EXPECT_EQ(number->Decimals(), 4);
+    EXPECT_EQ(double(number->MaxValue()), double(99999.9L));
+
+    auto *label = new TVDXBoundLabel(&form);
+    UstawBoundLabel(label, u"Nazwa"_s);
+    EXPECT_EQ(label->Caption(), u"Nazwa"_s);
+    EXPECT_EQ(label->Font()->Name(), u"Segoe UI"_s);
+    EXPECT_EQ(label->LabelLayout(), 1);
+    EXPECT_EQ(label->Indent(), 2);
+    EXPECT_TRUE(label->Active());
+
+    auto *header = new TVDXBoundLabel(&form);
+    header->Font()->SetStyle(TFontStyles{fsItalic});
+    UstawBoundLabelNaglowek(header, u"Dane"_s, 150);
+    EXPECT_EQ(header->Font()->Color(), TColor(32 | (111 << 8) | (175 << 16)));
+    EXPECT_EQ(header->Font()->Style(), (TFontStyles{fsItalic, fsBold}));
+    EXPECT_EQ(header->LabelLayout(), 4);
+    EXPECT_EQ(header->MaxWidth(), 150);
+    EXPECT_TRUE(header->Active());
 }
 
 TEST(ControlMarks, RequiredMarkAndTag)
