@@ -792,17 +792,63 @@ HWND TWinControl::Handle()
     return handle_;
 }
 
+// Virtual-key codes as the original's key events carry them, whatever the platform's own
+// native codes are.
+uint16_t vcl::VirtualKeyOf(int key, const QString &text)
+{
+    constexpr uint16_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
+                       VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
+                       VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+                       VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+                       VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70;
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return uint16_t(VK_F1 + (key - Qt::Key_F1));
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return uint16_t(key);
+    if (text.size() == 1 && text.at(0).toLatin1() != 0) {
+        const QChar c = text.at(0).toUpper();
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return uint16_t(c.unicode());
+    }
+    return 0;
+}
+
 bool TWinControl::WidgetEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(event);
         if (OnKeyDown) {
-            uint16_t key = static_cast<uint16_t>(ke->nativeVirtualKey() ? ke->nativeVirtualKey()
-                                                                        : ke->key());
-            OnKeyDown(this, key, shiftOf(ke->modifiers()));
-            if (key == 0)
-                return true;
+            uint16_t key = vcl::VirtualKeyOf(ke->key(), ke->text());
+            if (key) {
+                OnKeyDown(this, key, shiftOf(ke->modifiers()));
+                if (key == 0)
+                    return true;
+            }
         }
         if (OnKeyPress && !ke->text().isEmpty()) {
             QChar ch = ke->text().at(0);

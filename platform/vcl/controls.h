@@ -15,6 +15,12 @@
 #include <vector>
 
 class TWinControl;
+
+namespace vcl {
+// The original's virtual-key code of a Qt key (VK_RETURN, VK_LEFT, F-keys, digits and letters as
+// upper case); 0 for a key that has none here.
+uint16_t VirtualKeyOf(int qtKey, const QString &text);
+} // namespace vcl
 class TPopupMenu;
 
 using TObject = QObject;

@@ -351,7 +351,7 @@ bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
         break;
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(event);
-        uint16_t key = vdx::virtualKeyOf(ke->key(), ke->text());
+        uint16_t key = vcl::VirtualKeyOf(ke->key(), ke->text());
         const TShiftState shift = shiftOf(ke->modifiers());
         if (OnKeyDown && key) {
             OnKeyDown(this, key, shift);

@@ -14,11 +14,9 @@
 
 namespace {
 
-constexpr uint16_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
-                   VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
-                   VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
-                   VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D,
-                   VK_DELETE = 0x2E, VK_F1 = 0x70;
+constexpr uint16_t VK_TAB = 0x09, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+                   VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
+                   VK_DOWN = 0x28;
 
 // How far from a column's right edge the mouse starts a resize, and how far it must travel
 // before a press on a header column becomes a drag.
@@ -81,44 +79,6 @@ void drawText(TCanvas *canvas, const TRect &r, const QString &text, TAlignment a
 } // namespace
 
 namespace vdx {
-
-uint16_t virtualKeyOf(int key, const QString &text)
-{
-    switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: break;
-    }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return uint16_t(VK_F1 + (key - Qt::Key_F1));
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return uint16_t(key);
-    if (text.size() == 1 && text.at(0).toLatin1() != 0) {
-        const QChar c = text.at(0).toUpper();
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            return uint16_t(c.unicode());
-    }
-    return 0;
-}
 
 // The column header strip above the rows.
 class HeaderView : public QWidget
@@ -1565,7 +1525,7 @@ bool TBaseVirtualTree::WidgetEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(event);
-        uint16_t key = vdx::virtualKeyOf(ke->key(), ke->text());
+        uint16_t key = vcl::VirtualKeyOf(ke->key(), ke->text());
         const TShiftState shift = shiftOf(ke->modifiers());
         // Tab moves the focus on, unless the window procedure asks for it.
         if (key == VK_TAB && !(Perform(WM_GETDLGCODE_, 0, 0) & DLGC_WANTTAB_))
@@ -1585,7 +1545,7 @@ bool TBaseVirtualTree::WidgetEvent(QEvent *event)
     }
     case QEvent::KeyRelease: {
         auto *ke = static_cast<QKeyEvent *>(event);
-        uint16_t key = vdx::virtualKeyOf(ke->key(), ke->text());
+        uint16_t key = vcl::VirtualKeyOf(ke->key(), ke->text());
         if (OnKeyUp && key)
             OnKeyUp(this, key, shiftOf(ke->modifiers()));
         return true;

@@ -479,9 +479,3 @@ class TVDXVirtualStringTree : public TVirtualStringTree
 public:
     explicit TVDXVirtualStringTree(TComponent *owner) : TVirtualStringTree(owner) { }
 };
-
-namespace vdx {
-// Qt key to the original's virtual-key code (VK_RETURN, VK_LEFT, letters as upper case, ...);
-// 0 when there is none.
-uint16_t virtualKeyOf(int qtKey, const QString &text);
-} // namespace vdx

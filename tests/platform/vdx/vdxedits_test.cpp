@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <functional>
 
 namespace {
@@ -45,5 +47,24 @@ TEST(VdxEdits, HintInsideAndRequiredMarkByName)
         SetPropValue(ctl, "Wymagany", 3);
         EXPECT_EQ(GetPropValue(ctl, "Wymagany").toInt(), 3) << c.className;
     }
+    vcl::Free(form);
+}
+
+// Key handlers hear the original's virtual-key codes, whatever the platform's native codes are.
+TEST(VdxEdits, KeyHandlersGetVirtualKeyCodes)
+{
+    TForm *form = vcl::Create<TForm>(nullptr);
+    auto *edit = new TVDXEdit(form);
+    edit->SetParent(form);
+    std::vector<uint16_t> keys;
+    edit->OnKeyDown = [&](TObject *, uint16_t &key, TShiftState) { keys.push_back(key); };
+    for (auto [qtKey, text] : {std::pair{int(Qt::Key_Return), QString("\r")},
+                               std::pair{int(Qt::Key_A), QString("a")},
+                               std::pair{int(Qt::Key_F5), QString()},
+                               std::pair{int(Qt::Key_Down), QString()}}) {
+        QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QApplication::sendEvent(edit->Widget(), &e);
+    }
+    EXPECT_EQ(keys, (std::vector<uint16_t>{13, 'A', 0x74, 0x28}));
     vcl::Free(form);
 }
