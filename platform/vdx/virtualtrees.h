@@ -476,6 +476,14 @@ private:
 class TVDXVirtualStringTree : public TVirtualStringTree
 {
     Q_OBJECT
+    Q_PROPERTY(QString SearchLabelHint READ SearchLabelHint WRITE SetSearchLabelHint)
 public:
     explicit TVDXVirtualStringTree(TComponent *owner) : TVirtualStringTree(owner) { }
+
+    // The label hint of the tree's search field.
+    QString SearchLabelHint() const { return searchLabelHint_; }
+    void SetSearchLabelHint(const QString &v) { searchLabelHint_ = v; }
+
+private:
+    QString searchLabelHint_;
 };
