@@ -1,12 +1,18 @@
 // Types shared by the list frames and their tools: the frame's interface for the filter classes
-// and the column chooser, a selected row, a designed column, and the column-filter collector.
+// and the column chooser, a selected row, a designed column, and the column-value filters with
+// their collector.
 #pragma once
 
 #include "platform/ado/db.h"
 #include "platform/rtl/guid.h"
+#include "platform/vcl/controls.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 
+#include <QPointer>
 #include <QString>
+#include <deque>
+#include <map>
 #include <vector>
 
 class TDataSet;
@@ -16,8 +22,10 @@ class TCustomImageList;
 class TDBGridColumns;
 class TVDXADODataSet;
 class TVDXVirtualDBGrid;
-class TPanel;
+class TVDXEdit;
 class TButton;
+class TListView;
+class TListItem;
 class TFilterCollector;
 
 // How the filter classes and the column chooser reach a list frame. No reference counting: the
@@ -61,10 +69,37 @@ struct TUstKolumna
     TAlignment wyrownanie = taLeftJustify;
 };
 
-// The value filter of one grid column with its pop-up panel.
+// The value filter of one grid column: the distinct display values of the loaded rows, each
+// with a check mark, in a pop-up panel under the column's header. Unchecked values hide their
+// rows. The collector owns the filters; the frame owns the pop-up controls.
 class TComboFiltr
 {
 public:
+    // One value as the pop-up shows it.
+    struct item
+    {
+        bool checked = true;    // as shown and edited; the row test reads it
+        bool accepted = true;   // as of the last OK
+        bool remembered = true; // kept while the value is out of view
+        QString text;
+        bool partial = false;   // the all-values entry only: some values checked
+        bool shown = true;
+        bool inView = true;        // occurs in rows passing the more recent filters
+        bool matchesPhrase = true; // occurs in rows matching the phrase search
+        bool present = true;       // occurs in the loaded rows (else kept from before a reload)
+        TDateTime date;
+    };
+
+    // One entry of the value index, keyed by display text.
+    struct TComboFiltrPozycja
+    {
+        bool inView = false;
+        std::vector<TBookmark> bookmarks;
+        TDateTime date;
+    };
+
+    static constexpr int MaksWierszy = 20;
+
     TComboFiltr(const QString &pole, TFieldType typ, TVDXVirtualDBGrid *siatka,
                 const QString &tekstTak, const QString &tekstNie, bool zamianaNumeru,
                 TFilterCollector *kolektor);
@@ -72,23 +107,89 @@ public:
     TComboFiltr(const TComboFiltr &) = delete;
     TComboFiltr &operator=(const TComboFiltr &) = delete;
 
+    // Builds the pop-up on first use and reloads or reshows the values as the state asks.
+    void WczytajWartosci(TVDXADODataSet *zbior, IRamka *ramka, TCustomImageList *obrazki);
+    // Places the pop-up under the header at the column's right edge x; disables OK.
+    void UstawPolozenie(int x);
+    void Pokaz(bool pokaz);
+    // false also drops the values.
+    void UstawAktywny(bool aktywny);
+    void UstawWidocznoscWartosci(bool widoczne);
+    void UstawZgodnoscZFraza(bool zgodne);
+    // OK: the shown marks become the accepted ones.
+    void ZatwierdzZaznaczenie();
+    // Cancel: the shown marks go back to the accepted ones.
+    void ZapamietajZaznaczenie();
+    void WyczyscWartosci();
+
     QString Pole() const { return pole_; }
+    TFieldType Typ() const { return typ_; }
     bool Aktywny() const { return aktywny_; }
-    void UstawAktywny(bool aktywny) { aktywny_ = aktywny; }
-    // What the next loading of its values must do (1 load, 2 reshow, 3 reload and re-apply).
+    // What the next loading of its values must do: 1 read the dataset, 2 reshow from the flags,
+    // 3 reopened while active (read and apply again at the next filtering), 0 nothing.
     int Stan() const { return stan_; }
     void UstawStan(int stan) { stan_ = stan; }
     bool Dostepny() const { return dostepny_; }
     void UstawDostepny(bool dostepny) { dostepny_ = dostepny; }
+    bool KolumnaCheckBox() const { return kolumnaCheckBox_; }
+    void UstawKolumneCheckBox(bool v) { kolumnaCheckBox_ = v; }
+    // 0 while inactive; the most recently applied active filter has the highest number.
+    int Numer() const { return numer_; }
+    void UstawNumer(int numer) { numer_ = numer; }
+    // The column's field, looked up anew at each filtering.
+    TField *Field() const { return field_; }
 
-    // The pop-up panel and its Cancel button; none until the values are first loaded.
+    // The pop-up controls; none until the values are first loaded.
     TPanel *Panel() const { return panel_; }
-    TButton *Anuluj() const { return anuluj_; }
+    TListView *Lista() const { return panel_ ? lista_ : nullptr; }
+    TButton *OK() const { return panel_ ? ok_ : nullptr; }
+    TButton *Anuluj() const { return panel_ ? anuluj_ : nullptr; }
+    TPanel *PanelSzukania() const { return panel_ ? panelSzukania_ : nullptr; }
+    TVDXEdit *Szukaj() const { return panel_ ? szukaj_ : nullptr; }
     bool CzyPokazany() const;
-    void Pokaz(bool pokaz);
-    void ZapamietajZaznaczenie() {}
+
+    // The owner's OK handler (the frame's ComboFiltrMouseUp), called with the value list.
+    TMouseEvent OnOK;
+
+    // Every value, the shown list (the all-values entry first) and the search hits.
+    const std::deque<item *> &Wszystkie() const { return wszystkie_; }
+    const std::deque<item *> &Pokazane() const { return pokazane_; }
+    const std::deque<item *> &Trafienia() const { return trafienia_; }
+    const std::map<QString, TComboFiltrPozycja> &Indeks() const { return indeks_; }
+    // How many values are checked (the all-values entry not counted).
+    int LiczbaZaznaczonych() const;
+    // The value of a row, by its bookmark; null for a row loaded after the values.
+    item *PozycjaWiersza(const TBookmark &zakladka) const;
+    // The empty-value, uncheck-all and check-all captions.
+    QString NapisPusty() const { return napisPusty_; }
+    QString NapisOdznacz() const { return napisOdznacz_; }
+    QString NapisZaznacz() const { return napisZaznacz_; }
+
+    // A mouse up on a row of the value list, as the user clicks it.
+    void KliknijWiersz(int wiersz);
 
 private:
+    friend class TFilterCollector;
+    void budujPopup(IRamka *ramka, TCustomImageList *obrazki);
+    void dodajWartosc(const QString &tekst, bool widoczna, const TBookmark &zakladka,
+                      TDateTime data);
+    QString tekstWiersza() const;
+    void czytajZbior(TVDXADODataSet *zbior);
+    void odswiezListeWartosci();
+    void sortujPokazane();
+    void ustawPozycjeWszystkie(int liczba);
+    void poKliknieciuWartosci();
+    void dopasujRozmiar();
+    const std::deque<item *> &listaWUzyciu() const;
+    bool wyszukiwanie() const;
+    void szukajZmiana();
+    void listaData(TListItem *pozycja);
+    void listaRysuj(TListItem *pozycja, bool &domyslnie);
+    void listaMouseUp(TMouseButton przycisk, TShiftState shift, int x, int y);
+    void okMouseUp(TObject *Sender, TMouseButton przycisk, TShiftState shift, int x, int y);
+    void anulujMouseUp();
+    void usunWszystkieNaPozycji();
+
     QString pole_;
     TFieldType typ_;
     TVDXVirtualDBGrid *siatka_;
@@ -98,8 +199,28 @@ private:
     bool aktywny_ = false;
     int stan_ = 1;
     bool dostepny_ = true;
-    TPanel *panel_ = nullptr;
+    bool kolumnaCheckBox_ = false;
+    int numer_ = 0;
+    TField *field_ = nullptr;
+
+    // The panel holds the other controls; whoever frees it first, the others go with it.
+    QPointer<TPanel> panel_;
+    TPanel *panelDolny_ = nullptr;
+    TButton *ok_ = nullptr;
     TButton *anuluj_ = nullptr;
+    TPanel *panelSzukania_ = nullptr;
+    TVDXEdit *szukaj_ = nullptr;
+    TListView *lista_ = nullptr;
+
+    item *wszystkieWartosci_ = nullptr;
+    // The value of each row, by the row's bookmark.
+    std::vector<item *> wgZakladki_;
+    std::deque<item *> wszystkie_;
+    std::deque<item *> pokazane_;
+    std::deque<item *> trafienia_;
+    std::map<QString, bool> zapamietane_;
+    std::map<QString, TComboFiltrPozycja> indeks_;
+    QString napisPusty_, napisOdznacz_, napisZaznacz_;
 };
 
 // The column-value filters of one frame, applied to its dataset together with the sort and
@@ -117,12 +238,20 @@ public:
     bool CzyAktywny() const;
     bool CzyWarunekFrazy() const { return !warunekFrazy_.isEmpty(); }
     void UstawWarunekFrazy(const QString &warunek) { warunekFrazy_ = warunek; }
+    QString WarunekFrazy() const { return warunekFrazy_; }
     void UstawSzukanaFraze(const QString &fraza);
     int OstatniNumer() const;
     TComboFiltr *OstatniFiltr() const;
-    // Applies the sort text, the phrase condition and the active filters to the dataset.
+    // Applies the sort text, the phrase condition and the active filters to the dataset. A
+    // phrase condition the dataset rejects raises EDatabaseError; the sort and the filters
+    // stay as they were applied up to there.
     void Filtruj();
     void WylaczFiltry();
+
+    // What an OK in a pop-up does to the filters (the owner's OK handler calls it): a proper
+    // subset of the values makes the filter the most recent active one, all or none switch it
+    // off. The filter whose value list sent it; null when none.
+    TComboFiltr *ZastosujFiltr(TObject *lista);
 
     // The dataset's ADO sort text (empty: none) and the sorted column's field name; both are
     // kept with the list's layout.
@@ -134,16 +263,22 @@ public:
 
     // One slot per grid column, in column order; a slot may be empty.
     std::vector<TComboFiltr *> &Filters() { return filtry_; }
+    // The active filters, most recently applied first, as of the last filtering.
+    const std::vector<TComboFiltr *> &Aktywne() const { return aktywne_; }
     TVDXADODataSet *DataSet() const { return zbior_; }
     IRamka *Ramka() const { return ramka_; }
     TCustomImageList *Images() const { return obrazki_; }
 
 private:
+    void przeladujFiltry();
+    bool czyWierszPasuje(const TBookmark &zakladka) const;
+
     TVDXADODataSet *zbior_;
     TToolButton *usunfiltry_;
     IRamka *ramka_;
     TCustomImageList *obrazki_;
     QString warunekFrazy_;
+    std::vector<TComboFiltr *> aktywne_;
     QString searchPhrase_;
     std::vector<TComboFiltr *> filtry_;
     QString sortText_;
