@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint16_t VK_TAB = 0x09, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+constexpr uint16_t VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                    VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
                    VK_DOWN = 0x28;
 
@@ -1535,13 +1535,16 @@ bool TBaseVirtualTree::WidgetEvent(QEvent *event)
             if (key == 0)
                 return true;
         }
-        if (key)
-            HandleKey(key, shift);
+        const bool used = key && HandleKey(key, shift);
         if (OnKeyPress && !ke->text().isEmpty() && !shift.Contains(ssCtrl)) {
             QChar ch = ke->text().at(0);
             OnKeyPress(this, ch);
+            if (ch.isNull())
+                return true;
         }
-        return true;
+        // Enter and Esc go on to the window's default and cancel buttons unless the tree used
+        // them.
+        return used || (key != VK_RETURN && key != VK_ESCAPE);
     }
     case QEvent::KeyRelease: {
         auto *ke = static_cast<QKeyEvent *>(event);

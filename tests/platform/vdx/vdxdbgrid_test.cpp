@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <set>
@@ -259,6 +260,9 @@ TEST_F(GridTest, MouseAndKeysSelectFocusAndReport)
     EXPECT_EQ(last.Bottom, grid->ClientHeight());
     key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(grid->SelectedCount(), 30u);
+    // Keys sent as window messages move the focused column as typed keys do.
+    grid->Perform(0x0100 /* WM_KEYDOWN */, 0x25 /* VK_LEFT */, 0);
+    EXPECT_EQ(grid->FocusedColumn(), 0);
 
     // The owner's key handler sees the key first and may swallow it.
     uint16_t seen = 0;
@@ -300,8 +304,26 @@ TEST_F(GridTest, HeaderFollowsTheColumnsAndReportsClicksResizesAndDrags)
         oldPosition = old;
     };
 
+    std::vector<QString> events;
+    grid->OnHeaderDblClick = [&](TVTHeader *, const TVTHeaderHitInfo &h) {
+        events.push_back(QStringLiteral("dblclick %1").arg(h.Column));
+    };
+    grid->OnHeaderMouseMove = [&](TVTHeader *, TShiftState, int x, int) {
+        events.push_back(QStringLiteral("move %1").arg(x));
+    };
+    grid->OnBeforeColumnWidthTracking = [&](TVTHeader *, TColumnIndex c, TShiftState) {
+        events.push_back(QStringLiteral("tracking %1").arg(c));
+    };
+    grid->OnColumnResize = [&](TVTHeader *, TColumnIndex c) {
+        events.push_back(QStringLiteral("resized %1").arg(c));
+    };
+
     QWidget *header = headerWidget();
     ASSERT_NE(header, nullptr);
+    mouse(header, QEvent::MouseButtonDblClick, {20, 10});
+    mouse(header, QEvent::MouseButtonRelease, {20, 10});
+    mouse(header, QEvent::MouseMove, {30, 10}, Qt::NoButton);
+    EXPECT_EQ(events, (std::vector<QString>{"dblclick 0", "move 30"}));
     mouse(header, QEvent::MouseButtonPress, {100, 10});
     mouse(header, QEvent::MouseButtonRelease, {100, 10});
     ASSERT_EQ(clicks.size(), 1u);
@@ -317,6 +339,8 @@ TEST_F(GridTest, HeaderFollowsTheColumnsAndReportsClicksResizesAndDrags)
     mouse(header, QEvent::MouseButtonRelease, {250, 10});
     EXPECT_EQ(grid->Columns()->Items(1)->Width(), 190);
     EXPECT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(events[2], "tracking 1");
+    EXPECT_EQ(events.back(), "resized 1");
 
     // Dragging kwota (x 260..340) onto the left half of id moves it to the front.
     mouse(header, QEvent::MouseButtonPress, {300, 10});
@@ -394,4 +418,33 @@ TEST(StringTree, TextsInitialisationDataAndCheckBoxes)
     EXPECT_EQ(checked, std::vector<unsigned>{2});
     EXPECT_EQ(tree->CheckState(tree->NodeAt(2)), csCheckedNormal);
     EXPECT_EQ(tree->CheckState(tree->NodeAt(0)), csUncheckedNormal);
+}
+
+// A cut cell's owner shows its own hint: the grid asks for the kind and, for an owner-drawn one,
+// reports the cell's rectangle instead of showing a tool tip.
+TEST_F(GridTest, HintsAreLeftToTheOwnerWhenItAsks)
+{
+    build(10);
+    std::vector<QString> calls;
+    grid->OnGetHintKind = [&](TBaseVirtualTree *, PVirtualNode n, TColumnIndex c, TVTHintKind &k) {
+        calls.push_back(QStringLiteral("kind %1/%2").arg(n->Index).arg(c));
+        k = vhkOwnerDraw;
+    };
+    TRect reported;
+    grid->OnGetHintSize = [&](TBaseVirtualTree *, PVirtualNode, TColumnIndex, TRect &r) {
+        reported = r;
+    };
+    QWidget *viewport = view()->viewport();
+    QHelpEvent tip(QEvent::ToolTip, QPoint(100, 18 * 4 + 3), viewport->mapToGlobal(QPoint(100, 75)));
+    QApplication::sendEvent(viewport, &tip);
+    EXPECT_EQ(calls, std::vector<QString>{"kind 4/1"});
+    EXPECT_EQ(reported, grid->GetDisplayRect(grid->NodeAt(4), 1, false));
+    EXPECT_EQ(reported, TRect(60, 72, 210, 90));
+
+    // Scrolling is reported with its distance.
+    grid->SetDefaultNodeHeight(40);
+    int scrolledBy = 0;
+    grid->OnScroll = [&](TBaseVirtualTree *, int, int dy) { scrolledBy += dy; };
+    grid->SetOffsetY(60);
+    EXPECT_EQ(scrolledBy, -60);
 }
