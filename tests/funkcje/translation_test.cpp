@@ -9,6 +9,7 @@
 #include "platform/vcl/tabs.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxedits.h"
+#include "platform/vdx/virtualtrees.h"
 #include "tests/support/host_fixture.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,17 @@ TEST_F(EnglishUser, AWindowIsTranslatedWithTheRowsOfItsBaseNameAndBaseClass)
     EXPECT_EQ(form->Button1->Caption(), u"Save"_s);
     EXPECT_EQ(form->Button1->Left(), 10) << "rows of the base class never move components";
     vcl::Free(form);
+}
+
+TEST_F(Texts, SearchFieldsOfTheWindowsTreesGetTheirHint)
+{
+    TForm form(nullptr);
+    auto *tree = new TVDXVirtualStringTree(&form);
+    auto *plain = new TVirtualStringTree(&form);
+    (void)plain;
+    UstawPodpowiedzSzukania(&form);
+    EXPECT_EQ(tree->SearchLabelHint(),
+              PobierzTekstZasobu(u"Resstrings_IDS_miasto__ramka_lista_fr__szukany_tekstl"_s));
 }
 
 TEST_F(Texts, HostConnectionsGoToTheWindowsDataComponents)
