@@ -349,6 +349,7 @@ void TVDXVirtualDBGrid::beginQuiet()
     if (!quietMoved_)
         return;
     paintSaved_ = ds->GetBookmark();
+    paintSavedEof_ = ds->Eof();
     paintBeforeScroll_ = std::move(ds->BeforeScroll);
     paintAfterScroll_ = std::move(ds->AfterScroll);
     ds->BeforeScroll = nullptr;
@@ -364,8 +365,12 @@ void TVDXVirtualDBGrid::endQuiet()
     TDataSet *ds = DataSet();
     if (quietMoved_ && ds && ds->Active()) {
         if (!paintSaved_.IsEmpty() && ds->BookmarkValid(paintSaved_)
-            && !(ds->GetBookmark() == paintSaved_))
+            && !(ds->GetBookmark() == paintSaved_ && ds->Eof() == paintSavedEof_)) {
             ds->GotoBookmark(paintSaved_);
+            // A walk that had run past the last row stays past it.
+            if (paintSavedEof_)
+                ds->Next();
+        }
         ds->BeforeScroll = std::move(paintBeforeScroll_);
         ds->AfterScroll = std::move(paintAfterScroll_);
     }

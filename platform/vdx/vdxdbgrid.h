@@ -231,6 +231,7 @@ private:
     // Painting moves the dataset; its position and scroll handlers are put back afterwards.
     int paintDepth_ = 0;
     bool quietMoved_ = false;
+    bool paintSavedEof_ = false;
     TBookmark paintSaved_;
     TDataSet::TDataSetNotifyEvent paintBeforeScroll_;
     TDataSet::TDataSetNotifyEvent paintAfterScroll_;

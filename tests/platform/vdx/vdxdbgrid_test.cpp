@@ -176,6 +176,14 @@ TEST_F(GridTest, CellTextsComeFromTheRecordAndTheDataSetIsLeftWhereItWas)
     ASSERT_TRUE(bool(dataSet->AfterScroll));
     EXPECT_EQ(grid->Get_NodeCaption(grid->NodeAt(10), 1), "Pozycja 11");
     EXPECT_EQ(dataSet->RecNo(), 7);
+
+    // A walk that ran past the last row is still past it after a paint.
+    dataSet->Last();
+    dataSet->Next();
+    ASSERT_TRUE(dataSet->Eof());
+    grid->Snapshot();
+    EXPECT_TRUE(dataSet->Eof());
+    EXPECT_EQ(dataSet->FieldByName("id")->AsInteger(), 40);
 }
 
 TEST_F(GridTest, SelectsByIdAndGuidPairsAndHandsTheKeysBackInGridOrder)
