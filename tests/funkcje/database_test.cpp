@@ -294,6 +294,21 @@ TEST_F(Database, ProceduresAndFormatsAreCopiedFromThePreparedOnes)
     EXPECT_TRUE(CzyJestParametr(copy.Parameters(), u"@odp"_s));
     EXPECT_FALSE(CzyJestParametr(copy.Parameters(), u"@ODP"_s));
 
+    TADOQuery from(nullptr), to(nullptr);
+    from.SetConnection(connection.get());
+    to.SetConnection(connection.get());
+    from.SQL()->SetText(u"select 1.5 as kwota, 2 as ile, 'x' as nazwa"_s);
+    to.SQL()->SetText(u"select 3.5 as kwota, 'y' as ile, 4 as Ile2"_s);
+    from.Open();
+    to.Open();
+    qobject_cast<TNumericField *>(from.FieldByName(u"kwota"_s))->SetDisplayFormat(u"0.00"_s);
+    qobject_cast<TNumericField *>(from.FieldByName(u"ile"_s))->SetDisplayFormat(u"0"_s);
+    EXPECT_EQ(KopiujFormatyPol(&to, &from), 0);
+    EXPECT_EQ(qobject_cast<TNumericField *>(to.FieldByName(u"kwota"_s))->DisplayFormat(), u"0.00"_s);
+    EXPECT_EQ(to.FieldByName(u"kwota"_s)->DisplayText(), u"3,50"_s);
+    EXPECT_EQ(qobject_cast<TNumericField *>(to.FieldByName(u"ile"_s)), nullptr)
+        << "a text field of the same name takes no number format";
+
     HMODULE none = nullptr;
     TADOStoredProc *made = reinterpret_cast<TADOStoredProc *>(1);
     EXPECT_EQ(PobierzProcedure(&none, u"PCanDel"_s, nullptr, &made), 1);

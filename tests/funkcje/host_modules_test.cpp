@@ -1,5 +1,7 @@
 #include "funkcje/host_modules.h"
 
+#include "funkcje/database.h"
+
 #include "funkcje/translation.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
@@ -50,6 +52,27 @@ TEST_F(HostModules, HandlesOnlyOfLibrariesTheHostHolds)
     std::vector<TForm *> windows;
     ZnajdzPodrzedneFormularze(&list, windows);
     EXPECT_EQ(windows, std::vector<TForm *>{&child});
+}
+
+TEST_F(HostModules, APrivateCopyOfAPreparedProcedureOfTheHost)
+{
+    HMODULE datalib = PobierzUchwytDLL(rtl::HostPath(u"datalib.dll"_s));
+    ASSERT_NE(datalib, nullptr);
+    TComponent owner(nullptr);
+    TADOStoredProc *copy = nullptr;
+    EXPECT_EQ(PobierzProcedure(&datalib, u"PCanDel"_s, &owner, &copy), 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Owner(), &owner);
+    EXPECT_EQ(copy->Connection(), Baza());
+    EXPECT_TRUE(CzyJestParametr(copy->Parameters(), u"@czy_wymuszenie"_s));
+    copy->Parameters()->ParamByName(u"@id"_s)->SetValue(1);
+    copy->Parameters()->ParamByName(u"@tabela"_s)->SetValue(u"firma"_s);
+    EXPECT_EQ(WykonajProcedure(copy, false), 1);
+    EXPECT_FALSE(VarToStr(copy->Parameters()->ParamByName(u"@odp"_s)->Value()).isEmpty());
+
+    TADOStoredProc *none = nullptr;
+    EXPECT_NE(PobierzProcedure(&datalib, u"NieMaTakiej"_s, &owner, &none), 1);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(HostModules, CompanyShortNamesForFiles)
