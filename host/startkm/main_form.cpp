@@ -10,8 +10,10 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win/library.h"
 #include "platform/win/process.h"
+#include "upgrade/ust_aktu_frame.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -24,6 +26,23 @@ namespace {
 
 using ExecuteFn = void (*)(TComponent *owner, int fl);
 using SetDllInstanceFn = void (*)(intptr_t hInstance);
+using UpgradeFn = int (*)(int unused, TADOConnection *connection, void (*progress)(int),
+    bool allLanguages, int unused2);
+
+const QString UpgradeLibrary
+    = QStringLiteral("aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll");
+const QString UpgradeCaption = QStringLiteral("Aktualizacja bazy danych");
+
+// The bar the running upgrade moves: the library reports through a plain function.
+TProgressBar *upgradeBar = nullptr;
+
+void ShowUpgradeProgress(int percent)
+{
+    if (upgradeBar) {
+        upgradeBar->SetPosition(percent);
+        upgradeBar->Update();
+    }
+}
 
 // The image lists the system's windows take from the main form by name, with how many
 // images each holds (the highest index any window uses, plus one).
@@ -188,6 +207,7 @@ THostMainForm::THostMainForm(TComponent *owner)
     BuildImageLists();
     BuildMenu();
     BuildReportQueueStrip();
+    BuildUpgradeProgress();
 
     m_status = new TStatusBar(this);
     m_status->SetName(QStringLiteral("StatusBar"));
@@ -312,6 +332,8 @@ void THostMainForm::BuildMenu()
             && win::StartProcess({ launcher, QStringLiteral("-relogin") }) > 0)
             Application->Terminate();
     });
+    addItem(tools, UpgradeCaption, [this](TObject *) { RunUpgrade(); })
+        ->SetName(QStringLiteral("mAktualizacja"));
     addItem(tools, QStringLiteral("-"), {});
     addItem(tools, QStringLiteral("Zakończ"), [this](TObject *) { Close(); });
 
@@ -410,6 +432,121 @@ void THostMainForm::ToggleReportQueue(TObject *)
     queue->SetTop(m_topStrip->Height());
     queue->Show();
     queue->BringToFront();
+}
+
+// The upgrade's progress stands under the menu strip while it runs.
+void THostMainForm::BuildUpgradeProgress()
+{
+    m_upgradePanel = new TPanel(this);
+    m_upgradePanel->SetName(QStringLiteral("panAktualizacja"));
+    m_upgradePanel->SetParent(this);
+    m_upgradePanel->SetAlign(alTop);
+    m_upgradePanel->SetTop(m_topStrip->Height());
+    m_upgradePanel->SetHeight(24);
+    m_upgradePanel->SetCaption(QString());
+    m_upgradePanel->SetBevelOuter(bvNone);
+    m_upgradePanel->SetVisible(false);
+    auto *label = new TLabel(this);
+    label->SetParent(m_upgradePanel);
+    label->SetAlign(alLeft);
+    label->SetLayout(tlCenter);
+    label->SetCaption(UpgradeCaption + QStringLiteral(": "));
+    m_upgradeProgress = new TProgressBar(this);
+    m_upgradeProgress->SetName(QStringLiteral("pbAktualizacja"));
+    m_upgradeProgress->SetParent(m_upgradePanel);
+    m_upgradeProgress->SetAlign(alClient);
+    m_upgradeProgress->SetMin(0);
+    m_upgradeProgress->SetMax(100);
+}
+
+int THostMainForm::RunUpgrade()
+{
+    if (upgradeBar)
+        return -1; // one run at a time
+    HINSTANCE__ *library = LoadLibrary(UpgradeLibrary);
+    const auto run
+        = library ? reinterpret_cast<UpgradeFn>(GetProcAddress(library, "_AktuExecuteDll")) : nullptr;
+    const auto state = library
+        ? reinterpret_cast<Tust_aktu_frame **>(GetProcAddress(library, "_ust_aktu_frame"))
+        : nullptr;
+    if (!run || !state) {
+        if (library)
+            FreeLibrary(library);
+        Application->MessageBox(
+            QStringLiteral("Nie można załadować biblioteki aktualizacji %1.").arg(UpgradeLibrary),
+            Application->Title(), MB_ICONERROR);
+        return -1;
+    }
+
+    m_upgradeProgress->SetPosition(0);
+    m_upgradePanel->Show();
+    upgradeBar = m_upgradeProgress;
+    int result = 1;
+    try {
+        result = run(0, Session::Instance().Connection(), ShowUpgradeProgress, true, 0);
+    } catch (const vcl::Exception &e) {
+        upgradeBar = nullptr;
+        m_upgradePanel->Hide();
+        FreeLibrary(library);
+        Application->MessageBox(e.Message, UpgradeCaption, MB_ICONERROR);
+        return 1;
+    }
+    upgradeBar = nullptr;
+    const QString message = *state ? (*state)->komunikat : QString();
+    const QStringList log = *state ? (*state)->log : QStringList();
+    FreeLibrary(library);
+    ShowUpgradeResult(result, message, log);
+    m_upgradePanel->Hide();
+    return result;
+}
+
+// The result in a few words, the library's message under it, and the whole log.
+void THostMainForm::ShowUpgradeResult(int result, const QString &message, const QStringList &log)
+{
+    TForm *window = vcl::Create<TForm>(this);
+    window->SetName(QStringLiteral("AktualizacjaWynikForm"));
+    window->SetCaption(UpgradeCaption);
+    window->SetBorderStyle(bsSizeable);
+    window->SetPosition(poMainFormCenter);
+    window->SetClientWidth(560);
+    window->SetClientHeight(360);
+
+    auto *summary = new TLabel(window);
+    summary->SetName(QStringLiteral("lblWynik"));
+    summary->SetParent(window);
+    summary->SetAlign(alTop);
+    summary->SetWordWrap(true);
+    summary->Font()->SetStyle(TFontStyles { fsBold });
+    QString text = result == 0 ? QStringLiteral("Aktualizacja zakończona powodzeniem.")
+                               : QStringLiteral("Aktualizacja nie powiodła się.");
+    if (!message.isEmpty())
+        text += QStringLiteral("\n") + message;
+    summary->SetCaption(text);
+
+    auto *buttons = new TPanel(window);
+    buttons->SetParent(window);
+    buttons->SetAlign(alBottom);
+    buttons->SetHeight(36);
+    buttons->SetCaption(QString());
+    buttons->SetBevelOuter(bvNone);
+    auto *ok = new TButton(window);
+    ok->SetName(QStringLiteral("btnOK"));
+    ok->SetParent(buttons);
+    ok->SetCaption(QStringLiteral("OK"));
+    ok->SetBounds(560 - 88, 6, 80, 25);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    ok->SetCancel(true);
+
+    auto *memo = new TMemo(window);
+    memo->SetName(QStringLiteral("mLog"));
+    memo->SetParent(window);
+    memo->SetAlign(alClient);
+    memo->SetReadOnly(true);
+    memo->Lines()->SetText(log.join(QLatin1Char('\n')));
+
+    window->ShowModal();
+    vcl::Free(window);
 }
 
 bool THostMainForm::OpenModule(const QString &library)

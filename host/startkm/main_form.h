@@ -14,6 +14,7 @@ class TMenuItem;
 class TFrame;
 class TImage;
 class TPanel;
+class TProgressBar;
 class TStatusBar;
 class TToolBar;
 struct HINSTANCE__;
@@ -61,6 +62,12 @@ public:
     // Opens or closes the report queue's panel: imgRepqueue's OnClick.
     void ToggleReportQueue(TObject *sender);
 
+    // Runs the database upgrade library of the host folder on the host's connection, with its
+    // progress under the menu, then shows its result and its log. The library's result: 0
+    // upgraded, 1 not; -1 (after telling the user) when the library cannot be used.
+    int RunUpgrade();
+    TProgressBar *UpgradeProgress() const { return m_upgradeProgress; }
+
     // The windows the system announced, in order, and which list opened each of them.
     std::vector<TForm *> Windows() const;
     void FindChildForms(TForm *list, std::vector<TForm *> *windows) const;
@@ -74,6 +81,8 @@ private:
     void BuildImageLists();
     void BuildReportQueueStrip();
     void BuildMenu();
+    void BuildUpgradeProgress();
+    void ShowUpgradeResult(int result, const QString &message, const QStringList &log);
     void UpdateWindowMenu();
     void UpdateStatusLine();
 
@@ -81,6 +90,8 @@ private:
     TMenuItem *m_windowMenu = nullptr;
     TStatusBar *m_status = nullptr;
     TPanel *m_topStrip = nullptr;
+    TPanel *m_upgradePanel = nullptr;
+    TProgressBar *m_upgradeProgress = nullptr;
     HINSTANCE__ *m_repqueue = nullptr;
     std::vector<QPointer<TForm>> m_windows;
     std::map<TForm *, QPointer<TForm>> m_openedFrom; // window -> the list it was opened from

@@ -7,6 +7,8 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/rtl/hooks.h"
 #include "platform/win/messages.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
@@ -16,6 +18,12 @@
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+// Readable texts in the test output.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -145,6 +153,63 @@ TEST_F(MainFormTest, TheReportQueueSitsOnTheMainWindowAndOpensFromItsImage)
     EXPECT_FALSE(queue->Visible());
     EXPECT_TRUE(form->StartReportLibraries());
     EXPECT_EQ(form->ReportQueue(), queue);
+}
+
+TEST_F(MainFormTest, RunsTheDatabaseUpgradeFromItsMenuAndShowsTheResultWithTheLog)
+{
+    rtl::VirtualTime time;
+    auto *item = dynamic_cast<TMenuItem *>(form->FindComponent("mAktualizacja"));
+    ASSERT_NE(item, nullptr);
+    struct Shown
+    {
+        QString summary;
+        QString log;
+        int progress;
+        bool progressVisible;
+    };
+    std::vector<Shown> shown;
+    km::test::ModalResponder responder("AktualizacjaWynikForm", [&](vcl::modal::Window &w) {
+        auto *summary = dynamic_cast<TLabel *>(w.Form->FindComponent("lblWynik"));
+        auto *log = dynamic_cast<TMemo *>(w.Form->FindComponent("mLog"));
+        shown.push_back({ summary->Caption(), log->Lines()->Text().replace("\r\n", "\n"),
+            form->UpgradeProgress()->Position(), form->UpgradeProgress()->Showing() });
+        w.Close(mrOk);
+    });
+
+    item->Click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].summary, "Aktualizacja zakończona powodzeniem.");
+    EXPECT_TRUE(shown[0].log.startsWith("aktualizacja_4_5_001_4_5_001_r08.so (1.0.0.3):"))
+        << shown[0].log.toStdString();
+    EXPECT_TRUE(shown[0].log.contains("Zakończono aktualizacje tłumaczeń."));
+    EXPECT_EQ(shown[0].progress, 100);
+    EXPECT_FALSE(form->UpgradeProgress()->Showing()); // gone once the result is read
+    TADOQuery release;
+    release.SetConnection(Baza());
+    release.SQL()->SetText("select wartosc from ustawienia where co = 'release'");
+    release.Open();
+    EXPECT_EQ(release.Fields()->Fields(0)->AsString(), "08");
+
+    // The database is at the new release now: the step refuses, and says why.
+    EXPECT_EQ(form->RunUpgrade(), 1);
+    ASSERT_EQ(shown.size(), 2u);
+    const QString refusal = "Zła wersja aktualizacji. Aktualizacja dla wersji bazy: 4.5.001 r07\n"
+                            "Aktualna wersja: 4.5.001 r08";
+    EXPECT_EQ(shown[1].summary, "Aktualizacja nie powiodła się.\n" + refusal);
+    EXPECT_EQ(shown[1].log.trimmed(), refusal);
+}
+
+TEST_F(MainFormTest, AnUpgradeLibraryThatCannotBeLoadedIsReported)
+{
+    ASSERT_TRUE(QFile::remove(host.FilePath("aktualizacje/aktualizacja_4_5_001_4_5_001_r08.so")));
+    std::vector<QString> shown;
+    km::test::ModalResponder responder("TMessageForm", [&](vcl::modal::Window &box) {
+        shown.push_back(box.Text);
+        box.Close(IDOK);
+    });
+    EXPECT_EQ(form->RunUpgrade(), -1);
+    EXPECT_EQ(shown, std::vector<QString> { "Nie można załadować biblioteki aktualizacji "
+                                            "aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll." });
 }
 
 TEST(StartKMTest, StartsOnAFreshFolderAndWritesItsScreenshot)
