@@ -31,6 +31,8 @@ const std::vector<SchemaPart> &Parts()
         { "mdf", Database::Main, { ":/hostdb/sql/mdf_schema.sql" }, ":/hostdb/sql/mdf_demo.sql" },
         { "konfig", Database::Config, { ":/hostdb/sql/konfig_schema.sql" },
             ":/hostdb/sql/konfig_demo.sql" },
+        { "stawki", Database::Main, { ":/hostdb/sql/stawki_schema.sql" },
+            ":/hostdb/sql/stawki_demo.sql" },
     };
     return parts;
 }

@@ -11,6 +11,8 @@ protected:
     void SetUp() override
     {
         AktuFixture::SetUp();
+        // The steps see only the countries a test puts in, not the demo database's.
+        wykonaj(QStringLiteral("delete from panstwo"));
         run = std::make_unique<Tust_aktu_frame>();
         run->polaczenie = polaczenie.get();
         int istniala = 0;

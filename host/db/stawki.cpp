@@ -1,0 +1,222 @@
+#include "host/db/stawki.h"
+
+#include "platform/ado/procedures.h"
+
+#include <mutex>
+
+namespace hostdb {
+
+namespace {
+
+using ado::ProcedureCall;
+using ado::ProcedureParameter;
+
+enum Wynik { Zapisano = 1, Brak = 3, Niepelne = 4, Usuniety = 101, Synchronizacja = 102 };
+
+ProcedureParameter In(const char *name, TFieldType type, int size = 0)
+{
+    return { QString::fromLatin1(name), type, pdInput, size, type == ftInteger ? 10 : 0 };
+}
+
+ProcedureParameter InOut(const char *name, TFieldType type)
+{
+    return { QString::fromLatin1(name), type, pdInputOutput, 0, 10 };
+}
+
+int Liczba(const Variant &v, int domyslna = 0)
+{
+    return v.IsNull() || v.IsEmpty() ? domyslna : v.toInt();
+}
+
+bool Flaga(const Variant &v)
+{
+    return !v.IsNull() && !v.IsEmpty() && v.toBool();
+}
+
+bool Istnieje(ProcedureCall &call, const QString &sql, int id)
+{
+    return !call.Scalar(sql, { { QStringLiteral(":id"), id } }).IsNull();
+}
+
+bool WTrakcieSynchronizacji(ProcedureCall &call)
+{
+    const Variant w = call.Scalar(QStringLiteral(
+        "select wartosc from ustawienia where co = 'synchronizacja_w_toku' and kod = 'ALL'"
+        " and id_f is null and id_u is null"));
+    return !w.IsNull() && w.toString().trimmed() == QLatin1String("1");
+}
+
+// The statements of one call stand or fall together, also outside a transaction.
+class Punkt
+{
+public:
+    explicit Punkt(ProcedureCall &call) : m_call(call)
+    {
+        m_call.Execute(QStringLiteral("savepoint procedura_stawki"));
+    }
+    ~Punkt()
+    {
+        if (m_otwarty) {
+            try {
+                m_call.Execute(QStringLiteral("rollback to procedura_stawki"));
+                m_call.Execute(QStringLiteral("release procedura_stawki"));
+            } catch (const vcl::Exception &) {
+                // The caller's transaction is already gone; the error on its way out says why.
+            }
+        }
+    }
+    void Zatwierdz()
+    {
+        m_call.Execute(QStringLiteral("release procedura_stawki"));
+        m_otwarty = false;
+    }
+
+private:
+    ProcedureCall &m_call;
+    bool m_otwarty = true;
+};
+
+void PZapStawkaMinimalna(ProcedureCall &call)
+{
+    const int id = Liczba(call.Param(QStringLiteral("@id_sm")));
+    const QString jest = QStringLiteral("select 1 from RozStawkaMinimalna where id_sm = :id");
+    if (Flaga(call.Param(QStringLiteral("@do_usuniecia")))) {
+        if (id <= 0 || !Istnieje(call, jest, id)) {
+            call.SetReturnValue(Zapisano);
+            return;
+        }
+        if (call.Scalar(QStringLiteral("select id_f from RozStawkaMinimalna where id_sm = :id"),
+                        { { QStringLiteral(":id"), id } })
+                .IsNull()) {
+            call.SetReturnValue(Brak);
+            return;
+        }
+        Punkt punkt(call);
+        call.Execute(QStringLiteral("delete from RozStawkaMinimalnaWartosc where id_sm = :id"),
+                     { { QStringLiteral(":id"), id } });
+        call.Execute(QStringLiteral("delete from RozStawkaMinimalna where id_sm = :id"),
+                     { { QStringLiteral(":id"), id } });
+        punkt.Zatwierdz();
+        call.SetReturnValue(Zapisano);
+        return;
+    }
+
+    const Variant od = call.Param(QStringLiteral("@data_od"));
+    const Variant do_ = call.Param(QStringLiteral("@data_do"));
+    const int idP = Liczba(call.Param(QStringLiteral("@id_p")));
+    if (od.IsNull() || (!do_.IsNull() && do_.toDouble() < od.toDouble())
+        || !Istnieje(call, QStringLiteral("select 1 from panstwo where id_p = :id"), idP)) {
+        call.SetReturnValue(Niepelne);
+        return;
+    }
+    const ado::NamedValues wartosci = {
+        { QStringLiteral(":id_p"), idP },
+        { QStringLiteral(":id_f"), call.Param(QStringLiteral("@id_f")) },
+        { QStringLiteral(":od"), od },
+        { QStringLiteral(":do"), do_ },
+        { QStringLiteral(":kwota"), call.Param(QStringLiteral("@kwota")) },
+        { QStringLiteral(":waluta"), call.Param(QStringLiteral("@waluta")) },
+        { QStringLiteral(":kod"), call.Param(QStringLiteral("@tools_kod")) },
+    };
+    if (id > 0 && Istnieje(call, jest, id)) {
+        ado::NamedValues z = wartosci;
+        z.emplace_back(QStringLiteral(":id"), id);
+        call.Execute(QStringLiteral("update RozStawkaMinimalna set id_p = :id_p, id_f = :id_f,"
+                                    " data_od = :od, data_do = :do, kwota = :kwota,"
+                                    " waluta = :waluta, tools_kod = :kod where id_sm = :id"),
+                     z);
+        call.SetReturnValue(Zapisano);
+        return;
+    }
+    if (id > 0 && !Flaga(call.Param(QStringLiteral("@wymus")))) {
+        call.SetReturnValue(Usuniety);
+        return;
+    }
+    if (WTrakcieSynchronizacji(call)) {
+        call.SetReturnValue(Synchronizacja);
+        return;
+    }
+    call.Execute(QStringLiteral("insert into RozStawkaMinimalna"
+                                " (id_p, id_f, data_od, data_do, kwota, waluta, tools_kod)"
+                                " values (:id_p, :id_f, :od, :do, :kwota, :waluta, :kod)"),
+                 wartosci);
+    call.SetParam(QStringLiteral("@id_sm"), call.Scalar(QStringLiteral("select last_insert_rowid()")));
+    call.SetReturnValue(Zapisano);
+}
+
+void PZapStawkaMinimalnaWartosc(ProcedureCall &call)
+{
+    const int id = Liczba(call.Param(QStringLiteral("@id_smw")));
+    const QString jest = QStringLiteral("select 1 from RozStawkaMinimalnaWartosc where id_smw = :id");
+    if (Flaga(call.Param(QStringLiteral("@do_usuniecia")))) {
+        if (id > 0)
+            call.Execute(QStringLiteral("delete from RozStawkaMinimalnaWartosc where id_smw = :id"),
+                         { { QStringLiteral(":id"), id } });
+        call.SetReturnValue(Zapisano);
+        return;
+    }
+    const int idSm = Liczba(call.Param(QStringLiteral("@id_sm")));
+    if (!Istnieje(call, QStringLiteral("select 1 from RozStawkaMinimalna where id_sm = :id"), idSm)) {
+        call.SetReturnValue(Niepelne);
+        return;
+    }
+    const ado::NamedValues wartosci = {
+        { QStringLiteral(":id_sm"), idSm },
+        { QStringLiteral(":typ"), Liczba(call.Param(QStringLiteral("@typ")), 1) },
+        { QStringLiteral(":wartosc"), Liczba(call.Param(QStringLiteral("@wartosc"))) },
+        { QStringLiteral(":kwota"), call.Param(QStringLiteral("@kwota")) },
+        { QStringLiteral(":waluta"), call.Param(QStringLiteral("@waluta")) },
+    };
+    if (id > 0 && Istnieje(call, jest, id)) {
+        ado::NamedValues z = wartosci;
+        z.emplace_back(QStringLiteral(":id"), id);
+        call.Execute(QStringLiteral("update RozStawkaMinimalnaWartosc set id_sm = :id_sm,"
+                                    " typ = :typ, wartosc = :wartosc, kwota = :kwota,"
+                                    " waluta = :waluta where id_smw = :id"),
+                     z);
+        call.SetReturnValue(Zapisano);
+        return;
+    }
+    if (id > 0 && !Flaga(call.Param(QStringLiteral("@wymus")))) {
+        call.SetReturnValue(Usuniety);
+        return;
+    }
+    call.Execute(QStringLiteral("insert into RozStawkaMinimalnaWartosc"
+                                " (id_sm, typ, wartosc, kwota, waluta)"
+                                " values (:id_sm, :typ, :wartosc, :kwota, :waluta)"),
+                 wartosci);
+    call.SetParam(QStringLiteral("@id_smw"), call.Scalar(QStringLiteral("select last_insert_rowid()")));
+    call.SetReturnValue(Zapisano);
+}
+
+void RegisterAll()
+{
+    ado::registerProcedure(QStringLiteral("PZapStawkaMinimalna"),
+                           { InOut("@id_sm", ftInteger), In("@id_p", ftInteger),
+                             In("@id_f", ftInteger), In("@data_od", ftDateTime),
+                             In("@data_do", ftDateTime), In("@kwota", ftBCD),
+                             In("@waluta", ftWideString, 5), In("@tools_kod", ftInteger),
+                             In("@do_usuniecia", ftBoolean), In("@wymus", ftBoolean) },
+                           PZapStawkaMinimalna);
+    ado::registerProcedure(QStringLiteral("PZapStawkaMinimalnaWartosc"),
+                           { InOut("@id_smw", ftInteger), In("@id_sm", ftInteger),
+                             In("@typ", ftSmallint), In("@wartosc", ftInteger),
+                             In("@kwota", ftBCD), In("@waluta", ftWideString, 5),
+                             In("@do_usuniecia", ftBoolean), In("@wymus", ftBoolean) },
+                           PZapStawkaMinimalnaWartosc);
+    ado::markIdentityColumn(QStringLiteral("RozStawkaMinimalna"), QStringLiteral("id_sm"));
+    ado::markIdentityColumn(QStringLiteral("RozStawkaMinimalnaWartosc"), QStringLiteral("id_smw"));
+}
+
+// Every process that links the database library has the procedures before its first call.
+const bool registeredAtLoad = (RegisterRateProcedures(), true);
+
+} // namespace
+
+void RegisterRateProcedures()
+{
+    static std::once_flag once;
+    std::call_once(once, RegisterAll);
+}
+
+} // namespace hostdb
