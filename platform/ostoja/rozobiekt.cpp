@@ -1,0 +1,372 @@
+#include "platform/ostoja/rozobiekt.h"
+
+#include "platform/ado/adodb.h"
+#include "platform/ostoja/dbengine.h"
+#include "platform/ostoja/kontekst.h"
+#include "platform/ostoja/rozlistaobiekt.h"
+#include "platform/ostoja/sysfirma.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace {
+
+// One save: its own transaction, or a savepoint inside the caller's.
+class Transakcja
+{
+public:
+    explicit Transakcja(TADOConnection *cnt) : m_cnt(cnt)
+    {
+        if (cnt->InTransaction()) {
+            m_punkt = true;
+            cnt->Execute(QStringLiteral("savepoint ostoja_zapis"));
+        } else {
+            cnt->BeginTrans();
+        }
+        m_otwarta = true;
+    }
+    ~Transakcja() { Wycofaj(); }
+
+    void Zatwierdz()
+    {
+        if (m_punkt)
+            m_cnt->Execute(QStringLiteral("release ostoja_zapis"));
+        else
+            m_cnt->CommitTrans();
+        m_otwarta = false;
+    }
+
+    void Wycofaj() noexcept
+    {
+        if (!m_otwarta)
+            return;
+        m_otwarta = false;
+        try {
+            if (m_punkt) {
+                m_cnt->Execute(QStringLiteral("rollback to ostoja_zapis"));
+                m_cnt->Execute(QStringLiteral("release ostoja_zapis"));
+            } else if (m_cnt->InTransaction()) {
+                m_cnt->RollbackTrans();
+            }
+        } catch (const vcl::Exception &) {
+            // A deadlock has already rolled the caller's transaction back; the save's own
+            // failure is what gets reported.
+        }
+    }
+
+private:
+    TADOConnection *m_cnt;
+    bool m_punkt = false;
+    bool m_otwarta = false;
+};
+
+QString TekstKodu(int idJezyka, int kod)
+{
+    switch (kod) {
+    case wzUsuniety:
+        return ostoja::Tekst(idJezyka, "Rekord został usunięty przez innego użytkownika.",
+                             "The record has been deleted by another user.");
+    case wzSynchronizacja:
+        return ostoja::Tekst(idJezyka,
+                             "Nie można wprowadzać nowych rekordów do czasu synchronizacji danych",
+                             "No new records can be entered until the data are synchronised");
+    default:
+        return ostoja::Tekst(idJezyka, "Zapis nie powiódł się (kod %1).",
+                             "Saving failed (code %1).")
+            .arg(kod);
+    }
+}
+
+} // namespace
+
+void TWynikSprawdzenia::Blad(int propertyId, const QString &tekst)
+{
+    if (std::find(bledy.begin(), bledy.end(), propertyId) == bledy.end())
+        bledy.push_back(propertyId);
+    tekstyBledow << tekst;
+}
+
+void TWynikSprawdzenia::Ostrzezenie(const QString &tekst)
+{
+    ostrzezenia << tekst;
+}
+
+TRozObiekt::TRozObiekt(TRozKontekst *kontekst, int id) : m_kontekst(kontekst), m_id(id)
+{
+    CreateGUID(m_guid);
+}
+
+TRozObiekt::~TRozObiekt()
+{
+    if (m_lista)
+        m_lista->Odlacz(this);
+}
+
+TRozObiekt &TRozObiekt::operator=(const TRozObiekt &zrodlo)
+{
+    Kopiuj(zrodlo);
+    return *this;
+}
+
+TSysFirma *TRozObiekt::Get_SysFirma() const
+{
+    return m_kontekst ? m_kontekst->Get_SysFirma() : nullptr;
+}
+
+TRozListaObiekt *TRozObiekt::Get_RozListaObiekt() const
+{
+    return m_lista ? m_lista : ListaKontekstu();
+}
+
+TRozObiekt *TRozObiekt::KopiaJakoNowy() const
+{
+    TRozObiekt *kopia = Clone();
+    kopia->JakoNowyRekord();
+    return kopia;
+}
+
+void TRozObiekt::JakoNowyRekord()
+{
+    m_id = 0;
+    CreateGUID(m_guid);
+    m_doUsuniecia = false;
+    m_usuniety = false;
+    m_wymus = false;
+    JakoNowy();
+    m_zmiana = true;
+}
+
+void TRozObiekt::Kopiuj(const TRozObiekt &zrodlo)
+{
+    if (&zrodlo == this)
+        return;
+    if (typeid(zrodlo) != typeid(*this))
+        throw vcl::EInvalidOperation(QStringLiteral("%1 cannot take the values of %2")
+                                         .arg(QString::fromLatin1(typeid(*this).name()),
+                                              QString::fromLatin1(typeid(zrodlo).name())));
+    m_id = zrodlo.m_id;
+    m_guid = zrodlo.m_guid;
+    KopiujWartosci(zrodlo);
+    m_zmiana = zrodlo.m_zmiana;
+    m_doUsuniecia = zrodlo.m_doUsuniecia;
+    m_usuniety = zrodlo.m_usuniety;
+    m_wymus = zrodlo.m_wymus;
+    m_bezWalidacji = zrodlo.m_bezWalidacji;
+    Powiadom();
+}
+
+bool TRozObiekt::Get_zmiana() const
+{
+    return m_zmiana || ZmianaPodrzednych();
+}
+
+void TRozObiekt::ZerujZmiane()
+{
+    m_zmiana = false;
+    ZerujZmianePodrzednych();
+}
+
+bool TRozObiekt::Set_do_usuniecia(QString &powod, bool bezSprawdzania)
+{
+    if (!bezSprawdzania && !CzyMoznaUsunac(powod))
+        return false;
+    if (!m_doUsuniecia) {
+        m_doUsuniecia = true;
+        Powiadom();
+    }
+    return true;
+}
+
+bool TRozObiekt::Set_do_usuniecia(const QString &powod, bool bezSprawdzania)
+{
+    QString tekst = powod;
+    return Set_do_usuniecia(tekst, bezSprawdzania);
+}
+
+bool TRozObiekt::CzyMoznaUsunac(QString &) const
+{
+    return true;
+}
+
+void TRozObiekt::Waliduj(TWynikSprawdzenia &) const {}
+
+std::deque<int> TRozObiekt::Sprawdz(QString &tekst) const
+{
+    if (m_doUsuniecia)
+        return {};
+    TWynikSprawdzenia wynik;
+    Waliduj(wynik);
+    std::deque<int> ids = wynik.bledy;
+    const QStringList &opisy = ids.empty() ? wynik.ostrzezenia : wynik.tekstyBledow;
+    if (!wynik.ostrzezenia.isEmpty())
+        ids.push_back(-1);
+    if (!opisy.isEmpty()) {
+        if (!tekst.isEmpty())
+            tekst += QLatin1Char('\n');
+        tekst += opisy.join(QLatin1Char('\n'));
+    }
+    return ids;
+}
+
+TDBEngine *TRozObiekt::Baza() const
+{
+    return m_kontekst ? m_kontekst->Get_DBEngine() : nullptr;
+}
+
+int TRozObiekt::Get_lang_id() const
+{
+    return m_kontekst ? m_kontekst->Get_lang_id() : TDBEngine::IdJezyka();
+}
+
+bool TRozObiekt::CzyDoZapisu() const
+{
+    if (m_usuniety)
+        return false;
+    if (m_id == 0)
+        return !m_doUsuniecia;
+    return m_doUsuniecia || m_wymus || Get_zmiana();
+}
+
+bool TRozObiekt::Zapisz()
+{
+    m_kodZapisu = 0;
+    m_bladZapisu.clear();
+    if (!CzyDoZapisu()) {
+        m_kodZapisu = wzZapisano;
+        return true;
+    }
+    TDBEngine *baza = Baza();
+    if (!baza) {
+        m_kodZapisu = -1;
+        m_bladZapisu = ostoja::Tekst(Get_lang_id(), "Obiekt nie należy do żadnej firmy.",
+                                     "The object belongs to no company.");
+        return false;
+    }
+    TZapisWBazie zapis { *baza, m_wymus, {}, {} };
+    bool zapisano = false;
+    int kod = -1;
+    try {
+        Transakcja transakcja(baza->Get_cnt());
+        kod = ZapiszWBazie(zapis);
+        if (kod == wzZapisano) {
+            transakcja.Zatwierdz();
+            zapisano = true;
+        }
+    } catch (const EOleException &e) {
+        kod = e.Errors.empty() ? -1 : e.Errors.front().NativeError;
+        m_bladZapisu = e.Message;
+    } catch (const vcl::Exception &e) {
+        kod = -1;
+        m_bladZapisu = e.Message;
+    }
+    if (!zapisano) {
+        for (auto it = zapis.przyWycofaniu.rbegin(); it != zapis.przyWycofaniu.rend(); ++it)
+            (*it)();
+        m_kodZapisu = kod;
+        if (m_bladZapisu.isEmpty())
+            m_bladZapisu = TekstKodu(Get_lang_id(), kod);
+        return false;
+    }
+    for (const auto &krok : zapis.poZatwierdzeniu)
+        krok();
+    m_kodZapisu = wzZapisano;
+    if (m_doUsuniecia)
+        m_usuniety = true;
+    m_wymus = false;
+    PoZapisie();
+    ZerujZmiane();
+    Powiadom();
+    return true;
+}
+
+int TRozObiekt::WywolajZapis(TZapisWBazie &zapis, const QString &procedura,
+                             const QString &parametrId,
+                             const std::vector<std::pair<QString, Variant>> &wartosci)
+{
+    auto proc = zapis.baza.Procedura(procedura, wartosci);
+    TParameters *p = proc->Parameters();
+    p->ParamByName(parametrId)->SetValue(m_id > 0 ? Variant(m_id) : Null());
+    p->ParamByName(QStringLiteral("@do_usuniecia"))->SetValue(m_doUsuniecia);
+    p->ParamByName(QStringLiteral("@wymus"))->SetValue(zapis.wymus || m_wymus);
+    proc->ExecProc();
+    const int kod = p->ParamByName(QStringLiteral("@RETURN_VALUE"))->Value().toInt();
+    if (kod == wzZapisano && !m_doUsuniecia) {
+        const Variant noweId = p->ParamByName(parametrId)->Value();
+        if (!noweId.IsNull() && noweId.toInt() != m_id) {
+            const int stareId = m_id;
+            m_id = noweId.toInt();
+            zapis.przyWycofaniu.push_back([this, stareId] { m_id = stareId; });
+        }
+    }
+    return kod;
+}
+
+bool TRozObiekt::Odswiez(bool zPodrzednymi)
+{
+    m_kodZapisu = 0;
+    m_bladZapisu.clear();
+    if (m_id <= 0)
+        return true;
+    TDBEngine *baza = Baza();
+    if (!baza)
+        return false;
+    try {
+        if (!WczytajZBazy(*baza, zPodrzednymi))
+            return false;
+    } catch (const vcl::Exception &e) {
+        m_bladZapisu = e.Message;
+        return false;
+    }
+    m_doUsuniecia = false;
+    m_usuniety = false;
+    m_wymus = false;
+    ZerujZmiane();
+    Powiadom();
+    return true;
+}
+
+void TRozObiekt::Zmieniono()
+{
+    m_zmiana = true;
+    Powiadom();
+}
+
+void TRozObiekt::Powiadom()
+{
+    OdswiezView(nullptr);
+}
+
+void TRozObiekt::DodajView(IClassViewer *viewer)
+{
+    if (viewer && std::find(m_viewers.begin(), m_viewers.end(), viewer) == m_viewers.end())
+        m_viewers.push_back(viewer);
+}
+
+void TRozObiekt::UsunView(IClassViewer *viewer)
+{
+    if (!viewer)
+        m_viewers.clear();
+    else
+        m_viewers.erase(std::remove(m_viewers.begin(), m_viewers.end(), viewer), m_viewers.end());
+}
+
+int TRozObiekt::OdswiezView(IClassViewer *pomin)
+{
+    // A viewer may unregister itself, or others, while it is told.
+    const std::vector<IClassViewer *> viewers = m_viewers;
+    int ile = 0;
+    for (IClassViewer *v : viewers) {
+        if (v == pomin || std::find(m_viewers.begin(), m_viewers.end(), v) == m_viewers.end())
+            continue;
+        v->Zmiana();
+        ++ile;
+    }
+    return ile;
+}
+
+Variant TRozObiekt::Get_Wlasciwosc(int propertyId) const
+{
+    if (propertyId == RozObiekt::id)
+        return m_id;
+    return Null();
+}
