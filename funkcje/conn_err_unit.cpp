@@ -47,7 +47,7 @@ bool tryOpen(TADOConnection *connection)
 }
 
 TLabel *label(Tconn_err_form *form, const char *name, int left, int top, int width, int height,
-              const QString &caption)
+    const QString &caption)
 {
     auto *l = new TLabel(form); // owned by the form
     l->SetName(QLatin1String(name));
@@ -73,12 +73,13 @@ TButton *button(Tconn_err_form *form, const char *name, int left, const QString 
 } // namespace
 
 Tconn_err_form::Tconn_err_form(TComponent *wlasciciel, TADOConnection *polaczenie)
-    : TForm(wlasciciel), m_polaczenie(polaczenie)
+    : TForm(wlasciciel)
+    , m_polaczenie(polaczenie)
 {
     SetName(QStringLiteral("conn_err_form"));
     SetCaption(QStringLiteral("Błąd połączenia z bazą"));
     SetBorderStyle(bsSingle);
-    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetBorderIcons(TBorderIcons { biSystemMenu });
     SetColor(clWhite);
     Font()->SetName(QStringLiteral("Segoe UI"));
     Font()->SetHeight(-11);
@@ -87,9 +88,9 @@ Tconn_err_form::Tconn_err_form(TComponent *wlasciciel, TADOConnection *polaczeni
     SetClientHeight(111);
 
     Label1 = label(this, "Label1", 4, 8, 341, 21,
-                   QStringLiteral("Połączenie z serwerem Kolmar zostało przerwane."));
-    Label2 = label(this, "Label2", 46, 40, 265, 21,
-                   QStringLiteral("Proszę czekać na ponowne połączenie."));
+        QStringLiteral("Połączenie z serwerem Kolmar zostało przerwane."));
+    Label2 = label(
+        this, "Label2", 46, 40, 265, 21, QStringLiteral("Proszę czekać na ponowne połączenie."));
     Label2->SetVisible(false);
     mxFlatButton1 = button(this, "mxFlatButton1", 207, QStringLiteral("Zamknij program"));
     mxFlatButton1->OnClick = [this](TObject *sender) { mxFlatButton1Click(sender); };
@@ -214,14 +215,15 @@ void PonowneLogowanie()
     if (!FileExists(launcher))
         return;
     // An argument vector: a folder with blanks cannot make another program run.
-    rtl::hooks::startProgram({launcher, QStringLiteral("-relogin")}, true);
+    rtl::hooks::startProgram({ launcher, QStringLiteral("-relogin") }, true);
 }
 
 namespace funkcje {
 
 void restartConnectionProbe(TForm *okno)
 {
-    if (auto *timer = qobject_cast<TTimer *>(okno->FindComponent(QStringLiteral("check_con_timer"))))
+    if (auto *timer
+        = qobject_cast<TTimer *>(okno->FindComponent(QStringLiteral("check_con_timer"))))
         timer->SetEnabled(true);
 }
 

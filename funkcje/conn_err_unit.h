@@ -21,7 +21,7 @@ public:
     TLabel *Label1;
     TLabel *Label2;
     TButton *mxFlatButton1; // "Zamknij program"
-    TButton *uruchom;       // "Uruchom ponownie"
+    TButton *uruchom; // "Uruchom ponownie"
     TTimer *check_con_timer;
 
     void FormShow(TObject *Sender);

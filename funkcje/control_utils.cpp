@@ -59,7 +59,7 @@ void sNoFocused::PodmienZdarzenia(TWinControl *rodzic, TNotifyEvent zdarzenie, b
         if (auto *w = qobject_cast<TWinControl *>(c))
             PodmienZdarzenia(w, zdarzenie, flaga);
         if (isRoutedButton(c) && c->OnClick) {
-            m_zapisane[c] = Saved{c, sParams{c->OnClick, flaga}};
+            m_zapisane[c] = Saved { c, sParams { c->OnClick, flaga } };
             c->OnClick = zdarzenie;
         }
     }
@@ -116,8 +116,8 @@ std::deque<TObject *> ZwrocWartoscCheckList(TVDXCheckListBox *lista)
     return wynik;
 }
 
-void UstawZakresFloatEdit(TVDXFloatEdit *edycja, int miejsca, long double minimum,
-                          long double maksimum)
+void UstawZakresFloatEdit(
+    TVDXFloatEdit *edycja, int miejsca, long double minimum, long double maksimum)
 {
     if (!edycja)
         return;
@@ -140,7 +140,7 @@ void UstawBoundLabelNaglowek(TVDXBoundLabel *etykieta, const QString &tekst, int
     etykieta->SetCaption(tekst);
     etykieta->Font()->SetColor(TColor(32 | (111 << 8) | (175 << 16)));
     etykieta->Font()->SetName(QStringLiteral("Segoe UI"));
-    etykieta->Font()->SetStyle(etykieta->Font()->Style() + TFontStyles{fsBold});
+    etykieta->Font()->SetStyle(etykieta->Font()->Style() + TFontStyles { fsBold });
     etykieta->SetLabelLayout(4);
     etykieta->SetMaxWidth(maksSzerokosc);
     etykieta->SetActive(true);
@@ -232,7 +232,7 @@ void SkrocTekstDoSzerokosci(QString &tekst, int, int maksSzerokosc)
 
 bool CzyWindowsXP()
 {
-    OSVERSIONINFOEX info{};
+    OSVERSIONINFOEX info {};
     info.dwOSVersionInfoSize = sizeof(info);
     if (!GetVersionEx(&info))
         return false;
@@ -243,7 +243,7 @@ bool CzyWindowsXP()
 
 bool CzyWindowsVista()
 {
-    OSVERSIONINFO info{};
+    OSVERSIONINFO info {};
     info.dwOSVersionInfoSize = sizeof(info);
     return GetVersionEx(&info) && info.dwMajorVersion > 5;
 }
@@ -275,9 +275,8 @@ QString WybierzKatalog(HWND, const QString &tytul, const QString &poczatkowy)
     window.Caption = tytul;
     window.Text = dlg.directory().absolutePath();
     window.Widget = &dlg;
-    window.setFiles = [&](const QStringList &files) {
-        chosen = files.isEmpty() ? QString() : files.first();
-    };
+    window.setFiles
+        = [&](const QStringList &files) { chosen = files.isEmpty() ? QString() : files.first(); };
     window.close = [&](int r) {
         result = r;
         dlg.hide();
@@ -363,7 +362,8 @@ QString programOpening(const QString &mimeType)
             if (line.startsWith(QLatin1Char('[')))
                 inSection = line == section;
             else if (inSection && line.startsWith(mimeType + QLatin1Char('=')))
-                candidates += line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                candidates
+                    += line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         }
     };
     const QString defaults = QStringLiteral("[Default Applications]");

@@ -66,15 +66,16 @@ private:
 // Checks the item of the object; dodaj adds an item with an empty text for an object not there.
 FUNKCJE_EXPORT void UstawWartoscCheckList(TVDXCheckListBox *lista, TObject *obiekt, bool dodaj);
 // Unchecks every item, then checks those of the objects.
-FUNKCJE_EXPORT void UstawWartoscCheckList(TVDXCheckListBox *lista, std::deque<TObject *> obiekty,
-                                          bool dodaj);
+FUNKCJE_EXPORT void UstawWartoscCheckList(
+    TVDXCheckListBox *lista, std::deque<TObject *> obiekty, bool dodaj);
 // The objects of the checked items, in item order.
 FUNKCJE_EXPORT std::deque<TObject *> ZwrocWartoscCheckList(TVDXCheckListBox *lista);
-void UstawZakresFloatEdit(TVDXFloatEdit *edycja, int miejsca, long double minimum,
-                          long double maksimum);
+void UstawZakresFloatEdit(
+    TVDXFloatEdit *edycja, int miejsca, long double minimum, long double maksimum);
 void UstawBoundLabel(TVDXBoundLabel *etykieta, const QString &tekst);
 void UstawBoundLabelNaglowek(TVDXBoundLabel *etykieta, const QString &tekst, int maksSzerokosc);
-void UstawWartoscComboBox(TVDXComboBoxnew *combo, TObject *obiekt, bool dodaj, const QString &tekst);
+void UstawWartoscComboBox(
+    TVDXComboBoxnew *combo, TObject *obiekt, bool dodaj, const QString &tekst);
 TObject *ZwrocWartoscComboBox(TVDXComboBoxnew *combo);
 // The control's published "Wymagany" mark: 1 required, 3 holding an entry it rejects; 0 for
 // none or no control.

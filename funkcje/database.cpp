@@ -37,7 +37,7 @@ QString lostText(Kind kind, const QString &name)
 // A failure of a server that still answers, by the provider's errors walked from the last:
 // 1205, -1205, -3 or -2, with its log entry (and, for procedures, its message box).
 int classify(const vcl::Exception &e, TADOConnection *connection, const QString &name, Kind kind,
-             bool czyTimeout)
+    bool czyTimeout)
 {
     int native = 0;
     if (connection) {
@@ -136,7 +136,7 @@ int serverLost(TADOConnection *connection, Kind kind)
 }
 
 int guardedTry(Kind kind, TComponent *component, TADOConnection *connection, bool czyTimeout,
-               const std::function<void()> &run, TDataSet *dataSet)
+    const std::function<void()> &run, TDataSet *dataSet)
 {
     const QString name = component->Name();
     for (;;) {
@@ -238,7 +238,7 @@ int OtworzDataSet(TDataSet *zbior, bool czyTimeout)
 int WykonajZapytanie(TADOQuery *zapytanie, bool czyTimeout)
 {
     return withRetries([&] { return WykonajZapytanieProba(zapytanie, czyTimeout); },
-                       QLatin1Char(':') + zapytanie->SQL()->Text(), false);
+        QLatin1Char(':') + zapytanie->SQL()->Text(), false);
 }
 
 int WykonajProcedure(TADOStoredProc *procedura, bool czyTimeout)
@@ -249,7 +249,7 @@ int WykonajProcedure(TADOStoredProc *procedura, bool czyTimeout)
     if (name != QLatin1String("PZapUst") && name != QLatin1String("PZapDgtIw"))
         return WykonajProcedureProba(procedura, czyTimeout);
     return withRetries([&] { return WykonajProcedureProba(procedura, czyTimeout); },
-                       QLatin1Char(':') + command, true);
+        QLatin1Char(':') + command, true);
 }
 
 int WykonajSQL(const QString &sql, TADOConnection *polaczenie, bool czyTimeout)
@@ -370,8 +370,8 @@ int KopiujADODataSet(TCustomADODataSet *cel, TCustomADODataSet *zrodlo)
     return 0;
 }
 
-int PobierzProcedure(HMODULE *biblioteka, const QString &nazwa, TComponent *wlasciciel,
-                     TADOStoredProc **wynik)
+int PobierzProcedure(
+    HMODULE *biblioteka, const QString &nazwa, TComponent *wlasciciel, TADOStoredProc **wynik)
 {
     *wynik = nullptr;
     if (!*biblioteka)

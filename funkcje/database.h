@@ -45,8 +45,8 @@ int WykonajProcedure(TADOStoredProc *procedura, bool czyTimeout);
 int WykonajSQL(const QString &sql, TADOConnection *polaczenie = nullptr, bool czyTimeout = false);
 // The first row's field: 0 (or "0") when anything fails, which callers rely on.
 int PobierzLiczbeSQL(const QString &sql, const QString &pole, TADOConnection *polaczenie = nullptr);
-QString PobierzTekstSQL(const QString &sql, const QString &pole,
-                        TADOConnection *polaczenie = nullptr);
+QString PobierzTekstSQL(
+    const QString &sql, const QString &pole, TADOConnection *polaczenie = nullptr);
 
 // " convert(datetime,'yyyy-mm-dd hh:nn:ss',120) "
 QString DataDoSQL(TDateTime data);
@@ -55,6 +55,6 @@ bool UstawRekordWgIdLubGuid(TDataSet *zbior, int id, const TGUID &guid, const QS
 int KopiujFormatyPol(TDataSet *cel, TDataSet *zrodlo);
 int KopiujADODataSet(TCustomADODataSet *cel, TCustomADODataSet *zrodlo);
 // A private copy of one of the host's prepared stored procedures.
-int PobierzProcedure(HMODULE *biblioteka, const QString &nazwa, TComponent *wlasciciel,
-                     TADOStoredProc **wynik);
+int PobierzProcedure(
+    HMODULE *biblioteka, const QString &nazwa, TComponent *wlasciciel, TADOStoredProc **wynik);
 bool CzyJestParametr(TParameters *parametry, const QString &nazwa);

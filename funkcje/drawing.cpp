@@ -19,7 +19,8 @@ constexpr TColor rgb(int r, int g, int b)
 class KeepBrushAndPen
 {
 public:
-    explicit KeepBrushAndPen(TCanvas *canvas) : m_canvas(canvas)
+    explicit KeepBrushAndPen(TCanvas *canvas)
+        : m_canvas(canvas)
     {
         m_brush.Assign(canvas->Brush());
         m_pen.Assign(canvas->Pen());
@@ -45,8 +46,8 @@ void WypelnijProstokat(TCanvas *canvas, const TRect &prostokat, TColor kolor)
     canvas->FillRect(prostokat);
 }
 
-void RysujRamke(TCanvas *canvas, const TRect &r, TColor kolor, bool lewa, bool gorna, bool prawa,
-                bool dolna)
+void RysujRamke(
+    TCanvas *canvas, const TRect &r, TColor kolor, bool lewa, bool gorna, bool prawa, bool dolna)
 {
     if (lewa && gorna && prawa && dolna) {
         KeepBrushAndPen keep(canvas);
@@ -70,7 +71,7 @@ TColor KolorRamkiKomorki()
 }
 
 void RysujTrojkat(TCanvas *canvas, const TRect &r, TColor wypelnienie, TColor obrys, uint16_t rog,
-                  uint16_t rozmiar, const TRect &m)
+    uint16_t rozmiar, const TRect &m)
 {
     const int left = r.Left + m.Left;
     const int top = r.Top + m.Top;
@@ -96,8 +97,8 @@ void RysujTrojkat(TCanvas *canvas, const TRect &r, TColor wypelnienie, TColor ob
         down = -1;
         across = -1;
     }
-    const std::vector<TPoint> points{TPoint(k.X, k.Y + down * leg),
-                                     TPoint(k.X + across * leg, k.Y), k};
+    const std::vector<TPoint> points { TPoint(k.X, k.Y + down * leg),
+        TPoint(k.X + across * leg, k.Y), k };
     KeepBrushAndPen keep(canvas);
     canvas->Brush()->SetColor(wypelnienie);
     canvas->Pen()->SetColor(obrys);
@@ -157,6 +158,7 @@ void UstawKoloryNajechania(TControl *kontrolka)
 {
     if (!kontrolka || CzyWindowsVista())
         return;
-    kontrolka->OnMouseEnter = [kontrolka](TObject *) { kontrolka->Font()->SetColor(rgb(86, 139, 210)); };
+    kontrolka->OnMouseEnter
+        = [kontrolka](TObject *) { kontrolka->Font()->SetColor(rgb(86, 139, 210)); };
     kontrolka->OnMouseLeave = [kontrolka](TObject *) { kontrolka->Font()->SetColor(clWhite); };
 }

@@ -14,12 +14,12 @@ class TCustomImageList;
 
 void WypelnijProstokat(TCanvas *canvas, const TRect &prostokat, TColor kolor);
 void RysujRamke(TCanvas *canvas, const TRect &prostokat, TColor kolor, bool lewa, bool gorna,
-                bool prawa, bool dolna);
+    bool prawa, bool dolna);
 TColor KolorRamkiKomorki();
 // A right-angled triangle in a corner: 1 top-left, 2 top-right, 4 bottom-left, other
 // bottom-right; its legs are rozmiar pixels long, inside the margins.
 void RysujTrojkat(TCanvas *canvas, const TRect &prostokat, TColor wypelnienie, TColor obrys,
-                  uint16_t rog, uint16_t rozmiar, const TRect &marginesy);
+    uint16_t rog, uint16_t rozmiar, const TRect &marginesy);
 void RysujZnacznikKomorki(TCanvas *canvas, const TRect &prostokat);
 void RysujObrazZListy(TCustomImageList *lista, int indeks, TBitmap *bitmapa);
 // Speed and bitmap buttons only (not their descendants); the list defaults to the main form's

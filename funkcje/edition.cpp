@@ -20,8 +20,18 @@ struct HelpLanguage
 
 // Estonian keeps "es": the help server's folders are named so.
 constexpr HelpLanguage kHelpLanguages[] = {
-    {1029, "cs"}, {1031, "de"}, {1033, "en"}, {1038, "hu"}, {1045, "pl"}, {1048, "ro"},
-    {1049, "ru"}, {1051, "sk"}, {1060, "sl"}, {1061, "es"}, {1062, "lv"}, {1063, "lt"},
+    { 1029, "cs" },
+    { 1031, "de" },
+    { 1033, "en" },
+    { 1038, "hu" },
+    { 1045, "pl" },
+    { 1048, "ro" },
+    { 1049, "ru" },
+    { 1051, "sk" },
+    { 1060, "sl" },
+    { 1061, "es" },
+    { 1062, "lv" },
+    { 1063, "lt" },
 };
 
 bool openKey(TRegistry *rejestr, const QString &klucz, const QString &wartosc, int tryb)
@@ -88,8 +98,8 @@ bool CzyAplikacjaQEV()
     return PobierzRodzajAplikacji() == 2;
 }
 
-bool OtworzKluczRejestru(TRegistry *rejestr, const QString &podklucz, const QString &wartosc,
-                         int tryb)
+bool OtworzKluczRejestru(
+    TRegistry *rejestr, const QString &podklucz, const QString &wartosc, int tryb)
 {
     const QString kelvo = QStringLiteral("\\SOFTWARE\\Kelvo") + podklucz;
     bool wynik = false;
@@ -109,8 +119,8 @@ void OdczytajDaneInstalacji(int &patch, QString &wersja, QString &typ, QString &
     try {
         auto rejestr = std::make_unique<TRegistry>(KEY_QUERY_VALUE);
         rejestr->SetRootKey(HKEY_LOCAL_MACHINE);
-        if (OtworzKluczRejestru(rejestr.get(), KluczRejestruAplikacji(), QStringLiteral("Patch"),
-                                0)) {
+        if (OtworzKluczRejestru(
+                rejestr.get(), KluczRejestruAplikacji(), QStringLiteral("Patch"), 0)) {
             patch = rejestr->ReadInteger(QStringLiteral("Patch"));
             if (rejestr->ValueExists(QStringLiteral("InstallVer")))
                 wersja = rejestr->ReadString(QStringLiteral("InstallVer"));

@@ -16,8 +16,8 @@ bool CzyAplikacjaQEV();
 
 // Opens "\SOFTWARE\Kelvo" + podklucz, else "\SOFTWARE\VDX" + podklucz (tryb 0 read only,
 // 1 existing, 2 create); true when it opened and holds wartosc (or wartosc is empty).
-bool OtworzKluczRejestru(TRegistry *rejestr, const QString &podklucz, const QString &wartosc,
-                         int tryb);
+bool OtworzKluczRejestru(
+    TRegistry *rejestr, const QString &podklucz, const QString &wartosc, int tryb);
 // Fills what the registry holds; patch is 0 when there is nothing.
 void OdczytajDaneInstalacji(int &patch, QString &wersja, QString &typ, QString &jezyk);
 

@@ -42,19 +42,12 @@ QString describeOs(DWORD os)
 
 QString describeType(DWORD type, DWORD subtype)
 {
-    static const char *const drivers[] = {nullptr,
-                                          "_IDS_VFT2_DRV_PRINTER",
-                                          "_IDS_VFT2_DRV_KEYBOARD",
-                                          "_IDS_VFT2_DRV_LANGUAGE",
-                                          "_IDS_VFT2_DRV_DISPLAY",
-                                          "_IDS_VFT2_DRV_MOUSE",
-                                          "_IDS_VFT2_DRV_NETWORK",
-                                          "_IDS_VFT2_DRV_SYSTEM",
-                                          "_IDS_VFT2_DRV_INSTALLABLE",
-                                          "_IDS_VFT2_DRV_SOUND",
-                                          "_IDS_VFT2_DRV_COMM"};
-    static const char *const fonts[] = {nullptr, "_IDS_VFT2_FONT_RASTER", "_IDS_VFT2_FONT_VECTOR",
-                                        "_IDS_VFT2_FONT_TRUETYPE"};
+    static const char *const drivers[] = { nullptr, "_IDS_VFT2_DRV_PRINTER",
+        "_IDS_VFT2_DRV_KEYBOARD", "_IDS_VFT2_DRV_LANGUAGE", "_IDS_VFT2_DRV_DISPLAY",
+        "_IDS_VFT2_DRV_MOUSE", "_IDS_VFT2_DRV_NETWORK", "_IDS_VFT2_DRV_SYSTEM",
+        "_IDS_VFT2_DRV_INSTALLABLE", "_IDS_VFT2_DRV_SOUND", "_IDS_VFT2_DRV_COMM" };
+    static const char *const fonts[]
+        = { nullptr, "_IDS_VFT2_FONT_RASTER", "_IDS_VFT2_FONT_VECTOR", "_IDS_VFT2_FONT_TRUETYPE" };
     switch (type) {
     case 1:
         return record("_IDS_VFT_APP");
@@ -80,9 +73,12 @@ QString describeType(DWORD type, DWORD subtype)
 QString describeFlags(DWORD flags)
 {
     static const std::pair<DWORD, const char *> names[] = {
-        {0x01, "_IDS_VFF_DEBUG"},        {0x02, "_IDS_VFF_PRERELEASE"},
-        {0x04, "_IDS_VFF_PATCHED"},      {0x08, "_IDS_VFF_PRIVATEBUILD"},
-        {0x10, "_IDS_VFF_INFOINFERRED"}, {0x20, "_IDS_VFF_SPECIALBUILD"},
+        { 0x01, "_IDS_VFF_DEBUG" },
+        { 0x02, "_IDS_VFF_PRERELEASE" },
+        { 0x04, "_IDS_VFF_PATCHED" },
+        { 0x08, "_IDS_VFF_PRIVATEBUILD" },
+        { 0x10, "_IDS_VFF_INFOINFERRED" },
+        { 0x20, "_IDS_VFF_SPECIALBUILD" },
     };
     QStringList parts;
     for (const auto &[bit, name] : names) {
@@ -125,8 +121,8 @@ int CzytajInformacjeOPliku(const QString &sciezka, TFileInfo *info)
 
         void *buffer = nullptr;
         UINT len = 0;
-        if (!VerQueryValue(block.constData(), QStringLiteral("\\VarFileInfo\\Translation"),
-                           &buffer, &len)
+        if (!VerQueryValue(
+                block.constData(), QStringLiteral("\\VarFileInfo\\Translation"), &buffer, &len)
             || len < 4)
             throw vcl::Exception(QStringLiteral("VarFileInfo"));
         const auto *translation = static_cast<const WORD *>(buffer);
@@ -135,16 +131,16 @@ int CzytajInformacjeOPliku(const QString &sciezka, TFileInfo *info)
                                    .arg(translation[1], 4, 16, QLatin1Char('0'));
 
         const std::pair<const char *, QString TFileInfo::*> values[] = {
-            {"CompanyName", &TFileInfo::CompanyName},
-            {"FileDescription", &TFileInfo::FileDescription},
-            {"FileVersion", &TFileInfo::FileVersion},
-            {"InternalName", &TFileInfo::InternalName},
-            {"LegalCopyright", &TFileInfo::LegalCopyright},
-            {"LegalTrademarks", &TFileInfo::LegalTrademarks},
-            {"OriginalFilename", &TFileInfo::OriginalFilename},
-            {"ProductName", &TFileInfo::ProductName},
-            {"ProductVersion", &TFileInfo::ProductVersion},
-            {"Comments", &TFileInfo::Comments},
+            { "CompanyName", &TFileInfo::CompanyName },
+            { "FileDescription", &TFileInfo::FileDescription },
+            { "FileVersion", &TFileInfo::FileVersion },
+            { "InternalName", &TFileInfo::InternalName },
+            { "LegalCopyright", &TFileInfo::LegalCopyright },
+            { "LegalTrademarks", &TFileInfo::LegalTrademarks },
+            { "OriginalFilename", &TFileInfo::OriginalFilename },
+            { "ProductName", &TFileInfo::ProductName },
+            { "ProductVersion", &TFileInfo::ProductVersion },
+            { "Comments", &TFileInfo::Comments },
         };
         for (const auto &[name, member] : values) {
             bool found = false;
@@ -167,7 +163,7 @@ int CzytajInformacjeOPliku(const QString &sciezka, TFileInfo *info)
         return 0;
     } catch (const std::exception &) {
         PokazKomunikat(QStringLiteral("Nie można pobrać informacji o wersji biblioteki ") + sciezka,
-                       0, nullptr);
+            0, nullptr);
         return 0;
     }
 }

@@ -15,10 +15,10 @@ struct TFileInfo
     QString ProductName;
     QString ProductVersion;
     QString Comments;
-    QString NumerWersji;    // the fixed file version "a.b.c.d"
+    QString NumerWersji; // the fixed file version "a.b.c.d"
     QString SystemDocelowy; // the target operating system, described
-    QString TypPliku;       // the file type (and the subtype of drivers and fonts), described
-    QString FlagiPliku;     // the file flags, described
+    QString TypPliku; // the file type (and the subtype of drivers and fonts), described
+    QString FlagiPliku; // the file flags, described
 };
 
 void WyczyscInformacjeOPliku(TFileInfo *info);

@@ -11,7 +11,7 @@ QString programFolder()
 
 HostLibrary::HostLibrary(const QString &fileName)
     : m_handle(LoadLibrary(programFolder() + fileName))
-{}
+{ }
 
 HostLibrary::~HostLibrary()
 {

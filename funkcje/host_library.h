@@ -24,8 +24,7 @@ public:
     HMODULE handle() const { return m_handle; }
 
     // The export as a function of type Fn, or null when the library or the export is missing.
-    template<class Fn>
-    Fn get(const char *exportName) const
+    template <class Fn> Fn get(const char *exportName) const
     {
         return m_handle ? reinterpret_cast<Fn>(GetProcAddress(m_handle, exportName)) : nullptr;
     }
@@ -35,8 +34,7 @@ private:
 };
 
 // An export of a library the caller holds a handle of; null when missing.
-template<class Fn>
-Fn exportOf(HMODULE module, const char *exportName)
+template <class Fn> Fn exportOf(HMODULE module, const char *exportName)
 {
     return module ? reinterpret_cast<Fn>(GetProcAddress(module, exportName)) : nullptr;
 }

@@ -25,14 +25,14 @@ using OdswiezFirmySlownikFn = void (*)(const char16_t *tekst);
 // The host's company library: used only while the host holds it.
 HMODULE orgbase()
 {
-    return PobierzUchwytDLL(funkcje::programFolder()
-                            + QStringLiteral("dane\\rozliczenia_new\\Orgbase.dll"));
+    return PobierzUchwytDLL(
+        funkcje::programFolder() + QStringLiteral("dane\\rozliczenia_new\\Orgbase.dll"));
 }
 
 qint64 meminfoValue(const QString &text, const QString &name)
 {
-    const QRegularExpression re(QStringLiteral("^%1:\\s+(\\d+)").arg(name),
-                                QRegularExpression::MultilineOption);
+    const QRegularExpression re(
+        QStringLiteral("^%1:\\s+(\\d+)").arg(name), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
@@ -54,15 +54,17 @@ TabLimits tabLimits(int rezerwa)
         }
     }
     const int margin = 1500 + rezerwa;
-    return {gdi - margin, user - margin, 32768 - margin, 32768 - margin, rezerwa <= 0 ? 90 : 88};
+    return { gdi - margin, user - margin, 32768 - margin, 32768 - margin, rezerwa <= 0 ? 90 : 88 };
 }
 
 int memoryLoadPercent(const QString &meminfoText)
 {
     const qint64 memTotal = meminfoValue(meminfoText, QStringLiteral("MemTotal"));
     const qint64 memAvailable = meminfoValue(meminfoText, QStringLiteral("MemAvailable"));
-    const qint64 swapTotal = std::max<qint64>(meminfoValue(meminfoText, QStringLiteral("SwapTotal")), 0);
-    const qint64 swapFree = std::max<qint64>(meminfoValue(meminfoText, QStringLiteral("SwapFree")), 0);
+    const qint64 swapTotal
+        = std::max<qint64>(meminfoValue(meminfoText, QStringLiteral("SwapTotal")), 0);
+    const qint64 swapFree
+        = std::max<qint64>(meminfoValue(meminfoText, QStringLiteral("SwapFree")), 0);
     if (memTotal <= 0 || memAvailable < 0)
         return 0;
     const qint64 total = memTotal + swapTotal;
@@ -94,8 +96,8 @@ HMODULE PobierzUchwytDLL(const QString &sciezka)
 void ZnajdzPodrzedneFormularze(TForm *forma, std::vector<TForm *> &okna)
 {
     funkcje::HostLibrary hubstate(kHubstate);
-    auto getFunk = hubstate.get<GetFunkZnajdzPodrzedneFn>(
-        "_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy");
+    auto getFunk
+        = hubstate.get<GetFunkZnajdzPodrzedneFn>("_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy");
     if (!getFunk)
         return;
     if (host::ZnajdzPodrzedneFormularzeDlaListyFn znajdz = getFunk())
@@ -135,8 +137,8 @@ bool SprawdzLimitZakladek(int rezerwa, bool komunikat)
         && usage.commitPercent <= limits.commitPercent)
         return true;
     if (komunikat)
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_limit_zakladek")), 0x10,
-                       nullptr);
+        PokazKomunikat(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_limit_zakladek")), 0x10, nullptr);
     return false;
 }
 
@@ -153,8 +155,8 @@ QString SkrotFirmyDoNazwyPliku(int idF)
         auto zapytanie = std::make_unique<TADOQuery>(nullptr);
         zapytanie->SetConnection(baza);
         zapytanie->SetParamCheck(false);
-        zapytanie->SQL()->SetText(QStringLiteral("Select nazwa, skrot from firma where id_f = ")
-                                  + QString::number(idF));
+        zapytanie->SQL()->SetText(
+            QStringLiteral("Select nazwa, skrot from firma where id_f = ") + QString::number(idF));
         zapytanie->Open();
         nazwa = TylkoLiteryICyfry(zapytanie->FieldByName(QStringLiteral("skrot"))->AsString());
         if (nazwa.isEmpty()) {
@@ -175,7 +177,7 @@ bool PobierzOkresKontroli(TDateTime &od, TDateTime &do_, TADOConnection *polacze
     zapytanie->SetConnection(polaczenie);
     zapytanie->SetParamCheck(false);
     zapytanie->SQL()->SetText(QStringLiteral("select data_od, data_do from kontrola where id_f = ")
-                              + QString::number(idF));
+        + QString::number(idF));
     bool wynik = false;
     if (OtworzDataSet(zapytanie.get(), false) == 1 && !zapytanie->IsEmpty()) {
         od = zapytanie->FieldByName(QStringLiteral("data_od"))->AsDateTime();

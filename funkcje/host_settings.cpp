@@ -49,15 +49,15 @@ UserNames currentUser()
     UserNames names;
     if (OtworzDataSet(zapytanie.get(), false) == 1 && !zapytanie->IsEmpty()) {
         names.login = zapytanie->FieldByName(QStringLiteral("uzytkownik"))->AsString();
-        names.nameAndLogin =
-            zapytanie->FieldByName(QStringLiteral("nazwisko_imie_login"))->AsString();
+        names.nameAndLogin
+            = zapytanie->FieldByName(QStringLiteral("nazwisko_imie_login"))->AsString();
     }
     return names;
 }
 
 bool containsRightsPrefix(const QString &kod)
 {
-    for (const char *prefix : {"ALL_", "ROZ_", "DC_", "DL_", "OM_"}) {
+    for (const char *prefix : { "ALL_", "ROZ_", "DC_", "DL_", "OM_" }) {
         if (kod.contains(QLatin1String(prefix)))
             return true;
     }
@@ -221,7 +221,8 @@ int PobierzFlageUprawnien(const QString &nazwaDll, TDataSet *uprawnienia)
 void UstawCzcionkeListy(TFont *czcionka)
 {
     const QString all = QStringLiteral("ALL");
-    const bool pogrubienie = PobierzZmienna(QStringLiteral("lista_czcionka_pogrubienie"), all).toBool();
+    const bool pogrubienie
+        = PobierzZmienna(QStringLiteral("lista_czcionka_pogrubienie"), all).toBool();
     const bool italic = PobierzZmienna(QStringLiteral("lista_czcionka_italic"), all).toBool();
     czcionka->SetName(PobierzZmienna(QStringLiteral("lista_czcionka_nazwa"), all).toString());
     czcionka->SetSize(PobierzZmienna(QStringLiteral("lista_czcionka_rozmiar"), all).toInt());
@@ -265,8 +266,8 @@ bool DopasujTypWariantu(Variant &wartosc, int typ)
     return true;
 }
 
-Variant CzytajUstawienie(const QString &nazwa, const QString &modul, int idU,
-                         const Variant &domyslna)
+Variant CzytajUstawienie(
+    const QString &nazwa, const QString &modul, int idU, const Variant &domyslna)
 {
     Variant wartosc;
     {

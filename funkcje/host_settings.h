@@ -34,8 +34,8 @@ void UstawCzcionkeListy(TFont *czcionka);
 bool DopasujTypWariantu(Variant &wartosc, int typ);
 // A stored setting (per user when idU >= 1) in the type of domyslna; domyslna when it is Null
 // or does not convert. Unassigned (also without the host) stays Unassigned.
-Variant CzytajUstawienie(const QString &nazwa, const QString &modul, int idU,
-                         const Variant &domyslna);
+Variant CzytajUstawienie(
+    const QString &nazwa, const QString &modul, int idU, const Variant &domyslna);
 // Null unless the host holds its shared-data library.
 UstawieniaMain *PobierzWskUstawieniaMain();
 // Reading a missing key inserts it, Unassigned, into the host's map.

@@ -25,7 +25,8 @@ KontekstVCL::KontekstVCL()
     Domyslne();
 }
 
-KontekstVCL::KontekstVCL(TComponent *wlasciciel) : KontekstVCL()
+KontekstVCL::KontekstVCL(TComponent *wlasciciel)
+    : KontekstVCL()
 {
     Wlasciciel = wlasciciel;
 }

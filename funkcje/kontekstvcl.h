@@ -35,15 +35,15 @@ struct KontekstVCL
     TComponent *Wlasciciel = nullptr;
     TWinControl *Rodzic = nullptr;
     TRozKontekst *RozKontekst = nullptr;
-    int fl = 0;             // below 0 no access, 0 read only, above 0 read and write
+    int fl = 0; // below 0 no access, 0 read only, above 0 read and write
     sZakresDat Zakres;
     IClassViewer *Viewer = nullptr;
-    int ZapisDoBazy = 2;     // not 0: changes go to the database at once
+    int ZapisDoBazy = 2; // not 0: changes go to the database at once
     int EdycjaNaObiekcie = 2; // exactly 1: edit the object itself, not a clone
     int ObiektWywolujacego = 2; // exactly 1: the caller passed its own list or object
     int SzybkieDodawanie = 2; // exactly 1: "new" opens the quick-add strip
     int Rezerwa = 2;
-    int PokazCofnij = 1;      // not 0: the undo item is shown
+    int PokazCofnij = 1; // not 0: the undo item is shown
 
     KontekstVCL();
     explicit KontekstVCL(TComponent *wlasciciel);
@@ -59,8 +59,13 @@ struct sIdGuid
     TGUID guid;
 
     sIdGuid() = default;
-    explicit sIdGuid(int id) : id(id) {}
-    sIdGuid(int id, const TGUID &guid) : id(id), guid(guid) {}
+    explicit sIdGuid(int id)
+        : id(id)
+    { }
+    sIdGuid(int id, const TGUID &guid)
+        : id(id)
+        , guid(guid)
+    { }
     // From the current row; a Null field leaves the default. A GUID text that is not one raises
     // EConvertError.
     sIdGuid(TField *poleId, TField *poleGuid);

@@ -57,8 +57,8 @@ QString connErrEntry(const QString &tekst)
 
 } // namespace funkcje
 
-void ZapiszDebugLog(const QString &plikZrodlowy, const QString &funkcja, int linia,
-                    const QString &tekst)
+void ZapiszDebugLog(
+    const QString &plikZrodlowy, const QString &funkcja, int linia, const QString &tekst)
 {
     try {
         const QString line = tekst + QStringLiteral(" | ") + funkcja + QStringLiteral(" : ")
@@ -83,8 +83,7 @@ bool DopiszDoPliku(const QString &tekst, const QString &sciezka)
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             return false;
-        return appendBytes(path, rtl::ToCP1250(rtl::ToCrLf(tekst) + QStringLiteral("\r\n")),
-                           true);
+        return appendBytes(path, rtl::ToCP1250(rtl::ToCrLf(tekst) + QStringLiteral("\r\n")), true);
     } catch (...) {
         // Callers return result codes; a log that cannot be written must not replace them.
         return false;

@@ -5,8 +5,8 @@
 
 // Appends one line to debug.log: "<tekst> | <funkcja> : <linia - 1>   <file name> [ <time> ]".
 // Never fails visibly: a log that cannot be written is skipped.
-void ZapiszDebugLog(const QString &plikZrodlowy, const QString &funkcja, int linia,
-                    const QString &tekst);
+void ZapiszDebugLog(
+    const QString &plikZrodlowy, const QString &funkcja, int linia, const QString &tekst);
 
 // Appends one entry to Logs\ConnErr.log; the caller has put the time and a TAB in front.
 // Returns false when it could not be written; it never throws.

@@ -27,8 +27,8 @@ rtl::hooks::MailMessage toPlatform(const MapiMessage &m)
             continue;
         const QString name = rtl::FromCP1250(r.lpszName);
         mail.to << (name.isEmpty() || name == address
-                        ? address
-                        : name + QStringLiteral(" <") + address + QLatin1Char('>'));
+                ? address
+                : name + QStringLiteral(" <") + address + QLatin1Char('>'));
     }
     for (const MapiFileDesc &f : m.lpFiles)
         mail.attachments << rtl::FromCP1250(f.lpszPathName);

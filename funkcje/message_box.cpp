@@ -38,7 +38,7 @@ QString iconName(int typ)
 }
 
 TVDXColorButton *makeButton(TForm *owner, TPanel *parent, int left, int top, int width,
-                            const QString &caption, int result, int style = 0)
+    const QString &caption, int result, int style = 0)
 {
     auto *b = new TVDXColorButton(owner); // owned by the box form
     b->SetColorStyle(style);
@@ -51,11 +51,11 @@ TVDXColorButton *makeButton(TForm *owner, TPanel *parent, int left, int top, int
 
 } // namespace
 
-TMessageBox::TMessageBox(TApplication *aplikacja, const QString &tekst, const QString &tytul,
-                         int typ)
+TMessageBox::TMessageBox(
+    TApplication *aplikacja, const QString &tekst, const QString &tytul, int typ)
 {
     TForm *m = aplikacja->MainForm();
-    Okno = new TForm(aplikacja);   // owned by the application, freed by the destructor
+    Okno = new TForm(aplikacja); // owned by the application, freed by the destructor
     Zaslona = new TForm(aplikacja); // likewise
     PanelZewnetrzny = new TPanel(Okno);
     PanelWewnetrzny = new TPanel(Okno);
@@ -83,7 +83,7 @@ TMessageBox::TMessageBox(TApplication *aplikacja, const QString &tekst, const QS
     if (m) {
         const int b = (m->Width() - m->ClientWidth()) / 2;
         Zaslona->SetBounds(m->Left() + b, m->Top() + m->Height() - m->ClientHeight() - b,
-                           m->ClientWidth(), m->ClientHeight());
+            m->ClientWidth(), m->ClientHeight());
     }
     Zaslona->SetPosition(poDesigned);
     Zaslona->SetColor(clBlack);
@@ -103,8 +103,8 @@ TMessageBox::TMessageBox(TApplication *aplikacja, const QString &tekst, const QS
 
     Ikona->SetParent(PanelTytulu);
     Ikona->SetBounds(21, 10, 45, 44);
-    const QString icon =
-        rtl::HostPath(QStringLiteral("gfx\\icons\\") + iconName(typ) + QStringLiteral(".png"));
+    const QString icon
+        = rtl::HostPath(QStringLiteral("gfx\\icons\\") + iconName(typ) + QStringLiteral(".png"));
     if (FileExists(icon))
         Ikona->Picture()->LoadFromFile(icon);
 
@@ -136,12 +136,9 @@ TMessageBox::TMessageBox(TApplication *aplikacja, const QString &tekst, const QS
 
     if (typ == 2) {
         Przycisk1 = makeButton(Okno, PanelPrzyciskow, 89, 10, 152,
-                               PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak")),
-                               mrYes, 2);
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak")), mrYes, 2);
         Przycisk2 = makeButton(Okno, PanelPrzyciskow, Przycisk1->Left() + Przycisk1->Width() + 13,
-                               10, 152,
-                               PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie")),
-                               mrNo);
+            10, 152, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie")), mrNo);
     } else {
         Przycisk1 = makeButton(Okno, PanelPrzyciskow, 197, 17, 102, QStringLiteral("OK"), mrOk);
     }

@@ -103,8 +103,7 @@ QString TekstBleduZapisu(int numer)
 
 void PokazBladZapisu(int numer)
 {
-    Komunikat(Application->Handle(), TekstBleduZapisu(numer),
-              MB_ICONEXCLAMATION);
+    Komunikat(Application->Handle(), TekstBleduZapisu(numer), MB_ICONEXCLAMATION);
 }
 
 int PokazOknoKomunikatu(const QString &tekst, const QString &tytul, int typ, bool autoSzerokosc)

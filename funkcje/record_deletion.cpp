@@ -24,8 +24,8 @@ bool refuse(const QString &naglowek, const QString &blocking)
     const QString header = PobierzTekstZasobu(
         naglowek.isEmpty() ? QStringLiteral("Resstrings_IDS_nie_mozna_us_rek") : naglowek);
     KomunikatNaWierzchu(header + QLatin1Char('\n') + blocking + QLatin1Char('\n')
-                            + t("Resstrings_IDS_Nie_mozna_us_del_cd"),
-                        kExclamation);
+            + t("Resstrings_IDS_Nie_mozna_us_del_cd"),
+        kExclamation);
     return false;
 }
 
@@ -49,11 +49,11 @@ DeletionAnswer prepareDeletionAnswer(const QString &odp)
 
 } // namespace funkcje
 
-bool SprawdzUsuwanieRekordu(const QString &odp, TADOStoredProc *procedura, HWND,
-                            const QString &naglowek)
+bool SprawdzUsuwanieRekordu(
+    const QString &odp, TADOStoredProc *procedura, HWND, const QString &naglowek)
 {
     const bool right = CzytajUstawienie(QStringLiteral("upr_usun_rekord_powiaz"),
-                                        QStringLiteral("ALL"), PobierzIdu(), Variant(1))
+                           QStringLiteral("ALL"), PobierzIdu(), Variant(1))
                            .toInt()
         != 0;
     if (odp.isEmpty())
@@ -66,9 +66,8 @@ bool SprawdzUsuwanieRekordu(const QString &odp, TADOStoredProc *procedura, HWND,
         if (!first.blocking.isEmpty())
             return refuse(naglowek, first.blocking);
         const int answer = KomunikatNaWierzchu(t("Resstrings_IDS_Rek_pos_pow") + QLatin1Char('\n')
-                                                   + first.warning + QLatin1Char('\n')
-                                                   + t("Resstrings_IDS_Czy_us_pow"),
-                                               kYesNoQuestion);
+                + first.warning + QLatin1Char('\n') + t("Resstrings_IDS_Czy_us_pow"),
+            kYesNoQuestion);
         return answer != kNo;
     }
 
@@ -76,8 +75,8 @@ bool SprawdzUsuwanieRekordu(const QString &odp, TADOStoredProc *procedura, HWND,
         procedura->Parameters()->ParamByName(QStringLiteral("@czy_wymuszenie"))->SetValue(1);
         WykonajProcedure(procedura, false);
     }
-    const QString forced =
-        VarToStr(procedura->Parameters()->ParamByName(QStringLiteral("@odp"))->Value());
+    const QString forced
+        = VarToStr(procedura->Parameters()->ParamByName(QStringLiteral("@odp"))->Value());
     const funkcje::DeletionAnswer second = funkcje::prepareDeletionAnswer(forced);
     if (!second.blocking.isEmpty())
         return refuse(naglowek, second.blocking);

@@ -11,8 +11,8 @@ class TADOStoredProc;
 // lines, '-' starts a sub-item); procedura still holds that run's parameters. A user with the
 // right to delete along with the relations gets a forced second run. The boxes are topmost and
 // have no owner; naglowek replaces the refusal's first line when given.
-bool SprawdzUsuwanieRekordu(const QString &odp, TADOStoredProc *procedura, HWND wlasciciel,
-                            const QString &naglowek);
+bool SprawdzUsuwanieRekordu(
+    const QString &odp, TADOStoredProc *procedura, HWND wlasciciel, const QString &naglowek);
 
 namespace funkcje {
 

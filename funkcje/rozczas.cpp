@@ -34,8 +34,8 @@ TRozCzas &TRozCzas::operator=(TDateTime okres)
     const double days = sign > 0 ? std::fabs(std::floor(t)) : std::fabs(std::ceil(t));
     unsigned short h, m, s, ms;
     DecodeTime(TDateTime(std::fabs(t - std::trunc(t))), h, m, s, ms);
-    const long double total = (long double)days * 1440 + h * 60 + m + (long double)s / 60
-        + (long double)ms / 60000;
+    const long double total
+        = (long double)days * 1440 + h * 60 + m + (long double)s / 60 + (long double)ms / 60000;
     m_minuty = sign * roundMinutes(total);
     return *this;
 }

@@ -13,7 +13,9 @@ class FUNKCJE_EXPORT TRozCzas
 public:
     TRozCzas() = default;
     TRozCzas(const TRozCzas &) = default;
-    TRozCzas(int minuty) : m_minuty(minuty) {}
+    TRozCzas(int minuty)
+        : m_minuty(minuty)
+    { }
     TRozCzas(TDateTime okres);
 
     TRozCzas &operator=(const TRozCzas &) = default;

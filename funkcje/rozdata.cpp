@@ -11,22 +11,24 @@ const TDateTime kSmalldatetimeLimit = EncodeDate(2079, 6, 1);
 
 } // namespace
 
-TRozData::TRozData(const QString &tekst) : m_wartosc(StrToDateTime(tekst)) {}
+TRozData::TRozData(const QString &tekst)
+    : m_wartosc(StrToDateTime(tekst))
+{ }
 
 TRozData::TRozData(unsigned short rok, unsigned short miesiac, unsigned short dzien)
     : m_wartosc(EncodeDate(rok, miesiac, dzien))
-{}
+{ }
 
 TRozData::TRozData(unsigned short godzina, unsigned short minuta, unsigned short sekunda,
-                   unsigned short milisekunda)
+    unsigned short milisekunda)
     : m_wartosc(EncodeTime(godzina, minuta, sekunda, milisekunda))
-{}
+{ }
 
 TRozData::TRozData(unsigned short rok, unsigned short miesiac, unsigned short dzien,
-                   unsigned short godzina, unsigned short minuta, unsigned short sekunda,
-                   unsigned short milisekunda)
+    unsigned short godzina, unsigned short minuta, unsigned short sekunda,
+    unsigned short milisekunda)
     : m_wartosc(EncodeDateTime(rok, miesiac, dzien, godzina, minuta, sekunda, milisekunda))
-{}
+{ }
 
 bool TRozData::operator==(const TRozData &o) const
 {

@@ -10,17 +10,23 @@ class FUNKCJE_EXPORT TRozData
 {
 public:
     TRozData() = default;
-    TRozData(const TDateTime wartosc) : m_wartosc(wartosc) {}
-    TRozData(const double wartosc) : m_wartosc(wartosc) {}
-    TRozData(const int dni) : m_wartosc(dni) {}
+    TRozData(const TDateTime wartosc)
+        : m_wartosc(wartosc)
+    { }
+    TRozData(const double wartosc)
+        : m_wartosc(wartosc)
+    { }
+    TRozData(const int dni)
+        : m_wartosc(dni)
+    { }
     // Parsed with the current locale settings; raises EConvertError.
     TRozData(const QString &tekst);
     TRozData(unsigned short rok, unsigned short miesiac, unsigned short dzien);
     TRozData(unsigned short godzina, unsigned short minuta, unsigned short sekunda,
-             unsigned short milisekunda);
+        unsigned short milisekunda);
     TRozData(unsigned short rok, unsigned short miesiac, unsigned short dzien,
-             unsigned short godzina, unsigned short minuta, unsigned short sekunda,
-             unsigned short milisekunda);
+        unsigned short godzina, unsigned short minuta, unsigned short sekunda,
+        unsigned short milisekunda);
 
     operator TDateTime() const { return m_wartosc; }
 

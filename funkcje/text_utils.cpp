@@ -11,10 +11,11 @@
 namespace {
 
 // Letter, base letter; the first matching pair wins.
-constexpr char16_t kNationalLetters[] = u"ąaćcęełlńnóośsźzżz"
-                                        u"ĄAĆCĘEŁLŃNÓOŚSŹZŻZ"
-                                        u"ŕráaâaăaäaĺlçcčcéeëeěeíiîiďdđdľlňnôoőoöořršsşsůuúuűuüuýyţtťtžzßs"
-                                        u"ŔRÁAÂAĂAÄAĹLÇCČCÉEËEĚEÍIÎIĎDĐDĽLŇNÔOŐOÖOŘRŠSŞSŮUÚUŰUÜUÝYŢTŤTŽZ";
+constexpr char16_t kNationalLetters[]
+    = u"ąaćcęełlńnóośsźzżz"
+      u"ĄAĆCĘEŁLŃNÓOŚSŹZŻZ"
+      u"ŕráaâaăaäaĺlçcčcéeëeěeíiîiďdđdľlňnôoőoöořršsşsůuúuűuüuýyţtťtžzßs"
+      u"ŔRÁAÂAĂAÄAĹLÇCČCÉEËEĚEÍIÎIĎDĐDĽLŇNÔOŐOÖOŘRŠSŞSŮUÚUŰUÜUÝYŢTŤTŽZ";
 constexpr int kNationalPairs = (sizeof(kNationalLetters) / sizeof(char16_t) - 1) / 2;
 static_assert(kNationalPairs == 81);
 

@@ -73,12 +73,14 @@ void hintsOutside(TComponent *k)
     const QString name = k->Name();
     bool off = false;
     if (named(k, "TVDXEdit"))
-        off = !nameIsOneOf(name, {"szukany_tekst", "szukany_kod", "adres_ulica", "adres_nrdomu",
-                                  "adres_nrlokalu", "adres_panstwo", "firma_ulica", "firma_nrdomu",
-                                  "firma_nrlokalu", "firma_panstwo"});
+        off = !nameIsOneOf(name,
+            { "szukany_tekst", "szukany_kod", "adres_ulica", "adres_nrdomu", "adres_nrlokalu",
+                "adres_panstwo", "firma_ulica", "firma_nrdomu", "firma_nrlokalu",
+                "firma_panstwo" });
     else if (named(k, "TVDXComboBox"))
-        off = !nameIsOneOf(name, {"zakres_dat", "ktora_data", "adres_kodpocztowy", "adres_miasto",
-                                  "firma_kodpocz", "firma_miasto"});
+        off = !nameIsOneOf(name,
+            { "zakres_dat", "ktora_data", "adres_kodpocztowy", "adres_miasto", "firma_kodpocz",
+                "firma_miasto" });
     else if (named(k, "TVDXComboBoxnew"))
         off = name != QLatin1String("cb_miasto");
     else
@@ -110,7 +112,7 @@ void editionColours(TComponent *k)
         if (colour == 16710649)
             control->SetColor(kPale);
     } else if (named(k, "TEdit") || named(k, "TVDXEdit") || named(k, "TDBLookupComboBox")
-               || named(k, "TVDXDateTimePickerEdit")) {
+        || named(k, "TVDXDateTimePickerEdit")) {
         if (colour == 16710649)
             control->SetColor(clWhite);
     } else if (named(k, "TVDXVirtualStringTree") || named(k, "TVirtualStringTree")) {
@@ -147,8 +149,8 @@ bool backgroundColour(TComponent *k, int kolor)
         return false;
     }
     const char *prop = named(k, "TTabSet") ? "BackgroundColor"
-        : named(k, "TStringGrid")         ? "FixedColor"
-                                          : nullptr;
+        : named(k, "TStringGrid")          ? "FixedColor"
+                                           : nullptr;
     if (prop) {
         if (IsPublishedProp(k, QLatin1String(prop))
             && GetPropValue(k, QLatin1String(prop)).toInt() == kolor)
@@ -209,8 +211,8 @@ void setIfNotNull(TComponent *c, const char *prop, TField *field)
 }
 
 // One translation row: a property error skips that property, anything else ends it all.
-void applyRow(TComponent *forma, const QString &baseName, bool rowsOfBaseClass,
-              TCustomADODataSet *rows)
+void applyRow(
+    TComponent *forma, const QString &baseName, bool rowsOfBaseClass, TCustomADODataSet *rows)
 {
     const QString k = rows->FieldByName(QStringLiteral("komponent"))->AsString();
     const QString p = rows->FieldByName(QStringLiteral("wlasciwosc"))->AsString();
@@ -237,8 +239,7 @@ void applyRow(TComponent *forma, const QString &baseName, bool rowsOfBaseClass,
         if (!(found.inFrame && caption) && !c->InheritsFrom(QStringLiteral("TListView"))) {
             try {
                 SetPropValue(c, p, t);
-            } catch (const EPropertyError &) {
-            }
+            } catch (const EPropertyError &) { }
         }
         return;
     }
@@ -354,8 +355,8 @@ QString PobierzTekstZasobu(const QString &klucz)
 
 void UstawPodpowiedzSzukania(TComponent *forma)
 {
-    const QString hint =
-        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__szukany_tekstl"));
+    const QString hint = PobierzTekstZasobu(
+        QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__szukany_tekstl"));
     for (int i = 0; i < forma->ComponentCount(); ++i) {
         TComponent *c = forma->Components(i);
         if (c->InheritsFrom(QStringLiteral("TVDXVirtualStringTree")))
@@ -366,8 +367,8 @@ void UstawPodpowiedzSzukania(TComponent *forma)
 void UstawKolorTlaFormatki(TComponent *forma)
 {
     int kolor = ColorToRGB(cl3DLight);
-    const Variant flaga = PobierzZmienna(QStringLiteral("czy_kolor_tla_formatek_KM_4_0"),
-                                         QStringLiteral("ALL"));
+    const Variant flaga
+        = PobierzZmienna(QStringLiteral("czy_kolor_tla_formatek_KM_4_0"), QStringLiteral("ALL"));
     const bool czyKolor = !flaga.IsNull() && flaga.toBool();
     if (czyKolor)
         kolor = PobierzZmienna(QStringLiteral("kolor_tla_formatek_KM_4_0"), QStringLiteral("ALL"))
@@ -438,15 +439,15 @@ void TlumaczFormatke(const QString &nazwaDll, TComponent *forma)
     }
     TParameters *p = procedura->Parameters();
     p->Clear();
-    TParameter *ret = p->CreateParameter(QStringLiteral("@RETURN_VALUE"), ftInteger,
-                                         pdReturnValue, 0, Variant());
+    TParameter *ret = p->CreateParameter(
+        QStringLiteral("@RETURN_VALUE"), ftInteger, pdReturnValue, 0, Variant());
     ret->SetPrecision(10);
-    TParameter *jezyk =
-        p->CreateParameter(QStringLiteral("@id_jezyka"), ftInteger, pdInput, 0, Variant());
+    TParameter *jezyk
+        = p->CreateParameter(QStringLiteral("@id_jezyka"), ftInteger, pdInput, 0, Variant());
     jezyk->SetPrecision(10);
     jezyk->SetAttributes(paNullable);
-    TParameter *dll =
-        p->CreateParameter(QStringLiteral("@nazwa_dll"), ftWideString, pdInput, 50, Variant());
+    TParameter *dll
+        = p->CreateParameter(QStringLiteral("@nazwa_dll"), ftWideString, pdInput, 50, Variant());
     dll->SetAttributes(paNullable);
 
     try {
@@ -494,11 +495,11 @@ int UstawPolaczenieADO(TComponent *forma, TADOConnection **polaczenie)
         const QString cls = c->ClassName();
         auto *dataSet = qobject_cast<TCustomADODataSet *>(c);
         if (dataSet && cls == QLatin1String("TADOQuery")) {
-            dataSet->SetConnection(c->Name().left(11) == QLatin1String("kwerkaTarno") ? drugie
-                                                                                       : glowne);
+            dataSet->SetConnection(
+                c->Name().left(11) == QLatin1String("kwerkaTarno") ? drugie : glowne);
         } else if (dataSet
-                   && (cls == QLatin1String("TADOStoredProc") || cls == QLatin1String("TADODataSet")
-                       || cls == QLatin1String("TVDXADODataSet"))) {
+            && (cls == QLatin1String("TADOStoredProc") || cls == QLatin1String("TADODataSet")
+                || cls == QLatin1String("TVDXADODataSet"))) {
             dataSet->SetConnection(glowne);
         } else if (cls == QLatin1String("TADOCommand")) {
             if (auto *command = qobject_cast<TADOCommand *>(c))

@@ -15,8 +15,14 @@ QString PobierzTekstZasobu(const QString &klucz);
 
 namespace funkcje {
 QString textWithParameters(const QString &klucz, const std::vector<std::optional<QString>> &args);
-inline std::optional<QString> parameterArg(std::nullptr_t) { return std::nullopt; }
-inline std::optional<QString> parameterArg(const QString &s) { return s; }
+inline std::optional<QString> parameterArg(std::nullptr_t)
+{
+    return std::nullopt;
+}
+inline std::optional<QString> parameterArg(const QString &s)
+{
+    return s;
+}
 inline std::optional<QString> parameterArg(const char *s)
 {
     return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt;
@@ -33,10 +39,9 @@ inline std::optional<QString> parameterArg(const wchar_t *s)
 
 // The translated text with "%1", "%2", ... filled in (the first occurrence of each); the
 // arguments end at the first null one. TekstZParametrami(klucz, a, b, nullptr).
-template<class... A>
-QString TekstZParametrami(const QString &klucz, const A &...args)
+template <class... A> QString TekstZParametrami(const QString &klucz, const A &...args)
 {
-    return funkcje::textWithParameters(klucz, {funkcje::parameterArg(args)...});
+    return funkcje::textWithParameters(klucz, { funkcje::parameterArg(args)... });
 }
 
 // Styles and, for a language other than Polish, translates a window from the database.

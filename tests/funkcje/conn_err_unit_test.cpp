@@ -42,7 +42,7 @@ protected:
     QStringList started;
     bool startedHidden = false;
     std::optional<int> endedWith;
-    QTemporaryDir m_dir{QDir::tempPath() + u"/Program Files XXXXXX"_s};
+    QTemporaryDir m_dir { QDir::tempPath() + u"/Program Files XXXXXX"_s };
 
 private:
     QString m_previous;
@@ -59,7 +59,7 @@ TEST_F(Processes, ReloginStartsTheLauncherWithAnArgumentVector)
     ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
     launcher.close();
     PonowneLogowanie();
-    EXPECT_EQ(started, (QStringList{m_dir.filePath(u"launcherKM"_s), u"-relogin"_s}));
+    EXPECT_EQ(started, (QStringList { m_dir.filePath(u"launcherKM"_s), u"-relogin"_s }));
     EXPECT_TRUE(startedHidden);
 }
 
@@ -91,7 +91,7 @@ TEST_F(Processes, EndingAProgramByItsNameIgnoresCaseAndTheExeEnding)
     const QString program = m_dir.filePath(name);
     ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
     QProcess child;
-    child.start(program, {u"60"_s});
+    child.start(program, { u"60"_s });
     ASSERT_TRUE(child.waitForStarted());
     EXPECT_EQ(ZakonczProces(name.toLower() + u".EXE"_s), 0);
     EXPECT_TRUE(child.waitForFinished(10000));

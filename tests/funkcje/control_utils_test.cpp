@@ -75,17 +75,21 @@ TEST(sNoFocused, ReroutesTheButtonsBelowAControlAndPutsThemBack)
 
     sNoFocused guard;
     guard.Pomin(skipped);
-    guard.PodmienZdarzenia(panel, [&](TObject *sender) {
-        clicks << u"guard"_s;
-        // The caller's step, then the saved handler with the same sender.
-        if (auto saved = guard.ZnajdzZdarzenie(qobject_cast<TComponent *>(sender)); saved.zdarzenie)
-            saved.zdarzenie(sender);
-    }, false);
+    guard.PodmienZdarzenia(
+        panel,
+        [&](TObject *sender) {
+            clicks << u"guard"_s;
+            // The caller's step, then the saved handler with the same sender.
+            if (auto saved = guard.ZnajdzZdarzenie(qobject_cast<TComponent *>(sender));
+                saved.zdarzenie)
+                saved.zdarzenie(sender);
+        },
+        false);
     own->Click();
     tool->Click();
     kept->Click();
     noHandler->Click();
-    EXPECT_EQ(clicks, (QStringList{u"guard"_s, u"own"_s, u"guard"_s, u"tool"_s, u"kept"_s}));
+    EXPECT_EQ(clicks, (QStringList { u"guard"_s, u"own"_s, u"guard"_s, u"tool"_s, u"kept"_s }));
     EXPECT_FALSE(guard.ZnajdzZdarzenie(own).flaga);
     EXPECT_TRUE(guard.ZnajdzZdarzenie(kept).flaga);
     EXPECT_FALSE(guard.ZnajdzZdarzenie(kept).zdarzenie);
@@ -95,7 +99,7 @@ TEST(sNoFocused, ReroutesTheButtonsBelowAControlAndPutsThemBack)
     clicks.clear();
     own->Click();
     tool->Click();
-    EXPECT_EQ(clicks, (QStringList{u"own"_s, u"tool"_s}));
+    EXPECT_EQ(clicks, (QStringList { u"own"_s, u"tool"_s }));
     EXPECT_FALSE(guard.ZnajdzZdarzenie(own).zdarzenie);
 }
 
@@ -135,12 +139,12 @@ TEST(CheckListValues, CheckedObjectsInItemOrder)
     EXPECT_EQ(box->Items()->Count(), 3);
     EXPECT_EQ(box->Items()->Strings(2), QString());
     UstawWartoscCheckList(box, &a, false);
-    EXPECT_EQ(ZwrocWartoscCheckList(box), (std::deque<TObject *>{&a, &c}));
+    EXPECT_EQ(ZwrocWartoscCheckList(box), (std::deque<TObject *> { &a, &c }));
 
     box->SetState(1, cbGrayed);
     box->SetItemEnabled(0, false);
-    UstawWartoscCheckList(box, std::deque<TObject *>{&b}, false);
-    EXPECT_EQ(ZwrocWartoscCheckList(box), std::deque<TObject *>{&b});
+    UstawWartoscCheckList(box, std::deque<TObject *> { &b }, false);
+    EXPECT_EQ(ZwrocWartoscCheckList(box), std::deque<TObject *> { &b });
     EXPECT_EQ(box->State(0), cbUnchecked) << "disabled items are unchecked too";
 }
 
@@ -162,10 +166,10 @@ TEST(EditStyling, NumberRangeAndBoundLabels)
     EXPECT_TRUE(label->Active());
 
     auto *header = new TVDXBoundLabel(&form);
-    header->Font()->SetStyle(TFontStyles{fsItalic});
+    header->Font()->SetStyle(TFontStyles { fsItalic });
     UstawBoundLabelNaglowek(header, u"Dane"_s, 150);
     EXPECT_EQ(header->Font()->Color(), TColor(32 | (111 << 8) | (175 << 16)));
-    EXPECT_EQ(header->Font()->Style(), (TFontStyles{fsItalic, fsBold}));
+    EXPECT_EQ(header->Font()->Style(), (TFontStyles { fsItalic, fsBold }));
     EXPECT_EQ(header->LabelLayout(), 4);
     EXPECT_EQ(header->MaxWidth(), 150);
     EXPECT_TRUE(header->Active());
@@ -266,10 +270,11 @@ TEST(SystemServices, WindowsVersionAndFolders)
     ModalResponder choose(u"TBrowseForFolder"_s, [&](vcl::modal::Window &w) {
         offered = w.Text;
         EXPECT_EQ(w.Caption, u"Wybierz katalog"_s);
-        w.SetFiles({dir.filePath(u"raporty"_s)});
+        w.SetFiles({ dir.filePath(u"raporty"_s) });
         w.Close(mrOk);
     });
-    EXPECT_EQ(WybierzKatalog(nullptr, u"Wybierz katalog"_s, dir.path()), dir.filePath(u"raporty"_s));
+    EXPECT_EQ(
+        WybierzKatalog(nullptr, u"Wybierz katalog"_s, dir.path()), dir.filePath(u"raporty"_s));
     EXPECT_EQ(QDir(offered), QDir(dir.path())) << "the initial folder is preselected";
 }
 
@@ -285,7 +290,7 @@ TEST(SystemServices, ACancelledOrFilelessChoiceIsEmpty)
             w.Close(mrCancel);
             return;
         }
-        w.SetFiles({file.fileName()});
+        w.SetFiles({ file.fileName() });
         w.Close(mrOk);
     });
     EXPECT_EQ(WybierzKatalog(nullptr, u"T"_s, QString()), QString());
@@ -294,13 +299,17 @@ TEST(SystemServices, ACancelledOrFilelessChoiceIsEmpty)
 
 TEST(OldReader, AnAdobeReaderOfVersionTenOrOlder)
 {
-    const struct {
+    const struct
+    {
         const char *product, *version;
         bool old;
     } cases[] = {
-        {"Adobe Reader", "10.1.4", true},  {"adobe reader", "9.5.0", true},
-        {"Adobe Reader", "11.0.23", false}, {"Adobe Reader", "11", false},
-        {"Adobe Reader", "x.1", false},    {"Foxit Reader", "9.1", false},
+        { "Adobe Reader", "10.1.4", true },
+        { "adobe reader", "9.5.0", true },
+        { "Adobe Reader", "11.0.23", false },
+        { "Adobe Reader", "11", false },
+        { "Adobe Reader", "x.1", false },
+        { "Foxit Reader", "9.1", false },
     };
     for (const auto &c : cases) {
         TFileInfo info;

@@ -102,7 +102,7 @@ protected:
     std::optional<rtl::VirtualTime> m_time;
 
 private:
-    QTemporaryDir m_dir{QDir::tempPath() + u"/host folder XXXXXX"_s};
+    QTemporaryDir m_dir { QDir::tempPath() + u"/host folder XXXXXX"_s };
     QString m_previousPath;
     rtl::hooks::SleepFn m_oldSleep;
     rtl::hooks::RandomFn m_oldRandom;
@@ -115,7 +115,7 @@ TEST_F(Database, ADeadlockIsTriedAgainAfterAGrowingPauseWithoutALogEntry)
     failNext(4, 1205, u"40001"_s, kDeadlockMessage);
     EXPECT_EQ(OtworzDataSet(lista.get(), false), 1);
     EXPECT_TRUE(lista->Active());
-    EXPECT_EQ(pauses, (std::vector<unsigned>{123 + 500, 123 + 1000}));
+    EXPECT_EQ(pauses, (std::vector<unsigned> { 123 + 500, 123 + 1000 }));
     EXPECT_EQ(connErrLog(), QString());
 }
 
@@ -172,8 +172,8 @@ TEST_F(Database, AQueryDeadlockEntryCarriesItsWholeText)
     zapytanie->SQL()->SetText(u"update firma\nset nazwa = nazwa"_s);
     failNext(1000, 1205, u"40001"_s, kDeadlockMessage);
     EXPECT_EQ(WykonajZapytanie(zapytanie.get(), false), 1205);
-    EXPECT_EQ(connErrLog(),
-              u"05-03-2024 14:07\tDEADLOCK:update firma\r\nset nazwa = nazwa\r\n\r\n"_s);
+    EXPECT_EQ(
+        connErrLog(), u"05-03-2024 14:07\tDEADLOCK:update firma\r\nset nazwa = nazwa\r\n\r\n"_s);
 }
 
 TEST_F(Database, OnlyTheSettingsProceduresAreTriedAgainAndTheirEntryIsShown)
@@ -188,7 +188,7 @@ TEST_F(Database, OnlyTheSettingsProceduresAreTriedAgainAndTheirEntryIsShown)
     EXPECT_EQ(WykonajProcedure(zapis.get(), true), -1205);
     EXPECT_EQ(pauses.size(), 7u);
     EXPECT_EQ(connErrLog(), u"05-03-2024 14:07\tTIMEOUT:PZapUst;1\r\n"_s);
-    EXPECT_EQ(shown, QStringList{u"05-03-2024 14:07\tTIMEOUT:PZapUst;1"_s});
+    EXPECT_EQ(shown, QStringList { u"05-03-2024 14:07\tTIMEOUT:PZapUst;1"_s });
 
     ado::faults::clearAll();
     pauses.clear();
@@ -221,8 +221,8 @@ TEST_F(Database, AProcedureShowsItsFailureBesidesTheEntry)
     zapis->Parameters()->ParamByName(u"@co"_s)->SetValue(u"test"_s);
     EXPECT_EQ(WykonajProcedure(zapis.get(), false), 1);
     EXPECT_EQ(PobierzTekstSQL(u"select wartosc from ustawienia where co = 'test'"_s, u"wartosc"_s,
-                              connection.get()),
-              QString());
+                  connection.get()),
+        QString());
 }
 
 TEST_F(Database, OneShotsAnswerZeroOrTheirTextOnFailure)
@@ -233,13 +233,15 @@ TEST_F(Database, OneShotsAnswerZeroOrTheirTextOnFailure)
     EXPECT_EQ(PobierzLiczbeSQL(u"select 5 as n where 1 = 0"_s, u"n"_s, c), 0);
     EXPECT_EQ(PobierzLiczbeSQL(u"select 5 as n"_s, u"brak"_s, c), 0);
     EXPECT_EQ(PobierzLiczbeSQL(u"select * from brak_tabeli"_s, u"n"_s, c), 0);
-    EXPECT_EQ(PobierzTekstSQL(u"select skrot from firma where id_f = 1"_s, u"skrot"_s, c), u"PTW"_s);
-    EXPECT_EQ(PobierzTekstSQL(u"select skrot from firma where id_f = -1"_s, u"skrot"_s, c),
-              QString());
+    EXPECT_EQ(
+        PobierzTekstSQL(u"select skrot from firma where id_f = 1"_s, u"skrot"_s, c), u"PTW"_s);
+    EXPECT_EQ(
+        PobierzTekstSQL(u"select skrot from firma where id_f = -1"_s, u"skrot"_s, c), QString());
     EXPECT_EQ(PobierzTekstSQL(u"select skrot from firma"_s, u"brak"_s, c), u"0"_s);
     EXPECT_EQ(PobierzTekstSQL(u"select * from brak_tabeli"_s, u"x"_s, c), u"0"_s);
     EXPECT_EQ(WykonajSQL(u"update firma set skrot = 'PTW2' where id_f = 1"_s, c), 1);
-    EXPECT_EQ(PobierzTekstSQL(u"select skrot from firma where id_f = 1"_s, u"skrot"_s, c), u"PTW2"_s);
+    EXPECT_EQ(
+        PobierzTekstSQL(u"select skrot from firma where id_f = 1"_s, u"skrot"_s, c), u"PTW2"_s);
     EXPECT_EQ(WykonajSQL(u"update brak_tabeli set x = 1"_s, c), -2);
     EXPECT_EQ(WykonajSQL(u"select 1"_s, nullptr), -2) << "no host connection";
 }
@@ -247,11 +249,12 @@ TEST_F(Database, OneShotsAnswerZeroOrTheirTextOnFailure)
 TEST_F(Database, DatesForSqlTextsAndRowsByKey)
 {
     EXPECT_EQ(DataDoSQL(EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)),
-              u" convert(datetime,'2024-03-05 14:07:09',120) "_s);
+        u" convert(datetime,'2024-03-05 14:07:09',120) "_s);
 
-    connection->Execute(u"create table obiekt (id int, guid uniqueidentifier);"
-                        "insert into obiekt values (3, '{11111111-2222-3333-4444-555555555555}');"
-                        "insert into obiekt values (7, '{66666666-2222-3333-4444-555555555555}')"_s);
+    connection->Execute(
+        u"create table obiekt (id int, guid uniqueidentifier);"
+        "insert into obiekt values (3, '{11111111-2222-3333-4444-555555555555}');"
+        "insert into obiekt values (7, '{66666666-2222-3333-4444-555555555555}')"_s);
     TADOQuery q(nullptr);
     q.SetConnection(connection.get());
     q.SQL()->SetText(u"select id, guid from obiekt order by id"_s);
@@ -268,8 +271,8 @@ TEST_F(Database, DatesForSqlTextsAndRowsByKey)
     EXPECT_EQ(q.FieldByName(u"id"_s)->AsInteger(), 7);
     EXPECT_TRUE(UstawRekordWgIdLubGuid(&q, 3, second, u"id"_s));
     EXPECT_EQ(q.FieldByName(u"id"_s)->AsInteger(), 3);
-    EXPECT_FALSE(UstawRekordWgIdLubGuid(&q, 0, StringToGUID(u"{00000000-2222-3333-4444-555555555555}"_s),
-                                        u"id"_s));
+    EXPECT_FALSE(UstawRekordWgIdLubGuid(
+        &q, 0, StringToGUID(u"{00000000-2222-3333-4444-555555555555}"_s), u"id"_s));
 }
 
 TEST_F(Database, ProceduresAndFormatsAreCopiedFromThePreparedOnes)
@@ -287,8 +290,8 @@ TEST_F(Database, ProceduresAndFormatsAreCopiedFromThePreparedOnes)
     ASSERT_EQ(copy.Parameters()->Count(), source.Parameters()->Count());
     for (int i = 0; i < source.Parameters()->Count(); ++i) {
         EXPECT_EQ(copy.Parameters()->Items(i)->Name(), source.Parameters()->Items(i)->Name());
-        EXPECT_EQ(copy.Parameters()->Items(i)->Direction(),
-                  source.Parameters()->Items(i)->Direction());
+        EXPECT_EQ(
+            copy.Parameters()->Items(i)->Direction(), source.Parameters()->Items(i)->Direction());
         EXPECT_EQ(copy.Parameters()->Items(i)->Size(), source.Parameters()->Items(i)->Size());
     }
     EXPECT_TRUE(CzyJestParametr(copy.Parameters(), u"@odp"_s));
@@ -304,7 +307,8 @@ TEST_F(Database, ProceduresAndFormatsAreCopiedFromThePreparedOnes)
     qobject_cast<TNumericField *>(from.FieldByName(u"kwota"_s))->SetDisplayFormat(u"0.00"_s);
     qobject_cast<TNumericField *>(from.FieldByName(u"ile"_s))->SetDisplayFormat(u"0"_s);
     EXPECT_EQ(KopiujFormatyPol(&to, &from), 0);
-    EXPECT_EQ(qobject_cast<TNumericField *>(to.FieldByName(u"kwota"_s))->DisplayFormat(), u"0.00"_s);
+    EXPECT_EQ(
+        qobject_cast<TNumericField *>(to.FieldByName(u"kwota"_s))->DisplayFormat(), u"0.00"_s);
     EXPECT_EQ(to.FieldByName(u"kwota"_s)->DisplayText(), u"3,50"_s);
     EXPECT_EQ(qobject_cast<TNumericField *>(to.FieldByName(u"ile"_s)), nullptr)
         << "a text field of the same name takes no number format";

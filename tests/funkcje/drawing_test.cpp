@@ -21,7 +21,8 @@ constexpr TColor kGreen = 0x008000;
 // leave alone.
 struct Sheet
 {
-    explicit Sheet(int w, int h) : bitmap(w, h)
+    explicit Sheet(int w, int h)
+        : bitmap(w, h)
     {
         bitmap.Canvas()->Brush()->SetColor(clWhite);
         bitmap.Canvas()->FillRect(TRect(0, 0, w, h));
@@ -34,7 +35,7 @@ struct Sheet
         for (int y = 0; y < bitmap.Height(); ++y)
             for (int x = 0; x < bitmap.Width(); ++x)
                 if (bitmap.Canvas()->Pixel(x, y) == colour)
-                    points.insert({x, y});
+                    points.insert({ x, y });
         return points;
     }
     void expectBrushAndPenKept() const
@@ -50,14 +51,15 @@ TEST(Drawing, FillsAndFramesKeepTheCanvasBrushAndPen)
     Sheet sheet(10, 6);
     WypelnijProstokat(sheet.bitmap.Canvas(), TRect(2, 1, 5, 3), clRed);
     EXPECT_EQ(sheet.painted(clRed),
-              (std::set<std::pair<int, int>>{{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}}));
+        (std::set<std::pair<int, int>> {
+            { 2, 1 }, { 3, 1 }, { 4, 1 }, { 2, 2 }, { 3, 2 }, { 4, 2 } }));
     sheet.expectBrushAndPenKept();
 
     Sheet bottom(10, 6);
     RysujRamke(bottom.bitmap.Canvas(), TRect(0, 0, 10, 6), clBlue, false, false, false, true);
     std::set<std::pair<int, int>> lastRow;
     for (int x = 0; x < 10; ++x)
-        lastRow.insert({x, 5});
+        lastRow.insert({ x, 5 });
     EXPECT_EQ(bottom.painted(clBlue), lastRow);
     bottom.expectBrushAndPenKept();
 
@@ -74,7 +76,7 @@ TEST(Drawing, TheCellMarkerIsASmallGreenTriangleTopRight)
     Sheet sheet(20, 10);
     RysujZnacznikKomorki(sheet.bitmap.Canvas(), TRect(0, 0, 20, 10));
     const auto green = sheet.painted(kGreen);
-    for (const std::pair<int, int> &corner : {std::pair{18, 5}, {14, 1}, {18, 1}})
+    for (const std::pair<int, int> &corner : { std::pair { 18, 5 }, { 14, 1 }, { 18, 1 } })
         EXPECT_TRUE(green.count(corner)) << corner.first << "," << corner.second;
     for (const auto &[x, y] : green) {
         EXPECT_GE(x, 14);
@@ -87,21 +89,22 @@ TEST(Drawing, TheCellMarkerIsASmallGreenTriangleTopRight)
 
 TEST(Drawing, CornersOtherThanTheKnownOnesDrawBottomRight)
 {
-    for (uint16_t corner : {uint16_t(0), uint16_t(3), uint16_t(8)}) {
+    for (uint16_t corner : { uint16_t(0), uint16_t(3), uint16_t(8) }) {
         Sheet sheet(20, 20);
-        RysujTrojkat(sheet.bitmap.Canvas(), TRect(0, 0, 20, 20), clRed, clRed, corner, 5,
-                     TRect(0, 0, 0, 0));
+        RysujTrojkat(
+            sheet.bitmap.Canvas(), TRect(0, 0, 20, 20), clRed, clRed, corner, 5, TRect(0, 0, 0, 0));
         const auto red = sheet.painted(clRed);
-        EXPECT_TRUE(red.count({19, 19}));
-        EXPECT_TRUE(red.count({15, 19}));
-        EXPECT_TRUE(red.count({19, 15}));
-        EXPECT_FALSE(red.count({0, 0}));
+        EXPECT_TRUE(red.count({ 19, 19 }));
+        EXPECT_TRUE(red.count({ 15, 19 }));
+        EXPECT_TRUE(red.count({ 19, 15 }));
+        EXPECT_FALSE(red.count({ 0, 0 }));
     }
     Sheet topLeft(20, 20);
-    RysujTrojkat(topLeft.bitmap.Canvas(), TRect(0, 0, 20, 20), clRed, clRed, 1, 5, TRect(2, 2, 0, 0));
-    EXPECT_TRUE(topLeft.painted(clRed).count({2, 2}));
-    EXPECT_TRUE(topLeft.painted(clRed).count({6, 2}));
-    EXPECT_TRUE(topLeft.painted(clRed).count({2, 6}));
+    RysujTrojkat(
+        topLeft.bitmap.Canvas(), TRect(0, 0, 20, 20), clRed, clRed, 1, 5, TRect(2, 2, 0, 0));
+    EXPECT_TRUE(topLeft.painted(clRed).count({ 2, 2 }));
+    EXPECT_TRUE(topLeft.painted(clRed).count({ 6, 2 }));
+    EXPECT_TRUE(topLeft.painted(clRed).count({ 2, 6 }));
 }
 
 class ButtonGlyphs : public ::testing::Test

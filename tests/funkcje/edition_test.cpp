@@ -33,14 +33,18 @@ protected:
 
 TEST_F(Edition, AskedOfTheHostsVersionLibraryEveryTime)
 {
-    const struct {
+    const struct
+    {
         int edition;
         const char *key;
         bool demo, zuvo, qev;
     } cases[] = {
-        {0, "\\Kolmar", false, false, false},   {1, "\\Kolmar", false, false, false},
-        {2, "\\Kolmar", false, false, true},    {3, "\\DCZUVO", false, true, false},
-        {4, "\\KolmarDemo", true, false, false}, {5, "\\KMBeta", false, false, false},
+        { 0, "\\Kolmar", false, false, false },
+        { 1, "\\Kolmar", false, false, false },
+        { 2, "\\Kolmar", false, false, true },
+        { 3, "\\DCZUVO", false, true, false },
+        { 4, "\\KolmarDemo", true, false, false },
+        { 5, "\\KMBeta", false, false, false },
     };
     for (const auto &c : cases) {
         session().SetEdition(c.edition);
@@ -54,19 +58,25 @@ TEST_F(Edition, AskedOfTheHostsVersionLibraryEveryTime)
 
 TEST_F(Edition, TheHelpAddressFollowsTheEditionAndLanguage)
 {
-    const struct {
+    const struct
+    {
         int edition, language;
         const char *product, *code;
     } cases[] = {
-        {1, 1045, "Discora", "en"},     {1, 1029, "Discora", "cs"},  {0, 1031, "Discora", "en"},
-        {0, 1045, "Kolmar", "pl"},      {0, 0, "Kolmar", "pl"},      {3, 1031, "DiscoraZUVO", "pl"},
-        {2, 1033, "DiscoraQEV", "en"},  {4, 1033, "Discora", "en"},
+        { 1, 1045, "Discora", "en" },
+        { 1, 1029, "Discora", "cs" },
+        { 0, 1031, "Discora", "en" },
+        { 0, 1045, "Kolmar", "pl" },
+        { 0, 0, "Kolmar", "pl" },
+        { 3, 1031, "DiscoraZUVO", "pl" },
+        { 2, 1033, "DiscoraQEV", "en" },
+        { 4, 1033, "Discora", "en" },
     };
     for (const auto &c : cases) {
         session().SetEdition(c.edition);
         QString folder;
         EXPECT_EQ(AdresPomocy(c.language, u"start.htm"_s, &folder),
-                  help(QLatin1String(c.product), QLatin1String(c.code), u"4.3.1"_s))
+            help(QLatin1String(c.product), QLatin1String(c.code), u"4.3.1"_s))
             << c.edition << " " << c.language;
         EXPECT_EQ(folder, c.edition == 3 ? u"Help"_s : QString());
     }
@@ -100,7 +110,8 @@ TEST_F(Edition, InstallationDataComeFromTheSecondKeyWhenTheFirstLacksThePatch)
     TRegistry reg(KEY_QUERY_VALUE);
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
     EXPECT_TRUE(OtworzKluczRejestru(&reg, u"\\Kolmar"_s, QString(), 0));
-    EXPECT_EQ(reg.CurrentPath().section(u"\\"_s, 1, 2, QString::SectionSkipEmpty), u"Kelvo\\Kolmar"_s);
+    EXPECT_EQ(
+        reg.CurrentPath().section(u"\\"_s, 1, 2, QString::SectionSkipEmpty), u"Kelvo\\Kolmar"_s);
     EXPECT_FALSE(OtworzKluczRejestru(&reg, u"\\DCZUVO"_s, u"Patch"_s, 0));
 }
 
@@ -119,7 +130,7 @@ TEST_F(Edition, HelpOpensThroughTheHostsHelpFunction)
     session().SetHelpHandler([&](int context) { opened.push_back(context); });
     EXPECT_TRUE(OtworzPomoc(12));
     EXPECT_TRUE(OtworzPomocGlowna(nullptr));
-    EXPECT_EQ(opened, (std::vector<int>{12, -1}));
+    EXPECT_EQ(opened, (std::vector<int> { 12, -1 }));
 }
 
 } // namespace

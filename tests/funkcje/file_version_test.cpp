@@ -13,13 +13,18 @@ namespace {
 
 TEST(RozbijNumerWydania, SplitsUpToThreeNumbersAndLeavesMissingPartsAlone)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int major, minor;
         short release;
     } cases[] = {
-        {"4.5.1.9", 4, 5, 1}, {"10,1", 10, 1, -7}, {"12", -5, 12, -7},
-        {"3.0", 3, 0, -7},    {"", -5, -6, -7},    {"7,8.9", 7, 8, 9},
+        { "4.5.1.9", 4, 5, 1 },
+        { "10,1", 10, 1, -7 },
+        { "12", -5, 12, -7 },
+        { "3.0", 3, 0, -7 },
+        { "", -5, -6, -7 },
+        { "7,8.9", 7, 8, 9 },
     };
     for (const auto &c : cases) {
         int major = -5, minor = -6;

@@ -28,7 +28,7 @@ protected:
         m_previous = rtl::ProgramPath();
         rtl::SetProgramPath(m_dir.path());
         if (GetParam()) {
-            for (const char *name : {"datalib.so", "Hubstate.so", "Cfgmod.so", "verinfo.so"})
+            for (const char *name : { "datalib.so", "Hubstate.so", "Cfgmod.so", "verinfo.so" })
                 ASSERT_TRUE(QFile::copy(QStringLiteral(BARE_HOST_LIBRARY), m_dir.filePath(name)));
         }
     }
@@ -91,8 +91,6 @@ TEST_P(HostMissing, OneConnectionLostWindowIsKeptWithoutTheHostsExports)
 }
 
 INSTANTIATE_TEST_SUITE_P(Funkcje, HostMissing, ::testing::Bool(),
-                         [](const auto &info) {
-                             return info.param ? "LibrariesWithoutExports" : "NoLibraries";
-                         });
+    [](const auto &info) { return info.param ? "LibrariesWithoutExports" : "NoLibraries"; });
 
 } // namespace

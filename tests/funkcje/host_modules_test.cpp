@@ -51,7 +51,7 @@ TEST_F(HostModules, HandlesOnlyOfLibrariesTheHostHolds)
     });
     std::vector<TForm *> windows;
     ZnajdzPodrzedneFormularze(&list, windows);
-    EXPECT_EQ(windows, std::vector<TForm *>{&child});
+    EXPECT_EQ(windows, std::vector<TForm *> { &child });
 }
 
 TEST_F(HostModules, APrivateCopyOfAPreparedProcedureOfTheHost)
@@ -112,7 +112,7 @@ TEST_F(HostModules, AnotherTabIsRefusedBeyondTheLimitsWithTheHostsText)
     EXPECT_FALSE(SprawdzLimitZakladek(40000, false));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(SprawdzLimitZakladek(40000, true));
-    EXPECT_EQ(shown, QStringList{PobierzTekstZasobu(u"Resstrings_IDS_limit_zakladek"_s)});
+    EXPECT_EQ(shown, QStringList { PobierzTekstZasobu(u"Resstrings_IDS_limit_zakladek"_s) });
     const funkcje::TabLimits limits = funkcje::tabLimits(0);
     EXPECT_EQ(limits.gdiOwn, 10000 - 1500);
     EXPECT_EQ(limits.userAll, 32768 - 1500);
@@ -120,12 +120,13 @@ TEST_F(HostModules, AnotherTabIsRefusedBeyondTheLimitsWithTheHostsText)
 
 TEST(MemoryLoad, MemoryAndSwapInUseInPercent)
 {
-    EXPECT_EQ(funkcje::memoryLoadPercent(u"MemTotal:  1000 kB\nMemFree: 5 kB\nMemAvailable:  250 kB\n"
-                                         u"SwapTotal: 0 kB\nSwapFree: 0 kB\n"_s),
-              75);
+    EXPECT_EQ(
+        funkcje::memoryLoadPercent(u"MemTotal:  1000 kB\nMemFree: 5 kB\nMemAvailable:  250 kB\n"
+                                   u"SwapTotal: 0 kB\nSwapFree: 0 kB\n"_s),
+        75);
     EXPECT_EQ(funkcje::memoryLoadPercent(u"MemTotal: 1000 kB\nMemAvailable: 900 kB\n"
                                          u"SwapTotal: 1000 kB\nSwapFree: 100 kB\n"_s),
-              50);
+        50);
     EXPECT_EQ(funkcje::memoryLoadPercent(QString()), 0);
 }
 

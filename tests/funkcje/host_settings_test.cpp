@@ -76,7 +76,7 @@ TEST_F(HostSettings, VariablesOfTheHostAndTheListFont)
     EXPECT_EQ(font.Name(), u"Tahoma"_s);
     EXPECT_EQ(font.Size(), 10);
     EXPECT_EQ(font.Color(), 255);
-    EXPECT_EQ(font.Style(), (TFontStyles{fsBold}));
+    EXPECT_EQ(font.Style(), (TFontStyles { fsBold }));
     EXPECT_EQ(font.Charset(), 238);
 }
 
@@ -101,15 +101,19 @@ TEST_F(HostSettings, StoredSettingsTakeTheTypeOfTheirDefault)
 
 TEST(DopasujTypWariantu, ReadsAForeignDecimalSeparatorAsTheLocalesOwn)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text;
         int type;
         bool ok;
         double value;
     } cases[] = {
-        {u"12.5", varDouble, true, 12.5}, {u"12,5", varDouble, true, 12.5},
-        {u"1,234.5", varDouble, false, 0}, {u"abc", varDouble, false, 0},
-        {u"12", varInteger, true, 12},    {u"x12", varInteger, false, 0},
+        { u"12.5", varDouble, true, 12.5 },
+        { u"12,5", varDouble, true, 12.5 },
+        { u"1,234.5", varDouble, false, 0 },
+        { u"abc", varDouble, false, 0 },
+        { u"12", varInteger, true, 12 },
+        { u"x12", varInteger, false, 0 },
     };
     for (const auto &c : cases) {
         Variant v(QString::fromUtf16(c.text));
@@ -166,7 +170,7 @@ TEST_F(HostSettings, InspectionEditionsAllowTheKnownModuleFamilies)
 {
     exec(u"insert into dll (nazwa, kod) values ('obca.dll', 'ABC_MODUL');"
          "insert into dll (nazwa, kod) values ('skaner.dll', 'DC_SKANBUF')"_s);
-    for (int edition : {2, 3}) {
+    for (int edition : { 2, 3 }) {
         session().SetEdition(edition);
         EXPECT_EQ(PobierzFlageUprawnien(u"MINRATES.DLL"_s), 1) << edition;
         EXPECT_EQ(PobierzFlageUprawnien(u"obca.dll"_s), -1) << edition;

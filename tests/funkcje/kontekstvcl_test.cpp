@@ -37,12 +37,17 @@ TEST(KontekstVCL, DefaultsLeaveTheExactlyOneFlagsOff)
 TEST(sZakresDat, EmptyWhenTheEndIsZeroOrNotAfterTheStart)
 {
     const TDateTime jan1 = EncodeDate(2024, 1, 1), feb1 = EncodeDate(2024, 2, 1);
-    const struct {
+    const struct
+    {
         TDateTime od, do_;
         bool empty;
     } cases[] = {
-        {jan1, jan1, true}, {jan1, TDateTime(0.0), true}, {TDateTime(0.0), TDateTime(0.0), true},
-        {feb1, jan1, true}, {jan1, feb1, false},          {TDateTime(0.0), feb1, false},
+        { jan1, jan1, true },
+        { jan1, TDateTime(0.0), true },
+        { TDateTime(0.0), TDateTime(0.0), true },
+        { feb1, jan1, true },
+        { jan1, feb1, false },
+        { TDateTime(0.0), feb1, false },
     };
     for (const auto &c : cases) {
         sZakresDat z;
@@ -77,7 +82,8 @@ TEST(sIdGuid, EqualByAStoredIdOrByANonNullGuid)
 }
 
 class sIdGuidFromRow : public AdoFixture
-{};
+{
+};
 
 TEST_F(sIdGuidFromRow, ReadsTheCurrentRowAndLeavesNullsAtTheirDefaults)
 {

@@ -35,21 +35,21 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_oldProgramPath;
-    rtl::VirtualTime m_time{EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)};
+    rtl::VirtualTime m_time { EncodeDateTime(2024, 3, 5, 14, 7, 9, 0) };
 };
 
 TEST_F(LogsTest, DebugLogLinesAreAppendedInTheirFixedFormat)
 {
-    ZapiszDebugLog(u"/src/ramka/ramka_lista_vt.cpp"_s, u"Tramka_lista_vtree::odswiezClick"_s,
-                   2860, u"CATCH"_s);
+    ZapiszDebugLog(u"/src/ramka/ramka_lista_vt.cpp"_s, u"Tramka_lista_vtree::odswiezClick"_s, 2860,
+        u"CATCH"_s);
     m_time.advance(61000);
     ZapiszDebugLog(u"C:\\zrodla\\funkcje.cpp"_s, u"Tlista::Zamknij"_s, 1, u"Błąd zapisu"_s);
 
     EXPECT_EQ(read(u"debug.log"_s),
-              "CATCH | Tramka_lista_vtree::odswiezClick : 2859   ramka_lista_vt.cpp "
-              "[ 05-03-2024 14:07:09 ]\r\n"
-              + u"Błąd zapisu | Tlista::Zamknij : 0   funkcje.cpp [ 05-03-2024 14:08:10 ]\r\n"_s
-                    .toUtf8());
+        "CATCH | Tramka_lista_vtree::odswiezClick : 2859   ramka_lista_vt.cpp "
+        "[ 05-03-2024 14:07:09 ]\r\n"
+            + u"Błąd zapisu | Tlista::Zamknij : 0   funkcje.cpp [ 05-03-2024 14:08:10 ]\r\n"_s
+                  .toUtf8());
 }
 
 TEST_F(LogsTest, AnUnwritableDebugLogIsSkippedSilently)
@@ -65,8 +65,8 @@ TEST_F(LogsTest, ConnectionLogCreatesItsFolderAndAppendsCp1250Lines)
     EXPECT_TRUE(ZapiszConnErrLog(funkcje::connErrEntry(u"DEADLOCK:select 1\nfrom dual\r\n"_s)));
 
     EXPECT_EQ(read(u"Logs/ConnErr.log"_s),
-              rtl::ToCP1250(u"05-03-2024 14:07\tBrak połączenia na kwerendzie: Lista\r\n"
-                            u"05-03-2024 14:07\tDEADLOCK:select 1\r\nfrom dual\r\n\r\n"_s));
+        rtl::ToCP1250(u"05-03-2024 14:07\tBrak połączenia na kwerendzie: Lista\r\n"
+                      u"05-03-2024 14:07\tDEADLOCK:select 1\r\nfrom dual\r\n\r\n"_s));
 }
 
 TEST_F(LogsTest, AnEntryAfterALastLineWithoutBreakStartsALineOfItsOwn)

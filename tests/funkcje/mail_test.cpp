@@ -33,7 +33,7 @@ TEST(ZbudujWiadomoscMAPI, OneRecipientTheTextsAndEveryAttachmentInOrder)
     EXPECT_EQ(m.flFlags, 0u);
 
     job.adres = u"biuro@przewozy.pl"_s;
-    job.zalaczniki = {u"/dane/b.pdf"_s, u"/dane/a ż.pdf"_s};
+    job.zalaczniki = { u"/dane/b.pdf"_s, u"/dane/a ż.pdf"_s };
     m = ZbudujWiadomoscMAPI(job);
     EXPECT_EQ(m.lpRecips[0].lpszName, QByteArray("biuro@przewozy.pl"));
     EXPECT_EQ(m.lpRecips[0].lpszAddress, QByteArray("SMTP:biuro@przewozy.pl"));
@@ -77,17 +77,17 @@ TEST_F(MailThread, TheThreadSendsItsOwnCopyAfterTheCallerDroppedTheRecord)
         job->adres = u"jan@kowalski.pl"_s;
         job->temat = u"Faktura"_s;
         job->tekst = u"Treść"_s;
-        job->zalaczniki = {u"/tmp/fv.pdf"_s};
+        job->zalaczniki = { u"/tmp/fv.pdf"_s };
         worker = funkcje::startMail(*job);
         job.reset();
     }
     worker.join();
     const auto mails = sent();
     ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(mails[0].to, QStringList{u"jan@kowalski.pl"_s});
+    EXPECT_EQ(mails[0].to, QStringList { u"jan@kowalski.pl"_s });
     EXPECT_EQ(mails[0].subject, u"Faktura"_s);
     EXPECT_EQ(mails[0].body, u"Treść"_s);
-    EXPECT_EQ(mails[0].attachments, QStringList{u"/tmp/fv.pdf"_s});
+    EXPECT_EQ(mails[0].attachments, QStringList { u"/tmp/fv.pdf"_s });
 }
 
 TEST_F(MailThread, WithoutAnAddressTheUserFillsItIn)

@@ -54,8 +54,8 @@ TEST_F(MessageBoxTest, AShortTextGivesABoxAsHighAsItsThreeBandsAndAMargin)
     EXPECT_EQ(box.Okno->BorderStyle(), bsNone);
     EXPECT_EQ(box.EtykietaTytulu->Caption(), u"Informacja"_s);
     EXPECT_EQ(box.EtykietaTytulu->Left(), 90);
-    EXPECT_EQ(box.EtykietaTytulu->Top(),
-              (box.PanelTytulu->Height() - box.EtykietaTytulu->Height()) / 2);
+    EXPECT_EQ(
+        box.EtykietaTytulu->Top(), (box.PanelTytulu->Height() - box.EtykietaTytulu->Height()) / 2);
     EXPECT_EQ(box.EtykietaTekstu->Left(), 47);
     EXPECT_EQ(box.EtykietaTekstu->Top(), 10);
     EXPECT_EQ(box.EtykietaTekstu->Width(), 400);

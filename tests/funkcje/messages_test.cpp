@@ -49,9 +49,9 @@ TEST_F(Messages, BoxesCarryTheApplicationsTitleAndAnswerWithTheButtonPressed)
         w.Close(buttons.contains(u"No"_s) ? IDNO : IDOK);
     });
     EXPECT_EQ(PokazKomunikat(u"Zapisano."_s, 0, nullptr), IDOK);
-    EXPECT_EQ(buttons, QStringList{u"OK"_s});
+    EXPECT_EQ(buttons, QStringList { u"OK"_s });
     EXPECT_EQ(KomunikatNaWierzchu(u"Usunąć?"_s, MB_YESNO | MB_ICONQUESTION), IDNO);
-    EXPECT_EQ(buttons, (QStringList{u"Yes"_s, u"No"_s}));
+    EXPECT_EQ(buttons, (QStringList { u"Yes"_s, u"No"_s }));
     EXPECT_EQ(KomunikatBlad(u"Błąd"_s), IDOK);
     EXPECT_EQ(KomunikatOstrzezenie(u"Uwaga"_s), IDOK);
     EXPECT_EQ(KomunikatInformacja(nullptr, u"Info"_s), IDOK);
@@ -80,7 +80,7 @@ TEST_F(Messages, ExceptionsShowWithTheStepsPrefix)
     vcl::Exception e(u"Nie ma takiej kolumny"_s);
     PokazWyjatek(u"Wystąpił błąd w funkcji (Tramka_lista_core_VCL::Set_Kontekst):\n"_s, &e);
     EXPECT_EQ(e.Message,
-              u"Wystąpił błąd w funkcji (Tramka_lista_core_VCL::Set_Kontekst):\nNie ma takiej kolumny"_s);
+        u"Wystąpił błąd w funkcji (Tramka_lista_core_VCL::Set_Kontekst):\nNie ma takiej kolumny"_s);
     EXPECT_TRUE(shown.startsWith(e.Message));
 
     PokazWyjatek(u"Wystąpił błąd w funkcji (Tlista::Odswiez)"_s, nullptr);
@@ -90,8 +90,8 @@ TEST_F(Messages, ExceptionsShowWithTheStepsPrefix)
 TEST_F(Messages, AFailedSaveNamesItsErrorNumber)
 {
     // Without the host the keys stand for their texts.
-    EXPECT_EQ(TekstBleduZapisu(547),
-              u"Resstrings_IDS_ZapisZmianBlad2 Resstrings_IDS_NrBledu 547"_s);
+    EXPECT_EQ(
+        TekstBleduZapisu(547), u"Resstrings_IDS_ZapisZmianBlad2 Resstrings_IDS_NrBledu 547"_s);
     ModalResponder answer(u"MessageBox"_s, [](vcl::modal::Window &w) { w.Close(IDOK); });
     PokazBladZapisu(2627);
     ASSERT_EQ(vcl::modal::History().size(), 1u);

@@ -64,8 +64,8 @@ TEST_F(ReportProcess, AQuestionGoesToTheMainWindowAndAnswersOk)
 TEST_F(ReportProcess, TheComputerNameCarriesTheMainWindowsHint)
 {
     m_main->SetHint(u"kolejka_A7_3"_s);
-    const QString plain =
-        QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15);
+    const QString plain
+        = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15);
     EXPECT_EQ(PobierzNazweKomputera(), u"rc_"_s + plain + u".A7_3"_s);
 }
 

@@ -11,17 +11,18 @@ namespace {
 
 TEST(TRozCzas, FromASpanRoundsToTheMinuteAwayFromZero)
 {
-    const struct {
+    const struct
+    {
         double span;
         int minutes;
     } cases[] = {
-        {0.5, 720},
-        {29.0 / 86400, 0},
-        {30.0 / 86400, 1},
-        {-30.0 / 86400, -1},
-        {-1.25, -1800},
-        {1.0 + 90.0 / 1440, 1530},
-        {(59 * 60 + 59.999) / 86400, 60},
+        { 0.5, 720 },
+        { 29.0 / 86400, 0 },
+        { 30.0 / 86400, 1 },
+        { -30.0 / 86400, -1 },
+        { -1.25, -1800 },
+        { 1.0 + 90.0 / 1440, 1530 },
+        { (59 * 60 + 59.999) / 86400, 60 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(int(TRozCzas(TDateTime(c.span))), c.minutes) << c.span;
@@ -64,22 +65,29 @@ TEST(TRozCzas, ArithmeticAndComparison)
 TEST(TRozCzas, TextForms)
 {
     // The Polish settings: decimal ",", time ":".
-    const struct {
+    const struct
+    {
         int minutes;
         bool decimal;
         const char16_t *zero;
         const char16_t *text;
     } cases[] = {
-        {59, false, u"", u"0:59"},      {60, false, u"", u"1:00"},
-        {-61, false, u"", u"-1:01"},    {90, false, u"", u"1:30"},
-        {-5, false, u"", u"-0:05"},     {6000, false, u"", u"100:00"},
-        {-90, true, u"", u"-1,50"},     {90, true, u"", u"1,50"},
-        {0, false, u"", u""},           {0, false, u"0,00", u"0:00"},
-        {0, true, u"0:00", u"0,00"},    {0, true, u"-", u"-"},
+        { 59, false, u"", u"0:59" },
+        { 60, false, u"", u"1:00" },
+        { -61, false, u"", u"-1:01" },
+        { 90, false, u"", u"1:30" },
+        { -5, false, u"", u"-0:05" },
+        { 6000, false, u"", u"100:00" },
+        { -90, true, u"", u"-1,50" },
+        { 90, true, u"", u"1,50" },
+        { 0, false, u"", u"" },
+        { 0, false, u"0,00", u"0:00" },
+        { 0, true, u"0:00", u"0,00" },
+        { 0, true, u"-", u"-" },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TRozCzas(c.minutes).ToStr(c.decimal, QString::fromUtf16(c.zero)),
-                  QString::fromUtf16(c.text))
+            QString::fromUtf16(c.text))
             << c.minutes << " " << c.decimal;
     }
     EXPECT_EQ(TRozCzas(0).GetCzasString(), u"0d 0h 0m "_s);
@@ -107,7 +115,7 @@ TEST(TRozData, BuildsFromPartsAndText)
     EXPECT_DOUBLE_EQ(TDateTime(TRozData(2024, 5, 6)).Val, EncodeDate(2024, 5, 6).Val);
     EXPECT_DOUBLE_EQ(TDateTime(TRozData(10, 30, 0, 0)).Val, 0.4375);
     EXPECT_TRUE(TRozData(2024, 5, 6, 13, 14, 15, 678)
-                == TRozData(EncodeDateTime(2024, 5, 6, 13, 14, 15, 678)));
+        == TRozData(EncodeDateTime(2024, 5, 6, 13, 14, 15, 678)));
     EXPECT_TRUE(TRozData(u"06.05.2024 13:14:15"_s) == TRozData(2024, 5, 6, 13, 14, 15, 0));
     EXPECT_THROW(TRozData(u"jutro"_s), EConvertError);
     EXPECT_DOUBLE_EQ(TDateTime(TRozData(3)).Val, 3.0);
@@ -121,12 +129,11 @@ TEST(TRozData, SmalldatetimeConversions)
 
     EXPECT_TRUE(same(TRozData::TDateToSQLSmalldatetime(EncodeDate(1850, 1, 1), false), limit));
     EXPECT_TRUE(same(TRozData::TDateToSQLSmalldatetime(EncodeDate(2080, 1, 1), true), limit));
-    EXPECT_TRUE(same(TRozData::TDateToSQLSmalldatetime(EncodeDateTime(2079, 6, 1, 10, 0, 0, 0),
-                                                       false),
-                     limit));
+    EXPECT_TRUE(same(
+        TRozData::TDateToSQLSmalldatetime(EncodeDateTime(2079, 6, 1, 10, 0, 0, 0), false), limit));
     EXPECT_TRUE(same(TRozData::TDateToSQLSmalldatetime(stamp, true), EncodeDate(2024, 5, 6)));
     EXPECT_TRUE(same(TRozData::TDateToSQLSmalldatetime(stamp, false),
-                     EncodeDateTime(2024, 5, 6, 13, 14, 15, 0)));
+        EncodeDateTime(2024, 5, 6, 13, 14, 15, 0)));
 
     // Before 1900 a value is a time of day, stored on 2000-01-01 without its seconds.
     const TDateTime tenThirty = EncodeTime(10, 30, 45, 0);
@@ -134,14 +141,14 @@ TEST(TRozData, SmalldatetimeConversions)
     EXPECT_TRUE(same(TRozData::ToSQLSmalldatetime(tenThirty, true), stored));
     EXPECT_TRUE(same(TRozData(tenThirty).ToSQLSmalldatetime(false), stored));
     EXPECT_TRUE(same(TRozData::ToSQLSmalldatetime(EncodeDate(1899, 1, 1) + 0.5, false),
-                     EncodeDateTime(2000, 1, 1, 12, 0, 0, 0)));
+        EncodeDateTime(2000, 1, 1, 12, 0, 0, 0)));
     EXPECT_TRUE(same(TRozData::ToSQLSmalldatetime(stamp, true), EncodeDate(2024, 5, 6)));
     EXPECT_TRUE(same(TRozData::SQLSmalldatetimeToTTime(EncodeDateTime(2000, 1, 1, 10, 30, 45, 0)),
-                     EncodeTime(10, 30, 0, 0)));
+        EncodeTime(10, 30, 0, 0)));
     EXPECT_TRUE(same(TRozData::SQLSmalldatetimeToTDate(stamp, true), EncodeDate(2024, 5, 6)));
     EXPECT_TRUE(same(TRozData::SQLSmalldatetimeToTDate(stamp, false), stamp));
     EXPECT_DOUBLE_EQ(TDateTime(TRozData::FloorMinutes(TRozData(EncodeTime(13, 14, 59, 999)))).Val,
-                     EncodeTime(13, 14, 0, 0).Val);
+        EncodeTime(13, 14, 0, 0).Val);
 }
 
 } // namespace

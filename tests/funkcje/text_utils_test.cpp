@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct NaturalCase {
+struct NaturalCase
+{
     const char16_t *a;
     const char16_t *b;
     int expected;
@@ -20,15 +21,25 @@ struct NaturalCase {
 TEST(PorownajNaturalnie, OrdersDigitRunsByLengthThenValue)
 {
     const NaturalCase cases[] = {
-        {u"", u"", 0},           {u"", u"a", -1},        {u"a", u"", 1},
-        {u"abc", u"abc", 0},     {u"a1b", u"a1c", -1},   {u"file2", u"file10", -1},
-        {u"file10", u"file2", 1}, {u"9", u"10", -1},     {u"01", u"1", 1},
-        {u"01", u"9", 1},        {u"1a", u"a", -1},      {u"a", u"1a", 1},
-        {u"x12y3", u"x12y20", -1}, {u"07", u"08", -1},
+        { u"", u"", 0 },
+        { u"", u"a", -1 },
+        { u"a", u"", 1 },
+        { u"abc", u"abc", 0 },
+        { u"a1b", u"a1c", -1 },
+        { u"file2", u"file10", -1 },
+        { u"file10", u"file2", 1 },
+        { u"9", u"10", -1 },
+        { u"01", u"1", 1 },
+        { u"01", u"9", 1 },
+        { u"1a", u"a", -1 },
+        { u"a", u"1a", 1 },
+        { u"x12y3", u"x12y20", -1 },
+        { u"07", u"08", -1 },
     };
     for (const auto &c : cases) {
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
-        EXPECT_EQ(PorownajNaturalnie(a, b), c.expected) << a.toStdString() << " vs " << b.toStdString();
+        EXPECT_EQ(PorownajNaturalnie(a, b), c.expected)
+            << a.toStdString() << " vs " << b.toStdString();
         EXPECT_EQ(MniejszyNaturalnie(a, b), c.expected < 0);
     }
 }
@@ -41,16 +52,21 @@ TEST(PorownajNaturalnie, DifferingLettersFollowTheLocaleNotTheCodePoint)
     EXPECT_EQ(PorownajNaturalnie(u"ł"_s, u"m"_s), -1);
     EXPECT_EQ(PorownajNaturalnie(u"Z"_s, u"ą"_s), 1);
 
-    QStringList names{u"plik10"_s, u"plik2"_s, u"plik1"_s, u"łódź"_s, u"lodz"_s};
+    QStringList names { u"plik10"_s, u"plik2"_s, u"plik1"_s, u"łódź"_s, u"lodz"_s };
     std::sort(names.begin(), names.end(), MniejszyNaturalnie);
-    EXPECT_EQ(names, (QStringList{u"lodz"_s, u"łódź"_s, u"plik1"_s, u"plik2"_s, u"plik10"_s}));
+    EXPECT_EQ(names, (QStringList { u"lodz"_s, u"łódź"_s, u"plik1"_s, u"plik2"_s, u"plik10"_s }));
 }
 
 TEST(UsunSufiksNumeru, RemovesOnlyAnUnderscoreAndDigitsAtTheEnd)
 {
     const std::pair<const char16_t *, const char16_t *> cases[] = {
-        {u"abc_12", u"abc"}, {u"abc12", u"abc12"}, {u"_12", u""}, {u"123", u""},
-        {u"abc_", u"abc_"},  {u"", u"0"},          {u"a_1_2", u"a_1"},
+        { u"abc_12", u"abc" },
+        { u"abc12", u"abc12" },
+        { u"_12", u"" },
+        { u"123", u"" },
+        { u"abc_", u"abc_" },
+        { u"", u"0" },
+        { u"a_1_2", u"a_1" },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(UsunSufiksNumeru(QString::fromUtf16(in)), QString::fromUtf16(out));
@@ -94,22 +110,29 @@ TEST(FormatujZakresDat, OpenOrFarEndsShowInfinity)
 
 TEST(ZaokraglijDoMinuty, RoundsAndCarriesIntoHoursAndDays)
 {
-    const struct {
+    const struct
+    {
         TDateTime in;
         bool halfUp;
         TDateTime out;
     } cases[] = {
-        {EncodeDateTime(2024, 1, 1, 10, 15, 30, 900), true, EncodeDateTime(2024, 1, 1, 10, 16, 0, 0)},
-        {EncodeDateTime(2024, 1, 1, 10, 15, 30, 900), false, EncodeDateTime(2024, 1, 1, 10, 15, 0, 0)},
-        {EncodeDateTime(2024, 1, 1, 10, 15, 31, 0), false, EncodeDateTime(2024, 1, 1, 10, 16, 0, 0)},
-        {EncodeDateTime(2024, 1, 1, 10, 59, 45, 0), false, EncodeDateTime(2024, 1, 1, 11, 0, 0, 0)},
-        {EncodeDateTime(2024, 12, 31, 23, 59, 45, 0), true, EncodeDateTime(2025, 1, 1, 0, 0, 0, 0)},
-        {EncodeTime(0, 0, 29, 999), true, EncodeTime(0, 0, 0, 0)},
+        { EncodeDateTime(2024, 1, 1, 10, 15, 30, 900), true,
+            EncodeDateTime(2024, 1, 1, 10, 16, 0, 0) },
+        { EncodeDateTime(2024, 1, 1, 10, 15, 30, 900), false,
+            EncodeDateTime(2024, 1, 1, 10, 15, 0, 0) },
+        { EncodeDateTime(2024, 1, 1, 10, 15, 31, 0), false,
+            EncodeDateTime(2024, 1, 1, 10, 16, 0, 0) },
+        { EncodeDateTime(2024, 1, 1, 10, 59, 45, 0), false,
+            EncodeDateTime(2024, 1, 1, 11, 0, 0, 0) },
+        { EncodeDateTime(2024, 12, 31, 23, 59, 45, 0), true,
+            EncodeDateTime(2025, 1, 1, 0, 0, 0, 0) },
+        { EncodeTime(0, 0, 29, 999), true, EncodeTime(0, 0, 0, 0) },
     };
     for (const auto &c : cases) {
         TDateTime t = c.in;
         ZaokraglijDoMinuty(t, c.halfUp);
-        EXPECT_TRUE(SameDateTime(t, c.out)) << FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz"_s, c.in).toStdString();
+        EXPECT_TRUE(SameDateTime(t, c.out))
+            << FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz"_s, c.in).toStdString();
     }
 }
 

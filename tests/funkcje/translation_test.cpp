@@ -27,7 +27,8 @@ class Ttest_form : public Tszablon_testowy_form
 {
     Q_OBJECT
 public:
-    explicit Ttest_form(TComponent *owner) : Tszablon_testowy_form(owner)
+    explicit Ttest_form(TComponent *owner)
+        : Tszablon_testowy_form(owner)
     {
         SetName(u"test_form_2"_s);
         Label1 = new TLabel(this);
@@ -77,7 +78,9 @@ protected:
         Baza()->Execute(u"insert into ids (identyfikator) select '%1' where not exists "
                         "(select 1 from ids where identyfikator = '%1')"_s.arg(key));
         Baza()->Execute(u"insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, %2, "
-                        "'%3' from ids where identyfikator = '%1'"_s.arg(key).arg(language).arg(text));
+                        "'%3' from ids where identyfikator = '%1'"_s.arg(key)
+                            .arg(language)
+                            .arg(text));
         session().ReloadTexts();
     }
     QString m_title;
@@ -86,13 +89,16 @@ protected:
 TEST_F(Texts, TheHostTranslatesAKeyAndTheTitleNamesTheProduct)
 {
     EXPECT_EQ(PobierzTekstZasobu(u"Resstrings_IDS_Brak_danych"_s), u"Brak danych."_s);
-    EXPECT_EQ(PobierzTekstZasobu(u"Resstrings_IDS_nieznany_klucz"_s), u"Resstrings_IDS_nieznany_klucz"_s);
+    EXPECT_EQ(
+        PobierzTekstZasobu(u"Resstrings_IDS_nieznany_klucz"_s), u"Resstrings_IDS_nieznany_klucz"_s);
     EXPECT_EQ(PobierzTekstZasobu(QString()), QString());
     addText(u"Resstrings_IDS_t_produkt"_s, 1, u"Program Kolmar i znowu Kolmar"_s);
     Application->SetTitle(u"Kolmar"_s);
-    EXPECT_EQ(PobierzTekstZasobu(u"Resstrings_IDS_t_produkt"_s), u"Program Kolmar i znowu Kolmar"_s);
+    EXPECT_EQ(
+        PobierzTekstZasobu(u"Resstrings_IDS_t_produkt"_s), u"Program Kolmar i znowu Kolmar"_s);
     Application->SetTitle(u"Discora"_s);
-    EXPECT_EQ(PobierzTekstZasobu(u"Resstrings_IDS_t_produkt"_s), u"Program Discora i znowu Discora"_s);
+    EXPECT_EQ(
+        PobierzTekstZasobu(u"Resstrings_IDS_t_produkt"_s), u"Program Discora i znowu Discora"_s);
 }
 
 TEST_F(Texts, PlaceholdersAreFilledOnceEachUntilTheFirstNull)
@@ -122,7 +128,7 @@ class EnglishUser : public Texts
 protected:
     QString Login() const override { return u"jkowalski"_s; }
     void element(const QString &form, const QString &component, const QString &property,
-                 const QString &text, const QString &positions)
+        const QString &text, const QString &positions)
     {
         const QString key = u"Resstrings_IDS_t_%1_%2_%3"_s.arg(form, component, property);
         addText(key, 2, text);
@@ -130,8 +136,9 @@ protected:
                         " select 'minrates.dll', '%1', '%2', '%3', id_ids from ids"
                         " where identyfikator = '%4'"_s.arg(form, component, property, key));
         if (!positions.isEmpty())
-            Baza()->Execute(u"insert into element_pozycja (id_elem, id_jezyka, left_, top_, height_,"
-                            " width_, visible_) select max(id_elem), 2, %1 from element"_s.arg(positions));
+            Baza()->Execute(
+                u"insert into element_pozycja (id_elem, id_jezyka, left_, top_, height_,"
+                " width_, visible_) select max(id_elem), 2, %1 from element"_s.arg(positions));
     }
 };
 
@@ -140,9 +147,9 @@ TEST_F(EnglishUser, AWindowIsTranslatedWithTheRowsOfItsBaseNameAndBaseClass)
     element(u"test_form"_s, u"Label1"_s, u"Caption"_s, u"Label%nof%stwo"_s, u"5, 6, 7, 80, 0"_s);
     element(u"test_form"_s, u"Label1"_s, u"Brak"_s, u"nic"_s, QString());
     element(u"test_form"_s, u"test_form"_s, u"Caption"_s, u"Test window"_s,
-            u"null, null, 300, 400, null"_s);
+        u"null, null, 300, 400, null"_s);
     element(u"szablon_testowy_form"_s, u"Button1"_s, u"Caption"_s, u"Save"_s,
-            u"99, 99, null, null, null"_s);
+        u"99, 99, null, null, null"_s);
     element(u"inny_form"_s, u"Button1"_s, u"Caption"_s, u"Other"_s, QString());
 
     auto *form = vcl::Create<Ttest_form>(nullptr);
@@ -167,7 +174,7 @@ TEST_F(Texts, SearchFieldsOfTheWindowsTreesGetTheirHint)
     (void)plain;
     UstawPodpowiedzSzukania(&form);
     EXPECT_EQ(tree->SearchLabelHint(),
-              PobierzTekstZasobu(u"Resstrings_IDS_miasto__ramka_lista_fr__szukany_tekstl"_s));
+        PobierzTekstZasobu(u"Resstrings_IDS_miasto__ramka_lista_fr__szukany_tekstl"_s));
 }
 
 TEST_F(Texts, HostConnectionsGoToTheWindowsDataComponents)
