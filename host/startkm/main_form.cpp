@@ -12,6 +12,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win/library.h"
+#include "platform/win/messages.h"
 #include "platform/win/process.h"
 #include "upgrade/ust_aktu_frame.h"
 
@@ -175,6 +176,15 @@ QString DisplayName()
     return QStringLiteral("Użytkownik: %1    Firma: %2")
         .arg(query.FieldByName(QStringLiteral("nazwisko_imie_login"))->AsString(),
             query.FieldByName(QStringLiteral("skrot"))->AsString());
+}
+
+// The form a message names by its window handle; null for a handle no form has (any more).
+TForm *FormOfHandle(uintptr_t handle)
+{
+    if (!handle)
+        return nullptr;
+    auto *control = static_cast<TWinControl *>(win::WindowObject(reinterpret_cast<HWND>(handle)));
+    return qobject_cast<TForm *>(control);
 }
 
 int RightsFlag(const QString &library)
@@ -596,7 +606,7 @@ void THostMainForm::WndProc(TMessage &message)
         return;
     case WM_OKNO_NOWE:
     case WM_OKNO_TYTUL: {
-        auto *window = reinterpret_cast<TForm *>(message.WParam);
+        TForm *window = FormOfHandle(message.WParam);
         if (!window)
             return;
         if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
@@ -607,14 +617,14 @@ void THostMainForm::WndProc(TMessage &message)
         return;
     }
     case WM_OKNO_USUNIETE: {
-        auto *window = reinterpret_cast<TForm *>(message.WParam);
+        TForm *window = FormOfHandle(message.WParam);
         std::erase_if(m_windows, [window](const QPointer<TForm> &w) { return !w || w == window; });
         m_openedFrom.erase(window);
         UpdateWindowMenu();
         return;
     }
     case WM_OKNO_ZAMKNIJ:
-        if (auto *window = reinterpret_cast<TForm *>(message.WParam))
+        if (TForm *window = FormOfHandle(message.WParam))
             window->Close();
         return;
     case WM_MODUL_ZWOLNIJ: {
