@@ -1,0 +1,70 @@
+// The module library's exports: how the host opens the rate list and learns the module's codes.
+#include "modules/minrates/minrates.h"
+
+#include "modules/minrates/lista_stawka_minimalna_form.h"
+
+#include "funkcje/kontekstvcl.h"
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/forms.h"
+
+class Tlista_stawka_minimalna_frame;
+class Tedycja_stawka_minimalna_form;
+class Tedycja_stawka_minimalna_wartosc_form;
+class Tlista_stawka_minimalna_wartosc_frame;
+class Tlista_stawka_minimalna_wartosc_form;
+
+extern "C" {
+
+Tlista_stawka_minimalna_form *_lista_stawka_minimalna_form = nullptr;
+
+// One per window class of the module, as its other libraries expect them; nothing sets them.
+MINRATES_EXPORT Tlista_stawka_minimalna_frame *_lista_stawka_minimalna_frame = nullptr;
+MINRATES_EXPORT Tedycja_stawka_minimalna_form *_edycja_stawka_minimalna_form = nullptr;
+MINRATES_EXPORT Tedycja_stawka_minimalna_wartosc_form *_edycja_stawka_minimalna_wartosc_form
+        = nullptr;
+MINRATES_EXPORT Tlista_stawka_minimalna_wartosc_frame *_lista_stawka_minimalna_wartosc_frame
+        = nullptr;
+MINRATES_EXPORT Tlista_stawka_minimalna_wartosc_form *_lista_stawka_minimalna_wartosc_form
+        = nullptr;
+
+void _Execute(TComponent *owner, int fl)
+{
+    if (owner && owner->FindComponent(QStringLiteral("lista_stawka_minimalna_form"))) {
+        if (_lista_stawka_minimalna_form)
+            _lista_stawka_minimalna_form->BringToFront();
+        return;
+    }
+    KontekstVCL kontekst(Application);
+    kontekst.fl = fl;
+    kontekst.ObiektWywolujacego = 0;
+    _lista_stawka_minimalna_form = vcl::Create<Tlista_stawka_minimalna_form>(&kontekst, false);
+}
+
+void _SetDllInstance(intptr_t hInstance)
+{
+    for (int proba = 0; proba < 3; ++proba) {
+        if (_lista_stawka_minimalna_form && hInstance != 0) {
+            _lista_stawka_minimalna_form->UchwytModulu = hInstance;
+            return;
+        }
+        rtl::hooks::sleep(500);
+    }
+}
+
+void _GetModuleName(QString *wynik)
+{
+    *wynik = QStringLiteral("ROZ");
+}
+
+void _GetDllCode(QString *wynik)
+{
+    _GetModuleName(wynik);
+    *wynik += QStringLiteral("_MINRATES_MOD");
+}
+
+void _GetNazwaUpr(QString *wynik)
+{
+    *wynik = QStringLiteral("Resstrings_IDS_min_stawki_wynagrodzenia_ik");
+}
+
+} // extern "C"

@@ -1,0 +1,96 @@
+// The rates module as the host uses it: the host's main window on the test's own host folder,
+// the module library loaded from there, virtual time, and the messages the main window gets.
+#pragma once
+
+#include "host/startkm/main_form.h"
+#include "platform/rtl/hooks.h"
+#include "platform/win/library.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
+
+#include <QPointer>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable texts in the test output.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace km::test {
+
+struct HostMessage
+{
+    unsigned msg;
+    uintptr_t wParam;
+    bool operator==(const HostMessage &) const = default;
+};
+
+inline void PrintTo(const HostMessage &m, std::ostream *os)
+{
+    *os << std::hex << "{0x" << m.msg << ", 0x" << m.wParam << "}";
+}
+
+class ModulFixture : public HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        reportModalFailuresToGTest();
+        czas = std::make_unique<rtl::VirtualTime>();
+        glowne = vcl::Create<host::THostMainForm>(Application);
+        Application->SetMainForm(glowne);
+        glowne->Show();
+        const TWndMethod okno = glowne->WindowProc;
+        glowne->WindowProc = [this, okno](TMessage &m) {
+            if ((m.Msg >= host::WM_LISTA_EDYCJA && m.Msg <= host::WM_OKNO_ROZMIAR)
+                || m.Msg == host::WM_MODUL_ZWOLNIJ)
+                komunikaty.push_back({m.Msg, m.WParam});
+            okno(m);
+        };
+    }
+
+    void TearDown() override
+    {
+        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+            if (auto *f = qobject_cast<TForm *>(Application->Components(i)); f && f != glowne)
+                vcl::Free(f);
+        Application->ProcessMessages();
+        vcl::Free(glowne);
+        Application->SetMainForm(nullptr);
+        Application->ProcessMessages();
+        czas.reset();
+        vcl::modal::ClearResponders();
+        HostFixture::TearDown();
+    }
+
+    // The module library as the host loaded it (null when it is not loaded).
+    HMODULE Modul() const { return GetModuleHandle(QStringLiteral("minrates.dll")); }
+
+    template<class F> F Eksport(const char *nazwa) const
+    {
+        return reinterpret_cast<F>(GetProcAddress(Modul(), nazwa));
+    }
+
+    // The list windows the application owns, in creation order.
+    std::vector<TForm *> OknaListy() const
+    {
+        std::vector<TForm *> okna;
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto *f = qobject_cast<TForm *>(Application->Components(i)))
+                if (f->Name().startsWith(QLatin1String("lista_stawka_minimalna_form")))
+                    okna.push_back(f);
+        return okna;
+    }
+
+    uintptr_t Uchwyt(TForm *f) const { return reinterpret_cast<uintptr_t>(f->Handle()); }
+
+    std::unique_ptr<rtl::VirtualTime> czas;
+    host::THostMainForm *glowne = nullptr;
+    std::vector<HostMessage> komunikaty;
+};
+
+} // namespace km::test

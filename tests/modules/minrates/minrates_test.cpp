@@ -1,0 +1,168 @@
+// The module's plug-in protocol through the library the host loads: opening the rate list from
+// the host, its messages to the host in order, bringing it to the front, handing over the
+// library's handle, and releasing the library once the list is gone.
+#include "tests/modules/minrates/minrates_fixture.h"
+
+#include "framework/lista_core_vcl_form.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QString>
+
+namespace {
+
+using km::test::HostMessage;
+using TekstFn = void (*)(QString *);
+using ExecuteFn = void (*)(TComponent *, int);
+using SetDllInstanceFn = void (*)(intptr_t);
+
+class Protokol : public km::test::ModulFixture
+{
+protected:
+    Tlista_core_VCL_form *OtworzZHosta()
+    {
+        EXPECT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
+        Application->ProcessMessages();
+        const std::vector<TForm *> okna = OknaListy();
+        return okna.empty() ? nullptr : static_cast<Tlista_core_VCL_form *>(okna.back());
+    }
+    // Closes a list as its close button does, and lets the host handle what the list posted.
+    void Zamknij(TForm *lista)
+    {
+        lista->Close();
+        Application->ProcessMessages(); // the window goes
+        Application->ProcessMessages(); // the host reads its last message
+    }
+    // The MDI child the host's main window shows in front.
+    QWidget *WPrzodzie() const
+    {
+        QMdiSubWindow *okno = glowne->MdiArea()->activeSubWindow();
+        return okno ? okno->widget() : nullptr;
+    }
+    // The module's pointer to the list _Execute opened last.
+    TForm **WskaznikOkna() { return Eksport<TForm **>("_lista_stawka_minimalna_form"); }
+};
+
+TEST_F(Protokol, TheModuleNamesItself)
+{
+    ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
+    const std::pair<const char *, const char *> nazwy[] = {
+        {"_GetModuleName", "ROZ"},
+        {"_GetDllCode", "ROZ_MINRATES_MOD"},
+        {"_GetNazwaUpr", "Resstrings_IDS_min_stawki_wynagrodzenia_ik"},
+    };
+    for (const auto &[eksport, tekst] : nazwy) {
+        const auto fn = Eksport<TekstFn>(eksport);
+        ASSERT_NE(fn, nullptr) << eksport;
+        QString wynik;
+        fn(&wynik);
+        EXPECT_EQ(wynik, QString::fromLatin1(tekst)) << eksport;
+    }
+}
+
+TEST_F(Protokol, TheListOpensInTheHostAndItsLibraryIsReleasedWhenItCloses)
+{
+    Tlista_core_VCL_form *lista = OtworzZHosta();
+    ASSERT_NE(lista, nullptr);
+    const HMODULE modul = Modul();
+    TForm **wskaznik = WskaznikOkna();
+    EXPECT_EQ(lista->Name(), "lista_stawka_minimalna_form");
+    EXPECT_EQ(lista->Owner(), Application);
+    EXPECT_EQ(lista->FormStyle(), fsMDIChild);
+    EXPECT_EQ(lista->Caption(), "Minimalne stawki wynagrodzenia");
+    EXPECT_EQ(*wskaznik, lista);
+    EXPECT_EQ(lista->UchwytModulu, reinterpret_cast<intptr_t>(modul));
+    EXPECT_EQ(glowne->Windows(), std::vector<TForm *>{lista});
+    // The caption is sent while the window is made; the announcement is posted before.
+    const uintptr_t okno = Uchwyt(lista);
+    EXPECT_EQ(komunikaty,
+              (std::vector<HostMessage>{{host::WM_OKNO_TYTUL, okno}, {host::WM_OKNO_NOWE, okno}}));
+
+    komunikaty.clear();
+    Zamknij(lista);
+    EXPECT_TRUE(OknaListy().empty());
+    EXPECT_EQ(komunikaty, (std::vector<HostMessage>{
+                                  {host::WM_OKNO_USUNIETE, okno},
+                                  {host::WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul)}}));
+    EXPECT_TRUE(glowne->Windows().empty());
+    EXPECT_EQ(win::LibraryReferenceCount(modul), 0);
+    EXPECT_EQ(*wskaznik, nullptr); // the library's memory outlives its release
+
+    // Opened again, the library loads again and the list comes back.
+    ASSERT_NE(OtworzZHosta(), nullptr);
+    EXPECT_EQ(OknaListy().size(), 1u);
+}
+
+TEST_F(Protokol, OpeningTwiceBringsTheOpenListToTheFrontAndSaysNothing)
+{
+    Tlista_core_VCL_form *lista = OtworzZHosta();
+    ASSERT_NE(lista, nullptr);
+    TForm *inne = vcl::Create<TForm>(Application);
+    inne->SetFormStyle(fsMDIChild);
+    inne->Show();
+    ASSERT_EQ(WPrzodzie(), inne->Widget());
+    komunikaty.clear();
+
+    ASSERT_NE(OtworzZHosta(), nullptr);
+    EXPECT_EQ(OknaListy(), std::vector<TForm *>{lista});
+    EXPECT_EQ(WPrzodzie(), lista->Widget());
+    EXPECT_TRUE(komunikaty.empty());
+    EXPECT_EQ(win::LibraryReferenceCount(Modul()), 1);
+}
+
+TEST_F(Protokol, AnOwnerThatDoesNotOwnTheListsGetsANewListEachTime)
+{
+    ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
+    const auto execute = Eksport<ExecuteFn>("_Execute");
+    TForm **wskaznik = WskaznikOkna();
+    TComponent obcy(nullptr);
+    execute(&obcy, 1);
+    execute(&obcy, 1);
+    Application->ProcessMessages();
+    const std::vector<TForm *> okna = OknaListy();
+    ASSERT_EQ(okna.size(), 3u);
+    EXPECT_EQ(okna[1]->Name(), "lista_stawka_minimalna_form_1");
+    EXPECT_EQ(okna[2]->Name(), "lista_stawka_minimalna_form_2");
+    EXPECT_EQ(*wskaznik, okna[2]);
+
+    // The pointer follows only the window it points to.
+    vcl::Free(okna[1]);
+    EXPECT_EQ(*wskaznik, okna[2]);
+    vcl::Free(okna[2]);
+    EXPECT_EQ(*wskaznik, nullptr);
+}
+
+TEST_F(Protokol, TheHandleIsHandedOverOnlyToAnOpenList)
+{
+    ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
+    Application->ProcessMessages();
+    auto *lista = static_cast<Tlista_core_VCL_form *>(OknaListy().at(0));
+    const auto setInstance = Eksport<SetDllInstanceFn>("_SetDllInstance");
+    const intptr_t modul = lista->UchwytModulu;
+    ASSERT_NE(modul, 0);
+
+    // Handle 0 is never stored: three tries, half a second apart.
+    int64_t start = czas->tickCount();
+    setInstance(0);
+    EXPECT_EQ(czas->tickCount() - start, 1500);
+    EXPECT_EQ(lista->UchwytModulu, modul);
+
+    start = czas->tickCount();
+    setInstance(7);
+    EXPECT_EQ(czas->tickCount() - start, 0);
+    EXPECT_EQ(lista->UchwytModulu, 7);
+
+    // A list that never got a handle tells the host 0, and the host keeps the library.
+    lista->UchwytModulu = 0;
+    komunikaty.clear();
+    Zamknij(lista);
+    EXPECT_EQ(komunikaty.back(), (HostMessage{host::WM_MODUL_ZWOLNIJ, 0}));
+    ASSERT_NE(Modul(), nullptr);
+
+    // With the list gone there is nothing to hand the handle to.
+    start = czas->tickCount();
+    setInstance(modul);
+    EXPECT_EQ(czas->tickCount() - start, 1500);
+}
+
+} // namespace
