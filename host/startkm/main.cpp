@@ -1,7 +1,8 @@
 // StartKM: the host program. Prepares the databases of its folder, loads and holds its
 // libraries, logs the user in and shows the main window.
-//   StartKM [-u LOGIN] [-relogin] [--screenshot FILE]
-// With --screenshot it writes a PNG of the main window once it is shown, and exits.
+//   StartKM [-u LOGIN] [-relogin] [--modul LIBRARY] [--screenshot FILE]
+// With --modul it opens that module library's window as its menu would, once shown; with
+// --screenshot it writes a PNG of the main window once it is shown, and exits.
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/db/hostdb.h"
@@ -20,6 +21,7 @@ struct Options
 {
     QString login;
     QString screenshot;
+    QString module;
 };
 
 Options ParseArguments(const QStringList &args)
@@ -31,6 +33,8 @@ Options ParseArguments(const QStringList &args)
             options.login = args[++i];
         else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
             options.screenshot = args[++i];
+        else if (args[i] == QLatin1String("--modul") && i + 1 < args.size())
+            options.module = args[++i];
     }
     return options;
 }
@@ -65,6 +69,8 @@ int main(int argc, char **argv)
     form->SetWindowState(wsMaximized);
     form->Show();
     form->StartReportLibraries();
+    if (!options.module.isEmpty())
+        form->OpenModule(options.module);
 
     int result = 0;
     if (!options.screenshot.isEmpty()) {
