@@ -1,5 +1,6 @@
 #include "modules/minrates/lista_stawka_minimalna_frame.h"
 
+#include "modules/minrates/enum_types.h"
 #include "modules/minrates/minrates.h"
 #include "modules/minrates/rate_list_query.h"
 
@@ -16,11 +17,13 @@ namespace {
 
 constexpr int kZakresWszystko = 90; // the date-range preset with no limit
 
+// A designed column, titled with the rate's name of the property it shows.
 void DodajKolumne(TDBGridColumns *kolumny, const char *pole, int szerokosc = 0)
 {
     TColumn *k = kolumny->Add();
     k->SetFieldName(QString::fromLatin1(pole));
-    k->Title()->SetCaption(QString::fromLatin1(pole));
+    k->Title()->SetCaption(TRozStawkaMinimalna::Get_NazwaProperta(
+        Enum_types::PropertyZPolaStawki(QString::fromLatin1(pole))));
     if (szerokosc > 0)
         k->SetWidth(szerokosc);
 }
@@ -28,7 +31,8 @@ void DodajKolumne(TDBGridColumns *kolumny, const char *pole, int szerokosc = 0)
 } // namespace
 
 Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
-    : Tramka_lista_vtree(ctx->Wlasciciel), kontekst_(*ctx)
+    : Tramka_lista_vtree(ctx->Wlasciciel)
+    , kontekst_(*ctx)
 {
     SetName(QStringLiteral("lista_stawka_minimalna_frame"));
 
@@ -60,9 +64,8 @@ Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
 
     Lista->BeforeOpen = [this](TDataSet *d) { ListaBeforeOpen(d); };
     Lista->AfterOpen = [this](TDataSet *d) { ListaAfterOpen(d); };
-    ListaGrid->OnAddToSelection = [this](TBaseVirtualTree *s, PVirtualNode n) {
-        ListaGridAddToSelection(s, n);
-    };
+    ListaGrid->OnAddToSelection
+        = [this](TBaseVirtualTree *s, PVirtualNode n) { ListaGridAddToSelection(s, n); };
 
     Konfiguruj();
     if (auto *rodzic = qobject_cast<TWinControl *>(kontekst_.Wlasciciel)) {
@@ -70,12 +73,12 @@ Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
         SetAlign(alClient);
     }
     Inicjalizuj(minrates::NazwaDll, kontekst_.Rodzic != nullptr, kontekst_.fl,
-                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_min_stawki_wynagrodzenia_ik")),
-                kontekst_.Wlasciciel ? kontekst_.Wlasciciel->Name() : QString(), false);
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_min_stawki_wynagrodzenia_ik")),
+        kontekst_.Wlasciciel ? kontekst_.Wlasciciel->Name() : QString(), false);
 
     KodOdswiezeniaHosta = 39;
     TylkoAktualneCK->SetCaption(
-            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_pokazTylkoAktualnePozycje")));
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_pokazTylkoAktualnePozycje")));
     try {
         TlumaczFormatke(minrates::NazwaDll, this);
     } catch (const std::exception &) {
@@ -85,8 +88,8 @@ Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
 
 void Tlista_stawka_minimalna_frame::Konfiguruj()
 {
-    SzablonOpisu = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Edycja"))
-            + QStringLiteral(" %panstwo");
+    SzablonOpisu
+        = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Edycja")) + QStringLiteral(" %panstwo");
     KolumnaDaty = QStringLiteral("data_do");
     DodajKolumneCheckBox(QStringLiteral("stawka_sys"), false);
 }
@@ -94,7 +97,7 @@ void Tlista_stawka_minimalna_frame::Konfiguruj()
 void Tlista_stawka_minimalna_frame::UstawDomyslnyZakresDat()
 {
     zakres_dat->SetItemIndex(
-            zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(kZakresWszystko))));
+        zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(kZakresWszystko))));
     zakres_datChange(nullptr);
 }
 
@@ -121,8 +124,8 @@ int Tlista_stawka_minimalna_frame::SzerokoscKolumny(TColumn *kolumna)
 void Tlista_stawka_minimalna_frame::ListaBeforeOpen(TDataSet *DataSet)
 {
     const QString sql = minrates::RateListQuery(
-            PobierzZmienna(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")).toInt(),
-            PobierzIdJezyka(), TylkoAktualneCK->Checked());
+        PobierzZmienna(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")).toInt(),
+        PobierzIdJezyka(), TylkoAktualneCK->Checked());
     Lista->SetCommandText(sql);
     SzablonZapytania = sql;
     Tramka_lista_vtree::ListaBeforeOpen(DataSet);
@@ -131,8 +134,9 @@ void Tlista_stawka_minimalna_frame::ListaBeforeOpen(TDataSet *DataSet)
 void Tlista_stawka_minimalna_frame::ListaAfterOpen(TDataSet *DataSet)
 {
     Tramka_lista_vtree::ListaAfterOpen(DataSet);
-    for (const char *nazwa : {"data_od", "data_do"})
-        if (auto *pole = qobject_cast<TDateTimeField *>(Lista->FindField(QString::fromLatin1(nazwa))))
+    for (const char *nazwa : { "data_od", "data_do" })
+        if (auto *pole
+            = qobject_cast<TDateTimeField *>(Lista->FindField(QString::fromLatin1(nazwa))))
             pole->SetDisplayFormat(QStringLiteral("MMMM yyyy"));
 }
 

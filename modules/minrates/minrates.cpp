@@ -3,7 +3,9 @@
 
 #include "modules/minrates/lista_stawka_minimalna_form.h"
 
+#include "funkcje/host_settings.h"
 #include "funkcje/kontekstvcl.h"
+#include "platform/ostoja/dbengine.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/forms.h"
 
@@ -13,6 +15,16 @@ class Tedycja_stawka_minimalna_wartosc_form;
 class Tlista_stawka_minimalna_wartosc_frame;
 class Tlista_stawka_minimalna_wartosc_form;
 
+namespace {
+
+// The business objects speak the language of the user the host logged in.
+void UstawSesjeObiektow()
+{
+    TDBEngine::UstawSesje(PobierzIdu(), PobierzIdJezyka());
+}
+
+} // namespace
+
 extern "C" {
 
 Tlista_stawka_minimalna_form *_lista_stawka_minimalna_form = nullptr;
@@ -21,11 +33,11 @@ Tlista_stawka_minimalna_form *_lista_stawka_minimalna_form = nullptr;
 MINRATES_EXPORT Tlista_stawka_minimalna_frame *_lista_stawka_minimalna_frame = nullptr;
 MINRATES_EXPORT Tedycja_stawka_minimalna_form *_edycja_stawka_minimalna_form = nullptr;
 MINRATES_EXPORT Tedycja_stawka_minimalna_wartosc_form *_edycja_stawka_minimalna_wartosc_form
-        = nullptr;
+    = nullptr;
 MINRATES_EXPORT Tlista_stawka_minimalna_wartosc_frame *_lista_stawka_minimalna_wartosc_frame
-        = nullptr;
+    = nullptr;
 MINRATES_EXPORT Tlista_stawka_minimalna_wartosc_form *_lista_stawka_minimalna_wartosc_form
-        = nullptr;
+    = nullptr;
 
 void _Execute(TComponent *owner, int fl)
 {
@@ -34,6 +46,7 @@ void _Execute(TComponent *owner, int fl)
             _lista_stawka_minimalna_form->BringToFront();
         return;
     }
+    UstawSesjeObiektow();
     KontekstVCL kontekst(Application);
     kontekst.fl = fl;
     kontekst.ObiektWywolujacego = 0;

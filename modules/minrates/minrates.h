@@ -32,11 +32,11 @@ MINRATES_EXPORT void _GetDllCode(QString *wynik);
 MINRATES_EXPORT void _GetNazwaUpr(QString *wynik);
 // The rate list shown modally: over the rates of the list's business context, or over the
 // database when `lista` is null. With `zapis` false nothing is written to the database.
-MINRATES_EXPORT void _ShowListFormModal(TRozListaObiekt *lista, bool zapis, TDateTime od,
-                                        TDateTime do_);
+MINRATES_EXPORT void _ShowListFormModal(
+    TRozListaObiekt *lista, bool zapis, TDateTime od, TDateTime do_);
 // The edit window of one rate shown modally; with `zapis` false the changes stay in `obj`.
-MINRATES_EXPORT void _ShowStawkaMinimalnaEdycja(TRozStawkaMinimalna *obj, bool zapis,
-                                                TDateTime od, TDateTime do_);
+MINRATES_EXPORT void _ShowStawkaMinimalnaEdycja(
+    TRozStawkaMinimalna *obj, bool zapis, TDateTime od, TDateTime do_);
 }
 
 namespace minrates {

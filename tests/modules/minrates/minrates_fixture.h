@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/startkm/main_form.h"
+#include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/win/library.h"
 #include "tests/support/host_fixture.h"
@@ -40,7 +41,8 @@ protected:
     {
         HostFixture::SetUp();
         reportModalFailuresToGTest();
-        czas = std::make_unique<rtl::VirtualTime>();
+        // Mid-June 2024: the demo has rates that ended before and rates valid since.
+        czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 6, 15, 10, 0, 0, 0));
         glowne = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(glowne);
         glowne->Show();
@@ -48,7 +50,7 @@ protected:
         glowne->WindowProc = [this, okno](TMessage &m) {
             if ((m.Msg >= host::WM_LISTA_EDYCJA && m.Msg <= host::WM_OKNO_ROZMIAR)
                 || m.Msg == host::WM_MODUL_ZWOLNIJ)
-                komunikaty.push_back({m.Msg, m.WParam});
+                komunikaty.push_back({ m.Msg, m.WParam });
             okno(m);
         };
     }
@@ -70,7 +72,7 @@ protected:
     // The module library as the host loaded it (null when it is not loaded).
     HMODULE Modul() const { return GetModuleHandle(QStringLiteral("minrates.dll")); }
 
-    template<class F> F Eksport(const char *nazwa) const
+    template <class F> F Eksport(const char *nazwa) const
     {
         return reinterpret_cast<F>(GetProcAddress(Modul(), nazwa));
     }
@@ -87,6 +89,58 @@ protected:
     }
 
     uintptr_t Uchwyt(TForm *f) const { return reinterpret_cast<uintptr_t>(f->Handle()); }
+
+    // Opens the rate list from the host's menu; the list window, or null.
+    TForm *OtworzZHosta()
+    {
+        EXPECT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
+        Application->ProcessMessages();
+        const std::vector<TForm *> okna = OknaListy();
+        return okna.empty() ? nullptr : okna.back();
+    }
+
+    // Closes a list as its close button does, and lets the host handle what the list posted.
+    void Zamknij(TForm *lista)
+    {
+        lista->Close();
+        Application->ProcessMessages(); // the window goes
+        Application->ProcessMessages(); // the host reads its last message
+    }
+
+    // A component of a window or frame by name and class.
+    template <class T> static T *Komponent(TComponent *w, const char *nazwa)
+    {
+        T *k = qobject_cast<T *>(w ? w->FindComponent(QString::fromLatin1(nazwa)) : nullptr);
+        EXPECT_NE(k, nullptr) << nazwa;
+        return k;
+    }
+
+    // The rows of a dataset from its current filter, each as the named fields' texts joined
+    // with "|" (NULL as "NULL"); the dataset's position is kept.
+    static QStringList Wiersze(TDataSet *zbior, const QStringList &pola)
+    {
+        QStringList wynik;
+        const TBookmark pozycja = zbior->GetBookmark();
+        for (zbior->First(); !zbior->Eof(); zbior->Next()) {
+            QStringList kolumny;
+            for (const QString &pole : pola) {
+                TField *f = zbior->FieldByName(pole);
+                kolumny << (f->IsNull() ? QStringLiteral("NULL") : f->AsString());
+            }
+            wynik << kolumny.join(u'|');
+        }
+        if (zbior->BookmarkValid(pozycja))
+            zbior->GotoBookmark(pozycja);
+        return wynik;
+    }
+
+    // A day number of the database (days since 1900-01-01).
+    static double Dzien(int rok, int miesiac, int dzien)
+    {
+        return EncodeDate(rok, miesiac, dzien).Val - 2;
+    }
+
+    void Wykonaj(const QString &sql) { Baza()->Execute(sql); }
 
     std::unique_ptr<rtl::VirtualTime> czas;
     host::THostMainForm *glowne = nullptr;

@@ -19,19 +19,9 @@ using SetDllInstanceFn = void (*)(intptr_t);
 class Protokol : public km::test::ModulFixture
 {
 protected:
-    Tlista_core_VCL_form *OtworzZHosta()
+    Tlista_core_VCL_form *OtworzListe()
     {
-        EXPECT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
-        Application->ProcessMessages();
-        const std::vector<TForm *> okna = OknaListy();
-        return okna.empty() ? nullptr : static_cast<Tlista_core_VCL_form *>(okna.back());
-    }
-    // Closes a list as its close button does, and lets the host handle what the list posted.
-    void Zamknij(TForm *lista)
-    {
-        lista->Close();
-        Application->ProcessMessages(); // the window goes
-        Application->ProcessMessages(); // the host reads its last message
+        return static_cast<Tlista_core_VCL_form *>(OtworzZHosta());
     }
     // The MDI child the host's main window shows in front.
     QWidget *WPrzodzie() const
@@ -47,9 +37,9 @@ TEST_F(Protokol, TheModuleNamesItself)
 {
     ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
     const std::pair<const char *, const char *> nazwy[] = {
-        {"_GetModuleName", "ROZ"},
-        {"_GetDllCode", "ROZ_MINRATES_MOD"},
-        {"_GetNazwaUpr", "Resstrings_IDS_min_stawki_wynagrodzenia_ik"},
+        { "_GetModuleName", "ROZ" },
+        { "_GetDllCode", "ROZ_MINRATES_MOD" },
+        { "_GetNazwaUpr", "Resstrings_IDS_min_stawki_wynagrodzenia_ik" },
     };
     for (const auto &[eksport, tekst] : nazwy) {
         const auto fn = Eksport<TekstFn>(eksport);
@@ -62,7 +52,7 @@ TEST_F(Protokol, TheModuleNamesItself)
 
 TEST_F(Protokol, TheListOpensInTheHostAndItsLibraryIsReleasedWhenItCloses)
 {
-    Tlista_core_VCL_form *lista = OtworzZHosta();
+    Tlista_core_VCL_form *lista = OtworzListe();
     ASSERT_NE(lista, nullptr);
     const HMODULE modul = Modul();
     TForm **wskaznik = WskaznikOkna();
@@ -72,18 +62,18 @@ TEST_F(Protokol, TheListOpensInTheHostAndItsLibraryIsReleasedWhenItCloses)
     EXPECT_EQ(lista->Caption(), "Minimalne stawki wynagrodzenia");
     EXPECT_EQ(*wskaznik, lista);
     EXPECT_EQ(lista->UchwytModulu, reinterpret_cast<intptr_t>(modul));
-    EXPECT_EQ(glowne->Windows(), std::vector<TForm *>{lista});
+    EXPECT_EQ(glowne->Windows(), std::vector<TForm *> { lista });
     // The caption is sent while the window is made; the announcement is posted before.
     const uintptr_t okno = Uchwyt(lista);
     EXPECT_EQ(komunikaty,
-              (std::vector<HostMessage>{{host::WM_OKNO_TYTUL, okno}, {host::WM_OKNO_NOWE, okno}}));
+        (std::vector<HostMessage> { { host::WM_OKNO_TYTUL, okno }, { host::WM_OKNO_NOWE, okno } }));
 
     komunikaty.clear();
     Zamknij(lista);
     EXPECT_TRUE(OknaListy().empty());
-    EXPECT_EQ(komunikaty, (std::vector<HostMessage>{
-                                  {host::WM_OKNO_USUNIETE, okno},
-                                  {host::WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul)}}));
+    EXPECT_EQ(komunikaty,
+        (std::vector<HostMessage> { { host::WM_OKNO_USUNIETE, okno },
+            { host::WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul) } }));
     EXPECT_TRUE(glowne->Windows().empty());
     EXPECT_EQ(win::LibraryReferenceCount(modul), 0);
     EXPECT_EQ(*wskaznik, nullptr); // the library's memory outlives its release
@@ -95,7 +85,7 @@ TEST_F(Protokol, TheListOpensInTheHostAndItsLibraryIsReleasedWhenItCloses)
 
 TEST_F(Protokol, OpeningTwiceBringsTheOpenListToTheFrontAndSaysNothing)
 {
-    Tlista_core_VCL_form *lista = OtworzZHosta();
+    Tlista_core_VCL_form *lista = OtworzListe();
     ASSERT_NE(lista, nullptr);
     TForm *inne = vcl::Create<TForm>(Application);
     inne->SetFormStyle(fsMDIChild);
@@ -104,7 +94,7 @@ TEST_F(Protokol, OpeningTwiceBringsTheOpenListToTheFrontAndSaysNothing)
     komunikaty.clear();
 
     ASSERT_NE(OtworzZHosta(), nullptr);
-    EXPECT_EQ(OknaListy(), std::vector<TForm *>{lista});
+    EXPECT_EQ(OknaListy(), std::vector<TForm *> { lista });
     EXPECT_EQ(WPrzodzie(), lista->Widget());
     EXPECT_TRUE(komunikaty.empty());
     EXPECT_EQ(win::LibraryReferenceCount(Modul()), 1);
@@ -156,7 +146,7 @@ TEST_F(Protokol, TheHandleIsHandedOverOnlyToAnOpenList)
     lista->UchwytModulu = 0;
     komunikaty.clear();
     Zamknij(lista);
-    EXPECT_EQ(komunikaty.back(), (HostMessage{host::WM_MODUL_ZWOLNIJ, 0}));
+    EXPECT_EQ(komunikaty.back(), (HostMessage { host::WM_MODUL_ZWOLNIJ, 0 }));
     ASSERT_NE(Modul(), nullptr);
 
     // With the list gone there is nothing to hand the handle to.

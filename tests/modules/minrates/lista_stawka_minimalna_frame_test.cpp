@@ -1,0 +1,216 @@
+// The rate list in the host, through the loaded module, on the demo rates: which rates it lists
+// (the company's and the system rates, in the user's language, within the date range, only the
+// current ones or all), the delete rule, and how the check box and the row selection act.
+#include "tests/modules/minrates/minrates_fixture.h"
+
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxadodataset.h"
+#include "platform/vdx/vdxdatetimepicker.h"
+#include "platform/vdx/vdxdbgrid.h"
+#include "platform/vdx/vdxedits.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using ExecuteFn = void (*)(TComponent *, int);
+
+class ListaStawek : public km::test::ModulFixture
+{
+protected:
+    // The list opened from the host menu, with its frame's controls.
+    void Otworz()
+    {
+        okno = OtworzZHosta();
+        ASSERT_NE(okno, nullptr);
+        Podlacz();
+    }
+    void Podlacz()
+    {
+        ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_frame");
+        lista = Komponent<TVDXADODataSet>(ramka, "Lista");
+        siatka = Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid");
+        tylkoAktualne = Komponent<TCheckBox>(ramka, "TylkoAktualneCK");
+        usun = Komponent<TToolButton>(ramka, "usun");
+    }
+
+    // The ids of the listed rates, ascending.
+    QStringList Stawki()
+    {
+        QStringList ids = Wiersze(lista, { QStringLiteral("id") });
+        std::sort(ids.begin(), ids.end(),
+            [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+        return ids;
+    }
+
+    // Selects the grid row of a rate as a click would.
+    void Zaznacz(int id)
+    {
+        for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+            if (siatka->GetNodeData(w)->id == id) {
+                siatka->ClearSelection();
+                siatka->AddToSelection(w);
+                return;
+            }
+        ADD_FAILURE() << "no row of rate " << id;
+    }
+
+    TForm *okno = nullptr;
+    TFrame *ramka = nullptr;
+    TVDXADODataSet *lista = nullptr;
+    TVDXVirtualDBGrid *siatka = nullptr;
+    TCheckBox *tylkoAktualne = nullptr;
+    TToolButton *usun = nullptr;
+};
+
+TEST_F(ListaStawek, ListsTheCompanysAndTheSystemRatesValidNowOrAll)
+{
+    // A rate of another company is never listed.
+    Wykonaj(QStringLiteral("insert into RozStawkaMinimalna (id_sm, id_p, id_f, data_od, kwota, "
+                           "waluta, tools_kod) values (20, 10, 2, %1, 15, 'EUR', 0)")
+                .arg(Dzien(2024, 1, 1)));
+    Otworz();
+    EXPECT_TRUE(tylkoAktualne->Checked());
+    EXPECT_EQ(tylkoAktualne->Caption(), "Resstrings_IDS_pokazTylkoAktualnePozycje");
+    EXPECT_EQ(Stawki(), (QStringList { "2", "3", "5", "7", "8", "10", "12", "13" }));
+    lista->Locate(QStringLiteral("id"), 5, 0);
+    EXPECT_EQ(Wiersze(lista,
+                  { "panstwo", "data_od", "data_do", "kwota", "waluta", "opis", "stawka_sys",
+                      "id_f", "tools_kod", "id_p", "id_jezyka" })
+                  .filter(QStringLiteral("Kierowca, grupa 4")),
+        QStringList { "Francja|01.05.2024|NULL|12,1|EUR|Kierowca, grupa 4 (współczynnik "
+                      "120M)|0|1|3|10|1" });
+
+    // Unticked, the expired rates join (the list reopens at once).
+    tylkoAktualne->SetChecked(false);
+    EXPECT_EQ(Stawki(),
+        (QStringList { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13" }));
+    const QStringList systemowe
+        = Wiersze(lista, { "id", "stawka_sys" }).filter(QRegularExpression("\\|1$"));
+    EXPECT_EQ(systemowe.size(), 7);
+}
+
+TEST_F(ListaStawek, OnlyCurrentComparesWithTheCurrentMoment)
+{
+    // Now is 15 June 2024, 10:00.
+    const struct
+    {
+        int id;
+        double od, doDnia; // 0: open-ended
+        bool listed;
+    } przypadki[] = {
+        { 30, Dzien(2024, 6, 15), 0, true }, // starts today
+        { 31, Dzien(2024, 6, 16), 0, false }, // starts tomorrow
+        { 32, Dzien(2024, 1, 1), Dzien(2024, 6, 14), false }, // ended yesterday
+        { 33, Dzien(2024, 1, 1), Dzien(2024, 6, 15), false }, // ended at today's start
+        { 34, Dzien(2024, 1, 1), Dzien(2024, 6, 16), true }, // ends tomorrow
+    };
+    Wykonaj(QStringLiteral("delete from RozStawkaMinimalna"));
+    for (const auto &p : przypadki)
+        Wykonaj(QStringLiteral("insert into RozStawkaMinimalna (id_sm, id_p, id_f, data_od, "
+                               "data_do, kwota, waluta, tools_kod) values (%1, 3, 1, %2, %3, 10, "
+                               "'EUR', 15)")
+                    .arg(p.id)
+                    .arg(p.od)
+                    .arg(p.doDnia ? QString::number(p.doDnia) : QStringLiteral("null")));
+    Otworz();
+    QStringList oczekiwane;
+    for (const auto &p : przypadki)
+        if (p.listed)
+            oczekiwane << QString::number(p.id);
+    EXPECT_EQ(Stawki(), oczekiwane);
+}
+
+TEST_F(ListaStawek, TheDateRangeBoundsStartAndEnd)
+{
+    Otworz();
+    tylkoAktualne->SetChecked(false);
+    auto *zakres = Komponent<TVDXComboBox>(ramka, "zakres_dat");
+    auto *od = Komponent<TVDXDateTimePickerEdit>(ramka, "okres_od");
+    auto *do_ = Komponent<TVDXDateTimePickerEdit>(ramka, "okres_do");
+    // Show all is the list's range at start.
+    EXPECT_EQ(reinterpret_cast<intptr_t>(zakres->Items()->Objects(zakres->ItemIndex())), 90);
+
+    // Rates starting on or after the start and ending by the end, or open-ended (whenever
+    // they start).
+    const struct
+    {
+        TDateTime od, do_;
+        QStringList ids;
+    } przypadki[] = {
+        { EncodeDate(2023, 1, 1), EncodeDate(2023, 12, 31),
+            { "2", "3", "5", "6", "7", "8", "10", "12", "13" } },
+        { EncodeDate(2023, 1, 1), EncodeDate(2024, 4, 30),
+            { "2", "3", "4", "5", "6", "7", "8", "10", "12", "13" } },
+        { EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30),
+            { "2", "3", "5", "7", "8", "10", "11", "12", "13" } },
+        { EncodeDate(2024, 5, 1), EncodeDate(2024, 12, 31), { "5" } },
+    };
+    zakres->SetItemIndex(zakres->Items()->IndexOfObject(nullptr)); // the user's own range
+    zakres->OnChange(zakres);
+    for (const auto &p : przypadki) {
+        od->SetDate(p.od);
+        do_->SetDate(p.do_);
+        Komponent<TToolButton>(ramka, "odswiez")->Click();
+        EXPECT_EQ(Stawki(), p.ids) << FormatDateTime("yyyy-mm-dd", p.od).toStdString();
+    }
+}
+
+TEST_F(ListaStawek, DatesShowAsMonthAndYear)
+{
+    Otworz();
+    lista->Locate(QStringLiteral("id"), 5, 0);
+    EXPECT_EQ(lista->FieldByName("data_od")->DisplayText(), "maj 2024");
+    EXPECT_EQ(lista->FieldByName("data_do")->DisplayText(), "");
+}
+
+TEST_F(ListaStawek, SystemRatesCannotBeDeletedAndCompanyRatesOnlyWithWriteAccess)
+{
+    const auto execute = [this] {
+        EXPECT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
+        return Eksport<ExecuteFn>("_Execute");
+    }();
+    for (const int fl : { 1, 0 }) {
+        TComponent obcy(nullptr);
+        execute(&obcy, fl);
+        Application->ProcessMessages();
+        okno = OknaListy().back();
+        Podlacz();
+        // A click on a row decides, whatever row the list stood on.
+        for (const auto &[id, mozna] :
+            { std::pair { 7, false }, { 8, fl == 1 }, { 2, false }, { 13, fl == 1 } }) {
+            Zaznacz(id);
+            EXPECT_EQ(lista->FieldByName("id")->AsInteger(), id);
+            EXPECT_EQ(usun->Enabled(), mozna) << "rate " << id << ", access " << fl;
+            EXPECT_EQ(Komponent<TMenuItem>(ramka, "pusun")->Enabled(), mozna);
+        }
+    }
+}
+
+TEST_F(ListaStawek, TheCheckBoxReopensOnlyAnOpenList)
+{
+    Otworz();
+    lista->Close();
+    tylkoAktualne->SetChecked(false);
+    EXPECT_FALSE(lista->Active());
+    tylkoAktualne->SetChecked(true);
+    EXPECT_FALSE(lista->Active());
+}
+
+class ListaStawekPoAngielsku : public ListaStawek
+{
+protected:
+    QString Login() const override { return QStringLiteral("jkowalski"); }
+};
+
+TEST_F(ListaStawekPoAngielsku, CountriesAndKindsAreInTheUsersLanguage)
+{
+    Otworz();
+    EXPECT_EQ(Wiersze(lista, { "id", "panstwo", "opis", "id_jezyka" })
+                  .filter(QRegularExpression("^(2|10)\\|")),
+        (QStringList { "2|France|General rate|2", "10|Italy|Level 3|2" }));
+}
+
+} // namespace
