@@ -235,6 +235,7 @@ TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) { }
 
 void TPopupMenu::Popup(int x, int y)
 {
+    popupPoint_ = TPoint(x, y);
     if (OnPopup)
         OnPopup(this);
     QMenu menu;

@@ -108,10 +108,13 @@ public:
     void Popup(int x, int y);
     TComponent *PopupComponent() const { return popupComponent_; }
     void SetPopupComponent(TComponent *c) { popupComponent_ = c; }
+    // The screen point of the last Popup.
+    TPoint PopupPoint() const { return popupPoint_; }
     TNotifyEvent OnPopup;
 
 private:
     QPointer<TComponent> popupComponent_;
+    TPoint popupPoint_;
 };
 
 class TMainMenu : public TMenu

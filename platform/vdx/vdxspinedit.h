@@ -1,0 +1,27 @@
+// The component package's spin edit: a whole number between MinValue and MaxValue. Writing a
+// value outside the range puts the nearest bound in its place.
+#pragma once
+
+#include "platform/vcl/stdctrls.h"
+
+class TVDXSpinEdit : public TEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int Value READ Value WRITE SetValue)
+    Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
+    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
+public:
+    explicit TVDXSpinEdit(TComponent *owner);
+
+    // The number the edit holds as typed (MinValue for a text that is no number).
+    int Value() const;
+    void SetValue(int v);
+    int MinValue() const { return minValue_; }
+    void SetMinValue(int v) { minValue_ = v; }
+    int MaxValue() const { return maxValue_; }
+    void SetMaxValue(int v) { maxValue_ = v; }
+
+private:
+    int minValue_ = 0;
+    int maxValue_ = 100;
+};
