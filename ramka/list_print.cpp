@@ -112,12 +112,10 @@ crystal_param printJob(const QString &reportPath, const PrintParams &p, std::deq
     return job;
 }
 
-QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const QString &dataFile,
-                    const QStringList &dataLines, intptr_t tag, TApplication *application,
-                    int modal, bool preview)
+QString callPrintEngine(run_crystal_ext_fn engine, const crystal_param &job,
+                        const QString &dataFile, intptr_t tag, TApplication *application,
+                        int modal, bool preview)
 {
-    if (!saveExportFile(dataLines, dataFile, rtl::TextEncoding::Utf8))
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(dataFile));
     // The engine reads the data inside the call; the file must not outlive it.
     struct RemoveAfterCall
     {
@@ -131,6 +129,15 @@ QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const Q
     engine(&result, tag, application, 0, job, modal, preview, &outFile, &answer, false, nullptr, 1,
            0, 0, false);
     return result;
+}
+
+QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const QString &dataFile,
+                    const QStringList &dataLines, intptr_t tag, TApplication *application,
+                    int modal, bool preview)
+{
+    if (!saveExportFile(dataLines, dataFile, rtl::TextEncoding::Utf8))
+        throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(dataFile));
+    return callPrintEngine(engine, job, dataFile, tag, application, modal, preview);
 }
 
 } // namespace ramka

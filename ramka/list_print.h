@@ -72,9 +72,14 @@ struct PrintParams
 crystal_param printJob(const QString &reportPath, const PrintParams &params,
                        std::deque<field_info> pola);
 
-// Writes the data file, hands the job to the engine (preview in a window, not modal for lists)
-// and deletes the file as soon as the engine returns, also when it failed. The engine's result:
-// "" printed, "NO_DATA", or an error text. Raises when the data file cannot be written.
+// Hands the job to the engine (preview in a window, or printing at once) and deletes the data
+// file as soon as the engine returns, also when it failed. The engine's result: "" printed,
+// "NO_DATA", or an error text.
+QString callPrintEngine(run_crystal_ext_fn engine, const crystal_param &job,
+                        const QString &dataFile, intptr_t tag, TApplication *application,
+                        int modal, bool preview);
+
+// Writes the data file first, then as callPrintEngine. Raises when the file cannot be written.
 QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const QString &dataFile,
                     const QStringList &dataLines, intptr_t tag, TApplication *application,
                     int modal, bool preview);

@@ -73,6 +73,7 @@ struct Tramka_lista_vtree::HakZamykania
 Tramka_lista_vtree::Tramka_lista_vtree(TComponent *Owner) : TFrame(Owner)
 {
     budujKontrolki();
+    budujNarzedzia();
 
     Ikony = GetFlagsImages();
 
@@ -1001,8 +1002,9 @@ void Tramka_lista_vtree::ListaAfterOpen(TDataSet *)
     Zaladowano = true;
 
     if (pPanelFiltry->Visible()) {
+        // Once the menu exists, the searched columns follow its choice.
         KolumnyWyszukiwania.Clear();
-        UzupelnijKolumnyWyszukiwania(false);
+        UzupelnijKolumnyWyszukiwania(pmWyszWgFrazy->Items()->Count() > 0);
         if (pmWyszWgFrazy->Items()->Count() == 0) {
             auto *wszystkie = new TMenuItem(pmWyszWgFrazy);
             wszystkie->SetName(QStringLiteral("btnSzukajWszystkie"));
@@ -1178,25 +1180,9 @@ QString Tramka_lista_vtree::WartoscEksportu(const QString &, const QString &wart
 void Tramka_lista_vtree::ZapiszUstawieniaDodatkowe(TCustomADODataSet *) {}
 void Tramka_lista_vtree::OdczytajUstawieniaDodatkowe(TDataSet *) {}
 
-void Tramka_lista_vtree::UtworzFiltryKolumn()
-{
-    Filtry->UsunFiltry();
-}
-
 QString Tramka_lista_vtree::WarunekFrazyDodatkowy(const QString &)
 {
     return QString();
-}
-
-void Tramka_lista_vtree::PoFiltrowaniu()
-{
-    Filtry->Filtruj();
-    ListaGrid->SetRootNodeCount(0);
-    ListaGrid->RefreshRows();
-    ListaGrid->ClearSelection();
-    UstawPrzyciski();
-    if (CzyPodsumowanie())
-        PrzeliczPodsumowanie();
 }
 
 void Tramka_lista_vtree::PodwojneKlikniecie()
@@ -1214,8 +1200,6 @@ bool Tramka_lista_vtree::CzySzybkaEdycja()
     return false;
 }
 
-void Tramka_lista_vtree::WarunekWyszukiwania() {}
-
 QString Tramka_lista_vtree::TytulDodatkowyWydruku()
 {
     return QString();
@@ -1225,8 +1209,6 @@ bool Tramka_lista_vtree::UstawNaglowkiKolumn()
 {
     return false;
 }
-
-void Tramka_lista_vtree::UsunZaznaczone(bool) {}
 
 QString Tramka_lista_vtree::PytanieUsunZaznaczone()
 {
@@ -1241,19 +1223,7 @@ QString Tramka_lista_vtree::TekstPodsumowania(const QString &tekst, const QStrin
     return tekst;
 }
 
-void Tramka_lista_vtree::PrzeliczPodsumowanie() {}
-
-bool Tramka_lista_vtree::CzyPodsumowanie()
-{
-    return false;
-}
-
 void Tramka_lista_vtree::PoInicjalizacji() {}
-
-bool Tramka_lista_vtree::Usuwanie_rekordu(SCheck)
-{
-    return false;
-}
 
 bool Tramka_lista_vtree::CzyMoznaUsunac(int)
 {
@@ -1267,8 +1237,7 @@ bool Tramka_lista_vtree::PoUsunieciuRekordu(int)
 
 void Tramka_lista_vtree::PoUsunieciuZaznaczonych() {}
 
-// The tools of the next steps: header clicks, summary, deletion, filters, phrase search, export,
-// printing and the column chooser.
+// Header defaults (the other tools have units of their own).
 
 void Tramka_lista_vtree::SortowanieDomyslne()
 {
@@ -1300,25 +1269,6 @@ SCheck Tramka_lista_vtree::ZaznaczonyWiersz()
         }
     return wiersz;
 }
-
-void Tramka_lista_vtree::usunfiltryClick(TObject *)
-{
-    Filtry->WylaczFiltry();
-    if (Lista->State() != dsInactive)
-        PoFiltrowaniu();
-}
-
-void Tramka_lista_vtree::UzupelnijKolumnyWyszukiwania(bool) {}
-void Tramka_lista_vtree::UtworzMenuWyszukiwania() {}
-
-void Tramka_lista_vtree::usunClick(TObject *)
-{
-    UsunZaznaczone(true);
-}
-
-void Tramka_lista_vtree::zapiszClick(TObject *) {}
-void Tramka_lista_vtree::podgladClick(TObject *) {}
-void Tramka_lista_vtree::widoczneClick(TObject *) {}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -3,6 +3,9 @@
 // the order of steps, and calls virtual steps that derived frames fill.
 #pragma once
 
+#include "ramka/kolorhintwindow.h"
+#include "ramka/list_export.h"
+#include "ramka/progress_thread.h"
 #include "ramka/ramka_types.h"
 
 #include "platform/rtl/classes.h"
@@ -41,6 +44,7 @@ class TVDXEdit;
 class Tpustak_child_form;
 class FlagsImages;
 class TKolorHintWindow;
+class THeaderControl;
 
 // The twelve list colours (0x00BBGGRR).
 struct SKoloryListy
@@ -219,16 +223,102 @@ public:
     void okres_Change(TObject *Sender);
     void bZapiszFiltryListyClick(TObject *Sender);
 
-    // Steps the next tools fill: header and hints, summary, deletion, column filters, phrase
-    // search, export, printing and the column chooser.
+    // Header interactions, hints and grid events.
     void SortowanieDomyslne();
     SCheck ZaznaczonyWiersz();
+    TKolorHintWindow *Get_hint_listaKHW();
+    void UkryjHint();
+    void PlanujHint(const QString &tekst, const TRect &obszar);
+    // side 0 none, 1 left, 2 right of the column; drawn on the header's canvas while it paints.
+    void RysujZnacznikUpuszczenia(int strona, TColumnIndex kolumna, const TRect &komorka,
+                                  TCanvas *plotno = nullptr);
+    int OtwartyFiltr();
+    void ListaGridHeaderDblClick(TVTHeader *Sender, const TVTHeaderHitInfo &HitInfo);
+    void ListaGridHeaderDragged(TVTHeader *Sender, TColumnIndex Column, int OldPosition);
+    void ListaGridHeaderDraggedOut(TVTHeader *Sender, TColumnIndex Column, const TPoint &DropPosition);
+    void ListaGridHeaderMouseMove(TVTHeader *Sender, TShiftState Shift, int X, int Y);
+    void ListaGridFocusChanging(TBaseVirtualTree *Sender, PVirtualNode OldNode, PVirtualNode NewNode,
+                                TColumnIndex OldColumn, TColumnIndex NewColumn, bool &Allowed);
+    void ListaGridNodeClick(TBaseVirtualTree *Sender, const THitInfo &HitInfo);
+    void ListaGridClick(TObject *Sender);
+    void ListaGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void ListaGridMouseLeave(TObject *Sender);
+    void ListaGridExit(TObject *Sender);
+    void ListaGridGetHintKind(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
+                              TVTHintKind &Kind);
+    void ListaGridGetHintSize(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
+                              TRect &R);
+    void hint_delayTTimer(TObject *Sender);
+    void hint_timeoutTTimer(TObject *Sender);
+
+    // Summary row.
+    void pPanelDoRozPodsumowaniaClick(TObject *Sender);
+    void KopiujdoschowkaClick(TObject *Sender);
+    // The first grid column of the field, among the visible ones unless wszystkie; -1 when none.
+    int ZnajdzKolumne(const QString &pole, bool wszystkie);
+    QString FormatujPodsumowanie(const QString &pole, int typ, double suma, const QString &poczatek);
+    int SekcjaPodsumowania(const QString &pole);
+    void DopasujSekcjePodsumowania(int kolumna);
+    void UkryjSekcjeNiewidocznych();
+    // Places the summary row and its toggle under the grid while a cell is painted.
+    void UlozPodsumowanie(TColumnIndex kolumna, const TRect &komorka);
+
+    // Deletion of the selected rows.
+    void usunClick(TObject *Sender);
+    void pcofnijClick(TObject *Sender);
+    bool ZbierzPowiazanePliki(std::deque<int> *idDp, std::deque<QString> *sciezki,
+                              std::vector<SCheck> wiersze, QString *pytanie);
+    void UsunPowiazanePliki(std::deque<int> idDp, std::deque<QString> sciezki,
+                            std::vector<SCheck> wiersze, QString pytanie);
+    // The work of the delete worker: the rows taken when the deletion started, deleted on the
+    // worker's own connection.
+    static void doSmth(Tramka_lista_vtree *ramka, Postep postep);
+
+    // Column-value filters.
+    void ComboFiltrMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void usunfiltryClick(TObject *Sender);
+    void ComboFiltrClick(TObject *Sender);
+    void ComboFiltrExit(TObject *Sender);
+    void ComboFiltrKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+
+    // Phrase search.
     void UzupelnijKolumnyWyszukiwania(bool zMenu);
     void UtworzMenuWyszukiwania();
-    void usunClick(TObject *Sender);
+    void KolumnaWyszukiwaniaClick(TObject *Sender);
+    void szukany_tekstChange(TObject *Sender);
+    void szukany_tekstKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void szukany_tekstEnter(TObject *Sender);
+    void bWyszWgFrazyZastosujClick(TObject *Sender);
+    void bSzukany_tekstClick(TObject *Sender);
+
+    // Export.
     void zapiszClick(TObject *Sender);
+    bool ZapiszCSV(const QString &sciezka);
+    bool ZapiszHTML(const QString &sciezka);
+    void ZapiszXMLWydruku(int liczbaPol, const QString &sciezka, bool wgWyboru);
+
+    // Printing.
     void podgladClick(TObject *Sender);
+    void DrukujListe(bool podglad);
+    void UruchomWydruk(bool podglad, int modalny, bool wgWyboru);
+    static bool CzyMaRodzica(TControl *kontrolka, const QString &nazwa);
+
+    // Print column chooser and column visibility.
+    struct sData
+    {
+        sData(int stan, const QString &napis, int szerokosc, const QString &pole)
+            : stan(stan), napis(napis), szerokosc(szerokosc), pole(pole)
+        {
+        }
+        int stan;          // 0 not printed, 2 printed
+        QString napis;
+        int szerokosc;     // pixels, 0 not measured yet
+        QString pole;
+    };
+    // 1 print the chooser's rows, 2 the visible columns, 3 nothing.
+    int WybierzKolumnyWydruku();
+    // The print width of a chooser row in pixels: its caption and widest value, at most 800.
+    int ZmierzSzerokoscWydruku(const sData &wiersz);
     void widoczneClick(TObject *Sender);
 
     // Painting, keys and sorting.
@@ -321,6 +411,28 @@ public:
     QSet<int> ObcieteNaglowki;
     int PierwszaMalowanaKolumna = 0;
     bool PodwojneKlikniecieTrwa = false;
+    // Hints over cut cells and header titles.
+    QString TekstHintu;
+    TRect ObszarHintu;
+    bool HintWidoczny = false;
+    QString KliknietaKolumna;
+    // The drop mark last drawn while a header is dragged: column (-2 none) and side.
+    TColumnIndex KolumnaZnacznika = -2;
+    int StronaZnacznika = 0;
+    // Summary row: the summed fields (a derived frame makes the list), each with its section.
+    THeaderControl *PodsumowanieHeader = nullptr;
+    std::unique_ptr<TStringList> KolumnyPodsumowania;
+    // Deletion.
+    bool SprawdzajPowiazania = true;
+    QString NazwaTabeliPlikow;
+    int Usunieto = 0;
+    int KodOdswiezeniaFirm = 0;
+    QString SlownikOdswiezeniaFirm;
+    void (*ProceduraUsuwania)(Tramka_lista_vtree *, Postep) = &Tramka_lista_vtree::doSmth;
+    // The rows a deletion works on, taken when it starts.
+    std::vector<SCheck> WierszeDoUsuniecia;
+    // The chooser rows of the last print.
+    std::deque<sData> WierszeWydruku;
     bool SesjaOdtworzona = false;
     std::vector<int> OknaDoOtwarcia;
     std::function<bool(int id)> OnCzyRekordUsuniety;
@@ -380,6 +492,15 @@ private:
     enum class Miejsce;
     Miejsce MiejsceEdycji() const;
     void budujKontrolki();
+    // The controls and events of the list tools.
+    void budujNarzedzia();
+    void budujUsuwanie();
+    QPointer<TKolorHintWindow> hintOkno_;
+    // The grid's rows after the dataset was filtered or sorted, keeping the selected rows.
+    void odswiezWiersze(bool zachowajZaznaczenie);
+    std::vector<ramka::ExportColumn> kolumnyEksportu() const;
+    ramka::ExportTexts tekstyEksportu() const;
+    bool zapiszPlik(bool csv, const QString &sciezka);
     void ustawKoniecOkresu();
     void uzupelnijRodzajeDat();
     // The data fields of the last open: name and type.

@@ -57,6 +57,7 @@ void Tramka_lista_vtree::ListaGridDrawTextNode(TBaseVirtualTree *, TCanvas *plot
     TColumn *k = ListaGrid->ColumnOfHeader(kolumna);
     if (!k)
         return;
+    UlozPodsumowanie(k->Index(), komorka);
 
     TFontStyles styl;
     if (PogrubSystemowe) {
@@ -246,7 +247,7 @@ void Tramka_lista_vtree::KolorKomorki(SRysowanieKomorki &info, TColumn *kolumna)
 
 void Tramka_lista_vtree::ListaGridHeaderDraw(TVTHeader *, TCanvas *plotno,
                                              TVirtualTreeColumn *kolumna, const TRect &R, bool,
-                                             bool, TVTDropMarkMode)
+                                             bool, TVTDropMarkMode DropMark)
 {
     if (!kolumna || kolumna->Index() < 0)
         return;
@@ -300,6 +301,7 @@ void Tramka_lista_vtree::ListaGridHeaderDraw(TVTHeader *, TCanvas *plotno,
     }
 
     RysujRamke(plotno, r, clBlack, index == 0, true, true, ListaGrid->RootNodeCount() == 0);
+    RysujZnacznikUpuszczenia(int(DropMark), index, r, plotno);
     plotno->SetFont(&zapisana);
 }
 
@@ -380,21 +382,6 @@ void Tramka_lista_vtree::SortujWgKolumny(TColumnIndex kolumna)
     ListaGrid->Set_Selected(zaznaczone);
     ListaGrid->Header()->SetSortColumn(kolumna);
     WpisanyTekst.clear();
-}
-
-void Tramka_lista_vtree::ListaGridHeaderClick(TVTHeader *, const TVTHeaderHitInfo &trafienie)
-{
-    try {
-        if (trafienie.Column < 0 || trafienie.Button == mbRight)
-            return;
-        ZamknijOknaFiltrow();
-        if (CzyNadLejkiem(trafienie.Column, trafienie.X) && CzyKolumnaMaFiltr(trafienie.Column))
-            return; // the value filters open from here
-        SortujWgKolumny(trafienie.Column);
-    } catch (...) {
-        ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::ListaGridHeaderClick"), __LINE__,
-                       QStringLiteral("CATCH"));
-    }
 }
 
 void Tramka_lista_vtree::ListaGridNodeDblClick(TBaseVirtualTree *, const THitInfo &)

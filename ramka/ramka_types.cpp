@@ -54,6 +54,8 @@ private:
     TDataSet::TDataSetNotifyEvent before_, after_;
 };
 
+constexpr unsigned WM_LBUTTONUP_ = 0x0202;
+
 bool isEscape(uint16_t key)
 {
     return key == 27 || key == Qt::Key_Escape;
@@ -437,6 +439,13 @@ void TComboFiltr::budujPopup(IRamka *ramka, TCustomImageList *obrazki)
     };
     anuluj_->OnMouseUp = [this](TObject *, TMouseButton, TShiftState, int, int) {
         anulujMouseUp();
+    };
+    // A resize of the frame closes open pop-ups by sending their Cancel a left-button release.
+    anuluj_->WindowProc = [this, poprzednia = anuluj_->WindowProc](TMessage &m) {
+        if (m.Msg == WM_LBUTTONUP_)
+            anulujMouseUp();
+        else
+            poprzednia(m);
     };
 }
 

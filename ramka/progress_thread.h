@@ -1,0 +1,130 @@
+// The worker behind the modal progress window: it runs a work routine on a thread of its own
+// while the window shows; the routine reports each step through its progress handle, and the
+// window closes when the routine has returned.
+#pragma once
+
+#include "framework/progress_unit.h"
+
+#include "platform/vcl/forms.h"
+#include "platform/win/messages.h"
+
+#include <memory>
+
+// The progress handle of a work routine, passed by value. Every change of the window reaches
+// it on the UI thread.
+struct Postep
+{
+    int pozycja = 0;
+    TNewProgressForm *okno = nullptr;
+
+    // Stores the position and moves the gauge (the window shows "position/maximum").
+    void UstawPozycje(int p)
+    {
+        pozycja = p;
+        if (okno)
+            SendMessage(UchwytOkna(), TNewProgressForm::WM_POSTEP, WPARAM(p), 0);
+    }
+    void UstawMaksimum(int m)
+    {
+        if (!okno)
+            return;
+        TNewProgressForm *o = okno;
+        TThread::Synchronize(nullptr, [o, m] {
+            o->progressBar->SetMax(m);
+            o->progressBar->Invalidate();
+        });
+    }
+    HWND UchwytOkna() const { return okno ? okno->Handle() : nullptr; }
+    bool Anulowano() const { return okno && okno->Get_Anulowano(); }
+};
+
+template <class T>
+class progress_thread
+{
+public:
+    using Procedura1 = void (*)(T *, Postep);
+    using Procedura2 = void (*)(Postep);
+    using Procedura3 = void (*)(T *);
+    using Procedura4 = void (*)();
+
+    progress_thread(T *ramka, Procedura1 procedura)
+        : okno_(vcl::Create<TNewProgressForm>(Application))
+    {
+        blok_.ramka = ramka;
+        blok_.postep.okno = okno_;
+        blok_.procedura1 = procedura;
+        // The window's handle is made here, on the UI thread, before the worker sends to it.
+        okno_->Handle();
+    }
+    ~progress_thread() { vcl::Free(okno_); }
+    progress_thread(const progress_thread &) = delete;
+    progress_thread &operator=(const progress_thread &) = delete;
+
+    TNewProgressForm *Okno() const { return okno_; }
+
+    // Shows the window modally with the title, the description and, when allowed, Cancel;
+    // returns once the routine has ended and the window has closed.
+    void Uruchom(const QString &tytul, const QString &opis, bool anulowanie)
+    {
+        okno_->lblDesc->SetCaption(opis);
+        okno_->lblDesc->SetVisible(true);
+        if (!anulowanie)
+            okno_->btnCancel->SetVisible(false);
+        okno_->btnSuspend->SetVisible(false);
+        okno_->lblTitle->SetCaption(tytul);
+        okno_->lblTitle->SetVisible(true);
+        Watek watek(blok_);
+        okno_->Set_Watek(&watek);
+        if (!blok_.procedura1 && !blok_.procedura2 && (blok_.procedura3 || blok_.procedura4))
+            okno_->UstawAnimacje(1);
+        okno_->ShowModal();
+        watek.WaitFor();
+        okno_->Set_Watek(nullptr);
+    }
+
+private:
+    struct Blok
+    {
+        T *ramka = nullptr;
+        Postep postep;
+        Procedura1 procedura1 = nullptr;
+        Procedura2 procedura2 = nullptr;
+        Procedura3 procedura3 = nullptr;
+        Procedura4 procedura4 = nullptr;
+    };
+
+    class Watek : public TThread
+    {
+    public:
+        explicit Watek(const Blok &blok) : TThread(true), blok_(blok) { }
+
+    protected:
+        void Execute() override
+        {
+            try {
+                if (blok_.procedura1)
+                    blok_.procedura1(blok_.ramka, blok_.postep);
+                else if (blok_.procedura2)
+                    blok_.procedura2(blok_.postep);
+                else if (blok_.procedura3)
+                    blok_.procedura3(blok_.ramka);
+                else if (blok_.procedura4)
+                    blok_.procedura4();
+            } catch (...) {
+                // The window must close whatever the routine did; its own steps report errors.
+            }
+            // Releasing the handle lets the window close, which ends its modal loop.
+            TNewProgressForm *okno = blok_.postep.okno;
+            Synchronize([okno] {
+                okno->MoznaZamknac = true;
+                okno->Close();
+            });
+        }
+
+    private:
+        Blok blok_;
+    };
+
+    TNewProgressForm *okno_;
+    Blok blok_;
+};
