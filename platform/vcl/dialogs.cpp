@@ -94,10 +94,10 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
     std::vector<ButtonDef> defs;
     switch (flags & 0xF) {
     case MB_OKCANCEL: defs = {ok, cancel}; break;
-    case 0x2: // abort, retry, ignore defs = {abort, retry, ignore}; break;
+    case MB_ABORTRETRYIGNORE: defs = {abort, retry, ignore}; break;
     case MB_YESNOCANCEL: defs = {yes, no, cancel}; break;
     case MB_YESNO: defs = {yes, no}; break;
-    case 0x5: // retry, cancel defs = {retry, cancel}; break;
+    case MB_RETRYCANCEL: defs = {retry, cancel}; break;
     default: defs = {ok}; break;
     }
     bool hasCancel = false;

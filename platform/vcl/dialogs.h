@@ -15,8 +15,10 @@ class TButton;
 #else
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
 constexpr unsigned MB_YESNOCANCEL = 0x3;
 constexpr unsigned MB_YESNO = 0x4;
+constexpr unsigned MB_RETRYCANCEL = 0x5;
 constexpr unsigned MB_ICONHAND = 0x10;
 constexpr unsigned MB_ICONERROR = MB_ICONHAND;
 constexpr unsigned MB_ICONQUESTION = 0x20;

@@ -163,6 +163,8 @@ TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
             {MB_YESNO | MB_TOPMOST, {"Yes", "No"}},
             {MB_YESNOCANCEL, {"Yes", "No", "Cancel"}},
             {MB_OKCANCEL, {"OK", "Cancel"}},
+            {MB_ABORTRETRYIGNORE, {"Abort", "Retry", "Ignore"}},
+            {MB_RETRYCANCEL, {"Retry", "Cancel"}},
     };
     for (const auto &c : cases) {
         QStringList seen;
@@ -177,6 +179,7 @@ TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
         EXPECT_EQ(seen, c.buttons);
         const int lastCode = c.buttons.last() == "OK" ? IDOK
                 : c.buttons.last() == "No"            ? IDNO
+                : c.buttons.last() == "Ignore"        ? IDIGNORE
                                                       : IDCANCEL;
         EXPECT_EQ(result, lastCode);
     }
