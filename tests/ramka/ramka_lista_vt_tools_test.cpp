@@ -483,6 +483,18 @@ TEST_F(DrukListy, StoredNamesAreQuotedAndAnEmptyChoiceBuildsNoBrokenStatement)
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where nazwa = 'check'")), 1);
 }
 
+TEST_F(DrukListy, PrintWidthsAreMeasuredUpToEightHundredPixels)
+{
+    Otworz(3);
+    Baza()->Execute(QStringLiteral("update zlecenie_test set kontrahent = '%1' where id = 2")
+                            .arg(QString(300, QLatin1Char('W'))));
+    r->odswiezClick(nullptr);
+    EXPECT_EQ(r->ZmierzSzerokoscWydruku({0, QString(), 0, QStringLiteral("kontrahent")}), 800);
+    const int numer = r->ZmierzSzerokoscWydruku({0, QString(), 0, QStringLiteral("numer")});
+    EXPECT_GT(numer, 10);
+    EXPECT_LT(numer, 800);
+}
+
 TEST_F(DrukListy, WithoutTheEngineNothingIsPrintedAndTheRowStays)
 {
     Otworz(5);
@@ -562,6 +574,25 @@ TEST_F(NarzedziaListy, RelationsRefuseAndTheProceduresAnswerCounts)
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from zlecenie_test")), 4);
     ASSERT_EQ(pytania.size(), 2);
     EXPECT_TRUE(pytania[1].contains(QStringLiteral("103")));
+}
+
+// A cost that belongs to a leasing deletes the leasing instead, and the procedure's table and
+// key are the cost's again afterwards.
+TEST_F(NarzedziaListy, ACostOfALeasingDeletesTheLeasing)
+{
+    Otworz(3);
+    Baza()->Execute(QStringLiteral("insert into flota_leasing (id_leasing, id_koszt) values (40, 2)"));
+    r->usun_rekord->Parameters()->ParamByName(QStringLiteral("@tabela"))->SetValue(QStringLiteral("koszt"));
+    r->usun_rekord->Parameters()->ParamByName(QStringLiteral("@nazwa_id"))->SetValue(QStringLiteral("id_koszt"));
+    r->SprawdzajPowiazania = false;
+    OdpowiadajNa([](const QString &) { return IDYES; });
+    r->ListaGrid->Set_Selected({{2, TGUID()}});
+    r->usun->Click();
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from flota_leasing")), 0);
+    EXPECT_EQ(r->usun_rekord->Parameters()->ParamByName(QStringLiteral("@tabela"))->Value().toString(),
+              "koszt");
+    EXPECT_EQ(r->usun_rekord->Parameters()->ParamByName(QStringLiteral("@nazwa_id"))->Value().toString(),
+              "id_koszt");
 }
 
 TEST_F(NarzedziaListy, LinkedFilesGoOnlyWithYesAndOnlyFromTheDocumentsFolder)
