@@ -407,6 +407,7 @@ int Tramka_lista_vtree::WybierzKolumnyWydruku()
     }
     w.gora->SetEnabled(false);
 
+    UstawKolorTlaFormatki(okno);
     okno->ShowModal();
 
     const int wynik = okno->Tag() == 1 ? (w.wlasne->Checked() ? 1 : 2) : 3;
