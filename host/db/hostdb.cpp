@@ -33,6 +33,8 @@ const std::vector<SchemaPart> &Parts()
             ":/hostdb/sql/konfig_demo.sql" },
         { "stawki", Database::Main, { ":/hostdb/sql/stawki_schema.sql" },
             ":/hostdb/sql/stawki_demo.sql" },
+        { "minrates", Database::Main, { ":/hostdb/sql/minrates_schema.sql" },
+            ":/hostdb/sql/minrates_demo.sql" },
     };
     return parts;
 }

@@ -73,7 +73,7 @@ TEST_F(ListaStawek, ListsTheCompanysAndTheSystemRatesValidNowOrAll)
                 .arg(Dzien(2024, 1, 1)));
     Otworz();
     EXPECT_TRUE(tylkoAktualne->Checked());
-    EXPECT_EQ(tylkoAktualne->Caption(), "Resstrings_IDS_pokazTylkoAktualnePozycje");
+    EXPECT_EQ(tylkoAktualne->Caption(), "Pokaż tylko aktualne pozycje");
     EXPECT_EQ(Stawki(), (QStringList { "2", "3", "5", "7", "8", "10", "12", "13" }));
     lista->Locate(QStringLiteral("id"), 5, 0);
     EXPECT_EQ(Wiersze(lista,
