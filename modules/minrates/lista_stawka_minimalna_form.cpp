@@ -31,7 +31,8 @@ Tlista_stawka_minimalna_form::Tlista_stawka_minimalna_form(KontekstVCL *ctx, boo
 
     KontekstVCL kontekst = *ctx;
     kontekst.Wlasciciel = this;
-    kontekst.ZapisDoBazy = 1;
+    // A caller that keeps the saving to itself gets a list that does not save either.
+    kontekst.ZapisDoBazy = ctx->ZapisDoBazy == 0 ? 0 : 1;
     kontekst.SzybkieDodawanie = 0;
     kontekst.PokazCofnij = 0;
     SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_min_stawki_wynagrodzenia_ik")));

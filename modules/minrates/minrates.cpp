@@ -6,6 +6,7 @@
 #include "funkcje/host_settings.h"
 #include "funkcje/kontekstvcl.h"
 #include "platform/ostoja/dbengine.h"
+#include "platform/ostoja/rozlistaobiekt.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/forms.h"
 
@@ -62,6 +63,26 @@ void _SetDllInstance(intptr_t hInstance)
         }
         rtl::hooks::sleep(500);
     }
+}
+
+void _ShowListFormModal(TRozListaObiekt *lista, bool zapis, TDateTime od, TDateTime do_)
+{
+    UstawSesjeObiektow();
+    KontekstVCL kontekst(Application);
+    kontekst.RozKontekst = lista ? lista->Get_RozKontekst() : nullptr;
+    kontekst.fl = PobierzFlageUprawnien(minrates::NazwaDll);
+    kontekst.Zakres.od = od;
+    kontekst.Zakres.do_ = do_;
+    kontekst.ZapisDoBazy = zapis ? 1 : 0;
+    kontekst.ObiektWywolujacego = lista ? 1 : 0;
+    Tlista_stawka_minimalna_form *okno = vcl::Create<Tlista_stawka_minimalna_form>(&kontekst, true);
+    try {
+        okno->ShowModal();
+    } catch (...) {
+        vcl::Free(okno);
+        throw;
+    }
+    vcl::Free(okno);
 }
 
 void _GetModuleName(QString *wynik)

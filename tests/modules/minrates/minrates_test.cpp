@@ -4,6 +4,9 @@
 #include "tests/modules/minrates/minrates_fixture.h"
 
 #include "framework/lista_core_vcl_form.h"
+#include "platform/ostoja/rozlistaobiekt.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vdx/vdxadodataset.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +18,7 @@ using km::test::HostMessage;
 using TekstFn = void (*)(QString *);
 using ExecuteFn = void (*)(TComponent *, int);
 using SetDllInstanceFn = void (*)(intptr_t);
+using ShowListFormModalFn = void (*)(TRozListaObiekt *, bool, TDateTime, TDateTime);
 
 class Protokol : public km::test::ModulFixture
 {
@@ -153,6 +157,63 @@ TEST_F(Protokol, TheHandleIsHandedOverOnlyToAnOpenList)
     start = czas->tickCount();
     setInstance(modul);
     EXPECT_EQ(czas->tickCount() - start, 1500);
+}
+
+// The database's rates shown modally for another module: a plain window that tells the host
+// nothing, writable or read-only as the user's rights say.
+class ListaModalna : public Protokol
+{
+protected:
+    struct Widok
+    {
+        bool mdi;
+        int wiersze;
+        bool nowy;
+    };
+    Widok Pokaz()
+    {
+        // Loaded by another module of the host, which opens no list of its own.
+        const HMODULE modul = LoadLibrary(QStringLiteral("minrates.dll"));
+        EXPECT_NE(modul, nullptr);
+        Widok widok {};
+        km::test::ModalResponder odpowiedz(
+            "lista_stawka_minimalna_form", [&](vcl::modal::Window &w) {
+                TComponent *ramka = w.Form->FindComponent("lista_stawka_minimalna_frame");
+                widok.mdi = w.Form->FormStyle() == fsMDIChild;
+                widok.wiersze = Komponent<TVDXADODataSet>(ramka, "Lista")->RecordCount();
+                widok.nowy = Komponent<TToolButton>(ramka, "nowy")->Enabled();
+                w.Close(mrCancel);
+            });
+        Eksport<ShowListFormModalFn>("_ShowListFormModal")(
+            nullptr, true, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
+        Application->ProcessMessages();
+        FreeLibrary(modul);
+        return widok;
+    }
+};
+
+TEST_F(ListaModalna, ShowsTheDatabasesRatesAndTellsTheHostNothing)
+{
+    const Widok widok = Pokaz();
+    EXPECT_FALSE(widok.mdi);
+    EXPECT_EQ(widok.wiersze, 8); // the rates valid now
+    EXPECT_TRUE(widok.nowy);
+    EXPECT_TRUE(komunikaty.empty());
+    EXPECT_TRUE(OknaListy().empty());
+}
+
+class ListaModalnaDoOdczytu : public ListaModalna
+{
+protected:
+    QString Login() const override { return QStringLiteral("jkowalski"); }
+};
+
+TEST_F(ListaModalnaDoOdczytu, IsReadOnlyForAUserWhoMayOnlyRead)
+{
+    Wykonaj(QStringLiteral("update uprawnienia set fl = 0 where id_u = 2 and id_dll = 1"));
+    const Widok widok = Pokaz();
+    EXPECT_EQ(widok.wiersze, 8);
+    EXPECT_FALSE(widok.nowy);
 }
 
 } // namespace
