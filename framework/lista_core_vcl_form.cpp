@@ -25,7 +25,7 @@ Tlista_core_VCL_form::Tlista_core_VCL_form(TComponent *Owner, const QString &naz
                                            intptr_t kontekstObiektowy, bool modalne)
     : TForm(Owner), NazwaDll(nazwaDll), Modalne(modalne)
 {
-    SetName(QStringLiteral("lista_core_VCL_form"));
+    SetName(UniqueFormName(Owner, QStringLiteral("lista_core_VCL_form")));
     SetClientWidth(635);
     SetClientHeight(300);
     Font()->SetName(QStringLiteral("Tahoma"));

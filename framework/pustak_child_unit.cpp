@@ -14,7 +14,7 @@ HWND oknoHosta()
 
 Tpustak_child_form::Tpustak_child_form(TComponent *Owner) : TForm(Owner)
 {
-    SetName(QStringLiteral("pustak_child_form"));
+    SetName(UniqueFormName(Owner, QStringLiteral("pustak_child_form")));
     SetClientWidth(635);
     SetClientHeight(300);
     SetColor(clBtnFace);

@@ -108,6 +108,17 @@ TForm::~TForm()
     }
 }
 
+QString UniqueFormName(const TComponent *owner, const QString &name)
+{
+    if (!owner || !owner->FindComponent(name))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = name + QLatin1Char('_') + QString::number(n);
+        if (!owner->FindComponent(candidate))
+            return candidate;
+    }
+}
+
 void TForm::AfterConstruction()
 {
     TWinControl::AfterConstruction();

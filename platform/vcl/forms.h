@@ -203,6 +203,11 @@ private:
     QPointer<QWidget> activeControl_;
 };
 
+// The name a form made at run time takes from its design: the designed name when its owner holds
+// no other component of that name, else that name with "_1", "_2", ... as forms read from their
+// design are named.
+QString UniqueFormName(const TComponent *owner, const QString &name);
+
 using TExceptionEvent = std::function<void(TObject *Sender, Exception *E)>;
 
 class TApplication : public TComponent

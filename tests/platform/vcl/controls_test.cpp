@@ -214,3 +214,18 @@ TEST(WindowProcedure, MessagesToTheHandleReachTheReplaceableWindowProc)
     form.reset();
     EXPECT_FALSE(IsWindow(h));
 }
+
+TEST(FormNames, FormsMadeAtRunTimeTakeTheirDesignedNameOnce)
+{
+    TComponent owner(nullptr);
+    EXPECT_EQ(UniqueFormName(&owner, "lista_form"), "lista_form");
+    auto *first = new TForm(&owner);
+    first->SetName(UniqueFormName(&owner, "lista_form"));
+    auto *second = new TForm(&owner);
+    second->SetName(UniqueFormName(&owner, "lista_form"));
+    auto *third = new TForm(&owner);
+    third->SetName(UniqueFormName(&owner, "lista_form"));
+    EXPECT_EQ(second->Name(), "lista_form_1");
+    EXPECT_EQ(third->Name(), "lista_form_2");
+    EXPECT_EQ(UniqueFormName(nullptr, "lista_form"), "lista_form");
+}
