@@ -35,6 +35,7 @@ const std::vector<SchemaPart> &Parts()
             ":/hostdb/sql/stawki_demo.sql" },
         { "minrates", Database::Main, { ":/hostdb/sql/minrates_schema.sql" },
             ":/hostdb/sql/minrates_demo.sql" },
+        { "ramka", Database::Main, { ":/hostdb/sql/ramka_schema.sql" }, ":/hostdb/sql/ramka_demo.sql" },
     };
     return parts;
 }
