@@ -59,6 +59,10 @@ int Tszablon_edycja_form::Pokaz(TDataSet *lista, int tryb, bool edytowalne)
     tryb_ = tryb;
     edytowalne_ = edytowalne;
     lista_ = lista;
+    // The record is the owner dataset's row now: the window may show after the list moved on.
+    if (tryb_ != trNowy && lista_ && lista_->Active())
+        if (TField *pole = lista_->FindField(QStringLiteral("id")))
+            id_ = pole->AsInteger();
     TWinControl *rodzic = Parent();
     const bool osadzone = rodzic && (rodzic->InheritsFrom(QStringLiteral("TForm"))
                                      || rodzic->InheritsFrom(QStringLiteral("TTabSheet")));
@@ -72,10 +76,6 @@ int Tszablon_edycja_form::Pokaz(TDataSet *lista, int tryb, bool edytowalne)
     SetTop(0);
     SetBorderStyle(bsNone);
     SetAlign(alClient);
-    if (tryb_ == trEdycja && lista_ && lista_->Active()) {
-        if (TField *pole = lista_->FindField(QStringLiteral("id")))
-            id_ = pole->AsInteger();
-    }
     Show();
     return mrCancel;
 }
@@ -118,9 +118,6 @@ void Tszablon_edycja_form::Przygotuj()
 bool Tszablon_edycja_form::Wypelnij_Pola()
 {
     try {
-        if (lista_ && lista_->Active())
-            if (TField *pole = lista_->FindField(QStringLiteral("id")))
-                id_ = pole->AsInteger();
         if (!Ustawienie(QStringLiteral("cb_run_session")))
             return true;
         const QString warunek = QStringLiteral(" where id_u = ") + QString::number(PobierzIdu())

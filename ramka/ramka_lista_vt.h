@@ -345,6 +345,10 @@ public:
     // Sorts the loaded rows by a column as a click on its header title does.
     void SortujWgKolumny(TColumnIndex kolumna);
     bool UstawSzerokoscPanelu(TStatusPanel *panel, int waska, int szeroka, int potrzebna);
+    // What a check cell shows: a text, or a glyph of the symbol font (symbol set).
+    QString TekstPolaZaznaczenia(PVirtualNode wezel, TColumn *kolumna, bool &symbol);
+    // Status panel 1: the row count, with the selected count in front when several are.
+    QString TekstLicznika();
 
     // Frame state, named as the system names it.
     QString NazwaDll;

@@ -398,7 +398,7 @@ void Tramka_lista_vtree::ResetUstawienListy()
 {
     try {
         WykonajSQL(QStringLiteral("delete from ust_form where id_u = ") + QString::number(IdUzytkownika())
-                           + QStringLiteral("AND typ in ('TColumn', 'TFilterCollector') AND formularz = '")
+                           + QStringLiteral(" AND typ in ('TColumn', 'TFilterCollector') AND formularz = '")
                            + NazwaFormy + QStringLiteral("' AND kod_dll = '") + ramka::KodModulu()
                            + QStringLiteral("' and menu = '") + Name() + QStringLiteral("'"),
                    PobierzBaze(), false);

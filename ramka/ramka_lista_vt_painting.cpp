@@ -43,6 +43,21 @@ bool RysujTekst(TCanvas *plotno, const QString &tekst, const TRect &r, TAlignmen
     return skrocony != widoczny;
 }
 
+// The check glyphs of the symbol font, as the characters they show.
+QString ZnakiSymboli(const QString &tekst)
+{
+    QString wynik = tekst;
+    for (QChar &c : wynik) {
+        switch (c.unicode()) {
+        case 0xF0FE: c = QChar(0x2611); break; // box with a check mark
+        case 0xF06F: c = QChar(0x2610); break; // empty box
+        case 0x00E8: c = QChar(0x2794); break; // right arrow
+        default: break;
+        }
+    }
+    return wynik;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -175,36 +190,39 @@ void Tramka_lista_vtree::RysujCheckBox(SRysowanieKomorki &info, TColumn *kolumna
 {
     if (KolumnyCheckBox.IndexOf(kolumna->FieldName()) < 0)
         return;
-    QString tekst;
     bool symbol = true;
+    const QString tekst = TekstPolaZaznaczenia(info.wezel, kolumna, symbol);
+    RysujTekstZaznaczenia(info, kolumna, tekst, symbol);
+}
+
+QString Tramka_lista_vtree::TekstPolaZaznaczenia(PVirtualNode wezel, TColumn *kolumna, bool &symbol)
+{
+    symbol = true;
     try {
         if (kolumna->FieldName() == kKolumnaZaznaczenia) {
-            TVDXNodeData *dane = ListaGrid->GetNodeData(info.wezel);
+            TVDXNodeData *dane = ListaGrid->GetNodeData(wezel);
             const bool pustyKlucz = !dane || (dane->id == 0 && dane->guid.IsEmpty());
-            if (pustyKlucz || info.wezel->CheckState == csCheckedNormal)
-                tekst = KwadratyZaznaczenia ? QString(QChar(0xF06F)) : QStringLiteral(" ");
-            else
-                tekst = QString(QChar(KwadratyZaznaczenia ? 0xF0FE : 0x00E8));
-        } else {
-            Variant wartosc;
-            if (ListaGrid->GotoNode(info.wezel))
-                if (TField *p = kolumna->Field())
-                    wartosc = p->Value();
-            const bool wlaczony = !wartosc.IsNull() && !wartosc.IsEmpty() && wartosc.toDouble() != 0;
-            symbol = !TrybTakNie;
-            if (wlaczony)
-                tekst = TrybTakNie ? TekstTak : QString(QChar(0xF0FE));
-            else if (TrybTakNie)
-                tekst = wartosc.IsNull() && PustyDlaNull ? QString() : TekstNie;
-            else
-                tekst = QString(QChar(0xF06F));
+            if (pustyKlucz || wezel->CheckState == csCheckedNormal)
+                return KwadratyZaznaczenia ? QString(QChar(0xF06F)) : QStringLiteral(" ");
+            return QString(QChar(KwadratyZaznaczenia ? 0xF0FE : 0x00E8));
         }
+        Variant wartosc;
+        if (ListaGrid->GotoNode(wezel))
+            if (TField *p = kolumna->Field())
+                wartosc = p->Value();
+        const bool wlaczony = !wartosc.IsNull() && !wartosc.IsEmpty() && wartosc.toDouble() != 0;
+        symbol = !TrybTakNie;
+        if (wlaczony)
+            return TrybTakNie ? TekstTak : QString(QChar(0xF0FE));
+        if (TrybTakNie)
+            return wartosc.IsNull() && PustyDlaNull ? QString() : TekstNie;
+        return QString(QChar(0xF06F));
     } catch (...) {
-        tekst = QString(QChar(0xF0FE));
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::RysujCheckBox"), __LINE__,
                        QStringLiteral("CATCH"));
+        symbol = true;
+        return QString(QChar(0xF0FE));
     }
-    RysujTekstZaznaczenia(info, kolumna, tekst, symbol);
 }
 
 void Tramka_lista_vtree::RysujTekstZaznaczenia(SRysowanieKomorki &info, TColumn *,
@@ -225,7 +243,7 @@ void Tramka_lista_vtree::RysujTekstZaznaczenia(SRysowanieKomorki &info, TColumn 
         plotno->SetFont(ListaGrid->Font());
         plotno->Font()->SetColor(kolor);
     }
-    RysujTekst(plotno, tekst, r, taCenter);
+    RysujTekst(plotno, symbol ? ZnakiSymboli(tekst) : tekst, r, taCenter);
     plotno->SetFont(&zapisana);
 }
 
@@ -480,6 +498,17 @@ void Tramka_lista_vtree::ListaGridKeyUp(TObject *, uint16_t &Key, TShiftState Sh
 // ---------------------------------------------------------------------------------------------
 // Status bar
 
+QString Tramka_lista_vtree::TekstLicznika()
+{
+    if (!Lista->Active())
+        return QString();
+    const unsigned zaznaczone = ListaGrid->SelectedCount();
+    const QString przedrostek = zaznaczone > 1 ? QString::number(zaznaczone) + QLatin1Char('/')
+                                               : QString();
+    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Ilosc_rekordow")) + przedrostek
+            + QString::number(Lista->RecordCount());
+}
+
 bool Tramka_lista_vtree::UstawSzerokoscPanelu(TStatusPanel *panel, int waska, int szeroka,
                                               int potrzebna)
 {
@@ -508,14 +537,7 @@ void Tramka_lista_vtree::StatusBarDrawPanel(TStatusBar *pasek, TStatusPanel *pan
         return;
     }
     if (numer == 1) {
-        QString tekst;
-        if (Lista->Active()) {
-            const unsigned zaznaczone = ListaGrid->SelectedCount();
-            const QString przedrostek = zaznaczone > 1 ? QString::number(zaznaczone) + QLatin1Char('/')
-                                                       : QString();
-            tekst = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Ilosc_rekordow")) + przedrostek
-                    + QString::number(Lista->RecordCount());
-        }
+        const QString tekst = TekstLicznika();
         const int szerokosc = pPanelGlowny->Width() > potrzebna ? 200 : 80;
         const int potrzeba = plotno->TextWidth(tekst) + 30;
         const int nowa = potrzeba <= szerokosc ? szerokosc : potrzeba;

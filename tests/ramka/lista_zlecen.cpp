@@ -118,6 +118,22 @@ void ListaZlecenFixture::SetUp()
             "numer nvarchar(30), kontrahent nvarchar(100), data_zlec datetime, data_real datetime, "
             "kwota money, zaplacone bit)"));
 
+    // The captions of the test's own columns.
+    Baza()->Execute(QStringLiteral(
+            "insert into ids (identyfikator) values ('Resstrings_IDS_Numer_zlecenia'), "
+            "('Resstrings_IDS_Kontrahent'), ('Resstrings_IDS_Data_zlecenia'), "
+            "('Resstrings_IDS_Data_realizacji'), ('Resstrings_IDS_Kwota'), ('Resstrings_IDS_Zaplacone');"
+            "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, "
+            "case identyfikator when 'Resstrings_IDS_Numer_zlecenia' then 'Numer' "
+            "when 'Resstrings_IDS_Kontrahent' then 'Kontrahent' "
+            "when 'Resstrings_IDS_Data_zlecenia' then 'Data zlecenia' "
+            "when 'Resstrings_IDS_Data_realizacji' then 'Data realizacji' "
+            "when 'Resstrings_IDS_Kwota' then 'Kwota' else 'Zapłacone' end "
+            "from ids where identyfikator in ('Resstrings_IDS_Numer_zlecenia', "
+            "'Resstrings_IDS_Kontrahent', 'Resstrings_IDS_Data_zlecenia', "
+            "'Resstrings_IDS_Data_realizacji', 'Resstrings_IDS_Kwota', 'Resstrings_IDS_Zaplacone')"));
+    host::Session::Instance().ReloadTexts();
+
     glowne = vcl::Create<TForm>(Application);
     glowne->SetName(QStringLiteral("glowne_form"));
     glowne->SetFormStyle(fsMDIForm);

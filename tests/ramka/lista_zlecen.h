@@ -16,6 +16,14 @@
 #include <memory>
 #include <vector>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace km::test {
 
 // One message the host's main window received.
@@ -39,6 +47,7 @@ public:
     // The window a host-child-window step puts into its container; false for a refused copy.
     bool tworzOkno = true;
 
+    using Tramka_lista_vtree::DopasujSzerokosci;
     using Tramka_lista_vtree::KlauzulaSortowania;
     using Tramka_lista_vtree::OtworzListe;
     using Tramka_lista_vtree::UstawPrzyciski;

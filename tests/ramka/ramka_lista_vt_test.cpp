@@ -94,13 +94,13 @@ TEST_F(RamkaListy, RightsShowInTheStatusBarAndGateNewAndDelete)
     WypelnijZlecenia(5);
     Ustaw("upr_usun_rekord", true);
     OtworzRamke(0);
-    EXPECT_EQ(ramka->StatusBar->Panels()->Items(3)->Text(), "Resstrings_IDS_Tryb_do_odczytu");
+    EXPECT_EQ(ramka->StatusBar->Panels()->Items(3)->Text(), QStringLiteral("Tryb: \"Tylko do odczytu\""));
     EXPECT_FALSE(ramka->nowy->Enabled());
     EXPECT_FALSE(ramka->usun->Enabled());
     EXPECT_TRUE(ramka->edycja->Enabled());
 
     ramka->Inicjalizuj(QStringLiteral("testmod.dll"), false, -1, QString(), QString(), false);
-    EXPECT_EQ(ramka->StatusBar->Panels()->Items(3)->Text(), "Resstrings_IDS_Tryb_do_odczytu");
+    EXPECT_EQ(ramka->StatusBar->Panels()->Items(3)->Text(), QStringLiteral("Tryb: \"Tylko do odczytu\""));
     EXPECT_TRUE(ramka->nowy->Enabled());
     EXPECT_TRUE(ramka->usun->Enabled());
     // A second set-up only reopened: the title, library and layout key stay.
@@ -137,6 +137,7 @@ TEST_F(RamkaListy, RefreshKeepsTopRowSelectionAndFocusedColumn)
     std::vector<int> ids;
     for (const TVDXIdGuid &k : siatka->Get_Selected())
         ids.push_back(k.id);
+    std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<int>{210, 220}));
     EXPECT_EQ(siatka->FocusedColumn(), 2);
 
@@ -248,6 +249,211 @@ TEST_F(RamkaListy, PickersKeepTheRangeInOrder)
     ramka->okres_do->SetDate(EncodeDate(2024, 3, 1));
     ramka->okres_doExit(ramka->okres_do);
     EXPECT_EQ(ramka->okres_od->Date().Val, EncodeDate(2024, 3, 1).Val);
+}
+
+
+
+// ---------------------------------------------------------------------------------------------
+// Layout storage
+
+class UkladListy : public RamkaListy
+{
+protected:
+    void SetUp() override
+    {
+        RamkaListy::SetUp();
+        WypelnijZlecenia(30);
+        // The widths of this list and user were fitted once already.
+        Baza()->Execute(QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) "
+                                       "values('lista_zlecen_form_', '1', 'ramka_lista_fr', %1, NULL)")
+                                .arg(host::Session::Instance().UserId()));
+    }
+    QStringList Kolumny()
+    {
+        QStringList pola;
+        TDBGridColumns *k = ramka->ListaGrid->Columns();
+        for (int i = 0; i < k->Count(); ++i)
+            pola << k->Items(i)->FieldName();
+        return pola;
+    }
+    TColumn *Kolumna(const char *pole)
+    {
+        return ramka->ListaGrid->Columns()->ColumnByFieldName(QString::fromLatin1(pole));
+    }
+    int Wierszy(const char *typ)
+    {
+        return Licz(QStringLiteral("select count(*) from ust_form where typ = '%1' and "
+                                   "formularz = 'lista_zlecen_form' and kod_dll = 'TST_TESTMOD_MOD'")
+                            .arg(QLatin1String(typ)));
+    }
+    const QStringList kProjekt{"czy_zaznaczono_ramka", "numer", "kontrahent", "data_zlec",
+                               "data_real", "kwota", "zaplacone"};
+};
+
+TEST_F(UkladListy, ColumnsSortAndRangeComeBackAtTheNextOpening)
+{
+    OtworzRamke();
+    EXPECT_EQ(Kolumny(), kProjekt);
+    EXPECT_EQ(Kolumna("numer")->Title()->Caption(), "Numer"); // translated, key kept
+    EXPECT_EQ(Kolumna("numer")->ImeName(), "Resstrings_IDS_Numer_zlecenia");
+
+    Kolumna("kwota")->SetIndex(2);
+    Kolumna("kontrahent")->SetWidth(260);
+    Kolumna("data_real")->SetVisible(false);
+    ramka->SortujWgKolumny(Kolumna("numer")->Index()); // ascending
+    ramka->SortujWgKolumny(Kolumna("numer")->Index()); // and descending
+    Wybierz(ramka::kPresetOwn);
+    ramka->okres_od->SetDate(EncodeDate(2024, 2, 1));
+    ramka->okres_do->SetDate(EncodeDate(2024, 2, 20));
+    ZamknijRamke();
+
+    EXPECT_EQ(Wierszy("TColumn"), 6); // every column but the check column
+    EXPECT_EQ(Wierszy("TFilterCollector"), 1);
+    EXPECT_EQ(Licz("select count(*) from ust_form where typ = 'TDateTimePicker' and nazwa = 'okres' "
+                   "and kolejnosc = 0 and data_od is not null and data_do is not null"), 1);
+
+    OtworzRamke();
+    EXPECT_EQ(Kolumny(), (QStringList{"czy_zaznaczono_ramka", "numer", "kwota", "kontrahent",
+                                       "data_zlec", "data_real", "zaplacone"}));
+    EXPECT_EQ(Kolumna("kontrahent")->Width(), 260);
+    EXPECT_FALSE(Kolumna("data_real")->Visible());
+    EXPECT_EQ(Kolumna("numer")->Title()->Caption(), "Numer");
+    EXPECT_EQ(ramka->Get_FilterCollector()->SortColumn(), "numer");
+    EXPECT_EQ(ramka->Get_FilterCollector()->SortText(), "numer DESC,id  DESC");
+    // The header holds the direction of the next click on the column.
+    EXPECT_EQ(ramka->ListaGrid->Header()->SortDirection(), sdAscending);
+    EXPECT_EQ(ramka->ListaGrid->Header()->SortColumn(), 1);
+    EXPECT_EQ(Kod(), ramka::kPresetOwn);
+    EXPECT_EQ(ramka->okres_od->Date().Val, EncodeDate(2024, 2, 1).Val);
+    EXPECT_EQ(int(ramka->okres_do->Date().Val), int(EncodeDate(2024, 2, 20).Val));
+    EXPECT_EQ(Wiersze(), 20);
+    ramka->Lista->First();
+    EXPECT_EQ(ramka->Lista->FieldByName("numer")->AsString(), "Z/29"); // sorted descending
+}
+
+TEST_F(UkladListy, StoredColumnsMeetTheDesign)
+{
+    const auto wiersz = [this](const char *nazwa, int kolejnosc, int szer) {
+        Baza()->Execute(QStringLiteral(
+                "insert into ust_form (formularz, id_u, kod_dll, typ, nazwa, menu, kolejnosc, napis, "
+                "czy_widoczny, szerokosc, wyrownanie) values ('lista_zlecen_form', %1, "
+                "'TST_TESTMOD_MOD', 'TColumn', '%2', 'lista_zlecen_frame', %3, 'Resstrings_IDS_Kwota', "
+                "1, %4, 1)")
+                                .arg(host::Session::Instance().UserId())
+                                .arg(QLatin1String(nazwa))
+                                .arg(kolejnosc)
+                                .arg(szer));
+    };
+    wiersz("kwota", 0, 80);
+    wiersz("usunieta", 1, 80);     // a column the list no longer has
+    wiersz("kontrahent", 2, 5000); // wider than the grid
+    OtworzRamke();
+    // Stored order first, the check column in front, designed columns missing from the store at
+    // the end in their designed order.
+    EXPECT_EQ(Kolumny(), (QStringList{"czy_zaznaczono_ramka", "kwota", "kontrahent", "numer",
+                                       "data_zlec", "data_real", "zaplacone"}));
+    EXPECT_EQ(Kolumna("kwota")->Width(), 80 + 21);
+    EXPECT_LT(Kolumna("kontrahent")->Width(), 1000);
+    EXPECT_GE(Kolumna("kontrahent")->Width(), ramka->ListaGrid->ClientWidth() - 10);
+
+    // Unchanged since it opened: closing writes no column rows.
+    Baza()->Execute(QStringLiteral("delete from ust_form where typ = 'TColumn'"));
+    ZamknijRamke();
+    EXPECT_EQ(Wierszy("TColumn"), 0);
+}
+
+TEST_F(UkladListy, ResetPutsTheDesignBackAndKeepsTheRange)
+{
+    OtworzRamke();
+    Kolumna("zaplacone")->SetIndex(1);
+    Kolumna("numer")->SetVisible(false);
+    ramka->SortujWgKolumny(Kolumna("kwota")->Index());
+    Wybierz(1);
+    ramka->bZapiszFiltryListyClick(nullptr); // the range alone, at once
+    EXPECT_EQ(Wierszy("TDateTimePicker"), 1);
+    EXPECT_EQ(Wierszy("TColumn"), 0);
+    ZamknijRamke();
+    ASSERT_EQ(Wierszy("TColumn"), 6);
+    ASSERT_EQ(Wierszy("TFilterCollector"), 1);
+
+    OtworzRamke();
+    ramka->resetClick(ramka->reset);
+    EXPECT_EQ(Wierszy("TColumn"), 0);
+    EXPECT_EQ(Wierszy("TFilterCollector"), 0);
+    EXPECT_EQ(Wierszy("TDateTimePicker"), 1);
+    EXPECT_EQ(Kolumny(), kProjekt);
+    EXPECT_TRUE(Kolumna("numer")->Visible());
+    EXPECT_EQ(Kolumna("numer")->Width(), 90);
+    EXPECT_EQ(Kolumna("numer")->Title()->Caption(), "Numer");
+    // The default sort: the first visible column, then the id.
+    EXPECT_EQ(ramka->Get_FilterCollector()->SortColumn(), "czy_zaznaczono_ramka");
+    EXPECT_TRUE(ramka->reset->Enabled());
+
+    ZamknijRamke(); // the reset layout is the baseline: nothing changed since
+    EXPECT_EQ(Wierszy("TColumn"), 0);
+    OtworzRamke();
+    EXPECT_EQ(Kod(), 1); // the stored range is used at the next opening
+}
+
+TEST_F(UkladListy, WithoutTheSettingClosingKeepsTheStoredRange)
+{
+    Ustaw("zapisuj_filtry_przy_zamknieciu", false);
+    OtworzRamke();
+    Wybierz(3);
+    ZamknijRamke();
+    EXPECT_EQ(Wierszy("TDateTimePicker"), 0);
+    OtworzRamke();
+    EXPECT_EQ(Kod(), 12);
+}
+
+TEST_F(RamkaListy, WidthsAreFittedOncePerListAndUser)
+{
+    WypelnijZlecenia(30);
+    OtworzRamke();
+    EXPECT_EQ(Licz("select count(*) from ustawienia where co = 'lista_zlecen_form_' and "
+                   "kod = 'ramka_lista_fr'"),
+              1);
+    TColumn *kontrahent = ramka->ListaGrid->Columns()->ColumnByFieldName("kontrahent");
+    TCanvas plotno;
+    UstawCzcionkeListy(plotno.Font());
+    EXPECT_EQ(kontrahent->Width(), plotno.TextWidth("Kontrahent 0") + 15);
+    // A column of NULLs only keeps the minimum width.
+    Baza()->Execute(QStringLiteral("update zlecenie_test set kwota = null"));
+    ramka->odswiezClick(nullptr);
+    ramka->DopasujSzerokosci(QStringLiteral("kwota"));
+    EXPECT_EQ(ramka->ListaGrid->Columns()->ColumnByFieldName("kwota")->Width(), 50);
+
+    kontrahent->SetWidth(300);
+    ramka->odswiezClick(nullptr); // fitted once: not again
+    EXPECT_EQ(kontrahent->Width(), 300);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+TEST_F(RamkaListy, FormsOwnCloseHandlerRunsOnceAndComesBackWhenTheFrameGoes)
+{
+    WypelnijZlecenia(3);
+    okno = vcl::Create<TForm>(Application);
+    okno->SetName(QStringLiteral("lista_zlecen_form"));
+    int zamkniec = 0;
+    okno->OnClose = [&zamkniec](TObject *, TCloseAction &a) {
+        ++zamkniec;
+        a = caHide;
+    };
+    ramka = vcl::Create<RamkaZlecen>(okno.data());
+    ramka->SetParent(okno);
+    okno->Show();
+    ramka->Inicjalizuj("testmod.dll", false, 1, "Zlecenia", okno->Name(), false);
+    ramka->Inicjalizuj("testmod.dll", false, 1, "Zlecenia", okno->Name(), false);
+    okno->Close();
+    EXPECT_EQ(zamkniec, 1);
+
+    vcl::Free(ramka);
+    ramka = nullptr;
+    okno->Show();
+    okno->Close(); // no destroyed frame in the way
+    EXPECT_EQ(zamkniec, 2);
 }
 
 } // namespace
