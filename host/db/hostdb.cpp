@@ -36,6 +36,8 @@ const std::vector<SchemaPart> &Parts()
         { "minrates", Database::Main, { ":/hostdb/sql/minrates_schema.sql" },
             ":/hostdb/sql/minrates_demo.sql" },
         { "ramka", Database::Main, { ":/hostdb/sql/ramka_schema.sql" }, ":/hostdb/sql/ramka_demo.sql" },
+        { "dokumenty", Database::Main, { ":/hostdb/sql/dokumenty_schema.sql" },
+            ":/hostdb/sql/dokumenty_demo.sql" },
     };
     return parts;
 }

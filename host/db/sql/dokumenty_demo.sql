@@ -1,0 +1,60 @@
+-- Texts of the linked-files window, in Polish and English (those the list frame shares come
+-- with the list frame's).
+create temp table demo_dokumenty (klucz text, pl text, en text);
+insert into demo_dokumenty values
+    ('Resstrings_IDS_dokument__ramka_dokumenty_frame_unit__tsPliki', 'Powiązane pliki',
+     'Linked files'),
+    ('Resstrings_IDS_dokument__ramka_dokumenty_frame_unit__GroupBox2', 'Pliki', 'Files'),
+    ('Resstrings_IDS_dokument__ramka_dokumenty_frame_unit__Label18', 'Podgląd pliku',
+     'File preview'),
+    ('Resstrings_IDS_dokument__ramka_dokumenty_frame_unit__BrakPodgladu', 'Brak podglądu',
+     'No preview'),
+    ('Resstrings_IDS_dokument__nowa_nazwa_pliku_unit__nowa_nazwa_pliku_form', 'Nazwa pliku',
+     'File name'),
+    ('Resstrings_IDS_Skanuj', 'Skanuj', 'Scan'),
+    ('Resstrings_IDS_kopiuj_plik_do', 'Kopiuj plik do ...', 'Copy file to ...'),
+    ('Resstrings_IDS_wyslij_plik_przez_mail', 'Wyślij plik przez e-mail', 'Send file by e-mail'),
+    ('Resstrings_IDS_Quintor__ChildWin__powieksz', 'Powiększ', 'Zoom in'),
+    ('Resstrings_IDS_Quintor__ChildWin__pom', 'Pomniejsz', 'Zoom out'),
+    ('Resstrings_IDS_Otworz', 'Otwórz', 'Open'),
+    ('Resstrings_IDS_otworz_za_pomoca_', 'Otwórz za pomocą ...', 'Open with ...'),
+    ('Resstrings_IDS_Quintor__wyb_sciezke_unit__wyb_sciezke_form', 'Wybierz katalog',
+     'Choose a folder'),
+    ('Resstrings_IDS_plik_bmp', 'Mapa bitowa (*.bmp)|*.bmp', 'Bitmap (*.bmp)|*.bmp'),
+    ('Resstrings_IDS_plik_jpg', 'Obraz JPEG (*.jpg)|*.jpg', 'JPEG image (*.jpg)|*.jpg'),
+    ('Resstrings_IDS_plik_txt', 'Plik tekstowy (*.txt)|*.txt', 'Text file (*.txt)|*.txt'),
+    ('Resstrings_IDS_plik_rtf', 'Dokument RTF (*.rtf)|*.rtf', 'RTF document (*.rtf)|*.rtf'),
+    ('Resstrings_IDS_plik_doc', 'Dokument Word (*.doc)|*.doc', 'Word document (*.doc)|*.doc'),
+    ('Resstrings_IDS_plik_odt', 'Dokument OpenDocument (*.odt)|*.odt',
+     'OpenDocument text (*.odt)|*.odt'),
+    ('Resstrings_IDS_plik_pdf', 'Dokument PDF (*.pdf)|*.pdf', 'PDF document (*.pdf)|*.pdf'),
+    ('Resstrings_IDS_Nazwa', 'Nazwa', 'Name'),
+    ('Resstrings_IDS_t_ust_skan__t_ust_dom_unit__FlatButton1', 'OK', 'OK'),
+    ('Resstrings_IDS_anuluj', 'Anuluj', 'Cancel'),
+    ('Resstrings_IDS_Kontynuowanie_spowoduje_skopiowanie',
+     'Plik zostanie skopiowany do katalogu %1. Kontynuować?',
+     'The file will be copied into the folder %1. Continue?'),
+    ('Resstrings_IDS_plik_juz_istnieje', 'Plik %1 już istnieje w katalogu %2. Podaj inną nazwę.',
+     'The file %1 already exists in the folder %2. Enter another name.'),
+    ('Resstrings_IDS_anulowano_dod_dok', 'Anulowano dodawanie dokumentu.',
+     'Adding the document was cancelled.'),
+    ('Resstrings_IDS_blad_kopiowania_pliku', 'Nie udało się skopiować pliku %1 do %2.',
+     'Copying the file %1 to %2 failed.'),
+    ('Resstrings_IDS_copy_x_of_y_files', 'Skopiowano plików: %1 z %2.', 'Files copied: %1 of %2.'),
+    ('Resstrings_IDS_Czy_usunac_wpis_z_plikiem', 'Czy usunąć wpis razem z plikiem?',
+     'Delete the entry together with its file?'),
+    ('Resstrings_IDS_nie_mozna_zapisac_do_synchr',
+     'Nie można wprowadzać nowych rekordów do czasu synchronizacji danych',
+     'No new records can be entered until the data are synchronised'),
+    ('Resstrings_IDS_Blad_ust_param', 'Błąd ustawiania parametrów.',
+     'The parameters could not be set.'),
+    ('Resstrings_IDS_plik_nie_powiazany',
+     'Pliku nie można powiązać: rekord nie jest jeszcze zapisany.',
+     'The file cannot be linked: the record has not been saved yet.'),
+    ('Resstrings_IDS_brak_skanera', 'Brak dostępnego skanera.', 'No scanner is available.');
+insert or ignore into ids (identyfikator) select klucz from demo_dokumenty;
+insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
+    select i.id_ids, 1, d.pl from demo_dokumenty d join ids i on i.identyfikator = d.klucz;
+insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
+    select i.id_ids, 2, d.en from demo_dokumenty d join ids i on i.identyfikator = d.klucz;
+drop table demo_dokumenty;
