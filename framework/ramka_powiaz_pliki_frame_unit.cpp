@@ -829,8 +829,13 @@ QString Tramka_powiaz_pliki_frame::PlikJuzIstnieje(const QString &nazwa, const Q
 void Tramka_powiaz_pliki_frame::UpuszczonePliki(const QStringList &pliki)
 {
     // A window that only shows the files takes none.
-    if (!edytowalne_)
+    if (!edytowalne_ || pliki.isEmpty())
         return;
+    // Said once for the lot.
+    if (!mozePowiazac()) {
+        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), 0);
+        return;
+    }
     for (const QString &plik : pliki)
         DodajPlik(plik);
 }

@@ -323,7 +323,11 @@ TEST_F(LinkedFiles, NothingIsCopiedForARecordThatCannotBeLinked)
         asked.clear();
         f->DodajPlik(file(u"a.jpg"_s));
         EXPECT_EQ(asked, QStringList { t("Resstrings_IDS_plik_nie_powiazany") });
+        asked.clear();
+        f->UpuszczonePliki({ file(u"a.jpg"_s), file(u"b.jpg"_s) });
+        EXPECT_EQ(asked, QStringList { t("Resstrings_IDS_plik_nie_powiazany") });
         EXPECT_FALSE(QFile::exists(company(u"a.jpg"_s)));
+        EXPECT_FALSE(QFile::exists(company(u"b.jpg"_s)));
         EXPECT_TRUE(entries(f).isEmpty());
         vcl::Free(form);
         form = nullptr;
