@@ -483,9 +483,14 @@ protected:
     virtual void PoUsunieciuZaznaczonych();
     virtual void UstawOpisOkna(TControl *kontrolka);
     virtual void OtworzListe();
+
+public:
+    // Also called by the edit windows (captions) and the quick-add strip (widths).
     virtual void DopasujSzerokosci(const QString &pole);
     virtual int SzerokoscKolumny(TColumn *kolumna);
     virtual QString ZwrocOpis(TCustomADODataSet *zbior);
+
+protected:
 
     int IdUzytkownika() const;
     void PokazTrybUprawnien();
