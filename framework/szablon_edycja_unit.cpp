@@ -1,24 +1,50 @@
 #include "framework/szablon_edycja_unit.h"
 
+#include "framework/powiaz_pliki_unit.h"
+#include "framework/ramka_lista_fr.h"
 #include "funkcje/database.h"
+#include "funkcje/edition.h"
+#include "funkcje/host_modules.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/logs.h"
+#include "funkcje/messages.h"
+#include "funkcje/control_utils.h"
 #include "funkcje/translation.h"
-
 #include "platform/ado/adodb.h"
-#include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/imglist.h"
+#include "platform/vdx/vdxdatetimepicker.h"
+#include "platform/win/messages.h"
 
-#include <memory>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace {
+
+const QString Zrodlo = QStringLiteral("framework\\szablon_edycja_unit.cpp");
+
+constexpr UINT WM_OKNO_TYTUL = 0x490;
+constexpr UINT WM_OKNO_ZAMKNIJ = 0x491;
+
+constexpr uint16_t VK_ESCAPE = 0x1B;
+constexpr uint16_t VK_PRIOR = 0x21;
+constexpr uint16_t VK_NEXT = 0x22;
+
+void Log(const char *funkcja, int linia, const QString &tekst)
+{
+    ZapiszDebugLog(Zrodlo, QLatin1String(funkcja), linia, tekst);
+}
 
 bool Ustawienie(const QString &nazwa)
 {
     return PobierzZmienna(nazwa, QStringLiteral("ALL")).toBool();
 }
 
-// A one-off query on the host connection.
-std::unique_ptr<TADOQuery> Zapytanie(const QString &sql)
+// A statement or query on the host connection, its text taken as it stands.
+std::unique_ptr<TADOQuery> ZapytanieHosta(const QString &sql)
 {
     auto q = std::make_unique<TADOQuery>(nullptr);
     q->SetConnection(PobierzBaze());
@@ -27,46 +53,263 @@ std::unique_ptr<TADOQuery> Zapytanie(const QString &sql)
     return q;
 }
 
+// The first direct child of a control that is an older-generation list frame.
+Tramka_lista_frame *RamkaWsrodDzieci(const TWinControl *rodzic)
+{
+    if (!rodzic)
+        return nullptr;
+    for (int i = 0; i < rodzic->ControlCount(); ++i)
+        if (auto *ramka = qobject_cast<Tramka_lista_frame *>(rodzic->Controls(i)))
+            return ramka;
+    return nullptr;
+}
+
+TCustomImageList *ListaObrazowGlownego(const QString &nazwa)
+{
+    TForm *glowne = Application ? Application->MainForm() : nullptr;
+    return glowne ? qobject_cast<TCustomImageList *>(glowne->FindComponent(nazwa)) : nullptr;
+}
+
+void UstawPrzycisk(TButton *przycisk, const QString &nazwa, const QString &podpis, int szerokosc,
+                   const QString &podpowiedz)
+{
+    przycisk->SetName(nazwa);
+    przycisk->SetCaption(podpis);
+    przycisk->SetBounds(0, 0, szerokosc, 25);
+    przycisk->SetHint(podpowiedz);
+}
+
+// Wheel events over the window's controls reach the window first, as its key events do.
+class FiltrKolka : public QObject
+{
+public:
+    explicit FiltrKolka(Tszablon_edycja_form *okno) : m_okno(okno) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        QWidget *okno = m_okno->Widget();
+        if (!w || !okno || !(w == okno || okno->isAncestorOf(w)))
+            return false;
+        auto *kolko = static_cast<QWheelEvent *>(event);
+        TShiftState shift;
+        if (kolko->modifiers() & Qt::ControlModifier)
+            shift << ssCtrl;
+        if (kolko->modifiers() & Qt::ShiftModifier)
+            shift << ssShift;
+        const QPoint p = kolko->globalPosition().toPoint();
+        bool obsluzone = false;
+        m_okno->FormMouseWheel(m_okno, shift, kolko->angleDelta().y(), TPoint(p.x(), p.y()),
+                               obsluzone);
+        return obsluzone;
+    }
+
+private:
+    Tszablon_edycja_form *m_okno;
+};
+
 } // namespace
+
+// ---- construction ----
 
 Tszablon_edycja_form::Tszablon_edycja_form(TComponent *Owner, const QString &nazwaModulu,
                                            const QString &kluczNowy, const QString &kluczEdycja)
     : TForm(Owner), nazwaModulu_(nazwaModulu)
 {
+    SetName(UniqueFormName(Owner, QStringLiteral("szablon_edycja_form")));
     SetClientWidth(894);
     SetClientHeight(471);
+    SetBorderIcons({biSystemMenu});
     SetBorderStyle(bsSingle);
+    SetKeyPreview(true);
     SetPosition(poMainFormCenter);
+    SetShowHint(true);
     Font()->SetName(QStringLiteral("Segoe UI"));
     Font()->SetSize(8);
+
+    szablonEdycjaScrollBox = new TScrollBox(this);
+    szablonEdycjaScrollBox->SetName(QStringLiteral("szablonEdycjaScrollBox"));
+    szablonEdycjaScrollBox->SetParent(this);
+    szablonEdycjaScrollBox->SetAlign(alClient);
+
+    szablonEdycjaPanelInsideScrollBx = new TPanel(this);
+    szablonEdycjaPanelInsideScrollBx->SetName(QStringLiteral("szablonEdycjaPanelInsideScrollBx"));
+    szablonEdycjaPanelInsideScrollBx->SetParent(szablonEdycjaScrollBox);
+    szablonEdycjaPanelInsideScrollBx->SetBevelOuter(bvNone);
+    szablonEdycjaPanelInsideScrollBx->SetCaption(QString());
+    szablonEdycjaPanelInsideScrollBx->SetAlign(alClient);
+
+    GroupBox1 = new TGroupBox(this);
+    GroupBox1->SetName(QStringLiteral("GroupBox1"));
+    GroupBox1->SetParent(szablonEdycjaPanelInsideScrollBx);
+    GroupBox1->SetCaption(QString());
+    GroupBox1->SetAlign(alClient);
+
+    BlueButton_NewToolBarBack = new TPanel(this);
+    BlueButton_NewToolBarBack->SetName(QStringLiteral("BlueButton_NewToolBarBack"));
+    BlueButton_NewToolBarBack->SetParent(this);
+    BlueButton_NewToolBarBack->SetBevelOuter(bvNone);
+    BlueButton_NewToolBarBack->SetCaption(QString());
+    BlueButton_NewToolBarBack->SetParentBackground(false);
+    BlueButton_NewToolBarBack->SetColor(TColor(13679786));
+    BlueButton_NewToolBarBack->SetHeight(28);
+    BlueButton_NewToolBarBack->SetAlign(alBottom);
+
+    NewToolBarFront = new TToolBar(this);
+    NewToolBarFront->SetName(QStringLiteral("NewToolBarFront"));
+    NewToolBarFront->SetParent(BlueButton_NewToolBarBack);
+    NewToolBarFront->SetButtonWidth(76);
+    NewToolBarFront->SetButtonHeight(25);
+    NewToolBarFront->SetShowCaptions(true);
+    NewToolBarFront->SetColor(TColor(16446961));
+    NewToolBarFront->SetWidth(112 + 88 + 112);
+    NewToolBarFront->SetAlign(alRight);
+
+    zapisz_zamknij = new TButton(this);
+    zapisz_zamknij->SetParent(NewToolBarFront);
+    UstawPrzycisk(zapisz_zamknij, QStringLiteral("zapisz_zamknij"),
+                  QStringLiteral("Zapisz i zamknij"), 112,
+                  QStringLiteral("Zapisz zmiany i zamknij formularz | Zapisuje zmiany i zamyka "
+                                 "formularz (CTRL+W)"));
+    zapisz = new TButton(this);
+    zapisz->SetParent(NewToolBarFront);
+    UstawPrzycisk(zapisz, QStringLiteral("zapisz"), QStringLiteral("Zapisz"), 88,
+                  QStringLiteral("Zapisz zmiany | Zapisuje zmiany bez zamykania formularza "
+                                 "(CTRL+S)"));
+    zapisz->SetLeft(112);
+    zapisz_nast = new TButton(this);
+    zapisz_nast->SetParent(NewToolBarFront);
+    UstawPrzycisk(zapisz_nast, QStringLiteral("zapisz_nast"), QStringLiteral("Zapisz i następny"),
+                  112,
+                  QStringLiteral("Zapisz zmiany i dodaj następny rekord | Zapisywanie zmian i "
+                                 "dodawanie następnego rekordu"));
+    zapisz_nast->SetLeft(200);
+
+    NewToolBarFrontAdditional = new TToolBar(this);
+    NewToolBarFrontAdditional->SetName(QStringLiteral("NewToolBarFrontAdditional"));
+    NewToolBarFrontAdditional->SetParent(BlueButton_NewToolBarBack);
+    NewToolBarFrontAdditional->SetButtonWidth(30);
+    NewToolBarFrontAdditional->SetButtonHeight(29);
+    NewToolBarFrontAdditional->SetColor(TColor(16446961));
+    NewToolBarFrontAdditional->SetAlign(alClient);
+
+    ToolBarToDeleteInNewVer = new TToolBar(this);
+    ToolBarToDeleteInNewVer->SetName(QStringLiteral("ToolBarToDeleteInNewVer"));
+    ToolBarToDeleteInNewVer->SetParent(NewToolBarFrontAdditional);
+    ToolBarToDeleteInNewVer->SetVisible(false);
+    ToolBarToDeleteInNewVer->SetEnabled(false);
+
+    poprzButton = new TToolButton(this);
+    poprzButton->SetName(QStringLiteral("poprzButton"));
+    poprzButton->SetParent(ToolBarToDeleteInNewVer);
+    poprzButton->SetImageIndex(1);
+    poprzButton->SetHint(QStringLiteral("Poprzednia pozycja na wyświetlonej liście (Page Up)"));
+    nastButton = new TToolButton(this);
+    nastButton->SetName(QStringLiteral("nastButton"));
+    nastButton->SetParent(ToolBarToDeleteInNewVer);
+    nastButton->SetImageIndex(2);
+    nastButton->SetHint(QStringLiteral("Następna pozycja na wyświetlonej liście (Page Down)"));
+    nastButton->SetLeft(30);
+
+    bPowiazPliki = new TToolButton(this);
+    bPowiazPliki->SetName(QStringLiteral("bPowiazPliki"));
+    bPowiazPliki->SetParent(NewToolBarFrontAdditional);
+    bPowiazPliki->SetImageIndex(3);
+    bPowiazPliki->SetVisible(false);
+    bPowiazPliki->SetLeft(8);
+
+    spZapisz = new TADOStoredProc(this);
+    spZapisz->SetName(QStringLiteral("spZapisz"));
+
+    OnCreate = [this](TObject *s) { FormCreate(s); };
     OnShow = [this](TObject *s) { FormShow(s); };
+    OnCloseQuery = [this](TObject *s, bool &c) { FormCloseQuery(s, c); };
     OnClose = [this](TObject *s, TCloseAction &a) { FormClose(s, a); };
+    OnDestroy = [this](TObject *s) { FormDestroy(s); };
+    OnKeyDown = [this](TObject *s, uint16_t &k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    zapisz_zamknij->OnClick = [this](TObject *s) { zapisz_zamknijClick(s); };
+    zapisz->OnClick = [this](TObject *s) { zapiszClick(s); };
+    zapisz_nast->OnClick = [this](TObject *s) { zapisz_nastClick(s); };
+    poprzButton->OnClick = [this](TObject *s) { poprzButtonClick(s); };
+    nastButton->OnClick = [this](TObject *s) { nastButtonClick(s); };
+    bPowiazPliki->OnClick = [this](TObject *s) { bPowiazPlikiClick(s); };
+
+    filtrKolka_ = std::make_unique<FiltrKolka>(this);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(filtrKolka_.get());
+
     TytulNowy = PobierzTekstZasobu(kluczNowy);
     TytulEdycja = PobierzTekstZasobu(kluczEdycja);
-    try {
-        TlumaczFormatke(nazwaModulu_, this);
-    } catch (...) {
-        ZapiszDebugLog(QStringLiteral("szablon_edycja_unit.cpp"),
-                       QStringLiteral("Tszablon_edycja_form::Tszablon_edycja_form"), __LINE__,
-                       QStringLiteral("Inicjalizacja języka"));
-    }
 }
 
 Tszablon_edycja_form::~Tszablon_edycja_form() = default;
 
+void Tszablon_edycja_form::AfterConstruction()
+{
+    PoKonstrukcji();
+    TForm::AfterConstruction();
+}
+
+void Tszablon_edycja_form::PoKonstrukcji()
+{
+    try {
+        TlumaczFormatke(nazwaModulu_, this);
+    } catch (const vcl::Exception &) {
+        Log("Tszablon_edycja_form::Tszablon_edycja_form", __LINE__,
+            QStringLiteral("Inicjalizacja języka"));
+    }
+    bPowiazPliki->SetHint(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_powiaz_pliki")));
+    NewToolBarFrontAdditional->SetImages(
+            ListaObrazowGlownego(QStringLiteral("ilToBaSzEdycjiNewStd")));
+    NewToolBarFrontAdditional->SetDisabledImages(
+            ListaObrazowGlownego(QStringLiteral("ilToBaSzEdycjiNewSzare")));
+    Po_Utworzeniu();
+    if (CzyAplikacjaZUVO()) {
+        const TColor kolor = TColor(14801369);
+        NewToolBarFrontAdditional->SetColor(kolor);
+        BlueButton_NewToolBarBack->SetColor(kolor);
+        NewToolBarFront->SetColor(kolor);
+    }
+}
+
+// ---- showing ----
+
+bool Tszablon_edycja_form::RodzicJestForma() const
+{
+    return qobject_cast<TForm *>(Parent()) != nullptr;
+}
+
+bool Tszablon_edycja_form::RodzicJestZakladka() const
+{
+    return qobject_cast<TTabSheet *>(Parent()) != nullptr;
+}
+
+HWND Tszablon_edycja_form::OknoGlowne()
+{
+    TForm *glowne = Application ? Application->MainForm() : nullptr;
+    return glowne ? glowne->Handle() : nullptr;
+}
+
+void Tszablon_edycja_form::WyslijTytul()
+{
+    if (auto *forma = qobject_cast<TForm *>(Parent()))
+        if (HWND glowne = OknoGlowne())
+            SendMessage(glowne, WM_OKNO_TYTUL, WPARAM(forma->Handle()), 0);
+}
+
 int Tszablon_edycja_form::Pokaz(TDataSet *lista, int tryb, bool edytowalne)
 {
     tryb_ = tryb;
-    edytowalne_ = edytowalne;
+    edytowalne_ = edytowalne ? 1 : 0;
     lista_ = lista;
     // The record is the owner dataset's row now: the window may show after the list moved on.
     if (tryb_ != trNowy && lista_ && lista_->Active())
         if (TField *pole = lista_->FindField(QStringLiteral("id")))
             id_ = pole->AsInteger();
-    TWinControl *rodzic = Parent();
-    const bool osadzone = rodzic && (rodzic->InheritsFrom(QStringLiteral("TForm"))
-                                     || rodzic->InheritsFrom(QStringLiteral("TTabSheet")));
-    if (!osadzone) {
+    if (!RodzicJestForma() && !RodzicJestZakladka()) {
         if (!lista_)
             return mrCancel;
         return ShowModal();
@@ -77,76 +320,478 @@ int Tszablon_edycja_form::Pokaz(TDataSet *lista, int tryb, bool edytowalne)
     SetBorderStyle(bsNone);
     SetAlign(alClient);
     Show();
+    if (auto *forma = qobject_cast<TForm *>(Parent()))
+        forma->Realign();
     return mrCancel;
+}
+
+int Tszablon_edycja_form::PokazModalnie()
+{
+    tryb_ = trNowy;
+    edytowalne_ = 1;
+    ShowModal();
+    return id_;
+}
+
+void Tszablon_edycja_form::FormCreate(TObject *)
+{
+    FormCreateFunk();
+    if (TabelaPowiazanychPlikow.isEmpty())
+        bPowiazPliki->SetVisible(false);
+}
+
+void Tszablon_edycja_form::FormCreateFunk()
+{
+    zamykanie_ = false;
+    lista_ = nullptr;
+    UstawPolaczenieADO(this);
 }
 
 void Tszablon_edycja_form::FormShow(TObject *)
 {
     if (pominPokaz_)
         return;
+    zamykanie_ = false;
     Przygotuj();
+    if (TabelaPowiazanychPlikow.isEmpty())
+        bPowiazPliki->SetVisible(false);
 }
 
 void Tszablon_edycja_form::Przygotuj()
 {
     try {
-        switch (tryb_) {
-        case trKopia:
+        Wyczysc_Pola();
+        Wypelnij_Listy();
+        if (tryb_ == trKopia) {
             Wypelnij_Pola();
-            SetCaption(PobierzTekstZasobu(
-                               QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
+            Po_Wypelnieniu();
+            SetCaption(PobierzTekstZasobu(QStringLiteral(
+                               "Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
                        + QStringLiteral(" - ")
                        + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy")));
-            break;
-        case trEdycja:
+        }
+        bPowiazPliki->SetVisible(!TabelaPowiazanychPlikow.isEmpty());
+        if (tryb_ == trEdycja) {
             Wypelnij_Pola();
+            Po_Wypelnieniu();
+            if (bPowiazPliki->Visible())
+                bPowiazPliki->SetImageIndex(IkonaPowiazPlikow());
             SetCaption(TytulEdycja);
-            break;
-        default:
+        } else if (tryb_ == trNowy) {
+            Po_Wypelnieniu();
             id_ = 0;
             SetCaption(TytulNowy);
-            break;
+            if (Parent())
+                Parent()->SetCaption(Caption());
+            if (bPowiazPliki->Visible()) {
+                bPowiazPliki->SetEnabled(false);
+                bPowiazPliki->SetImageIndex(3);
+            }
         }
-        if (TWinControl *rodzic = Parent(); rodzic && tryb_ == trNowy)
-            rodzic->SetCaption(Caption());
+        Wypelnij_Inne();
+        Wypelnij_Ramki();
+        Ustaw_Nawigacje();
+        Wylacz_Zapis();
+        if (tryb_ == trKopia)
+            Wlacz_Zapis();
     } catch (...) {
         // The window shows what was filled so far.
     }
-    Ustaw_Tytul();
+    if ((!Parent() || Parent()->ClassName() != QLatin1String("Tpustak_child_form")) && Screen
+        && Screen->Height() < Height() + 20)
+        BlueButton_NewToolBarBack->SetAlign(alTop);
+    WyslijTytul();
 }
+
+// ---- filling and saving ----
 
 bool Tszablon_edycja_form::Wypelnij_Pola()
 {
     try {
         if (!Ustawienie(QStringLiteral("cb_run_session")))
             return true;
-        const QString warunek = QStringLiteral(" where id_u = ") + QString::number(PobierzIdu())
-                + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_ + QStringLiteral("' and id_ = ")
-                + QString::number(id_);
-        auto q = Zapytanie(QStringLiteral("select top 1 id_sesji from sesja") + warunek);
+        const QString idu = QString::number(PobierzIdu());
+        auto q = ZapytanieHosta(QStringLiteral("select top 1 id_sesji from sesja where id_u = ")
+                                + idu + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
+                                + QStringLiteral("' and id_ = ") + QString::number(id_));
         OtworzDataSet(q.get(), false);
         const bool jest = q->Active() && !q->IsEmpty();
         q->Close();
         if (!jest) {
-            auto wstaw = Zapytanie(QStringLiteral("insert into sesja values ('") + nazwaModulu_
-                                   + QStringLiteral("', ") + QString::number(id_)
-                                   + QStringLiteral(", ") + QString::number(PobierzIdu())
-                                   + QStringLiteral(")"));
+            auto wstaw = ZapytanieHosta(QStringLiteral("insert into sesja values ('") + nazwaModulu_
+                                        + QStringLiteral("', ") + QString::number(id_)
+                                        + QStringLiteral(", ") + idu + QStringLiteral(")"));
             WykonajZapytanie(wstaw.get(), false);
         }
         return true;
-    } catch (...) {
-        ZapiszDebugLog(QStringLiteral("szablon_edycja_unit.cpp"),
-                       QStringLiteral("Tszablon_edycja_form::Wypelnij_Pola"), __LINE__,
-                       QStringLiteral("CATCH"));
+    } catch (const vcl::Exception &) {
+        Log("Tszablon_edycja_form::Wypelnij_Pola", __LINE__, QStringLiteral("CATCH"));
         return false;
     }
 }
 
-void Tszablon_edycja_form::Ustaw_Tytul()
+bool Tszablon_edycja_form::ZapiszZmiany(int t)
 {
-    if (TWinControl *rodzic = Parent(); rodzic && rodzic->InheritsFrom(QStringLiteral("TForm")))
-        rodzic->SetCaption(Caption());
+    if (!Przed_Zapisem())
+        return false;
+    TParameter *zwrot = nullptr;
+    try {
+        TParameters *parametry = spZapisz->Parameters();
+        parametry->ParamByName(QStringLiteral("@id"))->SetValue(t == 0 ? Null() : Variant(id_));
+        zwrot = parametry->FindParam(QStringLiteral("@RETURN_VALUE"));
+        // Only a completed run has outputs to read. A deadlock or timeout is a failed save,
+        // told like the procedure's own failures; other failures the call has shown.
+        const int wynik = WykonajProcedure(spZapisz, false);
+        if (wynik != wobGotowe) {
+            if (wynik == wobZakleszczenie || wynik == wobLimitCzasu)
+                PokazBladZapisu(wynik);
+            return false;
+        }
+        // A refused save leaves @id as it was: the record id is taken once the code says
+        // saved.
+        if (!zwrot || zwrot->Value().toInt() == 0)
+            id_ = parametry->ParamByName(QStringLiteral("@id"))->Value().toInt();
+    } catch (vcl::Exception &) {
+        TADOConnection *polaczenie = spZapisz->Connection();
+        if (polaczenie && polaczenie->InTransaction())
+            polaczenie->RollbackTrans();
+        PokazBladZapisu(zwrot ? zwrot->Value().toInt() : 0);
+        Log("Tszablon_edycja_form::ZapiszZmiany", __LINE__, QStringLiteral("Zapis zmian"));
+        return false;
+    }
+    const int kod = zwrot ? zwrot->Value().toInt() : 0;
+    if (kod != 0) {
+        TADOConnection *polaczenie = spZapisz->Connection();
+        if (polaczenie && polaczenie->InTransaction())
+            polaczenie->RollbackTrans();
+        if (kod == 101)
+            Komunikat(Handle(), PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")),
+                      MB_OK);
+        else if (kod == 102)
+            Komunikat(Handle(),
+                      PobierzTekstZasobu(
+                              QStringLiteral("Resstrings_IDS_nie_mozna_zapisac_do_synchr")),
+                      MB_OK);
+        else
+            PokazBladZapisu(kod);
+        return false;
+    }
+    if (t == 0) {
+        tryb_ = trEdycja;
+        SetCaption(TytulEdycja);
+    }
+    Ustaw_Nawigacje();
+    Wylacz_Zapis();
+    if (KodOdswiezeniaFirm != 0)
+        OdswiezListeFirm(KodOdswiezeniaFirm);
+    return true;
+}
+
+void Tszablon_edycja_form::Wlacz_Zapis()
+{
+    zapisz_zamknij->SetEnabled(true);
+    zapisz->SetEnabled(true);
+    zapisz_nast->SetEnabled(true);
+}
+
+void Tszablon_edycja_form::Wylacz_Zapis()
+{
+    zapisz_zamknij->SetEnabled(false);
+    zapisz->SetEnabled(false);
+    zapisz_nast->SetEnabled(false);
+    Ustaw_Tytul();
+}
+
+void Tszablon_edycja_form::EditChange(TObject *)
+{
+    if (edytowalne_ > 0)
+        Wlacz_Zapis();
+    else
+        Wylacz_Zapis();
+}
+
+void Tszablon_edycja_form::zapiszClickFunk()
+{
+    if (edytowalne_ <= 0)
+        return;
+    try {
+        if (!Sprawdz_Pola())
+            return;
+        if (ZapiszZmiany(tryb_ == trEdycja ? 1 : 0)) {
+            OdswiezGlobListe();
+            if (bPowiazPliki->Visible()) {
+                bPowiazPliki->SetEnabled(edytowalne_ > 0);
+                bPowiazPliki->SetImageIndex(IkonaPowiazPlikow());
+            }
+        }
+        Po_Wypelnieniu();
+        Ustaw_Tytul();
+    } catch (...) {
+        zapisz->SetEnabled(true);
+        Log("Tszablon_edycja_form::zapiszClickFunk", __LINE__, QStringLiteral("CATCH"));
+    }
+}
+
+void Tszablon_edycja_form::zapiszClick(TObject *)
+{
+    if (zajety_)
+        return;
+    zajety_ = true;
+    try {
+        zapiszClickFunk();
+    } catch (...) {
+        // The save reports its own failures; the button stays usable.
+    }
+    zajety_ = false;
+    Application->ProcessMessages();
+}
+
+void Tszablon_edycja_form::zapisz_zamknijClick(TObject *)
+{
+    if (zajety_)
+        return;
+    zajety_ = true;
+    try {
+        Zapisz_Zamknij();
+    } catch (...) {
+        // As for zapiszClick.
+    }
+    zajety_ = false;
+}
+
+void Tszablon_edycja_form::zapisz_nastClick(TObject *)
+{
+    if (zajety_)
+        return;
+    zajety_ = true;
+    try {
+        Zapisz_Nastepny();
+    } catch (...) {
+        // As for zapiszClick.
+    }
+    zajety_ = false;
+}
+
+void Tszablon_edycja_form::Zapisz_Zamknij()
+{
+    zapiszClickFunk();
+    if (zapisz->Enabled())
+        return;
+    Zamknij();
+}
+
+void Tszablon_edycja_form::Zapisz_Nastepny()
+{
+    zapiszClickFunk();
+    if (zapisz->Enabled())
+        return;
+    bool mozna = true;
+    Pytaj_O_Zapis(&mozna);
+    tryb_ = trNowy;
+    Przygotuj();
+}
+
+void Tszablon_edycja_form::Nastepny_Nowy()
+{
+    if (zapisz->Enabled())
+        return;
+    bool mozna = true;
+    Pytaj_O_Zapis(&mozna);
+    tryb_ = trNowy;
+    Przygotuj();
+}
+
+void Tszablon_edycja_form::OdswiezGlobListe()
+{
+    if (!lista_)
+        return;
+    try {
+        if (OdswiezListe) {
+            OdswiezListe(this);
+        } else {
+            lista_->Close();
+            OtworzDataSet(lista_, false);
+        }
+        Pokaz_Na_Liscie();
+    } catch (const vcl::Exception &) {
+        Log("Tszablon_edycja_form::OdswiezGlobListe", __LINE__,
+            QStringLiteral("Odświezanie listy"));
+    }
+}
+
+void Tszablon_edycja_form::Pokaz_Na_Liscie()
+{
+    if (id_ < 1 || !lista_ || !lista_->Active())
+        return;
+    TField *pole = lista_->FindField(QStringLiteral("id"));
+    if (pole && pole->AsInteger() != id_)
+        lista_->Locate(QStringLiteral("id"), Variant(id_));
+}
+
+// ---- navigation ----
+
+void Tszablon_edycja_form::Ustaw_Nawigacje()
+{
+    if (!lista_ || !lista_->Active()) {
+        poprzButton->SetEnabled(false);
+        nastButton->SetEnabled(false);
+        return;
+    }
+    TField *pole = lista_->FindField(QStringLiteral("id"));
+    const int biezacy = pole ? pole->AsInteger() : 0;
+    poprzButton->SetEnabled(lista_->RecNo() >= 2 && tryb_ == trEdycja);
+    nastButton->SetEnabled(lista_->RecNo() != lista_->RecordCount() && biezacy >= 1
+                           && tryb_ == trEdycja);
+}
+
+void Tszablon_edycja_form::Nastepny_Rekord()
+{
+    if (zajety_)
+        return;
+    zajety_ = true;
+    bool mozna = true;
+    Pytaj_O_Zapis(&mozna);
+    if (mozna && lista_ && lista_->Active() && lista_->RecNo() < lista_->RecordCount()) {
+        lista_->Next();
+        PokazBiezacyRekord();
+    }
+    zajety_ = false;
+}
+
+void Tszablon_edycja_form::Poprzedni_Rekord()
+{
+    if (zajety_)
+        return;
+    zajety_ = true;
+    bool mozna = true;
+    Pytaj_O_Zapis(&mozna);
+    if (mozna && lista_ && lista_->Active() && lista_->RecNo() > 1) {
+        lista_->Prior();
+        PokazBiezacyRekord();
+    }
+    zajety_ = false;
+}
+
+void Tszablon_edycja_form::poprzButtonClick(TObject *)
+{
+    Poprzedni_Rekord();
+}
+
+void Tszablon_edycja_form::nastButtonClick(TObject *)
+{
+    Nastepny_Rekord();
+}
+
+void Tszablon_edycja_form::PokazBiezacyRekord()
+{
+    const int id = lista_ ? lista_->FieldByName(QStringLiteral("id"))->AsInteger() : 0;
+    const auto pokaz = [this, id] {
+        tryb_ = trEdycja;
+        id_ = id;
+        Przygotuj();
+    };
+    if (auto *zakladka = qobject_cast<TTabSheet *>(Parent())) {
+        TPageControl *strony = zakladka->PageControl();
+        Tramka_lista_frame *ramka = nullptr;
+        for (int i = 0; strony && i < strony->PageCount() && !ramka; ++i)
+            if (strony->Pages(i) != zakladka)
+                ramka = RamkaWsrodDzieci(strony->Pages(i));
+        const int strona = ramka ? ramka->ZnajdzZakladkeEdycji(zakladka, id, 0) : 0;
+        if (strona != 0) {
+            Application->ProcessMessages();
+            strony->SetActivePageIndex(strona);
+            strony->SetActivePageIndex(0);
+            strony->SetActivePageIndex(strona);
+            return;
+        }
+        if (ramka)
+            ramka->UstawTytulZakladki(zakladka);
+        pokaz();
+    } else {
+        auto *kontener = reinterpret_cast<TWinControl *>(Tag());
+        if (Tramka_lista_frame *ramka = RamkaWsrodDzieci(kontener)) {
+            if (TForm *otwarte = ramka->ZnajdzOknoEdycji(kontener, id, 0)) {
+                otwarte->Show();
+                otwarte->BringToFront();
+            } else {
+                pokaz();
+                SetCaption(ramka->ZwrocOpis(lista_));
+                if (RodzicJestForma())
+                    Parent()->SetCaption(Caption());
+            }
+        } else {
+            pokaz();
+        }
+    }
+    WyslijTytul();
+}
+
+// ---- the unsaved-data question and closing ----
+
+void Tszablon_edycja_form::Pytaj_O_Zapis(bool *canClose)
+{
+    Application->ProcessMessages();
+    if (!zapisz->Enabled()) {
+        *canClose = true;
+        return;
+    }
+    if (Parent()) {
+        if (TForm *kontener = GetParentForm(this); kontener && kontener != this) {
+            kontener->Show();
+            kontener->BringToFront();
+        }
+    }
+    const int odpowiedz =
+            Komunikat(Handle(), PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dane_nie_zapisane")),
+                      MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (odpowiedz == IDYES) {
+        zapiszClickFunk();
+        *canClose = !zapisz->Enabled();
+    } else if (odpowiedz == IDNO) {
+        Wylacz_Zapis();
+        Przywroc();
+        tryb_ = trEdycja;
+        *canClose = true;
+    } else {
+        *canClose = false;
+    }
+}
+
+void Tszablon_edycja_form::Zamknij()
+{
+    if (zamykanie_)
+        return;
+    zamykanie_ = true;
+    if (auto *forma = qobject_cast<TForm *>(Parent())) {
+        if (HWND glowne = OknoGlowne())
+            PostMessage(glowne, WM_OKNO_ZAMKNIJ, WPARAM(forma->Handle()), 0);
+    } else {
+        Close();
+    }
+    zamykanie_ = false;
+}
+
+void Tszablon_edycja_form::FormCloseQuery(TObject *, bool &CanClose)
+{
+    Application->ProcessMessages();
+    Pytaj_O_Zapis(&CanClose);
+    if (!CanClose)
+        zamykanie_ = false;
+}
+
+void Tszablon_edycja_form::ZamknijOknaPodrzedne()
+{
+    const std::function<void(TComponent *)> zamknij = [&](TComponent *wlasciciel) {
+        for (int i = 0; i < wlasciciel->ComponentCount(); ++i) {
+            TComponent *c = wlasciciel->Components(i);
+            zamknij(c);
+            if (auto *okno = qobject_cast<Tszablon_edycja_form *>(c)) {
+                okno->Wylacz_Zapis();
+                okno->Close();
+            }
+        }
+    };
+    zamknij(this);
 }
 
 void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
@@ -160,21 +805,178 @@ void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
         zakladka->SetPageControl(nullptr);
         if (strony && strony->PageCount() > 0)
             strony->SetActivePageIndex(0);
-    } else if (Parent() && Parent()->InheritsFrom(QStringLiteral("TForm"))) {
+    } else if (RodzicJestForma()) {
         pominPokaz_ = true;
         OnShow = nullptr;
+        ZamknijOknaPodrzedne();
     }
     try {
         if (Ustawienie(QStringLiteral("cb_run_session"))
             && !(Ustawienie(QStringLiteral("cb_save_session_closing"))
                  && Ustawienie(QStringLiteral("cb_save_session")))) {
-            auto q = Zapytanie(QStringLiteral("delete from sesja where id_u = ")
-                               + QString::number(PobierzIdu())
-                               + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
-                               + QStringLiteral("' and id_ = ") + QString::number(id_));
+            auto q = ZapytanieHosta(QStringLiteral("delete from sesja where id_u = ")
+                                    + QString::number(PobierzIdu())
+                                    + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
+                                    + QStringLiteral("' and id_ = ") + QString::number(id_));
             WykonajZapytanie(q.get(), false);
         }
-    } catch (...) {
-        // Closing goes on whatever the bookkeeping does.
+    } catch (const vcl::Exception &) {
+        // The bookkeeping of open windows never stops a close.
     }
+}
+
+void Tszablon_edycja_form::FormDestroy(TObject *)
+{
+    lista_ = nullptr;
+    zamykanie_ = false;
+}
+
+// ---- captions ----
+
+void Tszablon_edycja_form::Ustaw_Tytul()
+{
+    if (RodzicJestZakladka())
+        return;
+    auto *kontener = reinterpret_cast<TWinControl *>(Tag());
+    if (Tramka_lista_frame *ramka = RamkaWsrodDzieci(kontener)) {
+        TField *pole = lista_ ? lista_->FindField(QStringLiteral("id")) : nullptr;
+        if (id_ > 0 && pole && pole->AsInteger() == id_)
+            SetCaption(ramka->ZwrocOpis(lista_));
+        else if (id_ < 1)
+            SetCaption(TytulNowy);
+        else if (!TytulEdycja.isEmpty())
+            SetCaption(TytulEdycja);
+        if (RodzicJestForma())
+            Parent()->SetCaption(Caption());
+    }
+    WyslijTytul();
+}
+
+// ---- keys and the wheel ----
+
+bool Tszablon_edycja_form::CzyBlednaData()
+{
+    const std::function<bool(TComponent *)> szukaj = [&](TComponent *wlasciciel) {
+        for (int i = 0; i < wlasciciel->ComponentCount(); ++i) {
+            TComponent *c = wlasciciel->Components(i);
+            auto *data = qobject_cast<TVDXDateTimePickerEdit *>(c);
+            if (data && data->Focused() && data->Wymagany() == 3)
+                return true;
+            if (szukaj(c))
+                return true;
+        }
+        return false;
+    };
+    if (!szukaj(this))
+        return false;
+    SetFocus();
+    return true;
+}
+
+void Tszablon_edycja_form::FormKeyDown(TObject *, uint16_t &Key, TShiftState Shift)
+{
+    const bool ctrl = Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
+    const auto zFokusem = [](TButton *przycisk) {
+        if (przycisk->CanFocus())
+            przycisk->SetFocus();
+    };
+    if (Key == VK_ESCAPE) {
+        Zamknij();
+    } else if (Key == VK_PRIOR) {
+        if (poprzButton->Visible() && poprzButton->Enabled())
+            Poprzedni_Rekord();
+        Key = 0;
+    } else if (Key == VK_NEXT) {
+        if (nastButton->Visible() && nastButton->Enabled())
+            Nastepny_Rekord();
+        Key = 0;
+    } else if (ctrl && Key == 'W') {
+        if (zapisz->Enabled()) {
+            zFokusem(zapisz_zamknij);
+            if (!CzyBlednaData())
+                Zapisz_Zamknij();
+        }
+    } else if (ctrl && Key == 'S') {
+        if (zapisz->Enabled() && zapisz->Visible()) {
+            zFokusem(zapisz);
+            if (!CzyBlednaData())
+                zapiszClickFunk();
+        }
+    } else if (ctrl && Key == 'N') {
+        if (zapisz->Enabled() && zapisz_nast->Visible()) {
+            zFokusem(zapisz_nast);
+            if (!CzyBlednaData())
+                Zapisz_Nastepny();
+        } else if (nastButton->Visible()) {
+            Nastepny_Nowy();
+        }
+    }
+}
+
+bool Tszablon_edycja_form::PrzewinKolkiem(int delta)
+{
+    TScrollBox *pudelko = nullptr;
+    for (TControl *c = ActiveControl(); c && !pudelko; c = c->Parent())
+        pudelko = qobject_cast<TScrollBox *>(c);
+    if (!pudelko)
+        pudelko = szablonEdycjaScrollBox;
+    auto *obszar = qobject_cast<QScrollArea *>(pudelko->Widget());
+    if (!obszar)
+        return false;
+    QScrollBar *pasek = obszar->verticalScrollBar();
+    if (delta != 0)
+        pasek->setValue(std::max(0, pasek->value() + (delta > 0 ? -25 : 25)));
+    return pasek->isVisible();
+}
+
+void Tszablon_edycja_form::FormMouseWheel(TObject *, TShiftState, int WheelDelta, TPoint,
+                                          bool &Handled)
+{
+    if (CzyComboMaFokus(this) && PrzewinKolkiem(WheelDelta))
+        Handled = true;
+}
+
+void Tszablon_edycja_form::WndProc(TMessage &message)
+{
+    if (TWinControl *rodzic = Parent(); rodzic && !rodzic->Parent() && !rodzic->Hint().isEmpty())
+        rodzic->SetHint(QString());
+    if (message.Msg == WM_MOUSEWHEEL) {
+        const int delta = int16_t(uint16_t(message.WParam >> 16));
+        if (PrzewinKolkiem(delta))
+            return;
+    }
+    TForm::WndProc(message);
+}
+
+// ---- linked files ----
+
+int Tszablon_edycja_form::IkonaPowiazPlikow()
+{
+    const int tabela = PobierzLiczbeSQL(
+            QStringLiteral("select tabela from definicja_tabela where tabela_slownie = '")
+                    + TabelaPowiazanychPlikow + QStringLiteral("'"),
+            QStringLiteral("tabela"));
+    const QString warunek = TabelaPowiazanychPlikow == QLatin1String("samochod")
+            ? QStringLiteral("(tabela=8 or tabela=0)")
+            : QStringLiteral("tabela = ") + QString::number(tabela);
+    auto q = ZapytanieHosta(QStringLiteral("select top 1 * from VListaDokPlik where ") + warunek
+                            + QStringLiteral(" and id_ = ") + QString::number(id_));
+    const bool sa = OtworzDataSet(q.get(), false) == wobGotowe && !q->IsEmpty();
+    return sa ? 4 : 3;
+}
+
+void Tszablon_edycja_form::bPowiazPlikiClick(TObject *)
+{
+    if (TabelaPowiazanychPlikow.isEmpty()) {
+        bPowiazPliki->SetVisible(false);
+        return;
+    }
+    {
+        std::unique_ptr<Tpowiaz_pliki_form, void (*)(Tpowiaz_pliki_form *)> okno(
+                vcl::Create<Tpowiaz_pliki_form>(this), [](Tpowiaz_pliki_form *f) { vcl::Free(f); });
+        okno->Pokaz(TabelaPowiazanychPlikow, id_, edytowalne_ > 0);
+    }
+    Application->ProcessMessages();
+    bPowiazPliki->SetImageIndex(IkonaPowiazPlikow());
+    Application->ProcessMessages();
 }
