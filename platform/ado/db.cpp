@@ -281,6 +281,43 @@ bool TField::AsBoolean() const
     return v.IsNull() ? false : v.toBool();
 }
 
+void TField::SetValue(const Variant &v)
+{
+    if (!m_dataSet || m_dataSet->State() != dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode")
+                                 .arg(m_dataSet ? m_dataSet->Name() : m_fieldName));
+    if (m_column < 0)
+        throw EDatabaseError(QStringLiteral("%1: Field '%2' cannot be modified")
+                                 .arg(m_dataSet->Name(), m_fieldName));
+    ado::RowStore &rows = m_dataSet->m_rows;
+    const int row = m_dataSet->m_insertRow;
+    if (v.IsNull() || v.IsEmpty()) {
+        rows.setNull(m_column, row);
+        return;
+    }
+    switch (m_dataType) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+        rows.setInteger(m_column, row, v.toInt64());
+        break;
+    case ftBoolean:
+        rows.setInteger(m_column, row, v.toBool() ? 1 : 0);
+        break;
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
+        rows.setReal(m_column, row, v.toDouble());
+        break;
+    case ftDateTime: case ftDate: case ftTime:
+        // Stored as the server's day number, as a query gives it.
+        rows.setReal(m_column, row, v.toDateTime().Val - 2);
+        break;
+    case ftGuid:
+        rows.setText(m_column, row, GUIDToString(v.toGUID()));
+        break;
+    default:
+        rows.setText(m_column, row, v.toString());
+        break;
+    }
+}
+
 QString TField::DisplayText() const
 {
     return AsString();
@@ -311,6 +348,28 @@ QString TDateTimeField::DisplayText() const
     if (m_displayFormat.isEmpty() || v.VarType() != varDate)
         return textOf(v);
     return FormatDateTime(m_displayFormat, v.toDateTime());
+}
+
+// ---- TFieldDefs ----
+
+void TFieldDefs::Add(const QString &name, TFieldType type, int size, bool required)
+{
+    m_defs.push_back(TFieldDef{name, type, size, required});
+}
+
+const TFieldDef &TFieldDefs::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_defs[size_t(index)];
+}
+
+int TFieldDefs::IndexOf(const QString &name) const
+{
+    for (size_t i = 0; i < m_defs.size(); ++i)
+        if (m_defs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
 }
 
 // ---- TFields ----
@@ -361,6 +420,7 @@ void TDataSet::addPersistent(TField *field)
     field->m_dataSet = this;
     field->m_persistent = true;
     m_persistent.push_back(field);
+    m_fields.m_list.push_back(field);
 }
 
 void TDataSet::removePersistent(TField *field)
@@ -388,7 +448,9 @@ void TDataSet::bindFields()
         return;
     }
     for (int c = 0; c < m_rows.columnCount(); ++c) {
-        TFieldType type = ado::fieldTypeOfDeclared(m_rows.column(c).declaredType);
+        TFieldType type = c < int(m_memoryColumns.size())
+                ? m_memoryColumns[size_t(c)].second
+                : ado::fieldTypeOfDeclared(m_rows.column(c).declaredType);
         if (type == ftUnknown)
             type = ado::fieldTypeOfCells(m_rows, c);
         std::unique_ptr<TField> f;
@@ -422,7 +484,8 @@ void TDataSet::bindFields()
 
 void TDataSet::unbindFields()
 {
-    m_fields.m_list.clear();
+    // Persistent fields stay the dataset's fields while it is closed.
+    m_fields.m_list.assign(m_persistent.begin(), m_persistent.end());
     m_defaultFields.clear();
     for (TField *f : m_persistent)
         f->m_column = -1;
@@ -462,7 +525,15 @@ void TDataSet::SetActive(bool active)
             BeforeOpen(this);
         m_rows.clear();
         try {
-            OpenCursor(m_rows);
+            if (m_creating) {
+                std::vector<ado::ColumnInfo> columns;
+                for (const auto &c : m_memoryColumns)
+                    columns.push_back(c.first);
+                m_rows.setColumns(std::move(columns));
+            } else {
+                m_memoryColumns.clear();
+                OpenCursor(m_rows);
+            }
             bindFields();
             m_state = dsBrowse;
             ++m_generation;
@@ -492,6 +563,8 @@ void TDataSet::SetActive(bool active)
             BeforeClose(this);
         CloseCursor();
         m_state = dsInactive;
+        m_insertRow = -1;
+        m_memoryColumns.clear();
         m_filter.reset();
         unbindFields();
         m_rows.clear();
@@ -579,6 +652,82 @@ static void requireActive(const TDataSet *ds)
 {
     if (!ds->Active())
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(ds->Name()));
+}
+
+namespace {
+
+// The column type a query would declare for a field of this type.
+QString declaredTypeOf(TFieldType type, int size)
+{
+    const QString n = size > 0 ? QStringLiteral("(%1)").arg(size) : QStringLiteral("(max)");
+    switch (type) {
+    case ftSmallint: return QStringLiteral("smallint");
+    case ftInteger: case ftWord: case ftAutoInc: return QStringLiteral("int");
+    case ftLargeint: return QStringLiteral("bigint");
+    case ftBoolean: return QStringLiteral("bit");
+    case ftFloat: case ftCurrency: return QStringLiteral("float");
+    case ftBCD: case ftFMTBcd: return QStringLiteral("money");
+    case ftDateTime: case ftTimeStamp: return QStringLiteral("datetime");
+    case ftDate: return QStringLiteral("date");
+    case ftGuid: return QStringLiteral("uniqueidentifier");
+    case ftString: return QStringLiteral("varchar") + n;
+    case ftFixedChar: return QStringLiteral("char") + n;
+    case ftFixedWideChar: return QStringLiteral("nchar") + n;
+    case ftMemo: return QStringLiteral("text");
+    case ftWideMemo: return QStringLiteral("ntext");
+    case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: return QStringLiteral("blob");
+    default: return QStringLiteral("nvarchar") + n;
+    }
+}
+
+} // namespace
+
+void TDataSet::CreateDataSet()
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(Name()));
+    std::vector<std::pair<ado::ColumnInfo, TFieldType>> columns;
+    for (int i = 0; i < m_fieldDefs.Count(); ++i) {
+        const TFieldDef &d = m_fieldDefs.Items(i);
+        columns.push_back({{d.Name, declaredTypeOf(d.DataType, d.Size)}, d.DataType});
+    }
+    for (TField *f : m_persistent)
+        if (f->FieldKind() == fkData && m_fieldDefs.IndexOf(f->FieldName()) < 0)
+            columns.push_back({{f->FieldName(), declaredTypeOf(f->DataType(), f->Size())}, f->DataType()});
+    if (columns.empty())
+        throw EDatabaseError(QStringLiteral("%1: No fields defined. Cannot create dataset").arg(Name()));
+    m_memoryColumns = std::move(columns);
+    m_creating = true;
+    try {
+        SetActive(true);
+    } catch (...) {
+        m_creating = false;
+        m_memoryColumns.clear();
+        throw;
+    }
+    m_creating = false;
+}
+
+void TDataSet::Append()
+{
+    requireActive(this);
+    if (m_state == dsInsert)
+        Post();
+    m_rows.appendEmptyRow();
+    m_insertRow = m_rows.rowCount() - 1;
+    m_positionOfRow.clear();
+    m_state = dsInsert;
+}
+
+void TDataSet::Post()
+{
+    if (m_state != dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
+    rebuildView(true);
+    m_state = dsBrowse;
+    m_insertRow = -1;
+    moveTo(m_pos, false);
+    notify(deDataSetChange);
 }
 
 void TDataSet::First()

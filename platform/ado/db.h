@@ -26,7 +26,8 @@ enum TFieldType {
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
-enum TDataSetState { dsInactive, dsBrowse };
+// dsInsert: a row appended in memory waits for its values (Append ... Post).
+enum TDataSetState { dsInactive, dsBrowse, dsInsert };
 
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = unsigned;
@@ -89,6 +90,15 @@ public:
     Currency AsCurrency() const;
     TDateTime AsDateTime() const;
     bool AsBoolean() const;
+    // Values go into the row being appended (the dataset in dsInsert); otherwise EDatabaseError.
+    void SetValue(const Variant &value);
+    void SetAsString(const QString &value) { SetValue(Variant(value)); }
+    void SetAsInteger(int value) { SetValue(Variant(value)); }
+    void SetAsFloat(double value) { SetValue(Variant(value)); }
+    void SetAsCurrency(Currency value) { SetValue(Variant(value)); }
+    void SetAsDateTime(TDateTime value) { SetValue(Variant(value)); }
+    void SetAsBoolean(bool value) { SetValue(Variant(value)); }
+    void Clear() { SetValue(Null()); }
     // The text a grid shows: DisplayFormat where the field has one.
     virtual QString DisplayText() const;
     QString Text() const { return DisplayText(); }
@@ -137,6 +147,7 @@ class TGuidField : public TStringField
 public:
     explicit TGuidField(TComponent *owner = nullptr) : TStringField(owner, ftGuid) {}
     TGUID AsGuid() const;
+    void SetAsGuid(const TGUID &guid) { SetValue(Variant(guid)); }
 };
 
 class TBlobField : public TField
@@ -270,6 +281,30 @@ public:
     explicit TDateField(TComponent *owner = nullptr) : TDateTimeField(owner, ftDate) {}
 };
 
+// One column of a dataset made in memory (TDataSet::CreateDataSet).
+struct TFieldDef
+{
+    QString Name;
+    TFieldType DataType = ftUnknown;
+    int Size = 0;
+    bool Required = false;
+};
+
+class TFieldDefs
+{
+public:
+    void Add(const QString &name, TFieldType type, int size = 0, bool required = false);
+    int Count() const { return int(m_defs.size()); }
+    // Raises EDatabaseError out of range.
+    const TFieldDef &Items(int index) const;
+    // Case-insensitive; -1 when none.
+    int IndexOf(const QString &name) const;
+    void Clear() { m_defs.clear(); }
+
+private:
+    std::vector<TFieldDef> m_defs;
+};
+
 class TFields
 {
 public:
@@ -305,6 +340,18 @@ public:
     int FieldCount() const { return m_fields.Count(); }
     TField *FindField(const QString &name) const { return m_fields.FindField(name); }
     TField *FieldByName(const QString &name) const { return m_fields.FieldByName(name); }
+    // No persistent fields: the fields are made from the columns at every open. Persistent
+    // fields are the dataset's fields also while it is closed.
+    bool DefaultFields() const { return m_persistent.empty(); }
+
+    // Rows held in memory: the columns are the field definitions, then every persistent data
+    // field that has none. CreateDataSet opens the dataset empty (BeforeOpen and AfterOpen run);
+    // Append adds an empty row at the end and makes it current for its fields to be set, and
+    // Post keeps it. Raises EDatabaseError on an open dataset, or with no columns at all.
+    TFieldDefs *FieldDefs() { return &m_fieldDefs; }
+    void CreateDataSet();
+    void Append();
+    void Post();
 
     void First();
     void Last();
@@ -378,7 +425,12 @@ private:
     void moveTo(int position, bool notify = true);
     void notify(TDataEvent event);
     void scrolled();
-    int currentRow() const { return m_pos >= 0 && m_pos < visibleCount() ? rowAt(m_pos) : -1; }
+    int currentRow() const
+    {
+        if (m_state == dsInsert)
+            return m_insertRow;
+        return m_pos >= 0 && m_pos < visibleCount() ? rowAt(m_pos) : -1;
+    }
     int visibleCount() const { return m_identityView ? m_rows.rowCount() : int(m_view.size()); }
     int rowAt(int position) const { return m_identityView ? position : m_view[size_t(position)]; }
     void addPersistent(TField *field);
@@ -387,6 +439,11 @@ private:
     TDataSetState m_state = dsInactive;
     ado::RowStore m_rows;
     TFields m_fields;
+    TFieldDefs m_fieldDefs;
+    // The columns CreateDataSet is opening, with their field types; empty for a cursor's rows.
+    std::vector<std::pair<ado::ColumnInfo, TFieldType>> m_memoryColumns;
+    bool m_creating = false;
+    int m_insertRow = -1;
     std::vector<TField *> m_persistent;
     std::vector<std::unique_ptr<TField>> m_defaultFields;
     // The visible rows in order; none while every row shows in load order.

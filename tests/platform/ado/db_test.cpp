@@ -381,4 +381,89 @@ TEST_F(DataSetTest, ExecSqlReportsRowsAffected)
     EXPECT_EQ(query.ExecSQL(), 3) << "a text of several statements runs them all";
 }
 
+TEST(InMemoryDataSet, RowsAppendedByFieldReadBackAsAQueryGivesThem)
+{
+    TADODataSet ds;
+    ds.SetName("Lista");
+    ds.FieldDefs()->Add("id", ftInteger);
+    ds.FieldDefs()->Add("nazwa", ftWideString, 50);
+    ds.FieldDefs()->Add("kwota", ftBCD);
+    ds.FieldDefs()->Add("data", ftDateTime);
+    ds.FieldDefs()->Add("aktywny", ftBoolean);
+    ds.FieldDefs()->Add("guid", ftGuid);
+    int otwarcia = 0;
+    ds.AfterOpen = [&](TDataSet *) { ++otwarcia; };
+    ds.CreateDataSet();
+    ASSERT_TRUE(ds.Active());
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_EQ(otwarcia, 1);
+    EXPECT_THROW(ds.FieldByName("id")->SetAsInteger(1), EDatabaseError) << "not appending";
+
+    TGUID guid;
+    CreateGUID(guid);
+    const TDateTime kiedy = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+    ds.Append();
+    ds.FieldByName("id")->SetAsInteger(7);
+    ds.FieldByName("nazwa")->SetAsString("Beta");
+    ds.FieldByName("kwota")->SetAsCurrency(Currency(12.5));
+    ds.FieldByName("data")->SetAsDateTime(kiedy);
+    ds.FieldByName("aktywny")->SetAsBoolean(true);
+    static_cast<TGuidField *>(ds.FieldByName("guid"))->SetAsGuid(guid);
+    ds.Post();
+    ds.Append();
+    ds.FieldByName("id")->SetAsInteger(8);
+    ds.Append(); // posts the pending row first
+    ds.FieldByName("id")->SetAsInteger(9);
+    ds.Post();
+
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.FieldByName("id")->AsInteger(), 9) << "the posted row is current";
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("nazwa")->AsString(), "Beta");
+    EXPECT_EQ(ds.FieldByName("kwota")->AsCurrency(), Currency(12.5));
+    EXPECT_EQ(ds.FieldByName("data")->AsDateTime(), kiedy);
+    EXPECT_TRUE(ds.FieldByName("aktywny")->AsBoolean());
+    EXPECT_EQ(static_cast<TGuidField *>(ds.FieldByName("guid"))->AsGuid(), guid);
+    EXPECT_EQ(ds.FieldByName("guid")->AsString(), GUIDToString(guid)) << "upper-case braces";
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName("nazwa")->IsNull());
+    EXPECT_TRUE(ds.Locate("id", Variant(9)));
+
+    // The loaded rows sort and filter as a query's do.
+    ds.SetSort("id DESC");
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("id")->AsInteger(), 9);
+
+    EXPECT_THROW(ds.CreateDataSet(), EDatabaseError) << "open";
+    ds.Close();
+    ds.CreateDataSet();
+    EXPECT_TRUE(ds.IsEmpty()) << "a new dataset starts empty";
+}
+
+TEST(InMemoryDataSet, PersistentFieldsWithoutDefinitionsBecomeColumns)
+{
+    TADODataSet ds;
+    auto *id = new TIntegerField(&ds);
+    id->SetFieldName("id");
+    id->SetDataSet(&ds);
+    auto *guid = new TGuidField(&ds);
+    guid->SetFieldName("guid");
+    guid->SetDataSet(&ds);
+    ds.FieldDefs()->Add("guid", ftGuid);
+    EXPECT_FALSE(ds.DefaultFields());
+    EXPECT_EQ(ds.FindField("guid"), guid) << "persistent fields are there while closed";
+    ds.CreateDataSet();
+    EXPECT_EQ(ds.FieldCount(), 2);
+    ds.Append();
+    id->SetAsInteger(3);
+    ds.Post();
+    EXPECT_EQ(id->AsInteger(), 3);
+    EXPECT_TRUE(guid->IsNull());
+
+    TADODataSet pusty;
+    EXPECT_TRUE(pusty.DefaultFields());
+    EXPECT_THROW(pusty.CreateDataSet(), EDatabaseError);
+    EXPECT_FALSE(pusty.Active());
+}
+
 } // namespace
