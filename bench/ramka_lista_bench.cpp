@@ -39,18 +39,21 @@ void fill(const QString &file, int rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    exec(db, "create table zlecenie (id int primary key, guid uniqueidentifier, numer nvarchar(30), "
-             "kontrahent nvarchar(100), data_zlec datetime, kwota money, zaplacone bit)");
-    exec(db, "create table ustawienia (id_ust integer primary key, co nvarchar(50), "
-             "kod nvarchar(50), id_f int, id_u int, wartosc nvarchar(4000))");
-    exec(db, "insert into ustawienia (co, kod, id_u, wartosc) values "
-             "('lista_zlecen_form_', 'ramka_lista_fr', 0, '1')");
+    exec(db,
+        "create table zlecenie (id int primary key, guid uniqueidentifier, numer nvarchar(30), "
+        "kontrahent nvarchar(100), data_zlec datetime, kwota money, zaplacone bit)");
+    exec(db,
+        "create table ustawienia (id_ust integer primary key, co nvarchar(50), "
+        "kod nvarchar(50), id_f int, id_u int, wartosc nvarchar(4000))");
+    exec(db,
+        "insert into ustawienia (co, kod, id_u, wartosc) values "
+        "('lista_zlecen_form_', 'ramka_lista_fr', 0, '1')");
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db,
-                       "insert into zlecenie with recursive n(x) as (select 1 union all select x + 1 "
-                       "from n where x < ?1) select x, null, 'Z/' || x, 'Kontrahent ' || (x * 7919 % 1000), "
-                       "?2 - (x % 300) - x / 100000.0, x * 0.25, x % 2 from n",
-                       -1, &insert, nullptr);
+        "insert into zlecenie with recursive n(x) as (select 1 union all select x + 1 "
+        "from n where x < ?1) select x, null, 'Z/' || x, 'Kontrahent ' || (x * 7919 % 1000), "
+        "?2 - (x % 300) - x / 100000.0, x * 0.25, x % 2 from n",
+        -1, &insert, nullptr);
     sqlite3_bind_int(insert, 1, rows);
     sqlite3_bind_double(insert, 2, double(int(Date().Val) - 2));
     sqlite3_step(insert);
@@ -86,7 +89,8 @@ double bare(const QString &file, const QString &sql, int *count)
 class Tlista_zlecen_frame : public Tramka_lista_vtree
 {
 public:
-    explicit Tlista_zlecen_frame(TComponent *owner) : Tramka_lista_vtree(owner)
+    explicit Tlista_zlecen_frame(TComponent *owner)
+        : Tramka_lista_vtree(owner)
     {
         SetName(QStringLiteral("lista_zlecen_frame"));
         const auto kolumna = [this](const char *pole, int szerokosc) {
@@ -105,9 +109,9 @@ public:
         KolumnaDaty = QStringLiteral("data_zlec");
         PolaKwotowe.Add(QStringLiteral("kwota"));
         Lista->SetCommandText(QStringLiteral(
-                "select id, guid, numer, kontrahent, data_zlec, kwota, zaplacone, "
-                "0 as czy_zaznaczono_ramka from zlecenie where data_zlec >= :okres_od and "
-                "data_zlec <= :okres_do"));
+            "select id, guid, numer, kontrahent, data_zlec, kwota, zaplacone, "
+            "0 as czy_zaznaczono_ramka from zlecenie where data_zlec >= :okres_od and "
+            "data_zlec <= :okres_do"));
     }
     using Tramka_lista_vtree::OtworzListe;
 };
@@ -121,8 +125,8 @@ struct Lista
     explicit Lista(const QString &folder)
     {
         polaczenie = std::make_unique<TADOConnection>();
-        polaczenie->SetConnectionString("Provider=SQLOLEDB.1;Data Source=" + folder
-                                        + ";Initial Catalog=KolmarMDF");
+        polaczenie->SetConnectionString(
+            "Provider=SQLOLEDB.1;Data Source=" + folder + ";Initial Catalog=KolmarMDF");
         okno = vcl::Create<TForm>(Application);
         okno->SetName(QStringLiteral("lista_zlecen_form"));
         okno->SetBounds(0, 0, 1000, 700);
@@ -152,7 +156,7 @@ int main(int argc, char **argv)
     const QString warunek = QStringLiteral("select id, guid, numer, kontrahent, data_zlec, kwota, "
                                            "zaplacone, 0 as czy_zaznaczono_ramka from zlecenie "
                                            "where data_zlec >= %1 and data_zlec <= 1000000");
-    for (int wierszy : {100000, 1000000}) {
+    for (int wierszy : { 100000, 1000000 }) {
         QTemporaryDir dir;
         const QString plik = QDir(dir.path()).filePath("KolmarMDF.db");
         fill(plik, wierszy);
@@ -165,7 +169,8 @@ int main(int argc, char **argv)
         double bareOpen = 1e9, bareSort = 1e9;
         for (int i = 0; i < 3; ++i) {
             bareOpen = std::min(bareOpen, bare(plik, warunek.arg(od), &n));
-            bareSort = std::min(bareSort, bare(plik, warunek.arg(od) + " order by kontrahent, id", &n));
+            bareSort
+                = std::min(bareSort, bare(plik, warunek.arg(od) + " order by kontrahent, id", &n));
         }
 
         double otwarcie = 1e9, sortowanie = 1e9, przewijanie = 1e9;
@@ -173,15 +178,15 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i) {
             Lista lista(dir.path());
             auto start = std::chrono::steady_clock::now();
-            lista.ramka->Inicjalizuj(QStringLiteral("bench.dll"), false, 1, QStringLiteral("Zlecenia"),
-                                     lista.okno->Name(), false);
+            lista.ramka->Inicjalizuj(QStringLiteral("bench.dll"), false, 1,
+                QStringLiteral("Zlecenia"), lista.okno->Name(), false);
             Application->ProcessMessages();
             otwarcie = std::min(otwarcie, seconds(start));
             pokazane = lista.ramka->Lista->RecordCount();
 
             TVDXVirtualDBGrid *siatka = lista.ramka->ListaGrid;
-            const TColumnIndex kontrahent =
-                    siatka->Columns()->ColumnByFieldName(QStringLiteral("kontrahent"))->Index();
+            const TColumnIndex kontrahent
+                = siatka->Columns()->ColumnByFieldName(QStringLiteral("kontrahent"))->Index();
             start = std::chrono::steady_clock::now();
             lista.ramka->SortujWgKolumny(kontrahent);
             siatka->Snapshot();
@@ -192,18 +197,19 @@ int main(int argc, char **argv)
             const unsigned razem = siatka->RootNodeCount();
             strony = 200;
             for (int s = 0; s < strony; ++s) {
-                siatka->SetTopNode(siatka->NodeAt(unsigned(uint64_t(razem - 1) * s / (strony - 1))));
+                siatka->SetTopNode(
+                    siatka->NodeAt(unsigned(uint64_t(razem - 1) * s / (strony - 1))));
                 siatka->Snapshot();
             }
             przewijanie = std::min(przewijanie, seconds(start));
         }
-        std::printf("%8d rows (%d shown): bare query %.3f s; list open %.3f s, ratio %.2f\n", wierszy,
-                    pokazane, bareOpen, otwarcie, otwarcie / bareOpen);
+        std::printf("%8d rows (%d shown): bare query %.3f s; list open %.3f s, ratio %.2f\n",
+            wierszy, pokazane, bareOpen, otwarcie, otwarcie / bareOpen);
         std::printf("%8d rows: bare sorted query %.3f s; header sort %.3f s, ratio %.2f\n", wierszy,
-                    bareSort, sortowanie, sortowanie / bareSort);
+            bareSort, sortowanie, sortowanie / bareSort);
         std::printf("%8d rows: %d pages scrolled and painted %.3f s (%.2f ms a page), ratio to the "
                     "bare query %.2f\n",
-                    wierszy, strony, przewijanie, 1000 * przewijanie / strony, przewijanie / bareOpen);
+            wierszy, strony, przewijanie, 1000 * przewijanie / strony, przewijanie / bareOpen);
         std::fflush(stdout);
     }
     return 0;

@@ -21,9 +21,11 @@ HWND oknoGlowne()
 
 } // namespace
 
-Tlista_core_VCL_form::Tlista_core_VCL_form(TComponent *Owner, const QString &nazwaDll,
-                                           intptr_t kontekstObiektowy, bool modalne)
-    : TForm(Owner), NazwaDll(nazwaDll), Modalne(modalne)
+Tlista_core_VCL_form::Tlista_core_VCL_form(
+    TComponent *Owner, const QString &nazwaDll, intptr_t kontekstObiektowy, bool modalne)
+    : TForm(Owner)
+    , NazwaDll(nazwaDll)
+    , Modalne(modalne)
 {
     SetName(UniqueFormName(Owner, QStringLiteral("lista_core_VCL_form")));
     SetClientWidth(635);
@@ -49,11 +51,10 @@ Tlista_core_VCL_form::Tlista_core_VCL_form(TComponent *Owner, const QString &naz
     KontekstObiektowy = kontekstObiektowy != 0;
 }
 
-Tlista_core_VCL_form::Tlista_core_VCL_form(TComponent *Owner, const QString &nazwaDll, int,
-                                           TRozKontekst *kontekst, bool modalne)
+Tlista_core_VCL_form::Tlista_core_VCL_form(
+    TComponent *Owner, const QString &nazwaDll, int, TRozKontekst *kontekst, bool modalne)
     : Tlista_core_VCL_form(Owner, nazwaDll, reinterpret_cast<intptr_t>(kontekst), modalne)
-{
-}
+{ }
 
 Tlista_core_VCL_form::~Tlista_core_VCL_form() = default;
 

@@ -16,11 +16,11 @@ class Tlista_core_VCL_form : public TForm
     Q_OBJECT
 public:
     // kontekstObiektowy: the caller's business context as an integer (tested against 0).
-    Tlista_core_VCL_form(TComponent *Owner, const QString &nazwaDll, intptr_t kontekstObiektowy,
-                         bool modalne);
+    Tlista_core_VCL_form(
+        TComponent *Owner, const QString &nazwaDll, intptr_t kontekstObiektowy, bool modalne);
     // The form that modules of the business layer call; the mode is not used.
-    Tlista_core_VCL_form(TComponent *Owner, const QString &nazwaDll, int tryb,
-                         TRozKontekst *kontekst, bool modalne);
+    Tlista_core_VCL_form(
+        TComponent *Owner, const QString &nazwaDll, int tryb, TRozKontekst *kontekst, bool modalne);
     ~Tlista_core_VCL_form() override;
     void BeforeDestruction() override;
 

@@ -17,26 +17,26 @@ struct Zakres
 };
 
 const Zakres kZakresy[] = {
-    {kPresetOwn, "Resstrings_IDS_Quintor__jakie_pliki_unit__GroupBox2"},
-    {kPresetInspection, "Resstrings_IDS_Zakres_kontroli"},
-    {1, "Resstrings_IDS_ost_miesiac"},
-    {2, "Resstrings_IDS_ost_2_miesiace"},
-    {3, "Resstrings_IDS_ost_3_miesiace"},
-    {6, "Resstrings_IDS_ost_6_miesiace"},
-    {12, "Resstrings_IDS_ost_12_miesiace"},
-    {kPresetAll, "Resstrings_IDS_StartKM__main_unit__tbtnShowAll"},
-    {kPresetMore, "Resstrings_IDS_Wiecej_od_duzej"},
-    {110, "Resstrings_IDS_DzienDzisiejszy"},
-    {120, "Resstrings_IDS_DzienWczorajszy"},
-    {130, "Resstrings_IDS_BiezacyTydzien"},
-    {140, "Resstrings_IDS_PoprzedniTydzien"},
-    {150, "Resstrings_IDS_BiezacyMiesiac"},
-    {160, "Resstrings_IDS_PoprzedniMiesiac"},
-    {170, "Resstrings_IDS_BiezacyKwartal"},
-    {180, "Resstrings_IDS_BiezacyRok"},
-    {200, "Resstrings_IDS_Nastepne_2_dni"},
-    {210, "Resstrings_IDS_Nastepne_7_dni"},
-    {220, "Resstrings_IDS_Nastepne_14_dni"},
+    { kPresetOwn, "Resstrings_IDS_Quintor__jakie_pliki_unit__GroupBox2" },
+    { kPresetInspection, "Resstrings_IDS_Zakres_kontroli" },
+    { 1, "Resstrings_IDS_ost_miesiac" },
+    { 2, "Resstrings_IDS_ost_2_miesiace" },
+    { 3, "Resstrings_IDS_ost_3_miesiace" },
+    { 6, "Resstrings_IDS_ost_6_miesiace" },
+    { 12, "Resstrings_IDS_ost_12_miesiace" },
+    { kPresetAll, "Resstrings_IDS_StartKM__main_unit__tbtnShowAll" },
+    { kPresetMore, "Resstrings_IDS_Wiecej_od_duzej" },
+    { 110, "Resstrings_IDS_DzienDzisiejszy" },
+    { 120, "Resstrings_IDS_DzienWczorajszy" },
+    { 130, "Resstrings_IDS_BiezacyTydzien" },
+    { 140, "Resstrings_IDS_PoprzedniTydzien" },
+    { 150, "Resstrings_IDS_BiezacyMiesiac" },
+    { 160, "Resstrings_IDS_PoprzedniMiesiac" },
+    { 170, "Resstrings_IDS_BiezacyKwartal" },
+    { 180, "Resstrings_IDS_BiezacyRok" },
+    { 200, "Resstrings_IDS_Nastepne_2_dni" },
+    { 210, "Resstrings_IDS_Nastepne_7_dni" },
+    { 220, "Resstrings_IDS_Nastepne_14_dni" },
 };
 
 TDateTime firstOfMonth(TDateTime dzien)
@@ -53,15 +53,15 @@ TDateTime lastOfMonth(TDateTime dzien)
 
 std::vector<int> presetCodes(bool krotka, bool zKontrola)
 {
-    std::vector<int> kody{kPresetOwn};
+    std::vector<int> kody { kPresetOwn };
     if (zKontrola)
         kody.push_back(kPresetInspection);
-    for (int kod : {1, 2, 3, 6, 12, int(kPresetAll)})
+    for (int kod : { 1, 2, 3, 6, 12, int(kPresetAll) })
         kody.push_back(kod);
     if (krotka)
         kody.push_back(kPresetMore);
     else
-        for (int kod : {110, 120, 130, 140, 150, 160, 170, 180, 200, 210, 220})
+        for (int kod : { 110, 120, 130, 140, 150, 160, 170, 180, 200, 210, 220 })
             kody.push_back(kod);
     return kody;
 }

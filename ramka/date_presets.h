@@ -11,10 +11,10 @@ namespace ramka {
 
 // Preset codes with a meaning of their own; the others are plain ranges of the table.
 enum PresetCode : int {
-    kPresetOwn = 0,       // the user's own range: both pickers free
-    kPresetInspection = 80,    // the active company's inspection period
-    kPresetAll = 90,    // no range at all
-    kPresetMore = 100,     // switches the combo to the long list
+    kPresetOwn = 0, // the user's own range: both pickers free
+    kPresetInspection = 80, // the active company's inspection period
+    kPresetAll = 90, // no range at all
+    kPresetMore = 100, // switches the combo to the long list
 };
 
 // Codes of the short (krotka) or long list, in combo order; 80 only when offered.
@@ -23,9 +23,9 @@ std::vector<int> presetCodes(bool krotka, bool zKontrola);
 QString presetCaptionKey(int kod);
 
 enum class PresetEffect {
-    Keep,     // the dates stay (own range; inspection period handled by the caller)
-    Set,      // od/do hold the range
-    MoreList,     // switch to the long list, dates stay
+    Keep, // the dates stay (own range; inspection period handled by the caller)
+    Set, // od/do hold the range
+    MoreList, // switch to the long list, dates stay
 };
 
 // The range of code kod on day dzis (its whole-day part counts). An end date is that day

@@ -4,8 +4,7 @@
 
 namespace ramka {
 
-QString fillCaptionTemplate(const QString &templ, const FieldText &fieldText,
-                            QStringList *missing)
+QString fillCaptionTemplate(const QString &templ, const FieldText &fieldText, QStringList *missing)
 {
     std::map<QString, QString> known;
     QString out;

@@ -17,8 +17,8 @@ using FieldText = std::function<std::optional<QString>(const QString &field)>;
 // Each placeholder of the template is filled once: values put in are never scanned again, so a
 // value holding its own placeholder stays as it is. A field that does not exist gives "" and
 // its name is appended to missing.
-QString fillCaptionTemplate(const QString &templ, const FieldText &fieldText,
-                            QStringList *missing = nullptr);
+QString fillCaptionTemplate(
+    const QString &templ, const FieldText &fieldText, QStringList *missing = nullptr);
 
 // The ADO sort text for a click on column `field`: the column's substitutions
 // ("<column>;<sort expression>") or the column itself, each with the direction, then the id

@@ -10,13 +10,14 @@ void Tramka_lista_vtree::UzupelnijZakresyDat(bool krotka)
     zakres_dat->Items()->Clear();
     for (int kod : ramka::presetCodes(krotka, EdycjaQEV))
         zakres_dat->Items()->AddObject(PobierzTekstZasobu(ramka::presetCaptionKey(kod)),
-                                       reinterpret_cast<void *>(intptr_t(kod)));
+            reinterpret_cast<void *>(intptr_t(kod)));
     zakres_dat->SetTag(krotka ? 1 : 0);
 }
 
 void Tramka_lista_vtree::UstawDomyslnyZakresDat()
 {
-    zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(12))));
+    zakres_dat->SetItemIndex(
+        zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(12))));
     zakres_datChange(nullptr);
 }
 
@@ -30,7 +31,7 @@ void Tramka_lista_vtree::zakres_datChange(TObject *Sender)
         UzupelnijZakresyDat(false);
         if (KodZakresuDat >= 0)
             zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
-                    reinterpret_cast<void *>(intptr_t(KodZakresuDat))));
+                reinterpret_cast<void *>(intptr_t(KodZakresuDat))));
         zakres_dat->SetDroppedDown(true);
         return;
     }

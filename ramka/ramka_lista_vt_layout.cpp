@@ -41,8 +41,8 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
             HMODULE datalib = HMODULE(UchwytDatalib);
             if (PobierzProcedure(&datalib, QStringLiteral("pob_ust2"), this, &procedura) != 0) {
                 PokazKomunikat(PobierzTekstZasobu(QStringLiteral(
-                                       "Resstrings_IDS_Nie_udalo_sie_wczytac_ustawien_menu")),
-                               MB_ICONERROR, nullptr);
+                                   "Resstrings_IDS_Nie_udalo_sie_wczytac_ustawien_menu")),
+                    MB_ICONERROR, nullptr);
                 procedura = nullptr;
             }
             if (procedura) {
@@ -55,17 +55,19 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
                     try {
                         dzialanie();
                     } catch (...) {
-                        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_programu")),
-                                       MB_ICONERROR, HWND(Handle()));
+                        PokazKomunikat(
+                            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_programu")),
+                            MB_ICONERROR, HWND(Handle()));
                         ZapiszDebugLog(kZrodlo,
-                                       QStringLiteral("Tramka_lista_vtree::OdczytUstawienListyPoczatek"),
-                                       __LINE__, QStringLiteral("CATCH"));
+                            QStringLiteral("Tramka_lista_vtree::OdczytUstawienListyPoczatek"),
+                            __LINE__, QStringLiteral("CATCH"));
                     }
                 };
 
                 krok([&] {
-                    Filtr(procedura, QStringLiteral("typ = 'TDBGrid' and nazwa = '") + ramka
-                                             + QStringLiteral("'"));
+                    Filtr(procedura,
+                        QStringLiteral("typ = 'TDBGrid' and nazwa = '") + ramka
+                            + QStringLiteral("'"));
                     if (!procedura->Active())
                         OtworzDataSet(procedura, false);
                 });
@@ -84,11 +86,11 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
                         if (kod > 100)
                             UzupelnijZakresyDat(false);
                         zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
-                                reinterpret_cast<void *>(intptr_t(kod))));
+                            reinterpret_cast<void *>(intptr_t(kod))));
                         zakres_datChange(nullptr);
                     } else {
                         zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
-                                reinterpret_cast<void *>(intptr_t(ramka::kPresetOwn))));
+                            reinterpret_cast<void *>(intptr_t(ramka::kPresetOwn))));
                         const auto data = [&](const char *nazwa) {
                             TField *p = procedura->FieldByName(QString::fromLatin1(nazwa));
                             if (Pusty(p) || p->AsFloat() <= 1)
@@ -105,17 +107,18 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
                 });
 
                 krok([&] {
-                    Filtr(procedura, QStringLiteral("typ = 'TColumn' and menu = '") + ramka
-                                             + QStringLiteral("'"));
+                    Filtr(procedura,
+                        QStringLiteral("typ = 'TColumn' and menu = '") + ramka
+                            + QStringLiteral("'"));
                     if (!procedura->IsEmpty())
                         ZastosujUstawieniaKolumn(procedura);
                 });
 
                 krok([&] {
                     Filtr(procedura,
-                          QStringLiteral("typ = 'TFilterCollector' and nazwa = 'filtr_sortowania' "
-                                         "and menu='")
-                                  + ramka + QStringLiteral("'"));
+                        QStringLiteral("typ = 'TFilterCollector' and nazwa = 'filtr_sortowania' "
+                                       "and menu='")
+                            + ramka + QStringLiteral("'"));
                     OtworzDataSet(procedura, false);
                     if (procedura->IsEmpty()) {
                         SortowanieDomyslne();
@@ -130,8 +133,8 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
                     Filtry->SetSortColumn(filtr->AsString());
                     TField *kolejnosc = procedura->FieldByName(QStringLiteral("kolejnosc"));
                     ListaGrid->Header()->SetSortDirection(
-                            !Pusty(kolejnosc) && kolejnosc->AsInteger() == 1 ? sdDescending
-                                                                              : sdAscending);
+                        !Pusty(kolejnosc) && kolejnosc->AsInteger() == 1 ? sdDescending
+                                                                         : sdAscending);
                     if (TColumn *k = ListaGrid->Columns()->ColumnByFieldName(filtr->AsString())) {
                         if (ListaGrid->Header()->Columns()->Count() == 0)
                             ListaGrid->RefreshColumns();
@@ -152,10 +155,11 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
             ListaGrid->SetEnabled(false);
             UstawPrzyciski();
             PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_lsity"))
-                                   + QString::number(GetLastError()),
-                           MB_ICONERROR, nullptr);
-            ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::OdczytUstawienListyPoczatek"),
-                           __LINE__, QStringLiteral("CATCH"));
+                    + QString::number(GetLastError()),
+                MB_ICONERROR, nullptr);
+            ZapiszDebugLog(kZrodlo,
+                QStringLiteral("Tramka_lista_vtree::OdczytUstawienListyPoczatek"), __LINE__,
+                QStringLiteral("CATCH"));
         }
         vcl::Free(procedura);
     }
@@ -197,8 +201,8 @@ void Tramka_lista_vtree::ZastosujUstawieniaKolumn(TDataSet *wiersze)
         TField *widoczny = wiersze->FieldByName(QStringLiteral("czy_widoczny"));
         kolumny->Add();
         UstawKolumne(n, nazwa, wiersze->FieldByName(QStringLiteral("napis"))->AsString(),
-                     liczba("szerokosc") + SzerokoscLejka,
-                     Pusty(widoczny) ? 0 : int(widoczny->AsBoolean()), liczba("wyrownanie"));
+            liczba("szerokosc") + SzerokoscLejka, Pusty(widoczny) ? 0 : int(widoczny->AsBoolean()),
+            liczba("wyrownanie"));
         wzieta[j] = true;
         ++n;
     }
@@ -214,8 +218,8 @@ void Tramka_lista_vtree::ZastosujUstawieniaKolumn(TDataSet *wiersze)
         } else {
             kolumny->Add();
         }
-        UstawKolumne(index, k.pole, k.napis, k.szerokosc + SzerokoscLejka, k.widoczna,
-                     k.wyrownanie);
+        UstawKolumne(
+            index, k.pole, k.napis, k.szerokosc + SzerokoscLejka, k.widoczna, k.wyrownanie);
         ++n;
     }
     kolumny->EndUpdate();
@@ -223,7 +227,7 @@ void Tramka_lista_vtree::ZastosujUstawieniaKolumn(TDataSet *wiersze)
 }
 
 void Tramka_lista_vtree::UstawKolumne(int index, const QString &pole, const QString &napis,
-                                      int szerokosc, int widoczna, int wyrownanie)
+    int szerokosc, int widoczna, int wyrownanie)
 {
     TColumn *k = ListaGrid->Columns()->Items(index);
     k->SetFieldName(pole);
@@ -244,8 +248,8 @@ std::vector<TUstKolumna> Tramka_lista_vtree::migawkaKolumn() const
     TDBGridColumns *kolumny = ListaGrid->Columns();
     for (int i = 0; i < kolumny->Count(); ++i) {
         TColumn *k = kolumny->Items(i);
-        migawka.push_back(TUstKolumna{i, k->FieldName(), k->Title()->Caption(), k->Width(),
-                                      k->Visible(), k->ImeName(), k->Alignment()});
+        migawka.push_back(TUstKolumna { i, k->FieldName(), k->Title()->Caption(), k->Width(),
+            k->Visible(), k->ImeName(), k->Alignment() });
     }
     return migawka;
 }
@@ -299,14 +303,14 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
 {
     if (!UchwytDatalib || !FunkcjaGetIdu) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_danych")),
-                       MB_ICONERROR, nullptr);
+            MB_ICONERROR, nullptr);
         return;
     }
     TADOStoredProc *procedura = nullptr;
     HMODULE datalib = HMODULE(UchwytDatalib);
     if (PobierzProcedure(&datalib, QStringLiteral("zap_ust"), this, &procedura) != 0) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")),
-                       MB_ICONERROR, nullptr);
+            MB_ICONERROR, nullptr);
         vcl::Free(procedura);
         return;
     }
@@ -327,7 +331,7 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
             UstawParametr(procedura, "@form", NazwaFormy);
             UstawParametr(procedura, "@nazwa", QStringLiteral("filtr_sortowania"));
             UstawParametr(procedura, "@kolejnosc",
-                          ListaGrid->Header()->SortDirection() == sdDescending ? 1 : 0);
+                ListaGrid->Header()->SortDirection() == sdDescending ? 1 : 0);
             UstawParametr(procedura, "@id_u", idU);
             UstawParametr(procedura, "@filtr", Filtry->SortColumn());
             UstawParametr(procedura, "@napis", Filtry->SortText());
@@ -337,17 +341,17 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
         }
 
         const bool zapiszOkres = tylkoOkres
-                || PobierzZmienna(QStringLiteral("zapisuj_filtry_przy_zamknieciu"),
-                                  QStringLiteral("ALL"))
-                           .toBool();
+            || PobierzZmienna(
+                QStringLiteral("zapisuj_filtry_przy_zamknieciu"), QStringLiteral("ALL"))
+                   .toBool();
         if (zapiszOkres && pPanelFiltry->Visible() && zakres_dat->Visible()) {
             UstawParametr(procedura, "@typ", QStringLiteral("TDateTimePicker"));
             UstawParametr(procedura, "@form", NazwaFormy);
             UstawParametr(procedura, "@nazwa", QStringLiteral("okres"));
             UstawParametr(procedura, "@id_u", idU);
-            UstawParametr(procedura, "@napis", ktora_data->Visible() && !WybranaKolumnaDaty.isEmpty()
-                                                       ? Variant(WybranaKolumnaDaty)
-                                                       : Null());
+            UstawParametr(procedura, "@napis",
+                ktora_data->Visible() && !WybranaKolumnaDaty.isEmpty() ? Variant(WybranaKolumnaDaty)
+                                                                       : Null());
             UstawParametr(procedura, "@filtr", Null());
             UstawParametr(procedura, "@czy_widoczny", Null());
             UstawParametr(procedura, "@kod_dll", kod);
@@ -384,9 +388,9 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
         }
     } catch (...) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")),
-                       MB_ICONERROR, nullptr);
+            MB_ICONERROR, nullptr);
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::ZapisUstawienListy"), __LINE__,
-                       QStringLiteral("CATCH"));
+            QStringLiteral("CATCH"));
     }
     vcl::Free(procedura);
 }
@@ -397,14 +401,15 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
 void Tramka_lista_vtree::ResetUstawienListy()
 {
     try {
-        WykonajSQL(QStringLiteral("delete from ust_form where id_u = ") + QString::number(IdUzytkownika())
-                           + QStringLiteral(" AND typ in ('TColumn', 'TFilterCollector') AND formularz = '")
-                           + NazwaFormy + QStringLiteral("' AND kod_dll = '") + ramka::KodModulu()
-                           + QStringLiteral("' and menu = '") + Name() + QStringLiteral("'"),
-                   PobierzBaze(), false);
+        WykonajSQL(QStringLiteral("delete from ust_form where id_u = ")
+                + QString::number(IdUzytkownika())
+                + QStringLiteral(" AND typ in ('TColumn', 'TFilterCollector') AND formularz = '")
+                + NazwaFormy + QStringLiteral("' AND kod_dll = '") + ramka::KodModulu()
+                + QStringLiteral("' and menu = '") + Name() + QStringLiteral("'"),
+            PobierzBaze(), false);
     } catch (...) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::ResetUstawienListy"), __LINE__,
-                       QStringLiteral("CATCH"));
+            QStringLiteral("CATCH"));
     }
 }
 
@@ -465,8 +470,8 @@ void Tramka_lista_vtree::resetClick(TObject *)
 void Tramka_lista_vtree::PobierzKoloryListy(SKoloryListy *k)
 {
     if (CzyAplikacjaZUVO()) {
-        *k = SKoloryListy{0x383430, 0xF3F3F3, 0x4123CE, 0xF1F0EE, 0x4123CE, 0x826459,
-                          0xF3F3F3, 0x3A3A3A, 0xFFFFFF, 0xC3B7B0, 0xFFFFFF, 0xEAE4E1};
+        *k = SKoloryListy { 0x383430, 0xF3F3F3, 0x4123CE, 0xF1F0EE, 0x4123CE, 0x826459, 0xF3F3F3,
+            0x3A3A3A, 0xFFFFFF, 0xC3B7B0, 0xFFFFFF, 0xEAE4E1 };
         return;
     }
     const auto u = [](const char *nazwa) {
@@ -556,12 +561,12 @@ void Tramka_lista_vtree::DopasujSzerokosci(const QString &pole)
             TColumn *k = kolumny->Items(i);
             if (!pole.isEmpty() && k->FieldName() != pole)
                 continue;
-            cele.push_back({k, Cel{Lista->FindField(k->FieldName()), SzerokoscKolumny(k)}});
+            cele.push_back({ k, Cel { Lista->FindField(k->FieldName()), SzerokoscKolumny(k) } });
         }
         TCanvas plotno;
         UstawCzcionkeListy(plotno.Font());
         if (JestWierszSystemowy)
-            plotno.Font()->SetStyle(TFontStyles{fsBold});
+            plotno.Font()->SetStyle(TFontStyles { fsBold });
         miejsce = Lista->GetBookmark();
         przeszukano = true;
         for (Lista->First(); !Lista->Eof(); Lista->Next()) {
@@ -630,10 +635,10 @@ bool Tramka_lista_vtree::CzyDopasowacSzerokosci()
         const QString klucz = KluczSzerokosci();
         if (klucz.isEmpty())
             return false;
-        const QString wynik = PobierzTekstSQL(
-                QStringLiteral("select wartosc from ustawienia where co='") + klucz
-                        + QStringLiteral("' and kod='ramka_lista_fr' and id_u=")
-                        + QString::number(PobierzIdu()),
+        const QString wynik
+            = PobierzTekstSQL(QStringLiteral("select wartosc from ustawienia where co='") + klucz
+                    + QStringLiteral("' and kod='ramka_lista_fr' and id_u=")
+                    + QString::number(PobierzIdu()),
                 QStringLiteral("wartosc"), Lista->Connection());
         stanDopasowania_ = Trim(wynik) == QLatin1String("1") ? 0 : 1;
     }
@@ -645,9 +650,9 @@ void Tramka_lista_vtree::ZapiszFlageSzerokosci()
     const QString klucz = KluczSzerokosci();
     if (!klucz.isEmpty())
         WykonajSQL(QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) values('")
-                           + klucz + QStringLiteral("', '1', 'ramka_lista_fr', ")
-                           + QString::number(PobierzIdu()) + QStringLiteral(", NULL)"),
-                   Lista->Connection(), false);
+                + klucz + QStringLiteral("', '1', 'ramka_lista_fr', ")
+                + QString::number(PobierzIdu()) + QStringLiteral(", NULL)"),
+            Lista->Connection(), false);
     stanDopasowania_ = 0;
 }
 
@@ -674,5 +679,5 @@ void Tramka_lista_vtree::ToolBarResize(TObject *)
     ToolBarDodatkowy->SetLeft(ToolBar->Width() + 20);
 }
 
-void Tramka_lista_vtree::tbImportZPlikuClick(TObject *) {}
-void Tramka_lista_vtree::tbExportDoPlikuClick(TObject *) {}
+void Tramka_lista_vtree::tbImportZPlikuClick(TObject *) { }
+void Tramka_lista_vtree::tbExportDoPlikuClick(TObject *) { }

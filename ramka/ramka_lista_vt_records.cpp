@@ -28,7 +28,7 @@ bool OknoRekordu(TComponent *c, int id, bool kopia)
 QString TytulKopii()
 {
     return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
-            + QStringLiteral(" - ") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy"));
+        + QStringLiteral(" - ") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy"));
 }
 
 } // namespace
@@ -113,11 +113,13 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
             return false;
         };
         if (maRodzica("lista_fvs_form")) {
-            KomunikatOstrzezenie(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_tylko_raz_kopiowanie_fv")));
+            KomunikatOstrzezenie(
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_tylko_raz_kopiowanie_fv")));
             n = 1;
         }
         if (maRodzica("lista_kd_form")) {
-            KomunikatOstrzezenie(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_tylko_raz_kopiowanie_kd")));
+            KomunikatOstrzezenie(
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_tylko_raz_kopiowanie_kd")));
             n = 1;
         }
     }
@@ -126,7 +128,11 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
     struct Zajetosc
     {
         bool &flaga;
-        explicit Zajetosc(bool &f) : flaga(f) { flaga = true; }
+        explicit Zajetosc(bool &f)
+            : flaga(f)
+        {
+            flaga = true;
+        }
         ~Zajetosc() { flaga = false; }
     } zajetosc(Zajety);
 
@@ -139,7 +145,7 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
         UstawRekordWgId(Lista, wiersz.id, QStringLiteral("id"));
         if (OnCzyRekordUsuniety && OnCzyRekordUsuniety(wiersz.id)) {
             PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")),
-                           MB_ICONWARNING, HWND(Handle()));
+                MB_ICONWARNING, HWND(Handle()));
             Application->ProcessMessages();
             continue;
         }
@@ -168,8 +174,8 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
             } else if (Tpustak_child_form *kontener = UtworzOknoEdycji()) {
                 EdytujRekordWOknie(kontener, kopia, wiersz.id, wiersz.guid);
                 if (!kopia || ZnajdzForme(kontener)) {
-                    kontener->SetCaption(kopia ? TytulKopii()
-                                               : ZwrocTekstOpis(SzablonOpisu, Lista));
+                    kontener->SetCaption(
+                        kopia ? TytulKopii() : ZwrocTekstOpis(SzablonOpisu, Lista));
                     SendMessage(OknoGlowne(), WM_OKNO_TYTUL, WPARAM(kontener->Handle()), 0);
                     PowiazOknoEdycji(kontener);
                 } else {
@@ -222,17 +228,17 @@ QString Tramka_lista_vtree::ZwrocTekstOpis(const QString &szablon, TDataSet *zbi
     }
     QStringList brakujace;
     const QString wynik = ramka::fillCaptionTemplate(
-            tekst,
-            [zbior](const QString &pole) -> std::optional<QString> {
-                TField *p = zbior && !pole.isEmpty() ? zbior->FindField(pole) : nullptr;
-                if (!p)
-                    return std::nullopt;
-                return p->Text();
-            },
-            &brakujace);
+        tekst,
+        [zbior](const QString &pole) -> std::optional<QString> {
+            TField *p = zbior && !pole.isEmpty() ? zbior->FindField(pole) : nullptr;
+            if (!p)
+                return std::nullopt;
+            return p->Text();
+        },
+        &brakujace);
     for (int i = 0; i < brakujace.size(); ++i)
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::ZwrocTekstOpis"), __LINE__,
-                       QStringLiteral("CATCH"));
+            QStringLiteral("CATCH"));
     return wynik;
 }
 
@@ -269,7 +275,7 @@ TForm *Tramka_lista_vtree::ZnajdzOknoEdycji(int id, bool kopia)
 void Tramka_lista_vtree::PobierzZaznaczone(std::vector<SCheck> *wynik)
 {
     for (const TVDXIdGuid &k : ListaGrid->Get_Selected())
-        wynik->push_back(SCheck{k.id, k.guid});
+        wynik->push_back(SCheck { k.id, k.guid });
 }
 
 bool Tramka_lista_vtree::pomocClick()
@@ -391,8 +397,8 @@ void Tramka_lista_vtree::Timer1Timer(TObject *)
         && !SesjaOdtworzona) {
         SesjaOdtworzona = true;
         const QString warunek = QStringLiteral(" from sesja where id_u = ")
-                + QString::number(PobierzIdu()) + QStringLiteral(" and nazwa_dll = '") + NazwaDll
-                + QStringLiteral("'");
+            + QString::number(PobierzIdu()) + QStringLiteral(" and nazwa_dll = '") + NazwaDll
+            + QStringLiteral("'");
         auto q = ramka::ZapytanieHosta(QStringLiteral("select id_") + warunek);
         OtworzDataSet(q.get(), false);
         std::vector<int> ids;
@@ -403,15 +409,14 @@ void Tramka_lista_vtree::Timer1Timer(TObject *)
             if (id > 0)
                 otworz(id);
         q->Close();
-        q = ramka::ZapytanieHosta(QStringLiteral("select top 1 id_sesji") + warunek
-                                  + QStringLiteral(" and id_ = 0 "));
+        q = ramka::ZapytanieHosta(
+            QStringLiteral("select top 1 id_sesji") + warunek + QStringLiteral(" and id_ = 0 "));
         OtworzDataSet(q.get(), false);
         const bool jest = q->Active() && !q->IsEmpty();
         q->Close();
         if (!jest) {
             q = ramka::ZapytanieHosta(QStringLiteral("insert into sesja values ('") + NazwaDll
-                                      + QStringLiteral("', 0, ") + QString::number(PobierzIdu())
-                                      + QStringLiteral(")"));
+                + QStringLiteral("', 0, ") + QString::number(PobierzIdu()) + QStringLiteral(")"));
             WykonajZapytanie(q.get(), false);
         }
     }
@@ -433,9 +438,9 @@ void Tramka_lista_vtree::Timer1Timer(TObject *)
 // ---------------------------------------------------------------------------------------------
 // Default steps of the placements: the frame itself opens no window.
 
-void Tramka_lista_vtree::NowyRekord() {}
-void Tramka_lista_vtree::NowyRekordWZakladce(TTabSheet *) {}
-void Tramka_lista_vtree::NowyRekordWOknie(TForm *) {}
-void Tramka_lista_vtree::EdytujRekord(bool, int, const TGUID &) {}
-void Tramka_lista_vtree::EdytujRekordWZakladce(TTabSheet *, bool, int, const TGUID &) {}
-void Tramka_lista_vtree::EdytujRekordWOknie(TForm *, bool, int, const TGUID &) {}
+void Tramka_lista_vtree::NowyRekord() { }
+void Tramka_lista_vtree::NowyRekordWZakladce(TTabSheet *) { }
+void Tramka_lista_vtree::NowyRekordWOknie(TForm *) { }
+void Tramka_lista_vtree::EdytujRekord(bool, int, const TGUID &) { }
+void Tramka_lista_vtree::EdytujRekordWZakladce(TTabSheet *, bool, int, const TGUID &) { }
+void Tramka_lista_vtree::EdytujRekordWOknie(TForm *, bool, int, const TGUID &) { }

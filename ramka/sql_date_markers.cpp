@@ -11,7 +11,7 @@ namespace {
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@')
-            || c == QLatin1Char('#') || c == QLatin1Char('$');
+        || c == QLatin1Char('#') || c == QLatin1Char('$');
 }
 
 // Characters of a column reference: a name, possibly qualified ("z.data_zlec").
@@ -78,11 +78,10 @@ qsizetype findKeyword(const QString &text, const std::vector<bool> &mask, const 
 } // namespace
 
 QString replaceDateMarkers(const QString &sql, TDateTime from, TDateTime endMoment,
-                           const ParameterPrecision &precision,
-                           std::vector<DateMarkerValue> *values)
+    const ParameterPrecision &precision, std::vector<DateMarkerValue> *values)
 {
-    static const char *const kOrder[] = {"okres_od", "okres_do", "okres_od1",
-                                         "okres_do1", "okres_od2", "okres_do2"};
+    static const char *const kOrder[]
+        = { "okres_od", "okres_do", "okres_od1", "okres_do1", "okres_od2", "okres_do2" };
     QString text = sql;
     for (const char *name : kOrder) {
         const QString parameter = QString::fromLatin1(name);
@@ -102,8 +101,8 @@ QString replaceDateMarkers(const QString &sql, TDateTime from, TDateTime endMome
             value.isNumber = false;
             value.moment = endMoment;
             by = QLatin1String(" convert(datetime,'")
-                    + FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), endMoment)
-                    + QLatin1String("',120) ");
+                + FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), endMoment)
+                + QLatin1String("',120) ");
         }
         if (values)
             values->push_back(value);
@@ -123,7 +122,7 @@ QString exchangeDateColumn(const QString &sql, const QString &newColumn)
 
     // The bound: "<column> >= :okres_od", or the same with "@".
     qsizetype bound = -1;
-    for (const char *form : {">= :okres_od", ">= @okres_od"}) {
+    for (const char *form : { ">= :okres_od", ">= @okres_od" }) {
         const QString f = QString::fromLatin1(form);
         for (qsizetype at = sql.indexOf(f, clauseStart, Qt::CaseInsensitive); at >= 0;
              at = sql.indexOf(f, at + 1, Qt::CaseInsensitive)) {
@@ -145,7 +144,7 @@ QString exchangeDateColumn(const QString &sql, const QString &newColumn)
     qsizetype start = end;
     const auto stops = [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t')
-                || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\r');
+            || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\r');
     };
     while (start >= clauseStart && !stops(sql[start]))
         --start;

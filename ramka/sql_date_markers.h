@@ -16,8 +16,8 @@ struct DateMarkerValue
 {
     QString parameter; // "okres_od", "okres_do1", ...
     bool isNumber = true;
-    int number = 0;        // a day number (from) or the open-end marker 65535 / 1000000
-    TDateTime moment;      // the end moment when !isNumber
+    int number = 0; // a day number (from) or the open-end marker 65535 / 1000000
+    TDateTime moment; // the end moment when !isNumber
 };
 
 // The precision of the list's parameter of that name, or nullopt when the list has none.
@@ -29,8 +29,7 @@ using ParameterPrecision = std::function<std::optional<int>(const QString &name)
 // (precision 16), else 1000000. Only whole markers are replaced: ":okres_od" never touches
 // ":okres_od1". `values` receives what each replaced marker's parameter is to hold.
 QString replaceDateMarkers(const QString &sql, TDateTime from, TDateTime endMoment,
-                           const ParameterPrecision &precision,
-                           std::vector<DateMarkerValue> *values = nullptr);
+    const ParameterPrecision &precision, std::vector<DateMarkerValue> *values = nullptr);
 
 // Exchanges the date column that the where clause bounds with ">= :okres_od" (or ">= @okres_od")
 // for newColumn, everywhere in the where clause. Whole names only, outside string literals;

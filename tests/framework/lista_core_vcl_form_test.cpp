@@ -43,43 +43,43 @@ protected:
         czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 3, 31, 10, 0, 0, 0));
         // The module library in the host folder, its rights and its orders.
         ASSERT_EQ(::symlink(QFile::encodeName(QStringLiteral(KM_TESTMOD)).constData(),
-                            QFile::encodeName(host.FilePath(QStringLiteral("testmod.so"))).constData()),
-                  0);
-        Baza()->Execute(QStringLiteral(
-                "insert into dll (nazwa, kod) values ('testmod.dll', 'TST_TESTMOD_MOD');"
-                "create table zlecenie_test (id int primary key, guid uniqueidentifier, "
-                "numer nvarchar(30), kontrahent nvarchar(100), data_zlec datetime, "
-                "data_real datetime, kwota money, zaplacone bit)"));
+                      QFile::encodeName(host.FilePath(QStringLiteral("testmod.so"))).constData()),
+            0);
+        Baza()->Execute(
+            QStringLiteral("insert into dll (nazwa, kod) values ('testmod.dll', 'TST_TESTMOD_MOD');"
+                           "create table zlecenie_test (id int primary key, guid uniqueidentifier, "
+                           "numer nvarchar(30), kontrahent nvarchar(100), data_zlec datetime, "
+                           "data_real datetime, kwota money, zaplacone bit)"));
         // The captions of the module's columns.
         Baza()->Execute(QStringLiteral(
-                "create temp table napisy (klucz text, tresc text);"
-                "insert into napisy values ('Resstrings_IDS_Numer_zlecenia', 'Numer'), "
-                "('Resstrings_IDS_Kontrahent', 'Kontrahent'), "
-                "('Resstrings_IDS_Data_zlecenia', 'Data zlecenia'), "
-                "('Resstrings_IDS_Data_realizacji', 'Data realizacji'), "
-                "('Resstrings_IDS_Kwota', 'Kwota'), ('Resstrings_IDS_Zaplacone', 'Zapłacone');"
-                "insert into ids (identyfikator) select klucz from napisy;"
-                "insert into tlumaczenie (id_ids, id_jezyka, tresc) select i.id_ids, 1, n.tresc "
-                "from napisy n join ids i on i.identyfikator = n.klucz;"
-                "drop table napisy"));
+            "create temp table napisy (klucz text, tresc text);"
+            "insert into napisy values ('Resstrings_IDS_Numer_zlecenia', 'Numer'), "
+            "('Resstrings_IDS_Kontrahent', 'Kontrahent'), "
+            "('Resstrings_IDS_Data_zlecenia', 'Data zlecenia'), "
+            "('Resstrings_IDS_Data_realizacji', 'Data realizacji'), "
+            "('Resstrings_IDS_Kwota', 'Kwota'), ('Resstrings_IDS_Zaplacone', 'Zapłacone');"
+            "insert into ids (identyfikator) select klucz from napisy;"
+            "insert into tlumaczenie (id_ids, id_jezyka, tresc) select i.id_ids, 1, n.tresc "
+            "from napisy n join ids i on i.identyfikator = n.klucz;"
+            "drop table napisy"));
         host::Session::Instance().ReloadTexts();
         const double marzec = EncodeDate(2024, 3, 1).Val - 2;
         for (int i = 1; i <= 40; ++i)
             Baza()->Execute(QStringLiteral("insert into zlecenie_test values (%1, null, 'Z/%1', "
                                            "'Kontrahent %2', %3, %4, %5, %6)")
-                                    .arg(i)
-                                    .arg(i % 7)
-                                    .arg(marzec - i)
-                                    .arg(marzec - i + 1)
-                                    .arg(100 + i)
-                                    .arg(i % 2));
+                                .arg(i)
+                                .arg(i % 7)
+                                .arg(marzec - i)
+                                .arg(marzec - i + 1)
+                                .arg(100 + i)
+                                .arg(i % 2));
         glowne = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(glowne);
         glowne->Show();
         const TWndMethod dalej = glowne->WindowProc;
         glowne->WindowProc = [this, dalej](TMessage &m) {
             if ((m.Msg >= 0x48D && m.Msg <= 0x492) || m.Msg == 0x7EF)
-                komunikaty.push_back({m.Msg, m.WParam});
+                komunikaty.push_back({ m.Msg, m.WParam });
             dalej(m);
         };
     }
@@ -101,8 +101,8 @@ protected:
     static Tlista_core_VCL_form *JakoLista(TComponent *c)
     {
         return c && c->InheritsFrom(QStringLiteral("Tlista_core_VCL_form"))
-                ? static_cast<Tlista_core_VCL_form *>(c)
-                : nullptr;
+            ? static_cast<Tlista_core_VCL_form *>(c)
+            : nullptr;
     }
     Tlista_core_VCL_form *Lista() const
     {
@@ -124,13 +124,13 @@ TEST_F(OknoListy, OpensAsAHostChildWindowAndTellsTheHostOfItsLife)
     const HMODULE modul = Modul();
     const uintptr_t okno = Uchwyt(lista);
     // The caption goes out while the window is made; the posted announcement comes after.
-    EXPECT_EQ(komunikaty, (std::vector<Komunikat>{{0x490, okno}, {0x48E, okno}}));
+    EXPECT_EQ(komunikaty, (std::vector<Komunikat> { { 0x490, okno }, { 0x48E, okno } }));
     EXPECT_EQ(lista->FormStyle(), fsMDIChild);
     EXPECT_EQ(lista->WindowState(), wsMaximized);
     EXPECT_TRUE(lista->Visible());
     EXPECT_EQ(lista->NazwaDll, "testmod.dll");
     EXPECT_EQ(lista->UchwytModulu, reinterpret_cast<intptr_t>(modul));
-    EXPECT_EQ(glowne->Windows(), std::vector<TForm *>{lista});
+    EXPECT_EQ(glowne->Windows(), std::vector<TForm *> { lista });
     Tramka_lista_vtree *ramka = lista->Ramka;
     ASSERT_NE(ramka, nullptr);
     EXPECT_EQ(ramka->Parent(), lista);
@@ -145,7 +145,8 @@ TEST_F(OknoListy, OpensAsAHostChildWindowAndTellsTheHostOfItsLife)
     Application->ProcessMessages();
     EXPECT_EQ(Lista(), nullptr);
     EXPECT_EQ(komunikaty,
-              (std::vector<Komunikat>{{0x48F, okno}, {0x7EF, reinterpret_cast<uintptr_t>(modul)}}));
+        (std::vector<Komunikat> {
+            { 0x48F, okno }, { 0x7EF, reinterpret_cast<uintptr_t>(modul) } }));
     EXPECT_TRUE(glowne->Windows().empty());
     EXPECT_EQ(win::LibraryReferenceCount(modul), 0);
 }
@@ -174,16 +175,16 @@ TEST_F(OknoListy, AModalListTellsTheHostNothing)
     ASSERT_NE(pokaz, nullptr);
     int wierszy = -1;
     bool modalna = false;
-    km::test::ModalResponder odpowiedz(QStringLiteral("lista_zlecen_form"),
-                                       [&](vcl::modal::Window &w) {
-                                           auto *lista = JakoLista(w.Form);
-                                           if (lista && lista->Ramka) {
-                                               wierszy = lista->Ramka->Lista->RecordCount();
-                                               modalna = lista->Ramka->Modalna;
-                                               EXPECT_NE(lista->FormStyle(), fsMDIChild);
-                                           }
-                                           w.Close(mrOk);
-                                       });
+    km::test::ModalResponder odpowiedz(
+        QStringLiteral("lista_zlecen_form"), [&](vcl::modal::Window &w) {
+            auto *lista = JakoLista(w.Form);
+            if (lista && lista->Ramka) {
+                wierszy = lista->Ramka->Lista->RecordCount();
+                modalna = lista->Ramka->Modalna;
+                EXPECT_NE(lista->FormStyle(), fsMDIChild);
+            }
+            w.Close(mrOk);
+        });
     komunikaty.clear();
     pokaz(1);
     Application->ProcessMessages();

@@ -15,17 +15,18 @@ const QString kNazwaDll = QStringLiteral("testmod.dll");
 class Tlista_zlecen_frame : public Tramka_lista_vtree
 {
 public:
-    explicit Tlista_zlecen_frame(TComponent *owner) : Tramka_lista_vtree(owner)
+    explicit Tlista_zlecen_frame(TComponent *owner)
+        : Tramka_lista_vtree(owner)
     {
         SetName(QStringLiteral("lista_zlecen_frame"));
-        const auto kolumna = [this](const char *pole, const char *napis, int szerokosc,
-                                    TAlignment wyrownanie) {
-            TColumn *k = ListaGrid->Columns()->Add();
-            k->SetFieldName(QString::fromLatin1(pole));
-            k->Title()->SetCaption(QString::fromLatin1(napis));
-            k->SetWidth(szerokosc);
-            k->SetAlignment(wyrownanie);
-        };
+        const auto kolumna
+            = [this](const char *pole, const char *napis, int szerokosc, TAlignment wyrownanie) {
+                  TColumn *k = ListaGrid->Columns()->Add();
+                  k->SetFieldName(QString::fromLatin1(pole));
+                  k->Title()->SetCaption(QString::fromLatin1(napis));
+                  k->SetWidth(szerokosc);
+                  k->SetAlignment(wyrownanie);
+              };
         kolumna("czy_zaznaczono_ramka", "", 24, taLeftJustify);
         kolumna("numer", "Resstrings_IDS_Numer_zlecenia", 90, taLeftJustify);
         kolumna("kontrahent", "Resstrings_IDS_Kontrahent", 200, taLeftJustify);
@@ -37,9 +38,9 @@ public:
         KolumnaDaty = QStringLiteral("data_zlec");
         PolaKwotowe.Add(QStringLiteral("kwota"));
         Lista->SetCommandText(QStringLiteral(
-                "select id, guid, numer, kontrahent, data_zlec, data_real, kwota, zaplacone, "
-                "0 as czy_zaznaczono_ramka from zlecenie_test "
-                "where data_zlec >= :okres_od and data_zlec <= :okres_do"));
+            "select id, guid, numer, kontrahent, data_zlec, data_real, kwota, zaplacone, "
+            "0 as czy_zaznaczono_ramka from zlecenie_test "
+            "where data_zlec >= :okres_od and data_zlec <= :okres_do"));
     }
 };
 

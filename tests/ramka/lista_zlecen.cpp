@@ -13,7 +13,7 @@ namespace km::test {
 namespace {
 
 void DodajKolumne(TDBGridColumns *kolumny, const char *pole, const char *napis, int szerokosc,
-                  TAlignment wyrownanie = taLeftJustify)
+    TAlignment wyrownanie = taLeftJustify)
 {
     TColumn *k = kolumny->Add();
     k->SetFieldName(QString::fromLatin1(pole));
@@ -29,7 +29,8 @@ QString Opis(const char *krok, bool kopia, int id)
 
 } // namespace
 
-RamkaZlecen::RamkaZlecen(TComponent *owner) : Tramka_lista_vtree(owner)
+RamkaZlecen::RamkaZlecen(TComponent *owner)
+    : Tramka_lista_vtree(owner)
 {
     SetName(QStringLiteral("lista_zlecen_frame"));
     TDBGridColumns *kolumny = ListaGrid->Columns();
@@ -44,9 +45,9 @@ RamkaZlecen::RamkaZlecen(TComponent *owner) : Tramka_lista_vtree(owner)
     KolumnaDaty = QStringLiteral("data_zlec");
     PolaKwotowe.Add(QStringLiteral("kwota"));
     Lista->SetCommandText(QStringLiteral(
-            "select z.id, z.guid, z.numer, z.kontrahent, z.data_zlec, z.data_real, z.kwota, "
-            "z.zaplacone, 0 as czy_zaznaczono_ramka from zlecenie_test z "
-            "where z.data_zlec >= :okres_od and z.data_zlec <= :okres_do order by z.id"));
+        "select z.id, z.guid, z.numer, z.kontrahent, z.data_zlec, z.data_real, z.kwota, "
+        "z.zaplacone, 0 as czy_zaznaczono_ramka from zlecenie_test z "
+        "where z.data_zlec >= :okres_od and z.data_zlec <= :okres_do order by z.id"));
 }
 
 void RamkaZlecen::NowyRekord()
@@ -81,8 +82,8 @@ void RamkaZlecen::EdytujRekordWZakladce(TTabSheet *zakladka, bool kopia, int id,
         throw vcl::Exception(QStringLiteral("edycja"));
     auto *edycja = vcl::Create<OknoZlecenia>(zakladka);
     edycja->SetParent(zakladka);
-    edycja->Pokaz(Lista, kopia ? Tszablon_edycja_form::trKopia : Tszablon_edycja_form::trEdycja,
-                  true);
+    edycja->Pokaz(
+        Lista, kopia ? Tszablon_edycja_form::trKopia : Tszablon_edycja_form::trEdycja, true);
 }
 
 void RamkaZlecen::EdytujRekordWOknie(TForm *okno, bool kopia, int id, const TGUID &)
@@ -95,13 +96,13 @@ void RamkaZlecen::EdytujRekordWOknie(TForm *okno, bool kopia, int id, const TGUI
     auto *edycja = vcl::Create<OknoZlecenia>(okno);
     edycja->SetParent(okno);
     edycja->RamkaListy = this;
-    edycja->Pokaz(Lista, kopia ? Tszablon_edycja_form::trKopia : Tszablon_edycja_form::trEdycja,
-                  true);
+    edycja->Pokaz(
+        Lista, kopia ? Tszablon_edycja_form::trKopia : Tszablon_edycja_form::trEdycja, true);
 }
 
 OknoZlecenia::OknoZlecenia(TComponent *owner)
-    : Tszablon_edycja_form(owner, QStringLiteral("testmod.dll"), QStringLiteral("Resstrings_IDS_Nowy"),
-                           QStringLiteral("Resstrings_IDS_Edycja"))
+    : Tszablon_edycja_form(owner, QStringLiteral("testmod.dll"),
+        QStringLiteral("Resstrings_IDS_Nowy"), QStringLiteral("Resstrings_IDS_Edycja"))
 {
     SetName(QStringLiteral("edycja_zlecenia_form"));
 }
@@ -114,24 +115,25 @@ void ListaZlecenFixture::SetUp()
     reportModalFailuresToGTest();
     czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 3, 31, 10, 0, 0, 0));
     Baza()->Execute(QStringLiteral(
-            "create table zlecenie_test (id int primary key, guid uniqueidentifier, "
-            "numer nvarchar(30), kontrahent nvarchar(100), data_zlec datetime, data_real datetime, "
-            "kwota money, zaplacone bit)"));
+        "create table zlecenie_test (id int primary key, guid uniqueidentifier, "
+        "numer nvarchar(30), kontrahent nvarchar(100), data_zlec datetime, data_real datetime, "
+        "kwota money, zaplacone bit)"));
 
     // The captions of the test's own columns.
     Baza()->Execute(QStringLiteral(
-            "insert into ids (identyfikator) values ('Resstrings_IDS_Numer_zlecenia'), "
-            "('Resstrings_IDS_Kontrahent'), ('Resstrings_IDS_Data_zlecenia'), "
-            "('Resstrings_IDS_Data_realizacji'), ('Resstrings_IDS_Kwota'), ('Resstrings_IDS_Zaplacone');"
-            "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, "
-            "case identyfikator when 'Resstrings_IDS_Numer_zlecenia' then 'Numer' "
-            "when 'Resstrings_IDS_Kontrahent' then 'Kontrahent' "
-            "when 'Resstrings_IDS_Data_zlecenia' then 'Data zlecenia' "
-            "when 'Resstrings_IDS_Data_realizacji' then 'Data realizacji' "
-            "when 'Resstrings_IDS_Kwota' then 'Kwota' else 'Zapłacone' end "
-            "from ids where identyfikator in ('Resstrings_IDS_Numer_zlecenia', "
-            "'Resstrings_IDS_Kontrahent', 'Resstrings_IDS_Data_zlecenia', "
-            "'Resstrings_IDS_Data_realizacji', 'Resstrings_IDS_Kwota', 'Resstrings_IDS_Zaplacone')"));
+        "insert into ids (identyfikator) values ('Resstrings_IDS_Numer_zlecenia'), "
+        "('Resstrings_IDS_Kontrahent'), ('Resstrings_IDS_Data_zlecenia'), "
+        "('Resstrings_IDS_Data_realizacji'), ('Resstrings_IDS_Kwota'), "
+        "('Resstrings_IDS_Zaplacone');"
+        "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, "
+        "case identyfikator when 'Resstrings_IDS_Numer_zlecenia' then 'Numer' "
+        "when 'Resstrings_IDS_Kontrahent' then 'Kontrahent' "
+        "when 'Resstrings_IDS_Data_zlecenia' then 'Data zlecenia' "
+        "when 'Resstrings_IDS_Data_realizacji' then 'Data realizacji' "
+        "when 'Resstrings_IDS_Kwota' then 'Kwota' else 'Zapłacone' end "
+        "from ids where identyfikator in ('Resstrings_IDS_Numer_zlecenia', "
+        "'Resstrings_IDS_Kontrahent', 'Resstrings_IDS_Data_zlecenia', "
+        "'Resstrings_IDS_Data_realizacji', 'Resstrings_IDS_Kwota', 'Resstrings_IDS_Zaplacone')"));
     host::Session::Instance().ReloadTexts();
 
     glowne = vcl::Create<TForm>(Application);
@@ -141,7 +143,7 @@ void ListaZlecenFixture::SetUp()
     Application->SetMainForm(glowne);
     glowne->WindowProc = [this](TMessage &m) {
         if ((m.Msg >= 0x48D && m.Msg <= 0x492) || m.Msg == 0x7EF)
-            komunikaty.push_back(HostMessage{m.Msg, m.WParam});
+            komunikaty.push_back(HostMessage { m.Msg, m.WParam });
         m.Result = 0;
     };
     glowne->Show();
@@ -167,13 +169,13 @@ void ListaZlecenFixture::WypelnijZlecenia(int n)
         CreateGUID(guid);
         Baza()->Execute(QStringLiteral("insert into zlecenie_test values (%1, '%2', 'Z/%1', "
                                        "'Kontrahent %3', %4, %5, %6, %7)")
-                                .arg(i)
-                                .arg(GUIDToString(guid))
-                                .arg(i % 7)
-                                .arg(poczatek - i)
-                                .arg(poczatek - i + 1)
-                                .arg(100.0 + i)
-                                .arg(i % 2));
+                            .arg(i)
+                            .arg(GUIDToString(guid))
+                            .arg(i % 7)
+                            .arg(poczatek - i)
+                            .arg(poczatek - i + 1)
+                            .arg(100.0 + i)
+                            .arg(i % 2));
     }
     Baza()->CommitTrans();
 }
@@ -188,7 +190,7 @@ RamkaZlecen *ListaZlecenFixture::OtworzRamke(int uprawnienia, bool osadzony)
     ramka->SetAlign(alClient);
     okno->Show();
     ramka->Inicjalizuj(QStringLiteral("testmod.dll"), osadzony, uprawnienia,
-                       QStringLiteral("Zlecenia"), okno->Name(), false);
+        QStringLiteral("Zlecenia"), okno->Name(), false);
     return ramka;
 }
 
@@ -201,7 +203,8 @@ void ListaZlecenFixture::ZamknijRamke()
 
 void ListaZlecenFixture::Ustaw(const char *nazwa, const Variant &wartosc)
 {
-    host::Session::Instance().SetVariable(QString::fromLatin1(nazwa), QStringLiteral("ALL"), wartosc);
+    host::Session::Instance().SetVariable(
+        QString::fromLatin1(nazwa), QStringLiteral("ALL"), wartosc);
 }
 
 int ListaZlecenFixture::Licz(const QString &sql)

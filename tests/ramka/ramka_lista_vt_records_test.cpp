@@ -45,7 +45,7 @@ protected:
     {
         std::vector<TVDXIdGuid> klucze;
         for (int id : ids)
-            klucze.push_back({id, TGUID()});
+            klucze.push_back({ id, TGUID() });
         ramka->ListaGrid->Set_Selected(klucze);
     }
 };
@@ -53,7 +53,7 @@ protected:
 TEST_F(AkcjeRekordow, EditInAHostChildWindowTellsTheHostInOrderAndIsNotOpenedTwice)
 {
     OtworzRamke();
-    Zaznacz({3});
+    Zaznacz({ 3 });
     Application->ProcessMessages();
     komunikaty.clear();
 
@@ -62,8 +62,8 @@ TEST_F(AkcjeRekordow, EditInAHostChildWindowTellsTheHostInOrderAndIsNotOpenedTwi
     ASSERT_EQ(okna.size(), 1u);
     Tpustak_child_form *kontener = okna[0];
     const uintptr_t w = uintptr_t(kontener->Handle());
-    const std::vector<std::pair<unsigned, uintptr_t>> oczekiwane{
-            {WM_EDYCJA, 0}, {WM_TYTUL, w}, {WM_NOWE, w}, {WM_EDYCJA, 1}};
+    const std::vector<std::pair<unsigned, uintptr_t>> oczekiwane { { WM_EDYCJA, 0 },
+        { WM_TYTUL, w }, { WM_NOWE, w }, { WM_EDYCJA, 1 } };
     std::vector<std::pair<unsigned, uintptr_t>> otrzymane;
     for (const HostMessage &k : komunikaty) {
         // The edit window tells its caption again each time it sets it.
@@ -87,13 +87,13 @@ TEST_F(AkcjeRekordow, EditInAHostChildWindowTellsTheHostInOrderAndIsNotOpenedTwi
 TEST_F(AkcjeRekordow, ARefusedCopyClosesItsEmptyWindowWithoutACaption)
 {
     OtworzRamke();
-    Zaznacz({2});
+    Zaznacz({ 2 });
     Application->ProcessMessages();
     komunikaty.clear();
     ramka->tworzOkno = false;
     ramka->nkopiowanieClick(ramka->nkopiowanie);
     Application->ProcessMessages();
-    EXPECT_EQ(ramka->wywolania, (std::vector<QString>{"EdytujRekordWOknie 2 1"}));
+    EXPECT_EQ(ramka->wywolania, (std::vector<QString> { "EdytujRekordWOknie 2 1" }));
     EXPECT_TRUE(Kontenery().empty());
     for (const HostMessage &k : komunikaty)
         EXPECT_NE(k.msg, WM_TYTUL);
@@ -102,7 +102,7 @@ TEST_F(AkcjeRekordow, ARefusedCopyClosesItsEmptyWindowWithoutACaption)
 TEST_F(AkcjeRekordow, AModuleFailureInsideTheEditLoopLeavesTheListFree)
 {
     OtworzRamke();
-    Zaznacz({2, 4});
+    Zaznacz({ 2, 4 });
     komunikaty.clear();
     ramka->rzucaj = true;
     ramka->edycjaClick(ramka->edycja);
@@ -121,11 +121,11 @@ TEST_F(AkcjeRekordow, ModalListEditsTheFirstSelectedRowStandAlone)
     ramka->Modalna = true;
     ramka->ListaGrid->ClearSelection();
     ramka->edycjaClick(ramka->edycja);
-    Zaznacz({5, 6});
+    Zaznacz({ 5, 6 });
     ramka->nkopiowanieClick(ramka->nkopiowanie);
     ramka->nowyClick(ramka->nowy);
     EXPECT_EQ(ramka->wywolania,
-              (std::vector<QString>{"EdytujRekord 0 0", "EdytujRekord 5 1", "NowyRekord"}));
+        (std::vector<QString> { "EdytujRekord 0 0", "EdytujRekord 5 1", "NowyRekord" }));
     EXPECT_TRUE(Kontenery().empty());
 }
 
@@ -137,7 +137,7 @@ TEST_F(AkcjeRekordow, CopyingSeveralInvoicesWarnsOnceAndCopiesTheFirst)
     ramka->SetParent(okno);
     okno->Show();
     ramka->Inicjalizuj("testmod.dll", false, 1, "Faktury", okno->Name(), false);
-    Zaznacz({2, 3});
+    Zaznacz({ 2, 3 });
     int ostrzezenia = 0;
     ModalResponder odpowiedz(QStringLiteral("*"), [&ostrzezenia](vcl::modal::Window &w) {
         ++ostrzezenia;
@@ -147,7 +147,7 @@ TEST_F(AkcjeRekordow, CopyingSeveralInvoicesWarnsOnceAndCopiesTheFirst)
     EXPECT_EQ(ostrzezenia, 1);
     ASSERT_EQ(ramka->wywolania.size(), 1u);
     EXPECT_TRUE(ramka->wywolania[0].startsWith("EdytujRekordWOknie 3 1")
-                || ramka->wywolania[0].startsWith("EdytujRekordWOknie 2 1"));
+        || ramka->wywolania[0].startsWith("EdytujRekordWOknie 2 1"));
 }
 
 TEST_F(AkcjeRekordow, EditTabsOpenOncePerRecord)
@@ -165,7 +165,7 @@ TEST_F(AkcjeRekordow, EditTabsOpenOncePerRecord)
     ramka->Inicjalizuj("testmod.dll", false, 1, "Zlecenia", okno->Name(), false);
     ASSERT_EQ(ramka->Parent(), lista);
 
-    Zaznacz({4});
+    Zaznacz({ 4 });
     ramka->edycjaClick(ramka->edycja);
     ASSERT_EQ(strony->PageCount(), 2);
     EXPECT_EQ(strony->Pages(1)->Caption(), "Edycja 4");
@@ -179,7 +179,7 @@ TEST_F(AkcjeRekordow, EditTabsOpenOncePerRecord)
     ASSERT_EQ(strony->PageCount(), 3);
     EXPECT_EQ(strony->Pages(2)->Caption(), "Nowy");
     EXPECT_EQ(ramka->wywolania,
-              (std::vector<QString>{"EdytujRekordWZakladce 4 0", "NowyRekordWZakladce"}));
+        (std::vector<QString> { "EdytujRekordWZakladce 4 0", "NowyRekordWZakladce" }));
 }
 
 TEST_F(AkcjeRekordow, CaptionTemplateTakesFieldTextsOnce)
@@ -188,8 +188,8 @@ TEST_F(AkcjeRekordow, CaptionTemplateTakesFieldTextsOnce)
     OtworzRamke();
     ramka->SzablonOpisu = QStringLiteral("Zlecenie %numer / %kontrahent");
     ramka->UstawRekord(3, QStringLiteral("id"));
-    EXPECT_EQ(ramka->ZwrocTekstOpis(ramka->SzablonOpisu, ramka->Lista),
-              "Zlecenie %numer / Kontrahent 3");
+    EXPECT_EQ(
+        ramka->ZwrocTekstOpis(ramka->SzablonOpisu, ramka->Lista), "Zlecenie %numer / Kontrahent 3");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,7 +209,9 @@ protected:
     int Wierszy(int id)
     {
         return Licz(QStringLiteral("select count(*) from sesja where nazwa_dll = 'testmod.dll' "
-                                   "and id_u = %1 and id_ = %2").arg(idU).arg(id));
+                                   "and id_u = %1 and id_ = %2")
+                        .arg(idU)
+                        .arg(id));
     }
     int idU = 0;
 };
@@ -218,13 +220,14 @@ TEST_F(Sesja, WindowsOpenAtTheLastClosingOpenAgain)
 {
     Baza()->Execute(QStringLiteral("insert into sesja values ('testmod.dll', 3, %1); "
                                    "insert into sesja values ('testmod.dll', 5, %1); "
-                                   "insert into sesja values ('inny.dll', 6, %1)").arg(idU));
+                                   "insert into sesja values ('inny.dll', 6, %1)")
+                        .arg(idU));
     OtworzRamke();
     EXPECT_TRUE(ramka->wywolania.empty());
     czas->advance(300);
     Application->ProcessMessages();
     EXPECT_EQ(ramka->wywolania,
-              (std::vector<QString>{"EdytujRekordWOknie 3 0", "EdytujRekordWOknie 5 0"}));
+        (std::vector<QString> { "EdytujRekordWOknie 3 0", "EdytujRekordWOknie 5 0" }));
     EXPECT_EQ(Wierszy(0), 1); // the list's marker
 
     ramka->odswiezClick(nullptr); // a refresh reopens nothing
@@ -250,7 +253,8 @@ TEST_F(Sesja, ClosingRemovesTheRowsUnlessBothSaveSettingsKeepThem)
     OtworzRamke();
     czas->advance(300);
     ZamknijRamke();
-    EXPECT_EQ(Licz(QStringLiteral("select count(*) from sesja where nazwa_dll = 'testmod.dll'")), 0);
+    EXPECT_EQ(
+        Licz(QStringLiteral("select count(*) from sesja where nazwa_dll = 'testmod.dll'")), 0);
 
     OtworzRamke(); // nothing left to reopen
     czas->advance(300);
@@ -275,7 +279,7 @@ TEST_F(Sesja, AnOpenEditWindowRegistersItselfAndGoesWithItsWindow)
     Ustaw("cb_save_session_closing", false);
     OtworzRamke();
     czas->advance(300);
-    Zaznacz({4});
+    Zaznacz({ 4 });
     ramka->edycjaClick(ramka->edycja);
     Application->ProcessMessages();
     EXPECT_EQ(Wierszy(4), 1);
@@ -317,28 +321,31 @@ TEST_F(Malowanie, CheckColumnsShowYesNoOrGlyphs)
     };
     const QChar wl(0xF0FE), wyl(0xF06F);
     const Przypadek przypadki[] = {
-            {true, false, 1, "Tak", false},  {true, false, 2, "Nie", false},
-            {true, false, 3, "Nie", false},  {true, true, 3, "", false},
-            {false, false, 1, wl, true},     {false, false, 2, wyl, true},
-            {false, false, 3, wyl, true},
+        { true, false, 1, "Tak", false },
+        { true, false, 2, "Nie", false },
+        { true, false, 3, "Nie", false },
+        { true, true, 3, "", false },
+        { false, false, 1, wl, true },
+        { false, false, 2, wyl, true },
+        { false, false, 3, wyl, true },
     };
     for (const Przypadek &p : przypadki) {
         ramka->TrybTakNie = p.takNie;
         ramka->PustyDlaNull = p.pustyDlaNull;
         bool symbol = !p.symbol;
         EXPECT_EQ(ramka->TekstPolaZaznaczenia(Wezel(p.id), Kolumna("zaplacone"), symbol), p.tekst)
-                << p.id << " " << p.takNie << p.pustyDlaNull;
+            << p.id << " " << p.takNie << p.pustyDlaNull;
         EXPECT_EQ(symbol, p.symbol);
     }
     // The selection column: an arrow for a row with a key, a blank once its node is checked.
     bool symbol = false;
     EXPECT_EQ(ramka->TekstPolaZaznaczenia(Wezel(1), Kolumna("czy_zaznaczono_ramka"), symbol),
-              QString(QChar(0x00E8)));
+        QString(QChar(0x00E8)));
     ramka->ListaGrid->SetCheckState(Wezel(1), csCheckedNormal);
     EXPECT_EQ(ramka->TekstPolaZaznaczenia(Wezel(1), Kolumna("czy_zaznaczono_ramka"), symbol), " ");
     ramka->KwadratyZaznaczenia = true;
     EXPECT_EQ(ramka->TekstPolaZaznaczenia(Wezel(2), Kolumna("czy_zaznaczono_ramka"), symbol),
-              QString(wl));
+        QString(wl));
 }
 
 TEST_F(Malowanie, CutTextsAreRememberedForHints)
@@ -404,7 +411,6 @@ TEST_F(Malowanie, TypingFindsTheFirstRowStartingWithTheText)
     QChar zero = QLatin1Char('0');
     ramka->ListaGridKeyPress(siatka, zero);
     EXPECT_EQ(siatka->GetNodeData(siatka->GetFirstSelected())->id, 10);
-
 }
 
 } // namespace

@@ -27,12 +27,15 @@ protected:
     }
     void Loguj() { Baza()->SetStatementLogging(true); }
     int Wiersze() { return ramka->Lista->Active() ? ramka->Lista->RecordCount() : -1; }
-    int Kod() { return int(reinterpret_cast<intptr_t>(
-                ramka->zakres_dat->Items()->Objects(ramka->zakres_dat->ItemIndex()))); }
+    int Kod()
+    {
+        return int(reinterpret_cast<intptr_t>(
+            ramka->zakres_dat->Items()->Objects(ramka->zakres_dat->ItemIndex())));
+    }
     void Wybierz(int kod)
     {
         ramka->zakres_dat->SetItemIndex(
-                ramka->zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(kod))));
+            ramka->zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(kod))));
         ramka->zakres_datChange(ramka->zakres_dat);
     }
 };
@@ -54,9 +57,11 @@ TEST_F(RamkaListy, OpensWithTheDefaultRangeWrittenIntoItsSql)
     ASSERT_EQ(sql.size(), 1);
     const int od = int(EncodeDate(2023, 4, 1).Val) - 2;
     // The designed date column (a field name) stands in the where clause.
-    EXPECT_TRUE(sql[0].contains(QStringLiteral("where data_zlec >= %1 and data_zlec <= 1000000").arg(od)))
-            << sql[0].toStdString();
-    EXPECT_EQ(Wiersze(), Licz("select count(*) from zlecenie_test where data_zlec >= " + QString::number(od)));
+    EXPECT_TRUE(
+        sql[0].contains(QStringLiteral("where data_zlec >= %1 and data_zlec <= 1000000").arg(od)))
+        << sql[0].toStdString();
+    EXPECT_EQ(Wiersze(),
+        Licz("select count(*) from zlecenie_test where data_zlec >= " + QString::number(od)));
     EXPECT_TRUE(ramka->Zaladowano);
     EXPECT_FALSE(ramka->Zajety);
     // Closed again, the list keeps its markers for the next open.
@@ -75,9 +80,9 @@ TEST_F(RamkaListy, EndDateRunsToTheEndOfItsDayOrMonth)
     ramka->odswiezClick(nullptr);
     QStringList sql = Zapytania();
     ASSERT_FALSE(sql.isEmpty());
-    EXPECT_TRUE(sql.last().contains(QLatin1String(
-            ">= 45290 and data_zlec <=  convert(datetime,'2024-02-15 23:59:59',120) ")))
-            << sql.last().toStdString();
+    EXPECT_TRUE(sql.last().contains(
+        QLatin1String(">= 45290 and data_zlec <=  convert(datetime,'2024-02-15 23:59:59',120) ")))
+        << sql.last().toStdString();
     EXPECT_EQ(Wiersze(), 26); // orders of 2024-01-21 to 2024-02-15
 
     ramka->okres_do->SetView(dvMonth);
@@ -86,7 +91,7 @@ TEST_F(RamkaListy, EndDateRunsToTheEndOfItsDayOrMonth)
     sql = Zapytania();
     ASSERT_FALSE(sql.isEmpty());
     EXPECT_TRUE(sql.last().contains(QLatin1String("convert(datetime,'2024-02-29 23:59:51',120)")))
-            << sql.last().toStdString();
+        << sql.last().toStdString();
 }
 
 TEST_F(RamkaListy, RightsShowInTheStatusBarAndGateNewAndDelete)
@@ -94,13 +99,15 @@ TEST_F(RamkaListy, RightsShowInTheStatusBarAndGateNewAndDelete)
     WypelnijZlecenia(5);
     Ustaw("upr_usun_rekord", true);
     OtworzRamke(0);
-    EXPECT_EQ(ramka->StatusBar->Panels()->Items(3)->Text(), QStringLiteral("Tryb: \"Tylko do odczytu\""));
+    EXPECT_EQ(
+        ramka->StatusBar->Panels()->Items(3)->Text(), QStringLiteral("Tryb: \"Tylko do odczytu\""));
     EXPECT_FALSE(ramka->nowy->Enabled());
     EXPECT_FALSE(ramka->usun->Enabled());
     EXPECT_TRUE(ramka->edycja->Enabled());
 
     ramka->Inicjalizuj(QStringLiteral("testmod.dll"), false, -1, QString(), QString(), false);
-    EXPECT_EQ(ramka->StatusBar->Panels()->Items(3)->Text(), QStringLiteral("Tryb: \"Tylko do odczytu\""));
+    EXPECT_EQ(
+        ramka->StatusBar->Panels()->Items(3)->Text(), QStringLiteral("Tryb: \"Tylko do odczytu\""));
     EXPECT_TRUE(ramka->nowy->Enabled());
     EXPECT_TRUE(ramka->usun->Enabled());
     // A second set-up only reopened: the title, library and layout key stay.
@@ -112,7 +119,7 @@ TEST_F(RamkaListy, EmbeddedListHidesItsFileToolsAndNeverOpensTabs)
 {
     WypelnijZlecenia(5);
     OtworzRamke(1, true);
-    for (TToolButton *b : {ramka->zapisz, ramka->podglad, ramka->widoczne, ramka->usunfiltry})
+    for (TToolButton *b : { ramka->zapisz, ramka->podglad, ramka->widoczne, ramka->usunfiltry })
         EXPECT_FALSE(b->Visible()) << b->Name().toStdString();
     EXPECT_FALSE(ramka->EdycjaWZakladkach);
     EXPECT_TRUE(ramka->WidocznoscPrzyciskow.empty());
@@ -129,7 +136,7 @@ TEST_F(RamkaListy, RefreshKeepsTopRowSelectionAndFocusedColumn)
     ASSERT_EQ(Wiersze(), 500);
     TVDXVirtualDBGrid *siatka = ramka->ListaGrid;
     siatka->SetTopNode(siatka->NodeAt(200));
-    siatka->Set_Selected({{210, TGUID()}, {220, TGUID()}});
+    siatka->Set_Selected({ { 210, TGUID() }, { 220, TGUID() } });
     siatka->SetFocusedColumn(2);
 
     ramka->odswiezClick(nullptr);
@@ -138,7 +145,7 @@ TEST_F(RamkaListy, RefreshKeepsTopRowSelectionAndFocusedColumn)
     for (const TVDXIdGuid &k : siatka->Get_Selected())
         ids.push_back(k.id);
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<int>{210, 220}));
+    EXPECT_EQ(ids, (std::vector<int> { 210, 220 }));
     EXPECT_EQ(siatka->FocusedColumn(), 2);
 
     // Shrunk below the old top row: scrolled to the last row, as far as the grid scrolls.
@@ -146,8 +153,8 @@ TEST_F(RamkaListy, RefreshKeepsTopRowSelectionAndFocusedColumn)
     ramka->odswiezClick(nullptr);
     ASSERT_EQ(siatka->RootNodeCount(), 150u);
     EXPECT_GT(siatka->TopNode()->Index, 100u);
-    EXPECT_LE(siatka->GetDisplayRect(siatka->GetLast(), NoColumn, false).Bottom,
-              siatka->ClientHeight());
+    EXPECT_LE(
+        siatka->GetDisplayRect(siatka->GetLast(), NoColumn, false).Bottom, siatka->ClientHeight());
 }
 
 TEST_F(RamkaListy, FailedRefreshLeavesTheListUsableAndClosable)
@@ -155,7 +162,7 @@ TEST_F(RamkaListy, FailedRefreshLeavesTheListUsableAndClosable)
     WypelnijZlecenia(20);
     OtworzRamke();
     ado::faults::failNext(host.FilePath(QStringLiteral("baza/KolmarMDF.db")), 50, 208, "42S02",
-                          QStringLiteral("no such table"));
+        QStringLiteral("no such table"));
     vcl::modal::SetResponder(QStringLiteral("*"), [](vcl::modal::Window &w) { w.Close(mrOk); });
     ramka->odswiezClick(nullptr);
     ado::faults::clearAll();
@@ -220,7 +227,7 @@ TEST_F(RamkaListy, DateKindExchangesTheBoundColumnInTheSql)
     OtworzRamke();
     ASSERT_EQ(ramka->ktora_data->Items()->Count(), 2);
     EXPECT_TRUE(ramka->ktora_data->Visible());
-    EXPECT_EQ(ramka->PolaDat.ToStringList(), (QStringList{"data_zlec", "data_real"}));
+    EXPECT_EQ(ramka->PolaDat.ToStringList(), (QStringList { "data_zlec", "data_real" }));
     Loguj();
     ramka->ktora_data->SetItemIndex(1);
     ramka->ktora_data->OnChange(ramka->ktora_data);
@@ -251,8 +258,6 @@ TEST_F(RamkaListy, PickersKeepTheRangeInOrder)
     EXPECT_EQ(ramka->okres_od->Date().Val, EncodeDate(2024, 3, 1).Val);
 }
 
-
-
 // ---------------------------------------------------------------------------------------------
 // Layout storage
 
@@ -264,9 +269,10 @@ protected:
         RamkaListy::SetUp();
         WypelnijZlecenia(30);
         // The widths of this list and user were fitted once already.
-        Baza()->Execute(QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) "
-                                       "values('lista_zlecen_form_', '1', 'ramka_lista_fr', %1, NULL)")
-                                .arg(host::Session::Instance().UserId()));
+        Baza()->Execute(
+            QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) "
+                           "values('lista_zlecen_form_', '1', 'ramka_lista_fr', %1, NULL)")
+                .arg(host::Session::Instance().UserId()));
     }
     QStringList Kolumny()
     {
@@ -282,12 +288,13 @@ protected:
     }
     int Wierszy(const char *typ)
     {
-        return Licz(QStringLiteral("select count(*) from ust_form where typ = '%1' and "
-                                   "formularz = 'lista_zlecen_form' and kod_dll = 'TST_TESTMOD_MOD'")
-                            .arg(QLatin1String(typ)));
+        return Licz(
+            QStringLiteral("select count(*) from ust_form where typ = '%1' and "
+                           "formularz = 'lista_zlecen_form' and kod_dll = 'TST_TESTMOD_MOD'")
+                .arg(QLatin1String(typ)));
     }
-    const QStringList kProjekt{"czy_zaznaczono_ramka", "numer", "kontrahent", "data_zlec",
-                               "data_real", "kwota", "zaplacone"};
+    const QStringList kProjekt { "czy_zaznaczono_ramka", "numer", "kontrahent", "data_zlec",
+        "data_real", "kwota", "zaplacone" };
 };
 
 TEST_F(UkladListy, ColumnsSortAndRangeComeBackAtTheNextOpening)
@@ -309,12 +316,15 @@ TEST_F(UkladListy, ColumnsSortAndRangeComeBackAtTheNextOpening)
 
     EXPECT_EQ(Wierszy("TColumn"), 6); // every column but the check column
     EXPECT_EQ(Wierszy("TFilterCollector"), 1);
-    EXPECT_EQ(Licz("select count(*) from ust_form where typ = 'TDateTimePicker' and nazwa = 'okres' "
-                   "and kolejnosc = 0 and data_od is not null and data_do is not null"), 1);
+    EXPECT_EQ(
+        Licz("select count(*) from ust_form where typ = 'TDateTimePicker' and nazwa = 'okres' "
+             "and kolejnosc = 0 and data_od is not null and data_do is not null"),
+        1);
 
     OtworzRamke();
-    EXPECT_EQ(Kolumny(), (QStringList{"czy_zaznaczono_ramka", "numer", "kwota", "kontrahent",
-                                       "data_zlec", "data_real", "zaplacone"}));
+    EXPECT_EQ(Kolumny(),
+        (QStringList { "czy_zaznaczono_ramka", "numer", "kwota", "kontrahent", "data_zlec",
+            "data_real", "zaplacone" }));
     EXPECT_EQ(Kolumna("kontrahent")->Width(), 260);
     EXPECT_FALSE(Kolumna("data_real")->Visible());
     EXPECT_EQ(Kolumna("numer")->Title()->Caption(), "Numer");
@@ -335,23 +345,24 @@ TEST_F(UkladListy, StoredColumnsMeetTheDesign)
 {
     const auto wiersz = [this](const char *nazwa, int kolejnosc, int szer) {
         Baza()->Execute(QStringLiteral(
-                "insert into ust_form (formularz, id_u, kod_dll, typ, nazwa, menu, kolejnosc, napis, "
-                "czy_widoczny, szerokosc, wyrownanie) values ('lista_zlecen_form', %1, "
-                "'TST_TESTMOD_MOD', 'TColumn', '%2', 'lista_zlecen_frame', %3, 'Resstrings_IDS_Kwota', "
-                "1, %4, 1)")
-                                .arg(host::Session::Instance().UserId())
-                                .arg(QLatin1String(nazwa))
-                                .arg(kolejnosc)
-                                .arg(szer));
+            "insert into ust_form (formularz, id_u, kod_dll, typ, nazwa, menu, kolejnosc, napis, "
+            "czy_widoczny, szerokosc, wyrownanie) values ('lista_zlecen_form', %1, "
+            "'TST_TESTMOD_MOD', 'TColumn', '%2', 'lista_zlecen_frame', %3, 'Resstrings_IDS_Kwota', "
+            "1, %4, 1)")
+                            .arg(host::Session::Instance().UserId())
+                            .arg(QLatin1String(nazwa))
+                            .arg(kolejnosc)
+                            .arg(szer));
     };
     wiersz("kwota", 0, 80);
-    wiersz("usunieta", 1, 80);     // a column the list no longer has
+    wiersz("usunieta", 1, 80); // a column the list no longer has
     wiersz("kontrahent", 2, 5000); // wider than the grid
     OtworzRamke();
     // Stored order first, the check column in front, designed columns missing from the store at
     // the end in their designed order.
-    EXPECT_EQ(Kolumny(), (QStringList{"czy_zaznaczono_ramka", "kwota", "kontrahent", "numer",
-                                       "data_zlec", "data_real", "zaplacone"}));
+    EXPECT_EQ(Kolumny(),
+        (QStringList { "czy_zaznaczono_ramka", "kwota", "kontrahent", "numer", "data_zlec",
+            "data_real", "zaplacone" }));
     EXPECT_EQ(Kolumna("kwota")->Width(), 80 + 21);
     EXPECT_LT(Kolumna("kontrahent")->Width(), 1000);
     EXPECT_GE(Kolumna("kontrahent")->Width(), ramka->ListaGrid->ClientWidth() - 10);
@@ -412,7 +423,7 @@ TEST_F(RamkaListy, WidthsAreFittedOncePerListAndUser)
     OtworzRamke();
     EXPECT_EQ(Licz("select count(*) from ustawienia where co = 'lista_zlecen_form_' and "
                    "kod = 'ramka_lista_fr'"),
-              1);
+        1);
     TColumn *kontrahent = ramka->ListaGrid->Columns()->ColumnByFieldName("kontrahent");
     TCanvas plotno;
     UstawCzcionkeListy(plotno.Font());
