@@ -38,6 +38,8 @@ const std::vector<SchemaPart> &Parts()
         { "ramka", Database::Main, { ":/hostdb/sql/ramka_schema.sql" }, ":/hostdb/sql/ramka_demo.sql" },
         { "dokumenty", Database::Main, { ":/hostdb/sql/dokumenty_schema.sql" },
             ":/hostdb/sql/dokumenty_demo.sql" },
+        { "edycja", Database::Main, { ":/hostdb/sql/edycja_schema.sql" },
+            ":/hostdb/sql/edycja_demo.sql" },
     };
     return parts;
 }
