@@ -70,12 +70,12 @@ TCustomImageList *ListaObrazowGlownego(const QString &nazwa)
     return glowne ? qobject_cast<TCustomImageList *>(glowne->FindComponent(nazwa)) : nullptr;
 }
 
-void UstawPrzycisk(TButton *przycisk, const QString &nazwa, const QString &podpis, int szerokosc,
-                   const QString &podpowiedz)
+void UstawPrzycisk(TButton *przycisk, const QString &nazwa, const QString &podpis, int lewa,
+                   int szerokosc, const QString &podpowiedz)
 {
     przycisk->SetName(nazwa);
     przycisk->SetCaption(podpis);
-    przycisk->SetBounds(0, 0, szerokosc, 25);
+    przycisk->SetBounds(lewa, 0, szerokosc, 25);
     przycisk->SetHint(podpowiedz);
 }
 
@@ -158,46 +158,47 @@ Tszablon_edycja_form::Tszablon_edycja_form(TComponent *Owner, const QString &naz
     BlueButton_NewToolBarBack->SetHeight(28);
     BlueButton_NewToolBarBack->SetAlign(alBottom);
 
+    // Tool bars align to the top unless told otherwise: their places are set first.
     NewToolBarFront = new TToolBar(this);
     NewToolBarFront->SetName(QStringLiteral("NewToolBarFront"));
+    NewToolBarFront->SetAlign(alRight);
     NewToolBarFront->SetParent(BlueButton_NewToolBarBack);
     NewToolBarFront->SetButtonWidth(76);
     NewToolBarFront->SetButtonHeight(25);
     NewToolBarFront->SetShowCaptions(true);
     NewToolBarFront->SetColor(TColor(16446961));
     NewToolBarFront->SetWidth(112 + 88 + 112);
-    NewToolBarFront->SetAlign(alRight);
 
+    // The bar lays its buttons out by their Left: each takes its place before it joins.
     zapisz_zamknij = new TButton(this);
-    zapisz_zamknij->SetParent(NewToolBarFront);
     UstawPrzycisk(zapisz_zamknij, QStringLiteral("zapisz_zamknij"),
-                  QStringLiteral("Zapisz i zamknij"), 112,
+                  QStringLiteral("Zapisz i zamknij"), 0, 112,
                   QStringLiteral("Zapisz zmiany i zamknij formularz | Zapisuje zmiany i zamyka "
                                  "formularz (CTRL+W)"));
+    zapisz_zamknij->SetParent(NewToolBarFront);
     zapisz = new TButton(this);
-    zapisz->SetParent(NewToolBarFront);
-    UstawPrzycisk(zapisz, QStringLiteral("zapisz"), QStringLiteral("Zapisz"), 88,
+    UstawPrzycisk(zapisz, QStringLiteral("zapisz"), QStringLiteral("Zapisz"), 112, 88,
                   QStringLiteral("Zapisz zmiany | Zapisuje zmiany bez zamykania formularza "
                                  "(CTRL+S)"));
-    zapisz->SetLeft(112);
+    zapisz->SetParent(NewToolBarFront);
     zapisz_nast = new TButton(this);
-    zapisz_nast->SetParent(NewToolBarFront);
     UstawPrzycisk(zapisz_nast, QStringLiteral("zapisz_nast"), QStringLiteral("Zapisz i następny"),
-                  112,
+                  200, 112,
                   QStringLiteral("Zapisz zmiany i dodaj następny rekord | Zapisywanie zmian i "
                                  "dodawanie następnego rekordu"));
-    zapisz_nast->SetLeft(200);
+    zapisz_nast->SetParent(NewToolBarFront);
 
     NewToolBarFrontAdditional = new TToolBar(this);
     NewToolBarFrontAdditional->SetName(QStringLiteral("NewToolBarFrontAdditional"));
+    NewToolBarFrontAdditional->SetAlign(alClient);
     NewToolBarFrontAdditional->SetParent(BlueButton_NewToolBarBack);
     NewToolBarFrontAdditional->SetButtonWidth(30);
     NewToolBarFrontAdditional->SetButtonHeight(29);
     NewToolBarFrontAdditional->SetColor(TColor(16446961));
-    NewToolBarFrontAdditional->SetAlign(alClient);
 
     ToolBarToDeleteInNewVer = new TToolBar(this);
     ToolBarToDeleteInNewVer->SetName(QStringLiteral("ToolBarToDeleteInNewVer"));
+    ToolBarToDeleteInNewVer->SetAlign(alNone);
     ToolBarToDeleteInNewVer->SetParent(NewToolBarFrontAdditional);
     ToolBarToDeleteInNewVer->SetVisible(false);
     ToolBarToDeleteInNewVer->SetEnabled(false);

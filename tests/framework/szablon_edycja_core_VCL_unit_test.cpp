@@ -15,7 +15,9 @@
 #include "tests/framework/test_item.h"
 #include "tests/support/host_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,11 +32,18 @@ public:
     OknoObiektu(KontekstVCL *kontekst, TRozObiekt *obiekt)
         : Tszablon_edycja_core_VCL(kontekst, QStringLiteral("testmod.dll"), obiekt)
     {
+        for (const auto &[tekst, gora] : {std::pair{"Nazwa", 22}, std::pair{"Kwota", 52}}) {
+            auto *etykieta = new TLabel(this);
+            etykieta->SetParent(GroupBox1);
+            etykieta->SetCaption(QLatin1String(tekst));
+            etykieta->SetBounds(16, gora + 3, 60, 15);
+        }
         nazwa = new TVDXEdit(this);
         nazwa->SetParent(GroupBox1);
+        nazwa->SetBounds(90, 22, 240, 21);
         kwota = new TVDXEdit(this);
         kwota->SetParent(GroupBox1);
-        kwota->SetTop(30);
+        kwota->SetBounds(90, 52, 100, 21);
         dodatkowy = new TToolButton(this);
         dodatkowy->SetName(QStringLiteral("dodatkowy"));
         dodatkowy->SetParent(NewToolBarFrontAdditional);
@@ -353,6 +362,22 @@ TEST_F(OknoObiektuTest, AWindowClosedWhileItsRefreshIsPendingIsNotRefreshed)
     EXPECT_EQ(km::test::StoredTestItem(Baza(), 1, QStringLiteral("nazwa")).toString(),
               QStringLiteral("Pierwszy"));
     EXPECT_EQ(lista->Size(), 2);
+}
+
+// The edit window as the user sees it, changed and ready to save, written for a look.
+TEST_F(OknoObiektuTest, Screenshot)
+{
+    OknoObiektu *okno = Otworz(Element(2));
+    kontener->SetCaption(okno->Caption());
+    const int przed = okno->odswiezenia;
+    okno->kwota->SetText(QStringLiteral("25"));
+    Odswiezone(okno, przed);
+    Application->ProcessMessages();
+    const QImage obraz = kontener->Widget()->grab().toImage();
+    EXPECT_FALSE(obraz.isNull());
+    QDir().mkpath(QStringLiteral(KM_SCREENSHOT_DIR));
+    EXPECT_TRUE(obraz.save(QStringLiteral(KM_SCREENSHOT_DIR "/okno_edycji_obiektu.png")));
+    vcl::Free(okno);
 }
 
 } // namespace
