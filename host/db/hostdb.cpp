@@ -101,6 +101,20 @@ public:
         return value;
     }
 
+    // A journal-mode change is refused at once, without the busy wait, while another
+    // connection turns the file to WAL: it is tried again for as long as the busy wait lasts.
+    void ExecWhileBusy(const QByteArray &sql, const char *what)
+    {
+        for (int proba = 0;; ++proba) {
+            const int rc = sqlite3_exec(db_.get(), sql.constData(), nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                return;
+            if ((rc & 0xFF) != SQLITE_BUSY || proba >= 3000)
+                Fail(what);
+            sqlite3_sleep(10);
+        }
+    }
+
     void Rollback() { sqlite3_exec(db_.get(), "rollback", nullptr, nullptr, nullptr); }
 
     [[noreturn]] void Fail(const char *what)
@@ -121,7 +135,7 @@ bool Prepare(const QString &path, Database database)
     QDir().mkpath(QFileInfo(path).absolutePath());
     Session session(path);
     // Every connection of the data layer works in WAL mode; the mode stays with the file.
-    session.Exec("pragma journal_mode = wal", "journal mode");
+    session.ExecWhileBusy("pragma journal_mode = wal", "journal mode");
     session.Exec("begin immediate", "begin");
     try {
         // Decided under the write lock: of several processes preparing at once, one creates.
