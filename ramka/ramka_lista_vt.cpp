@@ -871,6 +871,9 @@ void Tramka_lista_vtree::OtworzListe()
         return;
     okres_od->SetDate(doDnia - 30);
     Application->ProcessMessages();
+    // The open may have been repaired with the long range meanwhile: the short one is asked for.
+    if (Lista->Active())
+        AnulujLadowanie(true);
     OtworzDataSet(Lista, false);
     if (!Lista->Active())
         Zajety = false;
@@ -893,7 +896,12 @@ void Tramka_lista_vtree::ListaBeforeOpen(TDataSet *)
         uzupelnijRodzajeDat();
 
     if (Lista->CommandType() == cmdText) {
+        // An open that failed left its literal dates in the text (no close put the markers
+        // back): the text with markers is the one to start from, or the range is lost for good.
+        if (!tekstZDatami_.isEmpty() && Lista->CommandText() == tekstZDatami_)
+            Lista->SetCommandText(TekstZapytania);
         TekstZapytania = Lista->CommandText();
+        tekstZDatami_.clear();
         if (!SzablonZapytania.isEmpty())
             Lista->SetCommandText(SzablonZapytania);
         if (pPanelFiltry->Visible()) {
@@ -958,12 +966,14 @@ void Tramka_lista_vtree::podstawZnacznikiDat()
     }
     if (nowy != tekst)
         Lista->SetCommandText(nowy);
+    tekstZDatami_ = Lista->CommandText();
 }
 
 void Tramka_lista_vtree::ListaAfterClose(TDataSet *)
 {
     if (!TekstZapytania.isEmpty())
         Lista->SetCommandText(TekstZapytania);
+    tekstZDatami_.clear();
 }
 
 void Tramka_lista_vtree::ListaAfterOpen(TDataSet *)

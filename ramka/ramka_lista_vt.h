@@ -512,6 +512,8 @@ private:
     bool zapiszPlik(bool csv, const QString &sciezka);
     void ustawKoniecOkresu();
     void uzupelnijRodzajeDat();
+    // The command text as the last open sent it, with the date range in place of the markers.
+    QString tekstZDatami_;
     // The data fields of the last open: name and type.
     std::vector<std::pair<QString, TFieldType>> polaListy_;
     void podstawZnacznikiDat();

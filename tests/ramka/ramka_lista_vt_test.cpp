@@ -5,6 +5,8 @@
 #include "platform/ado/faults.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace km::test;
@@ -465,6 +467,87 @@ TEST_F(RamkaListy, FormsOwnCloseHandlerRunsOnceAndComesBackWhenTheFrameGoes)
     okno->Show();
     okno->Close(); // no destroyed frame in the way
     EXPECT_EQ(zamkniec, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RamkaListy, ATimedOutLongRangeIsOfferedTheLastThirtyDays)
+{
+    WypelnijZlecenia(60); // 2024-02-29 back to 2023-12-31
+    OtworzRamke();
+    Wybierz(ramka::kPresetOwn);
+    const QString baza = host.FilePath(QStringLiteral("baza/KolmarMDF.db"));
+    int pytania = 0;
+    ModalResponder odpowiedz(QStringLiteral("*"), [&pytania](vcl::modal::Window &w) {
+        ++pytania;
+        w.Close(mrYes);
+    });
+
+    // 31 days: not shortened, nobody asked.
+    ramka->okres_od->SetDate(EncodeDate(2024, 1, 30));
+    ramka->okres_do->SetDate(EncodeDate(2024, 3, 1));
+    ado::faults::failNext(baza, 1, 0, "HYT00", QStringLiteral("Query timeout expired"));
+    ramka->odswiezClick(nullptr);
+    EXPECT_EQ(pytania, 0);
+    EXPECT_EQ(ramka->okres_od->Date().Val, EncodeDate(2024, 1, 30).Val);
+
+    // 32 days: asked once; Yes leaves the 30 days up to the old end.
+    ramka->Lista->Close();
+    ramka->okres_od->SetDate(EncodeDate(2024, 1, 29));
+    ado::faults::failNext(baza, 1, 0, "HYT00", QStringLiteral("Query timeout expired"));
+    ramka->odswiezClick(nullptr);
+    EXPECT_EQ(pytania, 1);
+    EXPECT_EQ(ramka->okres_od->Date().Val, EncodeDate(2024, 1, 31).Val);
+    EXPECT_EQ(Wiersze(), 30); // 2024-01-31 to 2024-02-29
+    EXPECT_FALSE(ramka->Zajety);
+}
+
+TEST_F(RamkaListy, ColoursComeFromTheSettingsThenFromKoloryIni)
+{
+    QFile ini(host.FilePath(QStringLiteral("kolory.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Listy]\r\nlista_zaznaczone=255\r\nlista_niezaznaczony_pom=abc\r\n");
+    ini.close();
+    OtworzRamke();
+    EXPECT_EQ(ramka->KoloryListy.zaznaczone, 255); // the file wins
+    EXPECT_EQ(ramka->KoloryListy.niezaznaczonyPom, 15394017); // not a number: the setting
+    EXPECT_EQ(ramka->KoloryListy.czcionkaZaznaczona, 16777215); // no key in the file
+    EXPECT_EQ(
+        ramka->KoloryListy.naglowekFiltrNieaktywny2, ramka->KoloryListy.naglowekFiltrNieaktywny);
+    EXPECT_EQ(ramka->ListaGrid->FixedColor(), ramka->KoloryListy.naglowekNiezaznaczony);
+}
+
+TEST_F(RamkaListy, StoredRangeInThePastOrFutureIsBroughtToToday)
+{
+    const auto zakres = [this](double od, double do_) {
+        Baza()->Execute(
+            QStringLiteral("delete from ust_form; insert into ust_form (formularz, id_u, "
+                           "kod_dll, typ, nazwa, kolejnosc, data_od, data_do) values "
+                           "('lista_zlecen_form', %1, 'TST_TESTMOD_MOD', 'TDateTimePicker', "
+                           "'okres', 0, %2, %3)")
+                .arg(host::Session::Instance().UserId())
+                .arg(od - 2)
+                .arg(do_ ? QString::number(do_ - 2) : QStringLiteral("null")));
+    };
+    const double dzis = EncodeDate(2024, 3, 31).Val;
+    Ustaw("sprawdz_date", -1);
+    zakres(dzis + 5, dzis + 9); // wholly in the future: starts today
+    OtworzRamke();
+    EXPECT_EQ(ramka->okres_od->Date().Val, dzis);
+    EXPECT_EQ(int(ramka->okres_do->Date().Val), int(dzis + 9));
+    ZamknijRamke();
+
+    zakres(dzis - 9, dzis - 1); // ended yesterday: ends today
+    OtworzRamke();
+    EXPECT_EQ(ramka->okres_od->Date().Val, dzis - 9);
+    EXPECT_EQ(int(ramka->okres_do->Date().Val), int(dzis));
+    ZamknijRamke();
+
+    zakres(dzis - 9, 0); // an open end stays open
+    OtworzRamke();
+    EXPECT_EQ(ramka->okres_do->Date().Val, 0.0);
 }
 
 } // namespace
