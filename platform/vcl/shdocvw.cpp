@@ -1,0 +1,27 @@
+#include "platform/vcl/shdocvw.h"
+
+#include "platform/rtl/hooks.h"
+
+#include <QLabel>
+
+TWebBrowser::TWebBrowser(TComponent *owner)
+    : TWinControl(owner, std::make_unique<QLabel>())
+{
+    auto *etykieta = static_cast<QLabel *>(Widget());
+    etykieta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    etykieta->setWordWrap(true);
+    etykieta->setTextFormat(Qt::RichText);
+    etykieta->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    etykieta->setMargin(6);
+    QObject::connect(etykieta, &QLabel::linkActivated, this,
+        [](const QString &link) { rtl::hooks::openDocument(link); });
+    SetBounds(0, 0, 300, 150);
+}
+
+void TWebBrowser::Navigate(const QString &url)
+{
+    url_ = url;
+    static_cast<QLabel *>(Widget())->setText(url.isEmpty()
+            ? QString()
+            : QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
+}

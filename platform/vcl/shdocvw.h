@@ -1,0 +1,20 @@
+// The web browser control. There is no browser engine here: the control shows the address it
+// was sent to as a link, which opens in the desktop's browser.
+#pragma once
+
+#include "platform/vcl/controls.h"
+
+class TWebBrowser : public TWinControl
+{
+    Q_OBJECT
+public:
+    explicit TWebBrowser(TComponent *owner);
+
+    // Goes to an address; an empty one shows nothing.
+    void Navigate(const QString &url);
+    // The address last navigated to.
+    QString LocationURL() const { return url_; }
+
+private:
+    QString url_;
+};
