@@ -3,6 +3,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -205,6 +206,16 @@ void TVDXFloatEdit::SetValue(double v)
 
 // ---- TVDXBoundLabel
 
+TVDXBoundLabel *TVDXFloatEdit::BoundLabel() const
+{
+    if (!boundLabel_) {
+        auto *self = const_cast<TVDXFloatEdit *>(this);
+        boundLabel_ = new TVDXBoundLabel(self);
+        boundLabel_->Attach(self);
+    }
+    return boundLabel_;
+}
+
 TVDXBoundLabel::TVDXBoundLabel(TComponent *owner) : TLabel(owner)
 {
     SetVisible(false);
@@ -213,5 +224,77 @@ TVDXBoundLabel::TVDXBoundLabel(TComponent *owner) : TLabel(owner)
 void TVDXBoundLabel::SetActive(bool v)
 {
     active_ = v;
-    SetVisible(v);
+    if (control_)
+        Place();
+    else
+        SetVisible(v);
+}
+
+void TVDXBoundLabel::SetLabelLayout(int v)
+{
+    labelLayout_ = v;
+    Place();
+}
+
+void TVDXBoundLabel::SetIndent(int v)
+{
+    indent_ = v;
+    Place();
+}
+
+void TVDXBoundLabel::SetMaxWidth(int v)
+{
+    Constraints()->SetMaxWidth(v);
+    Place();
+}
+
+void TVDXBoundLabel::Attach(TControl *control)
+{
+    if (control_ && control_->Widget())
+        control_->Widget()->removeEventFilter(this);
+    control_ = control;
+    if (control && control->Widget())
+        control->Widget()->installEventFilter(this);
+    Place();
+}
+
+void TVDXBoundLabel::Place()
+{
+    if (!control_)
+        return;
+    if (Parent() != control_->Parent())
+        SetParent(control_->Parent());
+    AdjustSize();
+    constexpr int odstep = 4;
+    if (labelLayout_ == 1 || labelLayout_ == 4)
+        SetBounds(control_->Left() - odstep - indent_ - Width(),
+                  control_->Top() + (control_->Height() - Height()) / 2, Width(), Height());
+    else
+        SetBounds(control_->Left() + indent_, control_->Top() - Height() - 2, Width(), Height());
+    SetVisible(active_ && control_->Visible() && control_->Parent());
+}
+
+bool TVDXBoundLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (control_ && watched == control_->Widget()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ParentChange:
+            Place();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    return TLabel::eventFilter(watched, event);
+}
+
+void TVDXBoundLabel::TextChanged()
+{
+    TLabel::TextChanged();
+    Place();
 }

@@ -4,9 +4,11 @@
 
 #include "platform/vcl/stdctrls.h"
 
+#include <QPointer>
 #include <memory>
 
 class QListWidget;
+class TVDXBoundLabel;
 class TVDXCheckListBox;
 
 // The items of a check list box: texts with objects, as the list widget holds them.
@@ -67,8 +69,12 @@ class TVDXFloatEdit : public TEdit
     Q_PROPERTY(double MinValue READ minValueDouble WRITE setMinValueDouble)
     Q_PROPERTY(double MaxValue READ maxValueDouble WRITE setMaxValueDouble)
     Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+    Q_PROPERTY(TVDXBoundLabel *BoundLabel READ BoundLabel)
 public:
     explicit TVDXFloatEdit(TComponent *owner);
+
+    // The caption standing beside the edit, made on first use.
+    TVDXBoundLabel *BoundLabel() const;
 
     int Decimals() const { return decimals_; }
     void SetDecimals(int v);
@@ -93,6 +99,7 @@ private:
     long double minValue_ = 0;
     long double maxValue_ = 0;
     int wymagany_ = 0;
+    mutable TVDXBoundLabel *boundLabel_ = nullptr;
 };
 
 // A caption bound to an edit control: its layout against the control (1 left, 4 above, ...),
@@ -108,15 +115,28 @@ public:
     explicit TVDXBoundLabel(TComponent *owner);
 
     int LabelLayout() const { return labelLayout_; }
-    void SetLabelLayout(int v) { labelLayout_ = v; }
+    void SetLabelLayout(int v);
     int Indent() const { return indent_; }
-    void SetIndent(int v) { indent_ = v; }
+    void SetIndent(int v);
     bool Active() const { return active_; }
     void SetActive(bool v);
     int MaxWidth() const { return Constraints()->MaxWidth(); }
-    void SetMaxWidth(int v) { Constraints()->SetMaxWidth(v); }
+    void SetMaxWidth(int v);
+
+    // The control the label names: the label stands beside it on its parent (layouts 1 and 4:
+    // to its left, centred on it; the others above it), shows while it is active and the control
+    // is visible, and follows the control as it moves.
+    void Attach(TControl *control);
+    TControl *Control() const { return control_; }
+    // Puts the label in its place again.
+    void Place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void TextChanged() override;
 
 private:
+    QPointer<TControl> control_;
     int labelLayout_ = 0;
     int indent_ = 0;
     bool active_ = false;

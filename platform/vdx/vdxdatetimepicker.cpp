@@ -395,3 +395,13 @@ bool TVDXDateTimePickerEdit::eventFilter(QObject *watched, QEvent *event)
     }
     return TWinControl::eventFilter(watched, event);
 }
+
+TVDXBoundLabel *TVDXDateTimePickerEdit::BoundLabel() const
+{
+    if (!boundLabel_) {
+        auto *self = const_cast<TVDXDateTimePickerEdit *>(this);
+        boundLabel_ = new TVDXBoundLabel(self);
+        boundLabel_->Attach(self);
+    }
+    return boundLabel_;
+}

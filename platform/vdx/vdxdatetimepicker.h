@@ -5,6 +5,7 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/vcl/controls.h"
+#include "platform/vdx/vdxcontrols.h"
 
 #include <QPointer>
 
@@ -24,9 +25,13 @@ class TVDXDateTimePickerEdit : public TWinControl
     Q_PROPERTY(int View READ View WRITE SetViewValue)
     Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
     Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+    Q_PROPERTY(TVDXBoundLabel *BoundLabel READ BoundLabel)
 public:
     explicit TVDXDateTimePickerEdit(TComponent *owner);
     ~TVDXDateTimePickerEdit() override;
+
+    // The caption standing beside the editor, made on first use.
+    TVDXBoundLabel *BoundLabel() const;
 
     // The whole day of the value; 0 when empty.
     TDateTime Date() const;
@@ -94,5 +99,6 @@ private:
     bool showing_ = false;
     bool showHintInside_ = true;
     int wymagany_ = 0;
+    mutable TVDXBoundLabel *boundLabel_ = nullptr;
     QPointer<QWidget> popup_;
 };

@@ -198,3 +198,13 @@ void TVDXColorButton::applyStyle()
                                   ColorToQColor(TextColor()).name(),
                                   ColorToQColor(clSilver).name()));
 }
+
+TVDXBoundLabel *TVDXComboBoxnew::BoundLabel() const
+{
+    if (!boundLabel_) {
+        auto *self = const_cast<TVDXComboBoxnew *>(this);
+        boundLabel_ = new TVDXBoundLabel(self);
+        boundLabel_->Attach(self);
+    }
+    return boundLabel_;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxcontrols.h"
 
 class TVDXEdit : public TEdit
 {
@@ -86,8 +87,12 @@ class TVDXComboBoxnew : public TComboBox
     Q_OBJECT
     Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
     Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+    Q_PROPERTY(TVDXBoundLabel *BoundLabel READ BoundLabel)
 public:
     explicit TVDXComboBoxnew(TComponent *owner);
+
+    // The caption standing beside the combo box, made on first use.
+    TVDXBoundLabel *BoundLabel() const;
 
     bool ShowHintInside() const { return showHintInside_; }
     void SetShowHintInside(bool v);
@@ -102,6 +107,7 @@ private:
     void applyHintInside();
     bool showHintInside_ = true;
     int wymagany_ = 0;
+    mutable TVDXBoundLabel *boundLabel_ = nullptr;
 };
 
 // A flat button whose colours come from a colour style (0 plain, 1 light, 2 accent).

@@ -1,6 +1,10 @@
 #include "platform/vdx/vdxcontrols.h"
 
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/typinfo.h"
+#include "platform/vdx/vdxdatetimepicker.h"
+#include "platform/vdx/vdxedits.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +61,47 @@ TEST(TVDXBoundLabel, ShowsOnlyWhileActive)
     EXPECT_TRUE(label->Visible());
     label->SetMaxWidth(120);
     EXPECT_EQ(label->MaxWidth(), 120);
+}
+
+TEST(TVDXBoundLabel, StandsBesideItsControlAndFollowsIt)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 600, 300);
+    auto *panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 600, 300);
+    auto *combo = new TVDXComboBoxnew(&form);
+    auto *data = new TVDXDateTimePickerEdit(&form);
+    auto *kwota = new TVDXFloatEdit(&form);
+    int top = 14;
+    for (TControl *c : std::initializer_list<TControl *>{combo, data, kwota}) {
+        c->SetParent(panel);
+        c->SetBounds(152, top, 128, 21);
+        top += 27;
+        // The binder finds it by the published property's name.
+        ASSERT_TRUE(IsPublishedProp(c, u"BoundLabel"_s)) << c->ClassName().toStdString();
+        auto *label = qobject_cast<TVDXBoundLabel *>(GetObjectProp(c, u"BoundLabel"_s));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->Control(), c);
+        EXPECT_FALSE(label->Visible());
+        label->SetCaption(u"Obowiązuje od"_s);
+        label->SetLabelLayout(1);
+        label->SetActive(true);
+        EXPECT_TRUE(label->Visible());
+        EXPECT_EQ(label->Parent(), panel);
+        EXPECT_EQ(label->Left() + label->Width() + 4, c->Left());
+        EXPECT_EQ(label->Top() + label->Height() / 2, c->Top() + c->Height() / 2);
+    }
+    form.Show();
+    TVDXBoundLabel *label = kwota->BoundLabel();
+    kwota->SetLeft(300);
+    EXPECT_EQ(label->Left() + label->Width() + 4, 300);
+    kwota->SetVisible(false);
+    EXPECT_FALSE(label->Visible());
+    kwota->SetVisible(true);
+    EXPECT_TRUE(label->Visible());
+    label->SetActive(false);
+    EXPECT_FALSE(label->Visible());
 }
 
 } // namespace
