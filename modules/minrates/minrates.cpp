@@ -1,12 +1,14 @@
 // The module library's exports: how the host opens the rate list and learns the module's codes.
 #include "modules/minrates/minrates.h"
 
+#include "modules/minrates/edycja_stawka_minimalna_form.h"
 #include "modules/minrates/lista_stawka_minimalna_form.h"
 
 #include "funkcje/host_settings.h"
 #include "funkcje/kontekstvcl.h"
 #include "platform/ostoja/dbengine.h"
 #include "platform/ostoja/rozlistaobiekt.h"
+#include "platform/ostoja/rozstawkaminimalna.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/forms.h"
 
@@ -78,6 +80,30 @@ void _ShowListFormModal(TRozListaObiekt *lista, bool zapis, TDateTime od, TDateT
     Tlista_stawka_minimalna_form *okno = vcl::Create<Tlista_stawka_minimalna_form>(&kontekst, true);
     try {
         okno->ShowModal();
+    } catch (...) {
+        vcl::Free(okno);
+        throw;
+    }
+    vcl::Free(okno);
+}
+
+void _ShowStawkaMinimalnaEdycja(TRozStawkaMinimalna *obj, bool zapis, TDateTime od, TDateTime do_)
+{
+    if (!obj)
+        return; // nothing to edit
+    UstawSesjeObiektow();
+    KontekstVCL kontekst(Application);
+    kontekst.RozKontekst = obj->Get_RozKontekst();
+    kontekst.fl = PobierzFlageUprawnien(minrates::NazwaDll);
+    kontekst.Zakres.od = od;
+    kontekst.Zakres.do_ = do_;
+    kontekst.ZapisDoBazy = zapis ? 1 : 0;
+    kontekst.ObiektWywolujacego = 1;
+    auto *okno = vcl::Create<Tedycja_stawka_minimalna_form>(obj, &kontekst);
+    okno->SetHeight(700);
+    try {
+        // Only a user who may change the rates gets a window that saves or commits.
+        okno->PokazModalnie(kontekst.fl > 0);
     } catch (...) {
         vcl::Free(okno);
         throw;

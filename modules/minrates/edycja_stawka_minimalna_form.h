@@ -1,0 +1,44 @@
+// The edit window of one minimum wage rate: country (with its help page), validity by month,
+// kind, and either the single hourly amount or the rate's value rows.
+#pragma once
+
+#include "framework/szablon_edycja_core_VCL_unit.h"
+
+class TGroupBox;
+class TLabel;
+class TPanel;
+class TRozStawkaMinimalna;
+class TVDXComboBoxnew;
+class TVDXDateTimePickerEdit;
+class TVDXFloatEdit;
+class TWebBrowser;
+
+class Tedycja_stawka_minimalna_form : public Tszablon_edycja_core_VCL
+{
+    Q_OBJECT
+public:
+    Tedycja_stawka_minimalna_form(TRozStawkaMinimalna *obj, KontekstVCL *ctx);
+    ~Tedycja_stawka_minimalna_form() override;
+
+    // Shown modally as a new record; only an editable window saves or commits.
+    int PokazModalnie(bool edytowalne);
+
+    TGroupBox *dane_podstGB;
+    TVDXComboBoxnew *panstwoCB;
+    TVDXDateTimePickerEdit *data_odDTPE;
+    TVDXDateTimePickerEdit *data_doDTPE;
+    TVDXComboBoxnew *rodzajCB;
+    TLabel *stawkiL;
+    TVDXFloatEdit *kwotaFE;
+    TLabel *walutaL;
+    TPanel *st_min_wartP;
+    TWebBrowser *panstwoWB;
+
+protected:
+    void PoKonstrukcji() override;
+    Tszablon_edycja_base *NowaBaza(TRozObiekt *obiekt, KontekstVCL *kontekst) override;
+    void ZarejestrujVCL() override;
+    void InicjalizujWszystkieVCL() override;
+    void InicjalizujWszystkieListyVCL() override;
+    void OdswiezWidok() override;
+};

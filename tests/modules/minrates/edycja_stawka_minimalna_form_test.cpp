@@ -1,0 +1,226 @@
+// One rate in its edit window, shown modally for another module through the loaded library:
+// the amount or the value rows, the kinds and the help page by country, committing without
+// saving, and the user's rights.
+#include "tests/modules/minrates/minrates_fixture.h"
+
+#include "platform/ostoja/kontekst.h"
+#include "platform/ostoja/rozstawkaminimalna.h"
+#include "platform/ostoja/sysfirma.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/shdocvw.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxcontrols.h"
+#include "platform/vdx/vdxedits.h"
+
+#include <functional>
+
+namespace {
+
+using EdycjaFn = void (*)(TRozStawkaMinimalna *, bool, TDateTime, TDateTime);
+
+class EdycjaStawki : public km::test::ModulFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModulFixture::SetUp();
+        modul = LoadLibrary(QStringLiteral("minrates.dll"));
+        ASSERT_NE(modul, nullptr);
+        firma = std::make_unique<TSysFirma>(1, Baza(), true, false);
+        lista = firma->Get_Kontekst()->Get_RozListaStawkaMinimalna();
+        lista->PobierzListe(true, false);
+    }
+    void TearDown() override
+    {
+        firma.reset();
+        if (modul)
+            FreeLibrary(modul);
+        ModulFixture::TearDown();
+    }
+
+    TRozStawkaMinimalna *Stawka(int id) const
+    {
+        return static_cast<TRozStawkaMinimalna *>((*lista)(RozObiekt::id, Variant(id)));
+    }
+
+    // Shows the rate's edit window; krok is called on every pass of its modal loop with the
+    // window and the pass number until it closes the window (or a pass runs out of steps).
+    void Edytuj(
+        TRozStawkaMinimalna *stawka, bool zapis, const std::function<bool(TForm *, int)> &krok)
+    {
+        km::test::ModalResponder odpowiedz(
+            "edycja_stawka_minimalna_form", [&](vcl::modal::Window &w) {
+                if (krok(w.Form, w.Step))
+                    w.Close(mrCancel);
+            });
+        const auto edycja
+            = reinterpret_cast<EdycjaFn>(GetProcAddress(modul, "_ShowStawkaMinimalnaEdycja"));
+        ASSERT_NE(edycja, nullptr);
+        edycja(stawka, zapis, TDateTime(0.0), TDateTime(0.0));
+    }
+
+    static QStringList Pozycje(TForm *okno, const char *combo)
+    {
+        QStringList wynik;
+        TStrings *items = Komponent<TComboBox>(okno, combo)->Items();
+        for (int i = 0; i < items->Count(); ++i)
+            wynik << items->Strings(i);
+        return wynik;
+    }
+    static void Wybierz(TForm *okno, const char *combo, const QString &tekst)
+    {
+        auto *c = Komponent<TComboBox>(okno, combo);
+        c->SetItemIndex(c->Items()->IndexOf(tekst));
+        ASSERT_GE(c->ItemIndex(), 0) << tekst.toStdString();
+        c->OnSelect(c);
+    }
+    static bool Zmienione(TForm *okno)
+    {
+        return Komponent<TButton>(okno, "zapisz_zamknij")->Enabled();
+    }
+
+    HMODULE modul = nullptr;
+    std::unique_ptr<TSysFirma> firma;
+    TRozListaStawkaMinimalna *lista = nullptr;
+};
+
+TEST_F(EdycjaStawki, OneValueRowShowsTheAmountOtherwiseTheRowsShow)
+{
+    struct Widok
+    {
+        bool kwota, waluta, wiersze;
+        QString tekst, tekstWaluty;
+    };
+    const auto pokaz = [this](int id) {
+        Widok widok {};
+        Edytuj(Stawka(id), false, [&](TForm *okno, int) {
+            widok = { Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Visible(),
+                Komponent<TLabel>(okno, "walutaL")->Visible(),
+                Komponent<TPanel>(okno, "st_min_wartP")->Visible(),
+                Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Text(),
+                Komponent<TLabel>(okno, "walutaL")->Caption() };
+            return true;
+        });
+        return widok;
+    };
+    const Widok jedna = pokaz(5); // France, one row
+    EXPECT_TRUE(jedna.kwota);
+    EXPECT_TRUE(jedna.waluta);
+    EXPECT_FALSE(jedna.wiersze);
+    EXPECT_EQ(jedna.tekst, "12,1000");
+    EXPECT_EQ(jedna.tekstWaluty, "EUR");
+    const Widok cztery = pokaz(7); // Austria, by years of service
+    EXPECT_FALSE(cztery.kwota);
+    EXPECT_FALSE(cztery.waluta);
+    EXPECT_TRUE(cztery.wiersze);
+}
+
+TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
+{
+    // Leaving, the window asks about the changed country: they are dropped.
+    km::test::ModalResponder pytanie("TMessageForm", [](vcl::modal::Window &w) { w.Close(IDNO); });
+    int etap = 0;
+    Edytuj(Stawka(2), false, [&](TForm *okno, int krok) {
+        auto *pomoc = Komponent<TWebBrowser>(okno, "panstwoWB");
+        const QStringList rodzaje = Pozycje(okno, "rodzajCB");
+        // A change shows once the window's delayed refresh has run.
+        const bool czekaj = krok < 150;
+        if (etap == 0) {
+            // Only the countries whose minimum wages are kept.
+            EXPECT_EQ(Pozycje(okno, "panstwoCB"),
+                (QStringList {
+                    "Austria", "Belgia", "Francja", "Hiszpania", "Holandia", "Niemcy", "Włochy" }));
+            EXPECT_EQ(Komponent<TComboBox>(okno, "panstwoCB")->Text(), "Francja");
+            EXPECT_EQ(rodzaje.size(), 11); // codes 0 to 10
+            EXPECT_TRUE(pomoc->Visible());
+            EXPECT_TRUE(pomoc->LocationURL().endsWith("tutorial_minimalnafrancjakwalifikacje.html"))
+                << pomoc->LocationURL().toStdString();
+            Wybierz(okno, "panstwoCB", "Włochy");
+            etap = 1;
+            return false;
+        }
+        if (etap == 1) {
+            if (rodzaje.size() == 11 && czekaj)
+                return false;
+            EXPECT_EQ(
+                rodzaje, (QStringList { "Stawka ogólna", "Poziom 3S", "Poziom 3", "Poziom 4" }));
+            EXPECT_TRUE(
+                pomoc->LocationURL().endsWith("tutorial_minimalnawlochytabelaminimalnych.html"));
+            EXPECT_TRUE(pomoc->Visible());
+            Wybierz(okno, "panstwoCB", "Niemcy");
+            etap = 2;
+            return false;
+        }
+        if (rodzaje.size() == 4 && czekaj)
+            return false;
+        EXPECT_EQ(rodzaje, QStringList { "Stawka minimalna" });
+        EXPECT_FALSE(pomoc->Visible());
+        return true;
+    });
+    EXPECT_EQ(etap, 2);
+}
+
+TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)
+{
+    Edytuj(Stawka(2), false, [&](TForm *okno, int) {
+        EXPECT_EQ(Komponent<TComboBox>(okno, "rodzajCB")->ItemIndex(), -1);
+        EXPECT_EQ(Pozycje(okno, "rodzajCB").size(), 11);
+        return true;
+    });
+}
+
+TEST_F(EdycjaStawki, ACommittedRateChangesInMemoryOnly)
+{
+    TRozStawkaMinimalna *stawka = Stawka(5);
+    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+        auto *kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE");
+        if (krok == 0) {
+            EXPECT_EQ(kwota->Decimals(), 4);
+            kwota->SetValue(123456); // beyond the range
+            EXPECT_EQ(kwota->Value(), 99999.9);
+            kwota->SetText("13,5");
+            return false;
+        }
+        if (Zmienione(okno))
+            Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+        return false;
+    });
+    EXPECT_EQ(stawka->Get_kwota(), Currency(13.5));
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select kwota from RozStawkaMinimalna where id_sm = 5");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsFloat(), 12.1);
+}
+
+TEST_F(EdycjaStawki, ANullRateOpensNothing)
+{
+    Edytuj(nullptr, true, [](TForm *, int) {
+        ADD_FAILURE() << "a window showed";
+        return true;
+    });
+}
+
+class EdycjaStawkiDoOdczytu : public EdycjaStawki
+{
+protected:
+    QString Login() const override { return QStringLiteral("jkowalski"); }
+};
+
+TEST_F(EdycjaStawkiDoOdczytu, AUserWhoMayOnlyReadCannotChangeTheRate)
+{
+    Wykonaj(QStringLiteral("update uprawnienia set fl = 0 where id_u = 2 and id_dll = 1"));
+    TRozStawkaMinimalna *stawka = Stawka(5);
+    Edytuj(stawka, false, [&](TForm *okno, int) {
+        for (const char *nazwa :
+            { "panstwoCB", "data_odDTPE", "data_doDTPE", "rodzajCB", "kwotaFE" })
+            EXPECT_FALSE(Komponent<TControl>(okno, nazwa)->Enabled()) << nazwa;
+        EXPECT_FALSE(Zmienione(okno));
+        Komponent<TButton>(okno, "zapisz")->Click();
+        return true;
+    });
+    EXPECT_FALSE(stawka->Get_zmiana());
+    EXPECT_EQ(stawka->Get_kwota(), Currency(12.1));
+}
+
+} // namespace
