@@ -1,0 +1,214 @@
+// The list frame of every module list that shows business objects: the dataset frame with a
+// business list bound to its grid (rows filled into an in-memory dataset, or the module's query
+// with the row's object made on demand), the edit binder that knows the objects' properties,
+// the active company, the observer role towards the objects and the role of a list embedded in
+// an edit window.
+#pragma once
+
+#include "framework/ilistview.h"
+#include "ramka/ramka_lista_vt.h"
+
+#include "funkcje/kontekstvcl.h"
+#include "platform/ostoja/classviewer.h"
+
+#include <cstdint>
+#include <vector>
+
+class TLabel;
+class TPanel;
+class TProgressBar;
+class TOdswiezThread;
+class TRozListaObiekt;
+class TRozObiekt;
+class TSysFirma;
+class Tszablon_edycja_base;
+class Tszablon_edycja_form;
+
+class Tramka_lista_core_VCL : public Tramka_lista_vtree
+{
+    Q_OBJECT
+public:
+    // Made through vcl::Create: the module's steps (Konfiguruj, UtworzBazeEdycji, the list)
+    // run once every constructor has run.
+    explicit Tramka_lista_core_VCL(KontekstVCL *ctx);
+    ~Tramka_lista_core_VCL() override;
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    // Designed controls added to the dataset frame's.
+    TPanel *pZakresDat;
+    TLabel *lZakresDat;
+    TProgressBar *multiakcjePB;
+
+    // The frame as the package's viewer, and as a list embedded in an edit window.
+    IClassViewer *Widok() { return &widok_; }
+    IListView *WidokListy() { return &widokListy_; }
+    // The frame's copy of its caller's context; its viewer is the frame's own unless the caller
+    // named one.
+    const KontekstVCL &KontekstRamki() const { return kontekst_; }
+
+    // ---- binding ----
+    // The business context whose list the frame shows (a TRozKontekst* as a key); 0 = none.
+    intptr_t Get_Kontekst() const { return kontekstKlucz_; }
+    bool Set_base(Tszablon_edycja_base *baza);
+    Tszablon_edycja_base *Get_base() const { return baza_; }
+    // Stores the company when it is another one (false when the same); ownership stays.
+    bool Set_SysFirma(TSysFirma *firma);
+    // The company; without one, the active company of the settings, made and registered with
+    // the host. Null when it cannot be made (the failure is shown).
+    TSysFirma *Get_SysFirma();
+    // Binds a list: the frame leaves the list it showed (and deletes it when it made it) and
+    // becomes a viewer of the new list and its objects.
+    bool Set_RozListaObiekt(TRozListaObiekt *lista);
+    TRozListaObiekt *Get_RozListaObiekt() const { return lista_; }
+    bool CzyListaWlasna() const { return listaWlasna_; }
+
+    // ---- objects of rows ----
+    // A new object for the bound list (or the company without one), made by the binder and
+    // watched by the frame.
+    TRozObiekt *NowyObiekt();
+    // The row's object: from the bound list by GUID and id in business-list mode, otherwise
+    // from the module by id.
+    TRozObiekt *ObiektWiersza(int id, const TGUID &guid);
+
+    void UstawZakresDat(const sZakresDat &zakres);
+    const sZakresDat &ZakresDat() const { return zakres_; }
+    void ZarejestrujWidokObiektow();
+    void WyrejestrujWidokObiektow();
+    // Puts the frame's guard in front of the click handlers of the tool and filter strip
+    // buttons, so that a running in-grid edit is committed before any of them acts.
+    void ZabezpieczPrzyciski();
+    void ChronionyClick(TObject *Sender);
+    QString PodpowiedzWiersza(int kolumna, const sIdGuid &klucz);
+    // Fills the in-memory dataset from the bound list through OnFillDataset.
+    void WypelnijDataset();
+
+    // Rows the next Odswiez selects, then forgets.
+    std::vector<TVDXIdGuid> ZaznaczPoOdswiezeniu;
+
+    // ---- handlers in place of the dataset frame's ----
+    void ListaBeforeOpen(TDataSet *DataSet);
+    void ListaGridDrawTextNode(TBaseVirtualTree *Sender, TCanvas *TargetCanvas, PVirtualNode Node,
+                               TColumnIndex Column, const QString &Text, const TRect &CellRect,
+                               bool &DefaultDraw);
+    void ListaGridBeforeColumnWidthTracking(TVTHeader *Sender, TColumnIndex Column,
+                                            TShiftState Shift);
+    void ListaGridWindowProc(TMessage &Message);
+    void tbImportZPlikuClick(TObject *Sender);
+
+    // ---- the frame's own virtual operations ----
+    virtual void Set_Parent(TWinControl *rodzic);
+    virtual void Set_Align(TAlign wyrownanie);
+    virtual bool CzyAktywny();
+    virtual int OdswiezListe();
+    // The file chosen by the import button is OD's FileName while this runs.
+    virtual void ImportZPliku(TSysFirma *firma);
+    virtual void UstawRamke(const QString &nazwaDll, bool osadzony, int uprawnienia,
+                            const QString &tytul, const QString &nazwaWlasciciela, bool obiektowy);
+    virtual void PoUstawieniuOpisowMenu();
+    // Run before the binder and the list exist: caption template, date column, check-box
+    // columns, sort substitutions, hidden buttons, the dataset's query or field definitions.
+    virtual void Konfiguruj() = 0;
+    // A list the frame then owns, when no business context is given.
+    virtual TRozListaObiekt *NowaListaObiektow();
+    // The list of the business context; it stays the context's.
+    virtual TRozListaObiekt *ListaObiektowKontekstu() = 0;
+    // The object of a stored row, taken from the module's list or made and added to it.
+    virtual TRozObiekt *Obiekt(int id) = 0;
+    virtual Tszablon_edycja_base *UtworzBazeEdycji(KontekstVCL *kontekst) = 0;
+    virtual Tszablon_edycja_form *UtworzOknoEdycjiObiektu(TRozObiekt *obiekt,
+                                                          KontekstVCL *kontekst) = 0;
+    virtual QString TytulKolumny(TColumn *kolumna);
+    virtual QString NazwaWlasciwosci(int propertyId) = 0;
+    // Appends one record per object of the bound list; "id" and "guid" hold its key.
+    virtual void OnFillDataset();
+    virtual QString TekstPodpowiedzi(int kolumna, const sIdGuid &klucz);
+    virtual TRozObiekt *KopiaObiektu(TRozObiekt *obiekt);
+    virtual void PoUstawieniuBazy();
+    virtual void PoZabezpieczeniuPrzyciskow();
+    virtual void UstawPrzyciskiDodatkowe();
+    virtual void PoUstawieniuDanych();
+    virtual bool Set_Kontekst(intptr_t kontekst);
+    virtual void UstawDane(intptr_t kontekst, Tszablon_edycja_base *baza, sZakresDat zakres);
+    // A change notice: the list refreshes once, 200 ms after the last of a burst.
+    virtual void Zmiana();
+    // Reopens the list keeping its place, then selects the pending rows.
+    virtual int Odswiez();
+    // Commits a running in-grid edit first; false while it stays open.
+    virtual bool MoznaZamknac();
+    virtual HWND Get_Handle();
+    virtual void Zwolnij();
+
+protected:
+    // Replaced steps of the dataset frame.
+    bool UstawNaglowkiKolumn() override;
+    void UstawPrzyciski() override;
+    void UstawOpisyMenu() override;
+    void OtworzListe() override;
+
+    // Waits for a queued refresh, serving it.
+    void PoczekajNaOdswiezenie();
+
+private:
+    class TWidok : public IClassViewer
+    {
+    public:
+        explicit TWidok(Tramka_lista_core_VCL *r) : r_(r) {}
+        void Zmiana() override { r_->Zmiana(); }
+        void Odswiez() override { r_->Odswiez(); }
+        HWND Get_Handle() override { return r_->Get_Handle(); }
+        bool CzyAktywny() override { return r_->CzyAktywny(); }
+
+    private:
+        Tramka_lista_core_VCL *r_;
+    };
+    class TWidokListy : public IListView
+    {
+    public:
+        explicit TWidokListy(Tramka_lista_core_VCL *r) : r_(r) {}
+        void Set_Parent(TWinControl *rodzic) override { r_->Set_Parent(rodzic); }
+        void Set_Align(TAlign wyrownanie) override { r_->Set_Align(wyrownanie); }
+        bool Set_Kontekst(intptr_t kontekst) override { return r_->Set_Kontekst(kontekst); }
+        void UstawDane(intptr_t kontekst, Tszablon_edycja_base *baza, sZakresDat zakres) override
+        {
+            r_->UstawDane(kontekst, baza, zakres);
+        }
+        int OdswiezListe() override { return r_->OdswiezListe(); }
+        void UstawRamke(const QString &nazwaDll, bool osadzony, int uprawnienia,
+                        const QString &tytul, const QString &nazwaWlasciciela,
+                        bool obiektowy) override
+        {
+            r_->UstawRamke(nazwaDll, osadzony, uprawnienia, tytul, nazwaWlasciciela, obiektowy);
+        }
+        bool MoznaZamknac() override { return r_->MoznaZamknac(); }
+        void Zwolnij() override { r_->Zwolnij(); }
+
+    private:
+        Tramka_lista_core_VCL *r_;
+    };
+
+    void budujKontrolkiObiektowe();
+    void rysujZnacznikPodpowiedzi(TCanvas *plotno, PVirtualNode wezel, TColumnIndex kolumna,
+                                  const TRect &komorka);
+    void zwolnijListe();
+    void zwolnijFirme();
+    void sprzatnij();
+
+    TWidok widok_;
+    TWidokListy widokListy_;
+    intptr_t kontekstKlucz_ = 0;
+    Tszablon_edycja_base *baza_ = nullptr;
+    TSysFirma *firma_ = nullptr;
+    bool firmaWlasna_ = false;
+    bool tabObsluzony_ = false;
+    sZakresDat zakres_;
+    TWndMethod poprzedniaProceduraSiatki_;
+    bool menuZbudowane_ = false;
+    bool listaWlasna_ = false;
+    TRozListaObiekt *lista_ = nullptr;
+    KontekstVCL kontekst_;
+    bool szybkieDodawanie_ = false;
+    bool szybkaEdycja_ = true;
+    TOdswiezThread *watekOdswiezania_ = nullptr;
+    bool sprzatniete_ = false;
+};

@@ -1,0 +1,80 @@
+// A business-object list frame over the tests' own business object, as a module writes one:
+// columns nazwa, kwota and aktywny, rows from the query in dataset mode or from the bound list
+// in business-list mode; and a fixture that hosts it in a form on the demo database.
+#pragma once
+
+#include "framework/ramka_lista_core_vcl.h"
+#include "tests/framework/test_item.h"
+#include "platform/rtl/hooks.h"
+#include "tests/support/host_fixture.h"
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TSysFirma;
+
+namespace km::test {
+
+class RamkaTestItem : public Tramka_lista_core_VCL
+{
+public:
+    explicit RamkaTestItem(KontekstVCL *ctx);
+
+    // What the module's steps were asked, in order ("Konfiguruj", "UtworzBazeEdycji", ...).
+    QStringList kroki;
+    // NowaListaObiektow makes a list of the frame's company when set.
+    bool dajNowaListe = false;
+    // Row hints by object id.
+    std::map<int, QString> podpowiedzi;
+    // What ImportZPliku saw: the company's id and the dialog's file and filter.
+    std::function<void(TSysFirma *)> przyImporcie;
+    int odswiezenia = 0;
+
+    TRozListaObiekt *NowaListaObiektow() override;
+    TRozListaObiekt *ListaObiektowKontekstu() override;
+    TRozObiekt *Obiekt(int id) override;
+    Tszablon_edycja_base *UtworzBazeEdycji(KontekstVCL *kontekst) override;
+    Tszablon_edycja_form *UtworzOknoEdycjiObiektu(TRozObiekt *obiekt, KontekstVCL *kontekst) override;
+    QString NazwaWlasciwosci(int propertyId) override;
+    void OnFillDataset() override;
+    QString TekstPodpowiedzi(int kolumna, const sIdGuid &klucz) override;
+    void ImportZPliku(TSysFirma *firma) override;
+    int Odswiez() override;
+
+    using Tramka_lista_core_VCL::PoczekajNaOdswiezenie;
+    using Tramka_lista_vtree::Usuwanie_rekordu;
+
+protected:
+    void Konfiguruj() override;
+};
+
+class ListaTestItemFixture : public HostFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A frame in a fresh form; business-list mode over the company's list when obiektowy.
+    // The refresh the construction queued has run when it returns.
+    RamkaTestItem *OtworzRamke(bool obiektowy, int fl = 1,
+                               const std::function<void(KontekstVCL &)> &ustaw = {});
+    void ZamknijRamke();
+    // Ids of the grid's rows in order.
+    std::vector<int> Wiersze();
+    // Selects the rows of these ids.
+    void Zaznacz(std::initializer_list<int> ids);
+    TTestItem *Element(int id) const;
+    Variant Zapisane(int id, const char *kolumna) const;
+
+    // Sleeps of the refresh thread take no time.
+    std::unique_ptr<rtl::VirtualTime> czas;
+    std::unique_ptr<TSysFirma> firma;
+    TTestItemList *lista = nullptr;
+    TForm *glowne = nullptr;
+    QPointer<TForm> forma;
+    RamkaTestItem *ramka = nullptr;
+};
+
+} // namespace km::test
