@@ -110,6 +110,10 @@ void Tramka_lista_core_VCL::budujKontrolkiObiektowe()
     ListaGrid->OnBeforeColumnWidthTracking = [this](TVTHeader *h, TColumnIndex k, TShiftState s) {
         ListaGridBeforeColumnWidthTracking(h, k, s);
     };
+    ListaGrid->OnGetHintKind = [this](TBaseVirtualTree *s, PVirtualNode n, TColumnIndex k,
+                                      TVTHintKind &r) { ListaGridGetHintKind(s, n, k, r); };
+    ListaGrid->OnGetHintSize = [this](TBaseVirtualTree *s, PVirtualNode n, TColumnIndex k,
+                                      TRect &r) { ListaGridGetHintSize(s, n, k, r); };
     tbImportZPliku->OnClick = [this](TObject *s) { tbImportZPlikuClick(s); };
 
     poprzedniaProceduraSiatki_ = ListaGrid->WindowProc;
@@ -139,6 +143,8 @@ void Tramka_lista_core_VCL::AfterConstruction()
                 tytul = forma->Caption();
         }
     }
+
+    ProceduraUsuwania = &Tramka_lista_core_VCL::UsunZaznaczoneWatek;
 
     const bool obiektowy = kontekst_.ObiektWywolujacego == 1;
     UstawRamke(NazwaDll, obiektowy, kontekst_.fl, tytul, wlasciciel, obiektowy);
@@ -575,6 +581,31 @@ QString Tramka_lista_core_VCL::PodpowiedzWiersza(int kolumna, const sIdGuid &klu
     if (klucz.CzyPusty())
         return QString();
     return TekstPodpowiedzi(kolumna, klucz);
+}
+
+void Tramka_lista_core_VCL::ListaGridGetHintKind(TBaseVirtualTree *Sender, PVirtualNode Node,
+                                                 TColumnIndex Column, TVTHintKind &Kind)
+{
+    TVDXNodeData *dane = Node ? ListaGrid->GetNodeData(Node) : nullptr;
+    if (dane && !PodpowiedzWiersza(Column, sIdGuid(dane->id, dane->guid)).isEmpty()) {
+        Kind = vhkOwnerDraw;
+        return;
+    }
+    Tramka_lista_vtree::ListaGridGetHintKind(Sender, Node, Column, Kind);
+}
+
+void Tramka_lista_core_VCL::ListaGridGetHintSize(TBaseVirtualTree *Sender, PVirtualNode Node,
+                                                 TColumnIndex Column, TRect &R)
+{
+    TVDXNodeData *dane = Node ? ListaGrid->GetNodeData(Node) : nullptr;
+    if (!dane)
+        return;
+    const QString tekst = PodpowiedzWiersza(Column, sIdGuid(dane->id, dane->guid));
+    if (tekst.isEmpty()) {
+        Tramka_lista_vtree::ListaGridGetHintSize(Sender, Node, Column, R);
+        return;
+    }
+    PlanujHint(tekst, ListaGrid->GetDisplayRect(Node, Column, false));
 }
 
 void Tramka_lista_core_VCL::ListaGridBeforeColumnWidthTracking(TVTHeader *, TColumnIndex,

@@ -94,7 +94,21 @@ public:
     void ListaGridBeforeColumnWidthTracking(TVTHeader *Sender, TColumnIndex Column,
                                             TShiftState Shift);
     void ListaGridWindowProc(TMessage &Message);
+    void ListaGridGetHintKind(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
+                              TVTHintKind &Kind);
+    void ListaGridGetHintSize(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
+                              TRect &R);
     void tbImportZPlikuClick(TObject *Sender);
+
+    // ---- deletion ----
+    // Marks the object for deletion (it may refuse, and says why) and, when the frame's context
+    // saves to the database, deletes its record, takes it out of its list and deletes it. A
+    // deletion the database refuses leaves the object as it was and says so.
+    bool UsunObiekt(TRozObiekt *&obiekt);
+    // One undo snapshot with copies of the rows' objects (of the selected rows without rows).
+    void ZapamietajDoCofniecia(std::vector<SCheck> wiersze);
+    // The work of the deletion's progress run.
+    static void UsunZaznaczoneWatek(Tramka_lista_vtree *ramka, Postep postep);
 
     // ---- the frame's own virtual operations ----
     virtual void Set_Parent(TWinControl *rodzic);
@@ -145,6 +159,8 @@ protected:
     void UstawPrzyciski() override;
     void UstawOpisyMenu() override;
     void OtworzListe() override;
+    void UsunZaznaczone(bool pytaj) override;
+    bool Usuwanie_rekordu(SCheck wiersz) override;
 
     // Waits for a queued refresh, serving it.
     void PoczekajNaOdswiezenie();

@@ -22,6 +22,19 @@ void DodajKolumne(TDBGridColumns *kolumny, const char *pole, int szerokosc)
 
 } // namespace
 
+TRozObiekt *TPozycjaChroniona::KopiaW(TRozKontekst *kontekst) const
+{
+    auto *kopia = new TPozycjaChroniona(kontekst, Get_id(), false);
+    kopia->Kopiuj(*this);
+    return kopia;
+}
+
+bool TPozycjaChroniona::CzyMoznaUsunac(QString &powod) const
+{
+    powod = QStringLiteral("Pozycji chronionej nie można usunąć.");
+    return false;
+}
+
 RamkaTestItem::RamkaTestItem(KontekstVCL *ctx) : Tramka_lista_core_VCL(ctx)
 {
     SetName(QStringLiteral("lista_test_item_frame"));

@@ -17,6 +17,17 @@ class TSysFirma;
 
 namespace km::test {
 
+// An item that refuses to be deleted.
+class TPozycjaChroniona : public TTestItem
+{
+public:
+    using TTestItem::TTestItem;
+    TRozObiekt *KopiaW(TRozKontekst *kontekst) const override;
+
+protected:
+    bool CzyMoznaUsunac(QString &powod) const override;
+};
+
 class RamkaTestItem : public Tramka_lista_core_VCL
 {
 public:
