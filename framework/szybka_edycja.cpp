@@ -1,0 +1,240 @@
+#include "framework/szybka_edycja.h"
+
+#include "framework/odswiezthread.h"
+#include "framework/ramka_lista_core_vcl.h"
+#include "funkcje/control_utils.h"
+#include "platform/ostoja/rozlistaobiekt.h"
+#include "platform/ostoja/rozobiekt.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vdx/vdxdbgrid.h"
+#include "platform/win/messages.h"
+
+Tszybka_edycja::Tszybka_edycja(Tramka_lista_core_VCL *ramka) : ramka_(ramka)
+{
+    if (ramka_)
+        multiSelect_ = ramka_->ListaGrid->MultiSelect();
+}
+
+Tszybka_edycja::~Tszybka_edycja()
+{
+    StopOdswiezThread(&odswiez_);
+    if (ramka_ && ramka_->Get_base() && ramka_->Get_base()->Get_RozObiekt())
+        ramka_->Get_base()->Get_RozObiekt()->UsunView(this);
+    grupa_.Wyczysc();
+}
+
+TForm *Tszybka_edycja::FormaWlasciciela()
+{
+    if (!forma_ && ramka_)
+        for (TWinControl *r = ramka_->Parent(); r && !forma_; r = r->Parent())
+            forma_ = qobject_cast<TForm *>(r);
+    return forma_;
+}
+
+bool Tszybka_edycja::UstawFokus(TControl *kontrolka)
+{
+    auto *w = qobject_cast<TWinControl *>(kontrolka);
+    if (!w || !CzyMoznaUstawicFokus(w, false))
+        return false;
+    w->SetFocus();
+    return true;
+}
+
+TColumnIndex Tszybka_edycja::KolumnaWlasciwosci(int propertyId)
+{
+    Tszablon_edycja_base *baza = ramka_->Get_base();
+    TDBGridColumns *kolumny = ramka_->ListaGrid->Columns();
+    for (int k = 0; k < kolumny->Count(); ++k)
+        if (baza->PropertyZPola(kolumny->Items(k)->FieldName()) == propertyId)
+            return k;
+    return -1;
+}
+
+bool Tszybka_edycja::Rozpocznij()
+{
+    if (!ramka_ || !ramka_->Get_base())
+        return false;
+    Tszablon_edycja_base *baza = ramka_->Get_base();
+    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
+    const TColumnIndex kolumna = siatka->FocusedColumn();
+    TColumn *pole = siatka->Columns()->Items(kolumna);
+    const int id = pole ? baza->PropertyZPola(pole->FieldName()) : 0;
+    PVirtualNode wezel = siatka->GetFirstSelected();
+    if (!wezel)
+        return false;
+    const TVDXNodeData *klucz = siatka->GetNodeData(wezel);
+    if (!klucz)
+        return false;
+    TRozListaObiekt *lista = ramka_->Get_RozListaObiekt();
+    TRozObiekt *obiekt = nullptr;
+    if (klucz->guid.D1 != 0)
+        obiekt = lista ? (*lista)[klucz->guid] : nullptr;
+    else
+        obiekt = baza->NowyObiekt(lista ? lista->Get_RozKontekst() : nullptr, klucz->id);
+    baza->Set_RozObiekt(obiekt);
+    if (!baza->Get_RozObiekt())
+        return false;
+    baza->Get_RozObiekt()->DodajView(this);
+    PokazEdytor(id, wezel, kolumna);
+    return UstawFokus(pierwsza_);
+}
+
+void Tszybka_edycja::PokazEdytor(int propertyId, PVirtualNode wezel, TColumnIndex kolumna)
+{
+    Tszablon_edycja_base *baza = ramka_ ? ramka_->Get_base() : nullptr;
+    if (!baza || !baza->Get_RozObiekt())
+        return;
+    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
+
+    propertyId_ = 0;
+    for (auto &[id, g] : baza->MapaKomponentow)
+        if (g.Panel())
+            g.Panel()->SetVisible(false);
+    baza->TrybWyswietlania = TrybEdycji;
+    baza->TrybWyswietlania = TrybSzybkiejEdycji;
+    baza->UtworzPanelVCL(propertyId, ramka_, siatka->Parent());
+
+    propertyId_ = propertyId;
+    grupa_ = baza->MapaKomponentow[propertyId];
+    if (grupa_.Empty())
+        return;
+    pierwsza_ = grupa_.Pierwsza();
+    if (kolumna == -1)
+        kolumna = KolumnaWlasciwosci(propertyId);
+    // A property no column shows stays over the cell being edited.
+    if (kolumna < 0)
+        kolumna = siatka->FocusedColumn();
+
+    baza->InicjalizujVCL(propertyId);
+    for (TControl *k : grupa_)
+        if (auto *w = qobject_cast<TWinControl *>(k)) {
+            w->OnExit = [this](TObject *s) { VCLExit(s); };
+            w->OnKeyDown = [this](TObject *s, uint16_t &key, TShiftState sh) {
+                VCLKeyDown(s, key, sh);
+            };
+        }
+    baza->InicjalizujListyVCL(propertyId);
+    baza->OdswiezVCL(propertyId);
+
+    if (!grupa_.CzyWidoczny())
+        return;
+    siatka->SetFocusedColumn(kolumna);
+    if (!wezel)
+        return;
+    wezel_ = wezel;
+    siatka->SetMultiSelect(false);
+
+    TPanel *panel = grupa_.Panel();
+    TRect r = siatka->GetDisplayRect(wezel, kolumna, false);
+    const int dx = siatka->Left(), dy = siatka->Top() + siatka->Header()->Height();
+    panel->SetBounds(r.Left + dx, r.Top + dy, r.Width(), r.Height());
+    baza->UlozVCL(propertyId);
+    if (TForm *f = FormaWlasciciela())
+        f->SetKeyPreview(false);
+    panel->SetVisible(true);
+    panel->BringToFront();
+}
+
+bool Tszybka_edycja::CzyAktywna()
+{
+    return grupa_.Panel() && grupa_.Panel()->Visible() && ramka_ && ramka_->Get_base()
+           && ramka_->Get_base()->Get_RozObiekt();
+}
+
+void Tszybka_edycja::Zakoncz(bool zatwierdz)
+{
+    // Message boxes and focus moves inside take the focus from the editor; its exit must not
+    // end the edit a second time meanwhile.
+    if (konczy_ || !CzyAktywna())
+        return;
+    if (CzyWymagany(pierwsza_) == 3)
+        return;
+    konczy_ = true;
+    struct Koniec
+    {
+        bool &flaga;
+        ~Koniec() { flaga = false; }
+    } koniec{konczy_};
+    Tszablon_edycja_base *baza = ramka_->Get_base();
+    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
+    if (zatwierdz) {
+        const std::deque<int> ids = baza->Sprawdz(ramka_->Get_Handle(), QString());
+        bool blad = false;
+        for (int id : ids)
+            blad = blad || id > 0;
+        if (blad) {
+            const int id = ids.front();
+            const TColumnIndex kolumna = KolumnaWlasciwosci(id);
+            // A faulty property no column shows keeps the editor where it is.
+            if (kolumna >= 0)
+                siatka->Header()->SetMainColumn(kolumna);
+            PokazEdytor(id, wezel_, kolumna >= 0 ? kolumna : siatka->FocusedColumn());
+            PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
+            UstawFokus(pierwsza_);
+            return;
+        }
+        if (!ids.empty())
+            zatwierdz = false; // warnings the user did not accept
+    }
+
+    for (auto &[id, g] : baza->MapaKomponentow)
+        if (g.Panel())
+            g.Panel()->SetVisible(false);
+    baza->TrybWyswietlania = TrybEdycji;
+    wezel_ = nullptr;
+    if (TForm *f = FormaWlasciciela())
+        f->SetKeyPreview(true);
+    UstawFokus(siatka);
+    if (TRozObiekt *obiekt = baza->Get_RozObiekt())
+        obiekt->UsunView(this);
+    if (zatwierdz && baza->Zatwierdz())
+        ramka_->Zmiana();
+    baza->ZwolnijRozObiekt();
+    if (multiSelect_)
+        siatka->SetMultiSelect(true);
+    PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
+}
+
+void Tszybka_edycja::Przesun(int dx, int dy)
+{
+    if (!ramka_)
+        return;
+    if (wezel_)
+        ramka_->ListaGrid->ScrollIntoView(wezel_, false, false);
+    if (TPanel *panel = grupa_.Panel()) {
+        panel->SetTop(panel->Top() + dy);
+        panel->SetLeft(panel->Left() + dx);
+    }
+}
+
+void Tszybka_edycja::VCLKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift)
+{
+    if (Key == 13)
+        Zakoncz(true);
+    else if (Key == 27)
+        Zakoncz(false);
+    else if (TForm *f = FormaWlasciciela(); f && f->OnKeyDown)
+        f->OnKeyDown(Sender, Key, Shift);
+}
+
+void Tszybka_edycja::VCLExit(TObject *)
+{
+    Zakoncz(true);
+}
+
+void Tszybka_edycja::Zmiana()
+{
+    RestartOdswiezThread(&odswiez_, this);
+}
+
+void Tszybka_edycja::Odswiez()
+{
+    if (CzyAktywna())
+        ramka_->Get_base()->OdswiezVCL(propertyId_);
+}
+
+HWND Tszybka_edycja::Get_Handle()
+{
+    return ramka_ ? ramka_->Get_Handle() : nullptr;
+}
