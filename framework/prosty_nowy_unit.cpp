@@ -9,7 +9,29 @@
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxdbgrid.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
+
+namespace {
+
+// The apply button's picture: a green tick on a transparent ground.
+QImage ObrazZastosuj()
+{
+    QImage obraz(16, 16, QImage::Format_ARGB32);
+    obraz.fill(Qt::transparent);
+    QPainter p(&obraz);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2E, 0x8B, 0x3A), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath haczyk;
+    haczyk.moveTo(3, 8.5);
+    haczyk.lineTo(6.5, 12);
+    haczyk.lineTo(13, 4);
+    p.drawPath(haczyk);
+    return obraz;
+}
+
+} // namespace
 
 Tprosty_nowy_form::Tprosty_nowy_form(Tramka_lista_core_VCL *ramka, Tszablon_edycja_base *baza)
     : TForm(ramka), ramka_(ramka), baza_(baza)
@@ -43,6 +65,11 @@ Tprosty_nowy_form::Tprosty_nowy_form(Tramka_lista_core_VCL *ramka, Tszablon_edyc
     zastosujSB->SetBounds(917, 0, 24, 21);
     zastosujSB->SetAlign(alRight);
     zastosujSB->SetFlat(true);
+    {
+        TBitmap obraz;
+        obraz.SetImage(ObrazZastosuj());
+        zastosujSB->SetGlyph(&obraz);
+    }
     zastosujSB->OnClick = [this](TObject *s) { zastosujSBClick(s); };
 
     OnKeyDown = [this](TObject *s, uint16_t &k, TShiftState sh) { FormKeyDown(s, k, sh); };

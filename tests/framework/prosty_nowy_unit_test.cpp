@@ -12,6 +12,8 @@
 #include "tests/framework/message_answers.h"
 #include "tests/support/modal.h"
 
+#include <QDir>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +148,26 @@ TEST_F(ProstyNowy, ApplyWaitsForAValidObjectThenSavesAndSelectsTheNewRow)
     PVirtualNode zaznaczony = ramka->ListaGrid->GetFirstSelected();
     ASSERT_NE(zaznaczony, nullptr);
     EXPECT_EQ(ramka->ListaGrid->GetNodeData(zaznaczony)->id, nowy);
+}
+
+TEST_F(ProstyNowy, ScreenshotOfTheStripOverTheList)
+{
+    Pokaz([&](Tprosty_nowy_form &pas, int) {
+        Grupa(TestItem::nazwa).Pierwsza()->SetText(QStringLiteral("Nowa pozycja"));
+        Grupa(TestItem::kwota).Pierwsza()->SetText(QStringLiteral("15"));
+        Application->ProcessMessages();
+        // The strip is a window of its own: it is painted where it stands over the list.
+        QImage obraz = forma->Widget()->grab().toImage();
+        const TPoint poczatek = forma->ClientToScreen(TPoint(0, 0));
+        {
+            QPainter p(&obraz);
+            p.drawImage(pas.Left() - poczatek.X, pas.Top() - poczatek.Y,
+                        pas.Widget()->grab().toImage());
+        }
+        QDir().mkpath(QStringLiteral(KM_SCREENSHOT_DIR));
+        EXPECT_TRUE(obraz.save(QStringLiteral(KM_SCREENSHOT_DIR "/pasek_szybkiego_dodawania.png")));
+        pas.anulujSB->Click();
+    });
 }
 
 } // namespace
