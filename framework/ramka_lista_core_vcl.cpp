@@ -22,6 +22,7 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/thread.h"
 #include "platform/vcl/typinfo.h"
@@ -223,6 +224,7 @@ bool Tramka_lista_core_VCL::Set_base(Tszablon_edycja_base *baza)
     return Chronione("Set_base", [&] {
         delete baza_;
         baza_ = baza;
+        UtworzMenuMultiakcji();
     });
 }
 
@@ -455,6 +457,8 @@ QString Tramka_lista_core_VCL::TytulKolumny(TColumn *kolumna)
 void Tramka_lista_core_VCL::UstawPrzyciski()
 {
     Tramka_lista_vtree::UstawPrzyciski();
+    if (multiakcjeMI_)
+        multiakcjeMI_->SetEnabled(edycja->Enabled());
     UstawPrzyciskiDodatkowe();
 }
 

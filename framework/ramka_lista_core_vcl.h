@@ -12,9 +12,11 @@
 #include "platform/ostoja/classviewer.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class TLabel;
+class TMenuItem;
 class TPanel;
 class TProgressBar;
 class TOdswiezThread;
@@ -99,6 +101,39 @@ public:
     void ListaGridGetHintSize(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
                               TRect &R);
     void tbImportZPlikuClick(TObject *Sender);
+
+    // ---- bulk actions on the selected rows ----
+    // One run over the rows: their objects, copies of the changed ones as they were before
+    // (the undo snapshot), and what validation found.
+    struct SMultiakcja
+    {
+        std::deque<TRozObiekt *> obiekty;
+        std::vector<TRozObiekt *> kopie; // owned
+        QString bledy, ostrzezenia;
+        bool jestBlad = false, jestOstrzezenie = false;
+        SMultiakcja() = default;
+        SMultiakcja(const SMultiakcja &) = delete;
+        SMultiakcja &operator=(const SMultiakcja &) = delete;
+        ~SMultiakcja();
+    };
+    // The menu of the binder's bulk actions, built once, under the grid's pop-up menu.
+    void UtworzMenuMultiakcji();
+    TMenuItem *MultiakcjeMenu() const { return multiakcjeMI_; }
+    // A property of the first group: its value entered once in the dialog, for every row.
+    void MultiakcjaZmianaClick(TObject *Sender);
+    // An action of the second group, applied by the binder to each row.
+    void MultiakcjaGrupa2Click(TObject *Sender);
+    // An action of the third group, carried out by the binder over all rows together.
+    void MultiakcjaWlasnaClick(TObject *Sender);
+    void PokazPostepMultiakcji(int n);
+    // Validates and commits the object bound to the binder, then releases it.
+    void ZatwierdzObiektMultiakcji(const QString &opis, SMultiakcja &run);
+    // Reports what validation found once and saves the objects when nothing is wrong (when the
+    // context saves). An object whose values do not reach the database gets its state before
+    // the action back, and a failed save is told.
+    void ZakonczMultiakcje(SMultiakcja &run);
+    // The copies become one undo snapshot when everything was saved.
+    void ZapamietajMultiakcje(SMultiakcja &run);
 
     // ---- deletion ----
     // Marks the object for deletion (it may refuse, and says why) and, when the frame's context
@@ -203,6 +238,7 @@ private:
         Tramka_lista_core_VCL *r_;
     };
 
+    struct TTrybMultiakcji;
     void budujKontrolkiObiektowe();
     void rysujZnacznikPodpowiedzi(TCanvas *plotno, PVirtualNode wezel, TColumnIndex kolumna,
                                   const TRect &komorka);
@@ -220,6 +256,7 @@ private:
     sZakresDat zakres_;
     TWndMethod poprzedniaProceduraSiatki_;
     bool menuZbudowane_ = false;
+    TMenuItem *multiakcjeMI_ = nullptr;
     bool listaWlasna_ = false;
     TRozListaObiekt *lista_ = nullptr;
     KontekstVCL kontekst_;

@@ -22,6 +22,28 @@ void DodajKolumne(TDBGridColumns *kolumny, const char *pole, int szerokosc)
 
 } // namespace
 
+UstawieniaMultiakcji Multiakcje;
+
+std::deque<int> TBinderMultiakcji::MultiakcjePowiazane(int propertyId)
+{
+    const auto it = Multiakcje.powiazane.find(propertyId);
+    return it == Multiakcje.powiazane.end() ? std::deque<int>() : it->second;
+}
+
+void TBinderMultiakcji::WykonajMultiakcje(int akcja)
+{
+    if (akcja == 101)
+        static_cast<TTestItem *>(Get_RozObiekt())->Set_aktywny(true);
+}
+
+bool TBinderMultiakcji::WykonajMultiakcjeWlasna(int akcja, std::deque<TRozObiekt *> *obiekty)
+{
+    if (akcja == 201)
+        for (TRozObiekt *o : *obiekty)
+            static_cast<TTestItem *>(o)->Set_kwota(static_cast<TTestItem *>(o)->Get_kwota() + 5);
+    return Multiakcje.wynikWlasnej;
+}
+
 TRozObiekt *TPozycjaChroniona::KopiaW(TRozKontekst *kontekst) const
 {
     auto *kopia = new TPozycjaChroniona(kontekst, Get_id(), false);
@@ -88,7 +110,7 @@ TRozObiekt *RamkaTestItem::Obiekt(int id)
 Tszablon_edycja_base *RamkaTestItem::UtworzBazeEdycji(KontekstVCL *kontekst)
 {
     kroki << QStringLiteral("UtworzBazeEdycji");
-    return vcl::Create<TTestItemBinder>(nullptr, kontekst);
+    return vcl::Create<TBinderMultiakcji>(nullptr, kontekst);
 }
 
 Tszablon_edycja_form *RamkaTestItem::UtworzOknoEdycjiObiektu(TRozObiekt *, KontekstVCL *)
@@ -98,6 +120,10 @@ Tszablon_edycja_form *RamkaTestItem::UtworzOknoEdycjiObiektu(TRozObiekt *, Konte
 
 QString RamkaTestItem::NazwaWlasciwosci(int propertyId)
 {
+    if (propertyId == 101)
+        return QStringLiteral("Aktywuj");
+    if (propertyId == 201)
+        return QStringLiteral("Dodaj 5");
     return TTestItem(nullptr, 0, false).NazwaProperta(propertyId);
 }
 
@@ -141,6 +167,7 @@ void ListaTestItemFixture::SetUp()
     reportModalFailuresToGTest();
     czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 3, 31, 10, 0, 0, 0));
     PrepareTestItems(Baza());
+    Multiakcje = UstawieniaMultiakcji();
     firma = std::make_unique<TSysFirma>(1, Baza(), true, false);
     lista = firma->Get_Kontekst()->Lista<TTestItemList>();
     lista->PobierzListe(true, false);
@@ -202,7 +229,7 @@ std::vector<int> ListaTestItemFixture::Wiersze()
     return ids;
 }
 
-void ListaTestItemFixture::Zaznacz(std::initializer_list<int> ids)
+void ListaTestItemFixture::Zaznacz(const std::vector<int> &ids)
 {
     std::vector<TVDXIdGuid> klucze;
     for (int id : ids)

@@ -9,6 +9,7 @@
 #include "tests/support/host_fixture.h"
 
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,30 @@ public:
 
 protected:
     bool CzyMoznaUsunac(QString &powod) const override;
+};
+
+// The bulk actions of the test binder, set before a frame is opened (the fixture resets them):
+// 101 switches aktywny on for each row, 201 adds 5 to the kwota of all rows.
+struct UstawieniaMultiakcji
+{
+    std::deque<int> zmiana{TestItem::kwota, TestItem::nazwa};
+    std::deque<int> grupa2{101};
+    std::deque<int> wlasne{201};
+    std::map<int, std::deque<int>> powiazane;
+    bool wynikWlasnej = true;
+};
+extern UstawieniaMultiakcji Multiakcje;
+
+class TBinderMultiakcji : public TTestItemBinder
+{
+public:
+    using TTestItemBinder::TTestItemBinder;
+    std::deque<int> MultiakcjeZmiana() override { return Multiakcje.zmiana; }
+    std::deque<int> MultiakcjeGrupa2() override { return Multiakcje.grupa2; }
+    std::deque<int> MultiakcjeWlasne() override { return Multiakcje.wlasne; }
+    std::deque<int> MultiakcjePowiazane(int propertyId) override;
+    void WykonajMultiakcje(int akcja) override;
+    bool WykonajMultiakcjeWlasna(int akcja, std::deque<TRozObiekt *> *obiekty) override;
 };
 
 class RamkaTestItem : public Tramka_lista_core_VCL
@@ -75,7 +100,7 @@ protected:
     // Ids of the grid's rows in order.
     std::vector<int> Wiersze();
     // Selects the rows of these ids.
-    void Zaznacz(std::initializer_list<int> ids);
+    void Zaznacz(const std::vector<int> &ids);
     TTestItem *Element(int id) const;
     Variant Zapisane(int id, const char *kolumna) const;
 
