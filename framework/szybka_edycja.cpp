@@ -5,6 +5,7 @@
 #include "funkcje/control_utils.h"
 #include "platform/ostoja/rozlistaobiekt.h"
 #include "platform/ostoja/rozobiekt.h"
+#include "platform/ostoja/sysfirma.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vdx/vdxdbgrid.h"
@@ -70,8 +71,13 @@ bool Tszybka_edycja::Rozpocznij()
     TRozObiekt *obiekt = nullptr;
     if (klucz->guid.D1 != 0)
         obiekt = lista ? (*lista)[klucz->guid] : nullptr;
-    else
-        obiekt = baza->NowyObiekt(lista ? lista->Get_RozKontekst() : nullptr, klucz->id);
+    else {
+        if (lista)
+            obiekt = baza->NowyObiekt(lista->Get_RozKontekst(), klucz->id);
+        else if (TSysFirma *firma = ramka_->Get_SysFirma()) // a list of the module's query
+            obiekt = baza->NowyObiekt(firma->Get_Kontekst(), klucz->id);
+        wlasny_ = obiekt;
+    }
     baza->Set_RozObiekt(obiekt);
     if (!baza->Get_RozObiekt())
         return false;
@@ -190,10 +196,27 @@ void Tszybka_edycja::Zakoncz(bool zatwierdz)
         obiekt->UsunView(this);
     if (zatwierdz && baza->Zatwierdz())
         ramka_->Zmiana();
-    baza->ZwolnijRozObiekt();
+    ZwolnijObiekt();
     if (multiSelect_)
         siatka->SetMultiSelect(true);
     PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
+}
+
+void Tszybka_edycja::ZwolnijObiekt()
+{
+    Tszablon_edycja_base *baza = ramka_->Get_base();
+    // The binder deletes its source only when it saves for a caller that did not pass it in;
+    // otherwise the object made for a row without a list object is this editor's to delete,
+    // unless the commit put it into a list.
+    const bool usuwaBaza = baza->ZapisDoBazy && baza->Kontekst.ObiektWywolujacego != 1;
+    TRozObiekt *wlasny = baza->RozObiektZrodlowy == wlasny_ ? wlasny_ : nullptr;
+    wlasny_ = nullptr;
+    baza->ZwolnijRozObiekt();
+    if (!wlasny || usuwaBaza)
+        return;
+    TRozListaObiekt *lista = wlasny->Get_RozListaObiekt();
+    if (!lista || lista->Indeks(wlasny) < 0)
+        delete wlasny;
 }
 
 void Tszybka_edycja::Przesun(int dx, int dy)

@@ -49,6 +49,7 @@ private:
     // The first grid column whose field the binder maps to the property; -1 when none.
     TColumnIndex KolumnaWlasciwosci(int propertyId);
     bool UstawFokus(TControl *kontrolka);
+    void ZwolnijObiekt();
 
     Tramka_lista_core_VCL *ramka_;
     int propertyId_ = 0;
@@ -59,4 +60,5 @@ private:
     bool multiSelect_ = false;
     TOdswiezThread *odswiez_ = nullptr;
     bool konczy_ = false;
+    TRozObiekt *wlasny_ = nullptr; // made for a row the list has no object for
 };

@@ -135,4 +135,25 @@ TEST_F(SzybkaEdycja, TheEditorFollowsTheGridsScrolling)
     Klawisz(27);
 }
 
+TEST_F(SzybkaEdycja, ARowWithoutAGuidIsEditedThroughAnObjectMadeForItsId)
+{
+    edytor.reset();
+    ZamknijRamke();
+    OtworzRamke(false, 1, [](KontekstVCL &k) { k.ZapisDoBazy = 1; });
+    edytor = std::make_unique<Tszybka_edycja>(ramka);
+
+    ASSERT_TRUE(Zacznij(2, "kwota"));
+    EXPECT_EQ(edytor->PierwszaKontrolka()->Text(), QStringLiteral("20"));
+    edytor->PierwszaKontrolka()->SetText(QStringLiteral("21"));
+    Klawisz(13);
+    EXPECT_FALSE(edytor->CzyAktywna());
+    EXPECT_EQ(Zapisane(2, "kwota").toInt(), 21);
+    EXPECT_EQ(Element(2)->Get_kwota(), 20) << "the company's list is not the one edited";
+
+    const int zywe = TTestItem::Zywe();
+    ASSERT_TRUE(Zacznij(3, "kwota"));
+    Klawisz(27);
+    EXPECT_EQ(TTestItem::Zywe(), zywe) << "the object made for the row went with the release";
+}
+
 } // namespace
