@@ -1,11 +1,20 @@
 #include "modules/minrates/lista_stawka_minimalna_frame.h"
 
+#include "modules/minrates/edycja_stawka_minimalna_base.h"
+#include "modules/minrates/edycja_stawka_minimalna_form.h"
 #include "modules/minrates/enum_types.h"
 #include "modules/minrates/minrates.h"
 #include "modules/minrates/rate_list_query.h"
 
 #include "funkcje/host_settings.h"
+#include "funkcje/messages.h"
 #include "funkcje/translation.h"
+#include "platform/ostoja/kontekst.h"
+#include "platform/ostoja/rozstawkaminimalna.h"
+#include "platform/ostoja/sysfirma.h"
+#include "platform/ostoja/syspanstwo.h"
+#include "platform/ostoja/systools.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
@@ -31,10 +40,10 @@ void DodajKolumne(TDBGridColumns *kolumny, const char *pole, int szerokosc = 0)
 } // namespace
 
 Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
-    : Tramka_lista_vtree(ctx->Wlasciciel)
-    , kontekst_(*ctx)
+    : Tramka_lista_core_VCL(ctx)
 {
     SetName(QStringLiteral("lista_stawka_minimalna_frame"));
+    NazwaDll = minrates::NazwaDll;
 
     pGora = new TPanel(this);
     pGora->SetName(QStringLiteral("pGora"));
@@ -66,22 +75,17 @@ Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
     Lista->AfterOpen = [this](TDataSet *d) { ListaAfterOpen(d); };
     ListaGrid->OnAddToSelection
         = [this](TBaseVirtualTree *s, PVirtualNode n) { ListaGridAddToSelection(s, n); };
+}
 
-    Konfiguruj();
-    if (auto *rodzic = qobject_cast<TWinControl *>(kontekst_.Wlasciciel)) {
-        SetParent(rodzic);
-        SetAlign(alClient);
-    }
-    Inicjalizuj(minrates::NazwaDll, kontekst_.Rodzic != nullptr, kontekst_.fl,
-        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_min_stawki_wynagrodzenia_ik")),
-        kontekst_.Wlasciciel ? kontekst_.Wlasciciel->Name() : QString(), false);
-
+void Tlista_stawka_minimalna_frame::AfterConstruction()
+{
+    Tramka_lista_core_VCL::AfterConstruction();
     KodOdswiezeniaHosta = 39;
     TylkoAktualneCK->SetCaption(
         PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_pokazTylkoAktualnePozycje")));
     try {
         TlumaczFormatke(minrates::NazwaDll, this);
-    } catch (const std::exception &) {
+    } catch (const vcl::Exception &) {
         // An untranslated list still works.
     }
 }
@@ -92,6 +96,22 @@ void Tlista_stawka_minimalna_frame::Konfiguruj()
         = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Edycja")) + QStringLiteral(" %panstwo");
     KolumnaDaty = QStringLiteral("data_do");
     DodajKolumneCheckBox(QStringLiteral("stawka_sys"), false);
+    // Over a caller's list the rows come from its objects, with the query's columns.
+    if (KontekstRamki().ObiektWywolujacego == 1) {
+        TFieldDefs *pola = Lista->FieldDefs();
+        pola->Add(QStringLiteral("id"), ftInteger);
+        pola->Add(QStringLiteral("id_p"), ftInteger);
+        pola->Add(QStringLiteral("data_od"), ftDateTime);
+        pola->Add(QStringLiteral("data_do"), ftDateTime);
+        pola->Add(QStringLiteral("kwota"), ftCurrency);
+        pola->Add(QStringLiteral("waluta"), ftWideString, 5);
+        pola->Add(QStringLiteral("tools_kod"), ftInteger);
+        pola->Add(QStringLiteral("id_f"), ftInteger);
+        pola->Add(QStringLiteral("opis"), ftWideString, 400);
+        pola->Add(QStringLiteral("panstwo"), ftWideString, 200);
+        pola->Add(QStringLiteral("id_jezyka"), ftInteger);
+        pola->Add(QStringLiteral("stawka_sys"), ftInteger);
+    }
 }
 
 void Tlista_stawka_minimalna_frame::UstawDomyslnyZakresDat()
@@ -103,13 +123,13 @@ void Tlista_stawka_minimalna_frame::UstawDomyslnyZakresDat()
 
 void Tlista_stawka_minimalna_frame::UstawPrzyciski()
 {
-    Tramka_lista_vtree::UstawPrzyciski();
+    Tramka_lista_core_VCL::UstawPrzyciski();
     // System rates belong to every company: they are never deleted from here.
     bool firmowa = false;
     if (Lista->Active() && !Lista->IsEmpty())
         if (TField *pole = Lista->FindField(QStringLiteral("stawka_sys")))
             firmowa = !pole->IsNull() && pole->AsInteger() == 0;
-    usun->SetEnabled(kontekst_.fl >= 1 && firmowa);
+    usun->SetEnabled(KontekstRamki().fl >= 1 && firmowa);
     pusun->SetEnabled(usun->Enabled());
 }
 
@@ -118,7 +138,101 @@ int Tlista_stawka_minimalna_frame::SzerokoscKolumny(TColumn *kolumna)
     if (kolumna->FieldName() == QLatin1String("data_od")
         || kolumna->FieldName() == QLatin1String("data_do"))
         return 90;
-    return Tramka_lista_vtree::SzerokoscKolumny(kolumna);
+    return Tramka_lista_core_VCL::SzerokoscKolumny(kolumna);
+}
+
+TRozListaObiekt *Tlista_stawka_minimalna_frame::NowaListaObiektow()
+{
+    TSysFirma *firma = Get_SysFirma();
+    return firma ? new TRozListaStawkaMinimalna(firma->Get_Kontekst()) : nullptr;
+}
+
+TRozListaObiekt *Tlista_stawka_minimalna_frame::ListaObiektowKontekstu()
+{
+    auto *kontekst = reinterpret_cast<TRozKontekst *>(Get_Kontekst());
+    return kontekst ? kontekst->Get_RozListaStawkaMinimalna() : nullptr;
+}
+
+TRozObiekt *Tlista_stawka_minimalna_frame::Obiekt(int id)
+{
+    if (Get_RozListaObiekt() && TrybObiektowy)
+        return (*Get_RozListaObiekt())(RozObiekt::id, Variant(id));
+    TSysFirma *firma = Get_SysFirma();
+    if (!firma || !Get_base())
+        return nullptr;
+    TRozObiekt *obiekt = Get_base()->NowyObiekt(firma->Get_Kontekst(), id);
+    obiekt->Get_RozKontekst()->Get_RozListaStawkaMinimalna()->PushBack(obiekt, false, false, true);
+    return obiekt;
+}
+
+Tszablon_edycja_base *Tlista_stawka_minimalna_frame::UtworzBazeEdycji(KontekstVCL *kontekst)
+{
+    return vcl::Create<Tedycja_stawka_minimalna_base>(nullptr, kontekst);
+}
+
+Tszablon_edycja_form *Tlista_stawka_minimalna_frame::UtworzOknoEdycjiObiektu(
+    TRozObiekt *obiekt, KontekstVCL *kontekst)
+{
+    return vcl::Create<Tedycja_stawka_minimalna_form>(
+        static_cast<TRozStawkaMinimalna *>(obiekt), kontekst);
+}
+
+QString Tlista_stawka_minimalna_frame::NazwaWlasciwosci(int propertyId)
+{
+    return TRozStawkaMinimalna::Get_NazwaProperta(propertyId);
+}
+
+bool Tlista_stawka_minimalna_frame::CzyAktualna(const TRozStawkaMinimalna *stawka)
+{
+    const double teraz = Now().Val;
+    const double koniec = stawka->Get_data_do().Val;
+    return stawka->Get_data_od().Val <= teraz && (koniec == 0 || teraz <= koniec);
+}
+
+void Tlista_stawka_minimalna_frame::OnFillDataset()
+{
+    try {
+        const bool tylkoAktualne = TylkoAktualneCK->Checked();
+        const int idJezyka = Get_SysFirma() ? Get_SysFirma()->Get_lang_id() : PobierzIdJezyka();
+        for (TRozObiekt *o : *Get_RozListaObiekt()) {
+            auto *stawka = static_cast<TRozStawkaMinimalna *>(o);
+            if (stawka->Get_do_usuniecia() || (tylkoAktualne && !CzyAktualna(stawka)))
+                continue;
+            const auto ustaw = [this](const char *pole, const Variant &wartosc) {
+                Lista->FieldByName(QString::fromLatin1(pole))->SetValue(wartosc);
+            };
+            const auto liczbaLubNull = [](int n, bool jest) { return jest ? Variant(n) : Null(); };
+            Lista->Append();
+            ustaw("id", stawka->Get_id());
+            ustaw("guid", Variant(stawka->Get_guid()));
+            ustaw("id_p", liczbaLubNull(stawka->Get_id_p(), stawka->Get_id_p() != 0));
+            ustaw("data_od", Variant(stawka->Get_data_od()));
+            ustaw("data_do",
+                stawka->Get_data_do().Val == 0 ? Null() : Variant(stawka->Get_data_do()));
+            ustaw("kwota", Variant(stawka->Get_kwota()));
+            ustaw("waluta", stawka->Get_waluta());
+            ustaw(
+                "tools_kod", liczbaLubNull(stawka->Get_tools_kod(), stawka->Get_tools_kod() >= 0));
+            ustaw("id_f", liczbaLubNull(stawka->Get_id_f(), !stawka->Get_stawka_sys()));
+            const TSysToolsWartosc *rodzaj = stawka->Get_rodzaj();
+            ustaw("opis", rodzaj ? Variant(rodzaj->Get_identyfikator_str()) : Null());
+            const TSysPanstwo *panstwo = stawka->Get_SysPanstwo();
+            ustaw("panstwo", panstwo ? Variant(panstwo->Get_nazwa()) : Null());
+            ustaw("id_jezyka", idJezyka);
+            ustaw("stawka_sys", stawka->Get_stawka_sys() ? 1 : 0);
+            Lista->Post();
+        }
+    } catch (vcl::Exception &e) {
+        Lista->EnableControls();
+        PokazWyjatek(QStringLiteral("Wystąpił błąd w funkcji "
+                                    "(Tlista_stawka_minimalna_frame::OnFillDataset):\n"),
+            &e);
+    } catch (...) {
+        Lista->EnableControls();
+        PokazWyjatek(QStringLiteral("Wystąpił błąd w funkcji "
+                                    "(Tlista_stawka_minimalna_frame::OnFillDataset)"),
+            nullptr);
+    }
 }
 
 void Tlista_stawka_minimalna_frame::ListaBeforeOpen(TDataSet *DataSet)
@@ -128,12 +242,12 @@ void Tlista_stawka_minimalna_frame::ListaBeforeOpen(TDataSet *DataSet)
         PobierzIdJezyka(), TylkoAktualneCK->Checked());
     Lista->SetCommandText(sql);
     SzablonZapytania = sql;
-    Tramka_lista_vtree::ListaBeforeOpen(DataSet);
+    Tramka_lista_core_VCL::ListaBeforeOpen(DataSet);
 }
 
 void Tlista_stawka_minimalna_frame::ListaAfterOpen(TDataSet *DataSet)
 {
-    Tramka_lista_vtree::ListaAfterOpen(DataSet);
+    Tramka_lista_core_VCL::ListaAfterOpen(DataSet);
     for (const char *nazwa : { "data_od", "data_do" })
         if (auto *pole
             = qobject_cast<TDateTimeField *>(Lista->FindField(QString::fromLatin1(nazwa))))

@@ -1,18 +1,20 @@
 // The rate list: the minimum wage rates the active company sees, its own and the system rates,
-// per country with their validity, amount, currency and kind, in the user's language.
+// per country with their validity, amount, currency and kind, in the user's language. Over a
+// caller's business list it shows that list's rates.
 #pragma once
 
-#include "funkcje/kontekstvcl.h"
-#include "ramka/ramka_lista_vt.h"
+#include "framework/ramka_lista_core_vcl.h"
 
 class TCheckBox;
 class TPanel;
+class TRozStawkaMinimalna;
 
-class Tlista_stawka_minimalna_frame : public Tramka_lista_vtree
+class Tlista_stawka_minimalna_frame : public Tramka_lista_core_VCL
 {
     Q_OBJECT
 public:
     explicit Tlista_stawka_minimalna_frame(KontekstVCL *ctx);
+    void AfterConstruction() override;
 
     TPanel *pGora;
     TCheckBox *TylkoAktualneCK;
@@ -25,14 +27,23 @@ public:
     void TylkoAktualneCKClick(TObject *Sender);
     void ListaGridAddToSelection(TBaseVirtualTree *Sender, PVirtualNode Node);
 
-    const KontekstVCL &Kontekst() const { return kontekst_; }
+    const KontekstVCL &Kontekst() const { return KontekstRamki(); }
 
 protected:
     void UstawDomyslnyZakresDat() override;
     void UstawPrzyciski() override;
     int SzerokoscKolumny(TColumn *kolumna) override;
-    virtual void Konfiguruj();
+    void Konfiguruj() override;
+    TRozListaObiekt *NowaListaObiektow() override;
+    TRozListaObiekt *ListaObiektowKontekstu() override;
+    TRozObiekt *Obiekt(int id) override;
+    Tszablon_edycja_base *UtworzBazeEdycji(KontekstVCL *kontekst) override;
+    Tszablon_edycja_form *UtworzOknoEdycjiObiektu(
+        TRozObiekt *obiekt, KontekstVCL *kontekst) override;
+    QString NazwaWlasciwosci(int propertyId) override;
+    void OnFillDataset() override;
 
 private:
-    KontekstVCL kontekst_;
+    // Valid at the current moment, as the list's query tells it.
+    static bool CzyAktualna(const TRozStawkaMinimalna *stawka);
 };

@@ -4,8 +4,12 @@
 #include "tests/modules/minrates/minrates_fixture.h"
 
 #include "framework/lista_core_vcl_form.h"
+#include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/rozlistaobiekt.h"
+#include "platform/ostoja/rozstawkaminimalna.h"
+#include "platform/ostoja/sysfirma.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxadodataset.h"
 
 #include <QMdiArea>
@@ -200,6 +204,36 @@ TEST_F(ListaModalna, ShowsTheDatabasesRatesAndTellsTheHostNothing)
     EXPECT_TRUE(widok.nowy);
     EXPECT_TRUE(komunikaty.empty());
     EXPECT_TRUE(OknaListy().empty());
+}
+
+TEST_F(ListaModalna, OverACallersListShowsTheRatesOfItsContext)
+{
+    TSysFirma firma(1, Baza(), true, false);
+    TRozListaStawkaMinimalna *stawki = firma.Get_Kontekst()->Get_RozListaStawkaMinimalna();
+    stawki->PobierzListe(true, false);
+    // Only the caller's objects: a rate it changed shows its new amount, unsaved.
+    static_cast<TRozStawkaMinimalna *>((*stawki)(RozObiekt::id, Variant(5)))
+        ->Set_kwota(Currency(12.5));
+    const HMODULE modul = LoadLibrary(QStringLiteral("minrates.dll"));
+    QStringList aktualne, wszystkie;
+    km::test::ModalResponder odpowiedz("lista_stawka_minimalna_form", [&](vcl::modal::Window &w) {
+        TComponent *ramka = w.Form->FindComponent("lista_stawka_minimalna_frame");
+        auto *lista = Komponent<TVDXADODataSet>(ramka, "Lista");
+        const QStringList pola { "id", "panstwo", "kwota", "stawka_sys", "opis" };
+        aktualne = Wiersze(lista, pola);
+        Komponent<TCheckBox>(ramka, "TylkoAktualneCK")->SetChecked(false);
+        wszystkie = Wiersze(lista, pola);
+        w.Close(mrCancel);
+    });
+    Eksport<ShowListFormModalFn>("_ShowListFormModal")(
+        stawki, false, TDateTime(0.0), TDateTime(0.0));
+    FreeLibrary(modul);
+    EXPECT_EQ(aktualne.size(), 8);
+    EXPECT_TRUE(aktualne.contains("5|Francja|12,5|0|Kierowca, grupa 4 (współczynnik 120M)"))
+        << aktualne.join('\n').toStdString();
+    EXPECT_TRUE(aktualne.contains("7|Austria|13,1|1|Przewóz rzeczy, kategoria 1"));
+    EXPECT_EQ(wszystkie.size(), 13);
+    EXPECT_TRUE(komunikaty.empty());
 }
 
 class ListaModalnaDoOdczytu : public ListaModalna
