@@ -2,6 +2,7 @@
 
 #include "modules/minrates/edycja_stawka_minimalna_base.h"
 #include "modules/minrates/enum_types.h"
+#include "modules/minrates/lista_stawka_minimalna_wartosc_frame.h"
 #include "modules/minrates/minrates.h"
 
 #include "funkcje/translation.h"
@@ -74,12 +75,35 @@ Tedycja_stawka_minimalna_form::Tedycja_stawka_minimalna_form(
     panstwoWB->SetAlign(alClient);
 }
 
-Tedycja_stawka_minimalna_form::~Tedycja_stawka_minimalna_form() = default;
+Tedycja_stawka_minimalna_form::~Tedycja_stawka_minimalna_form()
+{
+    vcl::Free(ListaWartosci);
+    ListaWartosci = nullptr;
+}
 
 void Tedycja_stawka_minimalna_form::PoKonstrukcji()
 {
     Tszablon_edycja_core_VCL::PoKonstrukcji();
+
+    // The rows shown are those of the binder's copy, committed together with the rate.
+    KontekstVCL wiersze = Kontekst();
+    wiersze.Wlasciciel = this;
+    wiersze.Rodzic = st_min_wartP;
+    TRozStawkaMinimalna *stawka = EdytowanaStawka();
+    wiersze.RozKontekst
+        = stawka ? stawka->Get_RozListaStawkaMinimalnaWartosc()->Get_RozKontekst() : nullptr;
+    wiersze.Viewer = Widok();
+    wiersze.ZapisDoBazy = 0;
+    wiersze.ObiektWywolujacego = 1;
+    ListaWartosci = vcl::Create<Tlista_stawka_minimalna_wartosc_frame>(&wiersze);
+    DodajListView(ListaWartosci->WidokListy());
+
     stawkiL->SetCaption(PobierzTekstZasobu(stawkiL->Caption()));
+}
+
+TRozStawkaMinimalna *Tedycja_stawka_minimalna_form::EdytowanaStawka() const
+{
+    return baza_ ? static_cast<TRozStawkaMinimalna *>(baza_->Get_RozObiekt()) : nullptr;
 }
 
 int Tedycja_stawka_minimalna_form::PokazModalnie(bool edytowalne)

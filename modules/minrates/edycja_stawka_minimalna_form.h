@@ -12,6 +12,7 @@ class TVDXComboBoxnew;
 class TVDXDateTimePickerEdit;
 class TVDXFloatEdit;
 class TWebBrowser;
+class Tlista_stawka_minimalna_wartosc_frame;
 
 class Tedycja_stawka_minimalna_form : public Tszablon_edycja_core_VCL
 {
@@ -22,6 +23,8 @@ public:
 
     // Shown modally as a new record; only an editable window saves or commits.
     int PokazModalnie(bool edytowalne);
+    // The binder's copy of the rate; null before the binder exists.
+    TRozStawkaMinimalna *EdytowanaStawka() const;
 
     TGroupBox *dane_podstGB;
     TVDXComboBoxnew *panstwoCB;
@@ -33,6 +36,8 @@ public:
     TLabel *walutaL;
     TPanel *st_min_wartP;
     TWebBrowser *panstwoWB;
+    // The rate's value rows, shown in st_min_wartP.
+    Tlista_stawka_minimalna_wartosc_frame *ListaWartosci = nullptr;
 
 protected:
     void PoKonstrukcji() override;

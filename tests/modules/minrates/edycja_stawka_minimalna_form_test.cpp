@@ -6,10 +6,14 @@
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
 #include "platform/ostoja/sysfirma.h"
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/shdocvw.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxcontrols.h"
+#include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
 
 #include <functional>
@@ -115,6 +119,23 @@ TEST_F(EdycjaStawki, OneValueRowShowsTheAmountOtherwiseTheRowsShow)
     EXPECT_TRUE(cztery.wiersze);
 }
 
+TEST_F(EdycjaStawki, TheValueRowsListInTheirOrderWithoutNewDeleteMenuOrStatusBar)
+{
+    Edytuj(Stawka(7), false, [&](TForm *okno, int) {
+        auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
+        EXPECT_EQ(ramka->Parent(), Komponent<TPanel>(okno, "st_min_wartP"));
+        EXPECT_EQ(Wiersze(Komponent<TVDXADODataSet>(ramka, "Lista"), { "opis", "kwota", "waluta" }),
+            (QStringList { "Staż od 0 lat|13,1|EUR", "Staż od 3 lat|13,55|EUR",
+                "Staż od 6 lat|14|EUR", "Staż od 10 lat|14,5|EUR" }));
+        EXPECT_FALSE(Komponent<TToolButton>(ramka, "nowy")->Visible());
+        EXPECT_FALSE(Komponent<TToolButton>(ramka, "usun")->Visible());
+        EXPECT_FALSE(Komponent<TPanel>(ramka, "pPanelGlowny")->Visible());
+        EXPECT_FALSE(Komponent<TStatusBar>(ramka, "StatusBar")->Visible());
+        EXPECT_EQ(Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid")->PopupMenu(), nullptr);
+        return true;
+    });
+}
+
 TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
 {
     // Leaving, the window asks about the changed country: they are dropped.
@@ -158,6 +179,39 @@ TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
         return true;
     });
     EXPECT_EQ(etap, 2);
+}
+
+TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)
+{
+    km::test::ModalResponder pytanie("TMessageForm", [](vcl::modal::Window &w) { w.Close(IDNO); });
+    int etap = 0;
+    QStringList wiersze;
+    Edytuj(Stawka(5), false, [&](TForm *okno, int krok) {
+        auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
+        const bool kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Visible();
+        if (etap == 0) {
+            EXPECT_TRUE(kwota);
+            Wybierz(okno, "panstwoCB", "Austria");
+            etap = 1;
+            return false;
+        }
+        if (etap == 1) {
+            if (!Pozycje(okno, "rodzajCB").contains("Przewóz rzeczy, kategoria 1") && krok < 150)
+                return false;
+            Wybierz(okno, "rodzajCB", "Przewóz rzeczy, kategoria 1");
+            etap = 2;
+            return false;
+        }
+        wiersze = Wiersze(Komponent<TVDXADODataSet>(ramka, "Lista"), { "opis", "waluta" });
+        if ((kwota || wiersze.size() != 4) && krok < 150)
+            return false;
+        EXPECT_FALSE(kwota);
+        EXPECT_TRUE(Komponent<TPanel>(okno, "st_min_wartP")->Visible());
+        return true;
+    });
+    EXPECT_EQ(wiersze,
+        (QStringList {
+            "Staż od 0 lat|EUR", "Staż od 3 lat|EUR", "Staż od 6 lat|EUR", "Staż od 10 lat|EUR" }));
 }
 
 TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)
