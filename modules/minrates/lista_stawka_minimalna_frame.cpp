@@ -80,7 +80,7 @@ Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
 void Tlista_stawka_minimalna_frame::AfterConstruction()
 {
     Tramka_lista_core_VCL::AfterConstruction();
-    KodOdswiezeniaHosta = 39;
+    KodOdswiezeniaFirm = 39;
     TylkoAktualneCK->SetCaption(
         PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_pokazTylkoAktualnePozycje")));
     try {
@@ -123,7 +123,13 @@ void Tlista_stawka_minimalna_frame::UstawDomyslnyZakresDat()
 
 void Tlista_stawka_minimalna_frame::UstawPrzyciski()
 {
+    // The base fits the column widths once per list and user, walking the rows and leaving the
+    // list on its first one; the delete rule is about the row the user is on.
+    const bool otwarta = Lista->Active() && !Lista->IsEmpty();
+    const TBookmark wiersz = otwarta ? Lista->GetBookmark() : TBookmark();
     Tramka_lista_core_VCL::UstawPrzyciski();
+    if (otwarta && Lista->BookmarkValid(wiersz) && !(Lista->GetBookmark() == wiersz))
+        Lista->GotoBookmark(wiersz);
     // System rates belong to every company: they are never deleted from here.
     bool firmowa = false;
     if (Lista->Active() && !Lista->IsEmpty())

@@ -19,9 +19,6 @@ public:
     TPanel *pGora;
     TCheckBox *TylkoAktualneCK;
 
-    // The code the host's company cache is refreshed with after rates were deleted.
-    int KodOdswiezeniaHosta = 0;
-
     void ListaBeforeOpen(TDataSet *DataSet);
     void ListaAfterOpen(TDataSet *DataSet);
     void TylkoAktualneCKClick(TObject *Sender);

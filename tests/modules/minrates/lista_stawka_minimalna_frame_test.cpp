@@ -189,6 +189,29 @@ TEST_F(ListaStawek, SystemRatesCannotBeDeletedAndCompanyRatesOnlyWithWriteAccess
     }
 }
 
+TEST_F(ListaStawek, ACompanyRateIsDeletedAfterTheQuestion)
+{
+    Otworz();
+    QStringList pytania;
+    km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+        pytania << w.Text;
+        w.Close(IDYES);
+    });
+    Zaznacz(13);
+    EXPECT_EQ(lista->FieldByName("id")->AsInteger(), 13);
+    EXPECT_EQ(lista->FieldByName("stawka_sys")->AsInteger(), 0);
+    ASSERT_TRUE(usun->Enabled());
+    usun->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(pytania.size(), 1);
+    EXPECT_EQ(Stawki(), (QStringList { "2", "3", "5", "7", "8", "10", "12" }));
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select count(*) from RozStawkaMinimalna where id_sm = 13");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsInteger(), 0);
+}
+
 TEST_F(ListaStawek, TheCheckBoxReopensOnlyAnOpenList)
 {
     Otworz();
