@@ -837,6 +837,80 @@ uint16_t vcl::VirtualKeyOf(int key, const QString &text)
     return 0;
 }
 
+bool vcl::QtKeyOf(uint16_t vk, int &qtKey, QString &text, bool &keypad)
+{
+    keypad = false;
+    text.clear();
+    if (vk >= 0x30 && vk <= 0x39) {
+        qtKey = Qt::Key_0 + (vk - 0x30);
+        text = QChar(vk);
+        return true;
+    }
+    if (vk >= 0x41 && vk <= 0x5A) {
+        qtKey = Qt::Key_A + (vk - 0x41);
+        text = QChar(vk).toLower();
+        return true;
+    }
+    if (vk >= 0x60 && vk <= 0x69) {
+        qtKey = Qt::Key_0 + (vk - 0x60);
+        text = QChar(u'0' + (vk - 0x60));
+        keypad = true;
+        return true;
+    }
+    if (vk >= 0x70 && vk <= 0x87) {
+        qtKey = Qt::Key_F1 + (vk - 0x70);
+        return true;
+    }
+    struct Klawisz
+    {
+        uint16_t vk;
+        int qt;
+        const char *tekst;
+        bool keypad;
+    };
+    static const Klawisz klawisze[] = {
+            {0x08, Qt::Key_Backspace, "\b", false}, {0x09, Qt::Key_Tab, "\t", false},
+            {0x0D, Qt::Key_Return, "\r", false},    {0x1B, Qt::Key_Escape, "\x1b", false},
+            {0x20, Qt::Key_Space, " ", false},       {0x21, Qt::Key_PageUp, "", false},
+            {0x22, Qt::Key_PageDown, "", false},     {0x23, Qt::Key_End, "", false},
+            {0x24, Qt::Key_Home, "", false},         {0x25, Qt::Key_Left, "", false},
+            {0x26, Qt::Key_Up, "", false},           {0x27, Qt::Key_Right, "", false},
+            {0x28, Qt::Key_Down, "", false},         {0x2D, Qt::Key_Insert, "", false},
+            {0x2E, Qt::Key_Delete, "", false},       {0x6A, Qt::Key_Asterisk, "*", true},
+            {0x6B, Qt::Key_Plus, "+", true},         {0x6D, Qt::Key_Minus, "-", true},
+            {0x6E, Qt::Key_Period, ".", true},       {0x6F, Qt::Key_Slash, "/", true},
+    };
+    for (const Klawisz &k : klawisze) {
+        if (k.vk != vk)
+            continue;
+        qtKey = k.qt;
+        text = QString::fromLatin1(k.tekst);
+        keypad = k.keypad;
+        return true;
+    }
+    return false;
+}
+
+void TWinControl::WndProc(TMessage &message)
+{
+    if (message.Msg == WM_KEYDOWN && Widget()) {
+        int klawisz = 0;
+        QString tekst;
+        bool numeryczna = false;
+        if (vcl::QtKeyOf(uint16_t(message.WParam), klawisz, tekst, numeryczna)) {
+            QWidget *cel = Widget()->focusProxy() ? Widget()->focusProxy() : Widget();
+            const Qt::KeyboardModifiers mod = numeryczna ? Qt::KeypadModifier : Qt::NoModifier;
+            QKeyEvent wcisniety(QEvent::KeyPress, klawisz, mod, tekst);
+            QCoreApplication::sendEvent(cel, &wcisniety);
+            QKeyEvent puszczony(QEvent::KeyRelease, klawisz, mod, tekst);
+            QCoreApplication::sendEvent(cel, &puszczony);
+        }
+        message.Result = 0;
+        return;
+    }
+    TControl::WndProc(message);
+}
+
 bool TWinControl::WidgetEvent(QEvent *event)
 {
     switch (event->type()) {

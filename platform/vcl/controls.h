@@ -20,6 +20,10 @@ namespace vcl {
 // The original's virtual-key code of a Qt key (VK_RETURN, VK_LEFT, F-keys, digits and letters as
 // upper case); 0 for a key that has none here.
 uint16_t VirtualKeyOf(int qtKey, const QString &text);
+// The other way: the Qt key and the text the keyboard gives for a virtual-key code without
+// Shift (letters in lower case, the keypad's digits and operators); false for a code that has
+// none here.
+bool QtKeyOf(uint16_t virtualKey, int &qtKey, QString &text, bool &keypad);
 } // namespace vcl
 class TPopupMenu;
 
@@ -338,6 +342,8 @@ public:
     TNotifyEvent OnExit;
 
 protected:
+    // A key posted to the control (WM_KEYDOWN) arrives as the keyboard would bring it.
+    void WndProc(TMessage &message) override;
     TWinControl(TComponent *owner, std::unique_ptr<QWidget> widget);
     bool WidgetEvent(QEvent *event) override;
     void Resize() override;

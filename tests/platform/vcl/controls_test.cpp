@@ -215,6 +215,23 @@ TEST(WindowProcedure, MessagesToTheHandleReachTheReplaceableWindowProc)
     EXPECT_FALSE(IsWindow(h));
 }
 
+TEST(WindowProcedure, AKeyPostedToAnEditTypesWhatTheKeyboardWould)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    form->Show();
+    std::vector<uint16_t> keys;
+    edit->OnKeyDown = [&](TObject *, uint16_t &k, TShiftState) { keys.push_back(k); };
+    for (uint16_t vk : {0x41 /* A */, 0x37 /* 7 */, 0x65 /* keypad 5 */, 0x6B /* keypad + */,
+                        0x20 /* space */, 0x70 /* F1 */, 0x5B /* no key here */})
+        PostMessage(edit->Handle(), WM_KEYDOWN, vk, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(edit->Text(), QStringLiteral("a75+ "));
+    EXPECT_EQ(keys, (std::vector<uint16_t>{0x41, 0x37, 0x35, 0x20, 0x70}))
+            << "the control's own key handler hears them as typed keys";
+}
+
 TEST(FormNames, FormsMadeAtRunTimeTakeTheirDesignedNameOnce)
 {
     TComponent owner(nullptr);
