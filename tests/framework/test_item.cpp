@@ -58,6 +58,16 @@ void RegisterProcedure()
                                                           " kwota = :kwota, aktywny = :aktywny"
                                                           " where id = :id"),
                                            wartosci);
+                        // A forced save stores a record deleted meanwhile again, under a new id.
+                        if (ile == 0 && call.Param(QStringLiteral("@wymus")).toBool()) {
+                            call.Execute(QStringLiteral("insert into test_item (nazwa, kwota,"
+                                                        " aktywny) values (:nazwa, :kwota,"
+                                                        " :aktywny)"),
+                                         wartosci);
+                            call.SetParam(QStringLiteral("@id"), call.Scalar(QStringLiteral(
+                                                                         "select last_insert_rowid()")));
+                            ile = 1;
+                        }
                     }
                     call.SetReturnValue(ile > 0 ? 1 : 101);
                 });
