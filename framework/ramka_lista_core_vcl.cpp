@@ -6,6 +6,7 @@
 #include "framework/odswiezthread.h"
 #include "framework/szablon_edycja_base.h"
 #include "framework/szablon_edycja_unit.h"
+#include "framework/szybka_edycja.h"
 
 #include "funkcje/database.h"
 #include "funkcje/drawing.h"
@@ -116,6 +117,10 @@ void Tramka_lista_core_VCL::budujKontrolkiObiektowe()
     ListaGrid->OnGetHintSize = [this](TBaseVirtualTree *s, PVirtualNode n, TColumnIndex k,
                                       TRect &r) { ListaGridGetHintSize(s, n, k, r); };
     tbImportZPliku->OnClick = [this](TObject *s) { tbImportZPlikuClick(s); };
+    nowy->OnClick = [this](TObject *s) { nowyClick(s); };
+    ListaGrid->OnKeyUp = [this](TObject *s, uint16_t &k, TShiftState sh) { ListaGridKeyUp(s, k, sh); };
+    ListaGrid->OnScroll = [this](TBaseVirtualTree *s, int dx, int dy) { ListaGridScroll(s, dx, dy); };
+    dostosuj_popup->OnPopup = [this](TObject *s) { dostosuj_popupPopup(s); };
 
     poprzedniaProceduraSiatki_ = ListaGrid->WindowProc;
     ListaGrid->WindowProc = [this](TMessage &m) { ListaGridWindowProc(m); };
@@ -149,6 +154,7 @@ void Tramka_lista_core_VCL::AfterConstruction()
 
     const bool obiektowy = kontekst_.ObiektWywolujacego == 1;
     UstawRamke(NazwaDll, obiektowy, kontekst_.fl, tytul, wlasciciel, obiektowy);
+    UstawPozycjeCofnij();
 }
 
 void Tramka_lista_core_VCL::BeforeDestruction()
@@ -171,11 +177,14 @@ void Tramka_lista_core_VCL::sprzatnij()
     StopOdswiezThread(&watekOdswiezania_);
     zwolnijListe();
     zwolnijFirme();
-    if (baza_) {
+    if (baza_)
         baza_->UsunVCL();
-        delete baza_;
-        baza_ = nullptr;
-    }
+    edytor_.reset();
+    delete baza_;
+    baza_ = nullptr;
+    for (TRozObiekt *k : nieprzywrocone_)
+        delete k;
+    nieprzywrocone_.clear();
     ZaznaczPoOdswiezeniu.clear();
 }
 
@@ -493,7 +502,8 @@ void Tramka_lista_core_VCL::Zmiana()
 int Tramka_lista_core_VCL::Odswiez()
 {
     odswiezClick(odswiez);
-    if (!ZaznaczPoOdswiezeniu.empty()) {
+    // Refreshes that change notices ask for while an undo runs leave its rows for its own.
+    if (!ZaznaczPoOdswiezeniu.empty() && !cofanie_) {
         ListaGrid->Set_Selected(ZaznaczPoOdswiezeniu);
         ZaznaczPoOdswiezeniu.clear();
     }
@@ -504,11 +514,6 @@ void Tramka_lista_core_VCL::PoczekajNaOdswiezenie()
 {
     if (watekOdswiezania_ && watekOdswiezania_->Started())
         watekOdswiezania_->WaitFor();
-}
-
-bool Tramka_lista_core_VCL::MoznaZamknac()
-{
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

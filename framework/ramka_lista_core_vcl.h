@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class TLabel;
@@ -25,6 +26,7 @@ class TRozObiekt;
 class TSysFirma;
 class Tszablon_edycja_base;
 class Tszablon_edycja_form;
+class Tszybka_edycja;
 
 class Tramka_lista_core_VCL : public Tramka_lista_vtree
 {
@@ -102,6 +104,28 @@ public:
                               TRect &R);
     void tbImportZPlikuClick(TObject *Sender);
 
+    // ---- editing from the list ----
+    // The object new, edit and copy work on: a new object of the list, the row's object, or
+    // the module's copy of it; a row whose object waits for its deletion gives a new object.
+    TRozObiekt *ObiektDoEdycji(int id, const TGUID &guid, bool nowy, bool kopia);
+    void nowyClick(TObject *Sender);
+    // The quick-add strip over the grid's columns, with a binder of its own.
+    void OtworzSzybkieDodawanie();
+    // Opens the in-grid editor over the focused cell; non-zero when it opened.
+    int RozpocznijSzybkaEdycje();
+    Tszybka_edycja *SzybkaEdycja() const { return edytor_.get(); }
+    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridScroll(TBaseVirtualTree *Sender, int DeltaX, int DeltaY);
+
+    // ---- undo ----
+    void UstawPozycjeCofnij();
+    void dostosuj_popupPopup(TObject *Sender);
+    // Restores one copy into the list and, when the binder saves, the database; the copy is
+    // taken (deleted, or handed to the list) and the reference cleared. A copy whose restore is
+    // refused stays for a later undo.
+    void PrzywrocObiekt(TRozObiekt *&kopia);
+    static void CofnijZmianyWatek(Tramka_lista_core_VCL *ramka, Postep postep);
+
     // ---- bulk actions on the selected rows ----
     // One run over the rows: their objects, copies of the changed ones as they were before
     // (the undo snapshot), and what validation found.
@@ -177,6 +201,10 @@ public:
     virtual void PoZabezpieczeniuPrzyciskow();
     virtual void UstawPrzyciskiDodatkowe();
     virtual void PoUstawieniuDanych();
+    // After the quick-add strip closed, with the strip's binder.
+    virtual void PoSzybkimDodaniu(Tszablon_edycja_base *baza);
+    // After an undo and its refresh.
+    virtual void PoCofnieciuZmian();
     virtual bool Set_Kontekst(intptr_t kontekst);
     virtual void UstawDane(intptr_t kontekst, Tszablon_edycja_base *baza, sZakresDat zakres);
     // A change notice: the list refreshes once, 200 ms after the last of a burst.
@@ -196,6 +224,15 @@ protected:
     void OtworzListe() override;
     void UsunZaznaczone(bool pytaj) override;
     bool Usuwanie_rekordu(SCheck wiersz) override;
+    void NowyRekord() override;
+    void NowyRekordWOknie(TForm *okno) override;
+    void EdytujRekord(bool kopia, int id, const TGUID &guid) override;
+    void EdytujRekordWOknie(TForm *okno, bool kopia, int id, const TGUID &guid) override;
+    void PodwojneKlikniecie() override;
+    bool KlawiszListy(uint16_t &Key, TShiftState Shift) override;
+    bool CzySzybkaEdycja() override;
+    void CofnijZmiany() override;
+    void CofnijZmianyBezPostepu() override;
 
     // Waits for a queued refresh, serving it.
     void PoczekajNaOdswiezenie();
@@ -242,6 +279,11 @@ private:
     void budujKontrolkiObiektowe();
     void rysujZnacznikPodpowiedzi(TCanvas *plotno, PVirtualNode wezel, TColumnIndex kolumna,
                                   const TRect &komorka);
+    // Shows the module's edit window for the object: stand-alone (modal, deleted afterwards)
+    // without okno, embedded in okno otherwise.
+    void PokazOknoEdycji(TRozObiekt *obiekt, TComponent *wlasciciel, TForm *okno, int tryb);
+    // Copies an undo could not restore go back on the stack, and the user hears why.
+    void ZglosNieprzywrocone();
     void zwolnijListe();
     void zwolnijFirme();
     void sprzatnij();
@@ -262,6 +304,10 @@ private:
     KontekstVCL kontekst_;
     bool szybkieDodawanie_ = false;
     bool szybkaEdycja_ = true;
+    std::unique_ptr<Tszybka_edycja> edytor_;
     TOdswiezThread *watekOdswiezania_ = nullptr;
+    std::vector<TRozObiekt *> nieprzywrocone_;
+    QString bledyCofniecia_;
+    bool cofanie_ = false;
     bool sprzatniete_ = false;
 };

@@ -4,7 +4,9 @@
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/sysfirma.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vdx/vdxedits.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxdbgrid.h"
 #include "tests/support/modal.h"
@@ -57,9 +59,54 @@ bool TPozycjaChroniona::CzyMoznaUsunac(QString &powod) const
     return false;
 }
 
+OknoPozycji::OknoPozycji(KontekstVCL *kontekst, TRozObiekt *obiekt)
+    : Tszablon_edycja_core_VCL(kontekst, QStringLiteral("testmod.dll"), obiekt)
+{
+    SetName(QStringLiteral("edycja_pozycji_form"));
+    nazwa = new TVDXEdit(this);
+    nazwa->SetParent(GroupBox1);
+    nazwa->SetBounds(90, 22, 240, 21);
+    kwota = new TVDXEdit(this);
+    kwota->SetParent(GroupBox1);
+    kwota->SetBounds(90, 52, 100, 21);
+}
+
+TTestItem *OknoPozycji::Obiekt() const
+{
+    return static_cast<TTestItem *>(Get_base()->Get_RozObiekt());
+}
+
+Tszablon_edycja_base *OknoPozycji::NowaBaza(TRozObiekt *obiekt, KontekstVCL *kontekst)
+{
+    return vcl::Create<TTestItemBinder>(obiekt, kontekst);
+}
+
+void OknoPozycji::ZarejestrujVCL()
+{
+    baza_->MapaKomponentow[TestItem::nazwa] = TListaComponent({nazwa});
+    baza_->MapaKomponentow[TestItem::kwota] = TListaComponent({kwota});
+}
+
+void OknoPozycji::InicjalizujWszystkieVCL()
+{
+    for (int id : {TestItem::nazwa, TestItem::kwota})
+        baza_->InicjalizujVCL(id);
+}
+
+void OknoPozycji::OdswiezWidok()
+{
+    for (int id : {TestItem::nazwa, TestItem::kwota})
+        baza_->OdswiezVCL(id);
+    Tszablon_edycja_core_VCL::OdswiezWidok();
+}
+
 RamkaTestItem::RamkaTestItem(KontekstVCL *ctx) : Tramka_lista_core_VCL(ctx)
 {
     SetName(QStringLiteral("lista_test_item_frame"));
+    dodatkowy = new TToolButton(this);
+    dodatkowy->SetName(QStringLiteral("dodatkowy"));
+    dodatkowy->SetParent(ToolBarDodatkowy);
+    dodatkowy->OnClick = [this](TObject *) { ++klikniecia; };
     SortujDomyslnie = false; // rows in the list's order
     TDBGridColumns *kolumny = ListaGrid->Columns();
     DodajKolumne(kolumny, "nazwa", 200);
@@ -113,9 +160,11 @@ Tszablon_edycja_base *RamkaTestItem::UtworzBazeEdycji(KontekstVCL *kontekst)
     return vcl::Create<TBinderMultiakcji>(nullptr, kontekst);
 }
 
-Tszablon_edycja_form *RamkaTestItem::UtworzOknoEdycjiObiektu(TRozObiekt *, KontekstVCL *)
+Tszablon_edycja_form *RamkaTestItem::UtworzOknoEdycjiObiektu(TRozObiekt *obiekt,
+                                                             KontekstVCL *kontekst)
 {
-    return nullptr;
+    okna.emplace_back(obiekt, kontekst->Wlasciciel);
+    return vcl::Create<OknoPozycji>(kontekst, obiekt);
 }
 
 QString RamkaTestItem::NazwaWlasciwosci(int propertyId)
@@ -174,6 +223,7 @@ void ListaTestItemFixture::SetUp()
 
     glowne = vcl::Create<TForm>(Application);
     glowne->SetName(QStringLiteral("glowne_form"));
+    glowne->SetFormStyle(fsMDIForm);
     glowne->SetBounds(0, 0, 1100, 800);
     Application->SetMainForm(glowne);
     glowne->WindowProc = [](TMessage &m) { m.Result = 0; };

@@ -4,17 +4,23 @@
 #pragma once
 
 #include "framework/ramka_lista_core_vcl.h"
+#include "framework/szablon_edycja_core_VCL_unit.h"
 #include "tests/framework/test_item.h"
 #include "platform/rtl/hooks.h"
+#include "platform/vcl/stdctrls.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 
 class TSysFirma;
+class TToolButton;
+class TVDXEdit;
 
 namespace km::test {
 
@@ -53,6 +59,24 @@ public:
     bool WykonajMultiakcjeWlasna(int akcja, std::deque<TRozObiekt *> *obiekty) override;
 };
 
+// The module's edit window of an item: nazwa and kwota edited through the item's binder.
+class OknoPozycji : public Tszablon_edycja_core_VCL
+{
+public:
+    OknoPozycji(KontekstVCL *kontekst, TRozObiekt *obiekt);
+    TTestItem *Obiekt() const;
+
+    TVDXEdit *nazwa;
+    TVDXEdit *kwota;
+
+protected:
+    Tszablon_edycja_base *NowaBaza(TRozObiekt *obiekt, KontekstVCL *kontekst) override;
+    void ZarejestrujVCL() override;
+    void InicjalizujWszystkieVCL() override;
+    void InicjalizujWszystkieListyVCL() override {}
+    void OdswiezWidok() override;
+};
+
 class RamkaTestItem : public Tramka_lista_core_VCL
 {
 public:
@@ -67,6 +91,12 @@ public:
     // What ImportZPliku saw: the company's id and the dialog's file and filter.
     std::function<void(TSysFirma *)> przyImporcie;
     int odswiezenia = 0;
+    // The objects the edit windows were made for, and their owners, in order.
+    std::vector<std::pair<TRozObiekt *, TComponent *>> okna;
+    // An extra tool button of the module, and its clicks.
+    TToolButton *dodatkowy;
+    int klikniecia = 0;
+    Tszablon_edycja_base *bazaSzybkiegoDodania = nullptr;
 
     TRozListaObiekt *NowaListaObiektow() override;
     TRozListaObiekt *ListaObiektowKontekstu() override;
@@ -78,12 +108,49 @@ public:
     QString TekstPodpowiedzi(int kolumna, const sIdGuid &klucz) override;
     void ImportZPliku(TSysFirma *firma) override;
     int Odswiez() override;
+    void PoSzybkimDodaniu(Tszablon_edycja_base *baza) override { bazaSzybkiegoDodania = baza; }
 
     using Tramka_lista_core_VCL::PoczekajNaOdswiezenie;
     using Tramka_lista_vtree::Usuwanie_rekordu;
+    using Tramka_lista_core_VCL::KlawiszListy;
+    using Tramka_lista_core_VCL::PodwojneKlikniecie;
+    using Tramka_lista_core_VCL::CofnijZmiany;
+    using Tramka_lista_core_VCL::CzySzybkaEdycja;
 
 protected:
     void Konfiguruj() override;
+};
+
+// Answers the system's own message boxes (title and text on a plain form) in order.
+class OknaKomunikatow
+{
+public:
+    explicit OknaKomunikatow(std::deque<int> odpowiedzi = {})
+        : odpowiedzi_(std::move(odpowiedzi)),
+          r_(QStringLiteral("TForm"), [this](vcl::modal::Window &w) {
+              QStringList napisy;
+              for (int i = 0; w.Form && i < w.Form->ComponentCount(); ++i)
+                  if (auto *l = qobject_cast<TLabel *>(w.Form->Components(i)))
+                      napisy << l->Caption();
+              Okna << napisy;
+              if (przyOknie)
+                  przyOknie();
+              int wynik = mrOk;
+              if (!odpowiedzi_.empty()) {
+                  wynik = odpowiedzi_.front();
+                  odpowiedzi_.pop_front();
+              }
+              w.Close(wynik);
+          })
+    {}
+
+    // Per box: its title, then its text.
+    QList<QStringList> Okna;
+    std::function<void()> przyOknie;
+
+private:
+    std::deque<int> odpowiedzi_;
+    ModalResponder r_;
 };
 
 class ListaTestItemFixture : public HostFixture

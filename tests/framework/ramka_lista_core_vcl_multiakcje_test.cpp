@@ -18,38 +18,7 @@
 namespace {
 
 using km::test::ModalResponder;
-
-// Answers the system's own message boxes (title and text on a plain form) in order.
-class OknaKomunikatow
-{
-public:
-    explicit OknaKomunikatow(std::deque<int> odpowiedzi = {})
-        : odpowiedzi_(std::move(odpowiedzi)),
-          r_(QStringLiteral("TForm"), [this](vcl::modal::Window &w) {
-              QStringList napisy;
-              for (int i = 0; w.Form && i < w.Form->ComponentCount(); ++i)
-                  if (auto *l = qobject_cast<TLabel *>(w.Form->Components(i)))
-                      napisy << l->Caption();
-              Okna << napisy;
-              if (przyOknie)
-                  przyOknie();
-              int wynik = mrOk;
-              if (!odpowiedzi_.empty()) {
-                  wynik = odpowiedzi_.front();
-                  odpowiedzi_.pop_front();
-              }
-              w.Close(wynik);
-          })
-    {}
-
-    // Per box: its title, then its text.
-    QList<QStringList> Okna;
-    std::function<void()> przyOknie;
-
-private:
-    std::deque<int> odpowiedzi_;
-    ModalResponder r_;
-};
+using km::test::OknaKomunikatow;
 
 class MultiakcjeTest : public km::test::ListaTestItemFixture
 {
