@@ -40,6 +40,8 @@ const std::vector<SchemaPart> &Parts()
             ":/hostdb/sql/dokumenty_demo.sql" },
         { "edycja", Database::Main, { ":/hostdb/sql/edycja_schema.sql" },
             ":/hostdb/sql/edycja_demo.sql" },
+        { "lista_obiektow", Database::Main, { ":/hostdb/sql/lista_obiektow_schema.sql" },
+            ":/hostdb/sql/lista_obiektow_demo.sql" },
     };
     return parts;
 }

@@ -84,6 +84,7 @@ TEST_F(MultiakcjeTest, TheMenuOffersTheBindersThreeGroups)
         } else {
             ASSERT_NE(menu, nullptr);
             EXPECT_EQ(menu->Name(), "multiakcje_core_MI");
+            EXPECT_EQ(menu->Caption(), "Zmień dane dla zaznaczonych rekordów");
             EXPECT_EQ(ramka->dostosuj_popup->Items()->Items(ramka->dostosuj_popup->Items()->Count() - 1),
                       menu);
             QStringList napisy;
