@@ -235,6 +235,25 @@ TEST_F(RamkaObiektowaTest, TheLayoutIsStoredUnderTheViewersWindow)
     EXPECT_EQ(ramka->Get_base()->Viewer, &okno);
 }
 
+TEST_F(RamkaObiektowaTest, RowsWithAModuleHintShowItInTheColouredHint)
+{
+    OtworzRamke(true);
+    ramka->podpowiedzi[2] = "Stawka wygasła";
+    PVirtualNode pierwszy = ramka->ListaGrid->GetFirst();
+    PVirtualNode drugi = ramka->ListaGrid->GetNext(pierwszy);
+    TVTHintKind rodzaj = vhkText;
+    ramka->ListaGridGetHintKind(ramka->ListaGrid, drugi, 1, rodzaj);
+    EXPECT_EQ(rodzaj, vhkOwnerDraw);
+    TRect r;
+    ramka->ListaGridGetHintSize(ramka->ListaGrid, drugi, 1, r);
+    EXPECT_EQ(ramka->TekstHintu, "Stawka wygasła");
+
+    rodzaj = vhkText;
+    ramka->ListaGridGetHintKind(ramka->ListaGrid, pierwszy, 1, rodzaj);
+    EXPECT_EQ(rodzaj, vhkText) << "a row without a hint keeps the grid's own";
+    EXPECT_TRUE(ramka->PodpowiedzWiersza(1, sIdGuid()).isEmpty()) << "no key, no hint";
+}
+
 TEST_F(RamkaObiektowaTest, TabStaysInTheGrid)
 {
     OtworzRamke(true);
