@@ -22,9 +22,10 @@ Tlista_stawka_minimalna_wartosc_frame::Tlista_stawka_minimalna_wartosc_frame(Kon
     SetName(QStringLiteral("lista_stawka_minimalna_wartosc_frame"));
     NazwaDll = minrates::NazwaDll;
     ListaGrid->SetPopupMenu(nullptr);
+    // opis as wide as its 40 characters of display width.
     TDBGridColumns *kolumny = ListaGrid->Columns();
     for (const auto &[pole, szerokosc] :
-        { std::pair { "opis", 0 }, std::pair { "kwota", 0 }, std::pair { "waluta", 64 } }) {
+        { std::pair { "opis", 240 }, std::pair { "kwota", 0 }, std::pair { "waluta", 64 } }) {
         TColumn *k = kolumny->Add();
         k->SetFieldName(QString::fromLatin1(pole));
         k->Title()->SetCaption(TRozStawkaMinimalnaWartosc::Get_NazwaProperta(

@@ -11,7 +11,12 @@
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
 
+#include "platform/vcl/thread.h"
+#include "platform/vdx/vdxcontrols.h"
+
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <functional>
 
 namespace {
 
@@ -210,6 +215,106 @@ TEST_F(ListaStawek, ACompanyRateIsDeletedAfterTheQuestion)
     q.SQL()->SetText("select count(*) from RozStawkaMinimalna where id_sm = 13");
     q.Open();
     EXPECT_EQ(q.Fields()->Fields(0)->AsInteger(), 0);
+}
+
+// The first component of that name anywhere under the application's windows.
+TComponent *Znajdz(TComponent *korzen, const QString &nazwa)
+{
+    if (korzen->Name() == nazwa)
+        return korzen;
+    for (int i = 0; i < korzen->ComponentCount(); ++i)
+        if (TComponent *k = Znajdz(korzen->Components(i), nazwa))
+            return k;
+    return nullptr;
+}
+
+TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
+{
+    Otworz();
+    Zaznacz(5);
+    komunikaty.clear();
+    Komponent<TToolButton>(ramka, "edycja")->Click();
+    Application->ProcessMessages();
+    auto *okno = qobject_cast<TForm *>(Znajdz(Application, "edycja_stawka_minimalna_form"));
+    ASSERT_NE(okno, nullptr);
+    // The edit window sits in a host child window the host was told of.
+    auto *kontener = qobject_cast<TForm *>(okno->Parent());
+    ASSERT_NE(kontener, nullptr);
+    EXPECT_EQ(kontener->FormStyle(), fsMDIChild);
+    ASSERT_GE(komunikaty.size(), 2u);
+    EXPECT_EQ(komunikaty.front(), (km::test::HostMessage { host::WM_LISTA_EDYCJA, 0 }));
+    EXPECT_TRUE(std::find(komunikaty.begin(), komunikaty.end(),
+                    km::test::HostMessage { host::WM_LISTA_EDYCJA, 1 })
+        != komunikaty.end());
+    // Titled by the list's caption template with the row's country.
+    EXPECT_EQ(kontener->Caption(), "Edycja Francja");
+
+    Komponent<TVDXFloatEdit>(okno, "kwotaFE")->SetText("12,75");
+    auto *zapisz = Komponent<TButton>(okno, "zapisz");
+    QElapsedTimer zegar;
+    zegar.start();
+    while (!zapisz->Enabled() && zegar.elapsed() < 10000)
+        TThread::CheckSynchronize();
+    zapisz->Click();
+    Application->ProcessMessages();
+
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select s.kwota, w.kwota from RozStawkaMinimalna s join "
+                     "RozStawkaMinimalnaWartosc w on w.id_sm = s.id_sm where s.id_sm = 5");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsFloat(), 12.75);
+    EXPECT_EQ(q.Fields()->Fields(1)->AsFloat(), 12.75);
+    EXPECT_TRUE(Wiersze(lista, { "id", "kwota" }).contains("5|12,75"));
+    Zamknij(kontener);
+}
+
+TEST_F(ListaStawek, ANewCompanyRateIsAddedThroughItsEditWindow)
+{
+    Otworz();
+    Komponent<TToolButton>(ramka, "nowy")->Click();
+    Application->ProcessMessages();
+    auto *okno = qobject_cast<TForm *>(Znajdz(Application, "edycja_stawka_minimalna_form"));
+    ASSERT_NE(okno, nullptr);
+    const auto wybierz = [okno](const char *combo, const QString &tekst) {
+        auto *c = Komponent<TComboBox>(okno, combo);
+        c->SetItemIndex(c->Items()->IndexOf(tekst));
+        ASSERT_GE(c->ItemIndex(), 0) << tekst.toStdString();
+        c->OnSelect(c);
+    };
+    const auto poOdswiezeniu = [](const std::function<bool()> &gotowe) {
+        QElapsedTimer zegar;
+        zegar.start();
+        while (!gotowe() && zegar.elapsed() < 10000) {
+            TThread::CheckSynchronize();
+            Application->ProcessMessages();
+        }
+    };
+    wybierz("panstwoCB", "Włochy");
+    poOdswiezeniu([&] { return Komponent<TComboBox>(okno, "rodzajCB")->Items()->Count() == 4; });
+    wybierz("rodzajCB", "Poziom 4");
+    auto *od = Komponent<TVDXDateTimePickerEdit>(okno, "data_odDTPE");
+    od->SetDate(EncodeDate(2024, 6, 1));
+    od->OnChange(od);
+    auto *kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE");
+    poOdswiezeniu([&] { return kwota->Visible(); });
+    kwota->SetText("11,2");
+    auto *zapisz = Komponent<TButton>(okno, "zapisz");
+    poOdswiezeniu([&] { return zapisz->Enabled(); });
+    zapisz->Click();
+    Application->ProcessMessages();
+
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select id_sm, id_p, id_f, kwota, waluta, tools_kod from RozStawkaMinimalna "
+                     "where id_sm > 13");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(Wiersze(&q, { "id_p", "id_f", "kwota", "waluta", "tools_kod" }),
+        QStringList { "4|1|11,2|EUR|14" });
+    EXPECT_TRUE(Wiersze(lista, { "panstwo", "kwota", "opis", "stawka_sys" })
+                    .contains("Włochy|11,2|Poziom 4|0"));
+    Zamknij(qobject_cast<TForm *>(okno->Parent()));
 }
 
 TEST_F(ListaStawek, TheCheckBoxReopensOnlyAnOpenList)
