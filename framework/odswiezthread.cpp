@@ -59,11 +59,16 @@ void TOdswiezThread::WywolajOdswiez()
 
 void RestartOdswiezThread(TOdswiezThread **slot, IClassViewer *viewer)
 {
-    if (*slot) {
-        if ((*slot)->Started() && !(*slot)->Finished() && (*slot)->Restart())
+    if (TOdswiezThread *stary = *slot) {
+        if (stary->Started() && !stary->Finished() && stary->Restart())
             return;
-        delete *slot;
+        // Deleting waits for the worker and serves what other views handed to the UI thread;
+        // a refresh served there may notice this view again. The slot stays empty meanwhile,
+        // and a thread such a notice started carries this notice too.
         *slot = nullptr;
+        delete stary;
+        if (*slot)
+            return;
     }
     *slot = new TOdswiezThread(viewer, KrokiOdswiezenia);
     (*slot)->FreeOnTerminate = false;
@@ -72,12 +77,13 @@ void RestartOdswiezThread(TOdswiezThread **slot, IClassViewer *viewer)
 
 void StopOdswiezThread(TOdswiezThread **slot)
 {
-    if (!*slot)
-        return;
-    if ((*slot)->Started()) {
-        (*slot)->Terminate();
-        (*slot)->WaitFor();
+    // A refresh served while waiting may start the view's thread again; that one goes too.
+    while (TOdswiezThread *watek = *slot) {
+        *slot = nullptr;
+        if (watek->Started()) {
+            watek->Terminate();
+            watek->WaitFor();
+        }
+        delete watek;
     }
-    delete *slot;
-    *slot = nullptr;
 }

@@ -225,3 +225,28 @@ TEST_F(RefreshThreadTest, ClosingWhileTheRefreshWaitsRunsItAndEnds)
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(viewer.refreshes.size(), 1u);
 }
+
+// One view's refresh may tell another of a change. Served while the slot's old thread is being
+// replaced, such a notice for the same slot starts the thread that then carries both notices.
+TEST_F(RefreshThreadTest, ANoticeServedWhileTheOldThreadGoesLeavesOneThread)
+{
+    notice();
+    int ended = 0;
+    TOdswiezThread *again = nullptr;
+    slot->OnTerminate = [&](TObject *) {
+        ++ended;
+        notice();
+        again = slot;
+    };
+    gate.step(slot, 40);
+    gate.release(1);
+    while (!slot->Done())
+        std::this_thread::yield();
+
+    notice(); // deleting the old thread serves its end, which notices again
+    EXPECT_EQ(ended, 1);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot, again);
+    gate.step(slot, 40);
+    EXPECT_EQ(viewer.refreshes, (std::vector<int>{40, 81}));
+}
