@@ -121,8 +121,11 @@ TEST_F(EdycjaStawki, OneValueRowShowsTheAmountOtherwiseTheRowsShow)
 
 TEST_F(EdycjaStawki, TheValueRowsListInTheirOrderWithoutNewDeleteMenuOrStatusBar)
 {
-    Edytuj(Stawka(7), false, [&](TForm *okno, int) {
+    Edytuj(Stawka(7), false, [&](TForm *okno, int krok) {
         auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
+        // The rows may be in the middle of their first delayed refill.
+        if (!Komponent<TVDXADODataSet>(ramka, "Lista")->Active() && krok < 150)
+            return false;
         EXPECT_EQ(ramka->Parent(), Komponent<TPanel>(okno, "st_min_wartP"));
         EXPECT_EQ(Wiersze(Komponent<TVDXADODataSet>(ramka, "Lista"), { "opis", "kwota", "waluta" }),
             (QStringList { "Staż od 0 lat|13,1|EUR", "Staż od 3 lat|13,55|EUR",
@@ -202,7 +205,10 @@ TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)
             etap = 2;
             return false;
         }
-        wiersze = Wiersze(Komponent<TVDXADODataSet>(ramka, "Lista"), { "opis", "waluta" });
+        auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
+        if (!zbior->Active())
+            return krok >= 150;
+        wiersze = Wiersze(zbior, { "opis", "waluta" });
         if ((kwota || wiersze.size() != 4) && krok < 150)
             return false;
         EXPECT_FALSE(kwota);

@@ -183,8 +183,11 @@ protected:
         km::test::ModalResponder odpowiedz(
             "lista_stawka_minimalna_form", [&](vcl::modal::Window &w) {
                 TComponent *ramka = w.Form->FindComponent("lista_stawka_minimalna_frame");
+                auto *lista = Komponent<TVDXADODataSet>(ramka, "Lista");
+                if (!lista->Active() && w.Step < 150)
+                    return; // a delayed refresh may be reopening it
                 widok.mdi = w.Form->FormStyle() == fsMDIChild;
-                widok.wiersze = Komponent<TVDXADODataSet>(ramka, "Lista")->RecordCount();
+                widok.wiersze = lista->RecordCount();
                 widok.nowy = Komponent<TToolButton>(ramka, "nowy")->Enabled();
                 w.Close(mrCancel);
             });
@@ -219,6 +222,8 @@ TEST_F(ListaModalna, OverACallersListShowsTheRatesOfItsContext)
     km::test::ModalResponder odpowiedz("lista_stawka_minimalna_form", [&](vcl::modal::Window &w) {
         TComponent *ramka = w.Form->FindComponent("lista_stawka_minimalna_frame");
         auto *lista = Komponent<TVDXADODataSet>(ramka, "Lista");
+        if (!lista->Active() && w.Step < 150)
+            return; // a delayed refresh may be refilling it
         const QStringList pola { "id", "panstwo", "kwota", "stawka_sys", "opis" };
         aktualne = Wiersze(lista, pola);
         Komponent<TCheckBox>(ramka, "TylkoAktualneCK")->SetChecked(false);
