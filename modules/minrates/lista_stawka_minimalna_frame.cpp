@@ -188,6 +188,19 @@ QString Tlista_stawka_minimalna_frame::NazwaWlasciwosci(int propertyId)
     return TRozStawkaMinimalna::Get_NazwaProperta(propertyId);
 }
 
+TRozObiekt *Tlista_stawka_minimalna_frame::KopiaObiektu(TRozObiekt *obiekt)
+{
+    // The copy command in the host's child window edits a new rate with the row's values (and
+    // rows); without one it opened nothing. Unsaved, the copy goes when its window closes;
+    // saved, it joins the list.
+    if (!obiekt)
+        return nullptr;
+    TRozObiekt *kopia = obiekt->KopiaJakoNowy();
+    kopia->ZerujZmiane();
+    kopia->Set_nowy_poza_lista(true);
+    return kopia;
+}
+
 bool Tlista_stawka_minimalna_frame::CzyAktualna(const TRozStawkaMinimalna *stawka)
 {
     const double teraz = Now().Val;

@@ -39,6 +39,7 @@ protected:
         TRozObiekt *obiekt, KontekstVCL *kontekst) override;
     QString NazwaWlasciwosci(int propertyId) override;
     void OnFillDataset() override;
+    TRozObiekt *KopiaObiektu(TRozObiekt *obiekt) override;
 
 private:
     // Valid at the current moment, as the list's query tells it.

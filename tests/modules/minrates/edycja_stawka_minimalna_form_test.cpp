@@ -5,6 +5,7 @@
 
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
+#include "platform/ostoja/rozstawkaminimalnawartosc.h"
 #include "platform/ostoja/sysfirma.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
@@ -218,6 +219,58 @@ TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)
     EXPECT_EQ(wiersze,
         (QStringList {
             "Staż od 0 lat|EUR", "Staż od 3 lat|EUR", "Staż od 6 lat|EUR", "Staż od 10 lat|EUR" }));
+}
+
+TEST_F(EdycjaStawki, AValueRowEditedInItsWindowReachesTheRateWhenTheRateIsCommitted)
+{
+    TRozStawkaMinimalna *stawka = Stawka(7);
+    // The row's window: a new amount, committed into the rate's edited copy.
+    km::test::ModalResponder wiersz(
+        "edycja_stawka_minimalna_wartosc_form", [&](vcl::modal::Window &w) {
+            auto *kwota = Komponent<TVDXFloatEdit>(w.Form, "kwotaFE");
+            if (w.Step == 0) {
+                EXPECT_EQ(kwota->Text(), "13,5500");
+                EXPECT_EQ(Komponent<TLabel>(w.Form, "walutaL")->Caption(), "EUR");
+                kwota->SetText("14,25");
+            }
+            if (Zmienione(w.Form))
+                Komponent<TButton>(w.Form, "zapisz_zamknij")->Click();
+        });
+    int etap = 0;
+    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+        auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
+        auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
+        if (!zbior->Active())
+            return krok >= 150;
+        if (etap == 0) {
+            auto *siatka = Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid");
+            for (PVirtualNode n = siatka->GetFirst(); n; n = siatka->GetNext(n)) {
+                siatka->GotoNode(n);
+                if (zbior->FieldByName("wartosc")->AsInteger() == 3) {
+                    siatka->ClearSelection();
+                    siatka->AddToSelection(n);
+                    siatka->SetFocusedNode(n);
+                }
+            }
+            etap = 1;
+            Komponent<TToolButton>(ramka, "edycja")->Click(); // as a double click does
+            return false;
+        }
+        // The row's change reaches the rate window, which may now commit.
+        if (!Zmienione(okno) || !Wiersze(zbior, { "kwota" }).contains("14,25"))
+            return krok >= 150;
+        Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+        return false;
+    });
+    EXPECT_EQ(etap, 1);
+    const auto *w = static_cast<TRozStawkaMinimalnaWartosc *>(
+        stawka->Get_RozListaStawkaMinimalnaWartosc()->Get(1));
+    EXPECT_EQ(w->Get_kwota(), Currency(14.25));
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select kwota from RozStawkaMinimalnaWartosc where id_sm = 7 and wartosc = 3");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsFloat(), 13.55);
 }
 
 TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)

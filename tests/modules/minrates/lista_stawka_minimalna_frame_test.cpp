@@ -317,6 +317,43 @@ TEST_F(ListaStawek, ANewCompanyRateIsAddedThroughItsEditWindow)
     Zamknij(qobject_cast<TForm *>(okno->Parent()));
 }
 
+TEST_F(ListaStawek, ACopyOfARowIsSavedAsANewRateAndTheRowStays)
+{
+    Otworz();
+    Zaznacz(5);
+    Komponent<TToolButton>(ramka, "nkopiowanie")->Click();
+    Application->ProcessMessages();
+    auto *okno = qobject_cast<TForm *>(Znajdz(Application, "edycja_stawka_minimalna_form"));
+    ASSERT_NE(okno, nullptr);
+    EXPECT_EQ(Komponent<TComboBox>(okno, "panstwoCB")->Text(), "Francja");
+    Komponent<TVDXFloatEdit>(okno, "kwotaFE")->SetText("12,9");
+    // The rate warns that the row's period already has a rate of its kind; saved anyway.
+    QStringList pytania;
+    km::test::ModalResponder tak("TMessageForm", [&](vcl::modal::Window &w) {
+        pytania << w.Text;
+        w.Close(IDYES);
+    });
+    auto *zapisz = Komponent<TButton>(okno, "zapisz");
+    QElapsedTimer zegar;
+    zegar.start();
+    while (!zapisz->Enabled() && zegar.elapsed() < 10000) {
+        TThread::CheckSynchronize();
+        Application->ProcessMessages();
+    }
+    zapisz->Click();
+    Application->ProcessMessages();
+
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select id_sm, id_p, id_f, kwota, tools_kod from RozStawkaMinimalna "
+                     "where id_sm = 5 or id_sm > 13 order by id_sm");
+    q.Open();
+    EXPECT_EQ(Wiersze(&q, { "id_p", "id_f", "kwota", "tools_kod" }),
+        (QStringList { "10|1|12,1|3", "10|1|12,9|3" }));
+    EXPECT_EQ(pytania.size(), 1);
+    Zamknij(qobject_cast<TForm *>(okno->Parent()));
+}
+
 TEST_F(ListaStawek, TheCheckBoxReopensOnlyAnOpenList)
 {
     Otworz();
