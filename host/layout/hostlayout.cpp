@@ -13,7 +13,7 @@
 
 namespace {
 
-struct IconSpec
+struct IconDesign
 {
     const char *name;
     QColor colour;
@@ -21,16 +21,16 @@ struct IconSpec
     bool triangle;
 };
 
-bool DrawIcon(const QString &folder, const IconSpec &spec)
+bool DrawIcon(const QString &folder, const IconDesign &design)
 {
     QImage image(45, 44, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(spec.colour);
+    painter.setBrush(design.colour);
     const QRectF box(3, 2, 38, 38);
-    if (spec.triangle) {
+    if (design.triangle) {
         QPainterPath path;
         path.moveTo(box.center().x(), box.top());
         path.lineTo(box.right(), box.bottom());
@@ -40,32 +40,32 @@ bool DrawIcon(const QString &folder, const IconSpec &spec)
     } else {
         painter.drawEllipse(box);
     }
-    if (spec.glyph) {
+    if (design.glyph) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(26);
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::white);
         QRectF text = box;
-        if (spec.triangle)
+        if (design.triangle)
             text.adjust(0, 8, 0, 0);
-        painter.drawText(text, Qt::AlignCenter, QString::fromUtf8(spec.glyph));
+        painter.drawText(text, Qt::AlignCenter, QString::fromUtf8(design.glyph));
     }
     painter.end();
-    return image.save(QDir(folder).filePath(QString::fromLatin1(spec.name) + ".png"));
+    return image.save(QDir(folder).filePath(QString::fromLatin1(design.name) + ".png"));
 }
 
 int Icons(const QString &folder)
 {
     QDir().mkpath(folder);
-    const IconSpec icons[] = {
+    const IconDesign icons[] = {
         { "info", QColor(26, 92, 144), "i", false },
         { "warning", QColor(230, 160, 20), "!", true },
         { "ask", QColor(26, 92, 144), "?", false },
         { "error", QColor(200, 40, 40), "\u00d7", false },
         { "none", QColor(150, 150, 150), nullptr, false },
     };
-    for (const IconSpec &icon : icons) {
+    for (const IconDesign &icon : icons) {
         if (!DrawIcon(folder, icon)) {
             std::fprintf(stderr, "hostlayout: cannot write %s.png\n", icon.name);
             return 1;

@@ -47,12 +47,12 @@ void ShowUpgradeProgress(int percent)
 
 // The image lists the system's windows take from the main form by name, with how many
 // images each holds (the highest index any window uses, plus one).
-struct ImageListSpec
+struct ImageListDesign
 {
     const char *name;
     int count;
 };
-constexpr ImageListSpec ImageLists[] = {
+constexpr ImageListDesign ImageLists[] = {
     { "SmallButtonsImageList", 16 },
     { "ilBlueSpeedButtons", 4 },
     { "ilObrazkiDoLejkow", 3 },
@@ -236,12 +236,12 @@ THostMainForm::~THostMainForm()
 
 void THostMainForm::BuildImageLists()
 {
-    for (const ImageListSpec &spec : ImageLists) {
+    for (const ImageListDesign &design : ImageLists) {
         auto *list = new TImageList(this);
-        const QString name = QString::fromLatin1(spec.name);
+        const QString name = QString::fromLatin1(design.name);
         list->SetName(name);
         list->SetSize(GlyphSize(name), GlyphSize(name));
-        for (int i = 0; i < spec.count; ++i)
+        for (int i = 0; i < design.count; ++i)
             list->AddImage(Glyph(name, i));
     }
 }
