@@ -4,12 +4,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 class TApplication;
-class TStringList;
 class TWinControl;
 
 // One report parameter ("@nazwa_programu", ...) or one formula file.
@@ -43,9 +44,10 @@ struct crystal_param
     std::deque<parm> FormulasByName;
     std::deque<field_info> Pola;
     QString IdRealizacji;
-    // Prepared translation lines; handing a list to the engine hands over its ownership, so
-    // copies carry the pointer and never free it.
-    TStringList *PrzygotowaneTlumaczenia = nullptr;
+    // Prepared lines of the report's translation formula. Every copy of the job owns its own
+    // lines: the preparation that uses them clears them in its copy only, so a second pass over
+    // another copy of the same job still has them.
+    std::optional<QStringList> PrzygotowaneTlumaczenia;
 };
 
 // The engine's export "_run_crystal_ext"; the result text comes back through the first pointer:

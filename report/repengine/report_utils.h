@@ -1,0 +1,62 @@
+// The report engine's own helpers beside the module runtime services: host settings written
+// back, exchange rates fetched, versions and folders, lists read from SQL, outside programs run
+// and waited for, files tested and removed, toolbar images recoloured.
+#pragma once
+
+#include "funkcje/host_settings.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QImage;
+class TADOConnection;
+
+// The plain message box: no owner of the caller's, never handed to the report process's window.
+int PokazKomunikat(const QString &tekst, int typ);
+
+// Writes a host setting through the settings library; nothing without the library or export.
+void ZapiszZmienna(const Variant &wartosc, const QString &nazwa, const QString &modul);
+
+// Asks the exchange-rate library to fetch the rates of a date range (nothing for a future start).
+void PobierzKursyWalut(TDateTime od, TDateTime do_, bool flaga1, bool flaga2, bool bezModalnego);
+
+// The file's product version with points between its parts; empty without version data.
+QString PobierzWersjePliku(const QString &sciezka);
+
+// The product's data folder under the folder the environment variable names, created when
+// missing; the variable's bare value when it cannot be; the host folder when the variable is
+// unset. Never ends with a separator.
+QString PobierzKatalogDanych(const QString &zmienna);
+
+// The installed client patch level, empty when none.
+QString PobierzPatchKlienta();
+
+// One column of a query, row by row; reading stops silently at the first error, keeping what
+// was read. Without a connection the host's is used.
+void PobierzListeLiczbSQL(const QString &sql, const QString &kolumna, std::vector<int> *lista,
+                          TADOConnection *polaczenie = nullptr);
+void PobierzListeTekstowSQL(const QString &sql, const QString &kolumna, QStringList *lista,
+                            TADOConnection *polaczenie = nullptr);
+
+// Starts the program with "<its file name> <arguments>" and waits at most `sekundy` for its end:
+// its exit code, 259 when it still runs, 2 when it could not start. `argumenty` comes back as
+// the full command line.
+int UruchomIPoczekaj(const QString &program, QString &argumenty, int sekundy);
+
+// The file exists and cannot be had exclusively (someone holds it open, or it cannot be opened
+// that way at all).
+bool CzyPlikZablokowany(const QString &sciezka, bool doZapisu);
+
+// Deletes katalog + every name matching the mask; failures are skipped.
+void UsunPlikiWgMaski(const QString &katalog, const QString &maska);
+
+// Bluish pixels turn red (toolbar images), or grey for the active image.
+void PrzekolorujBitmape(QImage &obraz, int wysokosc, int szerokosc, bool aktywna);
+
+// The host's main setting as text; a name not in the map is added with an empty value. No map
+// (the shared-data library not loaded) reads as empty.
+QString PobierzUstawienieMainTekst(UstawieniaMain *mapa, const QString &nazwa);
