@@ -1,0 +1,855 @@
+#include "platform/crpe/layout.h"
+
+#include "platform/crpe/formula.h"
+#include "platform/ado/adodb.h"
+#include "platform/ado/errors.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <cmath>
+#include <pugixml.hpp>
+
+namespace crpe {
+
+namespace {
+
+// Rows of one data source.
+struct DataSet
+{
+    QStringList columns;          // lower-case names
+    QHash<QString, int> index;    // lower-case name -> column
+    std::vector<std::vector<Value>> rows;
+
+    int column(const QString &reference) const
+    {
+        // "{t.f}", "t.f" or "f": the field part decides.
+        QString r = reference;
+        if (r.startsWith(QLatin1Char('{')))
+            r = r.mid(1, r.size() - 2);
+        const qsizetype dot = r.lastIndexOf(QLatin1Char('.'));
+        const QString name = (dot >= 0 ? r.mid(dot + 1) : r).trimmed().toLower();
+        return index.value(name, -1);
+    }
+};
+
+Value fromVariant(const Variant &v)
+{
+    switch (v.VarType()) {
+    case varEmpty:
+    case varNull:
+        return Value();
+    case varBoolean:
+        return Value::boolean(v.toDouble() != 0);
+    case varDate: {
+        const double d = v.toDateTime().Val;
+        return Value::date(d, d != std::floor(d));
+    }
+    case varOleStr:
+    case varString:
+    case varUString:
+        return Value::string(v.toString());
+    default:
+        return Value::number(v.toDouble());
+    }
+}
+
+QString formatDate(const TCrpeDateFormat &f, double days, bool withTime)
+{
+    QString s;
+    if (f.DateType() != 2) {
+        const QString fmt = f.DateType() == 1 && !FormatSettings.LongDateFormat.isEmpty()
+                                    ? FormatSettings.LongDateFormat
+                                    : (FormatSettings.ShortDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
+                                                                                : FormatSettings.ShortDateFormat);
+        s = FormatDateTime(fmt, TDateTime(days));
+    } else {
+        int y = 0, m = 0, d = 0;
+        fromDays(days, y, m, d);
+        const QString ys = f.YearFormat() == 0 ? QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0'))
+                           : f.YearFormat() == 2 ? QString()
+                                                 : QString::number(y);
+        const QString ms = f.MonthFormat() == 1 ? QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'))
+                           : f.MonthFormat() == 4 ? QString()
+                                                  : QString::number(m);
+        const QString ds = f.DayFormat() == 1 ? QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0'))
+                           : f.DayFormat() == 2 ? QString()
+                                                : QString::number(d);
+        QString a, b, c;
+        if (f.Order() == 0) {
+            a = ys; b = ms; c = ds;
+        } else if (f.Order() == 2) {
+            a = ms; b = ds; c = ys;
+        } else {
+            a = ds; b = ms; c = ys;
+        }
+        s = f.PrefixSeparator() + a + f.FirstSeparator() + b + f.SecondSeparator() + c
+            + f.SuffixSeparator();
+    }
+    if (withTime) {
+        const double frac = days - std::floor(days);
+        const int secs = int(std::lround(frac * 86400));
+        s += QStringLiteral(" %1:%2:%3")
+                     .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(secs % 60, 2, 10, QLatin1Char('0'));
+    }
+    return s;
+}
+
+QString formatValue(const Value &v, TCrpeFieldFormat &f, int valueType)
+{
+    switch (v.type) {
+    case Value::Null:
+        return QString();
+    case Value::String:
+        return v.str;
+    case Value::Number: {
+        const bool integral = valueType >= fvInt8s && valueType <= fvInt32u;
+        return toText(v, integral ? 0 : f.Number()->DecimalPlaces(), f.Number()->UseThousandsSeparators());
+    }
+    case Value::Date:
+        return formatDate(*f.Date(), v.num, false);
+    case Value::DateTime:
+        return formatDate(*f.Date(), v.num, true);
+    case Value::Bool:
+        return toText(v);
+    }
+    return QString();
+}
+
+class Engine;
+
+// What formulas see: the current row of the report being laid out.
+class Context : public FormulaContext
+{
+public:
+    Engine *engine = nullptr;
+    struct Report *report = nullptr;
+    Value field(const QString &reference) override;
+    Value previousField(const QString &reference) override;
+    Value parameter(const QString &name) override;
+    Value formula(const QString &name) override;
+};
+
+// One (sub-)report while it is laid out.
+struct Report
+{
+    ReportDef *def = nullptr;
+    Report *parent = nullptr;
+    DataSet data;
+    int row = -1; // current row
+    std::vector<std::pair<QString, Value>> linked; // parameter values from the parent row
+    QHash<QString, int> formulaIndex; // lower-case name -> formulas
+    std::vector<Formula> formulas;
+    std::vector<int> evaluating;      // formula recursion guard
+    QHash<QString, int> columnCache;
+    Context ctx;
+};
+
+class Engine
+{
+public:
+    Engine(TCrpe *owner, Job &job) : m_owner(owner), m_job(job) {}
+
+    std::unique_ptr<Result> run()
+    {
+        m_result = std::make_unique<Result>();
+        ReportDef &def = *m_job.report;
+        m_result->title = def.title;
+        const bool landscape = def.orientation == crpeLandscape;
+        m_result->pageWidth = landscape ? def.paperHeight : def.paperWidth;
+        m_result->pageHeight = landscape ? def.paperWidth : def.paperHeight;
+        m_result->fonts = def.fonts;
+
+        Report main;
+        prepare(main, def, nullptr);
+        for (auto &sub : def.subreports) {
+            Report probe;
+            prepare(probe, *sub, &main); // parses the sub-report's formulas before any output
+        }
+        m_shared.clear();
+        read(main);
+        m_result->rowCount = int(main.data.rows.size());
+        m_result->noData = def.dataKind != DataKind::None && main.data.rows.empty();
+        main.row = main.data.rows.empty() ? -1 : 0;
+        evaluateShared(main);
+
+        startPage(main);
+        body(main, true);
+        endPage(main);
+        return std::move(m_result);
+    }
+
+    Value parameter(Report &r, const QString &name)
+    {
+        const QString bareName = name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
+        for (const auto &l : r.linked)
+            if (l.first.compare(name, Qt::CaseInsensitive) == 0
+                || l.first.compare(QLatin1Char('@') + bareName, Qt::CaseInsensitive) == 0)
+                return l.second;
+        for (Report *x = &r; x; x = x->parent)
+            for (auto &p : x->def->params) {
+                QString pn = p->Name();
+                if (pn.startsWith(QLatin1Char('@')))
+                    pn.remove(0, 1);
+                if (pn.compare(bareName, Qt::CaseInsensitive) == 0 && (p->HasCurrentValue() || !x->parent))
+                    return parameterValue(p->ValueType(), p->CurrentValue(), p->HasCurrentValue());
+            }
+        throw FormulaError(QStringLiteral("no parameter %1").arg(name));
+    }
+
+    Value field(Report &r, const QString &reference, int row)
+    {
+        auto it = r.columnCache.find(reference);
+        int c = it != r.columnCache.end() ? *it : -1;
+        if (it == r.columnCache.end()) {
+            c = r.data.column(reference);
+            r.columnCache.insert(reference, c);
+        }
+        if (c < 0) {
+            if (r.def->dataKind == DataKind::None || r.data.rows.empty())
+                return Value();
+            throw FormulaError(QStringLiteral("no field {%1} in the data").arg(reference));
+        }
+        if (row < 0 || row >= int(r.data.rows.size()))
+            return Value();
+        return r.data.rows[size_t(row)][size_t(c)];
+    }
+
+    Value formula(Report &r, const QString &name)
+    {
+        const int i = r.formulaIndex.value(name.toLower(), -1);
+        if (i < 0)
+            throw FormulaError(QStringLiteral("no formula {@%1}").arg(name));
+        if (std::find(r.evaluating.begin(), r.evaluating.end(), i) != r.evaluating.end())
+            throw FormulaError(QStringLiteral("formula {@%1} refers to itself").arg(name));
+        r.evaluating.push_back(i);
+        try {
+            Value v = r.formulas[size_t(i)].evaluate(r.ctx);
+            r.evaluating.pop_back();
+            return v;
+        } catch (...) {
+            r.evaluating.pop_back();
+            throw;
+        }
+    }
+
+private:
+    [[noreturn]] void fail(int no, const QString &text) { m_owner->fail(no, text); }
+
+    void prepare(Report &r, ReportDef &def, Report *parent)
+    {
+        r.def = &def;
+        r.parent = parent;
+        r.ctx.engine = this;
+        r.ctx.report = &r;
+        r.ctx.shared = &m_shared;
+        for (auto &f : def.formulas) {
+            try {
+                r.formulas.push_back(Formula::parse(f->FormulaText()));
+            } catch (const FormulaError &e) {
+                fail(crpeFormulaError, QStringLiteral("Error in formula {@%1}: %2.").arg(f->Name(), e.text));
+            }
+            r.formulaIndex.insert(f->Name().toLower(), int(r.formulas.size()) - 1);
+        }
+        // Parameters the report uses must have values (sub-reports may take them from links or
+        // from the main report).
+        const QString sqlText = def.sql.join(QLatin1Char('\n'));
+        for (auto &p : def.params) {
+            if (p->HasCurrentValue())
+                continue;
+            bool linked = std::any_of(def.links.begin(), def.links.end(),
+                                      [&](const auto &l) { return l.second.compare(p->Name(), Qt::CaseInsensitive) == 0; });
+            if (linked)
+                continue;
+            if (parent) {
+                bool inMain = false;
+                for (auto &mp : m_job.report->params)
+                    if (mp->Name().compare(p->Name(), Qt::CaseInsensitive) == 0 && mp->HasCurrentValue())
+                        inMain = true;
+                if (inMain)
+                    continue;
+            }
+            const QString ref = QStringLiteral("{?") + p->Name() + QLatin1Char('}');
+            bool used = def.dataKind == DataKind::Sql && sqlText.contains(ref, Qt::CaseInsensitive);
+            for (auto &f : def.formulas)
+                used = used || f->FormulaText().contains(ref, Qt::CaseInsensitive);
+            for (const Placed &pl : def.placed)
+                used = used || (pl.kind == ObjKind::Param && pl.ref == p->Name());
+            if (used)
+                fail(crpeParameterNoValue,
+                     QStringLiteral("The parameter %1 has no value.").arg(p->Name()));
+        }
+    }
+
+    TADOConnection *connection()
+    {
+        const QString cs = m_owner->Connect()->ConnectionString();
+        if (m_owner->Connect()->ServerName().isEmpty())
+            fail(crpeDatabaseError, QStringLiteral("The report is not logged on to a database."));
+        if (!m_job.connection || m_job.connectedWith != cs) {
+            auto c = std::make_unique<TADOConnection>();
+            c->SetConnectionString(cs);
+            c->SetLoginPrompt(false);
+            try {
+                c->Open();
+            } catch (const vcl::Exception &e) {
+                fail(crpeDatabaseError, QStringLiteral("Logon failed: %1").arg(e.Message));
+            }
+            m_job.connection = std::move(c);
+            m_job.connectedWith = cs;
+        }
+        return m_job.connection.get();
+    }
+
+    void setColumns(DataSet &d, const QStringList &names)
+    {
+        d.columns.clear();
+        d.index.clear();
+        for (const QString &n : names) {
+            d.index.insert(n.toLower(), int(d.columns.size()));
+            d.columns << n.toLower();
+        }
+    }
+
+    void read(Report &r)
+    {
+        ReportDef &def = *r.def;
+        r.data.rows.clear();
+        r.columnCache.clear();
+        if (def.dataKind == DataKind::XmlFile)
+            readXml(r);
+        else if (def.dataKind == DataKind::Sql)
+            readSql(r);
+    }
+
+    void readXml(Report &r)
+    {
+        ReportDef &def = *r.def;
+        const QString path = QDir(def.folder).filePath(rtl::NativePath(def.dataFile));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            fail(crpeDataFileMissing, QStringLiteral("Cannot open the data file \"%1\".").arg(path));
+        const QByteArray bytes = f.readAll();
+        pugi::xml_document doc;
+        if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_auto))
+            fail(crpeDataFileMissing, QStringLiteral("The data file \"%1\" is not XML.").arg(path));
+        const QByteArray rowName = def.rowElement.toUtf8();
+        pugi::xml_node root = doc.document_element();
+        // Columns: the report's field references and the first row's elements.
+        QStringList names;
+        for (pugi::xml_node row = root.child(rowName.constData()); row; row = row.next_sibling(rowName.constData())) {
+            for (pugi::xml_node c : row.children())
+                if (!names.contains(QString::fromUtf8(c.name()), Qt::CaseInsensitive))
+                    names << QString::fromUtf8(c.name());
+            break;
+        }
+        for (auto &fd : def.fields) {
+            QString n = fd->Name().mid(1, fd->Name().size() - 2);
+            n = n.mid(n.lastIndexOf(QLatin1Char('.')) + 1);
+            if (!names.contains(n, Qt::CaseInsensitive))
+                names << n;
+        }
+        setColumns(r.data, names);
+        std::vector<QByteArray> keys;
+        for (const QString &n : r.data.columns)
+            keys.push_back(n.toUtf8());
+        for (pugi::xml_node row = root.child(rowName.constData()); row; row = row.next_sibling(rowName.constData())) {
+            std::vector<Value> values(keys.size());
+            for (pugi::xml_node c : row.children()) {
+                const QString n = QString::fromUtf8(c.name()).toLower();
+                const int i = r.data.index.value(n, -1);
+                if (i >= 0) {
+                    const char *t = c.child_value();
+                    if (*t)
+                        values[size_t(i)] = Value::string(QString::fromUtf8(t));
+                    else
+                        values[size_t(i)] = Value::string(QString());
+                }
+            }
+            r.data.rows.push_back(std::move(values));
+        }
+    }
+
+    void readSql(Report &r)
+    {
+        ReportDef &def = *r.def;
+        TADOConnection *c = connection();
+        // {?@name} becomes a bound parameter.
+        QString text = def.sql.join(QLatin1Char('\n'));
+        std::vector<Value> values;
+        QString out;
+        for (qsizetype i = 0; i < text.size();) {
+            if (text.mid(i, 2) == QLatin1String("{?")) {
+                const qsizetype e = text.indexOf(QLatin1Char('}'), i);
+                if (e < 0)
+                    fail(crpeBadDefinition, QStringLiteral("Unterminated {?parameter} in the SQL text."));
+                const QString name = text.mid(i + 2, e - i - 2).trimmed();
+                try {
+                    values.push_back(parameter(r, name));
+                } catch (const FormulaError &err) {
+                    fail(crpeBadDefinition, QStringLiteral("SQL text: %1.").arg(err.text));
+                }
+                out += QStringLiteral(":crpe_p%1").arg(values.size());
+                i = e + 1;
+                continue;
+            }
+            out += text[i++];
+        }
+        TADOQuery q;
+        q.SetConnection(c);
+        q.SQL()->SetText(out);
+        for (size_t k = 0; k < values.size(); ++k) {
+            TParameter *p = q.Parameters()->ParamByName(QStringLiteral("crpe_p%1").arg(k + 1));
+            const Value &v = values[k];
+            switch (v.type) {
+            case Value::Null:
+                p->SetValue(Variant::NullValue());
+                break;
+            case Value::String:
+                p->SetValue(Variant(v.str));
+                break;
+            case Value::Bool:
+                p->SetValue(Variant(v.num != 0));
+                break;
+            case Value::Number:
+                p->SetValue(Variant(v.num));
+                break;
+            case Value::Date:
+            case Value::DateTime:
+                p->SetValue(Variant(TDateTime(v.num)));
+                break;
+            }
+        }
+        try {
+            q.Open();
+            QStringList names;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                names << q.Fields()->Fields(i)->FieldName();
+            setColumns(r.data, names);
+            const int n = q.FieldCount();
+            for (q.First(); !q.Eof(); q.Next()) {
+                std::vector<Value> row(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    row[size_t(i)] = fromVariant(q.Fields()->Fields(i)->Value());
+                r.data.rows.push_back(std::move(row));
+            }
+        } catch (const vcl::Exception &e) {
+            fail(crpeDatabaseError, QStringLiteral("The report's query failed: %1").arg(e.Message));
+        }
+    }
+
+    void evaluateShared(Report &r)
+    {
+        for (size_t i = 0; i < r.formulas.size(); ++i)
+            if (r.formulas[i].assignsShared())
+                eval(r, [&] { return r.formulas[i].evaluate(r.ctx); }, r.def->formulas[i]->Name());
+    }
+
+    template <class F>
+    Value eval(Report &r, F &&f, const QString &what)
+    {
+        (void)r;
+        try {
+            return f();
+        } catch (const FormulaError &e) {
+            fail(crpeFormulaError, QStringLiteral("Error in formula {@%1}: %2.").arg(what, e.text));
+        }
+    }
+
+    // ---- pages ----
+
+    int pfHeight(Report &r)
+    {
+        int h = 0;
+        for (const SectionDef &s : r.def->sections)
+            if (s.area == QLatin1String("PF") && visible(s))
+                h += s.data->height;
+        return h;
+    }
+
+    static bool visible(const SectionDef &s) { return !s.data->suppress && s.data->height > 0; }
+
+    void startPage(Report &main)
+    {
+        m_result->pages.emplace_back();
+        m_page = int(m_result->pages.size()) - 1;
+        m_y = main.def->marginTop;
+        m_bottom = m_result->pageHeight - main.def->marginBottom - pfHeight(main);
+        if (m_page == 0)
+            for (const SectionDef &s : main.def->sections)
+                if (s.area == QLatin1String("RH"))
+                    band(main, s, false);
+        for (const SectionDef &s : main.def->sections)
+            if (s.area == QLatin1String("PH"))
+                band(main, s, false);
+    }
+
+    void endPage(Report &main)
+    {
+        m_y = m_result->pageHeight - main.def->marginBottom - pfHeight(main);
+        for (const SectionDef &s : main.def->sections)
+            if (s.area == QLatin1String("PF"))
+                band(main, s, false);
+    }
+
+    // Lays the bands of a report's rows; `main` also lays the report footer's page break logic.
+    void body(Report &r, bool isMain)
+    {
+        ReportDef &def = *r.def;
+        const int groups = int(def.groups.size());
+        std::vector<QString> keys(static_cast<size_t>(groups));
+        auto sectionsOf = [&](const QString &area) {
+            std::vector<const SectionDef *> out;
+            for (const SectionDef &s : def.sections)
+                if (s.area == area)
+                    out.push_back(&s);
+            return out;
+        };
+        std::vector<std::vector<const SectionDef *>> gh(static_cast<size_t>(groups)), gf(static_cast<size_t>(groups));
+        for (int g = 0; g < groups; ++g) {
+            gh[size_t(g)] = sectionsOf(QStringLiteral("GH%1").arg(g + 1));
+            gf[size_t(g)] = sectionsOf(QStringLiteral("GF%1").arg(g + 1));
+        }
+        const auto details = sectionsOf(QStringLiteral("D"));
+        if (!isMain)
+            for (const SectionDef *s : sectionsOf(QStringLiteral("RH")))
+                band(r, *s, true);
+        const int rows = int(r.data.rows.size());
+        for (int i = 0; i < rows; ++i) {
+            r.row = i;
+            int changed = groups;
+            for (int g = 0; g < groups; ++g) {
+                const QString k = groupKey(r, def.groups[size_t(g)]);
+                if (i == 0 || k != keys[size_t(g)]) {
+                    changed = std::min(changed, g);
+                }
+                keys[size_t(g)] = k;
+            }
+            if (i > 0 && changed < groups) {
+                r.row = i - 1;
+                for (int g = groups - 1; g >= changed; --g)
+                    for (const SectionDef *s : gf[size_t(g)])
+                        band(r, *s, true);
+                r.row = i;
+            }
+            for (int g = changed; g < groups; ++g)
+                for (const SectionDef *s : gh[size_t(g)])
+                    band(r, *s, true);
+            for (const SectionDef *s : details)
+                band(r, *s, true);
+        }
+        if (rows > 0) {
+            r.row = rows - 1;
+            for (int g = groups - 1; g >= 0; --g)
+                for (const SectionDef *s : gf[size_t(g)])
+                    band(r, *s, true);
+        }
+        for (const SectionDef *s : sectionsOf(QStringLiteral("RF")))
+            band(r, *s, true);
+    }
+
+    QString groupKey(Report &r, const QString &ref)
+    {
+        Value v;
+        if (ref.startsWith(QLatin1String("{@")))
+            v = eval(r, [&] { return formula(r, ref.mid(2, ref.size() - 3)); }, ref);
+        else
+            v = eval(r, [&] { return field(r, ref, r.row); }, ref);
+        return toText(v);
+    }
+
+    void band(Report &r, const SectionDef &s, bool flowing)
+    {
+        if (!visible(s))
+            return;
+        const int h = s.data->height;
+        if (flowing && m_y + h > m_bottom && m_y > m_pageTop()) {
+            endPage(*m_mainReport(r));
+            startPage(*m_mainReport(r));
+        }
+        Page &page = m_result->pages[size_t(m_page)];
+        BandInstance b;
+        b.section = s.data->name;
+        b.area = s.area;
+        b.page = m_page;
+        b.first = uint32_t(page.ops.size());
+        const int left = m_mainReport(r)->def->marginLeft;
+        std::vector<const Placed *> subs;
+        for (int idx : s.objects) {
+            const Placed &p = r.def->placed[size_t(idx)];
+            if (p.kind == ObjKind::Subreport) {
+                subs.push_back(&p);
+                continue;
+            }
+            object(r, p, left, m_y);
+        }
+        b.last = uint32_t(m_result->pages[size_t(m_page)].ops.size());
+        m_result->bands.push_back(b);
+        m_y += h;
+        for (const Placed *p : subs)
+            subreport(r, *p);
+    }
+
+    int m_pageTop() const
+    {
+        return m_job.report->marginTop;
+    }
+
+    Report *m_mainReport(Report &r)
+    {
+        Report *x = &r;
+        while (x->parent)
+            x = x->parent;
+        return x;
+    }
+
+    void object(Report &r, const Placed &p, int left, int top)
+    {
+        TCrpeObjectItem &it = *p.item;
+        Op op;
+        op.font = uint16_t(p.font);
+        op.x = left + it.Left();
+        op.y = top + it.Top();
+        op.w = it.Width();
+        op.h = it.Height();
+        int align = it.Format()->Alignment();
+        auto push = [&](Op &&o) {
+            if (!p.link.isEmpty() && r.row >= 0) {
+                const QString name = QStringLiteral("hyperlink");
+                const Formula &f = linkFormula(p.link, name);
+                const QString link = toText(eval(r, [&] { return f.evaluate(r.ctx); }, name));
+                if (!link.isEmpty()) {
+                    m_result->links.push_back(link);
+                    o.link = int32_t(m_result->links.size() - 1);
+                }
+            }
+            m_result->pages[size_t(m_page)].ops.push_back(std::move(o));
+        };
+        switch (p.kind) {
+        case ObjKind::Text: {
+            auto *t = static_cast<TCrpeTextObjectsItem *>(p.item);
+            const QStringList lines = t->Lines();
+            if (lines.isEmpty())
+                return;
+            op.text = lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n'));
+            if (op.text.isEmpty())
+                return;
+            op.align = uint8_t(align == haDefault ? haLeft : align);
+            push(std::move(op));
+            return;
+        }
+        case ObjKind::Field: {
+            auto *f = static_cast<TCrpeDatabaseFieldsItem *>(p.item);
+            const Value v = eval(r, [&] { return field(r, f->Name(), r.row); }, f->Name());
+            op.text = formatValue(v, *f->Format(), f->FieldType());
+            if (op.text.isEmpty())
+                return;
+            op.align = uint8_t(align != haDefault ? align : (v.type == Value::Number ? haRight : haLeft));
+            op.number = v.type == Value::Number;
+            push(std::move(op));
+            return;
+        }
+        case ObjKind::Formula: {
+            const Value v = eval(r, [&] { return formula(r, p.ref); }, p.ref);
+            op.text = formatValue(v, *it.Format(), fvString);
+            if (op.text.isEmpty())
+                return;
+            op.align = uint8_t(align != haDefault ? align : (v.type == Value::Number ? haRight : haLeft));
+            op.number = v.type == Value::Number;
+            push(std::move(op));
+            return;
+        }
+        case ObjKind::Param: {
+            Value v;
+            try {
+                v = parameter(r, p.ref);
+            } catch (const FormulaError &e) {
+                fail(crpeParameterNoValue, e.text);
+            }
+            op.text = formatValue(v, *it.Format(), fvString);
+            if (op.text.isEmpty())
+                return;
+            op.align = uint8_t(align == haDefault ? haLeft : align);
+            push(std::move(op));
+            return;
+        }
+        case ObjKind::Special:
+            op.align = uint8_t(align == haDefault ? haLeft : align);
+            switch (p.special) {
+            case Special::PageNumber:
+                op.kind = OpKind::PageNumber;
+                break;
+            case Special::PageCount:
+                op.kind = OpKind::PageCount;
+                break;
+            case Special::PageNofM:
+                op.kind = OpKind::PageNofM;
+                op.text = p.ref.isEmpty() ? QStringLiteral("Strona %1 z %2") : p.ref;
+                break;
+            case Special::PrintDate:
+                op.text = toText(Value::date(std::floor(rtl::hooks::now().Val), false));
+                break;
+            case Special::RecordNumber:
+                op.text = QString::number(r.row + 1);
+                break;
+            }
+            push(std::move(op));
+            return;
+        case ObjKind::Picture: {
+            auto *o = static_cast<TCrpeOleObjectsItem *>(p.item);
+            const int img = image(r.def->folder, o->FileName());
+            if (img < 0 || op.w <= 0 || op.h <= 0)
+                return;
+            op.kind = OpKind::Image;
+            op.aux = img;
+            push(std::move(op));
+            return;
+        }
+        case ObjKind::Graph: {
+            auto *g = static_cast<TCrpeGraphsItem *>(p.item);
+            if (op.w <= 0 || op.h <= 0)
+                return;
+            op.kind = OpKind::Graph;
+            op.aux = graph(r, *g);
+            push(std::move(op));
+            return;
+        }
+        case ObjKind::Line:
+        case ObjKind::Box:
+            op.kind = p.kind == ObjKind::Line ? OpKind::Line : OpKind::Box;
+            op.aux = p.lineWidth;
+            push(std::move(op));
+            return;
+        case ObjKind::Subreport:
+            return;
+        }
+    }
+
+    const Formula &linkFormula(const QString &text, const QString &name)
+    {
+        auto it = m_linkFormulas.find(text);
+        if (it != m_linkFormulas.end())
+            return it->second;
+        try {
+            return m_linkFormulas.emplace(text, Formula::parse(text)).first->second;
+        } catch (const FormulaError &e) {
+            fail(crpeFormulaError, QStringLiteral("Error in formula {@%1}: %2.").arg(name, e.text));
+        }
+    }
+
+    int image(const QString &folder, const QString &file)
+    {
+        if (file.isEmpty())
+            return -1;
+        const QString path = QDir(folder).filePath(rtl::NativePath(file));
+        auto it = m_images.find(path);
+        if (it != m_images.end())
+            return *it;
+        QImage img(path);
+        int index = -1;
+        if (!img.isNull()) {
+            m_result->images.push_back(img);
+            index = int(m_result->images.size()) - 1;
+        }
+        m_images.insert(path, index);
+        return index;
+    }
+
+    int graph(Report &r, TCrpeGraphsItem &g)
+    {
+        GraphData d;
+        d.title = g.Title();
+        const int saved = r.row;
+        auto valueOf = [&](const QString &ref, int row) {
+            r.row = row;
+            if (ref.startsWith(QLatin1String("{@")))
+                return eval(r, [&] { return formula(r, ref.mid(2, ref.size() - 3)); }, ref);
+            return eval(r, [&] { return field(r, ref, row); }, ref);
+        };
+        for (int i = 0; i < int(r.data.rows.size()); ++i) {
+            const QString cat = toText(valueOf(g.Category(), i));
+            const Value v = valueOf(g.Value(), i);
+            double n = 0;
+            if (v.type == Value::Number)
+                n = v.num;
+            else if (v.type == Value::String)
+                n = v.str.toDouble();
+            auto it = std::find_if(d.bars.begin(), d.bars.end(), [&](const auto &b) { return b.first == cat; });
+            if (it == d.bars.end())
+                d.bars.emplace_back(cat, n);
+            else
+                it->second += n;
+        }
+        r.row = saved;
+        m_result->graphs.push_back(std::move(d));
+        return int(m_result->graphs.size()) - 1;
+    }
+
+    void subreport(Report &parent, const Placed &p)
+    {
+        ReportDef *def = nullptr;
+        for (auto &s : m_job.report->subreports)
+            if (s->name == p.ref)
+                def = s.get();
+        if (!def)
+            return;
+        Report sub;
+        prepare(sub, *def, &parent);
+        for (const auto &l : def->links)
+            sub.linked.emplace_back(l.second,
+                                    eval(parent, [&] { return field(parent, l.first, parent.row); }, l.first));
+        read(sub);
+        sub.row = sub.data.rows.empty() ? -1 : 0;
+        body(sub, false);
+    }
+
+    TCrpe *m_owner;
+    Job &m_job;
+    std::unique_ptr<Result> m_result;
+    std::map<QString, Value> m_shared;
+    int m_page = 0;
+    int m_y = 0;
+    int m_bottom = 0;
+    QHash<QString, int> m_images;
+    std::map<QString, Formula> m_linkFormulas;
+};
+
+Value Context::field(const QString &reference) { return engine->field(*report, reference, report->row); }
+
+Value Context::previousField(const QString &reference)
+{
+    return engine->field(*report, reference, report->row - 1);
+}
+
+Value Context::parameter(const QString &name) { return engine->parameter(*report, name); }
+Value Context::formula(const QString &name) { return engine->formula(*report, name); }
+
+} // namespace
+
+std::unique_ptr<Result> runReport(TCrpe *owner, Job &job)
+{
+    return Engine(owner, job).run();
+}
+
+QString opText(const Result &r, const Op &op, int page)
+{
+    switch (op.kind) {
+    case OpKind::PageNumber:
+        return QString::number(page + 1);
+    case OpKind::PageCount:
+        return QString::number(r.pageCount());
+    case OpKind::PageNofM:
+        return QString(op.text).arg(page + 1).arg(r.pageCount());
+    default:
+        return op.text;
+    }
+}
+
+} // namespace crpe

@@ -1,0 +1,554 @@
+#include "platform/crpe/output.h"
+
+#include "platform/crpe/xls_writer.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/controls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+namespace crpe {
+
+FontCache::FontCache(const Result &r)
+{
+    for (const FontSpec &f : r.fonts) {
+        QFont q(f.family);
+        q.setPixelSize(std::max(1, int(std::lround(f.size * 20))));
+        q.setBold(f.bold);
+        q.setItalic(f.italic);
+        q.setUnderline(f.underline);
+        q.setHintingPreference(QFont::PreferNoHinting);
+        const QFontMetricsF m(q);
+        m_fonts.push_back(q);
+        m_ascent.push_back(m.ascent());
+        m_maxWidth.push_back(std::max(m.maxWidth(), m.averageCharWidth() * 2));
+    }
+}
+
+namespace {
+
+int hAlign(int a)
+{
+    switch (a) {
+    case haRight:
+        return Qt::AlignRight;
+    case haCenter:
+        return Qt::AlignHCenter;
+    case haJustify:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+void paintGraph(QPainter &p, const Result &r, const Op &op, const QFont &font)
+{
+    const GraphData &g = r.graphs[size_t(op.aux)];
+    p.save();
+    p.setFont(font);
+    const QFontMetricsF m(font);
+    const double lineH = m.height();
+    QRectF area(op.x, op.y, op.w, op.h);
+    if (!g.title.isEmpty()) {
+        p.drawText(QRectF(area.left(), area.top(), area.width(), lineH), Qt::AlignHCenter, g.title);
+        area.setTop(area.top() + lineH * 1.5);
+    }
+    area.setBottom(area.bottom() - lineH * 1.5);
+    area.setLeft(area.left() + lineH);
+    p.setPen(QPen(Qt::black, 10));
+    p.drawLine(area.bottomLeft(), area.bottomRight());
+    p.drawLine(area.bottomLeft(), area.topLeft());
+    double max = 0;
+    for (const auto &b : g.bars)
+        max = std::max(max, b.second);
+    if (!g.bars.empty() && max > 0) {
+        const double slot = area.width() / double(g.bars.size());
+        static const QColor colours[] = {QColor(0x2f, 0x6f, 0xb0), QColor(0xd0, 0x6b, 0x2a),
+                                         QColor(0x4a, 0x9a, 0x4a), QColor(0x9a, 0x4a, 0x9a)};
+        for (size_t i = 0; i < g.bars.size(); ++i) {
+            const double h = area.height() * g.bars[i].second / max;
+            const QRectF bar(area.left() + slot * double(i) + slot * 0.15, area.bottom() - h, slot * 0.7, h);
+            p.fillRect(bar, colours[i % 4]);
+            p.drawText(QRectF(area.left() + slot * double(i), area.bottom() + lineH * 0.2, slot, lineH),
+                       Qt::AlignHCenter | Qt::TextSingleLine, g.bars[i].first);
+        }
+    }
+    p.restore();
+}
+
+} // namespace
+
+void paintPage(QPainter &p, const Result &r, const FontCache &fonts, int page, int mark)
+{
+    if (page < 0 || page >= r.pageCount())
+        return;
+    const std::vector<Op> &ops = r.pages[size_t(page)].ops;
+    int currentFont = -1;
+    QColor currentColor = Qt::black;
+    p.setPen(currentColor);
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Op &op = ops[i];
+        switch (op.kind) {
+        case OpKind::Text:
+        case OpKind::PageNumber:
+        case OpKind::PageCount:
+        case OpKind::PageNofM: {
+            if (op.font != currentFont) {
+                currentFont = op.font;
+                p.setFont(fonts.font(op.font));
+                const QColor c = r.fonts[op.font].color;
+                if (c != currentColor) {
+                    currentColor = c;
+                    p.setPen(c);
+                }
+            }
+            const QString text = op.kind == OpKind::Text ? op.text : opText(r, op, page);
+            if (int(i) == mark)
+                p.fillRect(QRectF(op.x, op.y, op.w, op.h), QColor(255, 230, 120));
+            // One line that cannot run past its box: drawn at its baseline without layout work.
+            if (op.align == haLeft && double(text.size()) * fonts.maxCharWidth(op.font) <= op.w
+                && !text.contains(QLatin1Char('\n'))) {
+                p.drawText(QPointF(op.x, op.y + fonts.ascent(op.font)), text);
+            } else {
+                int flags = hAlign(op.align) | Qt::AlignTop;
+                if (text.contains(QLatin1Char('\n')) || op.h > fonts.ascent(op.font) * 2.2)
+                    flags |= Qt::TextWordWrap;
+                p.drawText(QRectF(op.x, op.y, op.w, op.h), flags, text);
+            }
+            break;
+        }
+        case OpKind::Line:
+            p.save();
+            p.setPen(QPen(Qt::black, std::max(op.aux, 1)));
+            p.drawLine(QPointF(op.x, op.y), QPointF(op.x + op.w, op.y + op.h));
+            p.restore();
+            break;
+        case OpKind::Box:
+            p.save();
+            p.setPen(QPen(Qt::black, std::max(op.aux, 1)));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(op.x, op.y, op.w, op.h));
+            p.restore();
+            break;
+        case OpKind::Image:
+            p.drawImage(QRectF(op.x, op.y, op.w, op.h), r.images[size_t(op.aux)]);
+            break;
+        case OpKind::Graph:
+            paintGraph(p, r, op, fonts.font(op.font));
+            currentFont = -1;
+            break;
+        }
+    }
+}
+
+// ---- PDF ----
+
+namespace {
+
+QPageLayout pageLayout(const Result &r)
+{
+    const double w = r.pageWidth / 20.0, h = r.pageHeight / 20.0; // points
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
+}
+
+bool canWrite(const QString &file)
+{
+    QFile f(file);
+    const bool existed = f.exists();
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    f.close();
+    if (!existed)
+        f.remove();
+    return true;
+}
+
+} // namespace
+
+bool writePdf(const Result &r, const QString &file)
+{
+    if (!canWrite(file))
+        return false;
+    QPdfWriter w(file);
+    w.setTitle(r.title);
+    w.setCreator(QStringLiteral("Kolmar"));
+    w.setResolution(1440);
+    w.setPageLayout(pageLayout(r));
+    QPainter p;
+    if (!p.begin(&w))
+        return false;
+    const FontCache fonts(r);
+    for (int i = 0; i < r.pageCount(); ++i) {
+        if (i > 0)
+            w.newPage();
+        paintPage(p, r, fonts, i);
+    }
+    return p.end();
+}
+
+// ---- lines of the text exports ----
+
+std::vector<ExportLine> exportLines(const Result &r, bool onceHeaders)
+{
+    std::vector<ExportLine> lines;
+    const int last = r.pageCount() - 1;
+    for (const BandInstance &b : r.bands) {
+        if (onceHeaders && ((b.area == QLatin1String("PH") && b.page != 0)
+                            || (b.area == QLatin1String("PF") && b.page != last)))
+            continue;
+        ExportLine line;
+        line.band = &b;
+        const std::vector<Op> &ops = r.pages[size_t(b.page)].ops;
+        for (uint32_t i = b.first; i < b.last; ++i) {
+            const Op &op = ops[i];
+            if (op.kind == OpKind::Text || op.kind == OpKind::PageNumber || op.kind == OpKind::PageCount
+                || op.kind == OpKind::PageNofM)
+                line.cells.push_back(&op);
+        }
+        if (line.cells.empty())
+            continue;
+        std::stable_sort(line.cells.begin(), line.cells.end(), [](const Op *a, const Op *b) {
+            return a->x != b->x ? a->x < b->x : a->y < b->y;
+        });
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+namespace {
+
+bool saveText(const QString &file, const QByteArray &bytes)
+{
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+QString xmlEscape(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '"':
+            out += QStringLiteral("&quot;");
+            break;
+        default:
+            if (c.unicode() < 0x20 && c != '\n' && c != '\t')
+                continue; // not allowed in XML 1.0
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool writeCsv(const Result &r, const QString &file, const QString &separator, const QString &delimiter)
+{
+    QString text;
+    for (const ExportLine &line : exportLines(r, true)) {
+        QStringList cells;
+        for (const Op *op : line.cells) {
+            QString t = opText(r, *op, line.band->page);
+            t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (!delimiter.isEmpty())
+                t = delimiter + QString(t).replace(delimiter, delimiter + delimiter) + delimiter;
+            cells << t;
+        }
+        text += cells.join(separator) + QStringLiteral("\r\n");
+    }
+    return saveText(file, "\xEF\xBB\xBF" + text.toUtf8());
+}
+
+bool writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages)
+{
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                        "<meta charset=\"utf-8\"/>\n<title>")
+         + xmlEscape(r.title) + QStringLiteral("</title>\n</head>\n<body>\n");
+    const std::vector<ExportLine> lines = exportLines(r, false);
+    size_t li = 0;
+    for (int page = 0; page < r.pageCount(); ++page) {
+        h += QStringLiteral("<div class=\"page\" id=\"strona%1\">\n<table>\n").arg(page + 1);
+        for (; li < lines.size() && lines[li].band->page == page; ++li) {
+            h += QStringLiteral("<tr class=\"") + xmlEscape(lines[li].band->section) + QStringLiteral("\">");
+            for (const Op *op : lines[li].cells)
+                h += QStringLiteral("<td>") + xmlEscape(opText(r, *op, page)).replace(QLatin1Char('\n'), QStringLiteral("<br/>"))
+                     + QStringLiteral("</td>");
+            h += QStringLiteral("</tr>\n");
+        }
+        h += QStringLiteral("</table>\n");
+        if (navigator && r.pageCount() > 1) {
+            h += QStringLiteral("<p class=\"nav\">");
+            h += QStringLiteral("<a href=\"#strona1\">Pierwsza</a> ");
+            if (page > 0)
+                h += QStringLiteral("<a href=\"#strona%1\">Poprzednia</a> ").arg(page);
+            if (page + 1 < r.pageCount())
+                h += QStringLiteral("<a href=\"#strona%1\">Następna</a> ").arg(page + 2);
+            h += QStringLiteral("<a href=\"#strona%1\">Ostatnia</a></p>\n").arg(r.pageCount());
+        }
+        h += QStringLiteral("</div>\n");
+        if (separatePages && page + 1 < r.pageCount())
+            h += QStringLiteral("<hr/>\n");
+    }
+    h += QStringLiteral("</body>\n</html>\n");
+    return saveText(file, h.toUtf8());
+}
+
+bool writeXml(const Result &r, const QString &file)
+{
+    QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    x += QStringLiteral("<Report Title=\"%1\" Pages=\"%2\">\n").arg(xmlEscape(r.title)).arg(r.pageCount());
+    const std::vector<ExportLine> lines = exportLines(r, false);
+    size_t li = 0;
+    for (int page = 0; page < r.pageCount(); ++page) {
+        x += QStringLiteral(" <Page Number=\"%1\">\n").arg(page + 1);
+        for (; li < lines.size() && lines[li].band->page == page; ++li) {
+            x += QStringLiteral("  <Section Name=\"%1\">\n").arg(xmlEscape(lines[li].band->section));
+            for (const Op *op : lines[li].cells)
+                x += QStringLiteral("   <Field Left=\"%1\" Top=\"%2\" Width=\"%3\">%4</Field>\n")
+                             .arg(op->x)
+                             .arg(op->y)
+                             .arg(op->w)
+                             .arg(xmlEscape(opText(r, *op, page)));
+            x += QStringLiteral("  </Section>\n");
+        }
+        x += QStringLiteral(" </Page>\n");
+    }
+    x += QStringLiteral("</Report>\n");
+    return saveText(file, x.toUtf8());
+}
+
+namespace {
+
+QByteArray rtfText(const QString &s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\n') {
+            out += "\\line ";
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(short(u)) + '?';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool writeRtf(const Result &r, const QString &file)
+{
+    QByteArray s = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n";
+    s += "\\paperw" + QByteArray::number(r.pageWidth) + "\\paperh" + QByteArray::number(r.pageHeight);
+    if (r.pageWidth > r.pageHeight)
+        s += "\\landscape";
+    s += "\\margl567\\margr567\\margt567\\margb567\r\n";
+    const std::vector<ExportLine> lines = exportLines(r, false);
+    size_t li = 0;
+    for (int page = 0; page < r.pageCount(); ++page) {
+        if (page > 0)
+            s += "\\page\r\n";
+        for (; li < lines.size() && lines[li].band->page == page; ++li) {
+            s += "\\pard\\plain\\f0\\fs18";
+            const int base = lines[li].cells.front()->x;
+            int lastStop = 0;
+            for (size_t k = 1; k < lines[li].cells.size(); ++k) {
+                const int stop = std::max(lines[li].cells[k]->x - base, lastStop + 1);
+                s += "\\tx" + QByteArray::number(stop);
+                lastStop = stop;
+            }
+            s += ' ';
+            for (size_t k = 0; k < lines[li].cells.size(); ++k) {
+                if (k > 0)
+                    s += "\\tab ";
+                s += rtfText(opText(r, *lines[li].cells[k], page));
+            }
+            s += "\\par\r\n";
+        }
+    }
+    s += "}\r\n";
+    return saveText(file, s);
+}
+
+bool writeXls(const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars)
+{
+    const std::vector<ExportLine> lines = exportLines(r, headersOncePerReport);
+    // Columns: every distinct left edge of the exported texts.
+    std::vector<int> lefts;
+    for (const ExportLine &l : lines)
+        for (const Op *op : l.cells)
+            lefts.push_back(op->x);
+    std::sort(lefts.begin(), lefts.end());
+    lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+    XlsWorkbook book;
+    XlsSheet &sheet = book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title);
+    sheet.columnWidth = columnWidthChars;
+    int row = 0;
+    for (const ExportLine &l : lines) {
+        for (const Op *op : l.cells) {
+            const int col = int(std::lower_bound(lefts.begin(), lefts.end(), op->x) - lefts.begin());
+            const QString t = opText(r, *op, l.band->page);
+            bool numeric = false;
+            double v = 0;
+            if (op->number) {
+                QString n = t;
+                n.remove(QChar(0xA0));
+                n.remove(QLatin1Char(' '));
+                if (!FormatSettings.ThousandSeparator.isNull() && FormatSettings.ThousandSeparator != QLatin1Char(','))
+                    n.remove(FormatSettings.ThousandSeparator);
+                n.replace(QLatin1Char(','), QLatin1Char('.'));
+                v = n.toDouble(&numeric);
+            }
+            if (numeric)
+                sheet.setNumber(row, col, v);
+            else
+                sheet.setText(row, col, t);
+        }
+        ++row;
+    }
+    return book.save(file);
+}
+
+// ---- the component's export and print ----
+
+bool exportReport(TCrpe *owner, const Result &r)
+{
+    TCrpeExportOptions *o = owner->ExportOptions();
+    const QString file = rtl::NativePath(o->FileName());
+    if (o->Destination() != edToFile)
+        owner->fail(crpeExportFormatError, QStringLiteral("Only export to a file is available."));
+    if (file.isEmpty())
+        owner->fail(crpeCannotWriteFile, QStringLiteral("No export file name is set."));
+    bool ok = false;
+    switch (o->FileType()) {
+    case etPDF:
+        ok = writePdf(r, file);
+        break;
+    case etExcel:
+        ok = writeXls(r, file, o->ExcelPageHeaders() == 1, o->ExcelColumnWidth());
+        break;
+    case etSeparatedValues:
+        ok = writeCsv(r, file, o->FieldSeparator(), o->StringDelimiter());
+        break;
+    case etHTML:
+        ok = writeHtml(r, file, o->HTMLPageNavigator(), o->HTMLSeparatePages());
+        break;
+    case etXML:
+        ok = writeXml(r, file);
+        break;
+    case etRTF:
+        ok = writeRtf(r, file);
+        break;
+    default:
+        owner->fail(crpeExportFormatError, QStringLiteral("Export type %1 is not available.").arg(o->FileType()));
+    }
+    if (!ok)
+        owner->fail(crpeCannotWriteFile, QStringLiteral("Cannot write the file \"%1\".").arg(file));
+    return true;
+}
+
+bool printReport(TCrpe *owner, const Result &r)
+{
+    TCrpePrintOptions *o = owner->PrintOptions();
+    const int count = r.pageCount();
+    const int start = std::max<int>(o->StartPage(), 1);
+    const int stop = std::min<int>(o->StopPage(), count);
+    if (start > stop)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!o->OutputFileName().isEmpty()) {
+        const QString file = rtl::NativePath(o->OutputFileName());
+        if (!canWrite(file))
+            owner->fail(crpeCannotWriteFile, QStringLiteral("Cannot write the file \"%1\".").arg(file));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+    } else if (owner->Printer()->PrinterOptions() & popPrinter && !owner->Printer()->Name().isEmpty()) {
+        printer.setPrinterName(owner->Printer()->Name());
+    }
+    printer.setDocName(r.title);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(r));
+    const int copies = std::max(o->Copies(), 1);
+    const bool collate = o->Collation();
+    QPainter p;
+    if (!p.begin(&printer))
+        owner->fail(crpeCannotWriteFile, QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
+    const double scale = printer.resolution() / 1440.0;
+    p.scale(scale, scale);
+    const FontCache fonts(r);
+    bool first = true;
+    auto one = [&](int page) {
+        if (!first)
+            printer.newPage();
+        first = false;
+        paintPage(p, r, fonts, page - 1);
+    };
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            for (int page = start; page <= stop; ++page)
+                one(page);
+    } else {
+        for (int page = start; page <= stop; ++page)
+            for (int c = 0; c < copies; ++c)
+                one(page);
+    }
+    return p.end();
+}
+
+bool promptPrinter(TCrpe *owner)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!owner->Printer()->Name().isEmpty())
+        printer.setPrinterName(owner->Printer()->Name());
+    TCrpePrintOptions *o = owner->PrintOptions();
+    printer.setCopyCount(o->Copies());
+    printer.setCollateCopies(o->Collation());
+    QWidget *parent = owner->DialogParent() ? owner->DialogParent()->Widget() : nullptr;
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, std::max(owner->Pages()->Count(), 1));
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    owner->Printer()->SetName(printer.printerName());
+    owner->Printer()->SetPrinterOptions(owner->Printer()->PrinterOptions() | popPrinter);
+    if (printer.printRange() == QPrinter::PageRange) {
+        o->SetStartPage(uint16_t(printer.fromPage()));
+        o->SetStopPage(uint16_t(printer.toPage()));
+    }
+    o->SetCopies(printer.copyCount());
+    o->SetCollation(printer.collateCopies());
+    return true;
+}
+
+} // namespace crpe

@@ -1,0 +1,54 @@
+// Output of a laid-out report: painting a page with QPainter (preview, printer, PDF), the text
+// exports written from the band instances, and printing.
+#pragma once
+
+#include "platform/crpe/layout.h"
+
+#include <QFont>
+#include <vector>
+
+class QPainter;
+
+namespace crpe {
+
+// Fonts of a result, sized in twips (the painter draws in twips).
+class FontCache
+{
+public:
+    explicit FontCache(const Result &r);
+    const QFont &font(int i) const { return m_fonts[size_t(i)]; }
+    double ascent(int i) const { return m_ascent[size_t(i)]; }
+    double maxCharWidth(int i) const { return m_maxWidth[size_t(i)]; }
+
+private:
+    std::vector<QFont> m_fonts;
+    std::vector<double> m_ascent, m_maxWidth;
+};
+
+// Paints one page; the painter's coordinates are twips. `mark` is an operation to highlight
+// (a search hit), -1 for none.
+void paintPage(QPainter &p, const Result &r, const FontCache &fonts, int page, int mark = -1);
+
+// Writes the export the component's options ask for; raises through the owner.
+bool exportReport(TCrpe *owner, const Result &r);
+bool printReport(TCrpe *owner, const Result &r);
+bool promptPrinter(TCrpe *owner);
+
+// The separate formats, each writing `file`; false when it cannot be written.
+bool writePdf(const Result &r, const QString &file);
+bool writeCsv(const Result &r, const QString &file, const QString &separator, const QString &delimiter);
+bool writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages);
+bool writeXml(const Result &r, const QString &file);
+bool writeRtf(const Result &r, const QString &file);
+bool writeXls(const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars);
+
+// The lines of the exports: each band instance with its texts from left to right. Page headers
+// and footers come once per report when `onceHeaders`, else on each page.
+struct ExportLine
+{
+    const BandInstance *band = nullptr;
+    std::vector<const Op *> cells;
+};
+std::vector<ExportLine> exportLines(const Result &r, bool onceHeaders);
+
+} // namespace crpe

@@ -1,0 +1,508 @@
+#include "platform/crpe/report_def.h"
+
+#include "platform/crpe/layout.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hostpath.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
+#include <pugixml.hpp>
+
+namespace crpe {
+
+Job::Job() = default;
+Job::~Job() = default;
+
+namespace {
+
+QString attr(const pugi::xml_node &n, const char *name, const QString &def = QString())
+{
+    const pugi::xml_attribute a = n.attribute(name);
+    return a ? QString::fromUtf8(a.value()) : def;
+}
+
+int intAttr(TCrpe *owner, const pugi::xml_node &n, const char *name, int def)
+{
+    const pugi::xml_attribute a = n.attribute(name);
+    if (!a)
+        return def;
+    bool ok = false;
+    const int v = QString::fromUtf8(a.value()).trimmed().toInt(&ok);
+    if (!ok)
+        owner->fail(crpeBadDefinition, QStringLiteral("Bad report definition: <%1 %2=\"%3\"> is not a number.")
+                                               .arg(QString::fromUtf8(n.name()), QString::fromUtf8(name),
+                                                    QString::fromUtf8(a.value())));
+    return v;
+}
+
+int valueType(TCrpe *owner, const QString &text)
+{
+    const QString t = text.toLower();
+    if (t.isEmpty() || t == "string")
+        return fvString;
+    if (t == "number")
+        return fvNumber;
+    if (t == "integer")
+        return fvInt32s;
+    if (t == "currency")
+        return fvCurrency;
+    if (t == "boolean")
+        return fvBoolean;
+    if (t == "date")
+        return fvDate;
+    if (t == "datetime")
+        return fvDateTime;
+    if (t == "time")
+        return fvTime;
+    if (t == "memo")
+        return fvPersistentMemo;
+    owner->fail(crpeBadDefinition, QStringLiteral("Bad report definition: unknown type \"%1\".").arg(text));
+}
+
+int alignment(const QString &text)
+{
+    const QString t = text.toLower();
+    if (t == "left")
+        return haLeft;
+    if (t == "right")
+        return haRight;
+    if (t == "center" || t == "centre")
+        return haCenter;
+    if (t == "justify")
+        return haJustify;
+    return haDefault;
+}
+
+QStringList textLines(const pugi::xml_node &n)
+{
+    QStringList lines;
+    bool hasLineElements = false;
+    for (pugi::xml_node c : n.children("line")) {
+        hasLineElements = true;
+        lines << QString::fromUtf8(c.text().get());
+    }
+    if (!hasLineElements) {
+        const QString t = QString::fromUtf8(n.text().get());
+        if (!t.isEmpty())
+            lines = t.split(QLatin1Char('\n'));
+    }
+    return lines;
+}
+
+} // namespace
+
+class Loader
+{
+public:
+    Loader(TCrpe *owner, Job *job) : m_owner(owner), m_job(job) {}
+
+    void report(ReportDef &def, const pugi::xml_node &root, bool main)
+    {
+        def.title = attr(root, "title");
+        if (attr(root, "orientation").toLower() == "landscape")
+            def.orientation = crpeLandscape;
+        const QString paper = attr(root, "paper", "A4").toUpper();
+        if (paper == "A5") {
+            def.paperWidth = 8391;
+            def.paperHeight = 11907;
+        } else if (paper == "LETTER") {
+            def.paperWidth = 12240;
+            def.paperHeight = 15840;
+        } else if (paper != "A4") {
+            bad(QStringLiteral("unknown paper \"%1\"").arg(paper));
+        }
+        if (pugi::xml_node m = root.child("margins")) {
+            def.marginLeft = intAttr(m_owner, m, "left", def.marginLeft);
+            def.marginRight = intAttr(m_owner, m, "right", def.marginRight);
+            def.marginTop = intAttr(m_owner, m, "top", def.marginTop);
+            def.marginBottom = intAttr(m_owner, m, "bottom", def.marginBottom);
+        }
+        def.fonts.push_back(FontSpec());
+        for (pugi::xml_node f : root.child("fonts").children("font"))
+            m_fontNames.emplace_back(attr(f, "id"), int(addFont(def, font(def, f, FontSpec()))));
+
+        for (pugi::xml_node p : root.child("parameters").children("parameter")) {
+            auto item = std::make_unique<TCrpeParamFieldsItem>();
+            item->m_name = attr(p, "name");
+            if (item->m_name.isEmpty())
+                bad(QStringLiteral("a parameter without a name"));
+            item->m_type = valueType(m_owner, attr(p, "type"));
+            item->m_prompt = attr(p, "prompt");
+            if (p.attribute("default")) {
+                item->m_value = attr(p, "default");
+                item->m_hasValue = true;
+            }
+            def.params.push_back(std::move(item));
+        }
+        for (pugi::xml_node f : root.child("formulas").children("formula")) {
+            auto item = std::make_unique<TCrpeFormulasItem>();
+            item->m_name = attr(f, "name");
+            if (item->m_name.isEmpty())
+                bad(QStringLiteral("a formula without a name"));
+            item->m_type = valueType(m_owner, attr(f, "type"));
+            item->m_text = textLines(f);
+            def.formulas.push_back(std::move(item));
+        }
+        if (pugi::xml_node d = root.child("data")) {
+            if (pugi::xml_node s = d.child("sql")) {
+                def.dataKind = DataKind::Sql;
+                def.sql = QString::fromUtf8(s.text().get()).split(QLatin1Char('\n'));
+            } else if (pugi::xml_node x = d.child("xml")) {
+                def.dataKind = DataKind::XmlFile;
+                def.dataFile = attr(x, "file");
+                def.rowElement = attr(x, "row", "row");
+                if (def.dataFile.isEmpty())
+                    bad(QStringLiteral("<xml> without a file"));
+            }
+            def.tableName = attr(d, "table");
+            for (pugi::xml_node g : d.children("group"))
+                def.groups.push_back(attr(g, "field"));
+            for (pugi::xml_node l : d.children("link"))
+                def.links.emplace_back(attr(l, "field"), attr(l, "parameter"));
+        }
+
+        std::vector<std::pair<int, TCrpeDatabaseFieldsItem *>> fieldOrder;
+        for (pugi::xml_node s : root.children("section")) {
+            SectionDef sec;
+            sec.data = std::make_unique<TCrpeSectionSizeItem::Data>();
+            sec.data->name = attr(s, "name");
+            sec.area = areaOf(sec.data->name);
+            if (sec.area.isEmpty())
+                bad(QStringLiteral("unknown section \"%1\"").arg(sec.data->name));
+            sec.data->height = intAttr(m_owner, s, "height", 0);
+            sec.data->width = intAttr(m_owner, s, "width",
+                                      def.orientation == crpeLandscape ? def.paperHeight : def.paperWidth);
+            sec.data->suppress = attr(s, "suppress") == "1" || attr(s, "suppress").toLower() == "true";
+            for (pugi::xml_node o : s.children())
+                object(def, sec, o);
+            def.sections.push_back(std::move(sec));
+        }
+        numberItems(def.fields);
+        numberItems(def.texts);
+        numberItems(def.pictures);
+        numberItems(def.graphs);
+        for (SectionDef &sec : def.sections) {
+            auto size = std::make_unique<TCrpeSectionSizeItem>();
+            size->m_def = sec.data.get();
+            def.sectionSizes.push_back(std::move(size));
+            auto format = std::make_unique<TCrpeSectionFormatItem>();
+            format->m_def = sec.data.get();
+            def.sectionFormats.push_back(std::move(format));
+        }
+
+        if (main) {
+            for (pugi::xml_node s : root.children("subreport")) {
+                auto sub = std::make_unique<ReportDef>();
+                sub->name = attr(s, "name");
+                sub->folder = def.folder;
+                if (sub->name.isEmpty())
+                    bad(QStringLiteral("a sub-report without a name"));
+                m_fontNames.clear();
+                report(*sub, s, false);
+                def.subreports.push_back(std::move(sub));
+            }
+            for (const Placed &p : def.placed)
+                if (p.kind == ObjKind::Subreport
+                    && std::none_of(def.subreports.begin(), def.subreports.end(),
+                                    [&](const auto &s) { return s->name == p.ref; }))
+                    bad(QStringLiteral("no sub-report \"%1\"").arg(p.ref));
+        }
+        for (const Placed &p : def.placed)
+            if (p.kind == ObjKind::Formula
+                && std::none_of(def.formulas.begin(), def.formulas.end(),
+                                [&](const auto &f) { return f->m_name == p.ref; }))
+                bad(QStringLiteral("no formula \"%1\"").arg(p.ref));
+    }
+
+private:
+    [[noreturn]] void bad(const QString &what)
+    {
+        m_owner->fail(crpeBadDefinition, QStringLiteral("Bad report definition: %1.").arg(what));
+    }
+
+    static QString areaOf(const QString &name)
+    {
+        static const char *const fixed[] = {"RH", "PH", "RF", "PF"};
+        for (const char *f : fixed)
+            if (name.startsWith(QLatin1String(f))) {
+                const QString rest = name.mid(2);
+                if (rest.isEmpty() || std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isLower(); }))
+                    return QString::fromLatin1(f);
+                return QString();
+            }
+        if (name.startsWith(QLatin1String("GH")) || name.startsWith(QLatin1String("GF"))) {
+            int i = 2;
+            while (i < name.size() && name[i].isDigit())
+                ++i;
+            if (i == 2)
+                return QString();
+            return name.left(i);
+        }
+        if (name.startsWith(QLatin1Char('D'))) {
+            const QString rest = name.mid(1);
+            if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isLower(); }))
+                return QStringLiteral("D");
+        }
+        return QString();
+    }
+
+    FontSpec font(const ReportDef &def, const pugi::xml_node &o, FontSpec base)
+    {
+        if (o.attribute("font")) {
+            const QString id = attr(o, "font");
+            auto it = std::find_if(m_fontNames.begin(), m_fontNames.end(),
+                                   [&](const auto &f) { return f.first == id; });
+            if (it == m_fontNames.end())
+                bad(QStringLiteral("unknown font \"%1\"").arg(id));
+            base = def.fonts[size_t(it->second)];
+        }
+        if (o.attribute("family"))
+            base.family = attr(o, "family");
+        if (o.attribute("size"))
+            base.size = attr(o, "size").toDouble();
+        if (o.attribute("bold"))
+            base.bold = attr(o, "bold") == "1";
+        if (o.attribute("italic"))
+            base.italic = attr(o, "italic") == "1";
+        if (o.attribute("underline"))
+            base.underline = attr(o, "underline") == "1";
+        if (o.attribute("color"))
+            base.color = QColor(attr(o, "color"));
+        if (base.size <= 0)
+            bad(QStringLiteral("font size %1").arg(base.size));
+        return base;
+    }
+
+    static size_t addFont(ReportDef &def, const FontSpec &f)
+    {
+        auto it = std::find(def.fonts.begin(), def.fonts.end(), f);
+        if (it != def.fonts.end())
+            return size_t(it - def.fonts.begin());
+        def.fonts.push_back(f);
+        return def.fonts.size() - 1;
+    }
+
+    void place(ReportDef &def, SectionDef &sec, const pugi::xml_node &o, TCrpeObjectItem *item,
+               Placed p)
+    {
+        item->m_section = sec.data->name;
+        item->m_left = intAttr(m_owner, o, "left", 0);
+        item->m_top = intAttr(m_owner, o, "top", 0);
+        item->m_width = intAttr(m_owner, o, "width", 0);
+        item->m_height = intAttr(m_owner, o, "height", 240);
+        item->m_format.m_alignment = alignment(attr(o, "align"));
+        if (o.attribute("decimals"))
+            item->m_format.m_number.m_decimals = intAttr(m_owner, o, "decimals", 2);
+        if (o.attribute("thousands"))
+            item->m_format.m_number.m_thousands = attr(o, "thousands") == "1";
+        p.item = item;
+        p.font = int(addFont(def, font(def, o, def.fonts.front())));
+        p.link = attr(o, "hyperlink");
+        p.lineWidth = intAttr(m_owner, o, "lineWidth", 15);
+        sec.objects.push_back(int(def.placed.size()));
+        def.placed.push_back(p);
+    }
+
+    void object(ReportDef &def, SectionDef &sec, const pugi::xml_node &o)
+    {
+        const QString kind = QString::fromUtf8(o.name());
+        Placed p;
+        if (kind == "text") {
+            auto item = std::make_unique<TCrpeTextObjectsItem>();
+            item->m_lines = textLines(o);
+            p.kind = ObjKind::Text;
+            place(def, sec, o, item.get(), p);
+            m_numbers.emplace(item.get(), intAttr(m_owner, o, "number", -1));
+            def.texts.push_back(std::move(item));
+        } else if (kind == "field") {
+            auto item = std::make_unique<TCrpeDatabaseFieldsItem>();
+            item->m_name = attr(o, "name");
+            if (!item->m_name.startsWith('{') || !item->m_name.endsWith('}'))
+                bad(QStringLiteral("field name \"%1\" is not {table.field}").arg(item->m_name));
+            item->m_type = valueType(m_owner, attr(o, "type"));
+            p.kind = ObjKind::Field;
+            p.ref = item->m_name;
+            place(def, sec, o, item.get(), p);
+            m_numbers.emplace(item.get(), intAttr(m_owner, o, "number", -1));
+            def.fields.push_back(std::move(item));
+        } else if (kind == "formula") {
+            p.kind = ObjKind::Formula;
+            p.ref = attr(o, "name");
+            auto item = std::make_unique<TCrpeObjectItem>();
+            place(def, sec, o, item.get(), p);
+            def.others.push_back(std::move(item));
+        } else if (kind == "param") {
+            p.kind = ObjKind::Param;
+            p.ref = attr(o, "name");
+            if (std::none_of(def.params.begin(), def.params.end(),
+                             [&](const auto &x) { return x->m_name == p.ref; }))
+                bad(QStringLiteral("no parameter \"%1\"").arg(p.ref));
+            auto item = std::make_unique<TCrpeObjectItem>();
+            place(def, sec, o, item.get(), p);
+            def.others.push_back(std::move(item));
+        } else if (kind == "special") {
+            p.kind = ObjKind::Special;
+            const QString k = attr(o, "kind").toLower();
+            if (k == "pagenumber")
+                p.special = Special::PageNumber;
+            else if (k == "pagecount")
+                p.special = Special::PageCount;
+            else if (k == "pagenofm")
+                p.special = Special::PageNofM;
+            else if (k == "printdate")
+                p.special = Special::PrintDate;
+            else if (k == "recordnumber")
+                p.special = Special::RecordNumber;
+            else
+                bad(QStringLiteral("unknown special field \"%1\"").arg(k));
+            p.ref = attr(o, "text"); // "Strona %1 z %2"
+            auto item = std::make_unique<TCrpeObjectItem>();
+            place(def, sec, o, item.get(), p);
+            def.others.push_back(std::move(item));
+        } else if (kind == "picture") {
+            auto item = std::make_unique<TCrpeOleObjectsItem>();
+            item->m_file = attr(o, "file");
+            p.kind = ObjKind::Picture;
+            place(def, sec, o, item.get(), p);
+            m_numbers.emplace(item.get(), intAttr(m_owner, o, "number", -1));
+            def.pictures.push_back(std::move(item));
+        } else if (kind == "graph") {
+            auto item = std::make_unique<TCrpeGraphsItem>();
+            item->m_category = attr(o, "category");
+            item->m_value = attr(o, "value");
+            item->m_title = attr(o, "title");
+            p.kind = ObjKind::Graph;
+            place(def, sec, o, item.get(), p);
+            m_numbers.emplace(item.get(), intAttr(m_owner, o, "number", -1));
+            def.graphs.push_back(std::move(item));
+        } else if (kind == "line" || kind == "box") {
+            p.kind = kind == "line" ? ObjKind::Line : ObjKind::Box;
+            auto item = std::make_unique<TCrpeObjectItem>();
+            place(def, sec, o, item.get(), p);
+            def.others.push_back(std::move(item));
+        } else if (kind == "subreport") {
+            p.kind = ObjKind::Subreport;
+            p.ref = attr(o, "name");
+            auto item = std::make_unique<TCrpeObjectItem>();
+            place(def, sec, o, item.get(), p);
+            def.others.push_back(std::move(item));
+        } else {
+            bad(QStringLiteral("unknown object <%1> in section %2").arg(kind, sec.data->name));
+        }
+    }
+
+    // Items with a number come first in its order; the others follow in document order.
+    template <class T>
+    void numberItems(std::vector<std::unique_ptr<T>> &items)
+    {
+        std::stable_sort(items.begin(), items.end(), [&](const auto &a, const auto &b) {
+            const int na = m_numbers[a.get()], nb = m_numbers[b.get()];
+            if (na < 0 || nb < 0)
+                return na >= 0 && nb < 0;
+            return na < nb;
+        });
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int n = m_numbers[items[i].get()];
+            if (n >= 0 && n != int(i))
+                bad(QStringLiteral("objects are numbered with a gap before %1").arg(n));
+        }
+    }
+
+    TCrpe *m_owner;
+    Job *m_job;
+    std::vector<std::pair<QString, int>> m_fontNames;
+    std::map<const void *, int> m_numbers;
+};
+
+std::unique_ptr<ReportDef> ReportDef::load(TCrpe *owner, Job *job, const QString &path)
+{
+    const QString native = rtl::NativePath(path);
+    QFile file(native);
+    if (!file.open(QIODevice::ReadOnly))
+        owner->fail(crpeReportNotFound, QStringLiteral("Cannot open report \"%1\".").arg(path));
+    const QByteArray bytes = file.readAll();
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                                          pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed)
+        owner->fail(crpeBadDefinition, QStringLiteral("Bad report definition \"%1\": %2 at offset %3.")
+                                               .arg(path, QString::fromUtf8(parsed.description()))
+                                               .arg(qlonglong(parsed.offset)));
+    const pugi::xml_node root = doc.child("report");
+    if (!root)
+        owner->fail(crpeBadDefinition,
+                    QStringLiteral("Bad report definition \"%1\": no <report> element.").arg(path));
+    auto def = std::make_unique<ReportDef>();
+    def->folder = QFileInfo(native).absolutePath();
+    Loader(owner, job).report(*def, root, true);
+    def->attach(job);
+    return def;
+}
+
+void ReportDef::attach(Job *job)
+{
+    auto formatOf = [&](TCrpeFieldFormat &f) {
+        f.m_job = job;
+        f.m_number.m_job = job;
+        f.m_date.m_job = job;
+    };
+    auto object = [&](TCrpeObjectItem &o) {
+        o.m_job = job;
+        formatOf(o.m_format);
+    };
+    for (auto &p : params) {
+        p->m_job = job;
+        p->m_format.m_job = job;
+        formatOf(p->m_fieldFormat);
+    }
+    for (auto &f : formulas) {
+        object(*f);
+        for (const Placed &pl : placed)
+            if (pl.kind == ObjKind::Formula && pl.ref == f->m_name && !f->m_placed) {
+                f->m_placed = true;
+                f->m_section = pl.item->m_section;
+                f->m_left = pl.item->m_left;
+                f->m_top = pl.item->m_top;
+                f->m_width = pl.item->m_width;
+                f->m_height = pl.item->m_height;
+            }
+    }
+    for (Placed &pl : placed) {
+        object(*pl.item);
+        // A placed formula's place is its formula item's own.
+        if (pl.kind == ObjKind::Formula)
+            for (auto &f : formulas)
+                if (f->m_name == pl.ref && f->m_section == pl.item->m_section) {
+                    pl.item = f.get();
+                    break;
+                }
+    }
+    for (auto &s : sectionSizes)
+        s->m_job = job;
+    for (auto &s : sectionFormats)
+        s->m_job = job;
+    for (auto &s : subreports)
+        s->attach(job);
+    if (name.isEmpty()) {
+        subreportItems.clear();
+        auto mainItem = std::make_unique<TCrpeSubreportsItem>();
+        subreportItems.push_back(std::move(mainItem));
+        for (auto &s : subreports) {
+            auto item = std::make_unique<TCrpeSubreportsItem>();
+            item->m_name = s->name;
+            subreportItems.push_back(std::move(item));
+        }
+    }
+}
+
+int ReportDef::sectionIndex(const QString &sectionName) const
+{
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].data->name == sectionName)
+            return int(i);
+    return -1;
+}
+
+} // namespace crpe

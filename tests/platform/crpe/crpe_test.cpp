@@ -1,0 +1,164 @@
+// The component's object model, binding and errors on small definitions.
+#include "tests/platform/crpe/crpe_fixture.h"
+
+#include "platform/rtl/classes.h"
+
+namespace {
+
+const char *const kSmall = R"rpt(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Mały raport" orientation="portrait">
+  <margins left="500" right="500" top="400" bottom="400"/>
+  <parameters>
+    <parameter name="@kto" type="string"/>
+    <parameter name="@ile" type="number" default="2"/>
+    <parameter name="@data_od" type="datetime" default="2024,03,05 00:00:00"/>
+  </parameters>
+  <formulas>
+    <formula name="opis" type="string">"Dla: " + {?@kto} + " (" + ToText({?@ile}, 0) + ")"</formula>
+    <formula name="stopka" type="string">"stopka"</formula>
+  </formulas>
+  <section name="RH" height="400">
+    <text number="0" left="0" top="0" width="5000" height="300">Nagłówek raportu</text>
+    <formula name="opis" left="5000" top="0" width="5000" height="300"/>
+  </section>
+  <section name="PH" height="300"><text number="1" left="0" top="0" width="4000" height="240">Zażółć gęślą jaźń</text></section>
+  <section name="PF" height="300">
+    <formula name="stopka" left="0" top="0" width="4000" height="240"/>
+    <picture number="0" file="logo.png" left="9000" top="0" width="500" height="250"/>
+  </section>
+  <subreport name="Pozycje">
+    <parameters><parameter name="@kto" type="string"/><parameter name="@id" type="number"/></parameters>
+    <formulas><formula name="x" type="string">"sub"</formula></formulas>
+    <section name="D" height="240"><text number="0" left="0" top="0" width="1000" height="240">x</text></section>
+  </subreport>
+</report>
+)rpt";
+
+class CrpeModel : public CrpeFixture
+{
+protected:
+    void SetUp() override { crpe.SetReportName(write("ROZ_TEST.rpt", kSmall)); }
+    TCrpe crpe;
+};
+
+TEST_F(CrpeModel, LoadedDefinitionShowsItsObjectsByNumberAndSection)
+{
+    EXPECT_EQ(crpe.ReportTitle(), QString::fromUtf8("Mały raport"));
+    EXPECT_EQ(crpe.Status(), crsJobNotStarted);
+    ASSERT_EQ(crpe.TextObjects()->Count(), 2);
+    EXPECT_EQ(crpe.TextObjects()->Items(1)->Section(), "PH");
+    EXPECT_EQ(crpe.TextObjects()->Items(1)->Text(), QString::fromUtf8("Zażółć gęślą jaźń"));
+    EXPECT_EQ(crpe.OleObjects()->Count(), 1);
+    EXPECT_EQ(crpe.OleObjects()->Items(0)->Section(), "PF");
+    EXPECT_EQ(crpe.SectionSize()->ByName("PH")->Height(), 300);
+    EXPECT_EQ(crpe.SectionSize()->Index(), 1);
+    EXPECT_EQ(crpe.SectionFormat()->Count(), 3);
+    EXPECT_EQ(crpe.Margins()->Left(), 500);
+    EXPECT_EQ(crpe.Formulas()->Names(), (QStringList{"opis", "stopka"}));
+    EXPECT_EQ(crpe.Formulas()->Items(0)->FieldName(), "{@opis}");
+    EXPECT_EQ(crpe.Formulas()->Items(0)->Section(), "RH");
+    EXPECT_EQ(crpe.ParamFields()->IndexOf("ile"), 1);
+    EXPECT_EQ(crpe.ParamFields()->IndexOf("@brak"), -1);
+    EXPECT_TRUE(crpe.ParamByName("@data_od")->PassValueUnchanged());
+    EXPECT_FALSE(crpe.ParamByName("@ile")->PassValueUnchanged());
+
+    // Switching to the sub-report switches every list; back to 0 the main report again.
+    EXPECT_EQ(crpe.Subreports()->Count(), 2);
+    crpe.Subreports()->SetIndex(1);
+    EXPECT_EQ(crpe.Subreports()->Item()->Name(), "Pozycje");
+    EXPECT_EQ(crpe.Formulas()->Names(), (QStringList{"x"}));
+    EXPECT_EQ(crpe.ParamFields()->Count(), 2);
+    crpe.Subreports()->SetIndex(0);
+    EXPECT_EQ(crpe.Formulas()->Count(), 2);
+
+    TCrpeTextObjectsItem *t = crpe.TextObjects()->Items(0);
+    t->InsertText({"a", "b"}, 0);
+    EXPECT_EQ(t->Lines(), (QStringList{"a", "b", QString::fromUtf8("Nagłówek raportu")}));
+    t->DeleteText();
+    EXPECT_TRUE(t->Lines().isEmpty());
+}
+
+TEST_F(CrpeModel, ValuesAndFormulasReachThePages)
+{
+    crpe.ParamByName("@kto")->SetCurrentValue(QString::fromUtf8("Łukasz"));
+    crpe.ParamByName("ile")->SetCurrentValue("12,0");
+    TStringList lines;
+    lines.Add("\"Strona stopki\"");
+    crpe.FormulaByName("stopka")->SetFormula(lines);
+    EXPECT_EQ(crpe.Pages()->Count(), 1);
+    EXPECT_EQ(crpe.LastErrNumber(), 0);
+
+    crpe.ExportOptions()->SetFileType(etPDF);
+    crpe.ExportOptions()->SetFileName(path("r.pdf"));
+    ASSERT_TRUE(crpe.Export());
+    const QString text = pdfText(path("r.pdf"));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Dla: Łukasz (12)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Zażółć gęślą jaźń")));
+    EXPECT_TRUE(text.contains("Strona stopki"));
+}
+
+// Every failure is an ECrpeError with its number, also kept as the last error.
+TEST_F(CrpeFixture, FailuresRaiseTheirNumbers)
+{
+    const QByteArray withData = R"rpt(<report title="t"><data><xml file="brak.xml"/></data>
+        <section name="D" height="200"><field name="{t.a}" width="100"/></section></report>)rpt";
+    const QByteArray badFormula = R"rpt(<report title="t"><formulas><formula name="f">"a" + (</formula></formulas>
+        <section name="RH" height="200"><formula name="f" width="100"/></section></report>)rpt";
+    const QByteArray noValue = R"rpt(<report title="t"><parameters><parameter name="@kto"/></parameters>
+        <section name="RH" height="200"><param name="@kto" width="100"/></section></report>)rpt";
+    const struct
+    {
+        const char *file;
+        QByteArray text; // empty: the file is not written
+        int error;
+        bool atLoad;
+    } cases[] = {
+            {"brak.rpt", {}, crpeReportNotFound, true},
+            {"zly.rpt", "<report><section name=\"D\"", crpeBadDefinition, true},
+            {"sekcja.rpt", "<report><section name=\"XY\" height=\"1\"/></report>", crpeBadDefinition, true},
+            {"dane.rpt", withData, crpeDataFileMissing, false},
+            {"formula.rpt", badFormula, crpeFormulaError, false},
+            {"parametr.rpt", noValue, crpeParameterNoValue, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.text.isEmpty())
+            write(c.file, c.text);
+        TCrpe crpe;
+        try {
+            crpe.SetReportName(path(c.file));
+            EXPECT_FALSE(c.atLoad);
+            crpe.Pages()->Count();
+            ADD_FAILURE() << "no error";
+        } catch (const ECrpeError &e) {
+            EXPECT_EQ(e.ErrNo, c.error);
+            EXPECT_EQ(crpe.LastErrNumber(), c.error);
+            EXPECT_FALSE(crpe.LastErrString().isEmpty());
+            EXPECT_TRUE(e.Message.startsWith(QStringLiteral("Error:%1 ").arg(c.error))) << e.Message.toStdString();
+        }
+    }
+}
+
+TEST_F(CrpeModel, UnknownNamesAndBadValuesAreErrors)
+{
+    EXPECT_THROW(crpe.ParamByName("@nieznany"), ECrpeError);
+    EXPECT_EQ(crpe.LastErrNumber(), crpeNoSuchName);
+    EXPECT_THROW(crpe.FormulaByName("nieznana"), ECrpeError);
+    EXPECT_THROW(crpe.TextObjects()->SetIndex(7), ECrpeError);
+    try {
+        crpe.ParamByName("@data_od")->SetCurrentValue("wczoraj");
+        ADD_FAILURE();
+    } catch (const ECrpeError &e) {
+        EXPECT_EQ(e.ErrNo, crpeBadParameterValue);
+    }
+    TCrpe::InjectError("SetCurrentValue", crpeNotEnoughMemory);
+    try {
+        crpe.ParamByName("@kto")->SetCurrentValue("x");
+        ADD_FAILURE();
+    } catch (const ECrpeError &e) {
+        EXPECT_EQ(e.ErrNo, crpeNotEnoughMemory);
+    }
+    crpe.ParamByName("@kto")->SetCurrentValue("x"); // injected once only
+}
+
+} // namespace

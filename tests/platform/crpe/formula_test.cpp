@@ -1,0 +1,129 @@
+// The formula language: what the definitions and the engine write, and what does not parse.
+#include "platform/crpe/formula.h"
+
+#include "platform/crpe/crpe.h"
+
+#include "platform/rtl/hooks.h"
+#include "platform/rtl/sysutils.h"
+
+#include <gtest/gtest.h>
+
+using namespace crpe;
+
+namespace {
+
+class Rows : public FormulaContext
+{
+public:
+    std::map<QString, Value> shared;
+    Rows() { FormulaContext::shared = &shared; }
+    Value field(const QString &r) override
+    {
+        if (r == "t.kwota")
+            return Value::number(1234.56);
+        if (r == "t.nazwa")
+            return Value::string("Kowalski");
+        throw FormulaError("no field " + r);
+    }
+    Value previousField(const QString &) override { return Value::number(1); }
+    Value parameter(const QString &n) override
+    {
+        if (n == "@kto")
+            return Value::string("PC1.7");
+        if (n == "@data_od")
+            return Value::date(toDays(2024, 3, 5), true);
+        throw FormulaError("no parameter " + n);
+    }
+    Value formula(const QString &n) override
+    {
+        if (n == "pi")
+            return Value::number(3);
+        throw FormulaError("no formula " + n);
+    }
+};
+
+QString eval(const QString &text, Rows &rows)
+{
+    return toText(Formula::parse(text).evaluate(rows), 2, false);
+}
+
+TEST(Formula, EvaluatesTheSubset)
+{
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = ',';
+    FormatSettings.ThousandSeparator = ' ';
+    FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+    rtl::hooks::setNow([] { return TDateTime(toDays(2025, 7, 1) + 0.5); });
+    const struct
+    {
+        const char *text, *result;
+    } cases[] = {
+            {"'a' + \"b\" & 1", "ab1,00"},
+            {"\"say \"\"hi\"\"\"", "say \"hi\""},
+            {"{?@kto} + '/' + {t.nazwa}", "PC1.7/Kowalski"},
+            {"{t.kwota} * 2 - 1", "2468,12"},
+            {"ToText({t.kwota})", "1 234,56"},
+            {"ToText({t.kwota}, 0)", "1 235"},
+            {"CStr({t.kwota}, '#')", "1235"},
+            {"if {t.kwota} > 1000 and not ({t.nazwa} = 'X') then 'duzo' else 'malo'", "duzo"},
+            {"if 1 = 2 or 3 <= 2 then 'a' else 'b'", "b"},
+            {"'x' + chr(13) + 'y'", "x\ry"},
+            {"UpperCase(Trim('  abc '))", "ABC"},
+            {"Cstr(DatePart('yyyy', CurrentDate), \"#\")", "2025"},
+            {"ToText(Date({?@data_od}))", "05.03.2024"},
+            {"ToText({?@data_od}, 'yyyy-MM-dd')", "2024-03-05"},
+            {"{@pi} + Previous({t.kwota})", "4,00"},
+            {"// komentarz\n'po' // i jeszcze\n", "po"},
+            {"Shared StringVar Resstrings_IDS_a := \"Ala\";\nShared StringVar Resstrings_IDS_a; Resstrings_IDS_a",
+             "Ala"},
+            {"Local NumberVar n := 2; n := n * 5; n", "10,00"},
+            {"", ""},
+    };
+    for (const auto &c : cases) {
+        Rows rows;
+        EXPECT_EQ(eval(QString::fromUtf8(c.text), rows), QString::fromUtf8(c.result)) << c.text;
+    }
+    rtl::hooks::setNow({});
+    FormatSettings = saved;
+}
+
+TEST(Formula, SharedVariablesOutliveTheFormulaThatSetsThem)
+{
+    Rows rows;
+    Formula::parse("Shared StringVar Resstrings_IDS_x := \"Kierowca \"\"A\"\"\"+chr(13)+\"B\";").evaluate(rows);
+    EXPECT_EQ(eval("Shared StringVar Resstrings_IDS_x; Resstrings_IDS_x", rows), "Kierowca \"A\"\rB");
+    EXPECT_TRUE(Formula::parse("Shared StringVar a := 'x'").assignsShared());
+    EXPECT_FALSE(Formula::parse("Shared StringVar a; a").assignsShared());
+}
+
+TEST(Formula, FaultsAreFormulaErrors)
+{
+    const char *unparsable[] = {"'a' + (", "if 1 then", "'open", "{?@x", "Nieznana(1)", "1 +* 2", "#2024-13-45#"};
+    for (const char *t : unparsable)
+        EXPECT_THROW(Formula::parse(t), FormulaError) << t;
+    const char *failing[] = {"1 / 0", "'a' + 1", "{t.brak}", "{?@brak}", "nieznana", "ToNumber('x')"};
+    for (const char *t : failing) {
+        Rows rows;
+        EXPECT_THROW(Formula::parse(t).evaluate(rows), FormulaError) << t;
+    }
+}
+
+TEST(Formula, ParameterValuesByType)
+{
+    double d = 0;
+    bool t = false;
+    ASSERT_TRUE(parseDateText("2024,3,5 10:30:00", d, t));
+    EXPECT_TRUE(t);
+    EXPECT_DOUBLE_EQ(d, toDays(2024, 3, 5) + 10.5 / 24);
+    EXPECT_TRUE(parameterValueFits(fvNumber, "12,5"));
+    EXPECT_TRUE(parameterValueFits(fvNumber, "1 234.5"));
+    EXPECT_FALSE(parameterValueFits(fvNumber, "abc"));
+    EXPECT_TRUE(parameterValueFits(fvDate, "2024-03-05"));
+    EXPECT_FALSE(parameterValueFits(fvDateTime, "2024,02,30 00:00:00"));
+    EXPECT_TRUE(parameterValueFits(fvBoolean, "1"));
+    EXPECT_TRUE(parameterValueFits(fvString, "cokolwiek"));
+    EXPECT_EQ(parameterValue(fvNumber, "12,5", true).num, 12.5);
+    EXPECT_TRUE(parameterValue(fvString, "", false).isNull());
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// What the component writes, read back by readers nobody here wrote: poppler for PDF, libfreexl
+// for XLS, pugixml for HTML and XML.
+#include "tests/platform/crpe/crpe_fixture.h"
+
+#include <freexl.h>
+#include <pugixml.hpp>
+
+#include <QRegularExpression>
+
+namespace {
+
+// The generic list report as it ships, with its data file beside it.
+class ListReport : public CrpeFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *f : {"SYS_R.rpt", "sys_r_logo.png"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KM_REPORTS_DIR "/") + f, path(f)));
+    }
+
+    // Columns laid out as the list layout does: captions, fields and summaries.
+    void layColumns(TCrpe &c, const QStringList &captions, const std::vector<int> &widths)
+    {
+        int left = 0;
+        for (int i = 0; i < captions.size(); ++i) {
+            TCrpeDatabaseFieldsItem *f = c.DatabaseFields()->Items(i);
+            f->SetLeft(left);
+            f->SetWidth(widths[size_t(i)]);
+            TCrpeTextObjectsItem *t = c.TextObjects()->Items(i);
+            t->SetLines({captions[i]});
+            t->SetLeft(left);
+            t->SetWidth(widths[size_t(i)]);
+            left += widths[size_t(i)] + 60;
+        }
+    }
+
+    std::vector<QStringList> rows(int n) const
+    {
+        std::vector<QStringList> r;
+        for (int i = 1; i <= n; ++i)
+            r.push_back({QStringLiteral("Wiersz %1").arg(i), QString::fromUtf8("Łódź-%1").arg(i % 7),
+                         QStringLiteral("%1,50").arg(i), QString::fromUtf8("zażółć")});
+        return r;
+    }
+
+    void open(TCrpe &c, int n)
+    {
+        writeListData("SYS_R.xml", rows(n));
+        c.SetReportName(path("SYS_R.rpt"));
+        c.ParamByName("@tytul")->SetCurrentValue(QString::fromUtf8("Stawki minimalne – lista"));
+        c.ParamByName("@nazwa_programu")->SetCurrentValue("Kelvo");
+        layColumns(c, {"Nazwa", "Miasto", "Kwota", "Uwagi"}, {2500, 2000, 1500, 2000});
+    }
+
+    const QStringList captions{"Nazwa", "Miasto", "Kwota", "Uwagi"};
+};
+
+TEST_F(ListReport, PdfHasEveryRowAndHeadersAndFootersOnEveryPage)
+{
+    TCrpe c;
+    open(c, 300);
+    const int pages = c.Pages()->Count();
+    ASSERT_GT(pages, 3);
+    c.ExportOptions()->SetFileType(etPDF);
+    c.ExportOptions()->SetFileName(path("lista.pdf"));
+    ASSERT_TRUE(c.Export());
+    EXPECT_EQ(pdfPages(path("lista.pdf")), pages);
+
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString page = run("pdftotext", {"-layout", "-f", QString::number(p), "-l", QString::number(p),
+                                               path("lista.pdf"), "-"});
+        EXPECT_TRUE(page.contains(QString::fromUtf8("Stawki minimalne – lista")));
+        EXPECT_TRUE(page.contains(QRegularExpression("Nazwa +Miasto +Kwota +Uwagi")));
+        EXPECT_TRUE(page.contains(QStringLiteral("Strona %1 z %2").arg(p).arg(pages)));
+        EXPECT_TRUE(page.contains("Kelvo"));
+    }
+    const QString all = pdfText(path("lista.pdf"));
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_TRUE(all.contains(QRegularExpression(QString::fromUtf8("Wiersz %1 +Łódź-%2 +%1,50 +zażółć\\n")
+                                                            .arg(i)
+                                                            .arg(i % 7))))
+                << i;
+}
+
+TEST_F(ListReport, XlsIsAWorkbookWithEveryRowAndColumn)
+{
+    TCrpe c;
+    open(c, 120);
+    c.ExportOptions()->SetFileType(etExcel);
+    c.ExportOptions()->SetExcelPageHeaders(1); // once per report
+    c.ExportOptions()->SetFileName(path("lista.xls"));
+    ASSERT_TRUE(c.Export());
+
+    const void *h = nullptr;
+    ASSERT_EQ(freexl_open(path("lista.xls").toUtf8().constData(), &h), FREEXL_OK);
+    unsigned sheets = 0;
+    ASSERT_EQ(freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets), FREEXL_OK);
+    EXPECT_EQ(sheets, 1u);
+    ASSERT_EQ(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+    unsigned rowCount = 0;
+    unsigned short colCount = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(h, &rowCount, &colCount), FREEXL_OK);
+    auto cell = [&](unsigned r, unsigned short col) {
+        FreeXL_CellValue v;
+        EXPECT_EQ(freexl_get_cell_value(h, r, col, &v), FREEXL_OK);
+        if (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT)
+            return QString::fromUtf8(v.value.text_value);
+        if (v.type == FREEXL_CELL_DOUBLE)
+            return QString::number(v.value.double_value);
+        return QString();
+    };
+    // Find the captions' row; every data row follows in order below it.
+    unsigned header = rowCount;
+    unsigned short first = 0;
+    for (unsigned r = 0; r < rowCount && header == rowCount; ++r)
+        for (unsigned short col = 0; col < colCount; ++col)
+            if (cell(r, col) == "Nazwa") {
+                header = r;
+                first = col;
+            }
+    ASSERT_LT(header, rowCount);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(cell(header, first + k), captions[k]);
+    for (int i = 1; i <= 120; ++i) {
+        const unsigned r = header + unsigned(i);
+        ASSERT_EQ(cell(r, first), QStringLiteral("Wiersz %1").arg(i));
+        EXPECT_EQ(cell(r, first + 1), QString::fromUtf8("Łódź-%1").arg(i % 7));
+        EXPECT_EQ(cell(r, first + 3), QString::fromUtf8("zażółć"));
+    }
+    // Once per report: the captions appear once however many pages the report has.
+    int captionsSeen = 0;
+    for (unsigned r = 0; r < rowCount; ++r)
+        captionsSeen += cell(r, first) == "Nazwa";
+    EXPECT_EQ(captionsSeen, 1);
+    freexl_close(h);
+}
+
+TEST_F(ListReport, HtmlXmlCsvAndRtfHoldTheRows)
+{
+    TCrpe c;
+    open(c, 60);
+    const struct
+    {
+        int type;
+        const char *file;
+    } formats[] = {{etHTML, "l.html"}, {etXML, "l.xml"}, {etSeparatedValues, "l.csv"}, {etRTF, "l.rtf"}};
+    for (const auto &f : formats) {
+        c.ExportOptions()->SetFileType(f.type);
+        c.ExportOptions()->SetFileName(path(f.file));
+        ASSERT_TRUE(c.Export()) << f.file;
+    }
+
+    for (const char *f : {"l.html", "l.xml"}) {
+        SCOPED_TRACE(f);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(path(f).toUtf8().constData()));
+        QStringList texts;
+        const char *xpath = QByteArray(f).endsWith("html") ? "//td" : "//Field";
+        for (const pugi::xpath_node &n : doc.select_nodes(xpath))
+            texts << QString::fromUtf8(n.node().child_value());
+        for (int i = 1; i <= 60; ++i)
+            EXPECT_TRUE(texts.contains(QStringLiteral("Wiersz %1").arg(i))) << i;
+        EXPECT_TRUE(texts.contains(QString::fromUtf8("Łódź-3")));
+    }
+
+    QFile csv(path("l.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\"Wiersz 7\";\"Łódź-0\";\"7,50\";\"zażółć\"\r\n")));
+    EXPECT_EQ(text.count("\"Nazwa\";\"Miasto\""), 1);
+
+    QFile rtf(path("l.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    const QByteArray r = rtf.readAll();
+    EXPECT_TRUE(r.startsWith("{\\rtf1"));
+    EXPECT_TRUE(r.contains("Wiersz 60\\tab \\u321?\\u243?d\\u378?-4"));
+}
+
+TEST_F(ListReport, PrintsTheChosenPagesToAFile)
+{
+    TCrpe c;
+    open(c, 300);
+    ASSERT_GE(c.Pages()->Count(), 4);
+    c.PrintOptions()->Clear();
+    c.PrintOptions()->SetStartPage(2);
+    c.PrintOptions()->SetStopPage(3);
+    c.PrintOptions()->SetCopies(2);
+    c.PrintOptions()->SetOutputFileName(path("wydruk.pdf"));
+    ASSERT_TRUE(c.Print());
+    EXPECT_EQ(pdfPages(path("wydruk.pdf")), 4);
+    const QString text = pdfText(path("wydruk.pdf"));
+    EXPECT_EQ(text.count(QStringLiteral("Strona 2 z ")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("Strona 1 z ")), 0);
+
+    // A range past the last page prints nothing.
+    c.PrintOptions()->SetStartPage(200);
+    c.PrintOptions()->SetStopPage(65535);
+    EXPECT_FALSE(c.Print());
+}
+
+TEST_F(ListReport, AnUnwritableFileIsError530)
+{
+    TCrpe c;
+    open(c, 5);
+    c.ExportOptions()->SetFileType(etPDF);
+    c.ExportOptions()->SetFileName(path("brak/folder/x.pdf"));
+    try {
+        c.Export();
+        ADD_FAILURE();
+    } catch (const ECrpeError &e) {
+        EXPECT_EQ(e.ErrNo, crpeCannotWriteFile);
+    }
+}
+
+TEST_F(ListReport, AnEmptyListRunsWithNoDataAsItsLastError)
+{
+    TCrpe c;
+    open(c, 0);
+    EXPECT_EQ(c.Pages()->Count(), 1);
+    EXPECT_EQ(c.LastErrNumber(), crpeNoData);
+}
+
+} // namespace
