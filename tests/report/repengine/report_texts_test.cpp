@@ -1,0 +1,279 @@
+#include "report/repengine/report_texts.h"
+
+#include "host/core/session.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/textfile.h"
+#include "tests/report/repengine/report_fixture.h"
+#include "tests/support/host_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+crystal_param jobWith(std::initializer_list<std::pair<QString, QString>> params)
+{
+    crystal_param job;
+    for (const auto &[name, value] : params) {
+        job.ParamsByName.push_back({});
+        job.ParamsByName.back().name = name;
+        job.ParamsByName.back().value = value;
+    }
+    return job;
+}
+
+class ReportTexts : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        km::test::HostFixture::SetUp();
+        m_format = FormatSettings.ShortDateFormat;
+        FormatSettings.ShortDateFormat = u"dd.MM.yyyy"_s;
+        Baza()->Execute(
+            u"insert into ids (identyfikator) values ('Resstrings_IDS_raport_tytul');"
+            "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1,"
+            " 'Zestawienie \"roczne\"' || char(10) || 'kierowców'"
+            " from ids where identyfikator = 'Resstrings_IDS_raport_tytul';"
+            "create table raport_opis (id int, pole text);"
+            "insert into raport_opis values (7, 'Kowalski Jan'), (8, 'Nowak')"_s);
+        host::Session::Instance().ReloadTexts();
+    }
+    void TearDown() override
+    {
+        FormatSettings.ShortDateFormat = m_format;
+        km::test::HostFixture::TearDown();
+    }
+
+    QString m_format;
+};
+
+TEST_F(ReportTexts, DescriptiveNamesFromTheirPatterns)
+{
+    rtl::VirtualTime time(EncodeDateTime(2024, 7, 9, 10, 0, 0, 0));
+    const crystal_param job = jobWith({
+        { u"@data_od"_s, u"2024,03,05 00:00:00"_s },
+        { u"@data_do"_s, u"2024-03-31"_s },
+        { u"@godzina"_s, u"12:30"_s },
+        { u"@id_kierowcy"_s, u"1"_s },
+        { u"@id_kierowcy"_s, u"7"_s },
+        { u"@kto"_s, u"STACJA.1"_s },
+    });
+    const struct
+    {
+        const char16_t *report, *pattern, *expected;
+    } cases[] = {
+        { u"FK_RFVS.rpt", u"[nazwa:]", u"FK_RFVS" },
+        { u"/h/dane/Raporty/dc_rnt.rpt", u"[nazwa:]", u"DC_RCT" },
+        { u"FK_RFVS.rpt", u"Raport [param:@data_od]", u"Raport 05.03.2024" },
+        { u"FK_RFVS.rpt", u"[param(yyyy-MM-dd):@data_do]", u"2024-03-31" },
+        { u"FK_RFVS.rpt", u"[data_od:]_[data_do:x]", u"2024-03-05_2024-03-31" },
+        { u"FK_RFVS.rpt", u"o [param:@godzina]", u"o 1230" },
+        { u"FK_RFVS.rpt", u"[param:@id_kierowcy]", u"17" },
+        { u"FK_RFVS.rpt", u"[param:@brak]x", u"x" },
+        { u"FK_RFVS.rpt", u"[now]", u"09.07.2024" },
+        { u"FK_RFVS.rpt", u"[Now(yyyy)]", u"2024" },
+        { u"FK_RFVS.rpt", u"[nazwa:Resstrings_IDS_raport_tytul]",
+          u"Zestawienie \"roczne\"\nkierowców" },
+        { u"FK_RFVS.rpt", u"[nazwa:Zestawienie]", u"Zestawienie" },
+        { u"FK_RFVS.rpt", u"[co:select pole from raport_opis where id = @id_kierowcy]",
+          u"Kowalski Jan" },
+        { u"FK_RFVS.rpt", u"[co:select pole from raport_opis where id = 99]-", u"-" },
+        { u"FK_RFVS.rpt", u"A||B", u"A||B" },
+        { u"DL_RRSPS.rpt", u"A||B||C", u"A" },
+        // Anything the pattern cannot give empties the whole name.
+        { u"FK_RFVS.rpt", u"[dzis]", u"" },
+        { u"FK_RFVS.rpt", u"[inny:x]", u"" },
+        { u"FK_RFVS.rpt", u"Raport [nazwa:", u"" },
+        { u"FK_RFVS.rpt", u"[co:select nic from brak]", u"" },
+        { u"FK_RFVS.rpt", u"", u"" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.pattern).toStdString());
+        EXPECT_EQ(FormatujOpisRaportu(QString::fromUtf16(c.report),
+                                      QString::fromUtf16(c.pattern), job, Baza()),
+                  QString::fromUtf16(c.expected));
+    }
+    const crystal_param badDate = jobWith({ { u"@data_od"_s, u"2024,3,5 0:0:0"_s } });
+    EXPECT_EQ(FormatujOpisRaportu(u"X.rpt"_s, u"[param:@data_od]"_s, badDate, Baza()), QString());
+}
+
+TEST_F(ReportTexts, TheMonthChoiceSelectsOneOfTwoAlternatives)
+{
+    const struct
+    {
+        const char16_t *value, *expected;
+    } cases[] = {
+        { u"1", u"B" },
+        { u"0", u"A" },
+        { u"2", u"A||B" },
+        { u"tak", u"" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
+        const crystal_param job = jobWith({ { u"@rdb_miesiac"_s, QString::fromUtf16(c.value) },
+                                            { u"@rdb_miesiac"_s, u"0"_s } });
+        EXPECT_EQ(FormatujOpisRaportu(u"FK_X.rpt"_s, u"A||B"_s, job, Baza()),
+                  QString::fromUtf16(c.expected))
+            << "the first parameter counts";
+    }
+}
+
+TEST(ReportTextsPlain, FileNamesAreCleaned)
+{
+    EXPECT_EQ(OczyscNazwePliku(u"Raport: 2024/03  a\\b\"c*d?e<f>g|h"_s), u"Raport_2024_03_a_b_c_d_e_f_g_h"_s);
+    EXPECT_EQ(OczyscNazwePliku(u"Zażółć gęślą"_s), u"Zażółć_gęślą"_s);
+}
+
+TEST(ReportTextsPlain, TranslationLinesAreOneStringLiteralEach)
+{
+    EXPECT_EQ(repengine::translationLine(u"tytul"_s, u"Zestawienie \"roczne\"\nkierowców"_s),
+              u"Shared StringVar tytul := \"Zestawienie \"\"roczne\"\"\"+chr(13)+\"kierowców\";"_s);
+    EXPECT_EQ(repengine::translationLine(u"Resstrings_IDS_x"_s, u""_s),
+              u"Shared StringVar Resstrings_IDS_x := \"\";"_s);
+}
+
+TEST(ReportTextsPlain, KeysAndThePatternOfADescriptionText)
+{
+    const QStringList first { u"select * from x"_s,
+                              u"  /*FORMAT=\"Stary\"*/"_s,
+                              u"/*TLUMACZENIE"_s,
+                              u"Resstrings_IDS_a"_s,
+                              u""_s,
+                              u"Resstrings_IDS_b"_s,
+                              u"*/"_s,
+                              u"Resstrings_IDS_poza"_s,
+                              u"   /*FORMAT=\"[nazwa:]_[data_od:]\"*/  "_s };
+    EXPECT_EQ(repengine::namePattern(first), u"[nazwa:]_[data_od:]"_s) << "the last one wins";
+    EXPECT_EQ(repengine::namePattern({ u"select 1"_s }), QString());
+
+    QStringList keys;
+    repengine::addTranslationKeys(first, keys);
+    repengine::addTranslationKeys({ u"/*TLUMACZENIE"_s, u"RESSTRINGS_IDS_A"_s,
+                                    u"Resstrings_IDS_c"_s, u"*/ Resstrings_IDS_d"_s,
+                                    u"Resstrings_IDS_e"_s },
+                                  keys);
+    repengine::addTranslationKeys({ u"Resstrings_IDS_f"_s, u"*/"_s }, keys);
+    EXPECT_EQ(keys, (QStringList { u"Resstrings_IDS_a"_s, u"Resstrings_IDS_b"_s,
+                                   u"Resstrings_IDS_c"_s }));
+}
+
+TEST(ReportTextsPlain, SideFilesAndTheirEncodings)
+{
+    EXPECT_EQ(repengine::sideFilePath(u"/h/dane/Raporty/FK_RFVS.rpt"_s, 0),
+              u"/h/dane/Raporty/FK_RFVS.xml"_s);
+    EXPECT_EQ(repengine::sideFilePath(u"/h/dane/Raporty/FK_RFVS.rpt"_s, 2),
+              u"/h/dane/Raporty/FK_RFVS_tryb2.xml"_s);
+
+    QTemporaryDir dir;
+    const QString text = u"/*TLUMACZENIE\nKierowca łódź\n*/"_s;
+    const struct
+    {
+        rtl::TextEncoding encoding;
+    } cases[] = { { rtl::TextEncoding::Ansi }, { rtl::TextEncoding::Utf8 },
+                  { rtl::TextEncoding::Utf16LE } };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(u"opis.xml"_s);
+        ASSERT_TRUE(rtl::WriteTextFile(path, text, c.encoding));
+        EXPECT_EQ(WczytajTekstPliku(path), text);
+    }
+    EXPECT_EQ(WczytajTekstPliku(dir.filePath(u"brak.xml"_s)), QString());
+}
+
+using repengine::test::describedReport;
+using repengine::test::loadReport;
+using repengine::test::writeReport;
+
+TEST_F(ReportTexts, KeysOfEverySubReportBecomeTheTranslationFormula)
+{
+    auto raport = loadReport(writeReport(host, u"ROZ_ROPIS.rpt"_s, describedReport()), Baza());
+    crystal_param job;
+    job.ReportName = raport->ReportName();
+    QString pattern = u"stary"_s;
+    EXPECT_EQ(PrzetlumaczRaport(raport.get(), pattern, job, false), 0u);
+    EXPECT_EQ(pattern, u"Opis_[nazwa:]"_s) << "only the main report's pattern";
+    EXPECT_EQ(raport->Subreports()->Index(), 0);
+    EXPECT_EQ(raport->FormulaByName(u"!tlumaczenie"_s)->Formula(),
+              (QStringList {
+                  u"Shared StringVar Resstrings_IDS_raport_tytul := \"Zestawienie \"\"roczne\"\"\"+chr(13)+\"kierowców\";"_s,
+                  u"Shared StringVar Resstrings_IDS_bez_tlumaczenia := \"Resstrings_IDS_bez_tlumaczenia\";"_s,
+                  u"Shared StringVar Resstrings_IDS_z_podraportu := \"Resstrings_IDS_z_podraportu\";"_s }));
+    // The lines are valid formula text: the report runs and shows the translation.
+    EXPECT_EQ(raport->Pages()->Count(), 1);
+    EXPECT_TRUE(raport->Search(u"Zestawienie \"roczne\""_s));
+    EXPECT_TRUE(raport->Search(u"kierowców"_s));
+}
+
+TEST_F(ReportTexts, ASideFileComesFirstAndServesEverySubReport)
+{
+    const QString path = writeReport(host, u"ROZ_ROPIS.rpt"_s, describedReport());
+    ASSERT_TRUE(rtl::WriteTextFile(host.FilePath(u"dane/Raporty/ROZ_ROPIS_tryb2.xml"_s),
+                                   u"/*FORMAT=\"Z pliku [nazwa:]\"*/\r\n/*TLUMACZENIE\r\n"
+                                   u"Resstrings_IDS_z_pliku\r\n*/\r\n"_s,
+                                   rtl::TextEncoding::Utf8));
+    auto raport = loadReport(path, Baza());
+    raport->SetTag(2);
+    crystal_param job;
+    job.ReportName = path;
+    EXPECT_EQ(PobierzTekstOpisuRaportu(path, raport.get()).left(10), u"/*FORMAT=\""_s);
+    QString pattern;
+    PrzetlumaczRaport(raport.get(), pattern, job, true);
+    EXPECT_EQ(pattern, u"Z pliku [nazwa:]"_s);
+    EXPECT_EQ(raport->FormulaByName(u"!tlumaczenie"_s)->Formula(),
+              QStringList { u"Shared StringVar Resstrings_IDS_z_pliku := \"Resstrings_IDS_z_pliku\";"_s });
+
+    raport->SetTag(0);
+    EXPECT_TRUE(PobierzTekstOpisuRaportu(path, raport.get()).startsWith(u"select 1 as n"_s))
+        << "no side file without the tag: the SQL text";
+}
+
+TEST_F(ReportTexts, EachCopyOfAJobOwnsItsPreparedLines)
+{
+    const QString path = writeReport(host, u"ROZ_ROPIS.rpt"_s, describedReport());
+    crystal_param job;
+    job.ReportName = path;
+    job.PrzygotowaneTlumaczenia
+        = QStringList { u"Shared StringVar Resstrings_IDS_raport_tytul := \"Gotowe\";"_s };
+    // The generic list runs twice, each pass on its own copy of the caller's job.
+    crystal_param first = job;
+    crystal_param second = job;
+    job.PrzygotowaneTlumaczenia.reset();
+
+    for (crystal_param *pass : { &first, &second }) {
+        auto raport = loadReport(path, Baza());
+        QString pattern;
+        PrzetlumaczRaport(raport.get(), pattern, *pass, false);
+        EXPECT_FALSE(pass->PrzygotowaneTlumaczenia) << "used up by its preparation";
+        EXPECT_EQ(raport->Pages()->Count(), 1);
+        EXPECT_TRUE(raport->Search(u"Gotowe"_s));
+    }
+}
+
+TEST_F(ReportTexts, AReportWithoutTheFormulaOrKeysGetsNothing)
+{
+    QByteArray xml = describedReport();
+    xml.replace("<formula name=\"!tlumaczenie\" type=\"string\">// wypełnia program</formula>",
+                "");
+    auto raport = loadReport(writeReport(host, u"ROZ_ROPIS.rpt"_s, xml));
+    crystal_param job;
+    job.ReportName = raport->ReportName();
+    job.PrzygotowaneTlumaczenia = QStringList { u"x"_s };
+    QString pattern;
+    EXPECT_NO_THROW(PrzetlumaczRaport(raport.get(), pattern, job, false));
+    EXPECT_TRUE(job.PrzygotowaneTlumaczenia) << "not used by a report without the formula";
+
+    const QString real = host.FilePath(u"dane/Raporty/SYS_R.rpt"_s);
+    auto lista = loadReport(real);
+    crystal_param listJob;
+    listJob.ReportName = real;
+    PrzetlumaczRaport(lista.get(), pattern, listJob, false);
+    EXPECT_EQ(lista->FormulaByName(u"!tlumaczenie"_s)->FormulaText(), u"// tłumaczenia"_s)
+        << "no keys: the formula keeps its text";
+}
+
+} // namespace
