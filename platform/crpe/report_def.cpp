@@ -119,7 +119,11 @@ public:
             def.marginTop = intAttr(m_owner, m, "top", def.marginTop);
             def.marginBottom = intAttr(m_owner, m, "bottom", def.marginBottom);
         }
-        def.fonts.push_back(FontSpec());
+        // One font table serves the main report and its sub-reports.
+        if (main) {
+            m_main = &def;
+            def.fonts.push_back(FontSpec());
+        }
         for (pugi::xml_node f : root.child("fonts").children("font"))
             m_fontNames.emplace_back(attr(f, "id"), int(addFont(def, font(def, f, FontSpec()))));
 
@@ -199,7 +203,6 @@ public:
                 sub->folder = def.folder;
                 if (sub->name.isEmpty())
                     bad(QStringLiteral("a sub-report without a name"));
-                m_fontNames.clear();
                 report(*sub, s, false);
                 def.subreports.push_back(std::move(sub));
             }
@@ -256,7 +259,7 @@ private:
                                    [&](const auto &f) { return f.first == id; });
             if (it == m_fontNames.end())
                 bad(QStringLiteral("unknown font \"%1\"").arg(id));
-            base = def.fonts[size_t(it->second)];
+            base = m_main->fonts[size_t(it->second)];
         }
         if (o.attribute("family"))
             base.family = attr(o, "family");
@@ -275,13 +278,14 @@ private:
         return base;
     }
 
-    static size_t addFont(ReportDef &def, const FontSpec &f)
+    size_t addFont(ReportDef &, const FontSpec &f)
     {
-        auto it = std::find(def.fonts.begin(), def.fonts.end(), f);
-        if (it != def.fonts.end())
-            return size_t(it - def.fonts.begin());
-        def.fonts.push_back(f);
-        return def.fonts.size() - 1;
+        std::vector<FontSpec> &fonts = m_main->fonts;
+        auto it = std::find(fonts.begin(), fonts.end(), f);
+        if (it != fonts.end())
+            return size_t(it - fonts.begin());
+        fonts.push_back(f);
+        return fonts.size() - 1;
     }
 
     void place(ReportDef &def, SectionDef &sec, const pugi::xml_node &o, TCrpeObjectItem *item,
@@ -298,7 +302,7 @@ private:
         if (o.attribute("thousands"))
             item->m_format.m_number.m_thousands = attr(o, "thousands") == "1";
         p.item = item;
-        p.font = int(addFont(def, font(def, o, def.fonts.front())));
+        p.font = int(addFont(def, font(def, o, m_main->fonts.front())));
         p.link = attr(o, "hyperlink");
         p.lineWidth = intAttr(m_owner, o, "lineWidth", 15);
         sec.objects.push_back(int(def.placed.size()));
@@ -412,6 +416,7 @@ private:
 
     TCrpe *m_owner;
     Job *m_job;
+    ReportDef *m_main = nullptr;
     std::vector<std::pair<QString, int>> m_fontNames;
     std::map<const void *, int> m_numbers;
 };

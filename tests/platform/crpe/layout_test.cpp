@@ -1,0 +1,253 @@
+// Laying reports out: rows from the logged-on database with bound parameters, groups, sub-reports
+// linked to their parent's rows, page breaks with headers and footers, and the page view's
+// navigation and search.
+#include "tests/platform/crpe/crpe_fixture.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace {
+
+class StagedRows : public CrpeFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"KolmarMDF", "KolmarKONFIG"}) {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(path(QString(name) + ".db").toUtf8().constData(), &db), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        exec("create table dummy (id_dummy integer primary key autoincrement, kto nvarchar(50), "
+             "int1 int, int2 int, int3 int, str1 nvarchar(255), str2 nvarchar(255), "
+             "str3 nvarchar(255), dt1 datetime, dt2 datetime, num1 money, num2 money, mem1 nvarchar(4000))");
+        // Drivers (int3 = 1) of two branches, with their days (int3 = 2); another key's row
+        // must not show.
+        exec("insert into dummy (kto, int1, int3, str1, str2, num1, dt1) values "
+             "('PC1.7', 1, 1, 'Nowak Jan', 'Gdańsk', 160.5, 45353), "
+             "('PC1.7', 2, 1, 'Żak Ewa', 'Gdańsk', 120, 45354), "
+             "('PC1.7', 3, 1, 'Kowalski Piotr', 'Łódź', 90.25, 45355), "
+             "('INNY.1', 4, 1, 'Obcy Adam', 'Łódź', 1, 45356)");
+        exec("insert into dummy (kto, int1, int3, str3, num2, dt1) values "
+             "('PC1.7', 1, 2, 'kurs Gdańsk–Berlin', 9.5, 45353), "
+             "('PC1.7', 1, 2, 'postój', 2, 45354), "
+             "('PC1.7', 3, 2, null, 7, 45355)");
+    }
+
+    void exec(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path("KolmarMDF.db").toUtf8().constData(), &db), SQLITE_OK);
+        char *err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
+
+    void logOn(TCrpe &c)
+    {
+        c.Connect()->SetServerName(dir.path());
+        c.Connect()->SetDatabaseName("KolmarMDF");
+    }
+
+    void openSummary(TCrpe &c)
+    {
+        for (const char *f : {"ROZ_RZEST.rpt", "logo_firmy.png", "stopka_firmy.png"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KM_REPORTS_DIR "/") + f, path(f)));
+        c.SetReportName(path("ROZ_RZEST.rpt"));
+        logOn(c);
+        c.ParamByName("@kto")->SetCurrentValue("PC1.7");
+        c.ParamByName("@data_od")->SetCurrentValue("2024,03,01 00:00:00");
+        c.ParamByName("@data_do")->SetCurrentValue("2024,03,31 00:00:00");
+        c.ParamByName("@nazwa_programu")->SetCurrentValue("Kelvo 1.0");
+    }
+
+    QString exportText(TCrpe &c, int type, const QString &file)
+    {
+        c.ExportOptions()->SetFileType(type);
+        c.ExportOptions()->SetFileName(path(file));
+        EXPECT_TRUE(c.Export());
+        if (type == etPDF)
+            return pdfText(path(file));
+        QFile f(path(file));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+};
+
+// The summary report as it ships: branches as groups, each driver followed by the rows of its
+// sub-report, the graph at the end, logo, footer and translated captions.
+TEST_F(StagedRows, SummaryReportGroupsDriversWithTheirDays)
+{
+    TCrpe c;
+    openSummary(c);
+    c.FormulaByName("!tlumaczenie")
+            ->SetFormula(QStringList{"Shared StringVar Resstrings_IDS_ZEST_Kierowca := \"Kierowca (\"\"imię\"\")\";"});
+    EXPECT_EQ(c.Pages()->Count(), 1);
+    EXPECT_EQ(c.LastErrNumber(), 0);
+    const QString csv = exportText(c, etSeparatedValues, "z.csv");
+    const QStringList expected = {
+            "\"Zestawienie czasu pracy kierowców\";\"Okres: 01.03.2024 – 31.03.2024\"",
+            "\"Kierowca (\"\"imię\"\")\";\"Godziny\";\"Data\"",
+            "\"Oddział: Gdańsk\"",
+            "\"Nowak Jan\";\"160,50\";\"04-03-2024\"",
+            "\"04-03-2024\";\"kurs Gdańsk–Berlin\";\"9,50\"",
+            "\"05-03-2024\";\"postój\";\"2,00\"",
+            "\"Żak Ewa\";\"120,00\";\"05-03-2024\"",
+            "\"Oddział: Łódź\"",
+            "\"Kowalski Piotr\";\"90,25\";\"06-03-2024\"",
+            "\"06-03-2024\";\"7,00\"",
+            "\"Kelvo 1.0\";\"Strona 1 z 1\"",
+    };
+    const QStringList lines = QString(csv).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_FALSE(csv.contains("Obcy"));
+
+    const QString pdf = exportText(c, etPDF, "z.pdf");
+    EXPECT_TRUE(pdf.contains(QString::fromUtf8("Godziny pracy kierowców"))); // the graph's title
+    const QString images = run("pdfimages", {"-list", path("z.pdf")});
+    EXPECT_GE(images.count(QRegularExpression("\\n +1 +\\d+ +image")), 2) << images.toStdString();
+}
+
+TEST_F(StagedRows, DatabaseFailuresAreError520)
+{
+    TCrpe c;
+    openSummary(c);
+    c.Connect()->SetServerName(path("brak"));
+    EXPECT_THROW(c.Pages()->Count(), ECrpeError);
+    EXPECT_EQ(c.LastErrNumber(), crpeDatabaseError);
+    logOn(c);
+    c.SQL()->SetQuery({"select * from nie_ma_takiej where kto = {?@kto}"});
+    EXPECT_THROW(c.Pages()->Count(), ECrpeError);
+    EXPECT_EQ(c.LastErrNumber(), crpeDatabaseError);
+    TCrpe notLoggedOn;
+    notLoggedOn.SetReportName(path("ROZ_RZEST.rpt"));
+    notLoggedOn.ParamByName("@kto")->SetCurrentValue("x");
+    notLoggedOn.ParamByName("@data_od")->SetCurrentValue("2024,03,01 00:00:00");
+    notLoggedOn.ParamByName("@data_do")->SetCurrentValue("2024,03,31 00:00:00");
+    EXPECT_THROW(notLoggedOn.Pages()->Count(), ECrpeError);
+    EXPECT_EQ(notLoggedOn.LastErrNumber(), crpeDatabaseError);
+}
+
+// Every definition that ships loads, runs on staged rows and exports.
+TEST_F(StagedRows, EveryShippedDefinitionRuns)
+{
+    const QDir reports(QStringLiteral(KM_REPORTS_DIR));
+    for (const QString &f : reports.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(reports.filePath(f), path(f)));
+    writeListData("SYS_R.xml", {{"a", "b"}});
+    exec("insert into dummy (kto, int3, str1, dt1, dt2, num1) values "
+         "('PC1.7', 3, 'Nowak Jan', 45353, 45353, 8), ('PC1.7', 4, 'Nowak Jan', 45353, 45360, 0), "
+         "('PC1.7', 5, 'Nowak Jan', 45353, 45355, 0)");
+    const QStringList definitions = reports.entryList({"*.rpt"}, QDir::Files);
+    EXPECT_GE(definitions.size(), 7);
+    for (const QString &name : definitions) {
+        SCOPED_TRACE(name.toStdString());
+        TCrpe c;
+        c.SetReportName(path(name));
+        logOn(c);
+        for (int i = 0; i < c.ParamFields()->Count(); ++i) {
+            TCrpeParamFieldsItem *p = c.ParamFields()->Items(i);
+            if (p->HasCurrentValue())
+                continue;
+            const int t = p->ValueType();
+            const bool end = p->Name() == "@data_do";
+            p->SetCurrentValue(t == fvDateTime || t == fvDate ? (end ? "2024,03,31 00:00:00" : "2024,03,01 00:00:00")
+                               : t == fvString                 ? "PC1.7"
+                                                               : "1");
+        }
+        EXPECT_GE(c.Pages()->Count(), 1);
+        EXPECT_EQ(c.LastErrNumber(), 0) << c.LastErrString().toStdString();
+        c.ExportOptions()->SetFileName(path(name + ".pdf"));
+        EXPECT_TRUE(c.Export());
+    }
+}
+
+// Headers and footers on every page, the report header once, groups closing before the next
+// group opens, and a page never cut through a band.
+TEST_F(CrpeFixture, BandsFlowOverPages)
+{
+    write("g.rpt", R"rpt(<report title="g">
+      <margins left="0" right="0" top="0" bottom="0"/>
+      <data><xml file="g.xml" row="r"/><group field="{t.grupa}"/></data>
+      <section name="RH" height="1000"><text left="0" width="3000" height="240">POCZATEK</text></section>
+      <section name="PH" height="500"><text left="0" width="3000" height="240">NAGLOWEK</text></section>
+      <section name="GH1" height="400"><field name="{t.grupa}" left="0" width="3000" height="240"/></section>
+      <section name="D" height="3000"><field name="{t.nazwa}" left="0" width="3000" height="240"/></section>
+      <section name="GF1" height="400"><text left="0" width="3000" height="240">KONIEC GRUPY</text></section>
+      <section name="RF" height="400"><text left="0" width="3000" height="240">KONIEC</text></section>
+      <section name="PF" height="500"><special kind="pagenofm" left="0" width="3000" height="240"/></section>
+    </report>)rpt");
+    QByteArray rows;
+    for (int i = 1; i <= 9; ++i)
+        rows += QStringLiteral("<r><grupa>G%1</grupa><nazwa>W%2</nazwa></r>").arg((i - 1) / 3 + 1).arg(i).toUtf8();
+    write("g.xml", "<d>" + rows + "</d>");
+    TCrpe c;
+    c.SetReportName(path("g.rpt"));
+    // 16840 high, 500 + 500 for header and footer: five detail bands fit on a page at most.
+    const int pages = c.Pages()->Count();
+    EXPECT_EQ(pages, 3);
+    c.ExportOptions()->SetFileType(etPDF);
+    c.ExportOptions()->SetFileName(path("g.pdf"));
+    ASSERT_TRUE(c.Export());
+    QStringList order;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = run("pdftotext", {"-f", QString::number(p), "-l", QString::number(p), path("g.pdf"), "-"});
+        EXPECT_EQ(text.count("NAGLOWEK"), 1) << p;
+        EXPECT_TRUE(text.contains(QStringLiteral("Strona %1 z %2").arg(p).arg(pages))) << p;
+        for (const QString &w : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            if (QRegularExpression("^(POCZATEK|G\\d|W\\d|GRUPY|KONIEC)$").match(w).hasMatch())
+                order << w;
+    }
+    EXPECT_EQ(order.join(' '), "POCZATEK G1 W1 W2 W3 KONIEC GRUPY G2 W4 W5 W6 KONIEC GRUPY G3 W7 W8 W9 "
+                               "KONIEC GRUPY KONIEC");
+}
+
+TEST_F(CrpeFixture, PageViewNavigatesSearchesAndTellsPageChanges)
+{
+    write("s.rpt", R"rpt(<report title="s">
+      <data><xml file="s.xml" row="r"/></data>
+      <section name="D" height="1500"><field name="{t.n}" left="0" width="3000" height="240"/></section>
+    </report>)rpt");
+    QByteArray rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += QStringLiteral("<r><n>Wiersz %1%2</n></r>").arg(i).arg(i % 10 == 0 ? " szukany" : "").toUtf8();
+    write("s.xml", "<d>" + rows + "</d>");
+    TCrpe c;
+    c.SetReportName(path("s.rpt"));
+    int stops = 0;
+    c.wOnStopEvent = [&](TObject *, bool &) { ++stops; };
+    ASSERT_TRUE(c.Show());
+    ASSERT_NE(c.ReportWindow(), nullptr);
+    ASSERT_NE(c.ReportWindowHandle(), nullptr);
+    const int pages = c.Pages()->Count();
+    ASSERT_EQ(pages, 4); // ten rows a page
+    EXPECT_EQ(c.Pages()->GetIndex(), 1);
+    c.Pages()->GoToPage(3);
+    EXPECT_EQ(c.Pages()->GetIndex(), 3);
+    EXPECT_EQ(stops, 1);
+    c.Pages()->GoToPage(99);
+    EXPECT_EQ(c.Pages()->GetIndex(), 4);
+    c.Pages()->First();
+    EXPECT_EQ(c.Pages()->GetDisplayed(), 1);
+
+    // Each search goes to the next hit, and round to the first after the last.
+    std::vector<int> hits;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(c.Search("SZUKANY"));
+        hits.push_back(c.Pages()->GetIndex());
+    }
+    EXPECT_EQ(hits, (std::vector<int>{1, 2, 3, 4, 1}));
+    EXPECT_FALSE(c.Search("nie ma"));
+
+    c.WindowZoom()->SetPreview(2);
+    c.WindowZoom()->SetMagnification(50);
+    EXPECT_EQ(c.WindowZoom()->Magnification(), 50);
+    c.CloseWindow();
+    EXPECT_EQ(c.ReportWindow(), nullptr);
+    c.CloseJob();
+    EXPECT_EQ(c.Status(), crsJobNotStarted);
+}
+
+} // namespace
