@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,6 +60,12 @@ double reportMs(const QString &dir, int rows, int *pages)
     }
     c.ExportOptions()->SetFileType(etPDF);
     c.ExportOptions()->SetFileName(dir + "/raport.pdf");
+    if (qEnvironmentVariableIsSet("CRPE_BENCH_PHASES")) {
+        c.Pages()->Count();
+        std::printf("    (%d rows laid out in %.0f ms)\n", rows, double(t.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("CRPE_BENCH_LAYOUT_ONLY"))
+            return 0;
+    }
     c.Export();
     *pages = c.Pages()->Count();
     return double(t.nsecsElapsed()) / 1e6;
@@ -100,10 +107,19 @@ int main(int argc, char **argv)
     QFile::copy(QStringLiteral(KM_REPORTS_DIR "/sys_r_logo.png"), dir.filePath("sys_r_logo.png"));
 
     int pages = 0;
+    if (qEnvironmentVariableIsSet("CRPE_BENCH_ONLY")) {
+        const int n = qEnvironmentVariableIntValue("CRPE_BENCH_ONLY");
+        std::printf("%d rows: %.0f ms\n", n, reportMs(dir.path(), n, &pages));
+        return 0;
+    }
     reportMs(dir.path(), 500, &pages); // warm the font caches
     bareMs(dir.path(), 500);
-    const double report = reportMs(dir.path(), 10000, &pages);
-    const double bare = bareMs(dir.path(), 10000);
+    // The best of three of each, taken in turns: other work on the machine only adds time.
+    double report = 1e18, bare = 1e18;
+    for (int i = 0; i < 3; ++i) {
+        report = std::min(report, reportMs(dir.path(), 10000, &pages));
+        bare = std::min(bare, bareMs(dir.path(), 10000));
+    }
     std::printf("10000 rows: report %.0f ms (%d pages), bare QPdfWriter lines %.0f ms, ratio %.2f "
                 "(target 1.5)\n",
                 report, pages, bare, report / bare);

@@ -12,8 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QXmlStreamReader>
 #include <cmath>
-#include <pugixml.hpp>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
 
 namespace crpe {
 
@@ -24,7 +27,13 @@ struct DataSet
 {
     QStringList columns;          // lower-case names
     QHash<QString, int> index;    // lower-case name -> column
-    std::vector<std::vector<Value>> rows;
+    std::deque<Value> cells;      // row after row, one Value per column (never moved as it grows)
+    int rowCount = 0;
+
+    int count() const { return rowCount; }
+    bool empty() const { return rowCount == 0; }
+    const Value &cell(int row, int column) const { return cells[size_t(row) * size_t(columns.size()) + size_t(column)]; }
+    void clear() { cells.clear(); rowCount = 0; }
 
     int column(const QString &reference) const
     {
@@ -175,9 +184,9 @@ public:
         }
         m_shared.clear();
         read(main);
-        m_result->rowCount = int(main.data.rows.size());
-        m_result->noData = def.dataKind != DataKind::None && main.data.rows.empty();
-        main.row = main.data.rows.empty() ? -1 : 0;
+        m_result->rowCount = int(main.data.count());
+        m_result->noData = def.dataKind != DataKind::None && main.data.empty();
+        main.row = main.data.empty() ? -1 : 0;
         evaluateShared(main);
 
         startPage(main);
@@ -213,13 +222,13 @@ public:
             r.columnCache.insert(reference, c);
         }
         if (c < 0) {
-            if (r.def->dataKind == DataKind::None || r.data.rows.empty())
+            if (r.def->dataKind == DataKind::None || r.data.empty())
                 return Value();
             throw FormulaError(QStringLiteral("no field {%1} in the data").arg(reference));
         }
-        if (row < 0 || row >= int(r.data.rows.size()))
+        if (row < 0 || row >= r.data.count())
             return Value();
-        return r.data.rows[size_t(row)][size_t(c)];
+        return r.data.cell(row, c);
     }
 
     Value formula(Report &r, const QString &name)
@@ -321,12 +330,51 @@ private:
     void read(Report &r)
     {
         ReportDef &def = *r.def;
-        r.data.rows.clear();
+        r.data.clear();
         r.columnCache.clear();
         if (def.dataKind == DataKind::XmlFile)
             readXml(r);
         else if (def.dataKind == DataKind::Sql)
             readSql(r);
+    }
+
+    // Lower-case names of the fields a report reads: placed fields, formulas, groups, graphs and
+    // its sub-reports' links. A data file keeps only these columns.
+    QStringList referencedFields(Report &r)
+    {
+        QStringList names;
+        auto add = [&](QString ref) {
+            if (ref.startsWith(QLatin1String("{@")))
+                return;
+            if (ref.startsWith(QLatin1Char('{')))
+                ref = ref.mid(1, ref.size() - 2);
+            ref = ref.mid(ref.lastIndexOf(QLatin1Char('.')) + 1).trimmed().toLower();
+            if (!ref.isEmpty() && !names.contains(ref))
+                names << ref;
+        };
+        ReportDef &def = *r.def;
+        for (auto &f : def.fields)
+            add(f->Name());
+        for (const Formula &f : r.formulas)
+            for (const QString &ref : f.fields())
+                add(ref);
+        for (const QString &g : def.groups)
+            add(g);
+        for (auto &g : def.graphs) {
+            add(g->Category());
+            add(g->Value());
+        }
+        for (const Placed &p : def.placed)
+            if (p.kind == ObjKind::Subreport)
+                for (auto &s : m_job.report->subreports)
+                    if (s->name == p.ref)
+                        for (const auto &l : s->links)
+                            add(l.first);
+        for (const Placed &p : def.placed)
+            if (!p.link.isEmpty())
+                for (const QString &ref : linkFormula(p.link, QStringLiteral("hyperlink")).fields())
+                    add(ref);
+        return names;
     }
 
     void readXml(Report &r)
@@ -336,45 +384,51 @@ private:
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             fail(crpeDataFileMissing, QStringLiteral("Cannot open the data file \"%1\".").arg(path));
-        const QByteArray bytes = f.readAll();
-        pugi::xml_document doc;
-        if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_auto))
-            fail(crpeDataFileMissing, QStringLiteral("The data file \"%1\" is not XML.").arg(path));
-        const QByteArray rowName = def.rowElement.toUtf8();
-        pugi::xml_node root = doc.document_element();
-        // Columns: the report's field references and the first row's elements.
-        QStringList names;
-        for (pugi::xml_node row = root.child(rowName.constData()); row; row = row.next_sibling(rowName.constData())) {
-            for (pugi::xml_node c : row.children())
-                if (!names.contains(QString::fromUtf8(c.name()), Qt::CaseInsensitive))
-                    names << QString::fromUtf8(c.name());
-            break;
-        }
-        for (auto &fd : def.fields) {
-            QString n = fd->Name().mid(1, fd->Name().size() - 2);
-            n = n.mid(n.lastIndexOf(QLatin1Char('.')) + 1);
-            if (!names.contains(n, Qt::CaseInsensitive))
-                names << n;
-        }
-        setColumns(r.data, names);
-        std::vector<QByteArray> keys;
-        for (const QString &n : r.data.columns)
-            keys.push_back(n.toUtf8());
-        for (pugi::xml_node row = root.child(rowName.constData()); row; row = row.next_sibling(rowName.constData())) {
-            std::vector<Value> values(keys.size());
-            for (pugi::xml_node c : row.children()) {
-                const QString n = QString::fromUtf8(c.name()).toLower();
-                const int i = r.data.index.value(n, -1);
-                if (i >= 0) {
-                    const char *t = c.child_value();
-                    if (*t)
-                        values[size_t(i)] = Value::string(QString::fromUtf8(t));
-                    else
-                        values[size_t(i)] = Value::string(QString());
+        setColumns(r.data, referencedFields(r));
+        const size_t width = size_t(r.data.columns.size());
+        // Read as a stream: a long list never becomes a document tree in memory. Rows are the
+        // document element's children of the row name, their children the fields.
+        QXmlStreamReader x(&f);
+        int depth = 0;
+        bool inRow = false;
+        int cellIndex = 0;
+        std::vector<std::pair<QString, int>> columnAt; // the n-th element of a row, as last seen
+        while (!x.atEnd()) {
+            switch (x.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                if (depth == 2) {
+                    inRow = x.name() == def.rowElement;
+                    if (inRow) {
+                        r.data.cells.resize(r.data.cells.size() + width, Value::string(QString()));
+                        ++r.data.rowCount;
+                        cellIndex = 0;
+                    }
+                } else if (depth == 3 && inRow) {
+                    if (size_t(cellIndex) >= columnAt.size())
+                        columnAt.emplace_back(QString(), -1);
+                    auto &known = columnAt[size_t(cellIndex++)];
+                    if (known.first.isNull() || x.name() != known.first) {
+                        known.first = x.name().toString();
+                        known.second = r.data.index.value(known.first.toLower(), -1);
+                    }
+                    const QString text = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    --depth; // readElementText consumed the end of the element
+                    if (known.second >= 0 && !text.isEmpty())
+                        r.data.cells[size_t(r.data.rowCount - 1) * width + size_t(known.second)].str = text;
                 }
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            default:
+                break;
             }
-            r.data.rows.push_back(std::move(values));
         }
+        if (x.hasError())
+            fail(crpeDataFileMissing, QStringLiteral("The data file \"%1\" is not readable XML: %2 (line %3).")
+                                              .arg(path, x.errorString())
+                                              .arg(x.lineNumber()));
     }
 
     void readSql(Report &r)
@@ -435,10 +489,9 @@ private:
             setColumns(r.data, names);
             const int n = q.FieldCount();
             for (q.First(); !q.Eof(); q.Next()) {
-                std::vector<Value> row(static_cast<size_t>(n));
                 for (int i = 0; i < n; ++i)
-                    row[size_t(i)] = fromVariant(q.Fields()->Fields(i)->Value());
-                r.data.rows.push_back(std::move(row));
+                    r.data.cells.push_back(fromVariant(q.Fields()->Fields(i)->Value()));
+                ++r.data.rowCount;
             }
         } catch (const vcl::Exception &e) {
             fail(crpeDatabaseError, QStringLiteral("The report's query failed: %1").arg(e.Message));
@@ -478,8 +531,10 @@ private:
 
     void startPage(Report &main)
     {
+        const size_t previous = m_result->pages.empty() ? 0 : m_result->pages.back().ops.size();
         m_result->pages.emplace_back();
         m_page = int(m_result->pages.size()) - 1;
+        m_result->pages.back().ops.reserve(previous); // pages of a list are alike
         m_y = main.def->marginTop;
         m_bottom = m_result->pageHeight - main.def->marginBottom - pfHeight(main);
         if (m_page == 0)
@@ -521,7 +576,7 @@ private:
         if (!isMain)
             for (const SectionDef *s : sectionsOf(QStringLiteral("RH")))
                 band(r, *s, true);
-        const int rows = int(r.data.rows.size());
+        const int rows = r.data.count();
         for (int i = 0; i < rows; ++i) {
             r.row = i;
             int changed = groups;
@@ -773,7 +828,7 @@ private:
                 return eval(r, [&] { return formula(r, ref.mid(2, ref.size() - 3)); }, ref);
             return eval(r, [&] { return field(r, ref, row); }, ref);
         };
-        for (int i = 0; i < int(r.data.rows.size()); ++i) {
+        for (int i = 0; i < r.data.count(); ++i) {
             const QString cat = toText(valueOf(g.Category(), i));
             const Value v = valueOf(g.Value(), i);
             double n = 0;
@@ -806,7 +861,7 @@ private:
             sub.linked.emplace_back(l.second,
                                     eval(parent, [&] { return field(parent, l.first, parent.row); }, l.first));
         read(sub);
-        sub.row = sub.data.rows.empty() ? -1 : 0;
+        sub.row = sub.data.empty() ? -1 : 0;
         body(sub, false);
     }
 

@@ -29,9 +29,16 @@ FontCache::FontCache(const Result &r)
         q.setUnderline(f.underline);
         q.setHintingPreference(QFont::PreferNoHinting);
         const QFontMetricsF m(q);
+        static const QString latin = QString::fromUtf8(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                "ĄĆĘŁŃÓŚŹŻąćęłńóśźżÄÖÜäöüß .,;:-+*/%()[]_'\"!?#&@=<>");
+        double widest = 0;
+        for (QChar c : latin)
+            widest = std::max(widest, m.horizontalAdvance(c));
         m_fonts.push_back(q);
+        m_metrics.push_back(m);
         m_ascent.push_back(m.ascent());
-        m_maxWidth.push_back(std::max(m.maxWidth(), m.averageCharWidth() * 2));
+        m_latinWidth.push_back(widest);
     }
 }
 
@@ -115,10 +122,28 @@ void paintPage(QPainter &p, const Result &r, const FontCache &fonts, int page, i
             const QString text = op.kind == OpKind::Text ? op.text : opText(r, op, page);
             if (int(i) == mark)
                 p.fillRect(QRectF(op.x, op.y, op.w, op.h), QColor(255, 230, 120));
-            // One line that cannot run past its box: drawn at its baseline without layout work.
-            if (op.align == haLeft && double(text.size()) * fonts.maxCharWidth(op.font) <= op.w
-                && !text.contains(QLatin1Char('\n'))) {
-                p.drawText(QPointF(op.x, op.y + fonts.ascent(op.font)), text);
+            // One line that fits its box is drawn at its baseline without layout work; a left-aligned
+            // one of letters, digits and punctuation fits when the widest of them would.
+            bool simple = !text.contains(QLatin1Char('\n'));
+            double left = op.x;
+            if (simple) {
+                bool latin = op.align == haLeft;
+                for (QChar ch : text)
+                    if (ch.unicode() >= 0x180) {
+                        latin = false;
+                        break;
+                    }
+                if (!latin || double(text.size()) * fonts.latinCharWidth(op.font) > op.w) {
+                    const double w = fonts.width(op.font, text);
+                    simple = w <= op.w;
+                    if (op.align == haRight)
+                        left = op.x + op.w - w;
+                    else if (op.align == haCenter)
+                        left = op.x + (op.w - w) / 2;
+                }
+            }
+            if (simple && op.align != haJustify) {
+                p.drawText(QPointF(left, op.y + fonts.ascent(op.font)), text);
             } else {
                 int flags = hAlign(op.align) | Qt::AlignTop;
                 if (text.contains(QLatin1Char('\n')) || op.h > fonts.ascent(op.font) * 2.2)

@@ -5,6 +5,7 @@
 #include "platform/crpe/layout.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <vector>
 
 class QPainter;
@@ -18,11 +19,15 @@ public:
     explicit FontCache(const Result &r);
     const QFont &font(int i) const { return m_fonts[size_t(i)]; }
     double ascent(int i) const { return m_ascent[size_t(i)]; }
-    double maxCharWidth(int i) const { return m_maxWidth[size_t(i)]; }
+    // Widest advance among Latin letters (Polish ones included), digits and punctuation: a
+    // text of n such characters is at most n times as wide.
+    double latinCharWidth(int i) const { return m_latinWidth[size_t(i)]; }
+    double width(int i, const QString &text) const { return m_metrics[size_t(i)].horizontalAdvance(text); }
 
 private:
     std::vector<QFont> m_fonts;
-    std::vector<double> m_ascent, m_maxWidth;
+    std::vector<QFontMetricsF> m_metrics;
+    std::vector<double> m_ascent, m_latinWidth;
 };
 
 // Paints one page; the painter's coordinates are twips. `mark` is an operation to highlight
