@@ -284,6 +284,9 @@ void TADOConnection::Open()
         failOpen(cannotOpen(m_location.catalog));
     }
     sqlite3_extended_result_codes(db, 1);
+    // Before the attach, which reads the other catalog: another connection busy on either file
+    // is waited for, not reported as a failed login.
+    sqlite3_busy_handler(db, &TADOConnection::busyHandler, this);
     auto exec = [&](const QString &sql) {
         return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     };
@@ -299,11 +302,15 @@ void TADOConnection::Open()
         rc = sqlite3_step(attach);
         sqlite3_finalize(attach);
         if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(db);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_close_v2(db);
-            failOpen(cannotOpen(catalog));
+            // Still busy after the wait: the server's lock timeout, not a missing database.
+            failOpen((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED
+                         ? ado::errorFromSqlite(code, message)
+                         : cannotOpen(catalog));
         }
     }
-    sqlite3_busy_handler(db, &TADOConnection::busyHandler, this);
     exec(QStringLiteral("pragma journal_mode=wal"));
     for (const QString &catalog : ado::knownCatalogs())
         if (catalog.compare(m_location.catalog, Qt::CaseInsensitive) != 0)

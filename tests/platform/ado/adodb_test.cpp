@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // Runs sql on the connection and returns the error it raised (native 0 and empty when none).
@@ -211,6 +215,54 @@ TEST_F(ConnectionTest, TwoProcessesContendingForAWriteGiveTheDeadlockNumber)
     EXPECT_EQ(holder.exitCode(), 0);
     exec("insert into licznik values (2)");
     EXPECT_EQ(count(*connection), 3);
+}
+
+// Hosts starting together, a worker opening its own connection while another writes and
+// checkpoints: the busy database is waited for, never reported as a failed login.
+TEST_F(ConnectionTest, ConcurrentOpensWaitForABusyDatabase)
+{
+    connection->Close(); // the last connection to close checkpoints under an exclusive lock
+    std::atomic<bool> stop = false;
+    std::atomic<int> failures = 0;
+    std::atomic<int> opened = 0;
+    QStringList errors;
+    std::mutex errorsMutex;
+    auto failed = [&](const EOleException &e) {
+        ++failures;
+        std::lock_guard lock(errorsMutex);
+        errors << e.Message;
+    };
+    std::thread writer([&] {
+        for (int i = 2; !stop; ++i) {
+            try {
+                auto c = newConnection();
+                c->Execute(QString("insert into licznik values (%1)").arg(i));
+                c->Execute("pragma wal_checkpoint(truncate)");
+            } catch (const EOleException &e) {
+                failed(e);
+            }
+        }
+    });
+    std::vector<std::thread> openers;
+    for (int t = 0; t < 4; ++t)
+        openers.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                try {
+                    auto c = newConnection();
+                    c->Open();
+                    ++opened;
+                    count(*c);
+                } catch (const EOleException &e) {
+                    failed(e);
+                }
+            }
+        });
+    for (std::thread &t : openers)
+        t.join();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failures, 0) << errors.mid(0, 3).join("\n").toStdString();
+    EXPECT_EQ(opened, 160);
 }
 
 TEST_F(ConnectionTest, ACommandPastItsTimeoutIsInterruptedWithHYT00)
