@@ -252,10 +252,10 @@ private:
             } else if (depth == 0 && isPunct(t[end], ';'))
                 break;
         }
-        // Keep trailing blanks after the limit, so a line end stays where it was.
+        // The limit goes right after the select's last word: trailing blanks and comments
+        // stay behind it, so a line end stays where it was and a "--" comment cannot swallow it.
         size_t insertAt = end;
-        while (insertAt > select + 1 && t[insertAt - 1].kind == Kind::Space
-               && !t[insertAt - 1].text.startsWith(QLatin1String("--")))
+        while (insertAt > select + 1 && t[insertAt - 1].kind == Kind::Space)
             --insertAt;
         t.insert(t.begin() + insertAt, Token{Kind::Word, QStringLiteral(" limit ") + n});
     }
