@@ -117,6 +117,27 @@ bool isDateType(TFieldType t)
     return t == ftDateTime || t == ftDate || t == ftTime;
 }
 
+// The server's day numbers of 0001-01-01 and of the end of 9999-12-31: what a TDateTime holds.
+constexpr double firstDay = -693595;
+constexpr double lastDay = 2958464;
+
+Variant dateOfDay(double day)
+{
+    if (!(day >= firstDay && day < lastDay))
+        throw EDatabaseError(
+            QStringLiteral("%1 is not a valid date: the day number is out of range")
+                .arg(QString::number(day, 'g', 17)));
+    return Variant(TDateTime(day + 2));
+}
+
+// A whole number as the field type gives it; one past 32 bits stays as it is.
+Variant wholeNumber(int64_t value, TFieldType type)
+{
+    if (type != ftLargeint && value >= INT32_MIN && value <= INT32_MAX)
+        return Variant(int(value));
+    return Variant((long long)value);
+}
+
 } // namespace
 
 Variant cellValue(const RowStore &rows, int c, int row, TFieldType type)
@@ -135,11 +156,10 @@ Variant cellValue(const RowStore &rows, int c, int row, TFieldType type)
     if (isDateType(type)) {
         if (cell == CellType::Text) {
             if (const auto day = dayNumberOfText(rows.text(c, row)))
-                return Variant(TDateTime(*day + 2));
+                return dateOfDay(*day);
             return Variant(rows.text(c, row));
         }
-        double day = numberOfCell(rows, c, row, &ok);
-        return Variant(TDateTime(day + 2));
+        return dateOfDay(numberOfCell(rows, c, row, &ok));
     }
     if (cell == CellType::Text) {
         const QString text = rows.text(c, row).trimmed();
@@ -155,14 +175,22 @@ Variant cellValue(const RowStore &rows, int c, int row, TFieldType type)
     }
     const double number = numberOfCell(rows, c, row, &ok);
     switch (type) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
-        return cell == CellType::Integer ? Variant(int(rows.integer(c, row))) : Variant(int(std::trunc(number)));
-    case ftLargeint:
-        return cell == CellType::Integer ? Variant((long long)rows.integer(c, row))
-                                         : Variant((long long)std::trunc(number));
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: {
+        if (cell == CellType::Integer)
+            return wholeNumber(rows.integer(c, row), type);
+        const double whole = std::trunc(number);
+        // Past 64 bits a number is no whole number of the column: it stays as stored.
+        if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+            return Variant(number);
+        return wholeNumber(int64_t(whole), type);
+    }
     case ftBoolean:
         return Variant(number != 0);
     case ftBCD: case ftFMTBcd:
+        if (!(std::fabs(number) < 922337203685477.0))
+            throw EDatabaseError(
+                QStringLiteral("%1 is out of the range of money values")
+                    .arg(QString::number(number, 'g', 17)));
         return Variant(Currency(number));
     case ftCurrency: case ftFloat:
     default:
@@ -217,7 +245,11 @@ Variant TField::Value() const
     const int row = m_dataSet->currentRow();
     if (m_column < 0 || row < 0)
         return Null();
-    return ado::cellValue(m_dataSet->m_rows, m_column, row, m_dataType);
+    try {
+        return ado::cellValue(m_dataSet->m_rows, m_column, row, m_dataType);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(m_fieldName, e.Message));
+    }
 }
 
 QString TField::textOf(const Variant &v) const

@@ -109,6 +109,33 @@ TEST_F(DataSetTest, PersistentFieldsDecideTypeAndFormat)
     EXPECT_FALSE(query.Active());
 }
 
+TEST_F(DataSetTest, WideValuesKeepTheirValueOrAreRefusedByName)
+{
+    exec("create table szeroka (id int, duza int, data datetime, kwota money)");
+    exec("insert into szeroka values (1, 5000000000, 45354, 12.5),"
+         " (2, -5000000000, 1e300, 1e20), (3, 7.5e18, -1e12, -1e15)");
+    open("select * from szeroka order by id");
+    EXPECT_EQ(query.FieldByName("duza")->DataType(), ftInteger);
+    EXPECT_EQ(query.FieldByName("duza")->AsString(), "5000000000");
+    EXPECT_EQ(query.FieldByName("duza")->AsLargeInt(), 5000000000LL);
+    EXPECT_THROW(query.FieldByName("duza")->AsInteger(), vcl::Exception) << "no silent wrap";
+    query.Next();
+    EXPECT_EQ(query.FieldByName("duza")->AsLargeInt(), -5000000000LL);
+    for (const char *pole : {"data", "kwota"}) {
+        try {
+            query.FieldByName(pole)->AsString();
+            ADD_FAILURE() << pole << " read";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message.startsWith(QString::fromLatin1(pole) + ": ")) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains("out of") && e.Message.contains("range")) << e.Message.toStdString();
+        }
+    }
+    query.Next();
+    EXPECT_EQ(query.FieldByName("duza")->AsLargeInt(), 7500000000000000000LL);
+    EXPECT_THROW(query.FieldByName("data")->AsDateTime(), EDatabaseError);
+    EXPECT_THROW(query.FieldByName("kwota")->AsCurrency(), EDatabaseError);
+}
+
 TEST_F(DataSetTest, NavigatesWithEofBofRecNoAndCount)
 {
     open("select id from towar order by id");
