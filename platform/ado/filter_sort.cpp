@@ -54,7 +54,7 @@ struct RowFilter::Node
 {
     enum class Op { And, Or, Eq, Ne, Lt, Gt, Le, Ge, Like };
     Op op;
-    std::unique_ptr<Node> left, right; // And, Or
+    std::vector<std::unique_ptr<Node>> items; // And, Or: a chain of any length is one node
     FieldRef field;
     // The literal, in the form the field compares with.
     bool literalIsNumber = false;
@@ -88,6 +88,7 @@ private:
     const QString &s;
     const FieldResolver &resolve;
     int i = 0;
+    int depth = 0;
 
     [[noreturn]] void fail(const QString &why) const
     {
@@ -113,38 +114,47 @@ private:
         return true;
     }
 
-    std::unique_ptr<RowFilter::Node> join(Op op, std::unique_ptr<RowFilter::Node> l,
-                                          std::unique_ptr<RowFilter::Node> r)
-    {
-        auto n = std::make_unique<RowFilter::Node>();
-        n->op = op;
-        n->left = std::move(l);
-        n->right = std::move(r);
-        return n;
-    }
-
     std::unique_ptr<RowFilter::Node> orExpr()
     {
-        auto left = andExpr();
-        while (keyword("or"))
-            left = join(Op::Or, std::move(left), andExpr());
-        return left;
+        auto first = andExpr();
+        if (!keyword("or"))
+            return first;
+        auto n = std::make_unique<RowFilter::Node>();
+        n->op = Op::Or;
+        n->items.push_back(std::move(first));
+        do
+            n->items.push_back(andExpr());
+        while (keyword("or"));
+        return n;
     }
 
     std::unique_ptr<RowFilter::Node> andExpr()
     {
-        auto left = primary();
-        while (keyword("and"))
-            left = join(Op::And, std::move(left), primary());
-        return left;
+        auto first = primary();
+        if (!keyword("and"))
+            return first;
+        auto n = std::make_unique<RowFilter::Node>();
+        n->op = Op::And;
+        n->items.push_back(std::move(first));
+        do
+            n->items.push_back(primary());
+        while (keyword("and"));
+        return n;
     }
+
+    // Parentheses nest at most this deep: the parser and the filter recurse once per level.
+    static constexpr int maxDepth = 64;
 
     std::unique_ptr<RowFilter::Node> primary()
     {
         skipBlanks();
         if (i < s.size() && s[i] == QLatin1Char('(')) {
+            if (depth == maxDepth)
+                fail(QStringLiteral("parentheses are nested more than %1 deep").arg(maxDepth));
             ++i;
+            ++depth;
             auto inner = orExpr();
+            --depth;
             skipBlanks();
             if (i >= s.size() || s[i] != QLatin1Char(')'))
                 fail(QStringLiteral("a parenthesis is not closed"));
@@ -339,9 +349,11 @@ bool RowFilter::Node::eval(const RowStore &rows, int row) const
 {
     switch (op) {
     case Op::And:
-        return left->eval(rows, row) && right->eval(rows, row);
+        return std::all_of(items.begin(), items.end(),
+                           [&](const auto &item) { return item->eval(rows, row); });
     case Op::Or:
-        return left->eval(rows, row) || right->eval(rows, row);
+        return std::any_of(items.begin(), items.end(),
+                           [&](const auto &item) { return item->eval(rows, row); });
     default:
         break;
     }

@@ -322,6 +322,30 @@ TEST_F(DataSetTest, FilterRejectsWhatItDoesNotKnowAndKeepsTheOldOne)
     }
 }
 
+TEST_F(DataSetTest, FilterNestingIsBoundedWhileLongChainsStillWork)
+{
+    open("select * from towar order by id");
+    query.SetFiltered(true);
+    const int deep = 50000;
+    const QString nested = QString(deep, u'(') + "id = 2" + QString(deep, u')');
+    try {
+        query.SetFilter(nested);
+        ADD_FAILURE() << "accepted";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message.contains("nested more than 64 deep")) << e.Message.right(80).toStdString();
+    }
+    query.SetFilter(QString(64, u'(') + "id = 2" + QString(64, u')'));
+    EXPECT_EQ(ids(), (QList<int>{2}));
+
+    QStringList chain;
+    for (int i = 0; i < 100000; ++i)
+        chain << QString("id = %1").arg(i % 2 ? 3 : 100);
+    query.SetFilter(chain.join(" or "));
+    EXPECT_EQ(ids(), (QList<int>{3}));
+    query.SetFilter(chain.join(" and "));
+    EXPECT_EQ(ids(), (QList<int>{}));
+}
+
 struct SortCase
 {
     const char *sort;
