@@ -147,6 +147,39 @@ std::vector<RelatedRows> Relations(ProcedureCall &call, const QString &table, co
     return result;
 }
 
+// Makes the statements of one body stand or fall together, also outside a transaction: a
+// replacement whose insert fails keeps the row it was to replace.
+class Savepoint
+{
+public:
+    Savepoint(ProcedureCall &call, const char *name) : m_call(call), m_name(QString::fromLatin1(name))
+    {
+        m_call.Execute(QStringLiteral("savepoint ") + m_name);
+    }
+    ~Savepoint()
+    {
+        if (!m_open)
+            return;
+        try {
+            m_call.Execute(QStringLiteral("rollback to ") + m_name);
+            m_call.Execute(QStringLiteral("release ") + m_name);
+        } catch (const vcl::Exception &) {
+            // A transaction the server rolled back has no savepoint left; the error on its way
+            // out says why.
+        }
+    }
+    void Commit()
+    {
+        m_call.Execute(QStringLiteral("release ") + m_name);
+        m_open = false;
+    }
+
+private:
+    ProcedureCall &m_call;
+    QString m_name;
+    bool m_open = true;
+};
+
 // zap_ust: writes one list-layout row, replacing the row of the same key. Which parameters a
 // row kind takes (the others are ignored) follows what the list frame writes for it.
 void ZapUst(ProcedureCall &call)
@@ -191,6 +224,7 @@ void ZapUst(ProcedureCall &call)
         values.emplace_back(QLatin1Char(':') + column,
             taken.contains(column) ? call.Param(QString::fromLatin1(c.parameter)) : Null());
     }
+    Savepoint replace(call, "zap_ust");
     call.Execute(
         QStringLiteral("delete from ust_form where formularz is :formularz and id_u is :id_u"
                        " and kod_dll is :kod_dll and typ is :typ and nazwa is :nazwa"
@@ -203,6 +237,7 @@ void ZapUst(ProcedureCall &call)
                        " :menu, :kolejnosc, :napis, :filtr, :czy_widoczny, :szerokosc,"
                        " :wyrownanie, :data_od, :data_do)"),
         values);
+    replace.Commit();
 }
 
 // pob_ust2: every layout row of one list window, module and user; columns in their order.
@@ -228,6 +263,7 @@ void PZapUst(ProcedureCall &call)
         { QStringLiteral(":w"), call.Param(QStringLiteral("@wartosc")) } };
     if (call.Param(QStringLiteral("@co")).IsNull())
         ado::raiseError(QStringLiteral("PZapUst: @co is required"), 50000);
+    Savepoint replace(call, "pzapust");
     call.Execute(
         QStringLiteral("delete from ustawienia where co = :co and kod is :kod and id_f is :id_f"
                        " and id_u is :id_u"),
@@ -235,6 +271,7 @@ void PZapUst(ProcedureCall &call)
     call.Execute(QStringLiteral("insert into ustawienia (co, kod, id_f, id_u, wartosc)"
                                 " values (:co, :kod, :id_f, :id_u, :w)"),
         key);
+    replace.Commit();
 }
 
 // PPobTlumacz: the translated properties (and positions) of a library's windows in a language.

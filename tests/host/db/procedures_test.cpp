@@ -138,6 +138,39 @@ TEST_F(ProceduresTest, SettingsAreWrittenOncePerKey)
     EXPECT_THROW(zap->ExecProc(), EOleException);
 }
 
+// A replacement whose new row cannot be written keeps the old one.
+TEST_F(ProceduresTest, FailedReplacementKeepsTheStoredRow)
+{
+    auto pzapust = Proc("PZapUst",
+        { { "@co", "sprawdz_date" }, { "@kod", "ALL" }, { "@id_u", 2 }, { "@wartosc", "1" } });
+    EXPECT_EQ(Exec(*pzapust), 0);
+    auto zapust = Proc("zap_ust",
+        { { "@form", "f" }, { "@id_u", 1 }, { "@kod_dll", "M" }, { "@typ", "TColumn" },
+            { "@menu", "ramka1" }, { "@nazwa", "kwota" }, { "@szer", 80 } });
+    EXPECT_EQ(Exec(*zapust), 0);
+
+    db.Execute("create temp trigger pelno1 before insert on ustawienia"
+               " begin select raise(abort, 'disk full'); end");
+    db.Execute("create temp trigger pelno2 before insert on ust_form"
+               " begin select raise(abort, 'disk full'); end");
+    pzapust->Parameters()->ParamByName("@wartosc")->SetValue("0");
+    EXPECT_THROW(pzapust->ExecProc(), EOleException);
+    zapust->Parameters()->ParamByName("@szer")->SetValue(120);
+    EXPECT_THROW(zapust->ExecProc(), EOleException);
+    // Also inside the caller's transaction, which goes on.
+    db.BeginTrans();
+    EXPECT_THROW(pzapust->ExecProc(), EOleException);
+    EXPECT_TRUE(db.InTransaction());
+    db.CommitTrans();
+
+    EXPECT_EQ(Scalar("select group_concat(wartosc) from ustawienia where co = 'sprawdz_date'")
+                  .toString(),
+        "1");
+    EXPECT_EQ(Scalar("select group_concat(szerokosc) from ust_form where formularz = 'f'")
+                  .toString(),
+        "80");
+}
+
 // ---- translations ----
 
 TEST_F(ProceduresTest, WindowTranslationsComeWithTheirPositions)
