@@ -45,14 +45,17 @@ QString instrukcjaOznaczenia(int numer)
         + QStringLiteral(" and nazwa like 'baza'\n");
 }
 
+QString instrukcjaSprawdzenia(int numer)
+{
+    return QStringLiteral(" select stan from ") + run().nazwaTabeliStanow
+        + QStringLiteral(" where nr_pol=") + QString::number(numer)
+        + QStringLiteral(" and nazwa like 'baza' and stan=1");
+}
+
 // Whether the state table marks the step as done.
 bool krokOznaczony(TADOConnection *polaczenie, int numer)
 {
-    auto q = zapytanie(polaczenie,
-        QStringLiteral(" select stan from ") + run().nazwaTabeliStanow
-            + QStringLiteral(" where nr_pol=") + QString::number(numer)
-            + QStringLiteral(" and nazwa like 'baza' and stan=1"));
-    return !q->Eof();
+    return !zapytanie(polaczenie, instrukcjaSprawdzenia(numer))->Eof();
 }
 
 int ostatniBladNatywny(TADOConnection *polaczenie)
@@ -249,9 +252,12 @@ int WykonajKrok(TADOConnection *polaczenie, int numer, const QString &batch, int
     QString wykonywane;
     try {
         otworz(polaczenie);
-        // The step an earlier run left pending comes first; one it marked never runs again.
-        if (*istniala != 0 && krokOznaczony(polaczenie, numer)) {
-            ++*krok;
+        // A step an earlier run marked never runs again, also one after the step it left
+        // pending.
+        wykonywane = instrukcjaSprawdzenia(numer);
+        if (krokOznaczony(polaczenie, numer)) {
+            if (*istniala != 0)
+                ++*krok;
             return 0;
         }
         polaczenie->BeginTrans();

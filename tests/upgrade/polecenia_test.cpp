@@ -183,6 +183,7 @@ TEST_F(Polecenia, NewVersionAndReleaseAreWritten)
 
     // Without a release row one is inserted; without a version row none appears.
     wykonaj(QStringLiteral("delete from ustawienia where co in ('ver_instal', 'release')"));
+    wykonaj(QStringLiteral("update a4_5_001_r08 set stan = NULL")); // steps marked done never rerun
     ASSERT_EQ(uruchom(WykonajPolecenie4), 0);
     ASSERT_EQ(uruchom(WykonajPolecenie5), 0);
     EXPECT_EQ(wiersze(QStringLiteral("select co, wartosc, kod from ustawienia where co in "

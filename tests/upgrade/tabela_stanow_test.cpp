@@ -193,6 +193,19 @@ TEST_F(TabelaStanow, UnknownStateStopsTheRunInsteadOfRepeatingDoneSteps)
     }
 }
 
+TEST_F(TabelaStanow, MarkedStepAfterThePendingOneIsNotRunAgain)
+{
+    ASSERT_TRUE(struktura());
+    // Step 3 (the version-history row) is done, steps 2, 4 and 5 are pending.
+    wykonaj(QStringLiteral("update a4_5_001_r08 set stan = NULL where nr_pol in (2, 4, 5)"));
+    nowyPrzebieg();
+    ASSERT_TRUE(struktura());
+    EXPECT_EQ(historia(), 1);
+    EXPECT_EQ(stany(),
+        (QStringList {
+            "baza|1|1", "baza|2|1", "baza|3|1", "baza|4|1", "baza|5|1", "tools|1|NULL" }));
+}
+
 TEST_F(TabelaStanow, MarkedStepNeverRunsAgainWhateverTheFirstPendingRowSays)
 {
     ASSERT_TRUE(struktura());
