@@ -181,6 +181,25 @@ bool Tust_aktu_frame::PrzygotujTabeleStanow(int *istniala, int *krok)
     return wynik;
 }
 
+bool Tust_aktu_frame::TabelaStanowIstnieje()
+{
+    try {
+        otworz(polaczenie);
+        TADOStoredProc jestTabela;
+        jestTabela.SetConnection(polaczenie);
+        jestTabela.SetProcedureName(QStringLiteral("PJestTabela"));
+        jestTabela.Parameters()->Refresh();
+        jestTabela.Parameters()
+            ->ParamByName(QStringLiteral("@tabela"))
+            ->SetValue(nazwaTabeliStanow);
+        jestTabela.ExecProc();
+        return jestTabela.Parameters()->ParamByName(QStringLiteral("@jest"))->Value().toInt()
+            != 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 bool WypelnijTabeleStanow()
 {
     Tust_aktu_frame &r = run();

@@ -105,9 +105,15 @@ bool Tust_aktu_frame::Wykonaj(TADOConnection *polaczenie_, TPostepAktualizacji p
     wersjaBazy = CzytajWartoscUstawienia(QStringLiteral("ver_instal"));
     releaseBazy = CzytajWartoscUstawienia(QStringLiteral("release"));
 
+    // Steps 4 and 5 write the new pair before the translations put the old one back, and the
+    // state table goes last: a database at the new pair that still has the table was left by
+    // an interrupted run of this library, which the next run finishes.
+    const bool staraPara = wersjaBazy == QString::fromLatin1(staraWersja)
+        && releaseBazy == QString::fromLatin1(staryRelease);
+    const bool przerwana = !staraPara && wersjaBazy == QString::fromLatin1(nowaWersja)
+        && releaseBazy == QString::fromLatin1(nowyRelease) && TabelaStanowIstnieje();
     bool wynik = false;
-    if (wersjaBazy == QString::fromLatin1(staraWersja)
-        && releaseBazy == QString::fromLatin1(staryRelease)) {
+    if (staraPara || przerwana) {
         wynik = AktualizujBaze(wszystkieJezyki);
     } else {
         komunikat = QStringLiteral("Zła wersja aktualizacji. Aktualizacja dla wersji bazy: ")
@@ -199,15 +205,20 @@ bool Tust_aktu_frame::PrzeprowadzAktualizacje(bool wszystkieJezyki)
                 wynik = CzyTabelaStanowKompletna();
         }
         if (wynik) {
-            for (const QString &polecenie :
-                { QStringLiteral(" delete from [dbo].[") + nazwaTabeliStanow + QStringLiteral("]"),
-                    QStringLiteral(" drop table [dbo].[") + nazwaTabeliStanow
-                        + QStringLiteral("]") }) {
-                try {
-                    polaczenie->Execute(polecenie);
-                } catch (const EOleException &) {
-                    // A table left behind does no harm: the next release has its own.
-                }
+            // Emptied and dropped together: a table left empty would make the next run fill
+            // it again and repeat every step.
+            try {
+                polaczenie->BeginTrans();
+                polaczenie->Execute(
+                    QStringLiteral(" delete from [dbo].[") + nazwaTabeliStanow + QStringLiteral("]"));
+                polaczenie->Execute(
+                    QStringLiteral(" drop table [dbo].[") + nazwaTabeliStanow + QStringLiteral("]"));
+                polaczenie->CommitTrans();
+            } catch (const EOleException &) {
+                // The table stays whole; the next run of this library finds every step done
+                // and only repeats the later phases.
+                if (polaczenie->InTransaction())
+                    polaczenie->RollbackTrans();
             }
         }
     }

@@ -44,6 +44,9 @@ public:
 
     // State table and step runner.
     bool PrzygotujTabeleStanow(int *istniala, int *krok);
+    // Whether this release's state table is in the database: a run of this library was
+    // interrupted there. False also when it cannot be told.
+    bool TabelaStanowIstnieje();
     bool CzyTabelaStanowKompletna();
 
     // Error block and version history.

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace ado::faults {
 namespace {
@@ -13,6 +15,7 @@ struct Fault
     int remaining = 0;
     TADOError error;
     bool unreachable = false;
+    std::shared_ptr<std::function<void()>> hook;
 };
 
 std::mutex mutex;
@@ -44,6 +47,13 @@ void setUnreachable(const QString &path, bool unreachable)
     table()[key(path)].unreachable = unreachable;
 }
 
+void setStatementHook(const QString &path, std::function<void()> hook)
+{
+    std::lock_guard lock(mutex);
+    table()[key(path)].hook
+        = hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr;
+}
+
 void clear(const QString &path)
 {
     std::lock_guard lock(mutex);
@@ -69,6 +79,18 @@ bool isUnreachable(const QString &file, const QString &folder)
 
 std::optional<TADOError> takeStatementFault(const QString &file, const QString &folder)
 {
+    std::vector<std::shared_ptr<std::function<void()>>> hooks;
+    {
+        std::lock_guard lock(mutex);
+        for (const QString &path : {file, folder}) {
+            auto it = table().constFind(path);
+            if (it != table().constEnd() && it->hook)
+                hooks.push_back(it->hook);
+        }
+    }
+    // Outside the lock, so a hook may set faults.
+    for (const auto &hook : hooks)
+        (*hook)();
     std::lock_guard lock(mutex);
     for (const QString &path : {file, folder}) {
         auto it = table().find(path);

@@ -5,6 +5,7 @@
 #include "platform/ado/errors.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace ado::faults {
@@ -17,6 +18,10 @@ void failNext(const QString &path, int count, int nativeError, const QString &sq
 // While set, connections to the file (or to any file in the folder) cannot be opened, and
 // statements on connections already open fail as on a lost server.
 void setUnreachable(const QString &path, bool unreachable);
+
+// Called before every statement run on the file (counted as failNext counts them), before a
+// fault set for it applies: tests end a process there as a crash would.
+void setStatementHook(const QString &path, std::function<void()> hook);
 
 // Removes the faults set for one path, or for all.
 void clear(const QString &path);

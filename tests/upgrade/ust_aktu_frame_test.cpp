@@ -8,6 +8,7 @@
 #include "platform/win/library.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -256,6 +257,56 @@ TEST_F(Aktualizacja, KilledProcessResumesAtTheFirstUnmarkedStep)
             QString::number(krok - 1));
         EXPECT_EQ(aktualizuj(), 0) << krok;
         EXPECT_EQ(stanBazy(), calosc) << krok;
+    }
+}
+
+// The process is killed before each statement of a whole run in turn (steps 4 and 5 write the
+// new pair before the translations, the state table goes last); the next run always finishes.
+TEST_F(Aktualizacja, RunKilledAtAnyStatementFinishesOnTheNextRun)
+{
+    int wszystkie = 0;
+    ado::faults::setStatementHook(plikBazy(), [&] { ++wszystkie; });
+    ASSERT_EQ(aktualizuj(), 0);
+    ado::faults::clearAll();
+    // The history row of a resumed run may carry the file version twice.
+    const auto bezHistorii = [](QStringList stan) {
+        const qsizetype wiersz
+            = stan.indexOf(QRegularExpression(QStringLiteral("ver_instal_old.*")));
+        EXPECT_GE(wiersz, 0);
+        if (wiersz >= 0) {
+            EXPECT_TRUE(stan[wiersz].startsWith(
+                QStringLiteral("ver_instal_old1|ALL|4v5v001 r07 * 2024-01-15 08:00:00 * 1.0.0.3")))
+                << stan[wiersz].toStdString();
+            stan.removeAt(wiersz);
+        }
+        return stan;
+    };
+    const QStringList calosc = bezHistorii(stanBazy());
+    ASSERT_GT(wszystkie, 20);
+
+    for (int przed = 1; przed <= wszystkie; ++przed) {
+        przywrocBaze();
+        polaczenie.reset();
+        const pid_t dziecko = fork();
+        if (dziecko == 0) {
+            int polecenie = 0;
+            ado::faults::setStatementHook(plikBazy(), [&] {
+                if (++polecenie == przed)
+                    kill(getpid(), SIGKILL);
+            });
+            polaczenie = nowePolaczenie();
+            aktualizuj();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(dziecko, &status, 0), dziecko);
+        ASSERT_TRUE(WIFSIGNALED(status)) << przed;
+
+        polaczenie = nowePolaczenie();
+        polaczenie->Open();
+        ASSERT_EQ(aktualizuj(), 0) << "killed before statement " << przed << " of " << wszystkie
+                                   << ": " << run().komunikat.toStdString();
+        EXPECT_EQ(bezHistorii(stanBazy()), calosc) << przed;
     }
 }
 
