@@ -210,9 +210,15 @@ QList<TADOConnection::TADOProperty> TADOConnection::Properties() const
         const QString v = cs.value(QLatin1String(key));
         return v.isEmpty() ? def : v;
     };
+    // Keys that are provider properties of their own appear once, as those properties.
+    auto isOwnProperty = [](const QString &key) {
+        return key.compare(QLatin1String("Application Name"), Qt::CaseInsensitive) == 0
+            || key.compare(QLatin1String("Workstation ID"), Qt::CaseInsensitive) == 0;
+    };
     QList<TADOProperty> result;
     for (const auto &[key, value] : cs.pairs())
-        result.append({key, Variant(value)});
+        if (!isOwnProperty(key))
+            result.append({key, Variant(value)});
     const ado::DatabaseLocation where = ado::locate(m_connectionString, m_defaultDatabase);
     result.append({QStringLiteral("Application Name"),
                    Variant(fromText("Application Name",

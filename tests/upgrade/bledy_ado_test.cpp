@@ -81,6 +81,21 @@ TEST_F(BledyAdo, NoErrorsNoBlockAndNoStepNumberWithoutAStep)
     EXPECT_EQ(log.size(), 5 + 9);
 }
 
+TEST_F(BledyAdo, ConnectionNamedInTheConnectionStringIsDescribedOnce)
+{
+    TADOConnection nazwane;
+    nazwane.SetConnectionString(tekstPolaczenia()
+        + QStringLiteral(";Application Name=StartKM;Workstation ID=KASA-2"));
+    nazwane.Errors()->Add(blad(102, "b"));
+    QStringList log;
+    run->ZapiszBledyADO(&nazwane, QStringLiteral("select 1"), 0, log);
+    EXPECT_EQ(log.mid(0, 5).filter(QStringLiteral("Aplication Name")),
+        QStringList { QStringLiteral("Aplication Name: ;StartKM;") });
+    EXPECT_EQ(log.mid(0, 5).filter(QStringLiteral("Workstation")),
+        QStringList { QStringLiteral("Workstation ;KASA-2;") });
+    EXPECT_EQ(log.size(), 5 + 9);
+}
+
 TEST_F(BledyAdo, OwnFileVersionIsReadFromTheLibrary)
 {
     EXPECT_EQ(SciezkaBiblioteki(*run), sciezkaBiblioteki());
