@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cctype>
@@ -106,6 +107,20 @@ QString TenSamPlik(const QString &sciezka)
     const QString p = rtl::NativePath(sciezka);
     const QString kanoniczna = QFileInfo(p).canonicalFilePath();
     return kanoniczna.isEmpty() ? QDir::cleanPath(QFileInfo(p).absoluteFilePath()) : kanoniczna;
+}
+
+// A stored link is a path under the documents folder; a row that leads out of it (a rooted or
+// drive path, a ".." step) names no file of ours, whatever the database holds.
+bool SciezkaWDokumentach(const QString &wpis)
+{
+    if (wpis.trimmed().isEmpty() || wpis.startsWith(QLatin1Char('\\'))
+        || wpis.startsWith(QLatin1Char('/')) || wpis.contains(QLatin1Char(':')))
+        return false;
+    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
+    for (const QString &czesc : wpis.split(separator))
+        if (czesc.trimmed() == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 QString Cudzyslow(const QString &tekst)
@@ -481,7 +496,10 @@ void Tramka_powiaz_pliki_frame::qPlikiAfterOpen(TDataSet *)
 
 QString Tramka_powiaz_pliki_frame::PelnaSciezka(int indeks) const
 {
-    return katalogBazowy_ + QLatin1Char('\\') + lbListaPlikow->Items()->Strings(indeks);
+    const QString wpis = lbListaPlikow->Items()->Strings(indeks);
+    if (!SciezkaWDokumentach(wpis))
+        return QString();
+    return katalogBazowy_ + QLatin1Char('\\') + wpis;
 }
 
 void Tramka_powiaz_pliki_frame::zaznaczTylko(int indeks)
@@ -995,7 +1013,9 @@ void Tramka_powiaz_pliki_frame::bUsunClick(TObject *)
                     + Cudzyslow(wpis),
                 QStringLiteral("n"));
             const QString sciezka = PelnaSciezka(i);
-            if (inne == 0 && JestPlikiem(sciezka) && !DeleteFile(sciezka))
+            if (sciezka.isEmpty())
+                nieusuniete << wpis; // the link goes, a file outside the folder stays
+            else if (inne == 0 && JestPlikiem(sciezka) && !DeleteFile(sciezka))
                 nieusuniete << wpis;
         }
     } catch (const vcl::Exception &) {
@@ -1028,7 +1048,7 @@ void Tramka_powiaz_pliki_frame::lbListaPlikowKeyUp(TObject *, uint16_t &Key, TSh
 void Tramka_powiaz_pliki_frame::bEdycjaClick(TObject *)
 {
     for (int i = 0; i < lbListaPlikow->Count(); ++i)
-        if (lbListaPlikow->Selected(i))
+        if (lbListaPlikow->Selected(i) && !PelnaSciezka(i).isEmpty())
             rtl::hooks::openDocument(rtl::NativePath(PelnaSciezka(i)));
 }
 
@@ -1036,7 +1056,7 @@ void Tramka_powiaz_pliki_frame::Otwrzzapomoc1Click(TObject *)
 {
     QStringList pliki;
     for (int i = 0; i < lbListaPlikow->Count(); ++i)
-        if (lbListaPlikow->Selected(i))
+        if (lbListaPlikow->Selected(i) && !PelnaSciezka(i).isEmpty())
             pliki << rtl::NativePath(PelnaSciezka(i));
     if (pliki.isEmpty())
         return;
@@ -1070,6 +1090,10 @@ void Tramka_powiaz_pliki_frame::bKopiujDoClick(TObject *)
             nazwa = PlikJuzIstnieje(nazwa, cel);
         zrodlo = PelnaSciezka(i);
         docelowa = cel + QLatin1Char('\\') + nazwa;
+        if (zrodlo.isEmpty()) {
+            zrodlo = lbListaPlikow->Items()->Strings(i);
+            continue;
+        }
         if (!nazwa.isEmpty() && KopiujPlik(zrodlo, docelowa))
             ++skopiowane;
     }

@@ -63,7 +63,8 @@ public:
     QString PodkatalogFirmy() const { return podkatalogFirmy_; }
     QString KatalogFirmy() const { return katalogFirmy_; }
     QString PrefiksSkanu() const { return prefiksSkanu_; }
-    // The full path of a list entry.
+    // The full path of a list entry; empty for a stored path that leads out of the documents
+    // folder.
     QString PelnaSciezka(int indeks) const;
     // The PDF viewer, null where there is none.
     TAcroPDF *Przegladarka() const { return pdf_; }

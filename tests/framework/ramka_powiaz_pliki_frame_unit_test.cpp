@@ -407,6 +407,39 @@ TEST_F(LinkedFiles, DeleteRemovesTheLinkThenTheFileAndAlsoLinksWhoseFileIsGone)
     EXPECT_EQ(links(1, 2), QStringList { u"PTW\\b.jpg"_s });
 }
 
+// A row naming a path out of the documents folder never reaches that file: deleting drops the
+// link and reports the file as kept, opening and mailing pass it by.
+TEST_F(LinkedFiles, StoredPathsOutOfTheDocumentsFolderAreNeverTouched)
+{
+    const QString outside = host.FilePath(u"wazny.txt"_s);
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("abc");
+    }
+    placed(u"a.jpg"_s);
+    link(u"PTW\\a.jpg"_s);
+    const QStringList bad { u"PTW\\..\\..\\wazny.txt"_s, u"../wazny.txt"_s, outside,
+        u"\\wazny.txt"_s, u"C:\\wazny.txt"_s };
+    for (const QString &path : bad)
+        link(path);
+    auto *f = frame();
+    ASSERT_EQ(entries(f).size(), 1 + bad.size());
+
+    selectAll(f);
+    f->bEdycjaClick(nullptr);
+    EXPECT_EQ(opened, QStringList { company(u"a.jpg"_s) });
+
+    f->bUsunClick(nullptr);
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_FALSE(QFile::exists(company(u"a.jpg"_s)));
+    EXPECT_TRUE(links().isEmpty());
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().startsWith(t("Resstrings_IDS_Usuniecie_nieudane")));
+    for (const QString &path : bad)
+        EXPECT_TRUE(asked.last().contains(path)) << path.toStdString();
+}
+
 TEST_F(LinkedFiles, ALinkTheDatabaseKeepsKeepsItsFileAndIsReported)
 {
     placed(u"a.jpg"_s);
