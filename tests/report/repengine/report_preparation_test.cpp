@@ -6,6 +6,8 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
+#include "report/repengine/report_layout.h"
+#include "report/repengine/report_texts.h"
 #include "tests/report/repengine/report_fixture.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,78 @@ TEST_F(ReportPreparation, AMissingImageLeavesTheCompanysSwitchesAlone)
     EXPECT_TRUE(seenOn);
     EXPECT_TRUE(PobierzZmienna(u"czy_logo_firmy"_s, u"ALL"_s).toBool());
     EXPECT_TRUE(PobierzZmienna(u"czy_stopka_wyswietl"_s, u"ALL"_s).toBool());
+}
+
+TEST_F(ReportPreparation, TheListReportPreparedAndRunFromItsDataFile)
+{
+    {
+        QFile data(host.FilePath(u"dane/Raporty/SYS_R.xml"_s));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n"
+                   "<row><pole1>Polska</pole1><pole2>12,50</pole2></row>\r\n"
+                   "<row><pole1>Włochy</pole1><pole2>14,00</pole2></row>\r\n</xml>\r\n");
+    }
+    const QString path = host.FilePath(u"dane/Raporty/SYS_R.rpt"_s);
+    auto raport = loadReport(path);
+    crystal_param job;
+    job.ReportName = path;
+    addParam(job, u"@nazwa_programu"_s, u"Kolmar"_s);
+    addParam(job, u"@tytul"_s, u"Stawki minimalne"_s);
+    for (const parm &p : job.ParamsByName)
+        raport->ParamByName(p.name)->SetCurrentValue(p.value);
+    job.Pola.push_back({ u"pole1"_s, u"Kraj"_s, QString(), 0, 3000, 0 });
+    job.Pola.push_back({ u"pole2"_s, u"Kwota"_s, u"26,50"_s, 3100, 1500, 1 });
+    UkladRaportuListy(raport.get(), false, job, false);
+
+    TToolButton button(nullptr);
+    button.SetVisible(false);
+    crpe_display dane(raport.get(), nullptr, nullptr, Baza());
+    dane.okno = window.get();
+    dane.zadanie = &job;
+    dane.przyciskOrientacji = &button;
+    EXPECT_EQ(PrzygotujRaportCrystal(&dane, 0), 0);
+    EXPECT_EQ(dane.liczbaStron, 1u);
+    EXPECT_TRUE(dane.wzorOpisu.isEmpty());
+    EXPECT_TRUE(button.Visible());
+    EXPECT_EQ(raport->Printer()->Orientation(), crpePortrait);
+    EXPECT_TRUE(raport->Search(u"Włochy"_s));
+    EXPECT_TRUE(raport->Search(u"Kelvo"_s)) << "the footer formula";
+    EXPECT_TRUE(raport->Search(u"26,50"_s));
+}
+
+TEST_F(ReportPreparation, TheStagedRowsSummaryPreparedWithItsTranslations)
+{
+    Baza()->Execute(
+        u"insert into dummy (kto, int1, int3, str1, str2, num1, dt1) values"
+        " ('PC1.1', 1, 1, 'Nowak Jan', 'Gdańsk', 160.5, 45353),"
+        " ('PC1.1', 2, 1, 'Żak Ewa', 'Łódź', 120, 45354);"
+        "insert into ids (identyfikator) values ('Resstrings_IDS_ZEST_Kierowca');"
+        "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, 'Kierowca \"K\"'"
+        " from ids where identyfikator = 'Resstrings_IDS_ZEST_Kierowca'"_s);
+    host::Session::Instance().ReloadTexts();
+    const QString path = host.FilePath(u"dane/Raporty/ROZ_RZEST.rpt"_s);
+    auto raport = loadReport(path);
+    crystal_param job;
+    job.ReportName = path;
+    addParam(job, u"@kto"_s, u"PC1.1"_s);
+    addParam(job, u"@data_od"_s, u"2024,03,01 00:00:00"_s);
+    addParam(job, u"@data_do"_s, u"2024,03,31 00:00:00"_s);
+    addParam(job, u"@nazwa_programu"_s, u"Kolmar"_s);
+    addParam(job, u"@nazwa_pliku"_s, u"zestawienie"_s);
+    for (const parm &p : job.ParamsByName)
+        raport->ParamByName(p.name)->SetCurrentValue(p.value);
+
+    crpe_display dane(raport.get(), nullptr, nullptr, Baza());
+    dane.okno = window.get();
+    dane.zadanie = &job;
+    EXPECT_EQ(PrzygotujRaportCrystal(&dane, 0), 0);
+    EXPECT_GE(dane.liczbaStron, 1u);
+    EXPECT_EQ(FormatujOpisRaportu(path, dane.wzorOpisu, job, Baza()),
+              u"Zestawienie_2024-03-01_2024-03-31"_s);
+    EXPECT_EQ(raport->FormulaByName(u"!tlumaczenie"_s)->Formula().size(), 3);
+    EXPECT_TRUE(raport->Search(u"Kierowca \"K\""_s)) << "the translated caption";
+    EXPECT_TRUE(raport->Search(u"Żak Ewa"_s));
+    EXPECT_TRUE(raport->Search(u"Kelvo"_s));
 }
 
 TEST_F(ReportPreparation, DialogParentsAndProgress)
