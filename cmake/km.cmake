@@ -10,7 +10,8 @@ function(km_platform_library name)
 endfunction()
 
 # km_test(<name> SOURCES ... LIBS ...)
-# A test program under build/tests; each test runs in its own process.
+# A test program under build/tests; each test runs in its own process, labelled with the
+# program's name.
 function(km_test name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
@@ -20,7 +21,7 @@ function(km_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} km_testmain GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name}
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
