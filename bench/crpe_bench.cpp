@@ -10,8 +10,27 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// Processor time of the process: on a shared machine other work stretches the wall clock but
+// not this.
+class CpuTimer
+{
+public:
+    void start() { m_start = now(); }
+    qint64 nsecsElapsed() const { return now() - m_start; }
+
+private:
+    static qint64 now()
+    {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    qint64 m_start = 0;
+};
 
 QStringList row(int i)
 {
@@ -43,7 +62,7 @@ const int kWidths[] = {2600, 1800, 1400, 1400, 3000};
 double reportMs(const QString &dir, int rows, int *pages)
 {
     writeData(dir + "/SYS_R.xml", rows);
-    QElapsedTimer t;
+    CpuTimer t;
     t.start();
     TCrpe c;
     c.SetReportName(dir + "/SYS_R.rpt");
@@ -74,7 +93,7 @@ double reportMs(const QString &dir, int rows, int *pages)
 // The same rows as text lines, 60 to a page, at the report's line height.
 double bareMs(const QString &dir, int rows)
 {
-    QElapsedTimer t;
+    CpuTimer t;
     t.start();
     QPdfWriter w(dir + "/bare.pdf");
     w.setResolution(1440);
@@ -121,7 +140,7 @@ int main(int argc, char **argv)
         bare = std::min(bare, bareMs(dir.path(), 10000));
     }
     std::printf("10000 rows: report %.0f ms (%d pages), bare QPdfWriter lines %.0f ms, ratio %.2f "
-                "(target 1.5)\n",
+                "(target 1.5; processor time)\n",
                 report, pages, bare, report / bare);
     std::printf("growth:\n");
     for (int n : {1000, 10000, 100000}) {

@@ -3,6 +3,10 @@
 // navigation and search.
 #include "tests/platform/crpe/crpe_fixture.h"
 
+#include "platform/crpe/page_view.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -248,6 +252,40 @@ TEST_F(CrpeFixture, PageViewNavigatesSearchesAndTellsPageChanges)
     EXPECT_EQ(c.ReportWindow(), nullptr);
     c.CloseJob();
     EXPECT_EQ(c.Status(), crsJobNotStarted);
+}
+
+// A click on a linked field hands its link text to the drill event; elsewhere nothing happens.
+TEST_F(CrpeFixture, ClickOnALinkReachesTheDrillEvent)
+{
+    write("h.rpt", R"rpt(<report title="h">
+      <margins left="1000" right="1000" top="1000" bottom="1000"/>
+      <data><xml file="h.xml" row="r"/></data>
+      <section name="D" height="400">
+        <field name="{t.nazwa}" left="500" top="0" width="3000" height="300" hyperlink="'id_t:' + {t.id}"/>
+      </section>
+    </report>)rpt");
+    write("h.xml", "<d><r><id>7</id><nazwa>Nowak</nazwa></r><r><id>9</id><nazwa>Żak</nazwa></r></d>");
+    TCrpe c;
+    c.SetReportName(path("h.rpt"));
+    QStringList links;
+    c.wOnDrillHyperLink = [&](TObject *sender, const QString &link, bool &) {
+        EXPECT_EQ(sender, &c);
+        links << link;
+    };
+    c.WindowCursor()->SetHyperLink(19);
+    ASSERT_TRUE(c.Show());
+    auto *view = static_cast<crpe::PageView *>(c.ReportWindow());
+    view->resize(900, 1200);
+    const double s = view->scale();
+    auto click = [&](double xTwips, double yTwips) {
+        const QPointF at(xTwips * s, yTwips * s);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    };
+    click(1000 + 600, 1000 + 400 + 150); // the second row's field
+    click(1000 + 3600, 1000 + 150);      // right of the first row's field
+    EXPECT_EQ(links, QStringList{"id_t:9"});
 }
 
 } // namespace
