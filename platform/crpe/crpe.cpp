@@ -350,16 +350,16 @@ int TCrpePages::Count()
 
 int TCrpePages::GetIndex() const
 {
-    if (m_owner->m_view)
-        return m_owner->m_view->page() + 1;
+    if (m_owner->view())
+        return m_owner->view()->page() + 1;
     Job *j = m_owner->job();
     return j && j->result && j->result->pageCount() > 0 ? 1 : 0;
 }
 
 void TCrpePages::GoToPage(int16_t page)
 {
-    if (m_owner->m_view)
-        m_owner->m_view->setPage(page - 1);
+    if (m_owner->view())
+        m_owner->view()->setPage(page - 1);
 }
 
 void TCrpePages::First() { GoToPage(1); }
@@ -371,22 +371,22 @@ void TCrpeWindowZoom::SetPreview(int mode)
 {
     m_preview = mode;
     m_magnification = -1;
-    if (m_owner->m_view)
-        m_owner->m_view->setZoom(mode, -1);
+    if (m_owner->view())
+        m_owner->view()->setZoom(mode, -1);
 }
 
 void TCrpeWindowZoom::SetMagnification(int percent)
 {
     m_magnification = percent;
-    if (m_owner->m_view)
-        m_owner->m_view->setZoom(m_preview, percent);
+    if (m_owner->view())
+        m_owner->view()->setZoom(m_preview, percent);
 }
 
 void TCrpeWindowCursor::SetHyperLink(int cursor)
 {
     m_hyperLink = cursor;
-    if (m_owner->m_view)
-        m_owner->m_view->setLinkCursor(cursor);
+    if (m_owner->view())
+        m_owner->view()->setLinkCursor(cursor);
 }
 
 QByteArray TCrpePrinter::Mode() const { return m_mode; }
@@ -565,8 +565,8 @@ void TCrpe::run()
         m_lastErrorNumber = crpeNoData;
         m_lastErrorText = QStringLiteral("The report has no data.");
     }
-    if (m_view)
-        m_view->setResult(m_job->result.get());
+    if (view())
+        view()->setResult(m_job->result.get());
 }
 
 bool TCrpe::Show()
@@ -575,8 +575,13 @@ bool TCrpe::Show()
     checkInjected(QStringLiteral("Show"));
     run();
     QWidget *parent = m_windowParent ? m_windowParent->ClientWidget() : nullptr;
-    if (!m_view) {
-        m_view = std::make_unique<crpe::PageView>(this, parent);
+    if (!view()) {
+        if (m_viewHandle) {
+            win::ReleaseWindowHandle(m_viewHandle);
+            m_viewHandle = nullptr;
+        }
+        m_view = new crpe::PageView(this, parent);
+        m_viewAlive = m_view;
         m_view->setResult(m_job->result.get());
         m_view->setZoom(m_zoom.Preview(), m_zoom.Magnification());
         m_view->setLinkCursor(m_cursor.HyperLink());
@@ -599,7 +604,10 @@ void TCrpe::CloseWindow()
         win::ReleaseWindowHandle(m_viewHandle);
         m_viewHandle = nullptr;
     }
-    m_view.reset();
+    if (view())
+        delete m_view;
+    m_view = nullptr;
+    m_viewAlive.clear();
 }
 
 void TCrpe::CloseJob()
@@ -629,44 +637,47 @@ bool TCrpe::Export()
     return crpe::exportReport(this, *m_job->result);
 }
 
-QWidget *TCrpe::ReportWindow() const { return m_view.get(); }
+crpe::PageView *TCrpe::view() const { return m_viewAlive ? m_view : nullptr; }
+
+QWidget *TCrpe::ReportWindow() const { return view(); }
 
 HWND TCrpe::ReportWindowHandle()
 {
-    if (!m_view)
+    if (!view())
         return nullptr;
     if (!m_viewHandle) {
         m_viewHandle = win::CreateWindowHandle(QStringLiteral("CrpeReportWindow"),
                                           [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-        win::SetWindowObject(m_viewHandle, m_view.get());
+        win::SetWindowObject(m_viewHandle, m_view);
     }
     return m_viewHandle;
 }
 
 void TCrpe::ShowWindow()
 {
-    if (m_view)
-        m_view->show();
+    if (view())
+        view()->show();
 }
 
 void TCrpe::HideWindow()
 {
-    if (m_view)
-        m_view->hide();
+    if (view())
+        view()->hide();
 }
 
 void TCrpe::SetFocus()
 {
-    if (m_view)
-        m_view->setFocus();
+    if (view())
+        view()->setFocus();
 }
 
 bool TCrpe::Search(const QString &text)
 {
     requireReport();
     run();
-    if (!m_view) {
-        m_view = std::make_unique<crpe::PageView>(this, nullptr);
+    if (!view()) {
+        m_view = new crpe::PageView(this, nullptr);
+        m_viewAlive = m_view;
         m_view->setResult(m_job->result.get());
     }
     return m_view->search(text);

@@ -15,6 +15,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/win/wintypes.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -821,6 +822,10 @@ private:
     TCrpePrinter m_printer{this};
     TCrpePrintOptions m_printOptions;
     TCrpeExportOptions m_exportOptions;
-    std::unique_ptr<crpe::PageView> m_view;
+    // The page view lives in the window parent's widget, which may go first: it is reached
+    // only while it is alive.
+    crpe::PageView *view() const;
+    crpe::PageView *m_view = nullptr;
+    QPointer<QObject> m_viewAlive;
     HWND m_viewHandle = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "tests/platform/crpe/crpe_fixture.h"
 
 #include "platform/crpe/page_view.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -286,6 +288,30 @@ TEST_F(CrpeFixture, ClickOnALinkReachesTheDrillEvent)
     click(1000 + 600, 1000 + 400 + 150); // the second row's field
     click(1000 + 3600, 1000 + 150);      // right of the first row's field
     EXPECT_EQ(links, QStringList{"id_t:9"});
+}
+
+// The page view lives in the window parent's widget: when the parent goes first the component
+// neither reaches nor frees the view again, and a later Show builds a new one.
+TEST_F(CrpeFixture, WindowParentFreedBeforeTheComponent)
+{
+    write("p.rpt", R"rpt(<report title="p"><section name="RH" height="300">
+      <text left="0" width="2000" height="240">Tekst</text></section></report>)rpt");
+    TCrpe c;
+    c.SetReportName(path("p.rpt"));
+    TForm *form = vcl::Create<TForm>(nullptr);
+    auto *panel = new TPanel(form);
+    panel->SetParent(form);
+    c.SetWindowParent(panel);
+    ASSERT_TRUE(c.Show());
+    EXPECT_EQ(c.ReportWindow()->parentWidget(), panel->ClientWidget());
+    ASSERT_NE(c.ReportWindowHandle(), nullptr);
+    vcl::Free(form);
+    EXPECT_EQ(c.ReportWindow(), nullptr);
+    EXPECT_EQ(c.ReportWindowHandle(), nullptr);
+    c.Pages()->GoToPage(1);
+    c.SetWindowParent(nullptr);
+    ASSERT_TRUE(c.Show());
+    EXPECT_NE(c.ReportWindow(), nullptr);
 }
 
 } // namespace
