@@ -42,6 +42,8 @@ const std::vector<SchemaPart> &Parts()
             ":/hostdb/sql/edycja_demo.sql" },
         { "lista_obiektow", Database::Main, { ":/hostdb/sql/lista_obiektow_schema.sql" },
             ":/hostdb/sql/lista_obiektow_demo.sql" },
+        { "teksty", Database::Main, { ":/hostdb/sql/teksty_schema.sql" },
+            ":/hostdb/sql/teksty_demo.sql" },
     };
     return parts;
 }

@@ -80,7 +80,7 @@ TEST_F(Multiakcje, OnePanelPerPropertyInOrderWithTheFirstRowsValues)
     for (const auto &p : przypadki) {
         SCOPED_TRACE(p.ids.size());
         const int wynik = Pokaz(p.ids, [&](Tmultiakcje_core_VCL &d) {
-            EXPECT_EQ(d.Caption(), QStringLiteral("Resstrings_IDS_Multiakcje"));
+            EXPECT_EQ(d.Caption(), QStringLiteral("Zmiana zaznaczonych pozycji"));
             ASSERT_EQ(d.ZastapionePanele().size(), p.ids.size());
             int poprzedniDol = -1;
             for (size_t i = 0; i < p.ids.size(); ++i) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -160,6 +163,49 @@ TEST_F(HostDbTest, ConcurrentPreparationCreatesTheDemoContentOnce)
     EXPECT_EQ(created, 1);
     Db mdf(files().main);
     EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 2);
+}
+
+// Every text key the system's code names, from its sources (tests and benchmarks left out).
+std::set<QString> KeysInTheCode()
+{
+    const QDir root(QStringLiteral(KM_SOURCE_DIR));
+    static const QRegularExpression key(QStringLiteral("Resstrings_IDS_\\w+"));
+    std::set<QString> keys;
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (folder == QLatin1String("tests") || folder == QLatin1String("bench")
+            || folder.startsWith(QLatin1String("build")))
+            continue;
+        QDirIterator files(root.filePath(folder), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
+            QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = key.globalMatch(text); match.hasNext();)
+                keys.insert(match.next().captured());
+        }
+    }
+    return keys;
+}
+
+TEST_F(HostDbTest, EveryTextKeyOfTheCodeHasPolishAndEnglishText)
+{
+    hostdb::PrepareDatabases(dir.path());
+    Db mdf(files().main);
+    const std::set<QString> keys = KeysInTheCode();
+    ASSERT_GT(keys.size(), 100u);
+    QStringList missing;
+    for (const QString &key : keys) {
+        for (const char *language : { "1", "2" }) {
+            const std::string sql = "select t.tresc from tlumaczenie t join ids i on i.id_ids ="
+                                    " t.id_ids where t.id_jezyka = "
+                + std::string(language) + " and i.identyfikator = '" + key.toStdString() + "'";
+            if (mdf.Text(sql.c_str()).empty())
+                missing << key + (language[0] == '1' ? QStringLiteral(" (pl)") : QStringLiteral(" (en)"));
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(HostDbTest, UnwritableFolderIsReported)

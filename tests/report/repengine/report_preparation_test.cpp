@@ -275,11 +275,13 @@ TEST_F(ReportPreparation, DialogParentsAndProgress)
 TEST_F(ReportPreparation, TitlesOfSpecialReports)
 {
     Baza()->Execute(
-        u"insert into ids (identyfikator) values ('Resstrings_IDS_wykres_tygodniowy_7_tygodni'),"
+        u"insert or ignore into ids (identyfikator) values"
+        " ('Resstrings_IDS_wykres_tygodniowy_7_tygodni'),"
         " ('Resstrings_IDS_Quintor__drukuj_wykroczenia_all_unit__wiz');"
-        "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, 'Siedem tygodni'"
+        "insert or replace into tlumaczenie (id_ids, id_jezyka, tresc)"
+        " select id_ids, 1, 'Siedem tygodni'"
         " from ids where identyfikator = 'Resstrings_IDS_wykres_tygodniowy_7_tygodni';"
-        "insert into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, 'Wykroczenia'"
+        "insert or replace into tlumaczenie (id_ids, id_jezyka, tresc) select id_ids, 1, 'Wykroczenia'"
         " from ids where identyfikator = 'Resstrings_IDS_Quintor__drukuj_wykroczenia_all_unit__wiz'"_s);
     host::Session::Instance().ReloadTexts();
     const struct

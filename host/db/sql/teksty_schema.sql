@@ -1,0 +1,1 @@
+-- Texts of the windows need no objects of their own: they fill ids and tlumaczenie.
