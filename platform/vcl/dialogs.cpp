@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -161,17 +163,64 @@ void ShowMessage(const QString &msg)
 
 namespace {
 
-// "Text (*.txt)|*.txt|All|*.*" as Qt's name filters.
-QStringList nameFilters(const QString &filter)
+// "Text (*.txt)|*.txt|All|*.*" as pairs of a description and its patterns ("*.txt").
+struct FilterEntry
 {
-    QStringList out;
+    QString description;
+    QString patterns;
+};
+
+std::vector<FilterEntry> filterEntries(const QString &filter)
+{
+    std::vector<FilterEntry> out;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts.at(i + 1);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+        out.push_back({ parts.at(i), patterns.simplified() });
     }
     return out;
+}
+
+// Qt's name filter of an entry. Qt reads the patterns from the bracket at the end, so a
+// description that already shows its patterns there ("Plik CSV (*.csv)") gets them once.
+QString nameFilter(const FilterEntry &entry)
+{
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\*[^()]*\\)\\s*$"));
+    QString description = entry.description;
+    description.remove(shownPatterns);
+    return QStringLiteral("%1 (%2)").arg(description, entry.patterns);
+}
+
+// The extension an entry's first pattern names ("*.html" gives "html"); empty for "*.*".
+QString extensionOf(const FilterEntry &entry)
+{
+    const QString first = entry.patterns.section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return QString();
+    const QString extension = first.mid(2);
+    if (extension.isEmpty() || extension.contains(QLatin1Char('*'))
+        || extension.contains(QLatin1Char('?')))
+        return QString();
+    return extension;
+}
+
+// The folder the next dialog without a folder of its own starts in: the last one a user chose a
+// file in, else the user's documents.
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString startFolder()
+{
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir())
+        return lastFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 } // namespace
@@ -183,6 +232,8 @@ bool TOpenDialog::Execute()
     QFileDialog dlg;
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Callers that ask about an existing file themselves leave the option off.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !options_.Contains(ofOverwritePrompt));
     if (saving())
         dlg.setFileMode(QFileDialog::AnyFile);
     else
@@ -190,7 +241,10 @@ bool TOpenDialog::Execute()
                                                               : QFileDialog::ExistingFile);
     if (!title_.isEmpty())
         dlg.setWindowTitle(title_);
-    const QStringList filters = nameFilters(filter_);
+    const std::vector<FilterEntry> entries = filterEntries(filter_);
+    QStringList filters;
+    for (const FilterEntry &entry : entries)
+        filters << nameFilter(entry);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
         if (filterIndex_ >= 1 && filterIndex_ <= filters.size())
@@ -198,12 +252,12 @@ bool TOpenDialog::Execute()
     }
     if (!initialDir_.isEmpty())
         dlg.setDirectory(initialDir_);
-    else if (!fileName_.isEmpty())
+    else if (QFileInfo(fileName_).isAbsolute())
         dlg.setDirectory(QFileInfo(fileName_).absolutePath());
+    else
+        dlg.setDirectory(startFolder());
     if (!fileName_.isEmpty())
         dlg.selectFile(QFileInfo(fileName_).fileName());
-    if (!defaultExt_.isEmpty())
-        dlg.setDefaultSuffix(defaultExt_);
     dlg.setWindowModality(Qt::ApplicationModal);
 
     int result = -1;
@@ -239,10 +293,18 @@ bool TOpenDialog::Execute()
 
     if (result != mrOk || chosen.isEmpty())
         return false;
+    const int chosenFilter = filters.indexOf(dlg.selectedNameFilter());
+    if (chosenFilter >= 0)
+        filterIndex_ = chosenFilter + 1;
+    // A name without an extension takes the chosen type's, as the system's dialog gives it.
+    QString extension = chosenFilter >= 0 ? extensionOf(entries[size_t(chosenFilter)]) : QString();
+    if (extension.isEmpty())
+        extension = defaultExt_;
     for (QString &f : chosen)
-        if (saving() && !defaultExt_.isEmpty() && QFileInfo(f).suffix().isEmpty())
-            f += QLatin1Char('.') + defaultExt_;
+        if (saving() && !extension.isEmpty() && QFileInfo(f).suffix().isEmpty())
+            f += QLatin1Char('.') + extension;
     files_ = chosen;
     fileName_ = chosen.first();
+    lastFolder() = QFileInfo(fileName_).absolutePath();
     return true;
 }

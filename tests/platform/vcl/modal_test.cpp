@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using km::test::ModalResponder;
@@ -204,6 +208,55 @@ TEST(ModalDriver, FileDialogTakesTheResponderFileWithTheDefaultExtension)
                           [](vcl::modal::Window &w) { w.Close(mrCancel); });
     Owned<TOpenDialog> open(new TOpenDialog(nullptr));
     EXPECT_FALSE(open->Execute());
+}
+
+TEST(ModalDriver, SaveDialogListsEachTypeOnceAndNamesTheFileByTheChosenType)
+{
+    QTemporaryDir dir;
+    Owned<TSaveDialog> save(new TSaveDialog(nullptr));
+    save->SetName(QStringLiteral("ExportDialog"));
+    save->SetDefaultExt(QStringLiteral("csv"));
+    save->SetOptions(TOpenOptions{ofEnableSizing});
+    save->SetFilter(
+        QStringLiteral("Plik tekstowy CSV (*.csv)|*.csv|Strona internetowa (*.html)|*.html"));
+    save->SetFileName(QStringLiteral("Stawki 2024 2025"));
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+
+    QString opened;
+    ModalResponder responder(QStringLiteral("ExportDialog"), [&](vcl::modal::Window &w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w.Widget);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->nameFilters(),
+            QStringList({ QStringLiteral("Plik tekstowy CSV (*.csv)"),
+                QStringLiteral("Strona internetowa (*.html)") }));
+        // The list asks about an existing file itself: the dialog does not ask too.
+        EXPECT_TRUE(dlg->testOption(QFileDialog::DontConfirmOverwrite));
+        opened = dlg->directory().absolutePath();
+        dlg->selectNameFilter(dlg->nameFilters().at(1));
+        w.SetFiles({ dir.filePath(QStringLiteral("lista")) });
+        w.Close(mrOk);
+    });
+    ASSERT_TRUE(save->Execute());
+    EXPECT_EQ(opened, QDir(documents).absolutePath());
+    EXPECT_EQ(save->FileName(), dir.filePath(QStringLiteral("lista.html")));
+    EXPECT_EQ(save->FilterIndex(), 2);
+
+    // The next dialog opens where the user saved last, with the type chosen then.
+    save->SetFileName(QStringLiteral("Stawki"));
+    save->SetOptions(TOpenOptions{ofEnableSizing, ofOverwritePrompt});
+    ModalResponder again(QStringLiteral("ExportDialog"), [&](vcl::modal::Window &w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w.Widget);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_EQ(dlg->selectedNameFilter(), dlg->nameFilters().at(1));
+        EXPECT_FALSE(dlg->testOption(QFileDialog::DontConfirmOverwrite));
+        w.SetFiles({ dir.filePath(QStringLiteral("lista.csv")) });
+        w.Close(mrOk);
+    });
+    ASSERT_TRUE(save->Execute());
+    EXPECT_EQ(save->FileName(), dir.filePath(QStringLiteral("lista.csv")));
 }
 
 TEST(ApplicationObject, ShowsExceptionsInItsTitledBoxAndLivesInTheProgramFolder)
