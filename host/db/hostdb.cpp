@@ -44,6 +44,8 @@ const std::vector<SchemaPart> &Parts()
             ":/hostdb/sql/lista_obiektow_demo.sql" },
         { "teksty", Database::Main, { ":/hostdb/sql/teksty_schema.sql" },
             ":/hostdb/sql/teksty_demo.sql" },
+        { "impdefs", Database::Main, { ":/hostdb/sql/impdefs_schema.sql" },
+            ":/hostdb/sql/impdefs_demo.sql" },
     };
     return parts;
 }

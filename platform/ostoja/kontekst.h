@@ -16,6 +16,9 @@ class TRozObiekt;
 class TSysFirma;
 class TSysListaPanstwo;
 class TSysListaTools;
+class TSysListaDefinicjaImportu;
+class TSysListaDefinicjaImportuWartosc;
+class TSysListaKierowca;
 
 class TKontekst
 {
@@ -37,6 +40,12 @@ public:
     TSysListaTools *Get_SysListaTools();
     // The company's rate list (empty until PobierzListe).
     TRozListaStawkaMinimalna *Get_RozListaStawkaMinimalna();
+    // The company's import definitions, read on first use.
+    TSysListaDefinicjaImportu *Get_SysListaDefinicjaImportu();
+    // The company's drivers (each read when asked for).
+    TSysListaKierowca *Get_SysListaKierowca();
+    // This context's own values of import definitions (a driver's, in the driver's context).
+    TSysListaDefinicjaImportuWartosc *Get_SysListaDefinicjaImportuWartosc();
 
     // This context's own list of a class, made on first use.
     template<class L> L *Lista()

@@ -7,6 +7,8 @@
 #include <memory>
 
 class TADOConnection;
+class TSysListaDefinicjaImportu;
+class TSysListaKierowca;
 
 namespace SysFirma {
 enum Propert { nazwa = 1, skrot = 2 };
@@ -23,6 +25,9 @@ public:
 
     TDBEngine *Get_DBEngine() const { return m_baza.get(); }
     TRozKontekst *Get_Kontekst() const;
+    // The lists of the company's own context.
+    TSysListaKierowca *Get_SysListaKierowca() const;
+    TSysListaDefinicjaImportu *Get_SysListaDefinicjaImportu() const;
 
     QString Get_nazwa() const { return m_nazwa; }
     QString Get_skrot() const { return m_skrot; }
