@@ -1,0 +1,162 @@
+#include "modules/impdefs/lista_definicja_importu_wartosc_form.h"
+
+#include "modules/impdefs/impdefs.h"
+#include "modules/impdefs/lista_definicja_importu_wartosc_frame.h"
+
+#include "funkcje/database.h"
+#include "platform/ostoja/kontekst.h"
+#include "platform/ostoja/sysdefinicjaimportu.h"
+#include "platform/ostoja/sysfirma.h"
+#include "platform/ostoja/syskierowca.h"
+#include "platform/vcl/stdctrls.h"
+
+#include <map>
+
+namespace {
+
+using Opisy = std::map<const TRozObiekt *, QString>;
+
+// How the elements to be saved are named now, before the save changes what they refer to.
+Opisy OpisyZmienionych(const TRozListaObiekt *lista)
+{
+    Opisy opisy;
+    for (const TRozObiekt *o : *lista)
+        if (o->Get_zmiana() || o->Get_do_usuniecia() || o->Get_id() == 0)
+            opisy[o] = o->Opis();
+    return opisy;
+}
+
+// Saves every changed element, one object at a time; the elements whose save failed, each
+// named in `bledy` as `opisy` gives it, with the package's reason.
+std::vector<TRozObiekt *> ZapiszListe(TRozListaObiekt *lista, const Opisy &opisy,
+                                      QStringList &bledy)
+{
+    lista->ZapiszZmianyLista();
+    // Saved elements are unchanged now (saved deletions have left); the others say why not.
+    std::vector<TRozObiekt *> nieudane;
+    for (TRozObiekt *o : *lista) {
+        const auto opis = opisy.find(o);
+        if (opis == opisy.end() || o->Get_kod_zapisu() == wzZapisano)
+            continue;
+        bledy << QStringLiteral("%1 – %2").arg(opis->second, o->Get_blad_zapisu());
+        nieudane.push_back(o);
+    }
+    return nieudane;
+}
+
+// An element whose record someone else deleted meanwhile cannot be saved again: it goes.
+void UsunZniknione(TRozListaObiekt *lista, const std::vector<TRozObiekt *> &nieudane)
+{
+    for (TRozObiekt *o : nieudane)
+        if (o->Get_kod_zapisu() == wzUsuniety)
+            lista->EraseGuid(o->Get_guid(), true);
+}
+
+} // namespace
+
+Tlista_definicja_importu_wartosc_form::Tlista_definicja_importu_wartosc_form(
+    KontekstVCL *ctx, int id_k, bool modalne)
+    : Tlista_core_VCL_form(ctx->Wlasciciel, impdefs::NazwaDll, 0, ctx->RozKontekst, modalne)
+{
+    SetName(UniqueFormName(Owner(), QStringLiteral("lista_definicja_importu_wartosc_form")));
+    SetClientWidth(640);
+    SetClientHeight(420);
+
+    zapiszBTN = new TButton(this);
+    zapiszBTN->SetName(QStringLiteral("zapiszBTN"));
+    zapiszBTN->SetParent(this);
+    zapiszBTN->SetCaption(QStringLiteral("zapisz"));
+    zapiszBTN->SetVisible(false);
+
+    if (ctx->Rodzic) {
+        SetParent(ctx->Rodzic);
+        SetFormStyle(fsMDIForm);
+        SetVisible(true);
+        SetWindowState(wsMaximized);
+        SetAlign(alClient);
+        SetBorderStyle(bsNone);
+    }
+
+    KontekstVCL kontekst = *ctx;
+    kontekst.Wlasciciel = this;
+    kontekst.SzybkieDodawanie = 1;
+    kontekst.PokazCofnij = 0;
+    SetCaption(QStringLiteral("Definicje importu"));
+
+    if (id_k > 0) {
+        const int idF = PobierzLiczbeSQL(
+            QStringLiteral("select id_f from kierowca where id_k = ") + QString::number(id_k),
+            QStringLiteral("id_f"), nullptr);
+        firma_ = std::make_unique<TSysFirma>(idF, nullptr, true, false);
+        kierowca_ = firma_->Get_SysListaKierowca()->Get_SysKierowca(
+            id_k, SZnajdzRozObiekt { zroLista, zroBaza }, false);
+        // A driver the company does not have leaves the list with the caller's context.
+        if (kierowca_) {
+            kontekst.RozKontekst
+                = kierowca_->Get_SysListaDefinicjaImportuWartosc()->Get_RozKontekst();
+            kontekst.ObiektWywolujacego = 1;
+        }
+    }
+    Ramka = vcl::Create<Tlista_definicja_importu_wartosc_frame>(&kontekst);
+}
+
+Tlista_definicja_importu_wartosc_form::~Tlista_definicja_importu_wartosc_form() = default;
+
+void Tlista_definicja_importu_wartosc_form::BeforeDestruction()
+{
+    // Nothing may reach this window through the module's pointer once it starts to go.
+    if (_lista_definicja_importu_wartosc_form == this)
+        _lista_definicja_importu_wartosc_form = nullptr;
+    // The frame goes before the company whose objects it shows.
+    Tramka_lista_vtree *ramka = Ramka;
+    Ramka = nullptr;
+    vcl::Free(ramka);
+    Tlista_core_VCL_form::BeforeDestruction();
+    firma_.reset();
+}
+
+Tlista_definicja_importu_wartosc_frame *Tlista_definicja_importu_wartosc_form::RamkaDefinicji() const
+{
+    return static_cast<Tlista_definicja_importu_wartosc_frame *>(Ramka);
+}
+
+void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
+{
+    if (!firma_ || !kierowca_)
+        return; // nothing of a driver to save
+    QStringList bledy;
+
+    // The company's list takes in what others changed meanwhile and keeps its own changes.
+    TSysListaDefinicjaImportu *definicje = firma_->Get_SysListaDefinicjaImportu();
+    {
+        std::unique_ptr<TSysListaDefinicjaImportu> swieza(
+            new TSysListaDefinicjaImportu(firma_->Get_Kontekst()));
+        swieza->PobierzListe(true, true);
+        swieza->Clone(definicje, true);
+        definicje->Clone(swieza.get(), false);
+    }
+
+    // The values first, each in one transaction with its new or renamed definition: a value
+    // moved away from a definition marked for deletion is stored under its new one before that
+    // deletion takes every value still left with the old one.
+    TSysListaDefinicjaImportuWartosc *wartosci = kierowca_->Get_SysListaDefinicjaImportuWartosc();
+    const Opisy opisyWartosci = OpisyZmienionych(wartosci);
+    const Opisy opisyDefinicji = OpisyZmienionych(definicje);
+    const std::vector<TRozObiekt *> nieudane = ZapiszListe(wartosci, opisyWartosci, bledy);
+    UsunZniknione(definicje, ZapiszListe(definicje, opisyDefinicji, bledy));
+
+    if (nieudane.empty()) {
+        wartosci->UsunListe();
+        wartosci->PobierzListe(true, true);
+    } else {
+        // Changes that did not reach the database stay for another try.
+        UsunZniknione(wartosci, nieudane);
+    }
+    if (auto *ramka = RamkaDefinicji())
+        ramka->Set_RozListaObiekt(wartosci);
+    wartosci->OdswiezView(nullptr);
+
+    if (!bledy.isEmpty())
+        throw vcl::Exception(QStringLiteral("Nie zapisano wszystkich zmian definicji importu:\n")
+                             + bledy.join(QLatin1Char('\n')));
+}

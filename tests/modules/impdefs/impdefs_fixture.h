@@ -1,0 +1,156 @@
+// The import definitions module on the test's own host folder: the host's main window, virtual
+// time, the messages the main window gets, and helpers over the demo drivers and definitions.
+#pragma once
+
+#include "host/startkm/main_form.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/thread.h"
+#include "platform/win/library.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
+
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace km::test {
+
+struct KomunikatHosta
+{
+    unsigned msg;
+    uintptr_t wParam;
+    bool operator==(const KomunikatHosta &) const = default;
+};
+
+inline void PrintTo(const KomunikatHosta &m, std::ostream *os)
+{
+    *os << std::hex << "{0x" << m.msg << ", 0x" << m.wParam << "}";
+}
+
+class ImpdefsFixture : public HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        reportModalFailuresToGTest();
+        czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 6, 15, 10, 0, 0, 0));
+        glowne = vcl::Create<host::THostMainForm>(Application);
+        Application->SetMainForm(glowne);
+        glowne->Show();
+        const TWndMethod okno = glowne->WindowProc;
+        glowne->WindowProc = [this, okno](TMessage &m) {
+            if ((m.Msg >= host::WM_LISTA_EDYCJA && m.Msg <= host::WM_OKNO_ROZMIAR)
+                || m.Msg == host::WM_MODUL_ZWOLNIJ)
+                komunikaty.push_back({ m.Msg, m.WParam });
+            okno(m);
+        };
+    }
+
+    void TearDown() override
+    {
+        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+            if (auto *f = qobject_cast<TForm *>(Application->Components(i)); f && f != glowne)
+                vcl::Free(f);
+        Application->ProcessMessages();
+        vcl::Free(glowne);
+        Application->SetMainForm(nullptr);
+        Application->ProcessMessages();
+        czas.reset();
+        vcl::modal::ClearResponders();
+        HostFixture::TearDown();
+    }
+
+    HMODULE Modul() const { return GetModuleHandle(QStringLiteral("impdefs.dll")); }
+
+    template <class F> F Eksport(const char *nazwa) const
+    {
+        return reinterpret_cast<F>(GetProcAddress(Modul(), nazwa));
+    }
+
+    // The module loaded as the host loads it (its list opened from the menu and closed again
+    // when `zamknij`).
+    void Zaladuj()
+    {
+        ASSERT_TRUE(glowne->OpenModule(QStringLiteral("impdefs.dll")));
+        Application->ProcessMessages();
+    }
+
+    // The list windows the application owns, in creation order.
+    std::vector<TForm *> OknaListy() const
+    {
+        std::vector<TForm *> okna;
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto *f = qobject_cast<TForm *>(Application->Components(i)))
+                if (f->Name().startsWith(QLatin1String("lista_definicja_importu_wartosc_form")))
+                    okna.push_back(f);
+        return okna;
+    }
+
+    uintptr_t Uchwyt(TForm *f) const { return reinterpret_cast<uintptr_t>(f->Handle()); }
+
+    template <class T> static T *Komponent(TComponent *w, const char *nazwa)
+    {
+        T *k = qobject_cast<T *>(w ? w->FindComponent(QString::fromLatin1(nazwa)) : nullptr);
+        EXPECT_NE(k, nullptr) << nazwa;
+        return k;
+    }
+
+    // The rows of a dataset, each as the named fields' texts joined with "|" (NULL as "NULL"),
+    // sorted; the dataset's position is kept.
+    static QStringList Wiersze(TDataSet *zbior, const QStringList &pola)
+    {
+        QStringList wynik;
+        const TBookmark pozycja = zbior->GetBookmark();
+        for (zbior->First(); !zbior->Eof(); zbior->Next()) {
+            QStringList kolumny;
+            for (const QString &pole : pola) {
+                TField *f = zbior->FieldByName(pole);
+                kolumny << (f->IsNull() ? QStringLiteral("NULL") : f->AsString());
+            }
+            wynik << kolumny.join(u'|');
+        }
+        if (zbior->BookmarkValid(pozycja))
+            zbior->GotoBookmark(pozycja);
+        wynik.sort();
+        return wynik;
+    }
+
+    // Serves the UI thread's queued work until `gotowe` (bounded, for the debounce threads).
+    static void Poczekaj(const std::function<bool()> &gotowe)
+    {
+        QElapsedTimer zegar;
+        zegar.start();
+        while (!gotowe() && zegar.elapsed() < 10000) {
+            TThread::CheckSynchronize();
+            Application->ProcessMessages();
+        }
+    }
+
+    void Wykonaj(const QString &sql) { Baza()->Execute(sql); }
+
+    // The first column of the first row; Null without rows.
+    Variant Wartosc(const QString &sql)
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SetParamCheck(false);
+        q.SQL()->SetText(sql);
+        q.Open();
+        return q.IsEmpty() ? Null() : q.Fields()->Fields(0)->Value();
+    }
+
+    std::unique_ptr<rtl::VirtualTime> czas;
+    host::THostMainForm *glowne = nullptr;
+    std::vector<KomunikatHosta> komunikaty;
+};
+
+} // namespace km::test

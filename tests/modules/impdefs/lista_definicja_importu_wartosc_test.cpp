@@ -1,0 +1,247 @@
+// One driver's import definitions in a host window, on the demo drivers: the rows, deleting a
+// definition (with the question when other drivers hold values, refused when that cannot be
+// known), saving through the package, the edit button, change notices, and two hosts on one
+// database.
+#include "tests/modules/impdefs/okno_kierowcy_fixture.h"
+
+
+#include "framework/szybka_edycja.h"
+#include "host/db/hostdb.h"
+#include "platform/ado/faults.h"
+#include "platform/ostoja/kontekst.h"
+#include "platform/ostoja/sysdefinicjaimportu.h"
+#include "platform/ostoja/sysfirma.h"
+#include "platform/ostoja/syskierowca.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vdx/vdxadodataset.h"
+#include "platform/vdx/vdxdbgrid.h"
+
+namespace {
+
+struct LicznikZmian : IClassViewer
+{
+    void Zmiana() override { ++zmiany; }
+    void Odswiez() override {}
+    HWND Get_Handle() override { return nullptr; }
+    bool CzyAktywny() override { return true; }
+    int zmiany = 0;
+};
+
+using ListaKierowcy = km::test::OknoKierowcy;
+
+TEST_F(ListaKierowcy, ShowsTheDriversValuesWithTheirDefinitions)
+{
+    // A value whose definition is not made yet shows no name.
+    Otworz(1);
+    EXPECT_EQ(okno->Caption(), "Definicje importu");
+    EXPECT_EQ(okno->Kierowca()->Get_nazwisko(), "Nowak");
+    auto *bezDefinicji = new TSysDefinicjaImportuWartosc(
+        okno->Kierowca()->Get_SysListaDefinicjaImportuWartosc()->Get_RozKontekst(), 0, false);
+    bezDefinicji->Set_wartosc(QStringLiteral("X-1"));
+    okno->Kierowca()->Get_SysListaDefinicjaImportuWartosc()->PushBack(bezDefinicji, false, false,
+                                                                     true);
+    Poczekaj([&] { return lista->RecordCount() == 4; });
+    EXPECT_EQ(ImpdefsFixture::Wiersze(lista, { "nazwa", "wartosc", "id_di", "id_k", "id_f" }),
+              (QStringList { "Karta paliwowa DKV|7034 5612 0098 1234|1|1|1",
+                             "Kod w systemie kadrowym|KAD-0117|4|1|1",
+                             "Numer karty kierowcy|PL0000012345678|3|1|1", "|X-1|0|1|1" }));
+    const QStringList tytuly = { siatka->Columns()->Items(0)->Title()->Caption(),
+                                 siatka->Columns()->Items(1)->Title()->Caption() };
+    EXPECT_EQ(tytuly, (QStringList { "Definicja importu", "Wartość" }));
+}
+
+TEST_F(ListaKierowcy, DeletingAskedOnlyWhenOtherDriversHoldValues)
+{
+    // "Identyfikator..." is held by driver 1 alone; DKV also by driver 2.
+    Wykonaj(QStringLiteral("insert into definicja_import_wartosc (id_di, id_k, wartosc)"
+                           " values (5, 1, 'ŁCR-7')"));
+    const struct
+    {
+        const char *nazwa;
+        int odpowiedz; // 0: no question expected
+        bool usunieta;
+    } przypadki[] = {
+        { "Identyfikator w Łódzkim Centrum Rozliczeń", 0, true },
+        { "Karta paliwowa DKV", IDNO, false },
+        { "Karta paliwowa DKV", IDYES, true },
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        Otworz(1);
+        QStringList pytania;
+        km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+            pytania << w.Text;
+            w.Close(p.odpowiedz);
+        });
+        TSysDefinicjaImportuWartosc *wartosc = WartoscDefinicji(QString::fromUtf8(p.nazwa));
+        TSysDefinicjaImportu *definicja = wartosc->Get_SysDefinicjaImportu();
+        Zaznacz({ QString::fromUtf8(p.nazwa) });
+        ramka->usun->Click();
+        EXPECT_EQ(pytania.size(), p.odpowiedz ? 1 : 0);
+        if (!pytania.isEmpty())
+            EXPECT_TRUE(pytania[0].startsWith("Istnieją kierowcy z przypisanymi wartościami"));
+        EXPECT_EQ(wartosc->Get_do_usuniecia(), p.usunieta);
+        EXPECT_EQ(definicja->Get_do_usuniecia(), p.usunieta);
+        EXPECT_EQ(wartosc->Get_SysDefinicjaImportu() == nullptr, p.usunieta);
+        vcl::Free(okno);
+        okno = nullptr;
+    }
+}
+
+TEST_F(ListaKierowcy, DeletionIsSavedForEveryDriverAndTheListIsReadAgain)
+{
+    Otworz(1);
+    km::test::ModalResponder tak("TMessageForm", [](vcl::modal::Window &w) { w.Close(IDYES); });
+    // Of several selected rows only the first goes.
+    Zaznacz({ "Karta paliwowa DKV", "Numer karty kierowcy" });
+    ramka->pusun->Click();
+    TSysDefinicjaImportuWartosc *numer = WartoscDefinicji("Numer karty kierowcy");
+    EXPECT_FALSE(numer->Get_do_usuniecia());
+    const TGUID przedZapisem = numer->Get_guid();
+    // Nothing reaches the database before the save.
+    EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 1"), 1);
+
+    okno->ZapiszZmiany();
+    EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 1"), 0);
+    EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc where id_di = 1"), 0);
+    EXPECT_EQ(WartosciWBazie(2), (QStringList { "Karta paliwowa Shell|7002 8811 4410 0021",
+                                                "Numer karty kierowcy|PL0000098765432" }));
+    // The list shows the values as read again, in objects of their own.
+    EXPECT_EQ((*ramka->Get_RozListaObiekt())[przedZapisem], nullptr);
+    Poczekaj([&] { return lista->RecordCount() == 2; });
+    EXPECT_EQ(Wiersze(), (QStringList { "Kod w systemie kadrowym|KAD-0117",
+                                        "Numer karty kierowcy|PL0000012345678" }));
+}
+
+TEST_F(ListaKierowcy, NothingIsDeletedWhenTheOtherValuesCannotBeCounted)
+{
+    Otworz(1);
+    QStringList komunikaty;
+    km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    TSysDefinicjaImportuWartosc *dkv = WartoscDefinicji("Karta paliwowa DKV");
+    Zaznacz({ "Karta paliwowa DKV" });
+    ado::faults::failNext(hostdb::FilesIn(host.Path()).main, 1, 1205, QStringLiteral("40001"),
+                          QStringLiteral("deadlock victim"));
+    ramka->usun->Click();
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_TRUE(komunikaty[0].startsWith("Nie można sprawdzić")) << komunikaty[0].toStdString();
+    EXPECT_FALSE(dkv->Get_do_usuniecia());
+    EXPECT_FALSE(dkv->Get_SysDefinicjaImportu()->Get_do_usuniecia());
+}
+
+TEST_F(ListaKierowcy, EditFocusesTheValueColumnAndEditsInTheGrid)
+{
+    Otworz(1);
+    // The value column moved to the front is still the one edited.
+    siatka->Columns()->Items(1)->SetIndex(0);
+    siatka->SetFocusedColumn(1);
+    Zaznacz({ "Numer karty kierowcy" });
+    ramka->edycja->Click();
+    EXPECT_EQ(siatka->FocusedColumn(), 0);
+    ASSERT_NE(ramka->SzybkaEdycja(), nullptr);
+    EXPECT_TRUE(ramka->SzybkaEdycja()->CzyAktywna());
+    ramka->SzybkaEdycja()->Zakoncz(false);
+}
+
+TEST_F(ListaKierowcy, EditOnAnEmptyListEndsWithoutCallingItselfAgain)
+{
+    Wykonaj(QStringLiteral("insert into kierowca (id_k, id_f, nazwisko, imie)"
+                           " values (9, 1, 'Zieliński', 'Marek')"));
+    Otworz(9);
+    EXPECT_TRUE(lista->IsEmpty());
+    int okna = 0;
+    km::test::ModalResponder edycja("*", [&](vcl::modal::Window &w) {
+        ++okna;
+        w.Close(mrCancel);
+    });
+    ramka->edycja->Click();
+    EXPECT_LE(okna, 1);
+}
+
+// The frame whose own change notices are counted.
+class RamkaLiczaca : public Tlista_definicja_importu_wartosc_frame
+{
+public:
+    using Tlista_definicja_importu_wartosc_frame::Tlista_definicja_importu_wartosc_frame;
+    void Zmiana() override
+    {
+        ++zmiany;
+        Tlista_definicja_importu_wartosc_frame::Zmiana();
+    }
+    int zmiany = 0;
+};
+
+TEST_F(ListaKierowcy, UnsavedChangesAreToldToTheCallersViewerAndDoNotRefreshForEver)
+{
+    TSysFirma firma(1, nullptr, true, false);
+    TSysKierowca *kierowca = firma.Get_SysListaKierowca()->Get_SysKierowca(1, { zroLista, zroBaza },
+                                                                          false);
+    ASSERT_NE(kierowca, nullptr);
+    TSysListaDefinicjaImportuWartosc *wartosci = kierowca->Get_SysListaDefinicjaImportuWartosc();
+    LicznikZmian widok;
+    for (IClassViewer *v : { static_cast<IClassViewer *>(&widok), static_cast<IClassViewer *>(nullptr) }) {
+        KontekstVCL kontekst(kierowcy);
+        kontekst.Viewer = v;
+        kontekst.fl = 1;
+        kontekst.ZapisDoBazy = 0;
+        kontekst.ObiektWywolujacego = 1;
+        kontekst.RozKontekst = wartosci->Get_RozKontekst();
+        auto *r = vcl::Create<RamkaLiczaca>(&kontekst);
+        wartosci->Get(0)->Set_wartosc(QStringLiteral("zmieniona"));
+        const int przed = r->zmiany;
+        widok.zmiany = 0;
+        r->Odswiez();
+        if (v) {
+            EXPECT_EQ(widok.zmiany, 1);
+        } else {
+            // Its own viewer would only start the next refresh, and so on while unsaved.
+            EXPECT_EQ(r->zmiany, przed);
+        }
+        wartosci->Get(0)->ZerujZmiane();
+        vcl::Free(r);
+    }
+}
+
+TEST_F(ListaKierowcy, AValueDeletedByAnotherHostIsNotSavedAndTheUserIsTold)
+{
+    Otworz(1);
+    // This host changes two values and renames the DKV definition.
+    TSysDefinicjaImportuWartosc *dkv = WartoscDefinicji("Karta paliwowa DKV");
+    dkv->Set_wartosc(QStringLiteral("7034 0000 0000 0001"));
+    dkv->Get_SysDefinicjaImportu()->Set_nazwa(QStringLiteral("Karta DKV"));
+    WartoscDefinicji("Kod w systemie kadrowym")->Set_wartosc(QStringLiteral("KAD-0999"));
+
+    // Another host, with a connection of its own, deletes the DKV definition meanwhile.
+    {
+        TSysFirma inna(1, nullptr, true, false);
+        TSysDefinicjaImportu definicja(inna.Get_Kontekst(), 1, true);
+        ASSERT_EQ(definicja.Get_nazwa(), "Karta paliwowa DKV");
+        definicja.Set_do_usuniecia(QString(), false);
+        ASSERT_TRUE(definicja.Zapisz());
+    }
+
+    QString blad;
+    try {
+        okno->ZapiszZmiany();
+    } catch (const vcl::Exception &e) {
+        blad = e.Message;
+    }
+    EXPECT_TRUE(blad.contains("Rekord został usunięty przez innego użytkownika.")) << blad.toStdString();
+    EXPECT_TRUE(blad.contains("Karta DKV")) << blad.toStdString();
+    // Nothing of the deleted definition came back; the other change is stored.
+    EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 1 or nazwa = 'Karta DKV'"),
+              0);
+    EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc where id_di = 1"), 0);
+    EXPECT_EQ(WartosciWBazie(1), (QStringList { "Kod w systemie kadrowym|KAD-0999",
+                                                "Numer karty kierowcy|PL0000012345678" }));
+    Poczekaj([&] { return lista->RecordCount() == 2; });
+    EXPECT_EQ(Wiersze(), (QStringList { "Kod w systemie kadrowym|KAD-0999",
+                                        "Numer karty kierowcy|PL0000012345678" }));
+    EXPECT_FALSE(ramka->Get_RozListaObiekt()->CzyJestZmianaNaLiscie());
+}
+
+} // namespace
