@@ -53,11 +53,12 @@ Tlista_definicja_importu_wartosc_frame::Tlista_definicja_importu_wartosc_frame(K
     TDBGridColumns *kolumny = ListaGrid->Columns();
     TColumn *nazwa = kolumny->Add();
     nazwa->SetFieldName(QStringLiteral("nazwa"));
+    nazwa->SetWidth(250); // the name's 50 characters
     nazwa->Title()->SetCaption(TSysDefinicjaImportuWartosc::Get_NazwaProperta(W::definicja));
     TColumn *wartosc = kolumny->Add();
     wartosc->SetFieldName(QStringLiteral("wartosc"));
     wartosc->Title()->SetCaption(TSysDefinicjaImportuWartosc::Get_NazwaProperta(W::wartosc));
-    wartosc->SetWidth(64);
+    wartosc->SetWidth(150);
 
     if (ctx && ctx->ObiektWywolujacego == 1) {
         TFieldDefs *pola = Lista->FieldDefs();
@@ -140,6 +141,9 @@ void Tlista_definicja_importu_wartosc_frame::OnFillDataset()
     try {
         for (TRozObiekt *o : *Get_RozListaObiekt()) {
             auto *w = static_cast<TSysDefinicjaImportuWartosc *>(o);
+            // A deleted row goes when the list is saved; until then it is not shown.
+            if (w->Get_do_usuniecia())
+                continue;
             TRozKontekst *kontekst = w->Get_RozKontekst();
             TRozObiekt *kierowca = kontekst ? kontekst->Get_Wlasciciel() : nullptr;
             TSysFirma *firma = kontekst ? kontekst->Get_SysFirma() : nullptr;
