@@ -1,5 +1,7 @@
 #include "host/startkm/main_form.h"
 
+#include "host/startkm/kierowca_form.h"
+
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
@@ -333,6 +335,8 @@ void THostMainForm::BuildMenu()
             [this, library = module.library](TObject *) { OpenModule(library); });
         item->SetEnabled(QFileInfo::exists(win::HostLibraryPath(module.library)));
     }
+    addItem(modules, QStringLiteral("Kierowcy"), [this](TObject *) { OpenDrivers(); })
+        ->SetName(QStringLiteral("mKierowcy"));
 
     TMenuItem *tools = addItem(m_menu->Items(), QStringLiteral("&Narzędzia"), {});
     tools->SetName(QStringLiteral("mNarzedzia"));
@@ -557,6 +561,16 @@ void THostMainForm::ShowUpgradeResult(int result, const QString &message, const 
 
     window->ShowModal();
     vcl::Free(window);
+}
+
+TForm *THostMainForm::OpenDrivers()
+{
+    auto *window = vcl::Create<TKierowcaForm>(Application);
+    window->Show();
+    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+        m_windows.emplace_back(window);
+    UpdateWindowMenu();
+    return window;
 }
 
 bool THostMainForm::OpenModule(const QString &library)

@@ -52,6 +52,9 @@ public:
     // user's rights and calls its _Execute and _SetDllInstance. False (after telling the user)
     // when the library is missing or the user has no right to it.
     bool OpenModule(const QString &library);
+    // Opens the window of the company's drivers ("Moduły" / "Kierowcy"), where the import
+    // definitions of the chosen driver are embedded from their module.
+    TForm *OpenDrivers();
 
     // Loads the report engine and the report queue when the host folder has them and lets the
     // queue put its panel on this window (repqueue's _Execute). False, after telling the user,

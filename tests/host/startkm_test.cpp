@@ -86,10 +86,12 @@ TEST_F(MainFormTest, HoldsTheImageListsTheWindowsLookUpByName)
     }
     EXPECT_EQ(form->FormStyle(), fsMDIForm);
     EXPECT_TRUE(form->StatusLine()->SimpleText().contains("Administrator Systemu (admin)"));
-    // The modules are in the menu, enabled when their library is in the host folder.
+    // The modules are in the menu, enabled when their library is in the host folder, and the
+    // drivers' window after them.
     TMenuItem *modules = form->Menu()->Items()->Items(0);
-    ASSERT_EQ(modules->Count(), 2);
+    ASSERT_EQ(modules->Count(), 3);
     EXPECT_EQ(modules->Items(0)->Caption(), "Minimalne stawki wynagrodzenia");
+    EXPECT_EQ(modules->Items(2)->Name(), "mKierowcy");
 }
 
 TEST_F(MainFormTest, KeepsTrackOfTheWindowsTheSystemAnnounces)

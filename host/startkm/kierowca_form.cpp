@@ -1,0 +1,201 @@
+#include "host/startkm/kierowca_form.h"
+
+#include "host/core/libraries.h"
+#include "host/core/session.h"
+#include "platform/ado/adodb.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win/library.h"
+
+namespace host {
+
+namespace {
+
+const QString BibliotekaDefinicji = QStringLiteral("impdefs.dll");
+
+using PokazListeFn = TForm *(*)(TWinControl *, IClassViewer *, int, bool, int);
+using ZapiszFn = void (*)(TObject *);
+
+int FlagaUprawnien(const QString &biblioteka)
+{
+    TADOQuery q;
+    q.SetConnection(Session::Instance().Connection());
+    q.SQL()->SetText(
+        QStringLiteral("select fl from VUprawnienia where id_u = :u and nazwa_dll = :d"));
+    q.Parameters()->ParamByName(QStringLiteral("u"))->SetValue(Session::Instance().UserId());
+    q.Parameters()->ParamByName(QStringLiteral("d"))->SetValue(biblioteka);
+    q.Open();
+    return q.IsEmpty() ? -1 : q.FieldByName(QStringLiteral("fl"))->AsInteger();
+}
+
+} // namespace
+
+TKierowcaForm::TKierowcaForm(TComponent *owner) : TForm(owner)
+{
+    SetName(UniqueFormName(owner, QStringLiteral("kierowca_form")));
+    SetClientWidth(700);
+    SetClientHeight(460);
+
+    auto *gora = new TPanel(this);
+    gora->SetName(QStringLiteral("GoraP"));
+    gora->SetParent(this);
+    gora->SetAlign(alTop);
+    gora->SetHeight(36);
+    gora->SetBevelOuter(bvNone);
+    gora->SetCaption(QString());
+    auto *etykieta = new TLabel(this);
+    etykieta->SetParent(gora);
+    etykieta->SetBounds(8, 11, 60, 13);
+    etykieta->SetCaption(QStringLiteral("Kierowca:"));
+    KierowcaCB = new TComboBox(this);
+    KierowcaCB->SetName(QStringLiteral("KierowcaCB"));
+    KierowcaCB->SetParent(gora);
+    KierowcaCB->SetBounds(72, 7, 260, 21);
+    KierowcaCB->SetStyle(csDropDownList);
+    KierowcaCB->OnSelect = [this](TObject *) {
+        const int i = KierowcaCB->ItemIndex();
+        PokazKierowce(i < 0 ? 0 : int(reinterpret_cast<intptr_t>(KierowcaCB->Items()->Objects(i))));
+    };
+    ZapiszBTN = new TButton(this);
+    ZapiszBTN->SetName(QStringLiteral("ZapiszBTN"));
+    ZapiszBTN->SetParent(gora);
+    ZapiszBTN->SetBounds(344, 6, 90, 23);
+    ZapiszBTN->SetCaption(QStringLiteral("Zapisz"));
+    ZapiszBTN->SetEnabled(false);
+    ZapiszBTN->OnClick = [this](TObject *) { Zapisz(); };
+
+    DefinicjeP = new TPanel(this);
+    DefinicjeP->SetName(QStringLiteral("DefinicjeP"));
+    DefinicjeP->SetParent(this);
+    DefinicjeP->SetAlign(alClient);
+    DefinicjeP->SetBevelOuter(bvNone);
+    DefinicjeP->SetCaption(QString());
+    BrakL = new TLabel(this);
+    BrakL->SetName(QStringLiteral("BrakL"));
+    BrakL->SetParent(DefinicjeP);
+    BrakL->SetBounds(8, 8, 600, 13);
+    BrakL->SetCaption(QStringLiteral("Wybierz kierowcę."));
+
+    OnCloseQuery = [this](TObject *, bool &mozna) { mozna = MoznaOpuscic(); };
+    OnClose = [](TObject *, TCloseAction &akcja) { akcja = caFree; };
+
+    modul_ = LoadHostLibrary(BibliotekaDefinicji);
+    WczytajKierowcow();
+    UstawTytul();
+    SetFormStyle(fsMDIChild);
+}
+
+TKierowcaForm::~TKierowcaForm() = default;
+
+void TKierowcaForm::BeforeDestruction()
+{
+    ZwolnijListe();
+    if (modul_)
+        FreeHostLibrary(modul_);
+    modul_ = nullptr;
+    TForm::BeforeDestruction();
+}
+
+void TKierowcaForm::WczytajKierowcow()
+{
+    TADOQuery q;
+    q.SetConnection(Session::Instance().Connection());
+    q.SQL()->SetText(QStringLiteral("select id_k, nazwisko, imie from kierowca where id_f = :f"
+                                    " order by nazwisko, imie"));
+    q.Parameters()
+        ->ParamByName(QStringLiteral("f"))
+        ->SetValue(Session::Instance().Variable(QStringLiteral("aktywna_firma"),
+                                                QStringLiteral("ALL")));
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        KierowcaCB->Items()->AddObject(
+            q.FieldByName(QStringLiteral("nazwisko"))->AsString() + QLatin1Char(' ')
+                + q.FieldByName(QStringLiteral("imie"))->AsString(),
+            reinterpret_cast<void *>(intptr_t(q.FieldByName(QStringLiteral("id_k"))->AsInteger())));
+}
+
+void TKierowcaForm::UstawTytul()
+{
+    SetCaption(zmiany_ ? QStringLiteral("Kierowcy *") : QStringLiteral("Kierowcy"));
+}
+
+void TKierowcaForm::ZwolnijListe()
+{
+    TForm *lista = lista_;
+    lista_ = nullptr;
+    vcl::Free(lista);
+    zmiany_ = false;
+}
+
+void TKierowcaForm::PokazKierowce(int idK)
+{
+    if (idK == idK_ && lista_)
+        return;
+    if (!MoznaOpuscic()) {
+        // The combo goes back to the driver still shown.
+        for (int i = 0; i < KierowcaCB->Items()->Count(); ++i)
+            if (int(reinterpret_cast<intptr_t>(KierowcaCB->Items()->Objects(i))) == idK_)
+                KierowcaCB->SetItemIndex(i);
+        return;
+    }
+    ZwolnijListe();
+    idK_ = idK;
+    const auto pokaz = modul_ ? reinterpret_cast<PokazListeFn>(
+                                    GetProcAddress(modul_, "_ShowSysListaImpdefsWartosc"))
+                              : nullptr;
+    const int fl = FlagaUprawnien(BibliotekaDefinicji);
+    if (!pokaz || fl < 0) {
+        BrakL->SetCaption(!pokaz ? QStringLiteral("Brak modułu definicji importu.")
+                                 : QStringLiteral("Brak uprawnień do definicji importu."));
+        BrakL->Show();
+        UstawTytul();
+        return;
+    }
+    lista_ = pokaz(DefinicjeP, this, idK, false, fl);
+    BrakL->SetVisible(!lista_);
+    if (!lista_)
+        BrakL->SetCaption(QStringLiteral("Nie znaleziono kierowcy."));
+    ZapiszBTN->SetEnabled(false);
+    UstawTytul();
+}
+
+void TKierowcaForm::Zmiana()
+{
+    zmiany_ = true;
+    ZapiszBTN->SetEnabled(true);
+    UstawTytul();
+}
+
+bool TKierowcaForm::Zapisz()
+{
+    if (!lista_ || !modul_)
+        return true;
+    const auto zapisz
+        = reinterpret_cast<ZapiszFn>(GetProcAddress(modul_, "_ZapiszZmianyNaFormie"));
+    if (!zapisz)
+        return false;
+    try {
+        zapisz(lista_);
+    } catch (const vcl::Exception &e) {
+        Application->MessageBox(e.Message, Caption(), MB_ICONEXCLAMATION);
+        return false;
+    }
+    zmiany_ = false;
+    ZapiszBTN->SetEnabled(false);
+    UstawTytul();
+    return true;
+}
+
+bool TKierowcaForm::MoznaOpuscic()
+{
+    if (!zmiany_ || !lista_)
+        return true;
+    switch (Application->MessageBox(QStringLiteral("Zapisać zmiany definicji importu kierowcy?"),
+                                    Caption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return Zapisz();
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+} // namespace host
