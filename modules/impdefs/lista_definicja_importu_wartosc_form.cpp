@@ -125,6 +125,9 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
     if (!firma_ || !kierowca_)
         return; // nothing of a driver to save
     QStringList bledy;
+    // Named as the user knows them, before the lists take in what others changed.
+    TSysListaDefinicjaImportuWartosc *wartosci = kierowca_->Get_SysListaDefinicjaImportuWartosc();
+    const Opisy opisyWartosci = OpisyZmienionych(wartosci);
 
     // The company's list takes in what others changed meanwhile and keeps its own changes.
     TSysListaDefinicjaImportu *definicje = firma_->Get_SysListaDefinicjaImportu();
@@ -139,8 +142,6 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
     // The values first, each in one transaction with its new or renamed definition: a value
     // moved away from a definition marked for deletion is stored under its new one before that
     // deletion takes every value still left with the old one.
-    TSysListaDefinicjaImportuWartosc *wartosci = kierowca_->Get_SysListaDefinicjaImportuWartosc();
-    const Opisy opisyWartosci = OpisyZmienionych(wartosci);
     const Opisy opisyDefinicji = OpisyZmienionych(definicje);
     const std::vector<TRozObiekt *> nieudane = ZapiszListe(wartosci, opisyWartosci, bledy);
     UsunZniknione(definicje, ZapiszListe(definicje, opisyDefinicji, bledy));

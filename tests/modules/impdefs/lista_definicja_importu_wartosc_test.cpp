@@ -209,10 +209,12 @@ TEST_F(ListaKierowcy, UnsavedChangesAreToldToTheCallersViewerAndDoNotRefreshForE
 TEST_F(ListaKierowcy, AValueDeletedByAnotherHostIsNotSavedAndTheUserIsTold)
 {
     Otworz(1);
-    // This host changes two values and renames the DKV definition.
+    // This host changes two values and renames a definition.
     TSysDefinicjaImportuWartosc *dkv = WartoscDefinicji("Karta paliwowa DKV");
     dkv->Set_wartosc(QStringLiteral("7034 0000 0000 0001"));
-    dkv->Get_SysDefinicjaImportu()->Set_nazwa(QStringLiteral("Karta DKV"));
+    WartoscDefinicji("Numer karty kierowcy")
+        ->Get_SysDefinicjaImportu()
+        ->Set_nazwa(QStringLiteral("Karta kierowcy"));
     WartoscDefinicji("Kod w systemie kadrowym")->Set_wartosc(QStringLiteral("KAD-0999"));
 
     // Another host, with a connection of its own, deletes the DKV definition meanwhile.
@@ -230,17 +232,16 @@ TEST_F(ListaKierowcy, AValueDeletedByAnotherHostIsNotSavedAndTheUserIsTold)
     } catch (const vcl::Exception &e) {
         blad = e.Message;
     }
-    EXPECT_TRUE(blad.contains("Rekord został usunięty przez innego użytkownika.")) << blad.toStdString();
-    EXPECT_TRUE(blad.contains("Karta DKV")) << blad.toStdString();
-    // Nothing of the deleted definition came back; the other change is stored.
-    EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 1 or nazwa = 'Karta DKV'"),
-              0);
+    EXPECT_EQ(blad, "Nie zapisano wszystkich zmian definicji importu:\nKarta paliwowa DKV: 7034 "
+                    "0000 0000 0001 – Rekord został usunięty przez innego użytkownika.");
+    // Nothing of the deleted definition came back; the other changes are stored.
+    EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 1"), 0);
     EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc where id_di = 1"), 0);
-    EXPECT_EQ(WartosciWBazie(1), (QStringList { "Kod w systemie kadrowym|KAD-0999",
-                                                "Numer karty kierowcy|PL0000012345678" }));
+    EXPECT_EQ(WartosciWBazie(1), (QStringList { "Karta kierowcy|PL0000012345678",
+                                                "Kod w systemie kadrowym|KAD-0999" }));
     Poczekaj([&] { return lista->RecordCount() == 2; });
-    EXPECT_EQ(Wiersze(), (QStringList { "Kod w systemie kadrowym|KAD-0999",
-                                        "Numer karty kierowcy|PL0000012345678" }));
+    EXPECT_EQ(Wiersze(), (QStringList { "Karta kierowcy|PL0000012345678",
+                                        "Kod w systemie kadrowym|KAD-0999" }));
     EXPECT_FALSE(ramka->Get_RozListaObiekt()->CzyJestZmianaNaLiscie());
 }
 
