@@ -14,6 +14,12 @@ TOdswiezThread::TOdswiezThread(IClassViewer *viewer, int kroki)
     FreeOnTerminate = false;
 }
 
+TOdswiezThread::~TOdswiezThread()
+{
+    Terminate();
+    WaitFor();
+}
+
 bool TOdswiezThread::Restart()
 {
     std::lock_guard lock(mutex_);

@@ -14,6 +14,9 @@ class TOdswiezThread : public TThread
 public:
     // Created suspended, not freed on termination: its owner deletes it.
     TOdswiezThread(IClassViewer *viewer, int kroki);
+    // Ends and waits for the worker while this object is still whole: the worker still runs
+    // the base's steps after its counting (DoTerminate) when the owner deletes it.
+    ~TOdswiezThread() override;
 
     // UI thread: counts again from 0. False once the worker has taken its last look at the
     // counter; the caller then starts a new thread, so the notice still gets its refresh.
