@@ -1,5 +1,7 @@
 #include "framework/lista_core_vcl_form.h"
 
+#include "framework/ramka_lista_core_vcl.h"
+
 #include "funkcje/translation.h"
 #include "ramka/ramka_lista_vt.h"
 
@@ -87,6 +89,8 @@ void Tlista_core_VCL_form::FormCloseQuery(TObject *, bool &CanClose)
 {
     if (Ramka)
         Ramka->MozeZamknac(CanClose);
+    if (auto *ramka = qobject_cast<Tramka_lista_core_VCL *>(Ramka); ramka && CanClose)
+        CanClose = ramka->MoznaZamknacOknaEdycji();
 }
 
 void Tlista_core_VCL_form::FormClose(TObject *, TCloseAction &Action)

@@ -4,6 +4,7 @@
 #include "framework/ramka_lista_core_vcl.h"
 
 #include "framework/odswiezthread.h"
+#include "framework/pustak_child_unit.h"
 #include "framework/szablon_edycja_base.h"
 #include "framework/szablon_edycja_unit.h"
 #include "framework/szybka_edycja.h"
@@ -173,6 +174,10 @@ void Tramka_lista_core_VCL::sprzatnij()
     if (sprzatniete_)
         return;
     sprzatniete_ = true;
+    // The edit windows this list opened in host windows edit its objects and call back into it:
+    // they go first (closing the list asked them already).
+    for (TForm *okno : OknaEdycji())
+        vcl::Free(okno);
     // A refresh the thread has queued may still run here, with the list and binder in place.
     StopOdswiezThread(&watekOdswiezania_);
     zwolnijListe();
@@ -188,10 +193,41 @@ void Tramka_lista_core_VCL::sprzatnij()
     ZaznaczPoOdswiezeniu.clear();
 }
 
+std::vector<TForm *> Tramka_lista_core_VCL::OknaEdycji() const
+{
+    std::vector<TForm *> okna;
+    if (!Application)
+        return okna;
+    for (int i = 0; i < Application->ComponentCount(); ++i) {
+        auto *okno = qobject_cast<TForm *>(Application->Components(i));
+        auto *edycja = qobject_cast<Tszablon_edycja_form *>(ZnajdzForme(okno));
+        if (edycja && edycja->RamkaListy == this)
+            okna.push_back(okno);
+    }
+    return okna;
+}
+
+bool Tramka_lista_core_VCL::MoznaZamknacOknaEdycji()
+{
+    for (TForm *okno : OknaEdycji()) {
+        if (!okno->CloseQuery()) {
+            okno->Show();
+            return false;
+        }
+    }
+    return true;
+}
+
 void Tramka_lista_core_VCL::zwolnijListe()
 {
     if (!lista_)
         return;
+    // Its owner destroyed it (an edited copy replaced or released): nothing left to leave.
+    if (listaZyje_.expired()) {
+        lista_ = nullptr;
+        listaWlasna_ = false;
+        return;
+    }
     WyrejestrujWidokObiektow();
     lista_->UsunView(&widok_);
     if (listaWlasna_)
@@ -263,10 +299,14 @@ bool Tramka_lista_core_VCL::Set_RozListaObiekt(TRozListaObiekt *lista)
 {
     bool zmiana = false;
     Chronione("Set_RozListaObiekt", [&] {
+        // A list destroyed by its owner is forgotten first: a new one may take its address.
+        if (lista_ && listaZyje_.expired())
+            zwolnijListe();
         if (lista != lista_) {
             // The frame stops watching what it no longer shows; a list it made goes with it.
             zwolnijListe();
             lista_ = lista;
+            listaZyje_ = lista ? lista->Lifetime() : std::weak_ptr<const void>();
             zmiana = true;
             if (lista) {
                 TRozKontekst *kontekst = lista->Get_RozKontekst();

@@ -64,7 +64,8 @@ public:
     // Binds a list: the frame leaves the list it showed (and deletes it when it made it) and
     // becomes a viewer of the new list and its objects.
     bool Set_RozListaObiekt(TRozListaObiekt *lista);
-    TRozListaObiekt *Get_RozListaObiekt() const { return lista_; }
+    // Null once the bound list was destroyed by its owner.
+    TRozListaObiekt *Get_RozListaObiekt() const { return listaZyje_.expired() ? nullptr : lista_; }
     bool CzyListaWlasna() const { return listaWlasna_; }
 
     // ---- objects of rows ----
@@ -213,6 +214,11 @@ public:
     virtual int Odswiez();
     // Commits a running in-grid edit first; false while it stays open.
     virtual bool MoznaZamknac();
+    // The host windows holding edit windows this list opened: they edit its objects and call
+    // back into it, so they cannot outlive it.
+    std::vector<TForm *> OknaEdycji() const;
+    // Asks each of them as its own close would; false when one refuses (it is brought forward).
+    bool MoznaZamknacOknaEdycji();
     virtual HWND Get_Handle();
     virtual void Zwolnij();
 
@@ -301,6 +307,7 @@ private:
     TMenuItem *multiakcjeMI_ = nullptr;
     bool listaWlasna_ = false;
     TRozListaObiekt *lista_ = nullptr;
+    std::weak_ptr<const void> listaZyje_;
     KontekstVCL kontekst_;
     bool szybkieDodawanie_ = false;
     bool szybkaEdycja_ = true;

@@ -77,8 +77,7 @@ Tedycja_stawka_minimalna_form::Tedycja_stawka_minimalna_form(
 
 Tedycja_stawka_minimalna_form::~Tedycja_stawka_minimalna_form()
 {
-    vcl::Free(ListaWartosci);
-    ListaWartosci = nullptr;
+    vcl::Free(ListaWartosci.data());
 }
 
 void Tedycja_stawka_minimalna_form::PoKonstrukcji()

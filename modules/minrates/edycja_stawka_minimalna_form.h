@@ -4,6 +4,8 @@
 
 #include "framework/szablon_edycja_core_VCL_unit.h"
 
+#include <QPointer>
+
 class TGroupBox;
 class TLabel;
 class TPanel;
@@ -36,8 +38,9 @@ public:
     TLabel *walutaL;
     TPanel *st_min_wartP;
     TWebBrowser *panstwoWB;
-    // The rate's value rows, shown in st_min_wartP.
-    Tlista_stawka_minimalna_wartosc_frame *ListaWartosci = nullptr;
+    // The rate's value rows, shown in st_min_wartP. Owned by the window, so vcl::Free of the
+    // window may have freed it before the destructor runs.
+    QPointer<Tlista_stawka_minimalna_wartosc_frame> ListaWartosci;
 
 protected:
     void PoKonstrukcji() override;

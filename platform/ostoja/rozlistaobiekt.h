@@ -31,6 +31,9 @@ public:
     TRozListaObiekt &operator=(const TRozListaObiekt &) = delete;
 
     TRozKontekst *Get_RozKontekst() const { return m_kontekst; }
+    // Expires when the list is destroyed: a view that borrows the list can tell whether it may
+    // still touch it (the list of an edited copy goes with the copy).
+    std::weak_ptr<const void> Lifetime() const { return m_lifetime; }
 
     // ---- elements ----
     int Size() const { return int(m_elementy.size()); }
@@ -107,4 +110,5 @@ private:
     TRozKontekst *m_kontekst;
     std::vector<TRozObiekt *> m_elementy;
     std::vector<IClassViewer *> m_viewers;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };

@@ -7,6 +7,7 @@
 #include "platform/ostoja/rozstawkaminimalna.h"
 #include "platform/ostoja/rozstawkaminimalnawartosc.h"
 #include "platform/ostoja/sysfirma.h"
+#include "platform/ostoja/syspanstwo.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
@@ -15,6 +16,7 @@
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxcontrols.h"
 #include "platform/vdx/vdxdbgrid.h"
+#include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxedits.h"
 
 #include <functional>
@@ -271,6 +273,73 @@ TEST_F(EdycjaStawki, AValueRowEditedInItsWindowReachesTheRateWhenTheRateIsCommit
     q.SQL()->SetText("select kwota from RozStawkaMinimalnaWartosc where id_sm = 7 and wartosc = 3");
     q.Open();
     EXPECT_EQ(q.Fields()->Fields(0)->AsFloat(), 13.55);
+}
+
+// Undoing and leaving with "Nie" put the stored rate back into the window: the edited copy and
+// its rows are replaced while the value-row list shows them, and the window then closes.
+TEST_F(EdycjaStawki, RevertingPutsTheStoredRateAndItsRowsBack)
+{
+    TRozStawkaMinimalna *stawka = Stawka(5); // France, one row
+    int pytania = 0;
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        ++pytania;
+        const bool okAnuluj = w.Form->FindComponent(QStringLiteral("Cancel"))
+            && !w.Form->FindComponent(QStringLiteral("No"));
+        w.Close(okAnuluj ? IDOK : IDNO);
+    });
+    int etap = 0;
+    int wierszePoCofnieciu = -1;
+    const auto naSkalePrzewozu = [&](TForm *okno, int krok, int nastepny) {
+        if (!Pozycje(okno, "rodzajCB").contains("Przewóz rzeczy, kategoria 1"))
+            return krok >= 300;
+        Wybierz(okno, "rodzajCB", "Przewóz rzeczy, kategoria 1");
+        etap = nastepny;
+        return false;
+    };
+    Edytuj(stawka, true, [&](TForm *okno, int krok) {
+        auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
+        auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
+        const bool kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Visible();
+        switch (etap) {
+        case 0:
+            Wybierz(okno, "panstwoCB", "Austria");
+            etap = 1;
+            return false;
+        case 1:
+            return naSkalePrzewozu(okno, krok, 2);
+        case 2:
+            if (kwota || !zbior->Active() || Wiersze(zbior, { "opis" }).size() != 4)
+                return krok >= 300;
+            Komponent<TToolButton>(okno, "OdswiezTB")->Click(); // undo all, as F5
+            etap = 3;
+            return false;
+        case 3:
+            if (!kwota || Zmienione(okno))
+                return krok >= 300;
+            EXPECT_EQ(Komponent<TComboBox>(okno, "panstwoCB")->Text(), "Francja");
+            EXPECT_EQ(Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Text(), "12,1000");
+            Wybierz(okno, "panstwoCB", "Austria");
+            etap = 4;
+            return false;
+        case 4:
+            return naSkalePrzewozu(okno, krok, 5);
+        case 5:
+            // The list shows the rows of the copy that replaced the one it showed before.
+            if (!zbior->Active() || Wiersze(zbior, { "opis" }).size() != 4 || !Zmienione(okno))
+                return krok >= 300;
+            wierszePoCofnieciu = 4;
+            etap = 6;
+            return true; // leaving asks, "Nie" drops the changes
+        default:
+            return true;
+        }
+    });
+    EXPECT_EQ(etap, 6);
+    EXPECT_EQ(wierszePoCofnieciu, 4);
+    EXPECT_EQ(pytania, 2);
+    EXPECT_EQ(stawka->Get_SysPanstwo()->Get_nazwa(), "Francja");
+    EXPECT_EQ(stawka->IleWierszy(), 1);
+    EXPECT_FALSE(stawka->Get_zmiana());
 }
 
 TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)

@@ -22,6 +22,8 @@ namespace {
 
 using ExecuteFn = void (*)(TComponent *, int);
 
+TComponent *Znajdz(TComponent *korzen, const QString &nazwa);
+
 class ListaStawek : public km::test::ModulFixture
 {
 protected:
@@ -60,6 +62,24 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no row of rate " << id;
+    }
+
+    // The edit window of a row, opened in the host, with its amount changed and its refresh
+    // run; null when it did not open.
+    TForm *ZmienionaEdycja(TVDXFloatEdit *&kwota, const QString &nowa)
+    {
+        auto *edycja
+            = qobject_cast<TForm *>(Znajdz(Application, "edycja_stawka_minimalna_form"));
+        if (!edycja)
+            return nullptr;
+        kwota = Komponent<TVDXFloatEdit>(edycja, "kwotaFE");
+        kwota->SetText(nowa);
+        auto *zapisz = Komponent<TButton>(edycja, "zapisz");
+        QElapsedTimer zegar;
+        zegar.start();
+        while (!zapisz->Enabled() && zegar.elapsed() < 10000)
+            TThread::CheckSynchronize();
+        return zapisz->Enabled() ? edycja : nullptr;
     }
 
     TForm *okno = nullptr;
@@ -267,6 +287,72 @@ TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
     EXPECT_EQ(q.Fields()->Fields(1)->AsFloat(), 12.75);
     EXPECT_TRUE(Wiersze(lista, { "id", "kwota" }).contains("5|12,75"));
     Zamknij(kontener);
+}
+
+// Esc with unsaved changes, "Nie": the changes go, the window closes and the host goes on.
+TEST_F(ListaStawek, EscapeAndNoDropTheChangesAndCloseTheEditWindow)
+{
+    Otworz();
+    Zaznacz(5);
+    Komponent<TToolButton>(ramka, "edycja")->Click();
+    Application->ProcessMessages();
+    TVDXFloatEdit *kwota = nullptr;
+    QPointer<TForm> edycja = ZmienionaEdycja(kwota, "12,75");
+    ASSERT_NE(edycja, nullptr);
+    int pytania = 0;
+    km::test::ModalResponder nie("TMessageForm", [&](vcl::modal::Window &w) {
+        ++pytania;
+        w.Close(IDNO);
+    });
+    uint16_t esc = 0x1B;
+    edycja->OnKeyDown(edycja, esc, TShiftState());
+    for (int i = 0; i < 5; ++i)
+        Application->ProcessMessages();
+    EXPECT_TRUE(edycja.isNull());
+    EXPECT_GE(pytania, 1);
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select kwota from RozStawkaMinimalna where id_sm = 5");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsFloat(), 12.1);
+    // The list still opens the row.
+    Zaznacz(5);
+    Komponent<TToolButton>(ramka, "edycja")->Click();
+    Application->ProcessMessages();
+    auto *znowu = qobject_cast<TForm *>(Znajdz(Application, "edycja_stawka_minimalna_form"));
+    ASSERT_NE(znowu, nullptr);
+    EXPECT_EQ(Komponent<TVDXFloatEdit>(znowu, "kwotaFE")->Text(), "12,1000");
+    Zamknij(qobject_cast<TForm *>(znowu->Parent()));
+}
+
+// The list's edit windows live on the list's objects: closing the list asks them first, and
+// those that agree go with it (here after another host deleted the rate; "Nie" drops the
+// changes), so ending the host later finds nothing left over.
+TEST_F(ListaStawek, ClosingTheListClosesTheEditWindowsItOpened)
+{
+    Otworz();
+    Zaznacz(5);
+    Komponent<TToolButton>(ramka, "edycja")->Click();
+    Application->ProcessMessages();
+    TVDXFloatEdit *kwota = nullptr;
+    QPointer<TForm> edycja = ZmienionaEdycja(kwota, "12,75");
+    ASSERT_NE(edycja, nullptr);
+    QPointer<TForm> kontener = qobject_cast<TForm *>(edycja->Parent());
+    Wykonaj("delete from RozStawkaMinimalnaWartosc where id_sm = 5");
+    Wykonaj("delete from RozStawkaMinimalna where id_sm = 5");
+    int pytania = 0;
+    km::test::ModalResponder nie("TMessageForm", [&](vcl::modal::Window &w) {
+        ++pytania;
+        w.Close(IDNO);
+    });
+    Zamknij(okno);
+    EXPECT_EQ(pytania, 1);
+    EXPECT_TRUE(OknaListy().empty());
+    EXPECT_TRUE(edycja.isNull());
+    EXPECT_TRUE(kontener.isNull());
+    glowne->Close(); // Narzędzia, Zakończ: nothing is left to ask
+    Application->ProcessMessages();
+    EXPECT_EQ(pytania, 1);
 }
 
 TEST_F(ListaStawek, ANewCompanyRateIsAddedThroughItsEditWindow)
