@@ -416,6 +416,8 @@ bool Tszablon_edycja_base::CzyBledneVCL(bool wyczysc)
             return true;
         if (auto *combo = qobject_cast<TComboBox *>(grupa.NiepoprawnaKontrolka()))
             combo->SetText(QString());
+        else if (auto *liczba = qobject_cast<TVDXFloatEdit *>(grupa.NiepoprawnaKontrolka()))
+            liczba->SetText(QString());
         wynik = true;
     }
     return wynik;
@@ -461,11 +463,23 @@ std::deque<int> Tszablon_edycja_base::Sprawdz(HWND wlasciciel, QString tekst)
 {
     if (!RozObiekt)
         return {};
-    std::deque<int> wynik = RozObiekt->Sprawdz(tekst);
-    if (RozObiekt->Get_bez_walidacji()) {
-        wynik.clear();
-        return wynik;
+    if (RozObiekt->Get_bez_walidacji())
+        return {};
+    // An entry a control refused never reached the object: saving would drop it unseen.
+    for (auto &[id, grupa] : MapaKomponentow) {
+        if (!grupa.MaStan(3))
+            continue;
+        TControl *kontrolka = grupa.NiepoprawnaKontrolka();
+        QString powod = RozObiekt->NazwaProperta(id);
+        if (auto *liczba = qobject_cast<TVDXFloatEdit *>(kontrolka))
+            powod += QStringLiteral(": ") + liczba->PowodOdrzucenia();
+        Komunikat(wlasciciel, powod, MB_OK);
+        auto *okno = qobject_cast<TWinControl *>(kontrolka);
+        if (okno && CzyMoznaUstawicFokus(okno, false))
+            okno->SetFocus();
+        return { id };
     }
+    std::deque<int> wynik = RozObiekt->Sprawdz(tekst);
     const bool blad = std::any_of(wynik.begin(), wynik.end(), [](int id) { return id > 0; });
     if (blad) {
         Komunikat(wlasciciel, tekst, MB_OK);

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/sysutils.h"
 
-#include <QDoubleValidator>
+#include <QRegularExpressionValidator>
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,38 +161,101 @@ void TVDXFloatEdit::SetDecimals(int v)
 {
     decimals_ = v;
     applyValidator();
+    checkEntry();
 }
 
 void TVDXFloatEdit::SetMinValue(long double v)
 {
     minValue_ = v;
-    applyValidator();
+    checkEntry();
 }
 
 void TVDXFloatEdit::SetMaxValue(long double v)
 {
     maxValue_ = v;
-    applyValidator();
+    checkEntry();
+}
+
+void TVDXFloatEdit::SetWymagany(int v)
+{
+    wymagany_ = v;
 }
 
 void TVDXFloatEdit::applyValidator()
 {
-    auto *validator = new QDoubleValidator(edit()); // owned by the line edit
-    validator->setDecimals(decimals_);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale(QLocale::Polish, QLocale::Poland));
-    if (maxValue_ > minValue_)
-        validator->setRange(double(minValue_), double(maxValue_), decimals_);
+    // Keys that can make a number pass, so "-", "." and "," never vanish silently; whether the
+    // number fits is told by the mark.
+    auto *validator = new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("-?[0-9]*([.,][0-9]*)?")), edit());
     const QValidator *old = edit()->validator();
     edit()->setValidator(validator);
     if (old && old->parent() == edit())
         delete old;
 }
 
+bool TVDXFloatEdit::parse(double &v) const
+{
+    QString tekst = Text().trimmed();
+    tekst.replace(QLatin1Char('.'), QLatin1Char(','));
+    TFormatSettings ustawienia = FormatSettings;
+    ustawienia.DecimalSeparator = QLatin1Char(',');
+    return TryStrToFloat(tekst, v, ustawienia);
+}
+
 double TVDXFloatEdit::Value() const
 {
     double v = 0;
-    return TryStrToFloat(Text(), v) ? v : 0.0;
+    return parse(v) ? v : 0.0;
+}
+
+QString TVDXFloatEdit::PowodOdrzucenia() const
+{
+    if (!odrzucony_)
+        return QString();
+    QString powod = QStringLiteral("Dozwolone wartości");
+    if (maxValue_ > minValue_)
+        powod += QStringLiteral(": od %1 do %2").arg(FloatToStr(double(minValue_)),
+                                                     FloatToStr(double(maxValue_)));
+    if (decimals_ <= 0)
+        return powod + QStringLiteral(", bez części ułamkowej.");
+    const int n = decimals_;
+    const bool kilka = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
+    const QString cyfry = n == 1 ? QStringLiteral("cyfra")
+                                 : (kilka ? QStringLiteral("cyfry") : QStringLiteral("cyfr"));
+    return powod + QStringLiteral(", najwyżej %1 %2 po przecinku.").arg(n).arg(cyfry);
+}
+
+void TVDXFloatEdit::checkEntry()
+{
+    const QString tekst = Text().trimmed();
+    bool zle = false;
+    if (!tekst.isEmpty()) {
+        double v = 0;
+        const qsizetype przecinek = std::max(tekst.indexOf(QLatin1Char(',')),
+                                             tekst.indexOf(QLatin1Char('.')));
+        const qsizetype miejsca = przecinek < 0 ? 0 : tekst.size() - przecinek - 1;
+        zle = !parse(v) || miejsca > decimals_
+                || (maxValue_ > minValue_ && (v < double(minValue_) || v > double(maxValue_)));
+    }
+    if (zle == odrzucony_)
+        return;
+    odrzucony_ = zle;
+    if (zle) {
+        kolorPrzedOdrzuceniem_ = Color();
+        podpowiedzPrzedOdrzuceniem_ = Hint();
+        SetColor(TColor(0xC8C8FF)); // light red
+        SetHint(PowodOdrzucenia());
+    } else {
+        SetColor(kolorPrzedOdrzuceniem_);
+        SetHint(podpowiedzPrzedOdrzuceniem_);
+    }
+}
+
+void TVDXFloatEdit::TextChanged()
+{
+    // Marked before the edit's change event tells anyone of the text.
+    checkEntry();
+    TEdit::TextChanged();
 }
 
 void TVDXFloatEdit::SetValue(double v)

@@ -61,7 +61,10 @@ private:
     bool settingState_ = false;
 };
 
-// A number edit with a number of decimals and a range.
+// A number edit with a number of decimals and a range. Either separator, "," or ".", is the
+// decimal one. An entry that is no number, has more decimals or lies outside the range stays as
+// typed and is marked: Wymagany 3 (the binder neither takes it nor overwrites it) and a red
+// background, until it is corrected.
 class TVDXFloatEdit : public TEdit
 {
     Q_OBJECT
@@ -82,11 +85,18 @@ public:
     void SetMinValue(long double v);
     long double MaxValue() const { return maxValue_; }
     void SetMaxValue(long double v);
-    // The number shown; a value outside the range is brought into it (a range 0..0 is none).
+    // The number shown (0 for an entry that is no number).
     double Value() const;
+    // A value outside the range is brought into it (a range 0..0 is none).
     void SetValue(double v);
-    int Wymagany() const { return wymagany_; }
-    void SetWymagany(int v) { wymagany_ = v; }
+    int Wymagany() const { return odrzucony_ ? 3 : wymagany_; }
+    void SetWymagany(int v);
+    // The entry is refused (marked) and why, in the user's words.
+    bool Odrzucony() const { return odrzucony_; }
+    QString PowodOdrzucenia() const;
+
+protected:
+    void TextChanged() override;
 
 private:
     double minValueDouble() const { return double(minValue_); }
@@ -94,11 +104,17 @@ private:
     double maxValueDouble() const { return double(maxValue_); }
     void setMaxValueDouble(double v) { SetMaxValue(v); }
     void applyValidator();
+    // Marks or clears the entry by the rules above.
+    void checkEntry();
+    bool parse(double &v) const;
 
     int decimals_ = 2;
     long double minValue_ = 0;
     long double maxValue_ = 0;
     int wymagany_ = 0;
+    bool odrzucony_ = false;
+    TColor kolorPrzedOdrzuceniem_ = clWindow;
+    QString podpowiedzPrzedOdrzuceniem_;
     mutable TVDXBoundLabel *boundLabel_ = nullptr;
 };
 

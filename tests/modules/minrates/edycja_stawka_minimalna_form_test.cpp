@@ -342,6 +342,57 @@ TEST_F(EdycjaStawki, RevertingPutsTheStoredRateAndItsRowsBack)
     EXPECT_FALSE(stawka->Get_zmiana());
 }
 
+// Either separator is the decimal one; an amount out of the field's range stays as typed,
+// marked, never reaches the rate and keeps the window from saving until it is corrected.
+TEST_F(EdycjaStawki, AnAmountTakesEitherSeparatorAndARefusedOneIsNeverSaved)
+{
+    TRozStawkaMinimalna *stawka = Stawka(5);
+    QStringList komunikaty;
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    int etap = 0;
+    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+        auto *kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE");
+        switch (etap) {
+        case 0:
+            kwota->SetText("1234567");
+            EXPECT_EQ(kwota->Wymagany(), 3);
+            EXPECT_EQ(kwota->Text(), "1234567");
+            etap = 1;
+            return false;
+        case 1:
+            // Nothing reached the rate: nothing to save, and the entry stays as typed.
+            EXPECT_FALSE(Zmienione(okno));
+            EXPECT_EQ(stawka->Get_kwota(), Currency(12.1));
+            kwota->SetText("-5");
+            EXPECT_EQ(kwota->Wymagany(), 3);
+            kwota->SetText("13.75");
+            EXPECT_EQ(kwota->Wymagany(), 1);
+            etap = 2;
+            return false;
+        case 2:
+            if (!Zmienione(okno))
+                return krok >= 300;
+            kwota->SetText("13,123456"); // more decimals than the field keeps
+            Komponent<TButton>(okno, "zapisz")->Click();
+            EXPECT_EQ(komunikaty.size(), 1);
+            EXPECT_TRUE(Zmienione(okno));
+            kwota->SetText("13.75");
+            Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+            etap = 3;
+            return false;
+        default:
+            return krok >= 300;
+        }
+    });
+    EXPECT_EQ(etap, 3);
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_TRUE(komunikaty[0].contains("99999,9")) << komunikaty[0].toStdString();
+    EXPECT_EQ(stawka->Get_kwota(), Currency(13.75));
+}
+
 TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)
 {
     Edytuj(Stawka(2), false, [&](TForm *okno, int) {

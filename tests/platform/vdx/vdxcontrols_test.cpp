@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,6 +54,61 @@ TEST(TVDXFloatEdit, ShowsItsDecimalsWithinItsRange)
     EXPECT_DOUBLE_EQ(edit->Value(), 0.0);
     edit->SetValue(200000);
     EXPECT_DOUBLE_EQ(edit->Value(), 99999.9);
+}
+
+// What a user types stays as typed: either separator is the decimal one, and an entry that is
+// no number of the field (range, decimals) is marked instead of being changed.
+TEST(TVDXFloatEdit, TakesEitherSeparatorAndMarksWhatItRefuses)
+{
+    TForm form(nullptr);
+    auto *edit = new TVDXFloatEdit(&form);
+    edit->SetParent(&form);
+    edit->SetDecimals(4);
+    edit->SetMinValue(0);
+    edit->SetMaxValue(99999.9L);
+    edit->SetWymagany(1);
+    const TColor kolor = edit->Color();
+    auto *line = static_cast<QLineEdit *>(edit->Widget());
+    const auto type = [&](const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        for (QChar c : text) {
+            QKeyEvent e(QEvent::KeyPress, 0, mods, QString(c));
+            QApplication::sendEvent(line, &e);
+        }
+    };
+    struct Case
+    {
+        QString typed;
+        bool refused;
+        double value;
+    };
+    const Case cases[] = {
+        { u"13.75"_s, false, 13.75 },   { u"13,75"_s, false, 13.75 },
+        { u"99999,9"_s, false, 99999.9 }, { u"0,0001"_s, false, 0.0001 },
+        { u"1234567"_s, true, 0 },      { u"-5"_s, true, 0 },
+        { u"1,23456"_s, true, 0 },      { u"100000"_s, true, 0 },
+    };
+    for (const Case &c : cases) {
+        line->clear();
+        type(c.typed);
+        EXPECT_EQ(edit->Text(), c.typed);
+        EXPECT_EQ(edit->Wymagany(), c.refused ? 3 : 1) << c.typed.toStdString();
+        EXPECT_EQ(edit->Color() != kolor, c.refused) << c.typed.toStdString();
+        EXPECT_EQ(edit->Hint().isEmpty(), !c.refused) << c.typed.toStdString();
+        if (!c.refused)
+            EXPECT_DOUBLE_EQ(edit->Value(), c.value) << c.typed.toStdString();
+    }
+    // The keypad's decimal key gives "." or "," by the keyboard layout: both count.
+    for (const QString &kp : { u"."_s, u","_s }) {
+        line->clear();
+        type(u"12"_s);
+        type(kp, Qt::KeypadModifier);
+        type(u"5"_s);
+        EXPECT_DOUBLE_EQ(edit->Value(), 12.5) << kp.toStdString();
+    }
+    // Letters are no part of a number.
+    line->clear();
+    type(u"1a2"_s);
+    EXPECT_EQ(edit->Text(), u"12"_s);
 }
 
 TEST(TVDXBoundLabel, ShowsOnlyWhileActive)
