@@ -181,8 +181,14 @@ void Tedycja_stawka_minimalna_base::InitRozObiektOfVCL(TObject *sender)
                 stawka->Set_data_od(TRozData(data->Date()));
             break;
         case data_do:
-            if (auto *data = qobject_cast<TVDXDateTimePickerEdit *>(sender))
-                stawka->Set_data_do(TRozData(data->Date()));
+            if (auto *data = qobject_cast<TVDXDateTimePickerEdit *>(sender)) {
+                // A rate valid to a month is valid through its last day.
+                TDateTime koniec = data->Date();
+                if (data->View() == dvMonth && koniec.Val >= 1)
+                    koniec = EncodeDate(YearOf(koniec), MonthOf(koniec),
+                        DaysInAMonth(YearOf(koniec), MonthOf(koniec)));
+                stawka->Set_data_do(TRozData(koniec));
+            }
             break;
         case kwota:
             if (auto *kwotaFE = qobject_cast<TVDXFloatEdit *>(sender))

@@ -342,6 +342,26 @@ TEST_F(EdycjaStawki, RevertingPutsTheStoredRateAndItsRowsBack)
     EXPECT_FALSE(stawka->Get_zmiana());
 }
 
+TEST_F(EdycjaStawki, AMonthChosenAsTheEndIsValidThroughItsLastDay)
+{
+    TRozStawkaMinimalna *stawka = Stawka(5);
+    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+        if (krok == 0) {
+            // The month pickers give the first day of the month chosen.
+            Komponent<TVDXDateTimePickerEdit>(okno, "data_odDTPE")->SetDate(EncodeDate(2026, 6, 1));
+            auto *koniec = Komponent<TVDXDateTimePickerEdit>(okno, "data_doDTPE");
+            koniec->SetDate(EncodeDate(2026, 12, 1));
+            EXPECT_EQ(koniec->EditText(), "grudzień 2026");
+            return false;
+        }
+        if (Zmienione(okno))
+            Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+        return krok >= 300;
+    });
+    EXPECT_EQ(stawka->Get_data_od().Val, EncodeDate(2026, 6, 1).Val);
+    EXPECT_EQ(stawka->Get_data_do().Val, EncodeDate(2026, 12, 31).Val);
+}
+
 // Either separator is the decimal one; an amount out of the field's range stays as typed,
 // marked, never reaches the rate and keeps the window from saving until it is corrected.
 TEST_F(EdycjaStawki, AnAmountTakesEitherSeparatorAndARefusedOneIsNeverSaved)
