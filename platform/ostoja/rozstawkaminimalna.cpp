@@ -146,6 +146,16 @@ void TRozStawkaMinimalna::Set_SysPanstwo(TSysPanstwo *panstwo)
         w->Ustaw(w->m_waluta, waluta);
     }
     Zmieniono();
+    // The kind follows the country: one the new country does not know goes, and a country
+    // that knows only the minimum rate gets that one.
+    if (panstwo && !CzyRodzajDozwolony(panstwo, m_kod)) {
+        TSysToolsWartosc *rodzaj = nullptr;
+        if (JedynieMinimalna(panstwo))
+            if (TRozKontekst *k = Get_RozKontekst(); k && k->Get_SysFirma())
+                rodzaj = k->Get_SysListaTools()->Get_SysToolsWartosc(
+                    QLatin1String(RozStawkaMinimalna::TypRodzaju), RozStawkaMinimalna::rdMinimalna);
+        Set_rodzaj(rodzaj);
+    }
 }
 
 void TRozStawkaMinimalna::Set_data_od(TDateTime data)
@@ -236,6 +246,11 @@ void TRozStawkaMinimalna::Set_rodzaj(TSysToolsWartosc *rodzaj)
     lista->Sortuj(PrzedWierszem);
     if (zmiana)
         Zmieniono();
+}
+
+bool TRozStawkaMinimalna::JedynieMinimalna(const TSysPanstwo *panstwo)
+{
+    return !CzyRodzajDozwolony(panstwo, RozStawkaMinimalna::rdOgolna);
 }
 
 bool TRozStawkaMinimalna::CzyRodzajDozwolony(const TSysPanstwo *panstwo, int kod)
@@ -389,6 +404,9 @@ int TRozStawkaMinimalna::ZapiszWBazie(TZapisWBazie &zapis)
             w->Ustaw(w->m_waluta, m_waluta);
         }
     }
+    // A rate of a country with one kind is of that kind, whether chosen or not.
+    if (m_kod < 0 && Get_SysPanstwo() && JedynieMinimalna(Get_SysPanstwo()))
+        m_kod = RozStawkaMinimalna::rdMinimalna;
     const int kod = WywolajZapis(
         zapis, QStringLiteral("PZapStawkaMinimalna"), QStringLiteral("@id_sm"),
         { { QStringLiteral("@id_p"), m_idP > 0 ? Variant(m_idP) : Null() },

@@ -92,6 +92,8 @@ public:
     // Whether a kind may be chosen for a country: France 0 to 10, Austria 0 and 15 to 30, Italy
     // 0 and 12 to 14; any other country, or none, only the minimum rate (1).
     static bool CzyRodzajDozwolony(const TSysPanstwo *panstwo, int kod);
+    // The country knows only the minimum rate (1): any but France, Austria and Italy.
+    static bool JedynieMinimalna(const TSysPanstwo *panstwo);
 
     TRozStawkaMinimalna &operator=(const TRozStawkaMinimalna &zrodlo)
     {

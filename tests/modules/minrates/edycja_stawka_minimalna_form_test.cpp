@@ -413,6 +413,45 @@ TEST_F(EdycjaStawki, AnAmountTakesEitherSeparatorAndARefusedOneIsNeverSaved)
     EXPECT_EQ(stawka->Get_kwota(), Currency(13.75));
 }
 
+// A kind the new country does not know leaves with the old country: France's kind 3 is neither
+// kept nor offered for Italy, and the rate saves once an Italian kind is chosen.
+TEST_F(EdycjaStawki, AKindTheNewCountryDoesNotKnowIsNotKeptNorOffered)
+{
+    TRozStawkaMinimalna *stawka = Stawka(5); // France, kind 3
+    QStringList komunikaty;
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    int etap = 0;
+    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+        auto *rodzaj = Komponent<TComboBox>(okno, "rodzajCB");
+        if (etap == 0) {
+            EXPECT_GE(rodzaj->ItemIndex(), 0);
+            Wybierz(okno, "panstwoCB", "Włochy");
+            etap = 1;
+            return false;
+        }
+        if (etap == 1) {
+            if (Pozycje(okno, "rodzajCB").size() == 11)
+                return krok >= 300;
+            EXPECT_EQ(Pozycje(okno, "rodzajCB"),
+                (QStringList { "Stawka ogólna", "Poziom 3S", "Poziom 3", "Poziom 4" }));
+            EXPECT_EQ(rodzaj->ItemIndex(), -1);
+            Wybierz(okno, "rodzajCB", "Poziom 4");
+            etap = 2;
+            return false;
+        }
+        if (Zmienione(okno))
+            Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+        return krok >= 300;
+    });
+    EXPECT_EQ(etap, 2);
+    EXPECT_TRUE(komunikaty.isEmpty()) << komunikaty.join('\n').toStdString();
+    EXPECT_EQ(stawka->Get_SysPanstwo()->Get_nazwa(), "Włochy");
+    EXPECT_EQ(stawka->Get_tools_kod(), 14);
+}
+
 TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)
 {
     Edytuj(Stawka(2), false, [&](TForm *okno, int) {

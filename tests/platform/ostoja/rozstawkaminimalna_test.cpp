@@ -315,3 +315,37 @@ TEST_F(StawkaTest, RowAmountsMustBeAboveZeroAndWithinTheFieldsRange)
 }
 
 } // namespace
+
+TEST_F(StawkaTest, TheKindFollowsTheCountry)
+{
+    // France to Italy: France's kind 3 goes, and the rate has no kind until one is chosen.
+    auto s = Wczytana(5);
+    s->Set_SysPanstwo(Kraje()->Wlochy());
+    EXPECT_EQ(s->Get_tools_kod(), -1);
+    QString tekst;
+    EXPECT_TRUE(s->Sprawdz(tekst).empty()) << tekst.toStdString();
+    // A kind both countries know stays.
+    s->Set_rodzaj(Rodzaj(0));
+    s->Set_SysPanstwo(Kraje()->Francja());
+    EXPECT_EQ(s->Get_tools_kod(), 0);
+
+    // A new German rate is a minimum rate, and is saved as one.
+    auto n = std::make_unique<TRozStawkaMinimalna>(kontekst(), 0, true);
+    n->Set_SysPanstwo(Kraje()->Get_SysPanstwoKod("DE"));
+    EXPECT_EQ(n->Get_tools_kod(), int(RozStawkaMinimalna::rdMinimalna));
+    n->Set_data_od(EncodeDate(2026, 1, 1));
+    n->Set_kwota(Currency(13.5));
+    ASSERT_TRUE(n->Zapisz()) << n->Get_blad_zapisu().toStdString();
+    EXPECT_EQ(Scalar(QString("select tools_kod from RozStawkaMinimalna where id_sm = %1")
+                         .arg(n->Get_id()))
+                  .toInt(),
+              1);
+
+    // A stored German rate without a kind gets it when it is saved again.
+    Exec("update RozStawkaMinimalna set tools_kod = null where id_sm = 13");
+    auto d = Wczytana(13);
+    ASSERT_EQ(d->Get_tools_kod(), -1);
+    d->Set_kwota(Currency(12.5));
+    ASSERT_TRUE(d->Zapisz()) << d->Get_blad_zapisu().toStdString();
+    EXPECT_EQ(Scalar("select tools_kod from RozStawkaMinimalna where id_sm = 13").toInt(), 1);
+}
