@@ -938,7 +938,8 @@ void Tramka_lista_vtree::uzupelnijRodzajeDat()
 
 void Tramka_lista_vtree::ustawKoniecOkresu()
 {
-    const double koniec = okres_do->Date().Val;
+    // Date() never has a time of day: the end moment the user gave is the date-time.
+    const double koniec = okres_do->DateTime().Val;
     if (okres_do->Kind() != dkMonth && std::floor(koniec) >= 1 && koniec == std::floor(koniec))
         okres_do->SetDateTime(ramka::rangeEndMoment(koniec, false));
 }

@@ -87,6 +87,16 @@ TEST_F(RamkaListy, EndDateRunsToTheEndOfItsDayOrMonth)
         << sql.last().toStdString();
     EXPECT_EQ(Wiersze(), 26); // orders of 2024-01-21 to 2024-02-15
 
+    // An end that carries a time of day ends there, and the editor keeps it.
+    const TDateTime wPolowieDnia = EncodeDateTime(2024, 2, 15, 12, 30, 0, 0);
+    ramka->okres_do->SetDateTime(wPolowieDnia);
+    ramka->odswiezClick(nullptr);
+    sql = Zapytania();
+    ASSERT_FALSE(sql.isEmpty());
+    EXPECT_TRUE(sql.last().contains(QLatin1String("convert(datetime,'2024-02-15 12:30:00',120)")))
+        << sql.last().toStdString();
+    EXPECT_EQ(ramka->okres_do->DateTime().Val, wPolowieDnia.Val);
+
     ramka->okres_do->SetView(dvMonth);
     ramka->okres_do->SetDate(EncodeDate(2024, 2, 15));
     ramka->odswiezClick(nullptr);
