@@ -200,9 +200,12 @@ void Tramka_lista_vtree::ZastosujUstawieniaKolumn(TDataSet *wiersze)
         };
         TField *widoczny = wiersze->FieldByName(QStringLiteral("czy_widoczny"));
         kolumny->Add();
-        UstawKolumne(n, nazwa, wiersze->FieldByName(QStringLiteral("napis"))->AsString(),
-            liczba("szerokosc") + SzerokoscLejka, Pusty(widoczny) ? 0 : int(widoczny->AsBoolean()),
-            liczba("wyrownanie"));
+        const QString klucz = wiersze->FieldByName(QStringLiteral("napis"))->AsString();
+        UstawKolumne(n, nazwa, klucz, liczba("szerokosc") + SzerokoscLejka,
+            Pusty(widoczny) ? 0 : int(widoczny->AsBoolean()), liczba("wyrownanie"));
+        // A title of plain text has no key to be stored under: the column keeps its own.
+        if (klucz.isEmpty())
+            kolumny->Items(n)->Title()->SetCaption(robocze[j].napis);
         wzieta[j] = true;
         ++n;
     }

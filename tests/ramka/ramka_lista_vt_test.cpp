@@ -353,6 +353,32 @@ TEST_F(UkladListy, ColumnsSortAndRangeComeBackAtTheNextOpening)
     EXPECT_EQ(ramka->Lista->FieldByName("numer")->AsString(), "Z/29"); // sorted descending
 }
 
+TEST_F(UkladListy, APlainTextTitleComesBackWithItsStoredLayout)
+{
+    // The list as a module sets it up, with one title that is text, not a key.
+    const auto otworz = [this] {
+        okno = vcl::Create<TForm>(Application);
+        okno->SetName(QStringLiteral("lista_zlecen_form"));
+        okno->SetBounds(0, 0, 1000, 600);
+        ramka = vcl::Create<RamkaZlecen>(okno.data());
+        Kolumna("kontrahent")->Title()->SetCaption(QStringLiteral("Nabywca"));
+        ramka->SetParent(okno);
+        ramka->SetAlign(alClient);
+        okno->Show();
+        ramka->Inicjalizuj(QStringLiteral("testmod.dll"), false, 1, QStringLiteral("Zlecenia"),
+            okno->Name(), false);
+    };
+    otworz();
+    Kolumna("kontrahent")->SetWidth(250);
+    ZamknijRamke();
+    ASSERT_EQ(Wierszy("TColumn"), 6);
+
+    otworz();
+    EXPECT_EQ(Kolumna("kontrahent")->Width(), 250);
+    EXPECT_EQ(Kolumna("kontrahent")->Title()->Caption(), "Nabywca");
+    EXPECT_EQ(Kolumna("numer")->Title()->Caption(), "Numer");
+}
+
 TEST_F(UkladListy, StoredColumnsMeetTheDesign)
 {
     const auto wiersz = [this](const char *nazwa, int kolejnosc, int szer) {
