@@ -39,6 +39,16 @@ TMessageForm::TMessageForm(TComponent *owner) : TForm(owner)
     message_->SetParent(this);
     message_->SetLeft(16);
     message_->SetTop(16);
+    TextChanged();
+}
+
+void TMessageForm::TextChanged()
+{
+    TForm::TextChanged();
+    // A window system shows the program's name for an empty title; a box without a caption
+    // shows none.
+    if (Caption().isEmpty() && Widget())
+        Widget()->setWindowTitle(QStringLiteral(" "));
 }
 
 TButton *TMessageForm::AddButton(const QString &name, const QString &caption, int result)

@@ -50,6 +50,7 @@ public:
 
 protected:
     QString ModalText() const override;
+    void TextChanged() override;
 
 private:
     TLabel *message_;

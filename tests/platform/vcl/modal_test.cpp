@@ -189,6 +189,22 @@ TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
     }
 }
 
+// A window system puts the program's name in place of an empty window title; a box the caller
+// gives no title (null or empty) has none.
+TEST(ModalDriver, AMessageBoxWithoutATitleShowsNoCaption)
+{
+    for (const QString &tytul : {QString(), QStringLiteral(""), QStringLiteral("Kolmar")}) {
+        QString pokazany;
+        ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+            pokazany = w.Form->Widget()->windowTitle();
+            w.Close(IDOK);
+        });
+        ShowMessageBox(QStringLiteral("?"), tytul, MB_OK);
+        EXPECT_FALSE(pokazany.isEmpty());
+        EXPECT_EQ(pokazany.trimmed(), tytul);
+    }
+}
+
 TEST(ModalDriver, FileDialogTakesTheResponderFileWithTheDefaultExtension)
 {
     QTemporaryDir dir;
