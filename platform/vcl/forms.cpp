@@ -189,8 +189,10 @@ void TForm::applyGeometry()
     const QSize extra = frame->isVisible() && frame->isWindow()
             ? frame->frameGeometry().size() - frame->size()
             : QSize(0, 0);
+    applyingFrame_ = true;
     frame->move(left_, top_);
     frame->resize(std::max(0, width_ - extra.width()), std::max(0, height_ - extra.height()));
+    applyingFrame_ = false;
     layoutClient();
 }
 
@@ -300,6 +302,8 @@ void TForm::SetWindowState(TWindowState v)
     QWidget *w = frameWidget();
     if (!w)
         return;
+    if (mdiSub_ && v != wsNormal && !mdiSub_->isMaximized() && !mdiSub_->isMinimized())
+        restoreBounds_ = QRect(left_, top_, width_, height_);
     switch (v) {
     case wsMinimized: w->setWindowState(Qt::WindowMinimized); break;
     case wsMaximized: w->setWindowState(Qt::WindowMaximized); break;
@@ -482,13 +486,22 @@ void TForm::BringToFront()
 
 bool TForm::CloseQuery()
 {
+    // The question may run a message loop that brings another request to close this form: the
+    // question already open answers for it.
+    if (closeQuery_)
+        return false;
+    QPointer<TForm> self(this);
+    closeQuery_ = true;
     bool canClose = true;
     if (formStyle_ == fsMDIForm)
         for (int i = 0; i < MDIChildCount() && canClose; ++i)
             if (TForm *child = MDIChildren(i))
                 canClose = child->CloseQuery();
-    if (canClose && OnCloseQuery)
+    if (canClose && OnCloseQuery && self)
         OnCloseQuery(this, canClose);
+    if (!self)
+        return false;
+    closeQuery_ = false;
     return canClose;
 }
 
@@ -504,13 +517,26 @@ void TForm::Close()
         modalResult_ = mrCancel;
         return;
     }
-    if (!CloseQuery())
+    // A form already closing or on its way out is not closed again (its close steps may run a
+    // message loop that brings another request to close it).
+    if (closing_ || released_)
         return;
+    QPointer<TForm> self(this);
+    closing_ = true;
+    const auto done = [&self] {
+        if (self)
+            self->closing_ = false;
+        return !self || self->released_;
+    };
+    if (!CloseQuery() || !self || released_) {
+        done();
+        return;
+    }
     TCloseAction action = caHide;
     if (formStyle_ == fsMDIChild)
         action = borderIcons_.Contains(biMinimize) ? caMinimize : caNone;
     DoClose(action);
-    if (action == caNone)
+    if (done() || action == caNone)
         return;
     if (Application->MainForm() == this) {
         Hide();
@@ -526,6 +552,9 @@ void TForm::Close()
 
 void TForm::Release()
 {
+    if (released_)
+        return;
+    released_ = true;
     QTimer::singleShot(0, this, [this] { vcl::Free(this); });
 }
 
@@ -606,6 +635,10 @@ void TForm::WndProc(TMessage &message)
 bool TForm::WidgetEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        if (keyPreview_ && isPreviewedKey(event, Widget()))
+            return false;
+        break;
     case QEvent::Close:
         // The window's close button: the form decides, as Close says.
         event->ignore();
@@ -623,6 +656,8 @@ bool TForm::WidgetEvent(QEvent *event)
     case QEvent::Resize:
     case QEvent::Move:
         if (topLevel() || mdiSub_) {
+            if (mdiSub_)
+                followChildFrame();
             layoutClient();
             if (event->type() == QEvent::Resize)
                 Realign();
@@ -633,6 +668,59 @@ bool TForm::WidgetEvent(QEvent *event)
         break;
     }
     return TWinControl::WidgetEvent(event);
+}
+
+// A child window's bounds are those of its frame on the area, also when the user, the area or
+// maximising moved it; true when its size changed.
+bool TForm::followChildFrame()
+{
+    if (applyingFrame_ || !mdiSub_)
+        return false;
+    const QRect g = mdiSub_->geometry();
+    const bool sized = g.width() != width_ || g.height() != height_;
+    left_ = g.x();
+    top_ = g.y();
+    width_ = g.width();
+    height_ = g.height();
+    return sized;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    // A maximised or minimised child window keeps its place on the area: bounds set meanwhile
+    // are where it goes back to.
+    if (mdiSub_ && (mdiSub_->isMaximized() || mdiSub_->isMinimized())) {
+        // Left, Width, ... set one at a time: what is given as it stands now is not changed.
+        QRect r = restoreBounds_.isValid() ? restoreBounds_ : QRect(left_, top_, width_, height_);
+        if (left != left_)
+            r.moveLeft(left);
+        if (top != top_)
+            r.moveTop(top);
+        if (width != width_)
+            r.setWidth(std::max(0, width));
+        if (height != height_)
+            r.setHeight(std::max(0, height));
+        restoreBounds_ = r;
+        return;
+    }
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mdiSub_ && event->type() == QEvent::WindowStateChange && !destroying_) {
+        // Qt puts the frame back where it was after this event; the bounds set while it was
+        // maximised go on top of that.
+        QTimer::singleShot(0, this, [this] {
+            if (!mdiSub_ || mdiSub_->isMaximized() || mdiSub_->isMinimized()
+                || !restoreBounds_.isValid())
+                return;
+            const QRect r = restoreBounds_;
+            restoreBounds_ = QRect();
+            TWinControl::SetBounds(r.x(), r.y(), r.width(), r.height());
+        });
+    }
+    return TWinControl::eventFilter(watched, event);
 }
 
 void TForm::SetKeyPreview(bool v)
@@ -657,7 +745,20 @@ bool TForm::keyPreviewEvent(QObject *watched, QEvent *event)
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w == Widget() || w->window() != Widget()->window() || !Widget()->isAncestorOf(w))
         return false;
+    if (isPreviewedKey(event, w))
+        return false;
+    previewedKey_ = { event, static_cast<QKeyEvent *>(event)->timestamp(), w };
     return TWinControl::WidgetEvent(event);
+}
+
+// Qt offers a key its receiver leaves to the receiver's parents in turn, and the application's
+// filters see each offer: the form previews a key once, where it arrived first.
+bool TForm::isPreviewedKey(QEvent *event, QWidget *receiver) const
+{
+    const QWidget *first = previewedKey_.receiver;
+    return event == previewedKey_.event && first && receiver != first
+        && receiver->isAncestorOf(first)
+        && static_cast<QKeyEvent *>(event)->timestamp() == previewedKey_.timestamp;
 }
 
 // ---- TApplication

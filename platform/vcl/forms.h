@@ -5,6 +5,7 @@
 #include "platform/vcl/menus.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -130,6 +131,8 @@ public:
     int MDIChildCount() const;
     TForm *MDIChildren(int index) const;
 
+    void SetBounds(int left, int top, int width, int height) override;
+
     void Show();
     void Hide() { SetVisible(false); }
     TModalResult ShowModal();
@@ -154,6 +157,7 @@ public:
 protected:
     void WndProc(TMessage &message) override;
     bool WidgetEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool PaintsBackground() const override { return true; }
     void AlignControls(TRect &rect) override;
     void applyGeometry() override;
@@ -179,6 +183,8 @@ private:
     QWidget *frameWidget() const;
     int menuHeight() const;
     bool keyPreviewEvent(QObject *watched, QEvent *event);
+    bool followChildFrame();
+    bool isPreviewedKey(QEvent *event, QWidget *receiver) const;
 
     QWidget *client_;
     QMenuBar *menuBar_ = nullptr;
@@ -199,7 +205,18 @@ private:
     bool doubleBuffered_ = false;
     bool keyPreview_ = false;
     bool created_ = false;
+    QRect restoreBounds_;     // a maximised child window's bounds once restored
+    bool applyingFrame_ = false;
+    bool closeQuery_ = false; // a close question is open
+    bool closing_ = false;    // Close runs
+    bool released_ = false;   // freed once the pending events have run
     std::unique_ptr<QObject> keyPreviewFilter_;
+    struct PreviewedKey
+    {
+        const QEvent *event = nullptr;
+        quint64 timestamp = 0;
+        QPointer<QWidget> receiver;
+    } previewedKey_;
     QPointer<QWidget> activeControl_;
 };
 

@@ -185,3 +185,35 @@ TEST(MdiForms, ChildLivesInTheMainFormsAreaAndMinimisesOnClose)
     EXPECT_EQ(main->MDIChildCount(), 0);
     Application->SetMainForm(nullptr);
 }
+
+TEST(MdiForms, AChildMaximisedWhileMadeFillsTheAreaWhateverSizeItIsGivenAfterwards)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+
+    // As a list window is made: maximised by its base, sized by its own constructor.
+    Owned<TForm> child(vcl::Create<TForm>(Application));
+    child->SetFormStyle(fsMDIChild);
+    child->SetWindowState(wsMaximized);
+    child->SetClientWidth(900);
+    child->SetClientHeight(560);
+    const QSize area = main->MdiArea()->viewport()->size();
+    QWidget *frame = child->Widget()->parentWidget();
+    EXPECT_TRUE(child->Showing());
+    EXPECT_EQ(frame->size(), area);
+    EXPECT_EQ(child->Width(), area.width());
+    EXPECT_EQ(child->Height(), area.height());
+    EXPECT_EQ(child->ClientWidth(), child->Widget()->width());
+
+    // Restored, it takes the size it was given.
+    child->SetWindowState(wsNormal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->ClientWidth(), 900);
+    EXPECT_EQ(child->ClientHeight(), 560);
+    EXPECT_EQ(frame->width(), child->Width());
+    child.reset();
+    Application->SetMainForm(nullptr);
+}

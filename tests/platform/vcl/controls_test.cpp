@@ -232,6 +232,61 @@ TEST(WindowProcedure, AKeyPostedToAnEditTypesWhatTheKeyboardWould)
             << "the control's own key handler hears them as typed keys";
 }
 
+TEST(WindowProcedure, AKeyPreviewedByTheFormReachesItOnceWhereverItIsOffered)
+{
+    // Esc in an edit inside a panel: the edit leaves it to the panel, the panel to the form,
+    // and the form must still hear it only once.
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto *edit = new TEdit(form.get());
+    edit->SetParent(panel);
+    form->SetKeyPreview(true);
+    form->Show();
+    int heard = 0;
+    form->OnKeyDown = [&](TObject *, uint16_t &k, TShiftState) { heard += k == 0x1B; };
+    PostMessage(edit->Handle(), WM_KEYDOWN, 0x1B /* Esc */, 0);
+    PostMessage(edit->Handle(), WM_KEYDOWN, 0x1B /* Esc */, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(heard, 2);
+}
+
+TEST(FormClose, ARequestToCloseWhileTheCloseQuestionIsOpenIsAnsweredByThatQuestion)
+{
+    // The question runs a message loop, which may deliver another request to close the same
+    // form (a posted close, the window's close button): it asks nothing and frees nothing.
+    QPointer<TForm> form(vcl::Create<TForm>(nullptr));
+    int asked = 0, closed = 0;
+    form->OnCloseQuery = [&](TObject *, bool &canClose) {
+        ++asked;
+        form->Close();
+        canClose = true;
+    };
+    form->OnClose = [&](TObject *, TCloseAction &action) {
+        ++closed;
+        form->Close();
+        action = caFree;
+    };
+    form->Show();
+    form->Close();
+    form->Close(); // already on its way out
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(closed, 1);
+    Application->ProcessMessages();
+    EXPECT_FALSE(form);
+
+    // A refused close leaves the form able to close later.
+    Owned<TForm> kept(vcl::Create<TForm>(nullptr));
+    bool allow = false;
+    kept->OnCloseQuery = [&](TObject *, bool &canClose) { canClose = allow; };
+    kept->Show();
+    kept->Close();
+    EXPECT_TRUE(kept->Visible());
+    allow = true;
+    kept->Close();
+    EXPECT_FALSE(kept->Visible());
+}
+
 TEST(FormNames, FormsMadeAtRunTimeTakeTheirDesignedNameOnce)
 {
     TComponent owner(nullptr);
