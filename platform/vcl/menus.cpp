@@ -203,6 +203,24 @@ void TMenuItem::Click()
         OnClick(this);
 }
 
+namespace {
+
+// A menu of a menu bar or of another menu shows its item's children as they are when it opens:
+// items added, removed or freed since the bar was built (a window list) are never stale.
+void followItem(QMenu *menu, const TMenuItem *item)
+{
+    QPointer<const TMenuItem> guarded(item);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, guarded] {
+        for (QMenu *sub : menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+            sub->deleteLater();
+        menu->clear();
+        if (guarded)
+            guarded->FillMenu(menu);
+    });
+}
+
+} // namespace
+
 void TMenuItem::FillMenu(QMenu *menu) const
 {
     for (TMenuItem *item : items_) {
@@ -211,6 +229,7 @@ void TMenuItem::FillMenu(QMenu *menu) const
             sub->menuAction()->setVisible(item->visible_);
             sub->setEnabled(item->enabled_);
             item->FillMenu(sub);
+            followItem(sub, item);
         } else {
             menu->addAction(item->action_);
         }
@@ -268,6 +287,7 @@ void TMainMenu::FillMenuBar(QMenuBar *bar) const
         if (item->Count() > 0) {
             QMenu *sub = bar->addMenu(item->Caption());
             item->FillMenu(sub);
+            followItem(sub, item);
         } else {
             bar->addAction(item->Action());
         }

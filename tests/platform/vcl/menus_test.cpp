@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,35 @@ TEST(ShortCuts, MenuItemKeepsAndShowsItsShortCut)
     EXPECT_EQ(item.Action()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     item.SetShortCut(0);
     EXPECT_TRUE(item.Action()->shortcut().isEmpty());
+}
+
+TEST(MainMenu, AMenuOfTheBarShowsItsItemsAsTheyAreWhenItOpens)
+{
+    // A window list rebuilt while the bar stands: its menu opens with the new items.
+    TMainMenu menu(nullptr);
+    auto *windows = new TMenuItem(&menu);
+    windows->SetCaption("&Okna");
+    menu.Items()->Add(windows);
+    const auto add = [&](const QString &caption) {
+        auto *item = new TMenuItem(&menu);
+        item->SetCaption(caption);
+        windows->Add(item);
+    };
+    add("Kaskadowo");
+    QMenuBar bar;
+    menu.FillMenuBar(&bar);
+    QMenu *shown = bar.actions().at(0)->menu();
+    ASSERT_NE(shown, nullptr);
+
+    windows->Clear();
+    add("Kaskadowo");
+    add("-");
+    add("Lista stawek");
+    emit shown->aboutToShow();
+    QStringList texts;
+    for (QAction *action : shown->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"Kaskadowo", "-", "Lista stawek"}));
 }
 
 } // namespace
