@@ -1,12 +1,12 @@
 // StartKM: the host program. Prepares the databases of its folder, loads and holds its
 // libraries, logs the user in and shows the main window.
-//   StartKM [-u LOGIN] [-relogin] [--modul LIBRARY] [--screenshot FILE]
-// With --modul it opens that module library's window as its menu would, once shown; with
-// --screenshot it writes a PNG of the main window once it is shown, and exits.
+// StartKM --help says what it accepts; anything else is refused.
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/db/hostdb.h"
 #include "host/startkm/main_form.h"
+#include "host/startkm/options.h"
+#include "host/startkm/window_dump.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/dialogs.h"
 
@@ -16,28 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-struct Options
-{
-    QString login;
-    QString screenshot;
-    QString module;
-};
-
-Options ParseArguments(const QStringList &args)
-{
-    Options options;
-    for (int i = 1; i < args.size(); ++i) {
-        if ((args[i] == QLatin1String("-u") || args[i] == QLatin1String("--user"))
-            && i + 1 < args.size())
-            options.login = args[++i];
-        else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
-            options.screenshot = args[++i];
-        else if (args[i] == QLatin1String("--modul") && i + 1 < args.size())
-            options.module = args[++i];
-    }
-    return options;
-}
 
 void ReportStartFailure(const QString &text, bool quiet)
 {
@@ -50,8 +28,22 @@ void ReportStartFailure(const QString &text, bool quiet)
 
 int main(int argc, char **argv)
 {
+    // Read before Qt starts: help and a refused command line need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const host::StartOptions options = host::ParseStartOptions(arguments);
+    if (options.help) {
+        std::fputs(qPrintable(host::StartUsage()), stdout);
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "StartKM: %s\n\n%s", qPrintable(options.error),
+            qPrintable(host::StartUsage()));
+        return 2;
+    }
     QApplication app(argc, argv);
-    const Options options = ParseArguments(app.arguments());
+    host::InstallWindowDump(qEnvironmentVariable("KM_WINDOW_DUMP"));
     const bool quiet = !options.screenshot.isEmpty();
     Application->SetTitle(QStringLiteral("Kolmar"));
 
@@ -83,6 +75,10 @@ int main(int argc, char **argv)
     } else {
         Application->Run();
     }
+    // The windows the modules left open go while the main window, the session and the
+    // libraries they report to are still there.
+    form->FreeChildWindows();
+    Application->ProcessMessages();
     vcl::Free(form);
     host::Session::Instance().Stop();
     host::FreeHostLibraries();

@@ -385,6 +385,16 @@ void THostMainForm::UpdateStatusLine()
     m_status->SetSimpleText(Session::Instance().Started() ? DisplayName() : QString());
 }
 
+void THostMainForm::FreeChildWindows()
+{
+    std::vector<QPointer<TForm>> children;
+    for (int i = 0; i < MDIChildCount(); ++i)
+        children.emplace_back(MDIChildren(i));
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (*it)
+            vcl::Free(*it);
+}
+
 std::vector<TForm *> THostMainForm::Windows() const
 {
     std::vector<TForm *> result;

@@ -71,6 +71,10 @@ public:
     int RunUpgrade();
     TProgressBar *UpgradeProgress() const { return m_upgradeProgress; }
 
+    // Frees the child windows still open (at the end of the program, once they agreed to
+    // close), the newest first.
+    void FreeChildWindows();
+
     // The windows the system announced, in order, and which list opened each of them.
     std::vector<TForm *> Windows() const;
     void FindChildForms(TForm *list, std::vector<TForm *> *windows) const;

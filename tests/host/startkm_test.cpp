@@ -2,6 +2,7 @@
 // program itself started on a host folder.
 #include "host/core/session.h"
 #include "host/startkm/main_form.h"
+#include "host/startkm/options.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
@@ -214,6 +215,57 @@ TEST_F(MainFormTest, AnUpgradeLibraryThatCannotBeLoadedIsReported)
     EXPECT_EQ(form->RunUpgrade(), -1);
     EXPECT_EQ(shown, std::vector<QString> { "Nie można załadować biblioteki aktualizacji "
                                             "aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll." });
+}
+
+TEST(StartKMOptions, TakesWhatItKnowsAndRefusesTheRestWithTheReason)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QString login, module, screenshot, error;
+        bool relogin = false, help = false;
+    };
+    const Case cases[] = {
+        { {}, {}, {}, {}, {} },
+        { { "-u", "jkowalski", "--modul", "minrates.dll" }, "jkowalski", "minrates.dll", {}, {} },
+        { { "--user", "admin", "--screenshot", "a.png", "-relogin" }, "admin", {}, "a.png", {},
+            true },
+        { { "--help" }, {}, {}, {}, {}, false, true },
+        { { "-platform", "offscreen", "-style=fusion", "--modul", "x.dll" }, {}, "x.dll", {}, {} },
+        { { "--modlu", "minrates.dll" }, {}, {}, {}, "unknown option '--modlu'" },
+        { { "minrates.dll" }, {}, {}, {}, "unknown option 'minrates.dll'" },
+        { { "--modul" }, {}, {}, {}, "option '--modul' needs a value" },
+        { { "-u", "" }, {}, {}, {}, "option '-u' needs a value" },
+    };
+    for (const Case &c : cases) {
+        const host::StartOptions o = host::ParseStartOptions(c.arguments);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(o.login, c.login);
+        EXPECT_EQ(o.module, c.module);
+        EXPECT_EQ(o.screenshot, c.screenshot);
+        EXPECT_EQ(o.relogin, c.relogin);
+        EXPECT_EQ(o.help, c.help);
+        EXPECT_EQ(o.error, c.error);
+    }
+}
+
+TEST(StartKMTest, SaysWhatItAcceptsAndRefusesAnUnknownOptionWithoutADisplay)
+{
+    km::test::HostFolder folder;
+    QProcess startkm;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    startkm.setProcessEnvironment(env);
+    startkm.start(folder.FilePath("StartKM"), { "--help" });
+    ASSERT_TRUE(startkm.waitForFinished(60000));
+    EXPECT_EQ(startkm.exitCode(), 0);
+    EXPECT_TRUE(startkm.readAllStandardOutput().contains("--modul LIBRARY"));
+
+    startkm.start(folder.FilePath("StartKM"), { "--modlu", "minrates.dll" });
+    ASSERT_TRUE(startkm.waitForFinished(60000));
+    EXPECT_EQ(startkm.exitCode(), 2);
+    EXPECT_TRUE(startkm.readAllStandardError().startsWith("StartKM: unknown option '--modlu'"));
 }
 
 TEST(StartKMTest, StartsOnAFreshFolderAndWritesItsScreenshot)
