@@ -551,6 +551,7 @@ bool TControl::WidgetEvent(QEvent *event)
     case QEvent::ContextMenu:
         if (popupMenu_) {
             auto *ce = static_cast<QContextMenuEvent *>(event);
+            popupMenu_->SetPopupComponent(this);
             popupMenu_->Popup(ce->globalPos().x(), ce->globalPos().y());
             return true;
         }

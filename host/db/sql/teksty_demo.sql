@@ -47,6 +47,25 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_Quintor__drukuj_wykroczenia_all_unit__wiz', 'Wykroczenia',
      'Infringements');
 
+-- The report window's question, generated-files list, export filters and mail.
+insert into demo_tlumaczenie values
+    ('Resstrings_IDS_Przerwij', 'Przerwij', 'Abort'),
+    ('Resstrings_IDS_TworzeniePlikow', 'Tworzenie plików', 'Creating files'),
+    ('Resstrings_IDS_wygenerowano_pliki', 'Wygenerowano pliki:', 'Files created:'),
+    ('Resstrings_IDS_Otworz_lokalizacje_pliku', 'Otwórz lokalizację pliku', 'Open file location'),
+    ('Resstrings_IDS_plik_xls', 'Arkusz Excel (*.xls)|*.xls', 'Excel workbook (*.xls)|*.xls'),
+    ('Resstrings_IDS_plik_csv', 'Plik CSV (*.csv)|*.csv', 'CSV file (*.csv)|*.csv'),
+    ('Resstrings_IDS_plik_htm', 'Strona HTML (*.html)|*.html', 'HTML page (*.html)|*.html'),
+    ('Resstrings_IDS_plik_xml', 'Plik XML (*.xml)|*.xml', 'XML file (*.xml)|*.xml'),
+    ('Resstrings_IDS_NieMoznaZapisacRaportu', 'Nie można zapisać raportu w katalogu %1.',
+     'The report cannot be saved in the folder %1.'),
+    ('Resstrings_IDS_rap_error', 'Nie udało się przygotować raportu do wysłania.',
+     'The report could not be prepared for sending.'),
+    ('Resstrings_IDS_cr_lista_zalacznikow', 'Lista załączników', 'Attachments'),
+    ('Resstrings_IDS_Dalej', 'Dalej', 'Next'),
+    ('Resstrings_IDS_CMR', 'CMR', 'CMR'),
+    ('Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1', 'Podgląd wydruku', 'Print preview');
+
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, d.pl from demo_tlumaczenie d join ids i on i.identyfikator = d.klucz;
