@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -193,7 +194,8 @@ void PobierzListeTekstowSQL(const QString &sql, const QString &kolumna, QStringL
                [lista](TField *pole) { lista->append(pole->AsString()); });
 }
 
-int UruchomIPoczekaj(const QString &program, QString &argumenty, int sekundy)
+int UruchomIPoczekaj(const QString &program, QString &argumenty, int sekundy,
+                     bool zakonczPoLimicie)
 {
     if (!argumenty.isEmpty())
         argumenty[0] = QLatin1Char(' ');
@@ -238,7 +240,11 @@ int UruchomIPoczekaj(const QString &program, QString &argumenty, int sekundy)
         if (czekano > sekundy * 1000)
             break;
     }
-    if (kod == kStillActive) {
+    if (kod == kStillActive && zakonczPoLimicie) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    } else if (kod == kStillActive) {
         // The program keeps running on its own; someone still has to collect its end.
         std::thread([pid]() {
             int status = 0;

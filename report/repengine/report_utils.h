@@ -44,8 +44,11 @@ void PobierzListeTekstowSQL(const QString &sql, const QString &kolumna, QStringL
 
 // Starts the program with "<its file name> <arguments>" and waits at most `sekundy` for its end:
 // its exit code, 259 when it still runs, 2 when it could not start. `argumenty` comes back as
-// the full command line.
-int UruchomIPoczekaj(const QString &program, QString &argumenty, int sekundy);
+// the full command line. With `zakonczPoLimicie` a program still running at the limit is ended
+// (its half-written output then stays half-written, but nothing writes it later); 259 all the
+// same.
+int UruchomIPoczekaj(const QString &program, QString &argumenty, int sekundy,
+                     bool zakonczPoLimicie = false);
 
 // The file exists and cannot be had exclusively (someone holds it open, or it cannot be opened
 // that way at all).

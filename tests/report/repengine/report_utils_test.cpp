@@ -22,6 +22,7 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -124,6 +125,18 @@ TEST_F(ReportUtils, ProgramsRunAndAreWaitedForWithinTheTime)
     QString dlugi = u" 5"_s;
     EXPECT_EQ(UruchomIPoczekaj(u"/bin/sleep"_s, dlugi, 10), 259);
     EXPECT_EQ(time.tickCount() - start, 10500);
+}
+
+TEST_F(ReportUtils, AProgramPastItsLimitCanBeEnded)
+{
+    rtl::VirtualTime time;
+    QString argumenty = u" 30"_s;
+    EXPECT_EQ(UruchomIPoczekaj(u"/bin/sleep"_s, argumenty, 10, true), 259);
+    // Ended and collected: this process has no child left.
+    siginfo_t info {};
+    errno = 0;
+    EXPECT_EQ(waitid(P_ALL, 0, &info, WEXITED | WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(ReportUtils, AFileIsLockedWhileAnotherProgramHoldsItOpen)
