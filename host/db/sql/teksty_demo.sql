@@ -45,7 +45,32 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_wykres_tygodniowy_7_tygodni', 'Wykres tygodniowy (7 tygodni)',
      'Weekly chart (7 weeks)'),
     ('Resstrings_IDS_Quintor__drukuj_wykroczenia_all_unit__wiz', 'Wykroczenia',
-     'Infringements');
+     'Infringements'),
+    ('Resstrings_IDS_trwa_gen', 'Trwa generowanie raportu...', 'Generating the report...'),
+    ('Resstrings_IDS_pierw_st', 'Pierwsza strona', 'First page'),
+    ('Resstrings_IDS_pop_st', 'Poprzednia strona', 'Previous page'),
+    ('Resstrings_IDS_next_st', 'Następna strona', 'Next page'),
+    ('Resstrings_IDS_last_st', 'Ostatnia strona', 'Last page'),
+    ('Resstrings_IDS_go_to', 'Przejdź do strony', 'Go to page'),
+    ('Resstrings_IDS_Quintor__wizual_unit__drukuj', 'Drukuj', 'Print'),
+    ('Resstrings_IDS_exp_rap', 'Eksportuj raport', 'Export the report'),
+    ('Resstrings_IDS_send_mail', 'Wyślij e-mailem', 'Send by e-mail'),
+    ('Resstrings_IDS_resize', 'Rzeczywisty rozmiar', 'Actual size'),
+    ('Resstrings_IDS_rozciag', 'Dopasuj do szerokości strony', 'Fit the page width'),
+    ('Resstrings_IDS_cala_str', 'Cała strona', 'Whole page'),
+    ('Resstrings_IDS_szer', 'Szerokość strony', 'Page width'),
+    ('Resstrings_IDS_close_rap', 'Zamknij raport', 'Close the report'),
+    ('Resstrings_IDS_epc__eksport_do_kontroli_unit__Label3', 'Szukaj', 'Search'),
+    ('Resstrings_IDS_PodgladZ', ' z ', ' of '),
+    ('Resstrings_IDS_Brak_domyslnej_drukarki', 'Brak zdefiniowanej drukarki domyślnej.',
+     'No default printer is set up.'),
+    ('Resstrings_IDS_NiewystarczajacaIloscPamieci',
+     'Niewystarczająca ilość pamięci do wykonania operacji.',
+     'Not enough memory for the operation.'),
+    ('Resstrings_IDS_import_discora__blad_importu_unit__blad_importu_form', 'Błąd', 'Error'),
+    ('Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1', 'Podgląd wydruku', 'Print preview'),
+    ('Resstrings_IDS_Brak_Upr', 'Brak uprawnień do wykonania tej operacji',
+     'You have no right to do this');
 
 -- The report window's question, generated-files list, export filters and mail.
 insert into demo_tlumaczenie values
