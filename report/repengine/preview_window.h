@@ -1,0 +1,187 @@
+// The report window: one report job loaded into the report component, prepared, then shown as a
+// preview (a host child window or a modal window), printed or exported. The same window serves
+// render-to-file jobs unseen, so most steps look at its output mode.
+#pragma once
+
+#include "platform/rtl/classes.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/wintypes.h"
+#include "ramka/crystal_param.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class TADOCommand;
+class TADODataSet;
+class TADOQuery;
+class TCrpe;
+class TEdit;
+class TImageList;
+class TLabel;
+class TPanel;
+class TPopupMenu;
+class TSaveDialog;
+class TComboBox;
+class TTimer;
+class TVDXEdit;
+
+namespace repengine {
+class ViewerHooks;
+}
+
+// Messages of the report window to the host's main window.
+constexpr unsigned WM_RAPORT_NOWE_OKNO = 0x48E;
+constexpr unsigned WM_RAPORT_OKNO_USUNIETE = 0x48F;
+constexpr unsigned WM_RAPORT_TYTUL = 0x490;
+constexpr unsigned WM_RAPORT_ZAMKNIJ = 0x491;
+constexpr unsigned WM_RAPORT_EDYTUJ_REKORD = 0x4D2;
+// Sent or posted to a report window, closes it.
+constexpr unsigned WM_ZAMKNIJ_RAPORT = 1333;
+
+// Where the registry keeps the user's default printer.
+extern const QString KluczDrukarkiDomyslnej;
+
+class Tcrystal_raport_form : public TForm
+{
+    Q_OBJECT
+public:
+    explicit Tcrystal_raport_form(TComponent *Owner);
+    ~Tcrystal_raport_form() override;
+
+    // ---- controls ----
+    TPanel *Panel2;
+    TToolBar *ToolBar1;
+    TToolButton *AnimacjaTB;
+    TToolButton *PierwszaStronaTB;
+    TToolButton *PoprzedniaStronaTB;
+    TPanel *CrystalStronyPanel;
+    TEdit *MemoStronaZ;
+    TLabel *LabelStronZ;
+    TToolBar *ToolBar2;
+    TToolButton *NastepnaStronaTB;
+    TToolButton *OstatniaStronaTB;
+    TToolButton *DrukujTB;
+    TToolButton *ExportTB;
+    TToolButton *ExportMailTB;
+    TToolButton *Orientation;
+    TToolButton *ZoomNormalTB;
+    TToolButton *ZoomSzerokoscTB;
+    TToolButton *ZoomCalaTB;
+    TPanel *Panel1;
+    TComboBox *ZoomComboBox;
+    TPanel *Panel3;
+    TVDXEdit *szukany_tekst;
+    TToolBar *ToolBar3;
+    TToolButton *Close_rap;
+    TCrpe *CrystalRaport;
+    TCrpe *cr_ROZ_RWU;
+    TCrpe *cr_ROZ_RON;
+    TTimer *CrystalTimer;
+    TPopupMenu *ExportPopupMenu;
+    TPopupMenu *MailPopupMenu;
+    TSaveDialog *ExportSaveDialog;
+    TADOCommand *kasuj;
+    TADOQuery *ADOQuery1;
+    TADOQuery *ADOQuery2;
+    TADODataSet *ADOXML;
+    TImageList *ilToBaRaportyStd;
+    TImageList *ilToBaRaportySzare;
+    TImageList *ilToBaRaportyAktyw;
+
+    // ---- fields ----
+    QString drukarkaDomyslna;
+    bool zamykanie = false;
+    TRect obszarZakladekGlowny {};
+    TRect obszarZakladekRON {};
+    TRect obszarZakladekRWU {};
+    bool przygotowanie = true;
+    int32_t idUzytkownika = 0;
+    QString kluczStanowiska;
+    QString wzorOpisu;
+    QString zapamietanyOpis;
+    int32_t biezacaStrona = 0;
+    bool wProcesieRaportow = false;
+    bool uruchomionyWProcesieRaportow = false;
+    std::map<QString, std::unique_ptr<TStringList>> formulyZPlikow;
+    bool brakDrukarki = false;
+    bool czyRMKPP = false;
+    int32_t stronyRON = 0;
+    int32_t stronyRWU = 0;
+    int32_t stronyGlowne = 0;
+    crystal_param zadanie;
+    int32_t czyscDummy = 0;
+    TWndMethod poprzedniaProceduraOkna;
+    bool zamkniecieObsluzone = false;
+    bool podglad = false;
+    int32_t trybWyjscia = 0;
+    bool wNawigacji = false;
+    QString plikiWynikowe;
+    bool postepDialog = false;
+    TWinControl *rodzicDialogow = nullptr;
+    int32_t odpowiedzNadpisania = 0;
+    bool zachowajNazwe = false;
+
+    // The descriptive report name for export file names and mail subjects.
+    QString OpisRaportu();
+
+    // ---- published handlers ----
+    void FormClose(TObject *Sender, TCloseAction &Action);
+    void FormDestroy(TObject *Sender);
+    void FormResize(TObject *Sender);
+    void CrystalTimerTimer(TObject *Sender);
+    void OrientationClick(TObject *Sender);
+    void Close_rapClick(TObject *Sender);
+    void CrystalRaportwOnDrillHyperLink(
+        TObject *Sender, const QString &HyperLinkText, bool &Cancel);
+    void CrystalRaportwOnDrillGroup(
+        TObject *Sender, const QStringList &GroupList, int DrillType, bool &Cancel);
+
+    // Paging, zoom and search.
+    void PierwszaStronaTBClick(TObject *Sender);
+    void PoprzedniaStronaTBClick(TObject *Sender);
+    void NastepnaStronaTBClick(TObject *Sender);
+    void OstatniaStronaTBClick(TObject *Sender);
+    void MemoStronaZKeyPress(TObject *Sender, QChar &Key);
+    void MemoStronaZClick(TObject *Sender);
+    void CrystalRaportwOnStopEvent(TObject *Sender, bool &Cancel);
+    void cr_ROZ_RWUwOnStopEvent(TObject *Sender, bool &Cancel);
+    void cr_ROZ_RONwOnStopEvent(TObject *Sender, bool &Cancel);
+    void ZoomNormalTBClick(TObject *Sender);
+    void ZoomSzerokoscTBClick(TObject *Sender);
+    void ZoomCalaTBClick(TObject *Sender);
+    void ZoomComboBoxChange(TObject *Sender);
+    void szukany_tekstEnter(TObject *Sender);
+    void szukany_tekstChange(TObject *Sender);
+    void szukany_tekstKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+
+    // Printing.
+    void DrukujTBClick(TObject *Sender);
+
+    // The viewers' hooks of this window (page views found, mouse wheel taken over).
+    repengine::ViewerHooks *Podglady() const { return podglady_.get(); }
+
+private:
+    void ProceduraOkna(TMessage &Message);
+    void budujKontrolki();
+    void budujObrazki();
+    std::unique_ptr<repengine::ViewerHooks> podglady_;
+};
+
+// Prepares and runs the window's job: mode 0 the first run, 1 again after an orientation
+// change. 0 when it ran, 500 out of memory, else the main component's last error number (-1 no
+// data).
+int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb);
+// The run step of the preparation: shows the reports, embeds the viewers and enables the tool
+// bar; the main report's page count.
+int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik);
+void UstawTytulZakladki(Tcrystal_raport_form *okno);
+void PrzygotujCzesciRMKPP(Tcrystal_raport_form *okno);
+// Closes the report jobs and deletes the temporary copy of the report definition.
+void ZamknijRaporty(Tcrystal_raport_form *okno);
+// The page box shows the current page.
+void AktualizujPoleStrony(Tcrystal_raport_form *okno);

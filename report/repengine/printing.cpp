@@ -1,0 +1,152 @@
+#include "report/repengine/printing.h"
+
+#include "funkcje/messages.h"
+#include "funkcje/translation.h"
+#include "platform/crpe/crpe.h"
+#include "report/repengine/preview_window.h"
+#include "report/repengine/report_layout.h"
+#include "report/repengine/report_utils.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace repengine {
+
+std::array<ZakresCzesci, 3> PodzielZakresWydruku(int start, int stop, int S, int W, int N)
+{
+    std::array<ZakresCzesci, 3> wynik {};
+    const int strony[3] = { S, W, N };
+    for (int i = 0; i < 3; ++i) {
+        const int n = strony[i];
+        if (n <= 0)
+            continue;
+        if (n >= start && (i == 0 || stop > 0))
+            wynik[size_t(i)] = { start, std::min(n, stop) };
+        start = std::max(start - n, 0);
+        stop = std::max(stop - n, 0);
+        if (stop > 0 && start == 0)
+            start = 1;
+    }
+    return wynik;
+}
+
+Drukarka RozbierzDrukarke(const QString &urzadzenie)
+{
+    Drukarka d;
+    const int pierwszy = urzadzenie.indexOf(QLatin1Char(','));
+    const int drugi = pierwszy < 0 ? -1 : urzadzenie.indexOf(QLatin1Char(','), pierwszy + 1);
+    if (drugi >= 0) {
+        d.nazwa = urzadzenie.left(pierwszy);
+        d.sterownik = urzadzenie.mid(pierwszy + 1, drugi - pierwszy - 1);
+        d.port = urzadzenie.mid(drugi + 1);
+    } else if (pierwszy >= 0) {
+        d.nazwa = urzadzenie.left(pierwszy);
+        d.port = urzadzenie.mid(pierwszy + 1);
+    } else {
+        d.port = urzadzenie;
+    }
+    return d;
+}
+
+} // namespace repengine
+
+namespace {
+
+constexpr int ProbyWydruku = 3;
+
+void ukladListy(Tcrystal_raport_form *okno, bool naPapier)
+{
+    if (okno->zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
+        UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, naPapier);
+}
+
+} // namespace
+
+void Tcrystal_raport_form::DrukujTBClick(TObject *)
+{
+    if (brakDrukarki) {
+        PokazKomunikat(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki")), 0);
+        return;
+    }
+    ukladListy(this, true);
+
+    std::vector<TCrpe *> raporty { CrystalRaport };
+    if (czyRMKPP) {
+        raporty.push_back(cr_ROZ_RON);
+        raporty.push_back(cr_ROZ_RWU);
+    }
+    // The stored entry stays as read, so every print of this window uses the same printer.
+    const repengine::Drukarka drukarka = repengine::RozbierzDrukarke(drukarkaDomyslna);
+    for (TCrpe *raport : raporty) {
+        raport->Printer()->SetPrinterOptions(popPrinter | popMode);
+        raport->Printer()->SetName(drukarka.nazwa);
+        raport->Printer()->SetDriver(drukarka.sterownik);
+        raport->Printer()->SetPort(drukarka.port);
+        raport->PrintOptions()->Clear();
+    }
+
+    // A failed print is tried again from the part that failed, so that nothing already printed
+    // comes out twice; after the last try the user is told why.
+    TCrpe *czesci[3] = { CrystalRaport, cr_ROZ_RWU, cr_ROZ_RON };
+    std::array<repengine::ZakresCzesci, 3> zakresy {};
+    bool zakresUstalony = false;
+    int nastepnaCzesc = 0;
+    QString blad;
+    int proba = 0;
+    for (; proba < ProbyWydruku; ++proba) {
+        try {
+            if (!zakresUstalony) {
+                if (podglad && !CrystalRaport->Printer()->Prompt())
+                    break;
+                const int razem = stronyGlowne + stronyRON + stronyRWU;
+                TCrpePrintOptions *opcje = CrystalRaport->PrintOptions();
+                const int start = opcje->GetStartPage();
+                const int stop = opcje->GetStopPage();
+                if (start < 1 || start > razem || stop == 0 || stop < start)
+                    break;
+                if (czyRMKPP) {
+                    for (TCrpe *czesc : { cr_ROZ_RWU, cr_ROZ_RON }) {
+                        czesc->PrintOptions()->SetCopies(opcje->GetCopies());
+                        czesc->PrintOptions()->SetCollation(opcje->GetCollation());
+                        czesc->PrintOptions()->SetOutputFileName(opcje->OutputFileName());
+                        czesc->Printer()->SetName(CrystalRaport->Printer()->Name());
+                        czesc->Printer()->SetDriver(CrystalRaport->Printer()->Driver());
+                        czesc->Printer()->SetPort(CrystalRaport->Printer()->Port());
+                        czesc->Printer()->SetMode(CrystalRaport->Printer()->Mode());
+                    }
+                    zakresy = repengine::PodzielZakresWydruku(
+                        start, stop, stronyGlowne, stronyRWU, stronyRON);
+                } else {
+                    zakresy = { repengine::ZakresCzesci { start, stop } };
+                }
+                zakresUstalony = true;
+            }
+            for (; nastepnaCzesc < 3; ++nastepnaCzesc) {
+                const repengine::ZakresCzesci &z = zakresy[size_t(nastepnaCzesc)];
+                if (z.od == 0)
+                    continue;
+                TCrpe *czesc = czesci[nastepnaCzesc];
+                if (czyRMKPP) {
+                    czesc->PrintOptions()->SetStartPage(uint16_t(z.od));
+                    czesc->PrintOptions()->SetStopPage(uint16_t(z.do_));
+                }
+                czesc->Print();
+            }
+            break;
+        } catch (const vcl::Exception &e) {
+            blad = e.Message;
+        }
+    }
+    if (proba == ProbyWydruku)
+        KomunikatBlad(blad);
+
+    if (czyRMKPP) {
+        for (TCrpe *czesc : { cr_ROZ_RON, cr_ROZ_RWU }) {
+            czesc->Printer()->SetPrinterOptions(0);
+            czesc->Printer()->SetOrientation(crpePortrait);
+        }
+    }
+    CrystalRaport->Printer()->SetPrinterOptions(0);
+    ukladListy(this, false);
+}

@@ -1,0 +1,33 @@
+// Printing the report window's report on the user's default printer, or on the printer, pages,
+// copies and collation chosen in the printer dialog of a preview. A three-part report prints as
+// one document: the page range is laid over the main report, the RWU part and the RON part.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace repengine {
+
+// Pages of one part to print; nothing when `od` is 0.
+struct ZakresCzesci
+{
+    int od = 0;
+    int do_ = 0;
+    bool operator==(const ZakresCzesci &) const = default;
+};
+
+// The range start..stop of the whole document laid over the parts in the order main, RWU, RON
+// (page counts S, W, N).
+std::array<ZakresCzesci, 3> PodzielZakresWydruku(int start, int stop, int S, int W, int N);
+
+struct Drukarka
+{
+    QString nazwa, sterownik, port;
+};
+
+// "name,driver,port" as the registry keeps the default printer; with fewer than two commas the
+// missing parts are empty and the text after the last comma (or all of it) is the port.
+Drukarka RozbierzDrukarke(const QString &urzadzenie);
+
+} // namespace repengine

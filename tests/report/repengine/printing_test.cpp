@@ -1,0 +1,215 @@
+#include "report/repengine/printing.h"
+
+#include "funkcje/translation.h"
+#include "platform/crpe/crpe.h"
+#include "platform/win/registry.h"
+#include "report/repengine/preview_window.h"
+#include "tests/report/repengine/preview_fixture.h"
+#include "tests/support/modal.h"
+
+#include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using repengine::ZakresCzesci;
+using repengine::test::rowsReport;
+using repengine::test::writeReport;
+
+namespace {
+
+TEST(PrintRange, TheRangeIsLaidOverMainRwuAndRon)
+{
+    struct Case
+    {
+        int start, stop, S, W, N;
+        ZakresCzesci main, rwu, ron;
+    } cases[] = {
+        { 2, 7, 3, 2, 4, { 2, 3 }, { 1, 2 }, { 1, 2 } },
+        { 4, 9, 3, 2, 4, {}, { 1, 2 }, { 1, 4 } },
+        { 6, 6, 3, 2, 4, {}, {}, { 1, 1 } },
+        { 1, 65535, 3, 2, 4, { 1, 3 }, { 1, 2 }, { 1, 4 } }, // everything
+        { 1, 2, 3, 2, 4, { 1, 2 }, {}, {} },
+        { 3, 4, 3, 0, 4, { 3, 3 }, {}, { 1, 1 } }, // an empty part is skipped
+        { 1, 65535, 5, 0, 0, { 1, 5 }, {}, {} },
+        { 4, 5, 3, 2, 0, {}, { 1, 2 }, {} },
+    };
+    for (const Case &c : cases) {
+        const auto parts = repengine::PodzielZakresWydruku(c.start, c.stop, c.S, c.W, c.N);
+        EXPECT_EQ(parts[0], c.main) << c.start << ".." << c.stop;
+        EXPECT_EQ(parts[1], c.rwu) << c.start << ".." << c.stop;
+        EXPECT_EQ(parts[2], c.ron) << c.start << ".." << c.stop;
+    }
+}
+
+TEST(PrintRange, TheDefaultPrinterEntrySplitsAtItsCommas)
+{
+    struct Case
+    {
+        QString device, name, driver, port;
+    } cases[] = {
+        { u"HP LaserJet,winspool,Ne01:"_s, u"HP LaserJet"_s, u"winspool"_s, u"Ne01:"_s },
+        { u"PrinterX"_s, {}, {}, u"PrinterX"_s },
+        { u"A,B"_s, u"A"_s, {}, u"B"_s },
+        { u"A,B,C,D"_s, u"A"_s, u"B"_s, u"C,D"_s },
+        { {}, {}, {}, {} },
+    };
+    for (const Case &c : cases) {
+        const repengine::Drukarka d = repengine::RozbierzDrukarke(c.device);
+        EXPECT_EQ(d.nazwa, c.name) << c.device.toStdString();
+        EXPECT_EQ(d.sterownik, c.driver) << c.device.toStdString();
+        EXPECT_EQ(d.port, c.port) << c.device.toStdString();
+    }
+}
+
+class Printing : public repengine::test::PreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        repengine::test::PreviewFixture::SetUp();
+        previousHook = TCrpePrinter::SetPromptHook({});
+    }
+    void TearDown() override
+    {
+        TCrpePrinter::SetPromptHook(previousHook);
+        repengine::test::PreviewFixture::TearDown();
+    }
+    static void setDevice(const QString &device)
+    {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+        registry.WriteString(u"Device"_s, device);
+    }
+    Tcrystal_raport_form *prepared(int rows, bool preview = true)
+    {
+        Tcrystal_raport_form *okno
+            = open(writeReport(host, u"ROZ_PROBA.rpt"_s, rowsReport(rows)), preview);
+        okno->podglad = preview;
+        EXPECT_EQ(PrzygotujRaport(okno, 0), 0);
+        return okno;
+    }
+    static int pdfPages(const QString &file)
+    {
+        QProcess info;
+        info.start(u"pdfinfo"_s, { file });
+        info.waitForFinished();
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const QRegularExpressionMatch m = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+
+    TCrpePrinter::PromptFn previousHook;
+};
+
+TEST_F(Printing, WithoutAnyPrinterTheUserIsToldAndNothingPrints)
+{
+    if (!QPrinterInfo::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "this machine has a default printer queue";
+    setDevice(QString());
+    Tcrystal_raport_form *okno = prepared(5);
+    EXPECT_TRUE(okno->brakDrukarki);
+    int prompts = 0;
+    TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
+    QStringList shown;
+    km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+        shown << w.Text;
+        w.Close(mrOk);
+    });
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(
+        shown, QStringList { PobierzTekstZasobu(u"Resstrings_IDS_Brak_domyslnej_drukarki"_s) });
+    EXPECT_EQ(prompts, 0);
+    okno->OrientationClick(okno->Orientation);
+    EXPECT_EQ(shown.size(), 2) << "nor can the orientation change";
+}
+
+TEST_F(Printing, APreviewPrintsThePagesChosenInTheDialogOnTheStoredPrinter)
+{
+    setDevice(u"Biuro,winspool,Ne01:"_s);
+    Tcrystal_raport_form *okno = prepared(200);
+    EXPECT_FALSE(okno->brakDrukarki);
+    ASSERT_GE(okno->stronyGlowne, 3);
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    QStringList printers;
+    TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+        printers << raport->Printer()->Name() + u"|"_s + raport->Printer()->Driver() + u"|"_s
+                + raport->Printer()->Port();
+        raport->PrintOptions()->SetStartPage(2);
+        raport->PrintOptions()->SetStopPage(3);
+        raport->PrintOptions()->SetOutputFileName(pdf);
+        raport->Printer()->SetName(u"Inna"_s); // the user picks another printer this time
+        return true;
+    });
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(pdfPages(pdf), 2);
+
+    QFile::remove(pdf);
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_EQ(printers, QStringList(2, u"Biuro|winspool|Ne01:"_s))
+        << "every print starts from the stored default printer";
+    EXPECT_EQ(okno->CrystalRaport->Printer()->PrinterOptions(), 0u);
+
+    // A range past the report prints nothing and says nothing.
+    QFile::remove(pdf);
+    TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+        raport->PrintOptions()->SetStartPage(uint16_t(okno->stronyGlowne + 1));
+        raport->PrintOptions()->SetOutputFileName(pdf);
+        return true;
+    });
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(Printing, AFailedPrintIsTriedAgainWithoutAskingAgainAndAtLastReported)
+{
+    setDevice(u"Biuro,winspool,Ne01:"_s);
+    Tcrystal_raport_form *okno = prepared(5);
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    int prompts = 0;
+    TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+        ++prompts;
+        raport->PrintOptions()->SetOutputFileName(pdf);
+        return true;
+    });
+    TCrpe::InjectError(u"Print"_s, crpeCannotWriteFile, 1);
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(pdfPages(pdf), 1) << "the second try printed";
+
+    QFile::remove(pdf);
+    prompts = 0;
+    QStringList shown;
+    km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+        shown << w.Text;
+        w.Close(mrOk);
+    });
+    TCrpe::InjectError(u"Print"_s, crpeCannotWriteFile, 3);
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    ASSERT_EQ(shown.size(), 1) << "three failures are reported once";
+    EXPECT_TRUE(shown[0].contains(u"Error:530"_s)) << shown[0].toStdString();
+}
+
+TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
+{
+    const QString queue = QPrinterInfo::defaultPrinterName().isEmpty()
+        ? QPrinterInfo::availablePrinterNames().value(0)
+        : QPrinterInfo::defaultPrinterName();
+    if (queue.isEmpty())
+        GTEST_SKIP() << "no printer queue installed (a CUPS PDF queue would do)";
+    setDevice(queue + u",,"_s);
+    Tcrystal_raport_form *okno = prepared(5, false);
+    int prompts = 0;
+    TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
+    okno->DrukujTBClick(nullptr);
+    EXPECT_EQ(prompts, 0);
+}
+
+} // namespace
