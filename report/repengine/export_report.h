@@ -50,6 +50,8 @@ QStringList RozdzielPliki(const QString &pliki);
 // ---- on the report window ----
 
 void UstawOpcjeEksportu(Tcrystal_raport_form *okno, const TInfo &info);
-void EksportujWgFormatu(Tcrystal_raport_form *okno, unsigned format);
+// The render-to-file entry of the report run; false when a file it was asked for was not
+// written (the user giving up is no failure).
+bool EksportujWgFormatu(Tcrystal_raport_form *okno, unsigned format);
 int ZapytajONadpisanie(Tcrystal_raport_form *okno, bool bezTakNaWszystkie, bool pytajOdRazu);
 QString NazwaWRepozytorium(Tcrystal_raport_form *okno, const QString &rozszerzenie);

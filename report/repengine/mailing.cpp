@@ -3,10 +3,19 @@
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/hooks.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
+#include "platform/win/messages.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
+#include "report/repengine/attachment_form.h"
 #include "report/repengine/cmr_print.h"
+#include "report/repengine/export_report.h"
+#include "report/repengine/preview_window.h"
+#include "report/repengine/report_texts.h"
 #include "report/repengine/report_utils.h"
 
 #include <QFile>
@@ -179,4 +188,163 @@ void PobierzPowiazanePliki(dsll rekord, QStringList &pliki)
 int LosowaLiczba(int n)
 {
     return n <= 0 ? 0 : rtl::hooks::random(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the report window
+
+namespace {
+
+int ParametrJakoLiczba(const crystal_param &zadanie, const QString &nazwa)
+{
+    for (const parm &p : zadanie.ParamsByName)
+        if (p.name == nazwa)
+            return StrToInt(p.value);
+    return 0;
+}
+
+} // namespace
+
+void Tcrystal_raport_form::budujMenuPoczty()
+{
+    struct Pozycja
+    {
+        TMenuItem **pole;
+        const char *nazwa, *tekst;
+        unsigned format;
+    };
+    const Pozycja pozycje[] = {
+        {&PDFMailPopUmMenu, "PDFMailPopUmMenu", "PDF", 0},
+        {&XLSMailPopUmMenu, "XLSMailPopUmMenu", "Excel (XLS)", 1},
+        {&CSVMailPopUmMenu, "CSVMailPopUmMenu", "Excel (CSV)", 2},
+        {&HTMLMailPopUmMenu, "HTMLMailPopUmMenu", "HTML", 3},
+        {&XMLMailPopUmMenu, "XMLMailPopUmMenu", "XML", 4},
+        {&RTFMailPopUmMenu, "RTFMailPopUmMenu", "RTF", 5},
+    };
+    for (const Pozycja &p : pozycje) {
+        auto *m = new TMenuItem(this);
+        m->SetName(QString::fromLatin1(p.nazwa));
+        m->SetCaption(QString::fromLatin1(p.tekst));
+        MailPopupMenu->Items()->Add(m);
+        *p.pole = m;
+    }
+    HTMLMailPopUmMenu->SetVisible(false);
+    PDFMailPopUmMenu->OnClick = [this](TObject *s) { PDFMailPopUmMenuClick(s); };
+    XLSMailPopUmMenu->OnClick = [this](TObject *s) { XLSMailPopUmMenuClick(s); };
+    CSVMailPopUmMenu->OnClick = [this](TObject *s) { CSVMailPopUmMenuClick(s); };
+    HTMLMailPopUmMenu->OnClick = [this](TObject *s) { HTMLMailPopUmMenuClick(s); };
+    XMLMailPopUmMenu->OnClick = [this](TObject *s) { XMLMailPopUmMenuClick(s); };
+    RTFMailPopUmMenu->OnClick = [this](TObject *s) { RTFMailPopUmMenuClick(s); };
+    ExportMailTB->OnClick = [this](TObject *s) { ExportMailTBClick(s); };
+}
+
+void Tcrystal_raport_form::ExportMailTBClick(TObject *)
+{
+    const TPoint p = Panel2->ClientToScreen(TPoint(ExportMailTB->Left(), ExportMailTB->Top()));
+    MailPopupMenu->Popup(p.X + ToolBar2->Left(), p.Y + ToolBar2->Height());
+}
+
+namespace {
+
+void WyslijWFormacie(Tcrystal_raport_form *okno, unsigned format)
+{
+    bool wynik = false;
+    try {
+        wynik = okno->WyslijRaport(format);
+    } catch (const vcl::EConvertError &) {
+        // A printed-record id that is no number: the mail cannot be put together.
+        wynik = false;
+    }
+    if (!wynik) {
+        okno->bladEksportu = true;
+        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_rap_error")), MB_ICONERROR);
+    }
+}
+
+} // namespace
+
+void Tcrystal_raport_form::PDFMailPopUmMenuClick(TObject *)
+{
+    WyslijWFormacie(this, 0);
+}
+void Tcrystal_raport_form::XLSMailPopUmMenuClick(TObject *)
+{
+    WyslijWFormacie(this, 1);
+}
+void Tcrystal_raport_form::CSVMailPopUmMenuClick(TObject *)
+{
+    WyslijWFormacie(this, 2);
+}
+void Tcrystal_raport_form::HTMLMailPopUmMenuClick(TObject *)
+{
+    WyslijWFormacie(this, 3);
+}
+void Tcrystal_raport_form::XMLMailPopUmMenuClick(TObject *)
+{
+    WyslijWFormacie(this, 4);
+}
+void Tcrystal_raport_form::RTFMailPopUmMenuClick(TObject *)
+{
+    WyslijWFormacie(this, 5);
+}
+
+bool Tcrystal_raport_form::WyslijRaport(unsigned format)
+{
+    bool wynik = true;
+    plikiWynikowe.clear();
+    const QString rozszerzenie = QString::fromLatin1(PobierzFormatEksportu(format).rozszerzenie);
+    QString opis = OpisRaportu();
+    if (opis.isEmpty())
+        opis = Caption();
+    const QString nazwa = PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\')
+            + OczyscNazwePliku(opis) + QLatin1Char('_')
+            + QString::number(100000 + LosowaLiczba(100000)) + QLatin1Char('.') + rozszerzenie;
+    plikiWynikowe = nazwa;
+    if (czyRMKPP && stronyRON != 0)
+        plikiWynikowe += SeparatorPlikow + NazwaCzesci(nazwa, QStringLiteral("_RON"));
+    if (czyRMKPP && stronyRWU != 0)
+        plikiWynikowe += SeparatorPlikow + NazwaCzesci(nazwa, QStringLiteral("_RWU"));
+    // A failed export has shown its message and left the list without its files; the mail
+    // below then finds nothing to send.
+    EksportujRaport(nazwa, format, true);
+    if (!wProcesieRaportow && (trybWyjscia == 0 || trybWyjscia == 2))
+        wynik = WyslijZPowiazanymiPlikami();
+    return wynik;
+}
+
+bool Tcrystal_raport_form::WyslijZPowiazanymiPlikami()
+{
+    QStringList pliki = RozdzielPliki(plikiWynikowe);
+    if (pliki.isEmpty())
+        return false;
+    // The report file must be there and held by nobody else.
+    if (CzyPlikZablokowany(pliki.first(), false))
+        return false;
+    {
+        QFile pierwszy(rtl::NativePath(pliki.first()));
+        if (!pierwszy.open(QIODevice::ReadOnly))
+            return false;
+    }
+    dsll rekord;
+    rekord.tekst = Caption();
+    rekord.temat = OpisRaportu();
+    if (rekord.temat.isEmpty())
+        rekord.temat = Caption();
+    const QString raport = zadanie.ReportName;
+    rekord.czy_zlecenie = raport.contains(QLatin1String("SP_RZLEC.rpt"))
+            || raport.contains(QLatin1String("SP_RCMR"));
+    rekord.czy_faktura = raport.contains(QLatin1String("FK_RFVS.rpt"))
+            || raport.contains(QLatin1String("FK_RFVS_KORYG.rpt"));
+    rekord.czy_zleceniodawca = ParametrJakoLiczba(zadanie, QStringLiteral("@czy_potw")) != 0;
+    rekord.id_realizacji = ParametrJakoLiczba(zadanie, QStringLiteral("@id_realiz"));
+    rekord.id_faktury = ParametrJakoLiczba(zadanie, QStringLiteral("@id_fv"));
+    rekord.tekst1 = zadanie.IdRealizacji;
+    rekord.tekst2 = raport;
+    rekord.adres = PobierzMailKlienta(rekord);
+    PobierzPowiazanePliki(rekord, pliki);
+    if (!WybierzZalaczniki(pliki))
+        return true;
+    rekord.zalaczniki.assign(pliki.begin(), pliki.end());
+    WyslijMailMAPI(&rekord);
+    return true;
 }

@@ -218,6 +218,8 @@ Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     ExportTB->SetDropdownMenu(ExportPopupMenu);
     ExportSaveDialog = new TSaveDialog(this);
     ExportSaveDialog->SetName(QStringLiteral("ExportSaveDialog"));
+    budujMenuEksportu();
+    budujMenuPoczty();
 
     kasuj = new TADOCommand(this);
     kasuj->SetName(QStringLiteral("kasuj"));

@@ -23,6 +23,7 @@ class TCrpe;
 class TEdit;
 class TImageList;
 class TLabel;
+class TMenuItem;
 class TPanel;
 class TPopupMenu;
 class TSaveDialog;
@@ -162,6 +163,45 @@ public:
     // Printing.
     void DrukujTBClick(TObject *Sender);
 
+    // Export (export_report.cpp): the drop-down items of ExportTB; the button itself is PDF.
+    TMenuItem *XLSPopUmMenu;
+    TMenuItem *CSVPopUmMenu;
+    TMenuItem *HTMLPopUmMenu;
+    TMenuItem *XMLPopUmMenu;
+    TMenuItem *RTFPopUmMenu;
+    // Set when the last export or mail did not write every file it was asked for.
+    bool bladEksportu = false;
+    void ExportTBClick(TObject *Sender);
+    void XLSPopUmMenuClick(TObject *Sender);
+    void CSVPopUmMenuClick(TObject *Sender);
+    void HTMLPopUmMenuClick(TObject *Sender);
+    void XMLPopUmMenuClick(TObject *Sender);
+    void RTFPopUmMenuClick(TObject *Sender);
+    // Exports the report and its non-empty parts into `nazwa`; true when all were written.
+    bool EksportujRaport(QString nazwa, unsigned format, bool bezOknaPlikow);
+    void UstawFormulyXlsCsv(bool eksport);
+    void WylaczSeparatoryTysiecy();
+    void PrzywrocSeparatoryTysiecy();
+
+    // Mail (mailing.cpp): the items of MailPopupMenu.
+    TMenuItem *PDFMailPopUmMenu;
+    TMenuItem *XLSMailPopUmMenu;
+    TMenuItem *CSVMailPopUmMenu;
+    TMenuItem *HTMLMailPopUmMenu;
+    TMenuItem *XMLMailPopUmMenu;
+    TMenuItem *RTFMailPopUmMenu;
+    void ExportMailTBClick(TObject *Sender);
+    void PDFMailPopUmMenuClick(TObject *Sender);
+    void XLSMailPopUmMenuClick(TObject *Sender);
+    void CSVMailPopUmMenuClick(TObject *Sender);
+    void HTMLMailPopUmMenuClick(TObject *Sender);
+    void XMLMailPopUmMenuClick(TObject *Sender);
+    void RTFMailPopUmMenuClick(TObject *Sender);
+    // Exports into a new temporary file and mails it, unless the output mode or the process
+    // rules the mail out.
+    bool WyslijRaport(unsigned format);
+    bool WyslijZPowiazanymiPlikami();
+
     // The viewers' hooks of this window (page views found, mouse wheel taken over).
     repengine::ViewerHooks *Podglady() const { return podglady_.get(); }
 
@@ -169,6 +209,8 @@ private:
     void ProceduraOkna(TMessage &Message);
     void budujKontrolki();
     void budujObrazki();
+    void budujMenuEksportu();
+    void budujMenuPoczty();
     std::unique_ptr<repengine::ViewerHooks> podglady_;
 };
 

@@ -89,7 +89,10 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_cr_lista_zalacznikow', 'Lista załączników', 'Attachments'),
     ('Resstrings_IDS_Dalej', 'Dalej', 'Next'),
     ('Resstrings_IDS_CMR', 'CMR', 'CMR'),
-    ('Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1', 'Podgląd wydruku', 'Print preview');
+    ('Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1', 'Podgląd wydruku', 'Print preview'),
+    ('Resstrings_IDS_BladLaczeniaPDF',
+     'Nie udało się połączyć plików PDF.' || char(10) || 'Części raportu zapisano w osobnych plikach.',
+     'The PDF files could not be joined.' || char(10) || 'The report''s parts were saved as separate files.');
 
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)

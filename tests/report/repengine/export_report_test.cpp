@@ -1,7 +1,23 @@
 #include "report/repengine/export_report.h"
 
+#include "funkcje/translation.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
+#include "report/repengine/export_config.h"
+#include "report/repengine/generated_files_form.h"
+#include "report/repengine/preview_window.h"
+#include "report/repengine/question_dialog.h"
+#include "report/repengine/report_logon.h"
+#include "report/repengine/report_utils.h"
+#include "tests/report/repengine/preview_fixture.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -175,6 +191,265 @@ TEST_F(ExportFiles, AJoinPastItsLimitIsEndedAndItsHalfFileDropped)
     EXPECT_EQ(Czytaj(glowny), przed);
     EXPECT_TRUE(QFile::exists(rwu));
     EXPECT_FALSE(QFile::exists(glowny + u"tmp"_s));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Exports from the report window
+
+namespace {
+
+using repengine::test::rowsReport;
+using repengine::test::writeReport;
+
+class ExportWindow : public repengine::test::PreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFixture::SetUp();
+        km::test::reportModalFailuresToGTest();
+    }
+
+    // A prepared window on a small report, named "Zestawienie" for its files.
+    Tcrystal_raport_form *Okno(int tryb = 0, const QString &plik = u"ROZ_PROBA.rpt"_s, int wiersze = 5)
+    {
+        Tcrystal_raport_form *okno = open(writeReport(host, plik, rowsReport(wiersze)), false);
+        okno->trybWyjscia = tryb;
+        EXPECT_EQ(PrzygotujRaport(okno, 0), 0);
+        okno->zapamietanyOpis = u"Zestawienie"_s;
+        return okno;
+    }
+
+    // The part reports of ROZ_RMKPP loaded beside the main one.
+    void Czesci(Tcrystal_raport_form *okno, int wierszeRWU, int wierszeRON)
+    {
+        okno->czyRMKPP = true;
+        const struct
+        {
+            TCrpe *raport;
+            const char *plik;
+            int wiersze;
+            int32_t *strony;
+        } czesci[] = {{okno->cr_ROZ_RWU, "ROZ_RWU.rpt", wierszeRWU, &okno->stronyRWU},
+                      {okno->cr_ROZ_RON, "ROZ_RON.rpt", wierszeRON, &okno->stronyRON}};
+        for (const auto &c : czesci) {
+            if (c.wiersze == 0)
+                continue;
+            c.raport->SetReportName(writeReport(host, QString::fromLatin1(c.plik),
+                                                rowsReport(c.wiersze, c.plik)));
+            ZalogujRaport(c.raport, Baza());
+            *c.strony = c.raport->Pages()->Count();
+        }
+    }
+
+    QString Folder(const QString &nazwa)
+    {
+        const QString f = host.FilePath(nazwa);
+        QDir().mkpath(f);
+        return f;
+    }
+
+    // What the generated-files window listed, when it showed.
+    QStringList pokazane;
+    km::test::ModalResponder generuj{u"generuj_form"_s, [this](vcl::modal::Window &w) {
+                                         pokazane = static_cast<Tgeneruj_form *>(w.Form)->pliki;
+                                         static_cast<Tgeneruj_form *>(w.Form)->ok->Click();
+                                     }};
+};
+
+TEST_F(ExportWindow, ReportsFolderAnswersCarriedFromRunToRun)
+{
+    const QString raporty = Folder(u"raporty"_s);
+    ZapiszZmienna(raporty, u"sciezka_raporty"_s, u"ALL"_s);
+    Tcrystal_raport_form *okno = Okno();
+
+    // A new file: written without a question, and listed for the user.
+    okno->ExportTBClick(okno->ExportTB);
+    ASSERT_EQ(pokazane.size(), 1);
+    const QString cel = pokazane.first();
+    EXPECT_TRUE(cel.startsWith(raporty + u'\\')) << cel.toStdString();
+    EXPECT_TRUE(cel.endsWith(u"\\Zestawienie.pdf"_s)) << cel.toStdString();
+    EXPECT_EQ(okno->plikiWynikowe, cel);
+    EXPECT_TRUE(Czytaj(rtl::NativePath(cel)).startsWith("%PDF"));
+
+    auto stary = [&] { Zapisz(rtl::NativePath(cel), "stary"); };
+    auto nowy = [&] { return Czytaj(rtl::NativePath(cel)).startsWith("%PDF"); };
+    int pytania = 0;
+    int odpowiedz = mrYes;
+    km::test::ModalResponder pytaj(u"pytaj_form"_s, [&](vcl::modal::Window &w) {
+        ++pytania;
+        auto *f = static_cast<Tpytaj_form *>(w.Form);
+        EXPECT_EQ(f->FlatButton1->Visible(), okno->trybWyjscia != 0) << "Yes to all only in a batch";
+        EXPECT_TRUE(f->Label1->Caption().remove(u'\n').contains(u"Zestawienie.pdf"_s));
+        w.Close(odpowiedz);
+    });
+
+    // The file exists: the question, answered Yes, overwrites it.
+    stary();
+    okno->ExportTBClick(okno->ExportTB);
+    EXPECT_EQ(pytania, 1);
+    EXPECT_TRUE(nowy());
+    EXPECT_EQ(okno->odpowiedzNadpisania, mrYes);
+
+    // A batch run is offered Yes to all; answered so, the answer serves the later runs.
+    okno->trybWyjscia = 1;
+    okno->odpowiedzNadpisania = 0;
+    odpowiedz = mrYesToAll;
+    stary();
+    EXPECT_TRUE(EksportujWgFormatu(okno, 0));
+    EXPECT_EQ(pytania, 2);
+    EXPECT_EQ(okno->odpowiedzNadpisania, mrYesToAll);
+    stary();
+    EXPECT_TRUE(EksportujWgFormatu(okno, 0));
+    EXPECT_EQ(pytania, 2) << "overwritten without asking";
+    EXPECT_TRUE(nowy());
+    EXPECT_EQ(okno->plikiWynikowe, cel);
+
+    // Abort carried in: nothing more is exported, even where no file is in the way.
+    okno->odpowiedzNadpisania = mrAbort;
+    QFile::remove(rtl::NativePath(cel));
+    EXPECT_TRUE(EksportujWgFormatu(okno, 0));
+    EXPECT_FALSE(QFile::exists(rtl::NativePath(cel)));
+    EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
+    EXPECT_EQ(pytania, 2);
+}
+
+TEST_F(ExportWindow, CallersNameRepositoryAndSaveDialog)
+{
+    Tcrystal_raport_form *okno = Okno(1);
+
+    // The caller's name in the report process: made free, never asked about.
+    const QString wyniki = Folder(u"wyniki"_s);
+    Zapisz(wyniki + u"/r.pdf"_s, "x");
+    Zapisz(wyniki + u"/r_1.pdf"_s, "x");
+    okno->zachowajNazwe = true;
+    okno->wProcesieRaportow = true;
+    okno->plikiWynikowe = wyniki + u"/r.pdf"_s;
+    EXPECT_TRUE(EksportujWgFormatu(okno, 0));
+    EXPECT_EQ(okno->plikiWynikowe, wyniki + u"/r_2.pdf"_s);
+    EXPECT_TRUE(Czytaj(wyniki + u"/r_2.pdf"_s).startsWith("%PDF"));
+
+    // Without a reports folder the report process files into the document repository.
+    okno->zachowajNazwe = false;
+    const QString dokumenty = Folder(u"dokumenty"_s);
+    ZapiszZmienna(dokumenty, u"sciezka_dokumenty"_s, u"ALL"_s);
+    EXPECT_TRUE(EksportujWgFormatu(okno, 1));
+    const QString pierwszy = okno->plikiWynikowe;
+    EXPECT_TRUE(pierwszy.startsWith(dokumenty + u"\\Reports\\"_s)) << pierwszy.toStdString();
+    EXPECT_TRUE(pierwszy.endsWith(u"\\ROZ_PROBA\\Zestawienie.xls"_s)) << pierwszy.toStdString();
+    EXPECT_TRUE(EksportujWgFormatu(okno, 1));
+    EXPECT_EQ(okno->plikiWynikowe, pierwszy.chopped(4) + u"_1.xls"_s);
+
+    // Interactive: the save dialog, and the question without Yes to all for a file that exists.
+    okno->wProcesieRaportow = false;
+    okno->trybWyjscia = 0;
+    const QString stary = wyniki + u"/r.pdf"_s, inny = wyniki + u"/inny.pdf"_s;
+    QStringList wybory{stary, inny};
+    QString propozycja;
+    km::test::ModalResponder zapisz(u"ExportSaveDialog"_s, [&](vcl::modal::Window &w) {
+        if (propozycja.isEmpty())
+            propozycja = okno->ExportSaveDialog->FileName();
+        w.SetFiles({wybory.takeFirst()});
+        w.Close(mrOk);
+    });
+    km::test::ModalResponder pytaj(u"pytaj_form"_s, [&](vcl::modal::Window &w) {
+        EXPECT_FALSE(static_cast<Tpytaj_form *>(w.Form)->FlatButton1->Visible());
+        w.Close(mrNo); // choose another name
+    });
+    okno->ExportTBClick(okno->ExportTB);
+    EXPECT_EQ(propozycja, u"Zestawienie.pdf"_s);
+    EXPECT_TRUE(wybory.isEmpty());
+    EXPECT_EQ(Czytaj(stary), "x");
+    EXPECT_TRUE(Czytaj(inny).startsWith("%PDF"));
+    EXPECT_TRUE(pokazane.isEmpty()) << "no reports folder: no generated-files window";
+}
+
+TEST_F(ExportWindow, AFailedExportNamesNoFileAndSaysSo)
+{
+    Tcrystal_raport_form *okno = Okno(1);
+    okno->zachowajNazwe = true;
+
+    // A folder that is not there.
+    okno->plikiWynikowe = host.FilePath(u"brak/r.pdf"_s);
+    EXPECT_FALSE(EksportujWgFormatu(okno, 0));
+    EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
+
+    // The component cannot write the file: its message, and no name handed back.
+    QStringList komunikaty;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    okno->plikiWynikowe = Folder(u"wyniki"_s) + u"/r.pdf"_s;
+    TCrpe::InjectError(u"Export"_s, crpeCannotWriteFile);
+    EXPECT_FALSE(EksportujWgFormatu(okno, 0));
+    EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
+    EXPECT_EQ(komunikaty, QStringList{PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s)});
+    EXPECT_FALSE(QFile::exists(host.FilePath(u"wyniki/r.pdf"_s)));
+}
+
+TEST_F(ExportWindow, PartsJoinIntoTheMainPdfOrStayBesideIt)
+{
+    Tcrystal_raport_form *okno = Okno(1, u"ROZ_RMKPP.rpt"_s, 3);
+    Czesci(okno, 2, 0); // an empty RON part is not exported
+    const QString wyniki = Folder(u"wyniki"_s);
+    okno->zachowajNazwe = true;
+    okno->plikiWynikowe = wyniki + u"/karta_ROZ_RMKPP.pdf"_s;
+    EXPECT_TRUE(EksportujWgFormatu(okno, 0));
+    EXPECT_EQ(okno->plikiWynikowe, wyniki + u"/karta_ROZ_RMKPP.pdf"_s);
+    const QString tekst = Tekst(wyniki + u"/karta_ROZ_RMKPP.pdf"_s);
+    // Three rows of the main report, then the two of the RWU part.
+    EXPECT_TRUE(tekst.contains(u"Wiersz 3"_s)) << tekst.toStdString();
+    EXPECT_EQ(tekst.count(u"Wiersz 1"_s), 2) << tekst.toStdString();
+    EXPECT_FALSE(QFile::exists(wyniki + u"/karta_ROZ_RMKPP_RWU.pdf"_s));
+    EXPECT_FALSE(QFile::exists(wyniki + u"/karta_ROZ_RMKPP_RON.pdf"_s));
+
+    // Without the joining tool the parts stay, are named, and the run hears of it.
+    QStringList komunikaty;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    const QByteArray sciezka = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Folder(u"pusty"_s)));
+    okno->plikiWynikowe = wyniki + u"/druga_ROZ_RMKPP.pdf"_s;
+    const bool wynik = EksportujWgFormatu(okno, 0);
+    qputenv("PATH", sciezka);
+    EXPECT_FALSE(wynik);
+    EXPECT_EQ(okno->plikiWynikowe,
+              wyniki + u"/druga_ROZ_RMKPP.pdf@;$"_s + wyniki + u"/druga_ROZ_RMKPP_RWU.pdf"_s);
+    EXPECT_TRUE(QFile::exists(wyniki + u"/druga_ROZ_RMKPP_RWU.pdf"_s));
+    EXPECT_EQ(komunikaty.size(), 1);
+}
+
+TEST_F(ExportWindow, OptionsOfTheReportChooseTheOfferedFormats)
+{
+    Tcrystal_raport_form *okno = Okno();
+    TInfo bezNiczego = TInfo::Pusty();
+    bezNiczego.PHPFOncePerReport = true;
+    UstawOpcjeEksportu(okno, bezNiczego);
+    for (TMenuItem *m : {okno->XLSPopUmMenu, okno->CSVPopUmMenu, okno->HTMLPopUmMenu,
+                         okno->XMLPopUmMenu, okno->RTFPopUmMenu, okno->XLSMailPopUmMenu})
+        EXPECT_FALSE(m->Visible()) << m->Name().toStdString();
+    EXPECT_TRUE(okno->PDFMailPopUmMenu->Visible());
+    EXPECT_EQ(okno->ExportTB->Style(), tbsButton);
+    EXPECT_EQ(okno->ExportTB->DropdownMenu(), nullptr);
+    EXPECT_EQ(okno->CrystalRaport->ExportOptions()->ExcelPageHeaders(), 1);
+
+    TInfo wszystko = TInfo::Pusty();
+    wszystko.XLS = -1;
+    wszystko.RTF = 1;
+    wszystko.XML = true;
+    Tcrystal_raport_form *drugie = vcl::Create<Tcrystal_raport_form>(Application);
+    UstawOpcjeEksportu(drugie, wszystko);
+    EXPECT_TRUE(drugie->XLSPopUmMenu->Visible());
+    EXPECT_FALSE(drugie->CSVPopUmMenu->Visible());
+    EXPECT_TRUE(drugie->RTFMailPopUmMenu->Visible());
+    EXPECT_EQ(drugie->ExportTB->Style(), tbsDropDown);
+    EXPECT_EQ(drugie->cr_ROZ_RON->ExportOptions()->ExcelPageHeaders(), 2);
+    vcl::Free(drugie);
 }
 
 } // namespace

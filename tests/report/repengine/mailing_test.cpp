@@ -3,10 +3,19 @@
 #include "report/repengine/attachment_form.h"
 #include "report/repengine/report_utils.h"
 
+#include "report/repengine/export_report.h"
+#include "report/repengine/preview_window.h"
+#include "report/repengine/report_logon.h"
+
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/vcl/menus.h"
 #include "platform/vdx/vdxcontrols.h"
+#include "platform/win/messages.h"
+#include "tests/report/repengine/preview_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
@@ -240,6 +249,122 @@ TEST_F(Mailing, AttachmentChoiceCancelledOrNotNeeded)
     });
     EXPECT_FALSE(WybierzZalaczniki(dwa));
     EXPECT_EQ(dwa.size(), 2);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Mailing from the report window
+
+namespace {
+
+using repengine::test::rowsReport;
+using repengine::test::writeReport;
+
+class MailWindow : public repengine::test::PreviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreviewFixture::SetUp();
+        km::test::reportModalFailuresToGTest();
+        rtl::hooks::setRandom([](int) { return 2345; });
+        rtl::hooks::setSendMail([this](const rtl::hooks::MailMessage &m) {
+            poczta.push_back(m);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        rtl::hooks::setSendMail({});
+        rtl::hooks::setRandom({});
+        PreviewFixture::TearDown();
+    }
+
+    Tcrystal_raport_form *Okno(const QString &plik = u"ROZ_PROBA.rpt"_s)
+    {
+        Tcrystal_raport_form *okno = open(writeReport(host, plik, rowsReport(3)), false);
+        EXPECT_EQ(PrzygotujRaport(okno, 0), 0);
+        okno->zapamietanyOpis = u"Zestawienie"_s;
+        return okno;
+    }
+
+    QString Temp(const QString &nazwa) { return PobierzKatalogDanych(u"temp"_s) + u'\\' + nazwa; }
+
+    std::vector<rtl::hooks::MailMessage> poczta;
+};
+
+TEST_F(MailWindow, APdfGoesOutUnderTheTitleAndSixDigits)
+{
+    Tcrystal_raport_form *okno = Okno();
+    okno->PDFMailPopUmMenu->Click();
+    const QString plik = Temp(u"Zestawienie_102345.pdf"_s);
+    EXPECT_EQ(okno->plikiWynikowe, plik);
+    ASSERT_EQ(poczta.size(), 1u) << "one file: no attachment dialog";
+    EXPECT_EQ(poczta[0].subject, u"Zestawienie"_s);
+    ASSERT_EQ(poczta[0].attachments.size(), 1);
+    EXPECT_EQ(rtl::NativePath(poczta[0].attachments[0]), rtl::NativePath(plik));
+    EXPECT_TRUE(QFile::exists(rtl::NativePath(plik)));
+}
+
+TEST_F(MailWindow, TheReportProcessAndModeThreeOnlyExport)
+{
+    Tcrystal_raport_form *okno = Okno();
+    okno->trybWyjscia = 3;
+    EXPECT_TRUE(EksportujWgFormatu(okno, 1));
+    EXPECT_EQ(okno->plikiWynikowe, Temp(u"Zestawienie_102345.xls"_s));
+    okno->trybWyjscia = 0;
+    okno->wProcesieRaportow = true;
+    EXPECT_TRUE(okno->WyslijRaport(0));
+    EXPECT_TRUE(poczta.empty());
+}
+
+TEST_F(MailWindow, AFailedPartLeavesTheListWhateverItsPlace)
+{
+    Tcrystal_raport_form *okno = Okno(u"ROZ_RMKPP.rpt"_s);
+    okno->czyRMKPP = true;
+    for (TCrpe *czesc : {okno->cr_ROZ_RWU, okno->cr_ROZ_RON}) {
+        czesc->SetReportName(writeReport(host, czesc->Name() + u".rpt"_s, rowsReport(2)));
+        ZalogujRaport(czesc, Baza());
+    }
+    okno->stronyRWU = okno->stronyRON = 1;
+    // The RON part cannot be written: a folder stands where its file would go.
+    const QString ron = Temp(u"Zestawienie_102345_RON.xls"_s);
+    QDir().mkpath(rtl::NativePath(ron));
+
+    QStringList komunikaty, oferowane;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    km::test::ModalResponder zalaczniki(u"Tcrystal_attachment_form"_s, [&](vcl::modal::Window &w) {
+        auto *f = static_cast<Tcrystal_attachment_form *>(w.Form);
+        for (int i = 0; i < f->lv_attachment->Items()->Count(); ++i)
+            oferowane << f->lv_attachment->Items()->Strings(i);
+        f->b_ok->Click();
+    });
+    okno->XLSMailPopUmMenu->Click();
+    // Main and RWU were written and go out; the failed RON part is not among them.
+    EXPECT_EQ(oferowane, (QStringList{u"Zestawienie_102345.xls"_s, u"Zestawienie_102345_RWU.xls"_s}));
+    ASSERT_EQ(poczta.size(), 1u);
+    EXPECT_EQ(poczta[0].attachments.size(), 2);
+    EXPECT_EQ(komunikaty.size(), 1) << "the part's own error";
+}
+
+TEST_F(MailWindow, AFailedExportSendsNothingAndSaysSo)
+{
+    Tcrystal_raport_form *okno = Okno();
+    QStringList komunikaty;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    TCrpe::InjectError(u"Export"_s, crpeCannotWriteFile);
+    okno->PDFMailPopUmMenu->Click();
+    EXPECT_TRUE(poczta.empty());
+    EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
+    EXPECT_EQ(komunikaty, (QStringList{PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s),
+                                       PobierzTekstZasobu(u"Resstrings_IDS_rap_error"_s)}));
 }
 
 } // namespace
