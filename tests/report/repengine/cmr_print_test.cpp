@@ -2,6 +2,7 @@
 // the report process, whose workstation key holds text of the main window's hint.
 #include "report/repengine/cmr_print.h"
 
+#include "report/repengine/mailing.h"
 #include "report/repengine/report_utils.h"
 
 #include "funkcje/host_settings.h"
@@ -127,6 +128,37 @@ TEST_F(CmrPrint, TheEngineGetsTheCmrJobForTheMail)
     EXPECT_TRUE(wywolanie->preview);
     EXPECT_FALSE(wywolanie->keepName);
     EXPECT_FALSE(wywolanie->progressDialog);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CmrPrint, AnOrderMailedWithItsNoteInTheMailsFormat)
+{
+    RaportCmr();
+    StandInEngineCall *wywolanie = Silnik();
+    ASSERT_NE(wywolanie, nullptr);
+    ZapiszZmienna(true, u"WysylajPowiazanePlikiSP"_s, u"SP"_s);
+    ZapiszZmienna(true, u"WysylajPowiazanePlikiSPiCMR"_s, u"SP"_s);
+    dsll zlecenie;
+    zlecenie.czy_zlecenie = true;
+    zlecenie.id_realizacji = 12;
+    zlecenie.tekst2 = u"C:\\Kolmar\\dane\\Raporty\\SP_RZLEC.rpt"_s;
+    const struct
+    {
+        const char *plik;
+        int format;
+    } przypadki[] = {{"z.xls", 1}, {"z.csv", 2}, {"z.xml", 4}, {"z.rtf", 5}, {"z.html", 0}, {"z.pdf", 0}};
+    int wywolania = 0;
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.plik);
+        QStringList pliki{QString::fromLatin1(p.plik)};
+        PobierzPowiazanePliki(zlecenie, pliki);
+        ASSERT_EQ(wywolanie->calls, ++wywolania);
+        EXPECT_EQ(wywolanie->format, p.format);
+        EXPECT_EQ(wywolanie->job.IdRealizacji, u"12,"_s);
+    }
 }
 
 } // namespace

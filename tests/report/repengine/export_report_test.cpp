@@ -453,3 +453,61 @@ TEST_F(ExportWindow, OptionsOfTheReportChooseTheOfferedFormats)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray KwotyReport()
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Kwoty" orientation="portrait" paper="A4">
+  <formulas>
+    <formula name="!xlscsv1" type="boolean">true</formula>
+    <formula name="!xlscsv2" type="boolean">true</formula>
+    <formula name="!xlscsv3" type="boolean">true</formula>
+  </formulas>
+  <data table="x">
+    <sql>select 1234567.5 as kwota</sql>
+  </data>
+  <section name="D" height="250">
+    <field number="0" name="{x.kwota}" type="number" decimals="2" thousands="1" left="0" top="0" width="3000" height="240"/>
+  </section>
+</report>
+)";
+}
+
+TEST_F(ExportWindow, CsvNumbersGoOutWithoutThousandsSeparators)
+{
+    Tcrystal_raport_form *okno = open(writeReport(host, u"ROZ_KWOTY.rpt"_s, KwotyReport()), false);
+    okno->trybWyjscia = 1;
+    ASSERT_EQ(PrzygotujRaport(okno, 0), 0);
+    okno->zachowajNazwe = true;
+    okno->plikiWynikowe = Folder(u"wyniki"_s) + u"/k.csv"_s;
+    EXPECT_TRUE(EksportujWgFormatu(okno, 2));
+    EXPECT_TRUE(QString::fromUtf8(Czytaj(host.FilePath(u"wyniki/k.csv"_s))).contains(u"1234567"_s));
+    // The preview shows them again.
+    EXPECT_TRUE(okno->CrystalRaport->DatabaseFields()->Items(0)->Format()->Number()->UseThousandsSeparators());
+}
+
+TEST_F(ExportWindow, SpreadsheetFormulasOnlyForTheTicketReport)
+{
+    for (const QString &plik : {u"DC_RRTIK.rpt"_s, u"DC_RRTIK2.rpt"_s}) {
+        SCOPED_TRACE(plik.toStdString());
+        Tcrystal_raport_form *okno = open(writeReport(host, plik, KwotyReport()), false);
+        auto tekst = [&](int i) {
+            return okno->CrystalRaport->FormulaByName(u"!xlscsv%1"_s.arg(i))->FormulaText();
+        };
+        okno->UstawFormulyXlsCsv(true);
+        const bool bilety = plik == u"DC_RRTIK.rpt"_s;
+        EXPECT_EQ(tekst(3) != u"true"_s, bilety);
+        if (bilety) {
+            EXPECT_EQ(tekst(3),
+                      u"not (Previous({Command_1.ktory_rap}) = 1 and {Command_1.ktory_rap} = 2)"_s);
+        }
+        okno->UstawFormulyXlsCsv(false);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(tekst(i), u"true"_s);
+        vcl::Free(window.data());
+    }
+}
+
+} // namespace

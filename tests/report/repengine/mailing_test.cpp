@@ -296,6 +296,8 @@ protected:
 
 TEST_F(MailWindow, APdfGoesOutUnderTheTitleAndSixDigits)
 {
+    // With a reports folder set, a preview's export lists its files; a mail does not.
+    ZapiszZmienna(host.FilePath(u"raporty"_s), u"sciezka_raporty"_s, u"ALL"_s);
     Tcrystal_raport_form *okno = Okno();
     okno->PDFMailPopUmMenu->Click();
     const QString plik = Temp(u"Zestawienie_102345.pdf"_s);
