@@ -388,6 +388,16 @@ TEST_F(ExportWindow, AFailedExportNamesNoFileAndSaysSo)
     EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
     EXPECT_EQ(komunikaty, QStringList{PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s)});
     EXPECT_FALSE(QFile::exists(host.FilePath(u"wyniki/r.pdf"_s)));
+
+    // A reports folder that cannot be reached is named to the user.
+    komunikaty.clear();
+    okno->zachowajNazwe = false;
+    const QString brak = host.FilePath(u"nie_ma"_s);
+    ZapiszZmienna(brak, u"sciezka_raporty"_s, u"ALL"_s);
+    EXPECT_FALSE(EksportujWgFormatu(okno, 1));
+    EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_TRUE(komunikaty[0].contains(brak)) << komunikaty[0].toStdString();
 }
 
 TEST_F(ExportWindow, PartsJoinIntoTheMainPdfOrStayBesideIt)
@@ -508,6 +518,38 @@ TEST_F(ExportWindow, SpreadsheetFormulasOnlyForTheTicketReport)
             EXPECT_EQ(tekst(i), u"true"_s);
         vcl::Free(window.data());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExportWindow, EachFormatWritesItsKindOfFile)
+{
+    Tcrystal_raport_form *okno = Okno(1);
+    okno->zachowajNazwe = true;
+    const QString wyniki = Folder(u"wyniki"_s);
+    const struct
+    {
+        unsigned format;
+        const char *plik;
+        QByteArray poczatek;
+    } przypadki[] = {
+        {0, "r.pdf", "%PDF"},
+        {1, "r.xls", "\xD0\xCF\x11\xE0"},
+        {2, "r.csv", "\xEF\xBB\xBF"},
+        {3, "r.html", "<"},
+        {4, "r.xml", "<?xml"},
+        {5, "r.rtf", "{\\rtf"},
+        {7, "r7.pdf", "%PDF"}, // a format outside the table is PDF
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.plik);
+        okno->plikiWynikowe = wyniki + u'/' + QString::fromLatin1(p.plik);
+        EXPECT_TRUE(EksportujWgFormatu(okno, p.format));
+        EXPECT_TRUE(Czytaj(okno->plikiWynikowe).startsWith(p.poczatek));
+    }
+    EXPECT_TRUE(QString::fromUtf8(Czytaj(wyniki + u"/r.csv"_s)).contains(u"Wiersz 5"_s));
 }
 
 } // namespace

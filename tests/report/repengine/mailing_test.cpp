@@ -29,6 +29,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The order and invoice tables of the transport modules, as far as the look-ups read them.
+void TabeleZlecenTransportowych(TADOConnection *baza)
+{
+    baza->Execute(u"alter table firma add column e_mail nvarchar(100);"
+                  "insert into firma (id_f, nazwa, e_mail) values"
+                  " (501, 'Płatnik', 'platnik@example.com'),"
+                  " (502, 'Zleceniodawca', 'zleceniodawca@example.com'),"
+                  " (503, 'Przewoźnik', 'przewoznik@example.com'),"
+                  " (504, 'Bez adresu', '');"
+                  "create table faktura (id_fv int, id_platnik int);"
+                  "create table sp_zlecenie (id_zlec int, id_zlecdawca int);"
+                  "create table sp_zlecenie_poz (id_zlec int, id_realiz int);"
+                  "create table sp_realizacja (id_realiz int, id_zlecbiorca int);"
+                  "create table sp_platnosc (id_ int, id_fv int, tabela int);"
+                  "insert into faktura values (7, 501), (8, 504);"
+                  "insert into sp_zlecenie values (30, 502);"
+                  "insert into sp_zlecenie_poz values (30, 12);"
+                  "insert into sp_realizacja values (12, 503);"_s);
+}
+
 class Mailing : public km::test::HostFixture
 {
 protected:
@@ -38,25 +58,7 @@ protected:
         km::test::reportModalFailuresToGTest();
     }
 
-    // The order and invoice tables of the transport modules, as far as the look-ups read them.
-    void TabeleZlecen()
-    {
-        Baza()->Execute(u"alter table firma add column e_mail nvarchar(100);"
-                        "insert into firma (id_f, nazwa, e_mail) values"
-                        " (501, 'Płatnik', 'platnik@example.com'),"
-                        " (502, 'Zleceniodawca', 'zleceniodawca@example.com'),"
-                        " (503, 'Przewoźnik', 'przewoznik@example.com'),"
-                        " (504, 'Bez adresu', '');"
-                        "create table faktura (id_fv int, id_platnik int);"
-                        "create table sp_zlecenie (id_zlec int, id_zlecdawca int);"
-                        "create table sp_zlecenie_poz (id_zlec int, id_realiz int);"
-                        "create table sp_realizacja (id_realiz int, id_zlecbiorca int);"
-                        "create table sp_platnosc (id_ int, id_fv int, tabela int);"
-                        "insert into faktura values (7, 501), (8, 504);"
-                        "insert into sp_zlecenie values (30, 502);"
-                        "insert into sp_zlecenie_poz values (30, 12);"
-                        "insert into sp_realizacja values (12, 503);"_s);
-    }
+    void TabeleZlecen() { TabeleZlecenTransportowych(Baza()); }
 
     QString Domyslny() { return PobierzTekstZasobu(u"Resstrings_IDS_adres"_s); }
 };
@@ -307,6 +309,23 @@ TEST_F(MailWindow, APdfGoesOutUnderTheTitleAndSixDigits)
     ASSERT_EQ(poczta[0].attachments.size(), 1);
     EXPECT_EQ(rtl::NativePath(poczta[0].attachments[0]), rtl::NativePath(plik));
     EXPECT_TRUE(QFile::exists(rtl::NativePath(plik)));
+}
+
+TEST_F(MailWindow, AnOrderGoesToItsPrincipalOrCarrier)
+{
+    TabeleZlecenTransportowych(Baza());
+    crystal_param zadanie;
+    repengine::test::addParam(zadanie, u"@id_realiz"_s, u"12"_s);
+    repengine::test::addParam(zadanie, u"@czy_potw"_s, u"1"_s);
+    Tcrystal_raport_form *okno =
+            open(writeReport(host, u"SP_RZLEC.rpt"_s, rowsReport(2)), false, zadanie);
+    ASSERT_EQ(PrzygotujRaport(okno, 0), 0);
+    okno->PDFMailPopUmMenu->Click();
+    okno->zadanie.ParamsByName[1].value = u"0"_s;
+    okno->PDFMailPopUmMenu->Click();
+    ASSERT_EQ(poczta.size(), 2u);
+    EXPECT_EQ(poczta[0].to, QStringList{u"zleceniodawca@example.com"_s});
+    EXPECT_EQ(poczta[1].to, QStringList{u"przewoznik@example.com"_s});
 }
 
 TEST_F(MailWindow, TheReportProcessAndModeThreeOnlyExport)
