@@ -28,6 +28,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -593,10 +595,20 @@ bool Tcrystal_raport_form::EksportujRaport(QString nazwa, unsigned format, bool 
     struct Przywrocenie
     {
         std::function<void()> krok;
-        ~Przywrocenie()
+        int wyjatki = std::uncaught_exceptions();
+        ~Przywrocenie() noexcept(false)
         {
-            if (krok)
+            if (!krok)
+                return;
+            if (std::uncaught_exceptions() == wyjatki) {
+                krok(); // its own error reaches the caller
+                return;
+            }
+            try {
                 krok();
+            } catch (const vcl::Exception &) {
+                // Already leaving with the export's error: that one is the caller's to see.
+            }
         }
     } przywroc;
     if (format == 1 || format == 2) {
