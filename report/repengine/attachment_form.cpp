@@ -20,10 +20,11 @@ QString T(const char *klucz)
 
 } // namespace
 
-Tcrystal_attachment_form::Tcrystal_attachment_form(TComponent *Owner) : TForm(Owner)
+Tcrystal_attachment_form::Tcrystal_attachment_form(TComponent *Owner)
+    : TForm(Owner)
 {
     SetName(QStringLiteral("crystal_attachment_form"));
-    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetBorderIcons(TBorderIcons { biSystemMenu });
     SetPosition(poMainFormCenter);
     Constraints()->SetMinWidth(454);
     Constraints()->SetMinHeight(191);
@@ -74,7 +75,7 @@ Tcrystal_attachment_form::Tcrystal_attachment_form(TComponent *Owner) : TForm(Ow
     b_cancel->SetCaption(T("Resstrings_IDS_anuluj"));
     Zaznaczwszystkie1->SetCaption(T("Resstrings_IDS_Quintor__discedit_unit__Zaznaczwszystkie1"));
     Odznaczwszystkie1->SetCaption(
-            T("Resstrings_IDS_Quintor__disceditgraf_unit__Odznaczwszystkie1"));
+        T("Resstrings_IDS_Quintor__disceditgraf_unit__Odznaczwszystkie1"));
 
     lv_attachment->Items()->Clear();
     OnResize = [this](TObject *s) { FormResize(s); };
@@ -134,8 +135,8 @@ bool WybierzZalaczniki(QStringList &pliki)
     if (pliki.size() <= 1)
         return true;
     std::unique_ptr<Tcrystal_attachment_form, void (*)(Tcrystal_attachment_form *)> okno(
-            vcl::Create<Tcrystal_attachment_form>(Application),
-            [](Tcrystal_attachment_form *f) { vcl::Free(f); });
+        vcl::Create<Tcrystal_attachment_form>(Application),
+        [](Tcrystal_attachment_form *f) { vcl::Free(f); });
     okno->UstawPliki(pliki);
     if (okno->ShowModal() != mrOk)
         return false;

@@ -36,12 +36,12 @@
 namespace {
 
 const FormatEksportu kFormaty[] = {
-    {0, "pdf", "Resstrings_IDS_plik_pdf", 0},
-    {1, "xls", "Resstrings_IDS_plik_xls", 5},
-    {2, "csv", "Resstrings_IDS_plik_csv", 12},
-    {3, "html", "Resstrings_IDS_plik_htm", 4},
-    {4, "xml", "Resstrings_IDS_plik_xml", 14},
-    {5, "rtf", "Resstrings_IDS_plik_rtf", 10},
+    { 0, "pdf", "Resstrings_IDS_plik_pdf", 0 },
+    { 1, "xls", "Resstrings_IDS_plik_xls", 5 },
+    { 2, "csv", "Resstrings_IDS_plik_csv", 12 },
+    { 3, "html", "Resstrings_IDS_plik_htm", 4 },
+    { 4, "xml", "Resstrings_IDS_plik_xml", 14 },
+    { 5, "rtf", "Resstrings_IDS_plik_rtf", 10 },
 };
 
 QString Cudzyslow(const QString &sciezka)
@@ -75,7 +75,8 @@ QString WolnaNazwaPliku(const QString &nazwa)
     if (!rozszerzenie.isEmpty())
         rdzen.remove(rdzen.indexOf(rozszerzenie), rozszerzenie.size());
     for (int n = 1;; ++n) {
-        const QString kandydat = folder + rdzen + QLatin1Char('_') + QString::number(n) + rozszerzenie;
+        const QString kandydat
+            = folder + rdzen + QLatin1Char('_') + QString::number(n) + rozszerzenie;
         if (!FileExists(kandydat))
             return kandydat;
     }
@@ -127,7 +128,7 @@ bool PolaczPdf(const QString &nazwa, const QStringList &czesci, int sekundy)
     }
     // One step: the main file is either as exported or joined, never half-copied.
     if (std::rename(QFile::encodeName(rtl::NativePath(tymczasowy)).constData(),
-                    QFile::encodeName(rtl::NativePath(nazwa)).constData())
+            QFile::encodeName(rtl::NativePath(nazwa)).constData())
         != 0) {
         DeleteFile(tymczasowy);
         return false;
@@ -197,7 +198,7 @@ QString FolderRaportow()
 QString SkrotFirmy(const char *modul)
 {
     return TylkoLiteryICyfry(SkrotFirmyDoNazwyPliku(
-            PobierzZmienna(QStringLiteral("aktywna_firma"), QString::fromLatin1(modul)).toInt()));
+        PobierzZmienna(QStringLiteral("aktywna_firma"), QString::fromLatin1(modul)).toInt()));
 }
 
 QString TytulEksportu(Tcrystal_raport_form *okno)
@@ -206,7 +207,7 @@ QString TytulEksportu(Tcrystal_raport_form *okno)
     if (!opis.isEmpty())
         return opis;
     return okno->Caption() + QLatin1Char('_')
-            + FormatDateTime(QStringLiteral("yyymmdd_hhnnsszzz"), rtl::hooks::now());
+        + FormatDateTime(QStringLiteral("yyymmdd_hhnnsszzz"), rtl::hooks::now());
 }
 
 // The path shortened to the label: ellipsis within twice its width, then broken into two lines
@@ -282,7 +283,7 @@ void UstawOpcjeEksportu(Tcrystal_raport_form *okno, const TInfo &info)
         okno->ExportMailTB->SetStyle(tbsButton);
     }
     const int naglowki = info.PHPFOncePerReport ? 1 : 2;
-    for (TCrpe *raport : {okno->CrystalRaport, okno->cr_ROZ_RWU, okno->cr_ROZ_RON})
+    for (TCrpe *raport : { okno->CrystalRaport, okno->cr_ROZ_RWU, okno->cr_ROZ_RON })
         raport->ExportOptions()->SetExcelPageHeaders(naglowki);
 }
 
@@ -291,21 +292,45 @@ bool EksportujWgFormatu(Tcrystal_raport_form *okno, unsigned format)
     okno->bladEksportu = false;
     if (okno->trybWyjscia < 2) {
         switch (format) {
-        case 1: okno->XLSPopUmMenuClick(okno->XLSPopUmMenu); break;
-        case 2: okno->CSVPopUmMenuClick(okno->CSVPopUmMenu); break;
-        case 3: okno->HTMLPopUmMenuClick(okno->HTMLPopUmMenu); break;
-        case 4: okno->XMLPopUmMenuClick(okno->XMLPopUmMenu); break;
-        case 5: okno->RTFPopUmMenuClick(okno->RTFPopUmMenu); break;
-        default: okno->ExportTBClick(okno->ExportTB); break;
+        case 1:
+            okno->XLSPopUmMenuClick(okno->XLSPopUmMenu);
+            break;
+        case 2:
+            okno->CSVPopUmMenuClick(okno->CSVPopUmMenu);
+            break;
+        case 3:
+            okno->HTMLPopUmMenuClick(okno->HTMLPopUmMenu);
+            break;
+        case 4:
+            okno->XMLPopUmMenuClick(okno->XMLPopUmMenu);
+            break;
+        case 5:
+            okno->RTFPopUmMenuClick(okno->RTFPopUmMenu);
+            break;
+        default:
+            okno->ExportTBClick(okno->ExportTB);
+            break;
         }
     } else {
         switch (format) {
-        case 1: okno->XLSMailPopUmMenuClick(okno->XLSMailPopUmMenu); break;
-        case 2: okno->CSVMailPopUmMenuClick(okno->CSVMailPopUmMenu); break;
-        case 3: okno->HTMLMailPopUmMenuClick(okno->HTMLMailPopUmMenu); break;
-        case 4: okno->XMLMailPopUmMenuClick(okno->XMLMailPopUmMenu); break;
-        case 5: okno->RTFMailPopUmMenuClick(okno->RTFMailPopUmMenu); break;
-        default: okno->PDFMailPopUmMenuClick(okno->PDFMailPopUmMenu); break;
+        case 1:
+            okno->XLSMailPopUmMenuClick(okno->XLSMailPopUmMenu);
+            break;
+        case 2:
+            okno->CSVMailPopUmMenuClick(okno->CSVMailPopUmMenu);
+            break;
+        case 3:
+            okno->HTMLMailPopUmMenuClick(okno->HTMLMailPopUmMenu);
+            break;
+        case 4:
+            okno->XMLMailPopUmMenuClick(okno->XMLMailPopUmMenu);
+            break;
+        case 5:
+            okno->RTFMailPopUmMenuClick(okno->RTFMailPopUmMenu);
+            break;
+        default:
+            okno->PDFMailPopUmMenuClick(okno->PDFMailPopUmMenu);
+            break;
         }
     }
     return !okno->bladEksportu;
@@ -368,8 +393,8 @@ void Tcrystal_raport_form::XLSPopUmMenuClick(TObject *Sender)
         ExportSaveDialog->SetDefaultExt(rozszerzenie);
         ExportSaveDialog->SetFilter(filtr);
         try {
-            ExportSaveDialog->SetFileName(OczyscNazwePliku(TytulEksportu(this)) + QLatin1Char('.')
-                                          + rozszerzenie);
+            ExportSaveDialog->SetFileName(
+                OczyscNazwePliku(TytulEksportu(this)) + QLatin1Char('.') + rozszerzenie);
         } catch (const vcl::Exception &) {
             // Only a proposal: the user names the file anyway.
         }
@@ -382,13 +407,15 @@ void Tcrystal_raport_form::XLSPopUmMenuClick(TObject *Sender)
     } else {
         const QString firma = SkrotFirmy("All");
         if (!CzyKatalogIstnieje(folderRaportow)) {
-            PokazKomunikat(TekstZParametrami(QStringLiteral("Resstrings_IDS_NieMoznaZapisacRaportu"),
-                                             folderRaportow, nullptr),
-                           0);
+            PokazKomunikat(
+                TekstZParametrami(QStringLiteral("Resstrings_IDS_NieMoznaZapisacRaportu"),
+                    folderRaportow, nullptr),
+                0);
             bladEksportu = true;
             return;
         }
-        const QString plik = OczyscNazwePliku(TytulEksportu(this)) + QLatin1Char('.') + rozszerzenie;
+        const QString plik
+            = OczyscNazwePliku(TytulEksportu(this)) + QLatin1Char('.') + rozszerzenie;
         const QString folder = folderRaportow + QLatin1Char('\\') + firma;
         if (!CzyKatalogIstnieje(folder))
             CreateDir(folder);
@@ -406,8 +433,8 @@ void Tcrystal_raport_form::XLSPopUmMenuClick(TObject *Sender)
             odpowiedzNadpisania = ZapytajONadpisanie(this, trybWyjscia == 0, true);
             const QString wybrany = ExportSaveDialog->FileName();
             cel = wybrany.contains(QLatin1Char('\\')) || wybrany.contains(QLatin1Char('/'))
-                    ? wybrany
-                    : folder + QLatin1Char('\\') + wybrany;
+                ? wybrany
+                : folder + QLatin1Char('\\') + wybrany;
         }
         if (odpowiedzNadpisania == mrAbort || odpowiedzNadpisania == mrCancel) {
             plikiWynikowe.clear();
@@ -420,14 +447,14 @@ void Tcrystal_raport_form::XLSPopUmMenuClick(TObject *Sender)
 int ZapytajONadpisanie(Tcrystal_raport_form *okno, bool bezTakNaWszystkie, bool pytajOdRazu)
 {
     std::unique_ptr<Tpytaj_form, void (*)(Tpytaj_form *)> pytanie(
-            vcl::Create<Tpytaj_form>(Application), [](Tpytaj_form *f) { vcl::Free(f); });
+        vcl::Create<Tpytaj_form>(Application), [](Tpytaj_form *f) { vcl::Free(f); });
     if (bezTakNaWszystkie)
         pytanie->UkryjTakNaWszystkie();
     pytanie->UstawPrzerwij();
     const QString pytanieTekst = T("Resstrings_IDS_plik_istnieje_czy_nadpisac");
     auto ustawTekst = [&](const QString &sciezka) {
-        pytanie->Label1->SetCaption(DopasujSciezke(sciezka, pytanie->Label1) + QLatin1Char('\n')
-                                    + pytanieTekst);
+        pytanie->Label1->SetCaption(
+            DopasujSciezke(sciezka, pytanie->Label1) + QLatin1Char('\n') + pytanieTekst);
     };
     TSaveDialog *dialog = okno->ExportSaveDialog;
     ustawTekst(dialog->InitialDir() + QLatin1Char('\\') + dialog->FileName());
@@ -444,9 +471,11 @@ int ZapytajONadpisanie(Tcrystal_raport_form *okno, bool bezTakNaWszystkie, bool 
         okno->plikiWynikowe = wybrany;
         if (okno->czyRMKPP) {
             if (okno->stronyRWU != 0)
-                okno->plikiWynikowe += SeparatorPlikow + NazwaCzesci(wybrany, QStringLiteral("_RWU"));
+                okno->plikiWynikowe
+                    += SeparatorPlikow + NazwaCzesci(wybrany, QStringLiteral("_RWU"));
             if (okno->stronyRON != 0)
-                okno->plikiWynikowe += SeparatorPlikow + NazwaCzesci(wybrany, QStringLiteral("_RON"));
+                okno->plikiWynikowe
+                    += SeparatorPlikow + NazwaCzesci(wybrany, QStringLiteral("_RON"));
         }
         if (FileExists(wybrany)) {
             ustawTekst(wybrany);
@@ -460,14 +489,15 @@ int ZapytajONadpisanie(Tcrystal_raport_form *okno, bool bezTakNaWszystkie, bool 
 
 QString NazwaWRepozytorium(Tcrystal_raport_form *okno, const QString &rozszerzenie)
 {
-    QString baza = VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
+    QString baza
+        = VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
     if (!baza.isEmpty() && !baza.endsWith(QLatin1Char('\\')))
         baza += QLatin1Char('\\');
     QString plikRaportu = ExtractFileName(okno->zadanie.ReportName);
     plikRaportu = plikRaportu.left(plikRaportu.size() - ExtractFileExt(plikRaportu).size());
     const QString wzgledna = QStringLiteral("Reports\\") + SkrotFirmy("ALL") + QLatin1Char('\\')
-            + FormatDateTime(QStringLiteral("yyyy-mm-dd"), rtl::hooks::now()) + QLatin1Char('\\')
-            + plikRaportu;
+        + FormatDateTime(QStringLiteral("yyyy-mm-dd"), rtl::hooks::now()) + QLatin1Char('\\')
+        + plikRaportu;
     QString folder = baza + wzgledna;
     if (!CzyKatalogIstnieje(folder)) {
         ForceDirectories(folder);
@@ -495,8 +525,8 @@ void Tcrystal_raport_form::UstawFormulyXlsCsv(bool eksport)
     };
     for (int i = 0; i < 3; ++i)
         CrystalRaport->FormulaByName(QStringLiteral("!xlscsv%1").arg(i + 1))
-                ->SetFormula(QStringList{eksport ? QString::fromLatin1(kEksport[i])
-                                                 : QStringLiteral("true")});
+            ->SetFormula(QStringList {
+                eksport ? QString::fromLatin1(kEksport[i]) : QStringLiteral("true") });
 }
 
 void Tcrystal_raport_form::WylaczSeparatoryTysiecy()
@@ -549,7 +579,7 @@ bool Tcrystal_raport_form::EksportujRaport(QString nazwa, unsigned format, bool 
 {
     Zajetosc zajetosc;
     CrystalTimer->SetEnabled(true);
-    std::vector<TCrpe *> raporty{CrystalRaport};
+    std::vector<TCrpe *> raporty { CrystalRaport };
     if (czyRMKPP) {
         raporty.push_back(cr_ROZ_RWU);
         raporty.push_back(cr_ROZ_RON);
@@ -575,9 +605,12 @@ bool Tcrystal_raport_form::EksportujRaport(QString nazwa, unsigned format, bool 
         if (plik.contains(QLatin1String("ROZ_RMKPP"))) {
             nazwaRWU = folder + NazwaCzesci(plik, QStringLiteral("_RWU"));
             nazwaRON = folder + NazwaCzesci(plik, QStringLiteral("_RON"));
-        } else if (PobierzUstawienieMain(PobierzWskUstawieniaMain(), QStringLiteral("rapToXML")).toBool()) {
-            nazwaRWU = QString(nazwa).replace(QStringLiteral("_roz_rmkpp"), QStringLiteral("_roz_rmkpp_rwu"));
-            nazwaRON = QString(nazwa).replace(QStringLiteral("_roz_rmkpp"), QStringLiteral("_roz_rmkpp_ron"));
+        } else if (PobierzUstawienieMain(PobierzWskUstawieniaMain(), QStringLiteral("rapToXML"))
+                       .toBool()) {
+            nazwaRWU = QString(nazwa).replace(
+                QStringLiteral("_roz_rmkpp"), QStringLiteral("_roz_rmkpp_rwu"));
+            nazwaRON = QString(nazwa).replace(
+                QStringLiteral("_roz_rmkpp"), QStringLiteral("_roz_rmkpp_ron"));
         }
         if (nazwaRWU.isEmpty() || nazwaRWU == nazwa)
             nazwaRWU = WstawPrzyrostek(nazwa, QStringLiteral("_RWU"));
@@ -738,7 +771,7 @@ bool Tcrystal_raport_form::EksportujRaport(QString nazwa, unsigned format, bool 
                 pliki << c;
         if (!pliki.isEmpty()) {
             std::unique_ptr<Tgeneruj_form, void (*)(Tgeneruj_form *)> okno(
-                    vcl::Create<Tgeneruj_form>(Application), [](Tgeneruj_form *o) { vcl::Free(o); });
+                vcl::Create<Tgeneruj_form>(Application), [](Tgeneruj_form *o) { vcl::Free(o); });
             okno->pliki = pliki;
             okno->UstawPliki(int(pliki.size()));
             okno->ShowModal();

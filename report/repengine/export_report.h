@@ -19,7 +19,7 @@ struct FormatEksportu
     unsigned format;
     const char *rozszerzenie;
     const char *filtr; // the text key of the save dialog's filter
-    int typ;           // the component's export type
+    int typ; // the component's export type
 };
 const FormatEksportu &PobierzFormatEksportu(unsigned format);
 

@@ -20,11 +20,12 @@ QString T(const char *klucz)
 
 } // namespace
 
-Tgeneruj_form::Tgeneruj_form(TComponent *Owner) : TForm(Owner)
+Tgeneruj_form::Tgeneruj_form(TComponent *Owner)
+    : TForm(Owner)
 {
     SetName(QStringLiteral("generuj_form"));
     SetBorderStyle(bsDialog);
-    SetBorderIcons(TBorderIcons{});
+    SetBorderIcons(TBorderIcons {});
     SetPosition(poMainFormCenter);
     SetCaption(QStringLiteral("Tworzenie plików"));
     SetClientWidth(601);
@@ -49,8 +50,8 @@ Tgeneruj_form::Tgeneruj_form(TComponent *Owner) : TForm(Owner)
     Label1->SetBounds(8, 8, 585, 13);
     Label1->SetCaption(QStringLiteral("Wygenerowano pliki:"));
 
-    TLabel **etykiety[kEtykiet] = {&Label2, &Label3, &Label4, &Label5, &Label6,
-                                   &Label7, &Label8, &Label9, &Label10, &Label11};
+    TLabel **etykiety[kEtykiet] = { &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8,
+        &Label9, &Label10, &Label11 };
     for (int i = 0; i < kEtykiet; ++i) {
         auto *l = new TLabel(this);
         l->SetName(QStringLiteral("Label%1").arg(i + 2));
@@ -60,7 +61,7 @@ Tgeneruj_form::Tgeneruj_form(TComponent *Owner) : TForm(Owner)
         l->SetBounds(0, 32 + 20 * i, 601, 13);
         l->SetCursor(crHandPoint);
         l->SetShowHint(true);
-        l->Font()->SetStyle(TFontStyles{fsUnderline});
+        l->Font()->SetStyle(TFontStyles { fsUnderline });
         l->Font()->SetColor(clMenuHighlight);
         l->SetPopupMenu(PopupMenu1);
         l->OnClick = [this](TObject *s) { Label2Click(s); };

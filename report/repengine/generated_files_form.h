@@ -20,7 +20,7 @@ public:
 
     TLabel *Label1;
     TLabel *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10,
-            *Label11;
+        *Label11;
     TLabel *Label12;
     TButton *ok;
     TPopupMenu *PopupMenu1;

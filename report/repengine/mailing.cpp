@@ -5,12 +5,12 @@
 #include "funkcje/translation.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/win/messages.h"
-#include "platform/rtl/hostpath.h"
-#include "platform/rtl/sysutils.h"
 #include "report/repengine/attachment_form.h"
 #include "report/repengine/cmr_print.h"
 #include "report/repengine/export_report.h"
@@ -62,14 +62,14 @@ QString PobierzMailKlienta(const dsll &rekord)
     if (rekord.czy_faktura && rekord.id_faktury > 0) {
         sql = QStringLiteral("select e_mail from faktura fv inner join firma f on "
                              "f.id_f=fv.id_platnik where id_fv=")
-                + QString::number(rekord.id_faktury);
+            + QString::number(rekord.id_faktury);
     } else if (rekord.czy_zlecenie && rekord.id_realizacji > 0) {
         sql = rekord.czy_zleceniodawca
-                ? QStringLiteral("select e_mail from sp_zlecenie z inner join sp_zlecenie_poz p on "
-                                 "p.id_zlec = z.id_zlec inner join firma f on f.id_f = "
-                                 "z.id_zlecdawca where id_realiz=")
-                : QStringLiteral("select e_mail from sp_realizacja r inner join firma f on "
-                                 "f.id_f=r.id_zlecbiorca where id_realiz=");
+            ? QStringLiteral("select e_mail from sp_zlecenie z inner join sp_zlecenie_poz p on "
+                             "p.id_zlec = z.id_zlec inner join firma f on f.id_f = "
+                             "z.id_zlecdawca where id_realiz=")
+            : QStringLiteral("select e_mail from sp_realizacja r inner join firma f on "
+                             "f.id_f=r.id_zlecbiorca where id_realiz=");
         sql += QString::number(rekord.id_realizacji);
     }
     if (sql.isEmpty())
@@ -86,13 +86,12 @@ void PobierzPlikiDokumentu(QStringList &pliki, const QString &tabelaSlownie, int
     if (tabelaSlownie.isEmpty() || id <= 0)
         return;
     const int tabela = PobierzLiczbeSQL(
-            QStringLiteral("select tabela from definicja_tabela where tabela_slownie = '")
-                    + tabelaSlownie + QStringLiteral("'"),
-            QStringLiteral("tabela"));
+        QStringLiteral("select tabela from definicja_tabela where tabela_slownie = '")
+            + tabelaSlownie + QStringLiteral("'"),
+        QStringLiteral("tabela"));
     PobierzListeTekstowSQL(QStringLiteral("SELECT sciezka FROM dokument_plik WHERE tabela=")
-                                   + QString::number(tabela) + QStringLiteral(" and id_=")
-                                   + QString::number(id),
-                           QStringLiteral("sciezka"), &pliki, PobierzBaze());
+            + QString::number(tabela) + QStringLiteral(" and id_=") + QString::number(id),
+        QStringLiteral("sciezka"), &pliki, PobierzBaze());
 }
 
 void PobierzPlikiDokumentuRaportu(dsll rekord, QStringList &pliki)
@@ -114,13 +113,12 @@ void PobierzPlikiDokumentuRaportu(dsll rekord, QStringList &pliki)
 void PobierzRealizacjeFaktury(dsll rekord, std::vector<int> &realizacje)
 {
     PobierzListeLiczbSQL(
-            QStringLiteral("select r.id_realiz as id_r from sp_platnosc p inner join sp_zlecenie z "
-                           "on z.id_zlec = p.id_ inner join sp_zlecenie_poz zp on zp.id_zlec = "
-                           "z.id_zlec inner join sp_realizacja r on r.id_realiz = zp.id_realiz "
-                           "where id_fv is not null and tabela= 17 and id_fv=")
-                    + QString::number(rekord.id_faktury)
-                    + QStringLiteral(" order by p.id_fv,r.id_realiz"),
-            QStringLiteral("id_r"), &realizacje, PobierzBaze());
+        QStringLiteral("select r.id_realiz as id_r from sp_platnosc p inner join sp_zlecenie z "
+                       "on z.id_zlec = p.id_ inner join sp_zlecenie_poz zp on zp.id_zlec = "
+                       "z.id_zlec inner join sp_realizacja r on r.id_realiz = zp.id_realiz "
+                       "where id_fv is not null and tabela= 17 and id_fv=")
+            + QString::number(rekord.id_faktury) + QStringLiteral(" order by p.id_fv,r.id_realiz"),
+        QStringLiteral("id_r"), &realizacje, PobierzBaze());
 }
 
 void PobierzPowiazanePliki(dsll rekord, QStringList &pliki)
@@ -152,8 +150,8 @@ void PobierzPowiazanePliki(dsll rekord, QStringList &pliki)
     }
 
     if (!powiazane.isEmpty()) {
-        QString folder =
-                VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
+        QString folder
+            = VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
         while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
         const QString temp = PobierzKatalogDanych(QStringLiteral("temp"));
@@ -214,12 +212,12 @@ void Tcrystal_raport_form::budujMenuPoczty()
         unsigned format;
     };
     const Pozycja pozycje[] = {
-        {&PDFMailPopUmMenu, "PDFMailPopUmMenu", "PDF", 0},
-        {&XLSMailPopUmMenu, "XLSMailPopUmMenu", "Excel (XLS)", 1},
-        {&CSVMailPopUmMenu, "CSVMailPopUmMenu", "Excel (CSV)", 2},
-        {&HTMLMailPopUmMenu, "HTMLMailPopUmMenu", "HTML", 3},
-        {&XMLMailPopUmMenu, "XMLMailPopUmMenu", "XML", 4},
-        {&RTFMailPopUmMenu, "RTFMailPopUmMenu", "RTF", 5},
+        { &PDFMailPopUmMenu, "PDFMailPopUmMenu", "PDF", 0 },
+        { &XLSMailPopUmMenu, "XLSMailPopUmMenu", "Excel (XLS)", 1 },
+        { &CSVMailPopUmMenu, "CSVMailPopUmMenu", "Excel (CSV)", 2 },
+        { &HTMLMailPopUmMenu, "HTMLMailPopUmMenu", "HTML", 3 },
+        { &XMLMailPopUmMenu, "XMLMailPopUmMenu", "XML", 4 },
+        { &RTFMailPopUmMenu, "RTFMailPopUmMenu", "RTF", 5 },
     };
     for (const Pozycja &p : pozycje) {
         auto *m = new TMenuItem(this);
@@ -257,7 +255,8 @@ void WyslijWFormacie(Tcrystal_raport_form *okno, unsigned format)
     }
     if (!wynik) {
         okno->bladEksportu = true;
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_rap_error")), MB_ICONERROR);
+        PokazKomunikat(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_rap_error")), MB_ICONERROR);
     }
 }
 
@@ -297,8 +296,8 @@ bool Tcrystal_raport_form::WyslijRaport(unsigned format)
     if (opis.isEmpty())
         opis = Caption();
     const QString nazwa = PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\')
-            + OczyscNazwePliku(opis) + QLatin1Char('_')
-            + QString::number(100000 + LosowaLiczba(100000)) + QLatin1Char('.') + rozszerzenie;
+        + OczyscNazwePliku(opis) + QLatin1Char('_') + QString::number(100000 + LosowaLiczba(100000))
+        + QLatin1Char('.') + rozszerzenie;
     plikiWynikowe = nazwa;
     if (czyRMKPP && stronyRON != 0)
         plikiWynikowe += SeparatorPlikow + NazwaCzesci(nazwa, QStringLiteral("_RON"));
@@ -332,9 +331,9 @@ bool Tcrystal_raport_form::WyslijZPowiazanymiPlikami()
         rekord.temat = Caption();
     const QString raport = zadanie.ReportName;
     rekord.czy_zlecenie = raport.contains(QLatin1String("SP_RZLEC.rpt"))
-            || raport.contains(QLatin1String("SP_RCMR"));
+        || raport.contains(QLatin1String("SP_RCMR"));
     rekord.czy_faktura = raport.contains(QLatin1String("FK_RFVS.rpt"))
-            || raport.contains(QLatin1String("FK_RFVS_KORYG.rpt"));
+        || raport.contains(QLatin1String("FK_RFVS_KORYG.rpt"));
     rekord.czy_zleceniodawca = ParametrJakoLiczba(zadanie, QStringLiteral("@czy_potw")) != 0;
     rekord.id_realizacji = ParametrJakoLiczba(zadanie, QStringLiteral("@id_realiz"));
     rekord.id_faktury = ParametrJakoLiczba(zadanie, QStringLiteral("@id_fv"));

@@ -10,8 +10,8 @@
 
 namespace {
 
-TButton *Przycisk(Tpytaj_form *okno, const char *nazwa, int lewa, int szerokosc,
-                  const QString &tekst, int wynik)
+TButton *Przycisk(
+    Tpytaj_form *okno, const char *nazwa, int lewa, int szerokosc, const QString &tekst, int wynik)
 {
     auto *b = new TButton(okno);
     b->SetName(QString::fromLatin1(nazwa));
@@ -24,11 +24,12 @@ TButton *Przycisk(Tpytaj_form *okno, const char *nazwa, int lewa, int szerokosc,
 
 } // namespace
 
-Tpytaj_form::Tpytaj_form(TComponent *Owner) : TForm(Owner)
+Tpytaj_form::Tpytaj_form(TComponent *Owner)
+    : TForm(Owner)
 {
     SetName(QStringLiteral("pytaj_form"));
     SetBorderStyle(bsSingle);
-    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetBorderIcons(TBorderIcons { biSystemMenu });
     SetPosition(poMainFormCenter);
     SetCaption(QStringLiteral("Kolmar"));
     Font()->SetName(QStringLiteral("Segoe UI"));
@@ -52,15 +53,15 @@ Tpytaj_form::Tpytaj_form(TComponent *Owner) : TForm(Owner)
     {
         TBitmap obraz;
         obraz.SetImage(QApplication::style()
-                               ->standardIcon(QStyle::SP_MessageBoxQuestion)
-                               .pixmap(32, 32)
-                               .toImage());
+                           ->standardIcon(QStyle::SP_MessageBoxQuestion)
+                           .pixmap(32, 32)
+                           .toImage());
         Image1->Picture()->SetGraphic(&obraz);
     }
 
     tak = Przycisk(this, "tak", 8, 73, QStringLiteral("Tak"), mrYes);
-    FlatButton1 = Przycisk(this, "FlatButton1", 96, 97, QStringLiteral("Tak na wszystkie"),
-                           mrYesToAll);
+    FlatButton1
+        = Przycisk(this, "FlatButton1", 96, 97, QStringLiteral("Tak na wszystkie"), mrYesToAll);
     nie = Przycisk(this, "nie", 208, 73, QStringLiteral("Nie"), mrNo);
     anuluj = Przycisk(this, "anuluj", 296, 73, QStringLiteral("Anuluj"), mrCancel);
 
@@ -92,7 +93,7 @@ void Tpytaj_form::UkryjTakNaWszystkie()
     // No sits halfway between Yes and the last button, measured from the last button's
     // current place.
     const double srodek = tak->Left() + tak->Width()
-            + (anuluj->Left() - tak->Left() - tak->Width()) / 2.0 - nie->Width() / 2.0;
+        + (anuluj->Left() - tak->Left() - tak->Width()) / 2.0 - nie->Width() / 2.0;
     nie->SetLeft(static_cast<int>(srodek));
     anuluj->SetLeft(281);
 }

@@ -44,10 +44,12 @@ protected:
 
     StandInEngineCall *Silnik()
     {
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(u"repengine.so"_s)));
+        EXPECT_TRUE(
+            QFile::copy(QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(u"repengine.so"_s)));
         HMODULE silnik = host::LoadHostLibrary(u"repengine.dll"_s);
         EXPECT_NE(silnik, nullptr);
-        auto ostatnie = reinterpret_cast<StandInLastCallFn>(GetProcAddress(silnik, "stand_in_last_call"));
+        auto ostatnie
+            = reinterpret_cast<StandInLastCallFn>(GetProcAddress(silnik, "stand_in_last_call"));
         return ostatnie ? ostatnie() : nullptr;
     }
 
@@ -67,7 +69,7 @@ protected:
         QStringList w;
         for (; !q.Eof(); q.Next())
             w << q.FieldByName(u"kto"_s)->AsString() + u'|' + q.FieldByName(u"int1"_s)->AsString()
-                            + u'|' + q.FieldByName(u"int2"_s)->AsString();
+                    + u'|' + q.FieldByName(u"int2"_s)->AsString();
         return w;
     }
 
@@ -85,10 +87,10 @@ TEST_F(CmrPrint, TheKeyHoldsTheHintAndOnlyTheLastRealisationStaysStaged)
     QString plik = u"bez zmian"_s;
     DrukujCMR(12, plik, 0);
     EXPECT_EQ(plik, u"bez zmian"_s);
-    EXPECT_EQ(Wiersze(), QStringList{klucz + u"|12|"_s + jezyk});
+    EXPECT_EQ(Wiersze(), QStringList { klucz + u"|12|"_s + jezyk });
 
     DrukujCMR(15, plik, 0);
-    EXPECT_EQ(Wiersze(), QStringList{klucz + u"|15|"_s + jezyk});
+    EXPECT_EQ(Wiersze(), QStringList { klucz + u"|15|"_s + jezyk });
 }
 
 TEST_F(CmrPrint, TheEngineGetsTheCmrJobForTheMail)
@@ -109,18 +111,19 @@ TEST_F(CmrPrint, TheEngineGetsTheCmrJobForTheMail)
     QStringList parametry;
     for (const parm &p : z.ParamsByName)
         parametry << p.name + u'=' + p.value;
-    EXPECT_EQ(parametry, (QStringList{
-                                 u"@kto="_s + KluczStanowiska(),
-                                 u"@cmr_bez_tla=1"_s,
-                                 u"@cmr_wydruk_nr_rej=0"_s,
-                                 u"@IgnorujFirObWydrukiCMR=0"_s,
-                                 u"@cmr_wydruk_nr_rej_ukryj_slowo=0"_s,
-                                 u"@cmr_wydruk_nr_rej_pole18=2"_s,
-                                 u"@cmr_znak_wodny=C:\\znaki\\cmr.png"_s,
-                                 u"@nazwa_pliku=%1_%2_"_s.arg(
-                                         PobierzTekstZasobu(u"Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1"_s),
-                                         PobierzTekstZasobu(u"Resstrings_IDS_CMR"_s)),
-                         }));
+    EXPECT_EQ(parametry,
+        (QStringList {
+            u"@kto="_s + KluczStanowiska(),
+            u"@cmr_bez_tla=1"_s,
+            u"@cmr_wydruk_nr_rej=0"_s,
+            u"@IgnorujFirObWydrukiCMR=0"_s,
+            u"@cmr_wydruk_nr_rej_ukryj_slowo=0"_s,
+            u"@cmr_wydruk_nr_rej_pole18=2"_s,
+            u"@cmr_znak_wodny=C:\\znaki\\cmr.png"_s,
+            u"@nazwa_pliku=%1_%2_"_s.arg(
+                PobierzTekstZasobu(u"Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1"_s),
+                PobierzTekstZasobu(u"Resstrings_IDS_CMR"_s)),
+        }));
     EXPECT_EQ(wywolanie->outputMode, 3);
     EXPECT_EQ(wywolanie->format, 1);
     EXPECT_EQ(wywolanie->answer, 6);
@@ -149,11 +152,12 @@ TEST_F(CmrPrint, AnOrderMailedWithItsNoteInTheMailsFormat)
     {
         const char *plik;
         int format;
-    } przypadki[] = {{"z.xls", 1}, {"z.csv", 2}, {"z.xml", 4}, {"z.rtf", 5}, {"z.html", 0}, {"z.pdf", 0}};
+    } przypadki[] = { { "z.xls", 1 }, { "z.csv", 2 }, { "z.xml", 4 }, { "z.rtf", 5 },
+        { "z.html", 0 }, { "z.pdf", 0 } };
     int wywolania = 0;
     for (const auto &p : przypadki) {
         SCOPED_TRACE(p.plik);
-        QStringList pliki{QString::fromLatin1(p.plik)};
+        QStringList pliki { QString::fromLatin1(p.plik) };
         PobierzPowiazanePliki(zlecenie, pliki);
         ASSERT_EQ(wywolanie->calls, ++wywolania);
         EXPECT_EQ(wywolanie->format, p.format);

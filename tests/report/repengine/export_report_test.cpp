@@ -61,7 +61,7 @@ void Pdf(const QString &plik, const QString &tekst, int strony)
 QString Tekst(const QString &pdf)
 {
     QProcess p;
-    p.start(u"pdftotext"_s, {pdf, u"-"_s});
+    p.start(u"pdftotext"_s, { pdf, u"-"_s });
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
@@ -72,15 +72,16 @@ TEST(ExportNames, SuffixBeforeTheExtension)
     {
         QString nazwa, przyrostek, wynik;
     } przypadki[] = {
-        {u"D:\\a\\rap.pdf"_s, u"_RWU"_s, u"D:\\a\\rap_RWU.pdf"_s},
-        {u"x.pdf.pdf"_s, u"_RWU"_s, u"x_RWU.pdf_RWU.pdf"_s},
-        {u"raport"_s, u"_RWU"_s, u"raport_RWU"_s},
-        {u"D:\\a\\rap.pdf"_s, QString(), u"D:\\a\\rap.pdf"_s},
+        { u"D:\\a\\rap.pdf"_s, u"_RWU"_s, u"D:\\a\\rap_RWU.pdf"_s },
+        { u"x.pdf.pdf"_s, u"_RWU"_s, u"x_RWU.pdf_RWU.pdf"_s },
+        { u"raport"_s, u"_RWU"_s, u"raport_RWU"_s },
+        { u"D:\\a\\rap.pdf"_s, QString(), u"D:\\a\\rap.pdf"_s },
     };
     for (const auto &p : przypadki)
         EXPECT_EQ(WstawPrzyrostek(p.nazwa, p.przyrostek), p.wynik) << p.nazwa.toStdString();
 
-    EXPECT_EQ(NazwaCzesci(u"C:\\r\\ROZ_RMKPP_2024.pdf"_s, u"_RON"_s), u"C:\\r\\ROZ_RMKPP_RON_2024.pdf"_s);
+    EXPECT_EQ(
+        NazwaCzesci(u"C:\\r\\ROZ_RMKPP_2024.pdf"_s, u"_RON"_s), u"C:\\r\\ROZ_RMKPP_RON_2024.pdf"_s);
     EXPECT_EQ(NazwaCzesci(u"C:\\r\\karta.pdf"_s, u"_RON"_s), u"C:\\r\\karta_RON.pdf"_s);
 }
 
@@ -91,7 +92,7 @@ TEST(ExportNames, FormatsOutsideTheTableArePdf)
     EXPECT_STREQ(PobierzFormatEksportu(2).rozszerzenie, "csv");
     EXPECT_EQ(PobierzFormatEksportu(2).typ, 12);
     EXPECT_EQ(RozdzielPliki(u"a.xls@;$a_RWU.xls@;$a_RON.xls"_s),
-              (QStringList{u"a.xls"_s, u"a_RWU.xls"_s, u"a_RON.xls"_s}));
+        (QStringList { u"a.xls"_s, u"a_RWU.xls"_s, u"a_RON.xls"_s }));
     EXPECT_TRUE(RozdzielPliki(QString()).isEmpty());
 }
 
@@ -120,11 +121,11 @@ TEST_F(ExportFiles, CsvTabsBecomeSemicolons)
         bool pustePole;
         QByteArray przed, po;
     } przypadki[] = {
-        {true, "a\t\" \"\" \"\tb\r\n", "a;b\r\n"},
-        {true, "a\tb\tc\r\nd\te\r\n", "a;b;c\r\nd;e\r\n"},
+        { true, "a\t\" \"\" \"\tb\r\n", "a;b\r\n" },
+        { true, "a\tb\tc\r\nd\te\r\n", "a;b;c\r\nd;e\r\n" },
         // The parts get only the second rule.
-        {false, "a\t\" \"\" \"\tb\r\n", "a;\" \"\" \";b\r\n"},
-        {true, "zażółć\tgęślą\r\n", "zażółć;gęślą\r\n"},
+        { false, "a\t\" \"\" \"\tb\r\n", "a;\" \"\" \";b\r\n" },
+        { true, "zażółć\tgęślą\r\n", "zażółć;gęślą\r\n" },
     };
     for (const auto &p : przypadki) {
         const QString plik = Plik(u"r.csv"_s);
@@ -142,7 +143,7 @@ TEST_F(ExportFiles, PartsJoinBehindTheMainPdf)
     Pdf(glowny, u"Glowny"_s, 2);
     Pdf(rwu, u"Wniosek"_s, 1);
     Pdf(ron, u"Zaswiadczenie"_s, 1);
-    ASSERT_TRUE(PolaczPdf(glowny, {rwu, ron}));
+    ASSERT_TRUE(PolaczPdf(glowny, { rwu, ron }));
     EXPECT_EQ(Tekst(glowny), u"Glowny 1 Glowny 2 Wniosek 1 Zaswiadczenie 1"_s);
     EXPECT_FALSE(QFile::exists(glowny + u"tmp"_s));
     EXPECT_TRUE(PolaczPdf(glowny, {})); // nothing to join
@@ -154,7 +155,7 @@ TEST_F(ExportFiles, AFailedJoinLeavesEveryFileAsExported)
     Pdf(glowny, u"Glowny"_s, 1);
     Zapisz(rwu, "not a pdf");
     const QByteArray przed = Czytaj(glowny);
-    EXPECT_FALSE(PolaczPdf(glowny, {rwu}));
+    EXPECT_FALSE(PolaczPdf(glowny, { rwu }));
     EXPECT_EQ(Czytaj(glowny), przed);
     EXPECT_EQ(Czytaj(rwu), "not a pdf");
     EXPECT_FALSE(QFile::exists(glowny + u"tmp"_s));
@@ -166,8 +167,9 @@ TEST_F(ExportFiles, AJoinPastItsLimitIsEndedAndItsHalfFileDropped)
     const QString narzedzia = Plik(u"narzedzia"_s);
     QDir().mkpath(narzedzia);
     const QString qpdf = narzedzia + u"/qpdf"_s;
-    Zapisz(qpdf, "#!/bin/sh\nfor a; do wynik=\"$a\"; done\nprintf '%%PDF-1.4 half' > \"$wynik\"\n"
-                 "exec sleep 60\n");
+    Zapisz(qpdf,
+        "#!/bin/sh\nfor a; do wynik=\"$a\"; done\nprintf '%%PDF-1.4 half' > \"$wynik\"\n"
+        "exec sleep 60\n");
     QFile::setPermissions(qpdf, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray sciezka = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(narzedzia));
@@ -184,7 +186,7 @@ TEST_F(ExportFiles, AJoinPastItsLimitIsEndedAndItsHalfFileDropped)
         while (!QFile::exists(glowny + u"tmp"_s) && straz.elapsed() < 20000)
             QThread::yieldCurrentThread();
     });
-    EXPECT_FALSE(PolaczPdf(glowny, {rwu}));
+    EXPECT_FALSE(PolaczPdf(glowny, { rwu }));
     rtl::hooks::setSleep(sen);
     qputenv("PATH", sciezka);
 
@@ -213,7 +215,8 @@ protected:
     }
 
     // A prepared window on a small report, named "Zestawienie" for its files.
-    Tcrystal_raport_form *Okno(int tryb = 0, const QString &plik = u"ROZ_PROBA.rpt"_s, int wiersze = 5)
+    Tcrystal_raport_form *Okno(
+        int tryb = 0, const QString &plik = u"ROZ_PROBA.rpt"_s, int wiersze = 5)
     {
         Tcrystal_raport_form *okno = open(writeReport(host, plik, rowsReport(wiersze)), false);
         okno->trybWyjscia = tryb;
@@ -232,13 +235,13 @@ protected:
             const char *plik;
             int wiersze;
             int32_t *strony;
-        } czesci[] = {{okno->cr_ROZ_RWU, "ROZ_RWU.rpt", wierszeRWU, &okno->stronyRWU},
-                      {okno->cr_ROZ_RON, "ROZ_RON.rpt", wierszeRON, &okno->stronyRON}};
+        } czesci[] = { { okno->cr_ROZ_RWU, "ROZ_RWU.rpt", wierszeRWU, &okno->stronyRWU },
+            { okno->cr_ROZ_RON, "ROZ_RON.rpt", wierszeRON, &okno->stronyRON } };
         for (const auto &c : czesci) {
             if (c.wiersze == 0)
                 continue;
-            c.raport->SetReportName(writeReport(host, QString::fromLatin1(c.plik),
-                                                rowsReport(c.wiersze, c.plik)));
+            c.raport->SetReportName(
+                writeReport(host, QString::fromLatin1(c.plik), rowsReport(c.wiersze, c.plik)));
             ZalogujRaport(c.raport, Baza());
             *c.strony = c.raport->Pages()->Count();
         }
@@ -253,10 +256,10 @@ protected:
 
     // What the generated-files window listed, when it showed.
     QStringList pokazane;
-    km::test::ModalResponder generuj{u"generuj_form"_s, [this](vcl::modal::Window &w) {
-                                         pokazane = static_cast<Tgeneruj_form *>(w.Form)->pliki;
-                                         static_cast<Tgeneruj_form *>(w.Form)->ok->Click();
-                                     }};
+    km::test::ModalResponder generuj { u"generuj_form"_s, [this](vcl::modal::Window &w) {
+                                          pokazane = static_cast<Tgeneruj_form *>(w.Form)->pliki;
+                                          static_cast<Tgeneruj_form *>(w.Form)->ok->Click();
+                                      } };
 };
 
 TEST_F(ExportWindow, ReportsFolderAnswersCarriedFromRunToRun)
@@ -281,7 +284,8 @@ TEST_F(ExportWindow, ReportsFolderAnswersCarriedFromRunToRun)
     km::test::ModalResponder pytaj(u"pytaj_form"_s, [&](vcl::modal::Window &w) {
         ++pytania;
         auto *f = static_cast<Tpytaj_form *>(w.Form);
-        EXPECT_EQ(f->FlatButton1->Visible(), okno->trybWyjscia != 0) << "Yes to all only in a batch";
+        EXPECT_EQ(f->FlatButton1->Visible(), okno->trybWyjscia != 0)
+            << "Yes to all only in a batch";
         EXPECT_TRUE(f->Label1->Caption().remove(u'\n').contains(u"Zestawienie.pdf"_s));
         w.Close(odpowiedz);
     });
@@ -346,12 +350,12 @@ TEST_F(ExportWindow, CallersNameRepositoryAndSaveDialog)
     okno->wProcesieRaportow = false;
     okno->trybWyjscia = 0;
     const QString stary = wyniki + u"/r.pdf"_s, inny = wyniki + u"/inny.pdf"_s;
-    QStringList wybory{stary, inny};
+    QStringList wybory { stary, inny };
     QString propozycja;
     km::test::ModalResponder zapisz(u"ExportSaveDialog"_s, [&](vcl::modal::Window &w) {
         if (propozycja.isEmpty())
             propozycja = okno->ExportSaveDialog->FileName();
-        w.SetFiles({wybory.takeFirst()});
+        w.SetFiles({ wybory.takeFirst() });
         w.Close(mrOk);
     });
     km::test::ModalResponder pytaj(u"pytaj_form"_s, [&](vcl::modal::Window &w) {
@@ -386,7 +390,8 @@ TEST_F(ExportWindow, AFailedExportNamesNoFileAndSaysSo)
     TCrpe::InjectError(u"Export"_s, crpeCannotWriteFile);
     EXPECT_FALSE(EksportujWgFormatu(okno, 0));
     EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
-    EXPECT_EQ(komunikaty, QStringList{PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s)});
+    EXPECT_EQ(
+        komunikaty, QStringList { PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s) });
     EXPECT_FALSE(QFile::exists(host.FilePath(u"wyniki/r.pdf"_s)));
 
     // A reports folder that cannot be reached is named to the user.
@@ -429,7 +434,7 @@ TEST_F(ExportWindow, PartsJoinIntoTheMainPdfOrStayBesideIt)
     qputenv("PATH", sciezka);
     EXPECT_FALSE(wynik);
     EXPECT_EQ(okno->plikiWynikowe,
-              wyniki + u"/druga_ROZ_RMKPP.pdf@;$"_s + wyniki + u"/druga_ROZ_RMKPP_RWU.pdf"_s);
+        wyniki + u"/druga_ROZ_RMKPP.pdf@;$"_s + wyniki + u"/druga_ROZ_RMKPP_RWU.pdf"_s);
     EXPECT_TRUE(QFile::exists(wyniki + u"/druga_ROZ_RMKPP_RWU.pdf"_s));
     EXPECT_EQ(komunikaty.size(), 1);
 }
@@ -440,8 +445,8 @@ TEST_F(ExportWindow, OptionsOfTheReportChooseTheOfferedFormats)
     TInfo bezNiczego = TInfo::Pusty();
     bezNiczego.PHPFOncePerReport = true;
     UstawOpcjeEksportu(okno, bezNiczego);
-    for (TMenuItem *m : {okno->XLSPopUmMenu, okno->CSVPopUmMenu, okno->HTMLPopUmMenu,
-                         okno->XMLPopUmMenu, okno->RTFPopUmMenu, okno->XLSMailPopUmMenu})
+    for (TMenuItem *m : { okno->XLSPopUmMenu, okno->CSVPopUmMenu, okno->HTMLPopUmMenu,
+             okno->XMLPopUmMenu, okno->RTFPopUmMenu, okno->XLSMailPopUmMenu })
         EXPECT_FALSE(m->Visible()) << m->Name().toStdString();
     EXPECT_TRUE(okno->PDFMailPopUmMenu->Visible());
     EXPECT_EQ(okno->ExportTB->Style(), tbsButton);
@@ -495,12 +500,16 @@ TEST_F(ExportWindow, CsvNumbersGoOutWithoutThousandsSeparators)
     EXPECT_TRUE(EksportujWgFormatu(okno, 2));
     EXPECT_TRUE(QString::fromUtf8(Czytaj(host.FilePath(u"wyniki/k.csv"_s))).contains(u"1234567"_s));
     // The preview shows them again.
-    EXPECT_TRUE(okno->CrystalRaport->DatabaseFields()->Items(0)->Format()->Number()->UseThousandsSeparators());
+    EXPECT_TRUE(okno->CrystalRaport->DatabaseFields()
+                    ->Items(0)
+                    ->Format()
+                    ->Number()
+                    ->UseThousandsSeparators());
 }
 
 TEST_F(ExportWindow, SpreadsheetFormulasOnlyForTheTicketReport)
 {
-    for (const QString &plik : {u"DC_RRTIK.rpt"_s, u"DC_RRTIK2.rpt"_s}) {
+    for (const QString &plik : { u"DC_RRTIK.rpt"_s, u"DC_RRTIK2.rpt"_s }) {
         SCOPED_TRACE(plik.toStdString());
         Tcrystal_raport_form *okno = open(writeReport(host, plik, KwotyReport()), false);
         auto tekst = [&](int i) {
@@ -511,7 +520,7 @@ TEST_F(ExportWindow, SpreadsheetFormulasOnlyForTheTicketReport)
         EXPECT_EQ(tekst(3) != u"true"_s, bilety);
         if (bilety) {
             EXPECT_EQ(tekst(3),
-                      u"not (Previous({Command_1.ktory_rap}) = 1 and {Command_1.ktory_rap} = 2)"_s);
+                u"not (Previous({Command_1.ktory_rap}) = 1 and {Command_1.ktory_rap} = 2)"_s);
         }
         okno->UstawFormulyXlsCsv(false);
         for (int i = 1; i <= 3; ++i)
@@ -535,13 +544,9 @@ TEST_F(ExportWindow, EachFormatWritesItsKindOfFile)
         const char *plik;
         QByteArray poczatek;
     } przypadki[] = {
-        {0, "r.pdf", "%PDF"},
-        {1, "r.xls", "\xD0\xCF\x11\xE0"},
-        {2, "r.csv", "\xEF\xBB\xBF"},
-        {3, "r.html", "<"},
-        {4, "r.xml", "<?xml"},
-        {5, "r.rtf", "{\\rtf"},
-        {7, "r7.pdf", "%PDF"}, // a format outside the table is PDF
+        { 0, "r.pdf", "%PDF" }, { 1, "r.xls", "\xD0\xCF\x11\xE0" }, { 2, "r.csv", "\xEF\xBB\xBF" },
+        { 3, "r.html", "<" }, { 4, "r.xml", "<?xml" }, { 5, "r.rtf", "{\\rtf" },
+        { 7, "r7.pdf", "%PDF" }, // a format outside the table is PDF
     };
     for (const auto &p : przypadki) {
         SCOPED_TRACE(p.plik);

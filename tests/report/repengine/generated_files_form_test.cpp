@@ -62,8 +62,8 @@ protected:
 
     int WysokoscDla(int wiersze)
     {
-        return okno->Label2->Top() + (okno->Label2->Height() + 7) * wiersze
-                + okno->ok->Height() + 37;
+        return okno->Label2->Top() + (okno->Label2->Height() + 7) * wiersze + okno->ok->Height()
+            + 37;
     }
 
     struct Free
@@ -80,9 +80,9 @@ TEST_F(GeneratedFiles, TranslatedTexts)
     EXPECT_EQ(okno->Caption(), PobierzTekstZasobu(u"Resstrings_IDS_TworzeniePlikow"_s));
     EXPECT_EQ(okno->Label1->Caption(), PobierzTekstZasobu(u"Resstrings_IDS_wygenerowano_pliki"_s));
     EXPECT_EQ(okno->Otworzlokalizacjepliku->Caption(),
-              PobierzTekstZasobu(u"Resstrings_IDS_Otworz_lokalizacje_pliku"_s));
-    for (const QString &t : {okno->Caption(), okno->Label1->Caption(), okno->Otworz->Caption(),
-                             okno->Otworzlokalizacjepliku->Caption()})
+        PobierzTekstZasobu(u"Resstrings_IDS_Otworz_lokalizacje_pliku"_s));
+    for (const QString &t : { okno->Caption(), okno->Label1->Caption(), okno->Otworz->Caption(),
+             okno->Otworzlokalizacjepliku->Caption() })
         EXPECT_FALSE(t.startsWith(u"Resstrings_"_s)) << t.toStdString();
 }
 
@@ -101,7 +101,7 @@ TEST_F(GeneratedFiles, ThreeFilesShowThreeLinks)
     EXPECT_EQ(okno->ok->Top(), okno->Height() - okno->ok->Height() - 37);
 
     okno->Label3->Click();
-    EXPECT_EQ(otwarte, QStringList{folder + u"/raport_2.pdf"_s});
+    EXPECT_EQ(otwarte, QStringList { folder + u"/raport_2.pdf"_s });
 }
 
 TEST_F(GeneratedFiles, TwelveFilesShowTenAndTheFolderRow)
@@ -117,7 +117,7 @@ TEST_F(GeneratedFiles, TwelveFilesShowTenAndTheFolderRow)
 
     okno->Label12->Click();
     okno->Otworzlokalizacjepliku->Click();
-    EXPECT_EQ(otwarte, (QStringList{folder + u'/', folder + u'/'}));
+    EXPECT_EQ(otwarte, (QStringList { folder + u'/', folder + u'/' }));
 }
 
 TEST_F(GeneratedFiles, DeletedFileOrBareNameOpensNothing)
@@ -129,7 +129,7 @@ TEST_F(GeneratedFiles, DeletedFileOrBareNameOpensNothing)
     EXPECT_TRUE(otwarte.isEmpty());
 
     // A name without any folder: neither "..." nor the folder item has a folder to open.
-    okno->pliki = QStringList{u"raport.pdf"_s};
+    okno->pliki = QStringList { u"raport.pdf"_s };
     okno->UstawPliki(1);
     okno->Label12Click(okno->Label12);
     okno->Otworzlokalizacjepliku->Click();
@@ -142,7 +142,7 @@ TEST_F(GeneratedFiles, MenuOpensTheFileItWasOpenedOn)
     okno->UstawPliki(3);
     okno->PopupMenu1->SetPopupComponent(okno->Label4);
     okno->Otworz->Click();
-    EXPECT_EQ(otwarte, QStringList{folder + u"/raport_3.pdf"_s});
+    EXPECT_EQ(otwarte, QStringList { folder + u"/raport_3.pdf"_s });
 }
 
 TEST_F(GeneratedFiles, OkClosesTheModalWindow)

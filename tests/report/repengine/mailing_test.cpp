@@ -73,13 +73,13 @@ TEST_F(Mailing, RecipientByDocument)
         int realizacja, fakturaId;
         QString adres;
     } przypadki[] = {
-        {"invoice payer", false, true, false, 0, 7, u"platnik@example.com"_s},
-        {"payer without address", false, true, false, 0, 8, Domyslny()},
-        {"order principal", true, false, true, 12, 0, u"zleceniodawca@example.com"_s},
-        {"realisation carrier", true, false, false, 12, 0, u"przewoznik@example.com"_s},
-        {"unknown realisation", true, false, false, 99, 0, Domyslny()},
-        {"no ids", true, true, false, 0, 0, Domyslny()},
-        {"no flags", false, false, false, 12, 7, Domyslny()},
+        { "invoice payer", false, true, false, 0, 7, u"platnik@example.com"_s },
+        { "payer without address", false, true, false, 0, 8, Domyslny() },
+        { "order principal", true, false, true, 12, 0, u"zleceniodawca@example.com"_s },
+        { "realisation carrier", true, false, false, 12, 0, u"przewoznik@example.com"_s },
+        { "unknown realisation", true, false, false, 99, 0, Domyslny() },
+        { "no ids", true, true, false, 0, 0, Domyslny() },
+        { "no flags", false, false, false, 12, 7, Domyslny() },
     };
     for (const auto &p : przypadki) {
         SCOPED_TRACE(p.opis);
@@ -122,10 +122,10 @@ protected:
 
     void Dokument(int tabela, int id, const QString &sciezka, bool utworz = true)
     {
-        Baza()->Execute(u"insert into dokument_plik (tabela, id_, sciezka) values (%1, %2, '%3')"_s
-                                .arg(tabela)
-                                .arg(id)
-                                .arg(sciezka));
+        Baza()->Execute(
+            u"insert into dokument_plik (tabela, id_, sciezka) values (%1, %2, '%3')"_s.arg(tabela)
+                .arg(id)
+                .arg(sciezka));
         if (utworz) {
             QFile f(dokumenty + u'/' + QString(sciezka).replace(u'\\', u'/'));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -160,15 +160,15 @@ TEST_F(LinkedFiles, OrderDocumentsAndTheListedRealisationsAreCopiedToTemp)
         QStringList pliki;
     } przypadki[] = {
         // Every id is followed by ","; text after the last one is not read.
-        {u"15,16,"_s, {u"zl12.pdf"_s, u"zl15.pdf"_s, u"zl16.pdf"_s}},
-        {u"15,16"_s, {u"zl12.pdf"_s, u"zl15.pdf"_s}},
-        {QString(), {u"zl12.pdf"_s}},
+        { u"15,16,"_s, { u"zl12.pdf"_s, u"zl15.pdf"_s, u"zl16.pdf"_s } },
+        { u"15,16"_s, { u"zl12.pdf"_s, u"zl15.pdf"_s } },
+        { QString(), { u"zl12.pdf"_s } },
     };
     for (const auto &p : przypadki) {
         SCOPED_TRACE(p.idRealizacji.toStdString());
-        QStringList pliki{u"raport.pdf"_s};
+        QStringList pliki { u"raport.pdf"_s };
         PobierzPowiazanePliki(Zlecenie(p.idRealizacji), pliki);
-        QStringList oczekiwane{u"raport.pdf"_s};
+        QStringList oczekiwane { u"raport.pdf"_s };
         for (const QString &n : p.pliki)
             oczekiwane << temp + u'\\' + n;
         EXPECT_EQ(pliki, oczekiwane);
@@ -179,9 +179,9 @@ TEST_F(LinkedFiles, OrderDocumentsAndTheListedRealisationsAreCopiedToTemp)
 TEST_F(LinkedFiles, NothingWithoutTheSettingOrOutsideTheDocumentsFolder)
 {
     Dokument(17, 12, u"zlecenia\\zl12.pdf"_s);
-    QStringList pliki{u"raport.pdf"_s};
+    QStringList pliki { u"raport.pdf"_s };
     PobierzPowiazanePliki(Zlecenie(QString()), pliki);
-    EXPECT_EQ(pliki, QStringList{u"raport.pdf"_s});
+    EXPECT_EQ(pliki, QStringList { u"raport.pdf"_s });
 
     // A stored path that leads out of the documents folder is not mailed.
     ZapiszZmienna(true, u"WysylajPowiazanePlikiSP"_s, u"SP"_s);
@@ -190,7 +190,7 @@ TEST_F(LinkedFiles, NothingWithoutTheSettingOrOutsideTheDocumentsFolder)
     tajny.close();
     Dokument(17, 12, u"..\\tajny.txt"_s, false);
     PobierzPowiazanePliki(Zlecenie(QString()), pliki);
-    EXPECT_EQ(pliki, (QStringList{u"raport.pdf"_s, temp + u"\\zl12.pdf"_s}));
+    EXPECT_EQ(pliki, (QStringList { u"raport.pdf"_s, temp + u"\\zl12.pdf"_s }));
 }
 
 TEST_F(LinkedFiles, InvoiceWithThePaidRealisations)
@@ -206,9 +206,10 @@ TEST_F(LinkedFiles, InvoiceWithThePaidRealisations)
     r.czy_faktura = true;
     r.id_faktury = 7;
     r.tekst2 = u"FK_RFVS.rpt"_s;
-    QStringList pliki{u"faktura.pdf"_s};
+    QStringList pliki { u"faktura.pdf"_s };
     PobierzPowiazanePliki(r, pliki);
-    EXPECT_EQ(pliki, (QStringList{u"faktura.pdf"_s, temp + u"\\fv7.pdf"_s, temp + u"\\zl12.pdf"_s}));
+    EXPECT_EQ(
+        pliki, (QStringList { u"faktura.pdf"_s, temp + u"\\fv7.pdf"_s, temp + u"\\zl12.pdf"_s }));
 }
 
 TEST_F(Mailing, RandomNumberStaysInRange)
@@ -221,7 +222,7 @@ TEST_F(Mailing, RandomNumberStaysInRange)
 
 TEST_F(Mailing, AttachmentChoiceKeepsTheReportAndDropsTheUnticked)
 {
-    QStringList pliki{u"/t/raport.xls"_s, u"/t/raport_RON.xls"_s, u"/t/raport_RWU.xls"_s};
+    QStringList pliki { u"/t/raport.xls"_s, u"/t/raport_RON.xls"_s, u"/t/raport_RWU.xls"_s };
     km::test::ModalResponder r(u"Tcrystal_attachment_form"_s, [](vcl::modal::Window &w) {
         auto *f = static_cast<Tcrystal_attachment_form *>(w.Form);
         EXPECT_EQ(f->lv_attachment->Items()->Strings(0), u"raport.xls"_s);
@@ -236,14 +237,14 @@ TEST_F(Mailing, AttachmentChoiceKeepsTheReportAndDropsTheUnticked)
         f->b_ok->Click();
     });
     EXPECT_TRUE(WybierzZalaczniki(pliki));
-    EXPECT_EQ(pliki, (QStringList{u"/t/raport.xls"_s, u"/t/raport_RWU.xls"_s}));
+    EXPECT_EQ(pliki, (QStringList { u"/t/raport.xls"_s, u"/t/raport_RWU.xls"_s }));
 }
 
 TEST_F(Mailing, AttachmentChoiceCancelledOrNotNeeded)
 {
-    QStringList jeden{u"/t/raport.pdf"_s};
+    QStringList jeden { u"/t/raport.pdf"_s };
     EXPECT_TRUE(WybierzZalaczniki(jeden)); // no window: a responder-less modal would fail
-    QStringList dwa{u"/t/a.pdf"_s, u"/t/b.pdf"_s};
+    QStringList dwa { u"/t/a.pdf"_s, u"/t/b.pdf"_s };
     km::test::ModalResponder r(u"Tcrystal_attachment_form"_s, [](vcl::modal::Window &w) {
         auto *f = static_cast<Tcrystal_attachment_form *>(w.Form);
         EXPECT_EQ(f->b_cancel->Left() - (f->b_ok->Left() + f->b_ok->Width()), 20);
@@ -317,15 +318,15 @@ TEST_F(MailWindow, AnOrderGoesToItsPrincipalOrCarrier)
     crystal_param zadanie;
     repengine::test::addParam(zadanie, u"@id_realiz"_s, u"12"_s);
     repengine::test::addParam(zadanie, u"@czy_potw"_s, u"1"_s);
-    Tcrystal_raport_form *okno =
-            open(writeReport(host, u"SP_RZLEC.rpt"_s, rowsReport(2)), false, zadanie);
+    Tcrystal_raport_form *okno
+        = open(writeReport(host, u"SP_RZLEC.rpt"_s, rowsReport(2)), false, zadanie);
     ASSERT_EQ(PrzygotujRaport(okno, 0), 0);
     okno->PDFMailPopUmMenu->Click();
     okno->zadanie.ParamsByName[1].value = u"0"_s;
     okno->PDFMailPopUmMenu->Click();
     ASSERT_EQ(poczta.size(), 2u);
-    EXPECT_EQ(poczta[0].to, QStringList{u"zleceniodawca@example.com"_s});
-    EXPECT_EQ(poczta[1].to, QStringList{u"przewoznik@example.com"_s});
+    EXPECT_EQ(poczta[0].to, QStringList { u"zleceniodawca@example.com"_s });
+    EXPECT_EQ(poczta[1].to, QStringList { u"przewoznik@example.com"_s });
 }
 
 TEST_F(MailWindow, TheReportProcessAndModeThreeOnlyExport)
@@ -344,7 +345,7 @@ TEST_F(MailWindow, AFailedPartLeavesTheListWhateverItsPlace)
 {
     Tcrystal_raport_form *okno = Okno(u"ROZ_RMKPP.rpt"_s);
     okno->czyRMKPP = true;
-    for (TCrpe *czesc : {okno->cr_ROZ_RWU, okno->cr_ROZ_RON}) {
+    for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
         czesc->SetReportName(writeReport(host, czesc->Name() + u".rpt"_s, rowsReport(2)));
         ZalogujRaport(czesc, Baza());
     }
@@ -366,7 +367,8 @@ TEST_F(MailWindow, AFailedPartLeavesTheListWhateverItsPlace)
     });
     okno->XLSMailPopUmMenu->Click();
     // Main and RWU were written and go out; the failed RON part is not among them.
-    EXPECT_EQ(oferowane, (QStringList{u"Zestawienie_102345.xls"_s, u"Zestawienie_102345_RWU.xls"_s}));
+    EXPECT_EQ(
+        oferowane, (QStringList { u"Zestawienie_102345.xls"_s, u"Zestawienie_102345_RWU.xls"_s }));
     ASSERT_EQ(poczta.size(), 1u);
     EXPECT_EQ(poczta[0].attachments.size(), 2);
     EXPECT_EQ(komunikaty.size(), 1) << "the part's own error";
@@ -384,8 +386,9 @@ TEST_F(MailWindow, AFailedExportSendsNothingAndSaysSo)
     okno->PDFMailPopUmMenu->Click();
     EXPECT_TRUE(poczta.empty());
     EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
-    EXPECT_EQ(komunikaty, (QStringList{PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s),
-                                       PobierzTekstZasobu(u"Resstrings_IDS_rap_error"_s)}));
+    EXPECT_EQ(komunikaty,
+        (QStringList { PobierzTekstZasobu(u"Resstrings_IDS_nie_mozna_nadpisac"_s),
+            PobierzTekstZasobu(u"Resstrings_IDS_rap_error"_s) }));
 }
 
 } // namespace

@@ -57,10 +57,10 @@ TEST_F(QuestionDialog, FourButtonsAnswerTheirCodes)
         int lewa;
         int odpowiedz;
     } przypadki[] = {
-        {&Tpytaj_form::tak, 8, 6},
-        {&Tpytaj_form::FlatButton1, 96, 14},
-        {&Tpytaj_form::nie, 208, 7},
-        {&Tpytaj_form::anuluj, 296, 2},
+        { &Tpytaj_form::tak, 8, 6 },
+        { &Tpytaj_form::FlatButton1, 96, 14 },
+        { &Tpytaj_form::nie, 208, 7 },
+        { &Tpytaj_form::anuluj, 296, 2 },
     };
     for (const auto &p : przypadki) {
         TButton *b = okno.get()->*p.przycisk;
