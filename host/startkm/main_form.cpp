@@ -663,7 +663,17 @@ void THostMainForm::WndProc(TMessage &message)
         return;
     }
     case WM_OKNO_ROZMIAR:
+        return;
+    // The report queue's messages reach its panel with their arguments unchanged (WM_COPYDATA
+    // synchronously, so that its block stays valid).
+    case WM_KOLEJKA_NOWY:
+    case WM_RAPORT_ZAMKNIJ:
+    case WM_RAPORT_KONIEC:
+    case WM_KOLEJKA_AUTOPOKAZ:
     case WM_KOLEJKA_EDYTUJ:
+    case WM_COPYDATA:
+        if (TFrame *queue = ReportQueue())
+            message.Result = queue->Perform(message.Msg, message.WParam, message.LParam);
         return;
     default:
         TForm::WndProc(message);

@@ -1,0 +1,72 @@
+#include "report/repqueue/queue_messages.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <vector>
+
+namespace repqueue {
+
+bool TekstBloku(const COPYDATASTRUCT *blok, QString *tekst)
+{
+    if (!blok || !blok->lpData || blok->cbData < sizeof(char16_t) || blok->cbData % 2 != 0)
+        return false;
+    const auto *znaki = static_cast<const char16_t *>(blok->lpData);
+    const size_t n = blok->cbData / sizeof(char16_t);
+    for (size_t i = 0; i < n; ++i) {
+        if (znaki[i] == 0) {
+            *tekst = QString::fromUtf16(znaki, qsizetype(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RekordLoguBloku(const COPYDATASTRUCT *blok, QString *tekst, int *cel)
+{
+    if (!blok || !blok->lpData || blok->cbData < sizeof(RekordLogu))
+        return false;
+    RekordLogu r;
+    std::memcpy(&r, blok->lpData, sizeof r);
+    if (r.znacznik != ZnacznikLogu)
+        return false;
+    qsizetype n = 0;
+    while (n < DlugoscTekstuLogu && r.tekst[n] != 0)
+        ++n;
+    *tekst = QString::fromUtf16(r.tekst, n);
+    *cel = r.cel;
+    return true;
+}
+
+LRESULT WyslijTekst(HWND okno, WPARAM rodzaj, const QString &tekst, ULONG_PTR dwData)
+{
+    std::vector<char16_t> dane(size_t(tekst.size()) + 1, 0);
+    std::memcpy(dane.data(), tekst.utf16(), size_t(tekst.size()) * sizeof(char16_t));
+    COPYDATASTRUCT blok{dwData, DWORD(dane.size() * sizeof(char16_t)), dane.data()};
+    return SendMessage(okno, WM_COPYDATA, rodzaj, LPARAM(&blok));
+}
+
+LRESULT WyslijLog(HWND okno, const QString &tekst, int cel)
+{
+    RekordLogu r{};
+    const qsizetype n = std::min<qsizetype>(tekst.size(), DlugoscTekstuLogu - 1);
+    std::memcpy(r.tekst, tekst.utf16(), size_t(n) * sizeof(char16_t));
+    r.znacznik = ZnacznikLogu;
+    r.cel = cel;
+    COPYDATASTRUCT blok{0, DWORD(sizeof r), &r};
+    return SendMessage(okno, WM_COPYDATA, WM_RAPORT_ZAMKNIJ, LPARAM(&blok));
+}
+
+bool ProcesDziala(int64_t pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray linia = stat.readAll();
+    const qsizetype nawias = linia.lastIndexOf(')');
+    return nawias < 0 || linia.mid(nawias + 2, 1) != "Z";
+}
+
+} // namespace repqueue

@@ -1,0 +1,1263 @@
+#include "report/repqueue/repqueue_frame.h"
+
+#include "report/repqueue/crxmlparams.h"
+#include "report/repqueue/queue_messages.h"
+#include "report/repqueue/run_cr_form.h"
+#include "report/repqueue/summary_form.h"
+
+#include "funkcje/database.h"
+#include "funkcje/edition.h"
+#include "funkcje/host_modules.h"
+#include "funkcje/host_settings.h"
+#include "funkcje/mail.h"
+#include "funkcje/messages.h"
+#include "funkcje/translation.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win/library.h"
+#include "platform/win/messages.h"
+#include "platform/win/process.h"
+#include "report/repengine/report_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <thread>
+
+using namespace repqueue;
+
+extern "C" {
+__attribute__((visibility("default"))) Tramka_repqueue *_ramka_repqueue = nullptr;
+}
+
+namespace {
+
+constexpr int WysokoscWiersza = 60;
+constexpr int KlatekAnimacji = 8;  // frames of one loop of the busy mark
+constexpr int CzasKlatki = 100;    // ms per frame
+
+template <class T>
+T *komponentHosta(const QString &nazwa)
+{
+    TForm *main = Application ? Application->MainForm() : nullptr;
+    return main ? dynamic_cast<T *>(main->FindComponent(nazwa)) : nullptr;
+}
+
+HWND oknoGlowne()
+{
+    TForm *main = Application ? Application->MainForm() : nullptr;
+    return main ? reinterpret_cast<HWND>(main->Handle()) : nullptr;
+}
+
+// The start of one report, on its own thread with its own connection.
+void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
+{
+    SElementKolejki &raport = *blok->raport;
+    CRXmlParams &opis = *blok->opis;
+    bool wczytane = false;
+    {
+        auto baza = std::make_unique<TADOConnection>(nullptr);
+        baza->SetLoginPrompt(false);
+        baza->SetConnectionString(polaczenie);
+        try {
+            baza->Open();
+            wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
+        } catch (...) {
+            opis.Id_rc = raport.id_rc;
+            opis.DodajBlad(QStringLiteral("CRXmlParams::Nie można odczytać zadania [%1]")
+                               .arg(raport.id_rc));
+        }
+    }
+    opis.UstawSrcHandle(odpowiedz);
+    opis.Przerwij = [&raport] { return raport.stop.load(); };
+    HWND okno = nullptr;
+    // A job whose row is gone fails at once instead of running the previous job again.
+    for (int proba = 0; wczytane && !raport.stop && proba < 5; ++proba) {
+        const int wynik = opis.UruchomRaport(&okno);
+        if (wynik == urUruchomiony || wynik == urBrakParametrow)
+            break;
+        Sleep(500);
+    }
+    opis.Przerwij = nullptr;
+    raport.idProcesu = opis.IdProcesu;
+    raport.oknoProcesu = okno;
+    if (okno && !raport.stop) {
+        blok->zrobione = true;
+        blok->zakonczony = true;
+        return;
+    }
+    if (!okno && !raport.stop)
+        opis.ZapiszLog();
+    blok->zrobione = true;
+    // The queue may be waiting for this worker (clearing): give up once the job is stopped.
+    DWORD_PTR wynik = 0;
+    while (!SendMessageTimeout(odpowiedz, WM_RAPORT_KONIEC, 0, LPARAM(raport.id_rc), SMTO_NORMAL,
+                               200, &wynik)) {
+        if (raport.stop || !IsWindow(odpowiedz))
+            break;
+    }
+    blok->zakonczony = true;
+}
+
+// Asks a report process to close without waiting on it from the UI thread.
+void WatekZamknijRaport(HWND okno)
+{
+    DWORD_PTR wynik = 0;
+    SendMessageTimeout(okno, WM_RAPORT_ZAMKNIJ, 0, 0, SMTO_ABORTIFHUNG, 30000, &wynik);
+}
+
+int IndeksIkony(const SElementKolejki &r)
+{
+    if (r.plikiOtwierane)
+        return r.Format >= 0 && r.Format <= 5 ? 4 + r.Format : -1;
+    if (r.mail)
+        return 3;
+    if (r.podsumowanie)
+        return 26;
+    return 1;
+}
+
+} // namespace
+
+void TElementKolejki::Zatrzymaj()
+{
+    stop = true;
+    for (SElementKolejki &r : raporty)
+        r.stop = true;
+}
+
+bool TElementKolejki::JakisSukces() const
+{
+    return std::any_of(raporty.begin(), raporty.end(), [](const auto &r) { return r.wynik; });
+}
+
+Tramka_repqueue::Tramka_repqueue(TComponent *owner) : TFrame(owner)
+{
+    SetName(QStringLiteral("ramka_repqueue"));
+}
+
+void Tramka_repqueue::BeforeDestruction()
+{
+    // Freed by its owner (the host's main form) before the library let go of it.
+    if (!m_zamknieta)
+        Zamknij();
+    TFrame::BeforeDestruction();
+}
+
+Tramka_repqueue::~Tramka_repqueue()
+{
+    if (!m_zamknieta) {
+        // Deleted without BeforeDestruction: only the workers must not outlive the records.
+        for (TElementKolejki &e : m_uruchomienia)
+            e.Zatrzymaj();
+        CzekajNaWatki();
+    }
+    if (_ramka_repqueue == this)
+        _ramka_repqueue = nullptr;
+}
+
+void Tramka_repqueue::ZbudujKomponenty()
+{
+    SetWidth(400);
+
+    SetColor(clSkyBlue);
+    Font()->SetName(QStringLiteral("Segoe UI"));
+    Font()->SetSize(8);
+    Font()->SetStyle(TFontStyles{fsBold});
+    SetVisible(false);
+    OnResize = [this](TObject *s) { FrameResize(s); };
+
+    Raporty = new TLabel(this);
+    Raporty->SetName(QStringLiteral("Raporty"));
+    Raporty->SetParent(this);
+    Raporty->SetAlign(alTop);
+    Raporty->SetHeight(35);
+    Raporty->SetTransparent(false);
+    Raporty->SetColor(clWhite);
+    Raporty->SetAlignment(taCenter);
+    Raporty->SetLayout(tlCenter);
+    Raporty->Font()->SetName(QStringLiteral("Segoe UI"));
+    Raporty->Font()->SetSize(10);
+    Raporty->Font()->SetStyle(TFontStyles{fsBold});
+    Raporty->SetCaption(QStringLiteral("Raporty"));
+
+    vdt = new TQueueTree(this, this);
+    vdt->SetName(QStringLiteral("vdt"));
+    vdt->SetParent(this);
+    vdt->SetAlign(alTop);
+    vdt->SetTop(35);
+
+    Panel1 = new TPanel(this);
+    Panel1->SetName(QStringLiteral("Panel1"));
+    Panel1->SetParent(this);
+    Panel1->SetAlign(alTop);
+    Panel1->SetTop(400);
+    Panel1->SetHeight(41);
+    Panel1->SetColor(clWhite);
+    Panel1->SetBevelOuter(bvNone);
+    Panel1->SetCaption(QString());
+
+    btnClearPrinted = new TButton(this);
+    btnClearPrinted->SetName(QStringLiteral("btnClearPrinted"));
+    btnClearPrinted->SetParent(Panel1);
+    btnClearPrinted->SetBounds(24, 3, 173, 25);
+    btnClearPrinted->SetCaption(QStringLiteral("Wyczyść wygenerowane"));
+    btnClearPrinted->OnClick = [this](TObject *s) { btnClearPrintedClick(s); };
+    btnClear = new TButton(this);
+    btnClear->SetName(QStringLiteral("btnClear"));
+    btnClear->SetParent(Panel1);
+    btnClear->SetBounds(203, 3, 173, 25);
+    btnClear->SetCaption(QStringLiteral("Wyczyść wszystko"));
+    btnClear->OnClick = [this](TObject *s) { btnClearClick(s); };
+
+    gif = new TImage(this);
+    gif->SetName(QStringLiteral("gif"));
+    gif->SetBounds(362, 0, 16, 16);
+    gif->SetVisible(false);
+    iZazn = new TImage(this);
+    iZazn->SetName(QStringLiteral("iZazn"));
+    iZazn->SetBounds(0, 0, 13, 13);
+    iZazn->SetVisible(false);
+    iNieZazn = new TImage(this);
+    iNieZazn->SetName(QStringLiteral("iNieZazn"));
+    iNieZazn->SetBounds(0, 0, 13, 13);
+    iNieZazn->SetVisible(false);
+
+    qKolejka = new TADOQuery(this);
+    qKolejka->SetName(QStringLiteral("qKolejka"));
+
+    vdtPM = new TPopupMenu(this);
+    vdtPM->SetName(QStringLiteral("vdtPM"));
+    auto item = [this](const char *name, const QString &caption, TNotifyEvent onClick) {
+        auto *mi = new TMenuItem(this);
+        mi->SetName(QString::fromLatin1(name));
+        mi->SetCaption(caption);
+        mi->OnClick = std::move(onClick);
+        vdtPM->Items()->Add(mi);
+        return mi;
+    };
+    auto pierwszy = [this] { return vdt->GetFirstSelected(); };
+    miPokaz = item("miPokaz", QStringLiteral("Pokaz"), [this, pierwszy](TObject *) {
+        PVirtualNode node = pierwszy();
+        TElementKolejki *e = ElementWiersza(node);
+        if (!e || !PokazWynik(node))
+            return;
+        const int id = e->id;
+        SetEnabled(false);
+        auto *timer = new TTimer(this);
+        timer->SetInterval(100);
+        timer->OnTimer = [this, id, timer](TObject *) {
+            timer->SetEnabled(false);
+            UsunElement(id, true);
+            SetEnabled(true);
+            timer->deleteLater();
+        };
+    });
+    miOtworzPlik = item("miOtworzPlik", QStringLiteral("Otwórz lokalizację pliku"),
+                        [this, pierwszy](TObject *) { OtworzLokalizacjePliku(pierwszy()); });
+    miUsun = item("miUsun", QStringLiteral("Usun"), [this, pierwszy](TObject *) {
+        if (TElementKolejki *e = ElementWiersza(pierwszy()))
+            UsunElement(e->id, false);
+    });
+    miClear = item("miClear", QStringLiteral("Wyczyść listę"),
+                   [this](TObject *s) { btnClearClick(s); });
+    vdtPM->OnPopup = [this](TObject *s) { vdtPMPopup(s); };
+    vdt->SetPopupMenu(vdtPM);
+
+    // The busy mark's animation: its completed loops drive the watchdog.
+    tAnimacja = new TTimer(this);
+    tAnimacja->SetName(QStringLiteral("tAnimacja"));
+    tAnimacja->SetEnabled(false);
+    tAnimacja->SetInterval(CzasKlatki * KlatekAnimacji);
+    tAnimacja->OnTimer = [this](TObject *) { PetlaAnimacji(); };
+}
+
+void Tramka_repqueue::AfterConstruction()
+{
+    TFrame::AfterConstruction();
+    ZbudujKomponenty();
+    Raporty->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Raporty")));
+    Raporty->Font()->SetColor(CzyAplikacjaZUVO() ? TColor(2821322) : TColor(15179085));
+
+    imgRepqueue = komponentHosta<TImage>(QStringLiteral("imgRepqueue"));
+    lblKolejka = komponentHosta<TToolBar>(QStringLiteral("lblKolejka"));
+    panRepqueue = komponentHosta<TPanel>(QStringLiteral("panRepqueue"));
+    panKolejka = komponentHosta<TPanel>(QStringLiteral("panKolejka"));
+    StatusBar = komponentHosta<TStatusBar>(QStringLiteral("StatusBar"));
+    for (const auto &[c, nazwa] :
+         {std::pair<void *, const char *>{imgRepqueue, "imgRepqueue"}, {lblKolejka, "lblKolejka"},
+          {panRepqueue, "panRepqueue"}, {panKolejka, "panKolejka"}, {StatusBar, "StatusBar"}})
+        if (!c)
+            throw vcl::Exception(QStringLiteral("Component '%1' not found")
+                                     .arg(QLatin1String(nazwa)));
+    panKolejka->SetLeft(panRepqueue->Left() - 40);
+
+    m_poprzedniaProc = WindowProc;
+    WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
+    m_autoPokaz = false;
+    m_otwartaPrzezKolejke = false;
+    m_opis = std::make_unique<CRXmlParams>(QString());
+    UstawPolaczenieADO(this);
+    TlumaczKontrolki();
+    SetColor(clSkyBlue);
+    vdt->SetRootNodeCount(0);
+    vdt->SetNodeDataSize(sizeof(void *));
+    vdt->SetDefaultNodeHeight(WysokoscWiersza);
+    gif->SetParent(vdt);
+
+    m_kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
+    m_separator = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
+
+    // No job of any user of this computer: the report copies left in the temporary folder go.
+    qKolejka->SQL()->SetText(QStringLiteral(
+        "select id_rc, xml from run_crystal where kto like :kto"));
+    qKolejka->Parameters()->ParamByName(QStringLiteral("kto"))
+        ->SetValue(Variant(PobierzNazweKomputera() + QStringLiteral(".%")));
+    OtworzDataSet(qKolejka, false);
+    if (qKolejka->Active() && qKolejka->IsEmpty())
+        UsunPlikiWgMaski(PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\'),
+                         QStringLiteral("*.rpt"));
+    qKolejka->Close();
+
+    qKolejka->SQL()->SetText(QStringLiteral("select id_rc, xml from run_crystal where kto = :kto"));
+    qKolejka->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
+    OtworzDataSet(qKolejka, false);
+    if (qKolejka->Active()) {
+        for (qKolejka->First(); !qKolejka->Eof(); qKolejka->Next())
+            DodajDoKolejki(qKolejka->FieldByName(QStringLiteral("id_rc"))->AsInteger(),
+                           qKolejka->FieldByName(QStringLiteral("xml"))->AsString());
+    }
+    qKolejka->Close();
+
+    m_zajety = false;
+    DopasujWysokosc();
+    if (!m_uruchomienia.empty()) {
+        ++m_biezacy;
+        UruchomElement(m_biezacy);
+    }
+}
+
+void Tramka_repqueue::TlumaczKontrolki()
+{
+    btnClearPrinted->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_clear_printed")));
+    btnClear->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_clear_all")));
+    miClear->SetCaption(btnClear->Caption());
+    miUsun->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Szablon_usun")));
+    miPokaz->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Pokaz_")));
+    miOtworzPlik->SetCaption(
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Otworz_lokalizacje_pliku")));
+}
+
+void Tramka_repqueue::KliknijObrazKolejki()
+{
+    if (imgRepqueue && imgRepqueue->OnClick)
+        imgRepqueue->OnClick(imgRepqueue);
+}
+
+void Tramka_repqueue::PokazKolejke()
+{
+    if (!Visible() && panRepqueue && panRepqueue->Visible()) {
+        m_otwartaPrzezKolejke = true;
+        KliknijObrazKolejki();
+    }
+}
+
+void Tramka_repqueue::Zamknij()
+{
+    if (m_zamknieta)
+        return;
+    m_zamykanie = true;
+    WyczyscKolejke();
+    m_zamykanie = false;
+    m_zamknieta = true;
+    if (tAnimacja)
+        tAnimacja->SetEnabled(false);
+}
+
+void Tramka_repqueue::FrameResize(TObject *)
+{
+    if (vdt)
+        DopasujWysokosc();
+}
+
+TElementKolejki *Tramka_repqueue::ElementWiersza(PVirtualNode node)
+{
+    if (!node || node->Index >= m_wiersze.size())
+        return nullptr;
+    return m_wiersze[node->Index];
+}
+
+TElementKolejki *Tramka_repqueue::BiezacyElement()
+{
+    if (m_biezacy < 0 || size_t(m_biezacy) >= m_uruchomienia.size())
+        return nullptr;
+    return &m_uruchomienia[size_t(m_biezacy)];
+}
+
+int Tramka_repqueue::WierszUruchomiony() const
+{
+    if (m_wiersze.empty())
+        return -1;
+    for (size_t i = 0; i < m_wiersze.size(); ++i)
+        if (!m_wiersze[i]->Zakonczony())
+            return int(i);
+    return int(m_wiersze.size()) - 1;
+}
+
+bool Tramka_repqueue::WatekPracuje() const
+{
+    return m_blok && !m_blok->zrobione;
+}
+
+// ---- adding and starting -------------------------------------------------------------------
+
+int Tramka_repqueue::DodajDoKolejki(int id_rc, const QString &xml)
+{
+    const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
+    TElementKolejki *cel = nullptr;
+    if (a.GroupStart >= 1) {
+        for (TElementKolejki &e : m_uruchomienia)
+            if (e.grupa == a.DataGeneracji) {
+                cel = &e;
+                break;
+            }
+    }
+    const bool nowy = !cel;
+    if (nowy) {
+        TElementKolejki &e = m_uruchomienia.emplace_back();
+        e.id = ++m_licznikId;
+        e.grupa = a.DataGeneracji;
+        m_wiersze.push_back(&e);
+        cel = &e;
+    }
+    SElementKolejki &r = cel->raporty.emplace_back();
+    r.id_rc = id_rc;
+    r.Nazwa = a.Nazwa;
+    r.Tytul = a.Tytul;
+    r.plikiOtwierane = a.PrintOrExport == 1;
+    r.mail = a.PrintOrExport == 2;
+    r.podsumowanie = a.PrintOrExport == 3;
+    r.Format = a.Format;
+    // A report joining an entry whose stop flag is set must not run either.
+    if (cel->stop)
+        r.stop = true;
+    if (nowy) {
+        InicjujWezly();
+        if (a.GroupStart == 0)
+            vdt->SetOffsetY(-int(m_wiersze.size()) * WysokoscWiersza);
+    }
+    if (a.GroupStart == 0 || a.GroupStart == 3 || a.GroupStart == -3)
+        OdswiezLicznik();
+    return a.GroupStart <= 0 ? a.GroupStart : 0;
+}
+
+void Tramka_repqueue::NowyRaport(int id_rc)
+{
+    QString xml;
+    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+    zapytanie->SetConnection(qKolejka->Connection());
+    zapytanie->SQL()->SetText(QStringLiteral("select xml from run_crystal where id_rc = :id_rc"));
+    zapytanie->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
+    if (OtworzDataSet(zapytanie.get(), false) == wobGotowe && !zapytanie->IsEmpty())
+        xml = zapytanie->FieldByName(QStringLiteral("xml"))->AsString();
+    zapytanie->Close();
+    const int r = DodajDoKolejki(id_rc, xml);
+    if (r == 0 || r == -3) {
+        DopasujWysokosc();
+        PokazKolejke();
+    }
+    if (!m_zajety) {
+        m_autoPokaz = r >= 0;
+        ++m_biezacy;
+        UruchomElement(m_biezacy);
+    }
+}
+
+void Tramka_repqueue::UruchomElement(int index)
+{
+    for (;;) {
+        if (m_autoPokaz && m_biezacy >= 1)
+            m_autoPokaz = false;
+        if (index < 0 || size_t(index) >= m_uruchomienia.size())
+            return;
+        TElementKolejki &e = m_uruchomienia[size_t(index)];
+        if (!e.stop) {
+            m_zajety = true;
+            StartAnimacji();
+            UruchomWatek(&e.Biezacy());
+            return;
+        }
+        if (size_t(m_biezacy) + 1 >= m_uruchomienia.size())
+            return;
+        index = ++m_biezacy;
+    }
+}
+
+void Tramka_repqueue::UruchomWatek(SElementKolejki *raport)
+{
+    std::erase_if(m_bloki, [](const auto &b) { return b->zakonczony.load(); });
+    auto blok = std::make_shared<BlokWatku>();
+    blok->raport = raport;
+    blok->opis = m_opis.get();
+    m_blok = blok;
+    m_bloki.push_back(blok);
+    TADOConnection *baza = PobierzBaze();
+    std::thread(WatekRaportu, blok, baza ? baza->ConnectionString() : QString(), oknoGlowne())
+        .detach();
+}
+
+void Tramka_repqueue::CzekajNaWatki()
+{
+    // Workers read the records about to go; they end soon once their jobs are stopped.
+    for (const auto &blok : m_bloki)
+        while (!blok->zakonczony)
+            std::this_thread::yield();
+    m_bloki.clear();
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+void Tramka_repqueue::ObsluzKomunikat(TMessage &m)
+{
+    switch (m.Msg) {
+    case WM_KOLEJKA_NOWY:
+        if (m.WParam == 0) {
+            NowyRaport(int(m.LParam));
+            return;
+        }
+        break;
+    case WM_RAPORT_KONIEC:
+        KoniecRaportu(m.WParam != 0, int(m.LParam));
+        return;
+    case WM_RAPORT_ZAMKNIJ:
+        OknoZamkniete(reinterpret_cast<HWND>(m.LParam));
+        return;
+    case WM_COPYDATA:
+        switch (m.WParam) {
+        case WM_KOLEJKA_NOWY:
+        case WM_RAPORT_ZAMKNIJ:
+        case WM_RAPORT_START:
+        case WM_RAPORT_KONIEC:
+        case KOLEJKA_KARTA:
+        case KOLEJKA_USTAWIENIE:
+            ObsluzDane(m);
+            return;
+        default:
+            break;
+        }
+        break;
+    case WM_KOLEJKA_AUTOPOKAZ:
+        AutoPokazKomunikat(int(m.LParam));
+        return;
+    case WM_KOLEJKA_EDYTUJ:
+        EdytujRekord(int(m.WParam));
+        return;
+    default:
+        break;
+    }
+    if (m_poprzedniaProc)
+        m_poprzedniaProc(m);
+}
+
+void Tramka_repqueue::ObsluzDane(TMessage &m)
+{
+    const auto *blok = reinterpret_cast<const COPYDATASTRUCT *>(m.LParam);
+    if (m.WParam == KOLEJKA_KARTA || m.WParam == KOLEJKA_USTAWIENIE) {
+        QString tekst;
+        if (!TekstBloku(blok, &tekst) || tekst.isEmpty())
+            return;
+        if (m.WParam == KOLEJKA_KARTA)
+            DaneKarty(tekst);
+        else
+            OdswiezUstawienie(tekst);
+        return;
+    }
+    TElementKolejki *e = BiezacyElement();
+    if (!e)
+        return;
+    SElementKolejki &r = e->Biezacy();
+    switch (m.WParam) {
+    case WM_KOLEJKA_NOWY: {
+        QString tekst;
+        if (TekstBloku(blok, &tekst) && (!r.podsumowanie || (blok && blok->dwData != 0))) {
+            e->status = tekst;
+            vdt->Invalidate();
+        }
+        return;
+    }
+    case WM_RAPORT_ZAMKNIJ: {
+        QString tekst;
+        int cel = 0;
+        if (RekordLoguBloku(blok, &tekst, &cel)) {
+            r.log = tekst;
+            vdt->Invalidate();
+        }
+        return;
+    }
+    case WM_RAPORT_START: {
+        QString tekst;
+        if (!TekstBloku(blok, &tekst))
+            return;
+        const QStringList linie = tekst.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (r.zakonczony && size_t(e->biezacy) + 1 < e->raporty.size())
+            ++e->biezacy;
+        SElementKolejki &cel = e->Biezacy();
+        cel.status1 = linie.value(0);
+        cel.status2 = linie.value(1);
+        vdt->Invalidate();
+        return;
+    }
+    case WM_RAPORT_KONIEC: {
+        QString tekst;
+        if (TekstBloku(blok, &tekst))
+            r.wynikTekst = tekst;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
+{
+    TElementKolejki *e = BiezacyElement();
+    if (!e)
+        return;
+    // A process that was told to close may still report; its job is no longer the current one.
+    if (id_rc != 0 && e->Biezacy().id_rc != id_rc)
+        return;
+    OznaczZakonczony(e->Biezacy(), sukces);
+    if (id_rc != 0 && size_t(e->biezacy) + 1 < e->raporty.size()) {
+        ++e->biezacy;
+        UruchomWatek(&e->Biezacy());
+        return;
+    }
+    ZakonczElement();
+    UsunWierszeKolejki(*e);
+    if (e->pokazany && e->JakisSukces()) {
+        if (m_autoPokaz && m_uruchomienia.size() > 1)
+            m_autoPokaz = false;
+        UsunElement(m_biezacy, !e->Biezacy().daneKarty);
+    }
+    if (size_t(m_biezacy) + 1 < m_uruchomienia.size()) {
+        ++m_biezacy;
+        UruchomElement(m_biezacy);
+    } else if (!Visible() && panRepqueue && panRepqueue->Visible()) {
+        KliknijObrazKolejki();
+    }
+}
+
+void Tramka_repqueue::OznaczZakonczony(SElementKolejki &r, bool sukces)
+{
+    r.zakonczony = true;
+    r.wynik = sukces;
+    if (r.Eksport() && r.oknoProcesu.load())
+        ZamknijProces(r.oknoProcesu.load());
+}
+
+void Tramka_repqueue::ZamknijProces(HWND okno)
+{
+    if (!okno)
+        return;
+    if (m_zamykanie)
+        PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0);
+    else
+        std::thread(WatekZamknijRaport, okno).detach();
+}
+
+void Tramka_repqueue::ZakonczElement()
+{
+    TElementKolejki *e = BiezacyElement();
+    if (!e)
+        return;
+    if (e->Zakonczony()) {
+        SElementKolejki &r = e->Biezacy();
+        if (r.daneKarty) {
+            e->pokazany = true;
+            r.wynik = true;
+        } else if (r.mail) {
+            if (m_autoPokaz)
+                WyslijPlikiMailem(*e);
+            if (e->raporty.size() > 1) {
+                e->status.clear();
+                if (e->JakisSukces())
+                    r.log.clear();
+                r.Nazwa.clear();
+            }
+        } else if (r.plikiOtwierane && m_autoPokaz) {
+            OtworzPliki(r.status1);
+            e->pokazany = true;
+        } else if (r.podsumowanie && !r.wynikTekst.isEmpty() && m_autoPokaz && r.wynik) {
+            PokazPodsumowanieGeneracji(r.wynikTekst, qKolejka->Connection(), e->pokazany);
+            e->pokazany = true;
+        } else if (!r.Eksport()) {
+            if (e->stop) {
+                e->pokazany = false;
+                r.wynik = false;
+            } else {
+                if (m_blok && m_blok->raport == &r)
+                    m_opis->IdProcesu = r.idProcesu;
+                r.oknoWyniku = UtworzOknoPostepu(*m_opis, r.oknoProcesu.load(), m_autoPokaz,
+                                                 r.wynik);
+                e->pokazany = m_autoPokaz;
+            }
+        }
+        vdt->Invalidate();
+        StopAnimacji();
+        m_zajety = false;
+    }
+    OdswiezLicznik();
+}
+
+void Tramka_repqueue::UsunWierszeKolejki(TElementKolejki &e)
+{
+    // Without the host's settings map the rows go, as with the setting off.
+    if (UstawieniaMain *mapa = PobierzWskUstawieniaMain())
+        if (PobierzUstawienieMain(mapa, QStringLiteral("kolejkaDebug")).toBool())
+            return;
+    for (const SElementKolejki &r : e.raporty) {
+        auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+        zapytanie->SetConnection(qKolejka->Connection());
+        zapytanie->SQL()->SetText(QStringLiteral("delete from run_crystal where id_rc = :id_rc"));
+        zapytanie->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(r.id_rc));
+        WykonajZapytanie(zapytanie.get(), false);
+    }
+}
+
+bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
+{
+    if (pozycja < 0 || size_t(pozycja) >= m_uruchomienia.size())
+        return false;
+    TElementKolejki &e = m_uruchomienia[size_t(pozycja)];
+    if (WatekPracuje())
+        for (const SElementKolejki &r : e.raporty)
+            if (m_blok->raport == &r)
+                return false;
+    SElementKolejki &r = e.Biezacy();
+    if (pokaz && r.oknoWyniku && !r.wynik) {
+        vcl::Free(r.oknoWyniku.data());
+        r.oknoWyniku = nullptr;
+    }
+    const bool bylBiezacy = pozycja == m_biezacy && m_zajety && !e.Zakonczony();
+    e.Zatrzymaj();
+    if (!r.zakonczony)
+        UsunWierszeKolejki(e);
+    const int uruchomiony = WierszUruchomiony();
+    const auto it = std::find(m_wiersze.begin(), m_wiersze.end(), &e);
+    const int b = it == m_wiersze.end() ? -1 : int(it - m_wiersze.begin());
+    if (it != m_wiersze.end())
+        m_wiersze.erase(it);
+    if (m_zajety && b == uruchomiony && size_t(b) >= m_wiersze.size())
+        StopAnimacji();
+    bool zamknietoBiezacy = false;
+    if (!r.oknoWyniku || (e.pokazany && r.wynik)) {
+        // The running report of this entry (of any kind) ends with it, so the queue goes on.
+        if (bylBiezacy && !pokaz) {
+            if (HWND okno = r.oknoProcesu.load())
+                ZamknijProces(okno);
+            StopAnimacji();
+            zamknietoBiezacy = true;
+            m_zajety = false;
+        }
+    } else {
+        vcl::Free(r.oknoWyniku.data());
+        r.oknoWyniku = nullptr;
+    }
+    if (b >= 0)
+        InicjujWezly();
+    DopasujWysokosc();
+    if (zamknietoBiezacy && size_t(m_biezacy) + 1 < m_uruchomienia.size()) {
+        ++m_biezacy;
+        UruchomElement(m_biezacy);
+        return true;
+    }
+    if (m_wiersze.empty())
+        WyczyscKolejke();
+    return true;
+}
+
+void Tramka_repqueue::WyczyscKolejke()
+{
+    for (auto it = m_uruchomienia.rbegin(); it != m_uruchomienia.rend(); ++it) {
+        TElementKolejki &e = *it;
+        if (e.pokazany && e.Biezacy().wynik)
+            continue;
+        e.Zatrzymaj();
+        SElementKolejki &r = e.Biezacy();
+        if (r.oknoWyniku) {
+            vcl::Free(r.oknoWyniku.data());
+            r.oknoWyniku = nullptr;
+        } else {
+            for (SElementKolejki &raport : e.raporty)
+                if (HWND okno = raport.oknoProcesu.load())
+                    ZamknijProces(okno);
+        }
+    }
+    CzekajNaWatki();
+    m_blok.reset();
+    if (vdt)
+        vdt->SetRootNodeCount(0);
+    m_wiersze.clear();
+    m_uruchomienia.clear();
+    m_licznikId = -1;
+    m_biezacy = -1;
+    m_zajety = false;
+    StopAnimacji();
+}
+
+void Tramka_repqueue::OknoZamkniete(HWND okno)
+{
+    for (TElementKolejki &e : m_uruchomienia)
+        if (e.Biezacy().oknoProcesu.load() == okno) {
+            e.Zatrzymaj();
+            return;
+        }
+}
+
+void Tramka_repqueue::AutoPokazKomunikat(int wartosc)
+{
+    if (wartosc == 0 || wartosc == 1) {
+        m_autoPokaz = wartosc != 0;
+        if (m_otwartaPrzezKolejke && !m_autoPokaz) {
+            KliknijObrazKolejki();
+            m_otwartaPrzezKolejke = false;
+        }
+    } else if (wartosc == 2) {
+        m_otwartaPrzezKolejke = false;
+    }
+}
+
+// ---- busy mark and watchdog ----------------------------------------------------------------
+
+void Tramka_repqueue::StartAnimacji()
+{
+    if (m_biezacy < 0)
+        return;
+    gif->SetVisible(true);
+    m_petle = 0;
+    tAnimacja->SetEnabled(true);
+    const int wiersz = WierszUruchomiony();
+    if (wiersz >= 0)
+        gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
+}
+
+void Tramka_repqueue::StopAnimacji()
+{
+    if (m_biezacy < 0 && !tAnimacja->Enabled())
+        return;
+    tAnimacja->SetEnabled(false);
+    gif->SetVisible(false);
+    m_petle = 0;
+}
+
+void Tramka_repqueue::PetlaAnimacji()
+{
+    const int wiersz = WierszUruchomiony();
+    if (!tAnimacja->Enabled() || wiersz < 0)
+        return;
+    gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
+    if (m_blok && m_blok->zrobione && m_zajety)
+        ++m_petle;
+    if (m_petle != 10)
+        return;
+    m_petle = 0;
+    TElementKolejki *e = BiezacyElement();
+    if (!e)
+        return;
+    SElementKolejki &r = e->Biezacy();
+    // Every kind of job is watched: a dead export process would keep the queue busy for good.
+    const HWND okno = r.oknoProcesu.load();
+    const bool zyje = okno && IsWindow(okno)
+        && (r.idProcesu <= 0 || ProcesDziala(r.idProcesu));
+    if (!zyje && !r.zakonczony) {
+        r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu"));
+        SendMessage(oknoGlowne(), WM_RAPORT_KONIEC, 0, 0);
+    }
+}
+
+// ---- list ----------------------------------------------------------------------------------
+
+void Tramka_repqueue::InicjujWezly()
+{
+    vdt->SetRootNodeCount(unsigned(m_wiersze.size()));
+    for (PVirtualNode n = vdt->GetFirst(); n; n = vdt->GetNext(n))
+        vdt->ReinitNode(n);
+    vdt->Invalidate();
+}
+
+void Tramka_repqueue::OdswiezLicznik()
+{
+    if (!lblKolejka || lblKolejka->ButtonCount() < 1)
+        return;
+    const int n = int(m_wiersze.size());
+    const int a = WierszUruchomiony();
+    int k = a;
+    if (a == -1 || (m_wiersze[size_t(a)]->Zakonczony() && !m_wiersze[size_t(a)]->stop))
+        ++k;
+    lblKolejka->Buttons(0)->SetCaption(QString::number(k) + m_separator + QString::number(n)
+                                       + QLatin1Char(' '));
+}
+
+void Tramka_repqueue::DopasujWysokosc()
+{
+    if (!vdt || !Panel1)
+        return;
+    TForm *main = Application ? Application->MainForm() : nullptr;
+    const int dostepne = (main ? main->ClientHeight() : 0) - Top() - Raporty->Height()
+        - Panel1->Height() - (StatusBar ? StatusBar->Height() : 0);
+    int wiersze = dostepne / WysokoscWiersza;
+    if (wiersze == 0)
+        wiersze = 1;
+    wiersze = std::min<int>(wiersze, int(m_wiersze.size()));
+    if (m_wiersze.empty())
+        wiersze = 0;
+    btnClear->SetEnabled(wiersze > 0 && btnClear->Tag() == 0);
+    vdt->SetHeight(WysokoscWiersza * wiersze);
+    Panel1->SetTop(vdt->Top() + vdt->Height());
+    SetHeight(Panel1->Top() + Panel1->Height());
+    if (panKolejka && panRepqueue) {
+        panKolejka->SetVisible(wiersze > 0);
+        panRepqueue->SetVisible(wiersze > 0);
+        if (panRepqueue->Left() < panKolejka->Left())
+            panKolejka->SetLeft(panRepqueue->Left() - 40);
+    }
+    if (wiersze == 0) {
+        m_otwartaPrzezKolejke = false;
+        if (Visible())
+            SetVisible(false);
+    }
+    OdswiezLicznik();
+}
+
+void Tramka_repqueue::vdtPMPopup(TObject *)
+{
+    if (PVirtualNode node = vdt->GetFirstSelected()) {
+        if (TElementKolejki *e = ElementWiersza(node)) {
+            const SElementKolejki &r = e->Biezacy();
+            miPokaz->SetEnabled(r.wynik);
+            miOtworzPlik->SetEnabled(r.wynik);
+            miOtworzPlik->SetVisible(r.plikiOtwierane);
+        }
+    }
+    miUsun->SetEnabled(!m_wiersze.empty());
+    miClear->SetEnabled(!m_wiersze.empty());
+}
+
+void Tramka_repqueue::btnClearClick(TObject *)
+{
+    if (PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_clear_all_pyt")),
+                       MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return;
+    SetVisible(false);
+    SetCursor(crHourGlass);
+    btnClear->SetEnabled(false);
+    btnClearPrinted->SetEnabled(false);
+    WyczyscKolejke();
+    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+    zapytanie->SetConnection(qKolejka->Connection());
+    zapytanie->SQL()->SetText(QStringLiteral("delete from run_crystal where kto = :kto"));
+    zapytanie->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
+    WykonajZapytanie(zapytanie.get(), false);
+    vdt->SetRootNodeCount(0);
+    DopasujWysokosc();
+    btnClear->SetEnabled(true);
+    btnClearPrinted->SetEnabled(true);
+    SetCursor(crDefault);
+}
+
+void Tramka_repqueue::btnClearPrintedClick(TObject *)
+{
+    if (PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_clear_printed_pyt")),
+                       MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return;
+    SetCursor(crHourGlass);
+    btnClear->SetEnabled(false);
+    btnClearPrinted->SetEnabled(false);
+    while (!m_wiersze.empty() && m_wiersze.front()->Zakonczony()) {
+        if (!UsunElement(m_wiersze.front()->id, false))
+            break;
+    }
+    btnClear->SetEnabled(true);
+    btnClearPrinted->SetEnabled(true);
+    SetCursor(crDefault);
+}
+
+// ---- results -------------------------------------------------------------------------------
+
+bool Tramka_repqueue::PokazWynik(PVirtualNode node)
+{
+    TElementKolejki *e = ElementWiersza(node);
+    if (!e || e->hot || !e->Zakonczony())
+        return false;
+    if (!e->JakisSukces())
+        return true;
+    SElementKolejki &r = e->Biezacy();
+    if (!r.oknoWyniku || r.Eksport()) {
+        if (r.podsumowanie && !r.wynikTekst.isEmpty()) {
+            PokazPodsumowanieGeneracji(r.wynikTekst, qKolejka->Connection(), e->pokazany);
+            e->pokazany = true;
+        } else if (r.plikiOtwierane) {
+            OtworzPliki(r.status1);
+            e->pokazany = true;
+        } else if (r.mail) {
+            WyslijPlikiMailem(*e);
+            e->pokazany = true;
+        }
+        return true;
+    }
+    Trun_cr_form *okno = r.oknoWyniku.data();
+    if (!okno->Pokazany()) {
+        okno->Osadz(r.oknoProcesu.load());
+        okno->Pokaz(true);
+        e->pokazany = true;
+        return true;
+    }
+    if (okno->PrintOrExport != 0)
+        return true;
+    okno->BringToFront();
+    SendMessage(oknoGlowne(), WM_OKNO_ROZMIAR, 0, 0);
+    return true;
+}
+
+void Tramka_repqueue::OtworzPliki(const QString &lista)
+{
+    const QStringList czesci = lista.split(QLatin1Char('"'));
+    // Every text between two quotes is one item.
+    for (int i = 1; i + 1 < czesci.size(); ++i)
+        if (!czesci[i].trimmed().isEmpty())
+            rtl::hooks::openDocument(czesci[i]);
+}
+
+void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
+{
+    TElementKolejki *e = ElementWiersza(node);
+    if (!e)
+        return;
+    SElementKolejki &r = e->Biezacy();
+    const QString plik = r.oknoWyniku ? r.oknoWyniku->PlikTekst : r.status1;
+    if (plik.isEmpty())
+        return;
+    QString sciezka = plik;
+    sciezka.remove(QLatin1Char('"'));
+    rtl::hooks::openDocument(QFileInfo(sciezka).absolutePath());
+    e->pokazany = true;
+}
+
+void Tramka_repqueue::WyslijPlikiMailem(TElementKolejki &e)
+{
+    QStringList pliki;
+    for (const SElementKolejki &r : e.raporty)
+        for (const QString &czesc : r.status1.split(QLatin1Char('"')))
+            for (const QString &p : czesc.trimmed().isEmpty() ? QStringList() : QStringList{czesc})
+                if (QFileInfo(p.trimmed()).isAbsolute())
+                    pliki << p.trimmed();
+    if (pliki.isEmpty())
+        return;
+    SElementKolejki &r = e.Biezacy();
+    WyslijRaportMailem(pliki, r.status2, r.Tytul, 0, 0);
+    e.pokazany = true;
+}
+
+void WyslijRaportMailem(const QStringList &pliki, const QString &nazwaRaportu,
+                        const QString &tytul, int numer1, int numer2)
+{
+    if (pliki.isEmpty() || CzyPlikZablokowany(pliki.first(), false)
+        || !QFileInfo::exists(pliki.first()))
+        return;
+    dsll zadanie;
+    QString tekst = PobierzTekstZasobu(tytul);
+    tekst.remove(QLatin1Char('\n'));
+    for (const QString &plik : pliki)
+        tekst += QLatin1Char('\n') + QFileInfo(plik).fileName();
+    zadanie.tekst = tekst;
+    zadanie.temat = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Raporty")) + QStringLiteral(" - ")
+        + PobierzTekstZasobu(tytul);
+    zadanie.czy_zlecenie = nazwaRaportu.contains(QLatin1String("SP_RZLEC.rpt"))
+        || nazwaRaportu.contains(QLatin1String("SP_RCMR"));
+    zadanie.czy_faktura = nazwaRaportu.contains(QLatin1String("FK_RFVS.rpt"))
+        || nazwaRaportu.contains(QLatin1String("FK_RFVS_KORYG.rpt"));
+    zadanie.id_realizacji = numer1;
+    zadanie.id_faktury = numer2;
+    zadanie.tekst1 = nazwaRaportu;
+    // Both document numbers are 0 here: the recipient is the text the engine falls back to.
+    zadanie.adres = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_adres"));
+    for (const QString &plik : pliki)
+        zadanie.zalaczniki.push_back(plik);
+    funkcje::startMail(zadanie).detach();
+}
+
+void Tramka_repqueue::DaneKarty(const QString &tekst)
+{
+    try {
+        HMODULE lib = LoadLibrary(rtl::HostPath(QStringLiteral("dane\\Discora\\cardview.dll")));
+        if (lib) {
+            using Fn = void (*)(TApplication *, const QString &);
+            if (auto fn = reinterpret_cast<Fn>(GetProcAddress(lib, "_OtworzDaneTarcze")))
+                fn(Application, tekst);
+            FreeLibrary(lib);
+        }
+        if (TElementKolejki *e = BiezacyElement())
+            e->Biezacy().daneKarty = true;
+    } catch (...) {
+    }
+}
+
+void Tramka_repqueue::EdytujRekord(int id)
+{
+    const int prawa = PobierzFlageUprawnien(QStringLiteral("discedit.dll"));
+    HMODULE lib = PobierzUchwytDLL(rtl::HostPath(QStringLiteral("dane\\Discora\\discedit.dll")));
+    if (!lib)
+        return;
+    using Fn = void (*)(int, int, HMODULE, bool *);
+    if (auto fn = reinterpret_cast<Fn>(GetProcAddress(lib, "_EdytujRekordTab"))) {
+        bool flaga = true;
+        fn(id, prawa, lib, &flaga);
+    }
+}
+
+void Tramka_repqueue::OdswiezUstawienie(const QString &tekst)
+{
+    const QStringList czesci = tekst.split(QLatin1Char(':'));
+    if (czesci.size() != 4)
+        return;
+    const QString co = czesci[0];
+    const int id_u = StrToIntDef(czesci[1], 0);
+    const int id_f = StrToIntDef(czesci[2], 0);
+    const QString kod = czesci[3];
+    if (id_u != PobierzIdu())
+        return;
+    const int firma = PobierzZmienna(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")).toInt();
+    if (firma != id_f && id_f != 0)
+        return;
+    // The text comes from another process: it is bound, never spliced into the SQL.
+    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+    zapytanie->SetConnection(PobierzBaze());
+    zapytanie->SetLockType(ltReadOnly);
+    QString sql = QStringLiteral("select top 1 wartosc from ustawienia where co = :co and kod = :kod ");
+    sql += id_u < 1 ? QStringLiteral(" and id_u is null ") : QStringLiteral(" and id_u = :id_u ");
+    sql += id_f < 1 ? QStringLiteral(" and id_f is null ") : QStringLiteral(" and id_f = :id_f ");
+    zapytanie->SQL()->SetText(sql);
+    zapytanie->Parameters()->ParamByName(QStringLiteral("co"))->SetValue(Variant(co));
+    zapytanie->Parameters()->ParamByName(QStringLiteral("kod"))->SetValue(Variant(kod));
+    if (id_u >= 1)
+        zapytanie->Parameters()->ParamByName(QStringLiteral("id_u"))->SetValue(Variant(id_u));
+    if (id_f >= 1)
+        zapytanie->Parameters()->ParamByName(QStringLiteral("id_f"))->SetValue(Variant(id_f));
+    if (OtworzDataSet(zapytanie.get(), false) == wobGotowe && !zapytanie->IsEmpty())
+        ZapiszZmienna(zapytanie->FieldByName(QStringLiteral("wartosc"))->Value(), co, kod);
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+TQueueTree::TQueueTree(TComponent *owner, Tramka_repqueue *frame)
+    : TVirtualStringTree(owner), frame_(frame)
+{
+    OnScroll = [this](TBaseVirtualTree *, int, int dy) { Przesuniecie += dy; };
+}
+
+void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex column,
+                             const TRect &cell)
+{
+    TVirtualStringTree::DoPaintCell(canvas, node, column, cell);
+    TElementKolejki *e = frame_->ElementWiersza(node);
+    QPainter *p = canvas->ActivePainter();
+    if (!e || !p)
+        return;
+    SElementKolejki &r = e->Biezacy();
+    p->save();
+    p->translate(cell.Left, cell.Top);
+    QFont regular = p->font();
+    regular.setBold(false);
+    QFont bold = regular;
+    bold.setBold(true);
+    const int h = QFontMetrics(regular).height();
+    QString status = r.log;
+    if (status.isEmpty() && r.oknoWyniku)
+        status = r.oknoWyniku->mLog1Tekst();
+    if (status.isEmpty() && !r.zakonczony)
+        status = e->status;
+    const auto linie = [](const QFont &f, const QString &t) {
+        if (t.isEmpty())
+            return 0;
+        const QRect br = QFontMetrics(f).boundingRect(QRect(0, 0, 312, 10000), Qt::TextWordWrap, t);
+        return std::max(1, br.height() / QFontMetrics(f).height());
+    };
+    const int t = linie(bold, r.Tytul), n = linie(regular, r.Nazwa), s = linie(regular, status);
+    const QColor tytulKolor = CzyAplikacjaZUVO() ? QColor(202, 12, 43) : QColor(23, 130, 210);
+    const QColor statusKolor = !r.wynik && !r.podsumowanie ? Qt::red : Qt::black;
+    const auto rysuj = [p, h](const QFont &f, const QColor &c, int top, int wys, const QString &tx,
+                              bool wrap) {
+        p->setFont(f);
+        p->setPen(c);
+        const QRect rect(50, top, 312, wys);
+        const QFontMetrics fm(f);
+        if (!wrap) {
+            p->drawText(rect, Qt::AlignLeft | Qt::AlignTop, fm.elidedText(tx, Qt::ElideRight, 312));
+            return;
+        }
+        // Word-wrapped lines that fit; the last one ends with an ellipsis when cut.
+        QStringList out;
+        QString reszta = tx;
+        const int maxLinii = std::max(1, wys / h);
+        while (!reszta.isEmpty() && out.size() < maxLinii) {
+            int k = reszta.size();
+            while (k > 1 && fm.horizontalAdvance(reszta.left(k)) > 312) {
+                const int spacja = reszta.lastIndexOf(QLatin1Char(' '), k - 1);
+                k = spacja > 0 ? spacja : k - 1;
+            }
+            if (out.size() + 1 == maxLinii && k < reszta.size()) {
+                out << fm.elidedText(reszta, Qt::ElideRight, 312);
+                reszta.clear();
+                break;
+            }
+            out << reszta.left(k);
+            reszta = reszta.mid(k).trimmed();
+        }
+        for (int i = 0; i < out.size(); ++i)
+            p->drawText(QRect(50, top + i * h, 312, h), Qt::AlignLeft | Qt::AlignTop, out[i]);
+    };
+    if (t == 1) {
+        rysuj(bold, tytulKolor, 3, h, r.Tytul, false);
+        if (s == 0)
+            rysuj(regular, Qt::black, n < 3 ? 22 : 18, (n < 3 ? 2 : 3) * h, r.Nazwa, true);
+        else if (n == 0)
+            rysuj(regular, statusKolor, 22, 2 * h, status, true);
+        else {
+            rysuj(regular, Qt::black, 18, h, r.Nazwa, true);
+            rysuj(regular, statusKolor, 18 + h, 2 * h, status, true);
+        }
+    } else if (s == 0) {
+        rysuj(bold, tytulKolor, 3, t * h, r.Tytul, true);
+        rysuj(regular, Qt::black, 3 + t * h + 3, n * h, r.Nazwa, true);
+    } else if (n == 0) {
+        rysuj(bold, tytulKolor, 3, 2 * h, r.Tytul, true);
+        rysuj(regular, statusKolor, 3 + 2 * h + 3, s * h, status, true);
+    } else {
+        rysuj(bold, tytulKolor, 3, h, r.Tytul, false);
+        rysuj(regular, Qt::black, 6 + h, h, r.Nazwa, false);
+        rysuj(regular, statusKolor, 6 + 2 * h + 3, 2 * h, status, true);
+    }
+    const char *lista = e->Zakonczony() ? "ilToBaRaportyStd" : "ilToBaRaportySzare";
+    if (auto *il = komponentHosta<TCustomImageList>(QString::fromLatin1(lista))) {
+        const int indeks = IndeksIkony(r);
+        if (indeks >= 0 && indeks < il->Count())
+            p->drawImage(3, 3, il->Image(indeks));
+    }
+    p->setPen(QColor(0xA6, 0xCA, 0xF0));
+    p->drawLine(10, WysokoscWiersza - 1, ClientWidth() - 20, WysokoscWiersza - 1);
+    p->setPen(e->hot ? Qt::red : Qt::gray);
+    p->drawLine(364, 5, 373, 14);
+    p->drawLine(373, 5, 364, 14);
+    p->restore();
+}

@@ -1,0 +1,213 @@
+// The report queue panel on the host's main window: the run_crystal jobs of this computer and
+// user, run one after another through StartKM_rpt processes, with their progress and results.
+#pragma once
+
+#include "platform/vcl/forms.h"
+#include "platform/vdx/virtualtrees.h"
+#include "platform/win/wintypes.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CRXmlParams;
+class TADOQuery;
+class TButton;
+class TImage;
+class TLabel;
+class TMenuItem;
+class TPanel;
+class TPopupMenu;
+class TStatusBar;
+class TTimer;
+class TToolBar;
+class Trun_cr_form;
+
+// One report job of an entry.
+struct SElementKolejki
+{
+    std::atomic<bool> stop{false}; // read by the job's worker
+    bool zakonczony = false;
+    QString Nazwa;
+    QString Tytul;
+    QString status2; // the report definition's file name
+    int id_rc = 0;
+    bool plikiOtwierane = false; // PrintOrExport 1
+    bool mail = false;           // PrintOrExport 2
+    bool podsumowanie = false;   // PrintOrExport 3
+    bool daneKarty = false;
+    QString status1; // the produced files, delimited by double quotes
+    QString log;
+    QString wynikTekst;
+    bool wynik = false;
+    int Format = 0;
+    std::atomic<HWND> oknoProcesu{nullptr}; // written by the job's worker
+    int64_t idProcesu = 0;
+    QPointer<Trun_cr_form> oknoWyniku;
+
+    bool Eksport() const { return plikiOtwierane || mail || podsumowanie; }
+};
+
+// One row of the list: reports that belong together.
+struct TElementKolejki
+{
+    bool stop = false;
+    bool pokazany = false;
+    bool hot = false;
+    int id = 0;
+    int biezacy = 0;
+    QString status;
+    QString grupa;
+    std::deque<SElementKolejki> raporty;
+
+    void Zatrzymaj();
+    bool Zakonczony() const { return !raporty.empty() && raporty.back().zakonczony; }
+    SElementKolejki &Biezacy() { return raporty.at(size_t(biezacy)); }
+    bool JakisSukces() const;
+};
+
+// What one job start's worker shares with the queue; each start has its own.
+struct BlokWatku
+{
+    SElementKolejki *raport = nullptr;
+    CRXmlParams *opis = nullptr;
+    std::atomic<bool> zrobione{false};  // the start is over (window found or failure reported)
+    std::atomic<bool> zakonczony{false}; // the worker touches nothing of the queue any more
+};
+
+class TQueueTree;
+
+class Tramka_repqueue : public TFrame
+{
+    Q_OBJECT
+public:
+    explicit Tramka_repqueue(TComponent *owner);
+    ~Tramka_repqueue() override;
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    void PokazKolejke();
+    void Zamknij();
+    void FrameResize(TObject *sender);
+
+    int DodajDoKolejki(int id_rc, const QString &xml);
+    void UruchomElement(int index);
+    void UruchomWatek(SElementKolejki *raport);
+    void OznaczZakonczony(SElementKolejki &raport, bool sukces);
+    void ZakonczElement();
+    bool UsunElement(int pozycja, bool pokaz);
+    void WyczyscKolejke();
+    void OdswiezLicznik();
+    void DopasujWysokosc();
+    void TlumaczKontrolki();
+    bool PokazWynik(PVirtualNode node);
+    void OtworzPliki(const QString &lista);
+    void OtworzLokalizacjePliku(PVirtualNode node);
+    void WyslijPlikiMailem(TElementKolejki &e);
+    void OdswiezUstawienie(const QString &tekst);
+    // The watchdog's step: one completed loop of the busy animation.
+    void PetlaAnimacji();
+
+    void btnClearClick(TObject *sender);
+    void btnClearPrintedClick(TObject *sender);
+
+    // State, for the host and the tests.
+    const std::deque<TElementKolejki> &ListaUruchomien() const { return m_uruchomienia; }
+    const std::deque<TElementKolejki *> &ListaWierszy() const { return m_wiersze; }
+    TElementKolejki *ElementWiersza(PVirtualNode node);
+    int BiezacyIndeks() const { return m_biezacy; }
+    bool Zajety() const { return m_zajety; }
+    bool AutoPokaz() const { return m_autoPokaz; }
+    bool OtwartaPrzezKolejke() const { return m_otwartaPrzezKolejke; }
+    QString Kto() const { return m_kto; }
+    int WierszUruchomiony() const;
+    bool WatekPracuje() const;
+
+    TLabel *Raporty = nullptr;
+    TQueueTree *vdt = nullptr;
+    TPanel *Panel1 = nullptr;
+    TButton *btnClearPrinted = nullptr;
+    TButton *btnClear = nullptr;
+    TImage *gif = nullptr;
+    TImage *iZazn = nullptr;
+    TImage *iNieZazn = nullptr;
+    TADOQuery *qKolejka = nullptr;
+    TPopupMenu *vdtPM = nullptr;
+    TMenuItem *miPokaz = nullptr;
+    TMenuItem *miOtworzPlik = nullptr;
+    TMenuItem *miUsun = nullptr;
+    TMenuItem *miClear = nullptr;
+    TTimer *tAnimacja = nullptr;
+
+private:
+    void ObsluzKomunikat(TMessage &m);
+    void NowyRaport(int id_rc);
+    void KoniecRaportu(bool sukces, int id_rc);
+    void ObsluzDane(TMessage &m);
+    void OknoZamkniete(HWND okno);
+    void AutoPokazKomunikat(int wartosc);
+    void EdytujRekord(int id);
+    void DaneKarty(const QString &tekst);
+    void UsunWierszeKolejki(TElementKolejki &e);
+    void StartAnimacji();
+    void StopAnimacji();
+    void KliknijObrazKolejki();
+    TElementKolejki *BiezacyElement();
+    void ZbudujKomponenty();
+    void InicjujWezly();
+    void CzekajNaWatki();
+    void vdtPMPopup(TObject *sender);
+    void ZamknijProces(HWND okno);
+
+    TWndMethod m_poprzedniaProc;
+    bool m_zajety = false;
+    bool m_zamykanie = false;
+    bool m_zamknieta = false;
+    bool m_otwartaPrzezKolejke = false;
+    bool m_autoPokaz = false;
+    int m_biezacy = -1;
+    int m_licznikId = -1;
+    int m_petle = 0;
+    QString m_kto;
+    QString m_separator;
+    std::unique_ptr<CRXmlParams> m_opis;
+    std::shared_ptr<BlokWatku> m_blok;
+    std::vector<std::shared_ptr<BlokWatku>> m_bloki;
+    std::deque<TElementKolejki> m_uruchomienia;
+    std::deque<TElementKolejki *> m_wiersze;
+
+    TImage *imgRepqueue = nullptr;
+    TToolBar *lblKolejka = nullptr;
+    TPanel *panRepqueue = nullptr;
+    TPanel *panKolejka = nullptr;
+    TStatusBar *StatusBar = nullptr;
+
+    friend class TQueueTree;
+};
+
+// The queue list: rows drawn by the frame.
+class TQueueTree : public TVirtualStringTree
+{
+    Q_OBJECT
+public:
+    TQueueTree(TComponent *owner, Tramka_repqueue *frame);
+    // The accumulated vertical scroll offset (kept in gif's tag in the original).
+    int Przesuniecie = 0;
+
+protected:
+    void DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex column,
+                     const TRect &cellRect) override;
+
+private:
+    Tramka_repqueue *frame_;
+};
+
+// Mails report files (the first must exist and be free) with the related documents' files.
+void WyslijRaportMailem(const QStringList &pliki, const QString &nazwaRaportu, const QString &tytul,
+                        int numer1, int numer2);
+
+// The one frame of the library (null until the first _Execute, and again once it is freed).
+extern "C" Tramka_repqueue *_ramka_repqueue;

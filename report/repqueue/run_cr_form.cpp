@@ -1,0 +1,211 @@
+#include "report/repqueue/run_cr_form.h"
+
+#include "report/repqueue/crxmlparams.h"
+#include "report/repqueue/queue_messages.h"
+
+#include "funkcje/translation.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
+
+using namespace repqueue;
+
+namespace {
+
+HWND oknoGlowne()
+{
+    TForm *main = Application ? Application->MainForm() : nullptr;
+    return main ? reinterpret_cast<HWND>(main->Handle()) : nullptr;
+}
+
+} // namespace
+
+Trun_cr_form::Trun_cr_form(TComponent *owner) : TForm(owner)
+{
+    SetName(QStringLiteral("run_cr_form"));
+}
+
+void Trun_cr_form::AfterConstruction()
+{
+    TForm::AfterConstruction();
+    SetClientWidth(635);
+    SetClientHeight(300);
+    SetCaption(QStringLiteral("run_cr_form"));
+    SetColor(TColor(15920102));
+    Font()->SetName(QStringLiteral("Tahoma"));
+    Font()->SetSize(8);
+
+    Logi = new TPanel(this);
+    Logi->SetName(QStringLiteral("Logi"));
+    Logi->SetParent(this);
+    Logi->SetAlign(alBottom);
+
+    Logi->SetCaption(QStringLiteral("Logi"));
+    for (TMemo **memo : {&mLog1, &mLog2}) {
+        *memo = new TMemo(this);
+        (*memo)->SetName(memo == &mLog1 ? QStringLiteral("mLog1") : QStringLiteral("mLog2"));
+        (*memo)->SetParent(Logi);
+        (*memo)->SetAlign(alBottom);
+        (*memo)->SetScrollBars(ssVertical);
+        (*memo)->SetVisible(false);
+    }
+    lblInfo = new TLabel(this);
+    lblInfo->SetName(QStringLiteral("lblInfo"));
+    lblInfo->SetParent(this);
+    lblInfo->SetAlign(alClient);
+    lblInfo->SetAlignment(taCenter);
+    lblInfo->SetLayout(tlCenter);
+    lblInfo->SetWordWrap(true);
+
+    m_poprzedniaProc = WindowProc;
+    WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
+    SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")));
+    lblInfo->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
+
+    OnClose = [this](TObject *, TCloseAction &action) {
+        if (OknoProcesu) {
+            SendMessage(oknoGlowne(), WM_RAPORT_ZAMKNIJ, 0, LPARAM(OknoProcesu));
+            SendMessageTimeout(OknoProcesu, WM_RAPORT_ZAMKNIJ, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+            OknoProcesu = nullptr;
+        }
+        action = caFree;
+    };
+    OnDestroy = [this](TObject *) {
+        if (OknoProcesu) {
+            PostMessage(OknoProcesu, WM_RAPORT_ZAMKNIJ, 0, 0);
+            UstawOknoRaportu(nullptr);
+        }
+    };
+    OnResize = [this](TObject *) {
+        if (OknoProcesu && FormStyle() == fsMDIChild && Active())
+            PostMessage(OknoProcesu, WM_RAPORT_ROZMIAR, 0, LPARAM(Handle()));
+    };
+    OnActivate = [this](TObject *) {
+        if (OknoProcesu && FormStyle() == fsMDIChild)
+            PostMessage(OknoProcesu, WM_RAPORT_AKTYWUJ, 0, 1);
+    };
+}
+
+Trun_cr_form::~Trun_cr_form()
+{
+    if (HWND main = oknoGlowne()) {
+        SendMessage(main, WM_OKNO_USUNIETE, WPARAM(Handle()), 0);
+        SendMessage(main, WM_OKNO_ZAMKNIJ, 0, 0);
+    }
+}
+
+QString Trun_cr_form::mLog1Tekst() const
+{
+    return mLog1 ? mLog1->Lines()->Text().trimmed() : QString();
+}
+
+void Trun_cr_form::ObsluzKomunikat(TMessage &m)
+{
+    if (m.Msg == WM_COPYDATA) {
+        const auto *blok = reinterpret_cast<const COPYDATASTRUCT *>(m.LParam);
+        QString tekst;
+        int cel = 0;
+        switch (m.WParam) {
+        case WM_RAPORT_ZAMKNIJ:
+            try {
+                if (RekordLoguBloku(blok, &tekst, &cel))
+                    (cel != 0 ? mLog1 : mLog2)->Lines()->Add(tekst);
+            } catch (...) {
+            }
+            break;
+        case WM_RAPORT_START:
+            if (TekstBloku(blok, &tekst))
+                PlikTekst = tekst;
+            break;
+        case WM_RAPORT_ROZMIAR:
+            if (TekstBloku(blok, &tekst))
+                NazwaRaportu = tekst;
+            break;
+        case WM_RAPORT_TYTUL:
+            if (TekstBloku(blok, &tekst))
+                SetCaption(tekst);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (m.Msg == WM_OKNO_ZAMKNIJ) {
+        const HWND main = oknoGlowne();
+        if (IdProcesu >= 1 && CzyProcesDziala() && OknoProcesu) {
+            PostMessage(OknoProcesu, WM_RAPORT_ZAMKNIJ, 0, 0);
+            SendMessage(main, WM_OKNO_ZAMKNIJ, WPARAM(Handle()), 0);
+            SendMessage(main, WM_RAPORT_ZAMKNIJ, 0, LPARAM(OknoProcesu));
+            OknoProcesu = nullptr;
+        } else {
+            SendMessage(main, WM_OKNO_ZAMKNIJ, WPARAM(Handle()), 0);
+        }
+        return;
+    }
+    if (m_poprzedniaProc)
+        m_poprzedniaProc(m);
+}
+
+void Trun_cr_form::UstawOknoRaportu(HWND okno)
+{
+    OknoProcesu = okno;
+    if (okno)
+        SendMessageTimeout(okno, WM_RAPORT_RODZIC, 0, LPARAM(Handle()), SMTO_ABORTIFHUNG, 5000,
+                           nullptr);
+}
+
+void Trun_cr_form::Osadz(HWND okno)
+{
+    SetFormStyle(fsMDIChild);
+    SetWindowState(wsMaximized);
+    UstawOknoRaportu(okno);
+}
+
+void Trun_cr_form::Pokaz(bool v)
+{
+    SetVisible(v);
+    if (v && OknoProcesu) {
+        PostMessage(oknoGlowne(), WM_OKNO_NOWE, WPARAM(Handle()), 1);
+        PostMessage(OknoProcesu, WM_RAPORT_AKTYWUJ, 1, 0);
+        QString nazwa = NazwaRaportu;
+        nazwa.replace(nazwa.indexOf(QLatin1String(".rpt")), nazwa.contains(QLatin1String(".rpt")) ? 4 : 0,
+                      QString());
+        const QStringList nazwy{QStringLiteral("auto_drukuj_form_") + nazwa,
+                                QStringLiteral("drukuj_karta_pracy_form"),
+                                QStringLiteral("drukuj_kontr_tyg_form"),
+                                QStringLiteral("drukuj_wykroczenia_ogolne_form")};
+        for (int i = 0; Application && i < Application->ComponentCount(); ++i) {
+            TComponent *c = Application->Components(i);
+            if (nazwy.contains(c->Name())) {
+                if (auto *f = dynamic_cast<TForm *>(c))
+                    f->SetFocus();
+                break;
+            }
+        }
+    }
+    m_pokazany = v;
+}
+
+bool Trun_cr_form::CzyProcesDziala() const
+{
+    return IdProcesu != 0 && ProcesDziala(IdProcesu);
+}
+
+Trun_cr_form *UtworzOknoPostepu(const CRXmlParams &zadanie, HWND okno, bool osadz, bool sukces)
+{
+    auto *f = vcl::Create<Trun_cr_form>(Application);
+    f->SetVisible(false);
+    const bool osadzanie = osadz && sukces && zadanie.PrintOrExport == 0;
+    if (osadzanie) {
+        f->SetFormStyle(fsMDIChild);
+        f->SetWindowState(wsMaximized);
+    }
+    f->IdProcesu = zadanie.IdProcesu;
+    f->UstawOknoRaportu(okno);
+    f->PrintOrExport = zadanie.PrintOrExport;
+    f->SetTag(zadanie.pt_to_list);
+    f->Pokaz(osadzanie);
+    if (f->FormStyle() == fsMDIChild)
+        SendMessage(oknoGlowne(), WM_OKNO_TYTUL, WPARAM(f->Handle()), 0);
+    return f;
+}

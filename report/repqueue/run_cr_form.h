@@ -1,0 +1,49 @@
+// The window of a finished preview job: a home inside the host for the report process's
+// window, its log records, the produced file and the closing handshake with host and process.
+#pragma once
+
+#include "platform/vcl/forms.h"
+#include "platform/win/wintypes.h"
+
+class CRXmlParams;
+class TLabel;
+class TMemo;
+class TPanel;
+
+class Trun_cr_form : public TForm
+{
+    Q_OBJECT
+public:
+    explicit Trun_cr_form(TComponent *owner);
+    ~Trun_cr_form() override;
+    void AfterConstruction() override;
+
+    void UstawOknoRaportu(HWND okno);
+    void Pokaz(bool v);
+    bool CzyProcesDziala() const;
+    // Makes the form a maximised MDI child holding the process window.
+    void Osadz(HWND okno);
+    bool Pokazany() const { return m_pokazany; }
+    QString mLog1Tekst() const;
+
+    TLabel *lblInfo = nullptr;
+    TPanel *Logi = nullptr;
+    TMemo *mLog1 = nullptr;
+    TMemo *mLog2 = nullptr;
+
+    HWND OknoProcesu = nullptr;
+    int64_t IdProcesu = 0;
+    int PrintOrExport = 0;
+    QString PlikTekst;
+    QString NazwaRaportu;
+
+private:
+    void ObsluzKomunikat(TMessage &m);
+
+    TWndMethod m_poprzedniaProc;
+    bool m_pokazany = true;
+};
+
+// The result window of a preview job; embedded and shown at once when `osadz` and `sukces` are
+// set and the job is a preview.
+Trun_cr_form *UtworzOknoPostepu(const CRXmlParams &zadanie, HWND okno, bool osadz, bool sukces);

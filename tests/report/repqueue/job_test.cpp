@@ -1,0 +1,188 @@
+// A queued report job read from its run_crystal row: the job XML's fields and parameters, the
+// mandatory-field check and the error log.
+#include "report/repqueue/crxmlparams.h"
+
+#include "platform/ado/adodb.h"
+#include "platform/rtl/sysutils.h"
+#include "tests/support/host_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString job(const QString &report, const QString &params)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Report %1/>\n<Params>%2</Params>")
+        .arg(report, params);
+}
+
+const QString Valid = QStringLiteral(
+    "ReportName=\"KP_R.rpt\" AktywnaFirma=\"1\" Idu=\"5\" id_jezyka=\"1\" MessageCase=\"0\" "
+    "str_kto=\"PC.5\"");
+
+} // namespace
+
+TEST(JobXml, ParametersAreTakenByTheirTypeWithFullPrecision)
+{
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = QLatin1Char(',');
+    struct Case { const char *type; const char *value; bool kept; int storedType; QString stored; };
+    // 45321 plus 13:37:00 as a day fraction: a 32-bit float would land minutes away.
+    const Case cases[] = {
+        {"0", "tekst", true, 1, QStringLiteral("tekst")},
+        {"1", " z  odstępami ", true, 1, QStringLiteral(" z  odstępami ")},
+        {"2", "007", true, 2, QStringLiteral("7")},
+        {"2", "12a", false, 0, {}},
+        {"3", "x", false, 0, {}},
+        {"4", "1234567,125", true, 4, QStringLiteral("1234567,125")},
+        {"4", "abc", false, 0, {}},
+        {"5", "45321,5673611111", true, 5, QStringLiteral("45321,5673611111")},
+        {"6", "surowy", true, 6, QStringLiteral("surowy")},
+        {"9", "x", false, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value);
+        CRXmlParams p{QString()};
+        p.CzytajXml(job(Valid, QStringLiteral("<Param name=\"p\" value=\"%1\" pole_id=\"f\" "
+                                              "FieldType=\"%2\" Dummy=\"3\" crystal_param=\"4\"/>")
+                                   .arg(QString::fromUtf8(c.value), QLatin1String(c.type))));
+        ASSERT_EQ(p.Parametry.size(), c.kept ? 1u : 0u);
+        if (!c.kept)
+            continue;
+        EXPECT_EQ(p.Parametry[0].typ, c.storedType);
+        EXPECT_EQ(p.Parametry[0].value, c.stored);
+        EXPECT_EQ(p.Parametry[0].pole_id, QStringLiteral("f"));
+        EXPECT_EQ(p.Parametry[0].Dummy, 3);
+        EXPECT_EQ(p.Parametry[0].crystal_param, 4);
+    }
+    // The date-time keeps its minute.
+    CRXmlParams p{QString()};
+    p.CzytajXml(job(Valid, QStringLiteral("<P name=\"d\" value=\"45321,5673611111\" FieldType=\"5\"/>")));
+    ASSERT_EQ(p.Parametry.size(), 1u);
+    EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), StrToFloat(p.Parametry[0].value)),
+              QStringLiteral("2024-01-30 13:37"));
+    FormatSettings = saved;
+}
+
+TEST(JobXml, ReportAttributesKeepPolishTextAndReadIntegersFromTheirStart)
+{
+    CRXmlParams p{QString()};
+    p.CzytajXml(job(QStringLiteral("ReportName=\"R.rpt\" Nazwa=\"Zażółć gęślą jaźń\" "
+                                   "Tytul=\"Ewidencja czasu pracy\" Format=\" +3x\" GroupStart=\"-3\" "
+                                   "PrintOrExport=\"abc\" DataGeneracji=\"2024-01-31 13:37:00.000\" "
+                                   "Id_rc=\"99\""),
+                    QString()));
+    EXPECT_EQ(p.Nazwa, QStringLiteral("Zażółć gęślą jaźń"));
+    EXPECT_EQ(p.Tytul, QStringLiteral("Ewidencja czasu pracy"));
+    EXPECT_EQ(p.Format, 3);
+    EXPECT_EQ(p.GroupStart, -3);
+    EXPECT_EQ(p.PrintOrExport, 0);
+    EXPECT_EQ(p.MessageCase, 0); // missing reads as 0
+    EXPECT_EQ(p.Id_rc, 99);
+
+    // Params inside Report are not the job's parameters.
+    p.CzytajXml(QStringLiteral("<Report ReportName=\"R.rpt\"><Params><P name=\"a\" value=\"1\" "
+                               "FieldType=\"1\"/></Params></Report>"));
+    EXPECT_TRUE(p.Parametry.empty());
+    // Text that does not parse leaves every field at its default.
+    p.CzytajXml(QStringLiteral("<Report ReportName="));
+    EXPECT_TRUE(p.ReportName.isEmpty());
+    EXPECT_FALSE(p.SprawdzParametry());
+}
+
+TEST(JobXml, MandatoryFieldsAreCheckedInOrder)
+{
+    struct Case { QString attributes; QString message; };
+    const Case cases[] = {
+        {Valid, {}},
+        {QStringLiteral("AktywnaFirma=\"1\" Idu=\"5\" id_jezyka=\"1\" str_kto=\"k\""),
+         QStringLiteral("CRXmlParams::Parametr [ReportName] nie został ustawiony")},
+        {QStringLiteral("ReportName=\"R\" Idu=\"5\""),
+         QStringLiteral("CRXmlParams::Parametr [AktywnaFirma] nie został ustawiony")},
+        {QStringLiteral("ReportName=\"R\" AktywnaFirma=\"1\" MessageCase=\"-1\""),
+         QStringLiteral("CRXmlParams::Parametr [MessageCase] nie został ustawiony")},
+        {QStringLiteral("ReportName=\"R\" AktywnaFirma=\"1\" Idu=\"0\""),
+         QStringLiteral("CRXmlParams::Parametr [Idu] nie został ustawiony")},
+        {QStringLiteral("ReportName=\"R\" AktywnaFirma=\"1\" Idu=\"5\""),
+         QStringLiteral("CRXmlParams::Parametr [id_jezyka] nie został ustawiony")},
+        {QStringLiteral("ReportName=\"R\" AktywnaFirma=\"1\" Idu=\"5\" id_jezyka=\"1\""),
+         QStringLiteral("CRXmlParams::Parametr [kto] nie został ustawiony")},
+        {QStringLiteral("ReportName=\"DC_CARDVIEW.rpt\" AktywnaFirma=\"1\" Idu=\"5\" id_jezyka=\"1\" "
+                        "str_kto=\"k\""),
+         QStringLiteral("CRXmlParams::Parametr [kto2] nie został ustawiony")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attributes.toStdString());
+        CRXmlParams p{QString()};
+        p.CzytajXml(job(c.attributes, QString()));
+        EXPECT_EQ(p.SprawdzParametry(), c.message.isEmpty());
+        if (!c.message.isEmpty()) {
+            ASSERT_NE(p.Bledy(), nullptr);
+            EXPECT_EQ(p.Bledy()->join('|'), c.message);
+        }
+    }
+    // An object that never read a job fails on its constructor's values.
+    CRXmlParams fresh(QStringLiteral("R.rpt"));
+    fresh.AktywnaFirma = 1;
+    EXPECT_FALSE(fresh.SprawdzParametry());
+}
+
+TEST(JobXml, TheLogHoldsEachDistinctErrorOnce)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    CRXmlParams p{QString()};
+    p.ZapiszLog();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // no error, no file
+    p.CzytajXml(QStringLiteral("<x/>"));
+    EXPECT_FALSE(p.SprawdzParametry());
+    EXPECT_FALSE(p.SprawdzParametry());
+    p.ZapiszLog();
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("logCRXmlParams*.log")});
+    ASSERT_EQ(files.size(), 1);
+    QFile f(dir.filePath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()).trimmed().count(QLatin1Char('\n')), 0);
+    QDir::setCurrent(previous);
+}
+
+class JobRowTest : public km::test::HostFixture
+{
+protected:
+    int Insert(const QString &xml)
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, 'PC.1')"));
+        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(xml));
+        q.ExecSQL();
+        TADOQuery id;
+        id.SetConnection(Baza());
+        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
+        id.Open();
+        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+    }
+};
+
+TEST_F(JobRowTest, AVanishedRowFailsInsteadOfKeepingThePreviousJob)
+{
+    const int first = Insert(job(Valid + QStringLiteral(" Tytul=\"Pierwszy\""),
+                                 QStringLiteral("<P name=\"a\" value=\"1\" FieldType=\"1\"/>")));
+    CRXmlParams p{QString()};
+    ASSERT_TRUE(p.WczytajZadanie(first, Baza()));
+    EXPECT_EQ(p.Id_rc, first);
+    EXPECT_EQ(p.Tytul, QStringLiteral("Pierwszy"));
+    EXPECT_TRUE(p.SprawdzParametry());
+
+    EXPECT_FALSE(p.WczytajZadanie(first + 100, Baza()));
+    EXPECT_EQ(p.Id_rc, first + 100);
+    EXPECT_TRUE(p.Tytul.isEmpty());
+    EXPECT_TRUE(p.Parametry.empty());
+    EXPECT_FALSE(p.SprawdzParametry());
+    EXPECT_FALSE(p.WczytajZadanie(0, Baza()));
+}

@@ -1,0 +1,445 @@
+// The report queue on the host's main window: jobs announced by message 1225 run one after
+// another through report processes (stood in for by windows of this process, made when the
+// queue starts a program), their results are dispatched and their rows go.
+#include "report/repqueue/crxmlparams.h"
+#include "report/repqueue/queue_messages.h"
+#include "report/repqueue/repqueue_frame.h"
+
+#include "funkcje/host_settings.h"
+#include "funkcje/translation.h"
+#include "host/startkm/main_form.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/win/messages.h"
+#include "tests/support/host_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+using namespace repqueue;
+
+namespace {
+
+// How a stand-in report process behaves once it gets its job.
+enum class Zachowanie { Sukces, Porazka, BezOkna, Milczy };
+
+struct Proces
+{
+    int id_rc = 0;
+    HWND okno = nullptr;
+    bool zamkniety = false;
+};
+
+class QueueTest : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        QFile program(host.FilePath(QStringLiteral("StartKM_rpt")));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.close();
+        form = vcl::Create<host::THostMainForm>(Application);
+        Application->SetMainForm(form);
+        rtl::hooks::setStartProgram([this](const QStringList &argv, bool) { return Start(argv); });
+        rtl::hooks::setTerminateProcess([this](int64_t, int) {
+            std::lock_guard lock(mutex);
+            ++terminated;
+            return true;
+        });
+        rtl::hooks::setOpenDocument([this](const QString &f) {
+            opened << f;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        if (frame)
+            vcl::Free(frame);
+        vcl::Free(form);
+        for (auto &[h, p] : procs)
+            win::ReleaseWindowHandle(h);
+        rtl::hooks::resetAll();
+        HostFixture::TearDown();
+    }
+
+    Tramka_repqueue *MakeFrame()
+    {
+        frame = vcl::Create<Tramka_repqueue>(form);
+        frame->SetParent(form);
+        // The host relays the queue's messages to the frame of its loaded library; here the
+        // frame is the test's own.
+        form->WindowProc = [this, previous = form->WindowProc](TMessage &m) {
+            switch (m.Msg) {
+            case WM_KOLEJKA_NOWY:
+            case WM_RAPORT_ZAMKNIJ:
+            case WM_RAPORT_KONIEC:
+            case WM_KOLEJKA_AUTOPOKAZ:
+            case WM_KOLEJKA_EDYTUJ:
+            case WM_COPYDATA:
+                if (frame)
+                    m.Result = frame->Perform(m.Msg, m.WParam, m.LParam);
+                return;
+            default:
+                previous(m);
+            }
+        };
+        return frame;
+    }
+
+    // Called on the queue's worker thread: the window is made on the UI thread, as a process
+    // of its own would show it.
+    int64_t Start(const QStringList &argv)
+    {
+        Zachowanie z;
+        {
+            std::lock_guard lock(mutex);
+            starts << argv;
+            z = behaviour;
+        }
+        if (z != Zachowanie::BezOkna) {
+            const QString title = argv.value(1);
+            QMetaObject::invokeMethod(
+                qApp, [this, title, z] { MakeProcessWindow(title, z); },
+                Qt::BlockingQueuedConnection);
+        }
+        return getppid(); // a live process that is not this one
+    }
+
+    void MakeProcessWindow(const QString &title, Zachowanie z)
+    {
+        HWND h = win::CreateWindowHandle(
+            QStringLiteral("TRunCrystal"), [this, z](HWND self, UINT msg, WPARAM w, LPARAM l) {
+                Proces &p = procs[self];
+                if (msg == WM_RAPORT_START) {
+                    p.id_rc = int(w);
+                    const HWND reply = reinterpret_cast<HWND>(l);
+                    if (z == Zachowanie::Milczy)
+                        return LRESULT(0);
+                    WyslijTekst(reply, WM_KOLEJKA_NOWY, QStringLiteral("Strona 1"));
+                    WyslijLog(reply, QStringLiteral("przygotowanie"), 1);
+                    WyslijTekst(reply, WM_RAPORT_START,
+                                QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(p.id_rc));
+                    WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
+                    SendMessage(reply, WM_RAPORT_KONIEC, z == Zachowanie::Sukces ? 1 : 0,
+                                LPARAM(p.id_rc));
+                } else if (msg == WM_RAPORT_ZAMKNIJ) {
+                    p.zamkniety = true;
+                }
+                return LRESULT(0);
+            });
+        win::SetWindowCaption(h, title);
+        procs[h];
+    }
+
+    int Insert(const QString &attributes, const QString &kto = {})
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, :kto)"));
+        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"R.rpt\" "
+                           "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" %1/><Params/>")
+                .arg(attributes)));
+        q.Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(
+            Variant(kto.isEmpty() && frame ? frame->Kto() : kto));
+        q.ExecSQL();
+        TADOQuery id;
+        id.SetConnection(Baza());
+        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
+        id.Open();
+        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+    }
+
+    int Rows()
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("select count(*) as n from run_crystal"));
+        q.Open();
+        return q.FieldByName(QStringLiteral("n"))->AsInteger();
+    }
+
+    void Announce(int id_rc)
+    {
+        SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_KOLEJKA_NOWY, 0, id_rc);
+    }
+
+    // Serves the UI thread until the condition holds (the workers are real threads).
+    bool Until(const std::function<bool()> &condition)
+    {
+        QElapsedTimer guard;
+        guard.start();
+        while (!condition()) {
+            if (guard.elapsed() > 20000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    bool Idle()
+    {
+        return Until([this] { return !frame->Zajety() && !frame->WatekPracuje(); });
+    }
+
+    int Starts()
+    {
+        std::lock_guard lock(mutex);
+        return int(starts.size());
+    }
+
+    host::THostMainForm *form = nullptr;
+    Tramka_repqueue *frame = nullptr;
+    std::mutex mutex;
+    QList<QStringList> starts;
+    int terminated = 0;
+    Zachowanie behaviour = Zachowanie::Sukces;
+    std::map<HWND, Proces> procs;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(QueueTest, JobsJoinAnEntryOnlyWhenGroupedWithTheSameGenerationTime)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    struct Case { int group; const char *stamp; size_t entries; size_t reportsOfLast; int result; };
+    const Case cases[] = {
+        {0, "A", 1, 1, 0},
+        {1, "A", 1, 2, 0},   // joins A
+        {0, "A", 2, 1, 0},   // 0 always starts a new entry
+        {2, "B", 3, 1, 0},   // no entry B yet
+        {1, "B", 3, 2, 0},
+        {-1, "C", 4, 1, -1},
+        {-3, "C", 5, 1, -3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        const int r = frame->DodajDoKolejki(
+            7, QStringLiteral("<Report GroupStart=\"%1\" DataGeneracji=\"%2\" Tytul=\"T\"/>")
+                   .arg(c.group)
+                   .arg(QLatin1String(c.stamp)));
+        EXPECT_EQ(r, c.result);
+        ASSERT_EQ(frame->ListaUruchomien().size(), c.entries);
+        EXPECT_EQ(frame->ListaWierszy().size(), c.entries);
+        EXPECT_EQ(frame->ListaUruchomien().back().raporty.size(), c.reportsOfLast);
+        EXPECT_EQ(frame->ListaUruchomien().back().id, int(c.entries) - 1);
+    }
+}
+
+TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
+{
+    MakeFrame();
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Pierwszy\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Drugi\""));
+    Announce(a);
+    Announce(b);
+    EXPECT_TRUE(frame->Zajety());
+    ASSERT_TRUE(Until([this] { return Starts() == 2 && !frame->Zajety(); }));
+    ASSERT_TRUE(Idle());
+    // Each process got its own job; the first entry started at position 0 showed its files.
+    ASSERT_EQ(procs.size(), 2u);
+    std::vector<int> jobs;
+    for (auto &[h, p] : procs)
+        jobs.push_back(p.id_rc);
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs, (std::vector<int>{a, b}));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/r%1.pdf").arg(a)});
+    EXPECT_EQ(Rows(), 0);
+    // Export processes are told to close once their report ended.
+    ASSERT_TRUE(Until([this] {
+        return std::all_of(procs.begin(), procs.end(), [](auto &p) { return p.second.zamkniety; });
+    }));
+    // The shown entry left the list; the second waits to be shown.
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    const SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
+    EXPECT_TRUE(r.wynik);
+    EXPECT_EQ(r.status2, QStringLiteral("R.rpt"));
+    EXPECT_EQ(r.log, QStringLiteral("przygotowanie"));
+    EXPECT_EQ(r.wynikTekst, QStringLiteral("gotowe"));
+    auto *counter = dynamic_cast<TToolBar *>(form->FindComponent(QStringLiteral("lblKolejka")));
+    EXPECT_EQ(counter->Buttons(0)->Caption(),
+              QStringLiteral("1") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ")) + QStringLiteral("1 "));
+}
+
+TEST_F(QueueTest, AReportWhoseWindowNeverShowsIsTriedFiveTimesAndItsProcessesEnded)
+{
+    rtl::VirtualTime time;
+    MakeFrame();
+    behaviour = Zachowanie::BezOkna;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Starts(), 5);
+    EXPECT_EQ(terminated, 5); // none left running unseen
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    const TElementKolejki &e = *frame->ListaWierszy().front();
+    EXPECT_TRUE(e.Zakonczony());
+    EXPECT_FALSE(e.raporty.front().wynik);
+    EXPECT_EQ(Rows(), 0); // a failed job's row goes too
+}
+
+TEST_F(QueueTest, AJobWhoseRowVanishedFailsWithoutStartingAProcess)
+{
+    MakeFrame();
+    // Announced but gone before its worker reads it, after another job was read.
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Starts(), 1);
+    Announce(a + 50);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Starts(), 1); // the previous job was not run again
+    const TElementKolejki &e = *frame->ListaWierszy().back();
+    EXPECT_TRUE(e.Zakonczony());
+    EXPECT_FALSE(e.raporty.front().wynik);
+}
+
+TEST_F(QueueTest, AnEndReportedForAnotherJobIsNotTakenForTheCurrentOne)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    Announce(a);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    // A process closed earlier still says it ended.
+    SendMessage(main, WM_RAPORT_KONIEC, 1, a + 1000);
+    EXPECT_TRUE(frame->Zajety());
+    EXPECT_FALSE(frame->ListaWierszy().front()->Zakonczony());
+    SendMessage(main, WM_RAPORT_KONIEC, 1, a);
+    EXPECT_FALSE(frame->Zajety());
+    EXPECT_TRUE(frame->ListaUruchomien().front().raporty.front().wynik);
+}
+
+TEST_F(QueueTest, ADeadExportProcessFailsItsJobAndTheQueueGoesOn)
+{
+    rtl::VirtualTime time;
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"2\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+    // The process dies without a word.
+    win::ReleaseWindowHandle(procs.begin()->first);
+    time.advance(5000);
+    EXPECT_TRUE(frame->Zajety());
+    time.advance(5000);
+    ASSERT_TRUE(Until([this] { return procs.size() == 2; }));
+    const SElementKolejki &r = frame->ListaUruchomien().front().raporty.front();
+    EXPECT_TRUE(r.zakonczony);
+    EXPECT_FALSE(r.wynik);
+    EXPECT_EQ(r.log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
+    EXPECT_EQ(frame->BiezacyIndeks(), 1);
+}
+
+TEST_F(QueueTest, RemovingARunningExportEntryFreesTheQueue)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+    ASSERT_TRUE(frame->UsunElement(0, false));
+    ASSERT_TRUE(Until([this] { return procs.size() == 2 && procs.begin()->second.zamkniety; }));
+    EXPECT_EQ(frame->BiezacyIndeks(), 1);
+    EXPECT_EQ(frame->ListaWierszy().size(), 1u);
+}
+
+TEST_F(QueueTest, ClearingWaitsForAStartingWorkerAndStopsItsProcess)
+{
+    MakeFrame();
+    behaviour = Zachowanie::BezOkna; // the worker keeps looking for the window
+    const int a = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"A\""));
+    Announce(a);
+    ASSERT_TRUE(Until([this] { return Starts() >= 1; }));
+    frame->WyczyscKolejke();
+    EXPECT_FALSE(frame->WatekPracuje());
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    EXPECT_EQ(frame->BiezacyIndeks(), -1);
+    const int before = Starts();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Starts(), before);
+}
+
+TEST_F(QueueTest, ASettingChangedElsewhereIsReadWithItsNameBound)
+{
+    MakeFrame();
+    const int user = PobierzIdu();
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText(QStringLiteral(
+        "insert into ustawienia (co, kod, id_u, id_f, wartosc) values (:co, 'ALL', :u, null, 'nowa')"));
+    q.Parameters()->ParamByName(QStringLiteral("co"))->SetValue(Variant(QStringLiteral("x'y")));
+    q.Parameters()->ParamByName(QStringLiteral("u"))->SetValue(Variant(user));
+    q.ExecSQL();
+    Variant seen;
+    const auto previous = [&] { return PobierzZmienna(QStringLiteral("x'y"), QStringLiteral("ALL")); };
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    WyslijTekst(main, KOLEJKA_USTAWIENIE, QStringLiteral("x'y:%1:0").arg(user)); // three fields
+    EXPECT_NE(previous().toString(), QStringLiteral("nowa"));
+    WyslijTekst(main, KOLEJKA_USTAWIENIE, QStringLiteral("x'y:%1:0:ALL").arg(user + 1));
+    EXPECT_NE(previous().toString(), QStringLiteral("nowa"));
+    WyslijTekst(main, KOLEJKA_USTAWIENIE, QStringLiteral("x'y:%1:0:ALL").arg(user));
+    EXPECT_EQ(previous().toString(), QStringLiteral("nowa"));
+}
+
+TEST(QueueMessages, BlocksAreReadOnlyWithinTheirLength)
+{
+    char16_t text[] = u"abc";
+    struct Case { DWORD size; void *data; bool ok; QString text; };
+    const Case cases[] = {
+        {8, text, true, QStringLiteral("abc")},
+        {6, text, false, {}}, // no terminating zero inside
+        {7, text, false, {}}, // odd size
+        {0, text, false, {}},
+        {8, nullptr, false, {}},
+    };
+    for (const Case &c : cases) {
+        COPYDATASTRUCT b{0, c.size, c.data};
+        QString t;
+        EXPECT_EQ(TekstBloku(&b, &t), c.ok) << c.size;
+        EXPECT_EQ(t, c.text);
+    }
+    RekordLogu r{};
+    r.tekst[0] = u'x';
+    r.znacznik = ZnacznikLogu;
+    r.cel = 1;
+    QString t;
+    int cel = 0;
+    COPYDATASTRUCT whole{0, sizeof r, &r};
+    EXPECT_TRUE(RekordLoguBloku(&whole, &t, &cel));
+    EXPECT_EQ(t, QStringLiteral("x"));
+    EXPECT_EQ(cel, 1);
+    COPYDATASTRUCT shortBlock{0, sizeof r - 4, &r};
+    EXPECT_FALSE(RekordLoguBloku(&shortBlock, &t, &cel));
+    r.znacznik = 1229;
+    EXPECT_FALSE(RekordLoguBloku(&whole, &t, &cel));
+}
+
+TEST_F(QueueTest, AFrameFreedWithTheMainWindowIsNotFreedAgain)
+{
+    frame = MakeFrame();
+    _ramka_repqueue = frame;
+    vcl::Free(form);
+    form = nullptr;
+    frame = nullptr;
+    EXPECT_EQ(_ramka_repqueue, nullptr);
+    form = vcl::Create<host::THostMainForm>(Application);
+    Application->SetMainForm(form);
+}
