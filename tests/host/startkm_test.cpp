@@ -139,6 +139,7 @@ TEST_F(MainFormTest, AModuleWithoutRightsOrLibraryIsNotOpened)
 
 TEST_F(MainFormTest, TheReportQueueSitsOnTheMainWindowAndOpensFromItsImage)
 {
+    QFile::remove(host.FilePath("repqueue.so"));
     EXPECT_TRUE(form->StartReportLibraries()); // no queue library: nothing to start
     EXPECT_EQ(form->ReportQueue(), nullptr);
 
