@@ -70,6 +70,8 @@ constexpr ImageListDesign ImageLists[] = {
     { "ilToBaSzEdycjiNewStd", 16 },
     { "ilToBaSzEdycjiNewSzare", 16 },
     { "ilToBaSzEdycjiNewAktyw", 16 },
+    { "ilToBaRaportyStd", 27 },
+    { "ilToBaRaportySzare", 27 },
 };
 
 // The symbol drawn for an image, by list and index; the rest get a plain mark.

@@ -246,22 +246,8 @@ void Tramka_repqueue::ZbudujKomponenty()
         return mi;
     };
     auto pierwszy = [this] { return vdt->GetFirstSelected(); };
-    miPokaz = item("miPokaz", QStringLiteral("Pokaz"), [this, pierwszy](TObject *) {
-        PVirtualNode node = pierwszy();
-        TElementKolejki *e = ElementWiersza(node);
-        if (!e || !PokazWynik(node))
-            return;
-        const int id = e->id;
-        SetEnabled(false);
-        auto *timer = new TTimer(this);
-        timer->SetInterval(100);
-        timer->OnTimer = [this, id, timer](TObject *) {
-            timer->SetEnabled(false);
-            UsunElement(id, true);
-            SetEnabled(true);
-            timer->deleteLater();
-        };
-    });
+    miPokaz = item("miPokaz", QStringLiteral("Pokaz"),
+                   [this, pierwszy](TObject *) { PokazIUsun(pierwszy()); });
     miOtworzPlik = item("miOtworzPlik", QStringLiteral("Otwórz lokalizację pliku"),
                         [this, pierwszy](TObject *) { OtworzLokalizacjePliku(pierwszy()); });
     miUsun = item("miUsun", QStringLiteral("Usun"), [this, pierwszy](TObject *) {
@@ -272,6 +258,20 @@ void Tramka_repqueue::ZbudujKomponenty()
                    [this](TObject *s) { btnClearClick(s); });
     vdtPM->OnPopup = [this](TObject *s) { vdtPMPopup(s); };
     vdt->SetPopupMenu(vdtPM);
+    vdt->OnNodeDblClick = [this](TBaseVirtualTree *, const THitInfo &hit) {
+        PokazIUsun(hit.HitNode);
+    };
+    vdt->OnMouseMove = [this](TObject *, TShiftState, int x, int y) { vdtMouseMove(x, y); };
+    vdt->OnMouseUp = [this](TObject *, TMouseButton button, TShiftState, int x, int y) {
+        if (button != mbLeft)
+            return;
+        TElementKolejki *e = ElementWiersza(vdt->GetNodeAt(x, y));
+        if (!e || !e->hot)
+            return;
+        SetEnabled(false);
+        UsunElement(e->id, false);
+        SetEnabled(true);
+    };
 
     // The busy mark's animation: its completed loops drive the watchdog.
     tAnimacja = new TTimer(this);
@@ -936,6 +936,50 @@ void Tramka_repqueue::DopasujWysokosc()
             SetVisible(false);
     }
     OdswiezLicznik();
+}
+
+void Tramka_repqueue::PokazIUsun(PVirtualNode node)
+{
+    TElementKolejki *e = ElementWiersza(node);
+    if (!e || !PokazWynik(node))
+        return;
+    // The shown entry leaves the list a moment later; nothing else may start meanwhile.
+    SetEnabled(false);
+    const int id = e->id;
+    auto *timer = new TTimer(this);
+    timer->SetInterval(100);
+    timer->OnTimer = [frame = QPointer<Tramka_repqueue>(this), id, timer](TObject *) {
+        timer->SetEnabled(false);
+        if (frame) {
+            frame->UsunElement(id, true);
+            frame->SetEnabled(true);
+        }
+        timer->deleteLater();
+    };
+}
+
+void Tramka_repqueue::vdtMouseMove(int x, int y)
+{
+    PVirtualNode node = vdt->GetNodeAt(x, y);
+    TElementKolejki *e = ElementWiersza(node);
+    if (!e)
+        return;
+    const int wiersz = int(node->Index);
+    const int gora = WysokoscWiersza * wiersz + vdt->Przesuniecie;
+    const bool naZnaku = x >= 362 && x < 375 && y >= gora + 3 && y < gora + 16;
+    SElementKolejki &r = e->Biezacy();
+    QString hint = r.Tytul;
+    if (!r.Nazwa.isEmpty())
+        hint += QLatin1Char('\n') + r.Nazwa;
+    if (!r.log.isEmpty())
+        hint += QLatin1Char('\n') + r.log;
+    vdt->SetHint(hint);
+    if (naZnaku == e->hot)
+        return;
+    for (TElementKolejki &inny : m_uruchomienia)
+        inny.hot = false;
+    e->hot = naZnaku;
+    vdt->Invalidate();
 }
 
 void Tramka_repqueue::vdtPMPopup(TObject *)

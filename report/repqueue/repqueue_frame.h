@@ -160,6 +160,8 @@ private:
     void InicjujWezly();
     void CzekajNaWatki();
     void vdtPMPopup(TObject *sender);
+    void vdtMouseMove(int x, int y);
+    void PokazIUsun(PVirtualNode node);
     void ZamknijProces(HWND okno);
 
     TWndMethod m_poprzedniaProc;

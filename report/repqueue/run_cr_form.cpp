@@ -22,7 +22,7 @@ HWND oknoGlowne()
 
 Trun_cr_form::Trun_cr_form(TComponent *owner) : TForm(owner)
 {
-    SetName(QStringLiteral("run_cr_form"));
+    SetName(UniqueFormName(owner, QStringLiteral("run_cr_form")));
 }
 
 void Trun_cr_form::AfterConstruction()

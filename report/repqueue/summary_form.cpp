@@ -1,13 +1,26 @@
 #include "report/repqueue/summary_form.h"
 
 #include "funkcje/database.h"
+#include "funkcje/messages.h"
+#include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <pugixml.hpp>
 
 #include <memory>
 
 namespace {
+
+constexpr int WciecieWezla = 18;
 
 // The path is bound: a path with an apostrophe still addresses its own row.
 void wykonaj(const QString &sql, const QString &sciezka, TADOConnection *polaczenie)
@@ -17,6 +30,16 @@ void wykonaj(const QString &sql, const QString &sciezka, TADOConnection *polacze
     zapytanie->SQL()->SetText(sql);
     zapytanie->Parameters()->ParamByName(QStringLiteral("sciezka"))->SetValue(Variant(sciezka));
     WykonajZapytanie(zapytanie.get(), false);
+}
+
+// A report generated without data: never approved, "mark all" included.
+bool bezDanych(const QString &tekst)
+{
+    for (const char *t : {"Brak zatwierdzonej ewidencji", "Brak zatwierdzonych ewidencji",
+                          "Brak zaświadczenia", "Brak samozatrudnienia"})
+        if (tekst.contains(QString::fromUtf8(t)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -35,6 +58,253 @@ void ZatwierdzWygenerowanyPlik(const QString &sciezka, TADOConnection *polaczeni
             sciezka, polaczenie);
 }
 
-void PokazPodsumowanieGeneracji(const QString &, TADOConnection *, bool)
+Tpodsumowanie_gen_raport_form::Tpodsumowanie_gen_raport_form(TComponent *owner) : TForm(owner)
 {
+    SetName(QStringLiteral("podsumowanie_gen_raport_form"));
+}
+
+Tpodsumowanie_gen_raport_form::~Tpodsumowanie_gen_raport_form() = default;
+
+void Tpodsumowanie_gen_raport_form::AfterConstruction()
+{
+    TForm::AfterConstruction();
+    SetClientWidth(844);
+    SetClientHeight(383);
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetCaption(QStringLiteral("Podsumowanie wygenerowanych plików"));
+    SetFormStyle(fsStayOnTop);
+    SetPosition(poOwnerFormCenter);
+
+    Panel1 = new TPanel(this);
+    Panel1->SetName(QStringLiteral("Panel1"));
+    Panel1->SetParent(this);
+    Panel1->SetAlign(alTop);
+    Panel1->SetHeight(41);
+    Panel1->SetCaption(QString());
+    Label1 = new TLabel(this);
+    Label1->SetName(QStringLiteral("Label1"));
+    Label1->SetParent(Panel1);
+    Label1->SetLeft(8);
+    Label1->SetTop(14);
+    Panel2 = new TPanel(this);
+    Panel2->SetName(QStringLiteral("Panel2"));
+    Panel2->SetParent(this);
+    Panel2->SetAlign(alTop);
+    Panel2->SetTop(41);
+    Panel2->SetHeight(256);
+    Panel2->SetCaption(QString());
+    Tree = new TSummaryTree(this, this);
+    Tree->SetName(QStringLiteral("Tree"));
+    Tree->SetParent(Panel2);
+    Tree->SetAlign(alClient);
+    Tree->SetDefaultNodeHeight(18);
+    Panel3 = new TPanel(this);
+    Panel3->SetName(QStringLiteral("Panel3"));
+    Panel3->SetParent(this);
+    Panel3->SetAlign(alClient);
+    Panel3->SetCaption(QString());
+    Label2 = new TLabel(this);
+    Label2->SetName(QStringLiteral("Label2"));
+    Label2->SetParent(Panel3);
+    Label2->SetLeft(8);
+    Label2->SetTop(6);
+    Label2->SetCaption(QStringLiteral("Uwaga! Brak zatwierdzenia spowoduje usunięcie pliku raportu"));
+    Button1 = new TButton(this);
+    Button1->SetName(QStringLiteral("Button1"));
+    Button1->SetParent(Panel3);
+    Button1->SetBounds(368, 43, 75, 27);
+    Button1->SetCaption(QStringLiteral("Ok"));
+    Button1->OnClick = [this](TObject *s) { Button1Click(s); };
+
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
+    Zaznaczwszystko1 = new TMenuItem(this);
+    Zaznaczwszystko1->SetName(QStringLiteral("Zaznaczwszystko1"));
+    Zaznaczwszystko1->SetCaption(QStringLiteral("Zaznacz wszystko"));
+    Zaznaczwszystko1->OnClick = [this](TObject *) { Zaznacz(true); };
+    PopupMenu1->Items()->Add(Zaznaczwszystko1);
+    Odznaczwszystko1 = new TMenuItem(this);
+    Odznaczwszystko1->SetName(QStringLiteral("Odznaczwszystko1"));
+    Odznaczwszystko1->SetCaption(QStringLiteral("Odznacz wszystko"));
+    Odznaczwszystko1->OnClick = [this](TObject *) { Zaznacz(false); };
+    PopupMenu1->Items()->Add(Odznaczwszystko1);
+    Tree->SetPopupMenu(PopupMenu1);
+    Tree->OnMouseDown = [this](TObject *, TMouseButton b, TShiftState s, int x, int y) {
+        TreeMouseDown(b, s, x, y);
+    };
+    Tree->OnNodeDblClick = [this](TBaseVirtualTree *, const THitInfo &hit) {
+        if (hit.HitNode && hit.HitNode->Index < Wiersze.size()) {
+            const WierszPodsumowania &w = Wiersze[hit.HitNode->Index];
+            if (w.poziom > 0 && w.wlaczony)
+                OtworzPlik(w);
+        }
+    };
+
+    // Closing without Ok approves nothing: every listed file goes, once the user agreed.
+    OnCloseQuery = [this](TObject *, bool &mozna) {
+        if (m_zamykanieOk || m_tylkoOdczyt)
+            return;
+        mozna = PokazKomunikat(
+                    PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_podsumowanie_usun_pyt")),
+                    MB_YESNO | MB_ICONQUESTION, reinterpret_cast<HWND>(Handle()))
+            == IDYES;
+    };
+    OnClose = [this](TObject *, TCloseAction &akcja) {
+        if (!m_zamykanieOk && !m_tylkoOdczyt)
+            for (const WierszPodsumowania &w : Wiersze)
+                if (w.dane)
+                    UsunWygenerowanyPlik(w.dane->sciezka, PobierzBaze());
+        akcja = caFree;
+    };
+}
+
+void Tpodsumowanie_gen_raport_form::Wypelnij(const QString &dokument, bool tylkoOdczyt)
+{
+    Wiersze.clear();
+    pugi::xml_document doc;
+    const QByteArray bajty = dokument.toUtf8();
+    doc.load_buffer(bajty.constData(), size_t(bajty.size()), pugi::parse_default,
+                    pugi::encoding_utf8);
+    int wszystkie = 0, zatwierdzone = 0;
+    for (const pugi::xml_node &szablon : doc.child("Szablony").children()) {
+        if (szablon.type() != pugi::node_element)
+            continue;
+        WierszPodsumowania &t = Wiersze.emplace_back();
+        t.tekst = QString::fromUtf8(szablon.attribute("nazwa").value());
+        for (const pugi::xml_node &plik : szablon.children()) {
+            if (plik.type() != pugi::node_element)
+                continue;
+            const QString sciezka = QString::fromUtf8(plik.attribute("ExportFileName").value());
+            if (tylkoOdczyt && !QFileInfo::exists(sciezka))
+                continue;
+            WierszPodsumowania &f = Wiersze.emplace_back();
+            f.poziom = 1;
+            f.tekst = QString::fromUtf8(plik.attribute("nazwa_raportu").value());
+            f.dane = std::make_unique<SNazwaId>(SNazwaId{sciezka});
+            const int status = plik.attribute("status_zatwierdzenia").as_int();
+            if (bezDanych(f.tekst)) {
+                f.stan = 2;
+                f.wlaczony = false;
+            } else {
+                f.stan = status;
+            }
+            ++wszystkie;
+            if (status == 3)
+                ++zatwierdzone;
+        }
+    }
+    m_tylkoOdczyt = tylkoOdczyt;
+    if (tylkoOdczyt) {
+        for (WierszPodsumowania &w : Wiersze)
+            w.stan = -1;
+        Label2->SetVisible(false);
+    }
+    Label1->SetCaption(QStringLiteral("Wygenerowano %1 z %2 raportów").arg(zatwierdzone).arg(wszystkie));
+    Tree->SetRootNodeCount(unsigned(Wiersze.size()));
+    Tree->Invalidate();
+}
+
+void Tpodsumowanie_gen_raport_form::TreeMouseDown(TMouseButton, TShiftState, int x, int y)
+{
+    PVirtualNode node = Tree->GetNodeAt(x, y);
+    if (!node || node->Index >= Wiersze.size())
+        return;
+    WierszPodsumowania &w = Wiersze[node->Index];
+    if (w.poziom == 0 || !w.wlaczony)
+        return;
+    const int naObrazku = x - WciecieWezla * w.poziom - WciecieWezla;
+    if (naObrazku > 0 && naObrazku < WciecieWezla && !m_tylkoOdczyt && w.dane) {
+        if (w.stan == 2)
+            w.stan = 3;
+        else if (w.stan == 3)
+            w.stan = 2;
+        Tree->Invalidate();
+    }
+}
+
+void Tpodsumowanie_gen_raport_form::OtworzPlik(const WierszPodsumowania &w)
+{
+    if (!w.dane || !QFileInfo::exists(w.dane->sciezka))
+        return;
+    if (!rtl::hooks::openDocument(w.dane->sciezka)
+        && w.dane->sciezka.contains(QLatin1String(".pdf")))
+        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_brak_acrobat_reader")),
+                       MB_ICONWARNING, reinterpret_cast<HWND>(Handle()));
+}
+
+void Tpodsumowanie_gen_raport_form::Zaznacz(bool zaznacz)
+{
+    for (WierszPodsumowania &w : Wiersze)
+        if ((w.stan == 2 || w.stan == 3) && w.dane && !bezDanych(w.tekst))
+            w.stan = zaznacz ? 3 : 2;
+    Tree->Invalidate();
+}
+
+void Tpodsumowanie_gen_raport_form::Button1Click(TObject *)
+{
+    if (!m_tylkoOdczyt)
+        for (const WierszPodsumowania &w : Wiersze) {
+            if (!w.dane)
+                continue;
+            if (w.stan == 3)
+                ZatwierdzWygenerowanyPlik(w.dane->sciezka, PobierzBaze());
+            else
+                UsunWygenerowanyPlik(w.dane->sciezka, PobierzBaze());
+        }
+    m_zamykanieOk = true;
+    Close();
+    m_zamykanieOk = false;
+}
+
+TSummaryTree::TSummaryTree(TComponent *owner, Tpodsumowanie_gen_raport_form *form)
+    : TVirtualStringTree(owner), form_(form)
+{
+}
+
+QString TSummaryTree::DoGetText(PVirtualNode, TColumnIndex)
+{
+    return QString(); // drawn with its state image by DoPaintCell
+}
+
+void TSummaryTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex column,
+                               const TRect &cell)
+{
+    TVirtualStringTree::DoPaintCell(canvas, node, column, cell);
+    QPainter *p = canvas->ActivePainter();
+    if (!p || !node || node->Index >= form_->Wiersze.size())
+        return;
+    const WierszPodsumowania &w = form_->Wiersze[node->Index];
+    const int x = WciecieWezla * w.poziom;
+    p->save();
+    p->translate(cell.Left, cell.Top);
+    int tekstX = x + 4;
+    if (w.stan >= 0 && w.poziom > 0) {
+        const QRect box(x + WciecieWezla + 2, 2, 13, 13);
+        p->setPen(w.wlaczony ? Qt::black : Qt::gray);
+        p->drawRect(box);
+        if (w.stan == 3) {
+            p->drawLine(box.left() + 3, box.center().y(), box.center().x(), box.bottom() - 3);
+            p->drawLine(box.center().x(), box.bottom() - 3, box.right() - 2, box.top() + 3);
+        }
+        tekstX = box.right() + 5;
+    } else if (w.poziom > 0) {
+        tekstX = x + WciecieWezla + 4;
+    }
+    QFont f = p->font();
+    f.setBold(w.poziom == 0);
+    p->setFont(f);
+    p->setPen(w.wlaczony ? Qt::black : Qt::gray);
+    p->drawText(QRect(tekstX, 0, cell.Right - cell.Left - tekstX, cell.Bottom - cell.Top),
+                Qt::AlignVCenter | Qt::AlignLeft, w.tekst);
+    p->restore();
+}
+
+Tpodsumowanie_gen_raport_form *PokazPodsumowanieGeneracji(const QString &dokument,
+                                                         TADOConnection *, bool tylkoOdczyt)
+{
+    auto *f = vcl::Create<Tpodsumowanie_gen_raport_form>(nullptr);
+    f->Wypelnij(dokument, tylkoOdczyt);
+    f->Show();
+    return f;
 }

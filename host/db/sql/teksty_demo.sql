@@ -94,6 +94,26 @@ insert into demo_tlumaczenie values
      'Nie udało się połączyć plików PDF.' || char(10) || 'Części raportu zapisano w osobnych plikach.',
      'The PDF files could not be joined.' || char(10) || 'The report''s parts were saved as separate files.');
 
+-- The report queue's panel, its preview window and the generation summary.
+insert into demo_tlumaczenie values
+    ('Resstrings_IDS_Raporty', 'Raporty', 'Reports'),
+    ('Resstrings_IDS_clear_printed', 'Wyczyść wygenerowane', 'Clear the finished'),
+    ('Resstrings_IDS_clear_all', 'Wyczyść wszystko', 'Clear all'),
+    ('Resstrings_IDS_clear_all_pyt', 'Usunąć z kolejki wszystkie raporty?',
+     'Remove every report from the queue?'),
+    ('Resstrings_IDS_clear_printed_pyt', 'Usunąć z kolejki wygenerowane raporty?',
+     'Remove the finished reports from the queue?'),
+    ('Resstrings_IDS_Szablon_usun', 'Usuń', 'Remove'),
+    ('Resstrings_IDS_Pokaz_', 'Pokaż', 'Show'),
+    ('Resstrings_IDS_blad_lub_zamkniecie_procesu',
+     'Wystąpił błąd lub proces generowania raportu został zamknięty.',
+     'An error occurred or the report process was closed.'),
+    ('Resstrings_IDS_brak_acrobat_reader', 'Brak programu do otwierania plików PDF.',
+     'No program to open PDF files.'),
+    ('Resstrings_IDS_podsumowanie_usun_pyt',
+     'Niezatwierdzone pliki zostaną usunięte. Zamknąć bez zatwierdzenia?',
+     'The files not approved will be deleted. Close without approving?');
+
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, d.pl from demo_tlumaczenie d join ids i on i.identyfikator = d.klucz;

@@ -7,16 +7,21 @@
 
 #include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
+#include "host/core/session.h"
 #include "host/startkm/main_form.h"
+#include "report/repqueue/run_cr_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/win/messages.h"
 #include "tests/support/host_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -37,6 +42,7 @@ struct Proces
     int id_rc = 0;
     HWND okno = nullptr;
     bool zamkniety = false;
+    HWND rodzic = nullptr;
 };
 
 class QueueTest : public km::test::HostFixture
@@ -74,6 +80,9 @@ protected:
 
     Tramka_repqueue *MakeFrame()
     {
+        // The host's image opens the panel of its loaded library; here the test's own.
+        auto *image = dynamic_cast<TImage *>(form->FindComponent(QStringLiteral("imgRepqueue")));
+        image->OnClick = [this](TObject *) { frame->SetVisible(!frame->Visible()); };
         frame = vcl::Create<Tramka_repqueue>(form);
         frame->SetParent(form);
         // The host relays the queue's messages to the frame of its loaded library; here the
@@ -134,6 +143,11 @@ protected:
                                 LPARAM(p.id_rc));
                 } else if (msg == WM_RAPORT_ZAMKNIJ) {
                     p.zamkniety = true;
+                } else if (msg == WM_RAPORT_RODZIC) {
+                    p.rodzic = reinterpret_cast<HWND>(l);
+                    WyslijLog(p.rodzic, QStringLiteral("do pierwszego"), 1);
+                    WyslijLog(p.rodzic, QStringLiteral("do drugiego"), 0);
+                    WyslijTekst(p.rodzic, WM_RAPORT_START, QStringLiteral("/tmp/podglad.pdf"));
                 }
                 return LRESULT(0);
             });
@@ -442,4 +456,147 @@ TEST_F(QueueTest, AFrameFreedWithTheMainWindowIsNotFreedAgain)
     EXPECT_EQ(_ramka_repqueue, nullptr);
     form = vcl::Create<host::THostMainForm>(Application);
     Application->SetMainForm(form);
+}
+
+TEST_F(QueueTest, AtStartTheQueueReloadsItsJobsAndClearsTemporaryReportsOfAnIdleComputer)
+{
+    const QString temp = host.FilePath(QStringLiteral("tmp"));
+    qputenv("temp", temp.toLocal8Bit());
+    const QString stale = temp + QStringLiteral("/Discora/stary.rpt");
+    QDir().mkpath(QFileInfo(stale).path());
+    const auto touch = [&] {
+        QFile f(stale);
+        f.open(QIODevice::WriteOnly);
+    };
+    touch();
+    const QString me = PobierzNazweKomputera() + QStringLiteral(".") + QString::number(PobierzIdu());
+    // Another user of this computer still has a job: the copies stay.
+    Insert(QStringLiteral("Tytul=\"Cudzy\""), PobierzNazweKomputera() + QStringLiteral(".999"));
+    MakeFrame();
+    EXPECT_TRUE(QFileInfo::exists(stale));
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    vcl::Free(frame);
+    frame = nullptr;
+
+    TADOQuery clear;
+    clear.SetConnection(Baza());
+    clear.SQL()->SetText(QStringLiteral("delete from run_crystal"));
+    clear.ExecSQL();
+    behaviour = Zachowanie::Milczy;
+    MakeFrame();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    vcl::Free(frame);
+    frame = nullptr;
+
+    touch();
+    Insert(QStringLiteral("GroupStart=\"0\" DataGeneracji=\"A\" PrintOrExport=\"1\""), me);
+    Insert(QStringLiteral("GroupStart=\"1\" DataGeneracji=\"A\" PrintOrExport=\"1\""), me);
+    Insert(QStringLiteral("GroupStart=\"0\" DataGeneracji=\"B\" PrintOrExport=\"1\""), me);
+    MakeFrame();
+    EXPECT_TRUE(QFileInfo::exists(stale));
+    ASSERT_EQ(frame->ListaUruchomien().size(), 2u);
+    EXPECT_EQ(frame->ListaUruchomien().front().raporty.size(), 2u);
+    EXPECT_EQ(frame->BiezacyIndeks(), 0);
+    EXPECT_TRUE(frame->Zajety());
+    EXPECT_FALSE(frame->AutoPokaz());
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje(); }));
+    EXPECT_EQ(Starts(), 1);
+}
+
+TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
+{
+    MakeFrame();
+    const int a = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Podgląd\" pt_to_list=\"7\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    // Auto-show: embedded in the host at once, and the entry left the list.
+    ASSERT_EQ(procs.size(), 1u);
+    Proces &p = procs.begin()->second;
+    auto *shown = dynamic_cast<Trun_cr_form *>(
+        reinterpret_cast<TControl *>(win::WindowObject(p.rodzic)));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Visible());
+    EXPECT_EQ(shown->FormStyle(), fsMDIChild);
+    EXPECT_EQ(shown->Tag(), 7);
+    EXPECT_FALSE(p.zamkniety); // the preview process stays for its window
+    EXPECT_EQ(shown->mLog1->Lines()->Text().trimmed(), QStringLiteral("do pierwszego"));
+    EXPECT_EQ(shown->mLog2->Lines()->Text().trimmed(), QStringLiteral("do drugiego"));
+    EXPECT_EQ(shown->PlikTekst, QStringLiteral("/tmp/podglad.pdf"));
+    EXPECT_TRUE(frame->ListaWierszy().empty());
+
+    // Auto-show off: a hidden, plain window until the user shows it.
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    const int b = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Drugi\" GroupStart=\"-1\""));
+    Announce(b);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    Trun_cr_form *hidden = frame->ListaWierszy().front()->raporty.front().oknoWyniku.data();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->Visible());
+    EXPECT_NE(hidden->FormStyle(), fsMDIChild);
+    EXPECT_TRUE(frame->PokazWynik(frame->vdt->GetFirst()));
+    EXPECT_TRUE(hidden->Visible());
+    EXPECT_EQ(hidden->FormStyle(), fsMDIChild);
+    // Closing the window stops its entry and closes its process.
+    hidden->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->ListaUruchomien().back().stop);
+    (void)main;
+}
+
+TEST_F(QueueTest, TheAutoShowSwitchClosesOnlyThePanelTheQueueOpened)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"0\""));
+    Announce(a);
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_TRUE(frame->OtwartaPrzezKolejke());
+    SendMessage(main, WM_KOLEJKA_AUTOPOKAZ, 0, 2);
+    EXPECT_FALSE(frame->OtwartaPrzezKolejke());
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_TRUE(frame->AutoPokaz());
+    frame->PokazKolejke(); // already visible: nothing
+    EXPECT_FALSE(frame->OtwartaPrzezKolejke());
+    SendMessage(main, WM_KOLEJKA_AUTOPOKAZ, 0, 0);
+    EXPECT_FALSE(frame->AutoPokaz());
+    EXPECT_TRUE(frame->Visible());
+}
+
+TEST_F(QueueTest, TheListFitsTheWindowAndTheCounterFollowsTheRunningRow)
+{
+    form->SetClientHeight(30 + 35 + 41 + form->StatusLine()->Height() + 4 * 60 + 30);
+    MakeFrame();
+    frame->SetTop(30);
+    behaviour = Zachowanie::Milczy;
+    for (int i = 0; i < 10; ++i)
+        frame->DodajDoKolejki(100 + i, QStringLiteral("<Report Tytul=\"R%1\" PrintOrExport=\"1\"/>").arg(i));
+    frame->DopasujWysokosc();
+    EXPECT_EQ(frame->vdt->Height(), 240);
+    auto *counter = dynamic_cast<TToolBar *>(form->FindComponent(QStringLiteral("lblKolejka")));
+    const QString of = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
+    EXPECT_EQ(counter->Buttons(0)->Caption(), QStringLiteral("0") + of + QStringLiteral("10 "));
+    EXPECT_TRUE(dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("panRepqueue")))->Visible());
+}
+
+TEST_F(QueueTest, RemovingTheLastRowClearsTheQueueAndDebugKeepsTheRows)
+{
+    MakeFrame();
+    host::Session::Instance().MainSettings()[QStringLiteral("kolejkaDebug")] = Variant(true);
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Rows(), 1);
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    EXPECT_TRUE(frame->UsunElement(frame->ListaWierszy().front()->id, false));
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    EXPECT_EQ(frame->BiezacyIndeks(), -1);
+    host::Session::Instance().MainSettings()[QStringLiteral("kolejkaDebug")] = Variant(false);
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\""));
+    Announce(b);
+    EXPECT_EQ(frame->ListaUruchomien().front().id, 0);
+    EXPECT_TRUE(frame->AutoPokaz());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Rows(), 1); // the debug-kept row of the first job
 }

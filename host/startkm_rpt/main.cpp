@@ -1,0 +1,40 @@
+// StartKM_rpt: the report process the report queue starts for one job.
+//   StartKM_rpt <window title> [the host's own arguments]
+// It logs in as the host did, shows no window until asked, and waits for its job (1227).
+#include "host/core/libraries.h"
+#include "host/core/session.h"
+#include "host/startkm/options.h"
+#include "host/startkm_rpt/report_process.h"
+#include "platform/rtl/hostpath.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString tytul = arguments.value(0);
+    if (!tytul.startsWith(QLatin1String("RunCrystal."))) {
+        std::fputs("usage: StartKM_rpt RunCrystal.<tick>_<id_rc> [host arguments]\n", stderr);
+        return 2;
+    }
+    const host::StartOptions options = host::ParseStartOptions(arguments.mid(1));
+    QApplication app(argc, argv);
+    Application->SetTitle(QStringLiteral("Kolmar"));
+    try {
+        host::LoadHostLibraries();
+        host::Session::Instance().Start(rtl::ProgramPath(), options.login);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "StartKM_rpt: %s\n", e.what());
+        return 1;
+    }
+    auto *form = vcl::Create<TRaportForm>(Application, tytul);
+    Application->SetMainForm(form);
+    Application->Run();
+    vcl::Free(form);
+    host::Session::Instance().Stop();
+    host::FreeHostLibraries();
+    return 0;
+}

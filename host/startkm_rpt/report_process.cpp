@@ -1,0 +1,176 @@
+#include "host/startkm_rpt/report_process.h"
+
+#include "report/repqueue/crxmlparams.h"
+#include "report/repqueue/queue_messages.h"
+
+#include "funkcje/database.h"
+#include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/win/messages.h"
+#include "report/repengine/report_logon.h"
+#include "report/repengine/report_utils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace repqueue;
+
+namespace {
+
+// The job's Format as the component's export type, and the file extension.
+struct Eksport { int typ; const char *rozszerzenie; };
+Eksport eksportFormatu(int format)
+{
+    switch (format) {
+    case 1: return {etExcel, "xls"};
+    case 2: return {etSeparatedValues, "csv"};
+    case 3: return {etHTML, "html"};
+    case 4: return {etXML, "xml"};
+    case 5: return {etRTF, "rtf"};
+    default: return {etPDF, "pdf"};
+    }
+}
+
+} // namespace
+
+TRaportForm::TRaportForm(TComponent *owner, const QString &tytul) : TForm(owner), m_tytul(tytul)
+{
+    SetName(QStringLiteral("RaportForm"));
+}
+
+TRaportForm::~TRaportForm() = default;
+
+void TRaportForm::AfterConstruction()
+{
+    TForm::AfterConstruction();
+    SetCaption(m_tytul);
+    SetClientWidth(800);
+    SetClientHeight(600);
+    m_poprzedniaProc = WindowProc;
+    WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
+    m_raport = new TCrpe(this);
+    // The queue that waits for this process may end first: then nobody will ask it to close.
+    m_straz = new TTimer(this);
+    m_straz->SetInterval(1000);
+    m_straz->OnTimer = [this](TObject *) {
+        if (m_odpowiedz && !IsWindow(m_odpowiedz))
+            Koniec();
+    };
+    Handle();
+}
+
+QString TRaportForm::KatalogWynikow()
+{
+    const QString katalog = PobierzKatalogDanych(QStringLiteral("temp"));
+    QDir().mkpath(katalog);
+    return katalog;
+}
+
+void TRaportForm::Status(const QString &tekst)
+{
+    if (m_odpowiedz)
+        WyslijTekst(m_odpowiedz, WM_KOLEJKA_NOWY, tekst, 1);
+}
+
+void TRaportForm::Log(const QString &tekst)
+{
+    if (m_rodzic)
+        WyslijLog(m_rodzic, tekst, 1);
+    if (m_odpowiedz)
+        WyslijLog(m_odpowiedz, tekst, 1);
+}
+
+void TRaportForm::Koniec()
+{
+    m_koniec = true;
+    if (Application)
+        Application->Terminate();
+}
+
+bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
+{
+    m_odpowiedz = odpowiedz;
+    m_zadanie = std::make_unique<CRXmlParams>(QString());
+    CRXmlParams &z = *m_zadanie;
+    bool sukces = false;
+    QString pliki;
+    try {
+        if (!z.WczytajZadanie(id_rc, nullptr))
+            throw vcl::Exception(QStringLiteral("Brak zadania %1").arg(id_rc));
+        Status(z.Tytul);
+        m_raport->SetReportName(rtl::HostPath(QStringLiteral("dane\\Raporty\\") + z.ReportName));
+        ZalogujRaport(m_raport, PobierzBaze());
+        for (const SParametry &p : z.Parametry) {
+            // Parameters the report does not know are the writer's business, not an error.
+            if (m_raport->ParamFields()->IndexOf(p.name) >= 0)
+                m_raport->ParamByName(p.name)->SetCurrentValue(p.value);
+            else if (m_raport->Formulas()->IndexOf(p.name) >= 0)
+                m_raport->FormulaByName(p.name)->SetFormula(QStringLiteral("\"%1\"").arg(p.value));
+        }
+        Log(QStringLiteral("%1: %2").arg(z.ReportName, z.Tytul));
+        if (z.PrintOrExport == 0) {
+            m_raport->SetWindowParent(this);
+            sukces = m_raport->Show();
+            SetCaption(z.Tytul);
+        } else {
+            const Eksport e = eksportFormatu(z.Format);
+            QString plik = z.NazwaPliku;
+            if (plik.isEmpty())
+                plik = QFileInfo(z.ReportName).completeBaseName() + QLatin1Char('_')
+                    + QString::number(id_rc);
+            if (QFileInfo(plik).suffix().isEmpty())
+                plik += QLatin1Char('.') + QLatin1String(e.rozszerzenie);
+            if (QFileInfo(plik).isRelative())
+                plik = QDir(KatalogWynikow()).filePath(plik);
+            m_raport->ExportOptions()->SetFileType(e.typ);
+            m_raport->ExportOptions()->SetFileName(plik);
+            sukces = m_raport->Export();
+            pliki = QLatin1Char('"') + plik + QLatin1Char('"');
+        }
+        if (m_raport->LastErrNumber() == crpeNoData) {
+            Log(QStringLiteral("NO_DATA"));
+            sukces = false;
+        }
+    } catch (const std::exception &e) {
+        Log(QString::fromUtf8(e.what()));
+        sukces = false;
+    }
+    if (odpowiedz) {
+        WyslijTekst(odpowiedz, WM_RAPORT_START,
+                    pliki + QStringLiteral("\r\n") + z.ReportName);
+        WyslijTekst(odpowiedz, WM_RAPORT_KONIEC, sukces ? QStringLiteral("OK") : QString());
+        SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));
+    }
+    return sukces;
+}
+
+void TRaportForm::ObsluzKomunikat(TMessage &m)
+{
+    switch (m.Msg) {
+    case WM_RAPORT_START:
+        WykonajZadanie(int(m.WParam), reinterpret_cast<HWND>(m.LParam));
+        return;
+    case WM_RAPORT_ZAMKNIJ:
+        Koniec();
+        return;
+    case WM_RAPORT_RODZIC:
+        m_rodzic = reinterpret_cast<HWND>(m.LParam);
+        if (m_rodzic && m_zadanie) {
+            WyslijTekst(m_rodzic, WM_RAPORT_TYTUL, m_zadanie->Tytul);
+            WyslijTekst(m_rodzic, WM_RAPORT_ROZMIAR, m_zadanie->ReportName);
+        }
+        return;
+    case WM_RAPORT_ROZMIAR:
+    case WM_RAPORT_AKTYWUJ:
+        if (m.Msg == WM_RAPORT_AKTYWUJ && m.WParam == 1)
+            Show();
+        return;
+    default:
+        break;
+    }
+    if (m_poprzedniaProc)
+        m_poprzedniaProc(m);
+}

@@ -1,0 +1,46 @@
+// The report process's window: it takes one run_crystal job from the queue (message 1227),
+// runs it through the report component and reports back to the queue's reply window: status
+// texts, log lines, the produced files and the end of the job. It closes on 1226, and by itself
+// once the queue's window is gone.
+#pragma once
+
+#include "platform/vcl/forms.h"
+#include "platform/win/wintypes.h"
+
+#include <memory>
+
+class CRXmlParams;
+class TCrpe;
+class TTimer;
+
+class TRaportForm : public TForm
+{
+    Q_OBJECT
+public:
+    // `tytul` is the window title the queue looks for.
+    TRaportForm(TComponent *owner, const QString &tytul);
+    ~TRaportForm() override;
+    void AfterConstruction() override;
+
+    // Runs job id_rc and reports to `odpowiedz`; true when the job succeeded.
+    bool WykonajZadanie(int id_rc, HWND odpowiedz);
+    // Where an export job's files go when the job names none.
+    static QString KatalogWynikow();
+
+    bool Zakonczony() const { return m_koniec; }
+
+private:
+    void ObsluzKomunikat(TMessage &m);
+    void Status(const QString &tekst);
+    void Log(const QString &tekst);
+    void Koniec();
+
+    QString m_tytul;
+    TWndMethod m_poprzedniaProc;
+    HWND m_odpowiedz = nullptr;
+    HWND m_rodzic = nullptr;
+    std::unique_ptr<CRXmlParams> m_zadanie;
+    TCrpe *m_raport = nullptr;
+    TTimer *m_straz = nullptr;
+    bool m_koniec = false;
+};

@@ -1,0 +1,110 @@
+// The report process: one job of run_crystal run through the report component, with its
+// files, texts and end reported to the queue's window.
+#include "host/startkm_rpt/report_process.h"
+#include "report/repqueue/queue_messages.h"
+
+#include "platform/ado/adodb.h"
+#include "platform/win/messages.h"
+#include "tests/support/host_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace repqueue;
+
+namespace {
+
+class ReportProcessTest : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/TEST_Q.rpt")));
+        ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+        rpt.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
+<section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">Raport kolejki</text>
+<param name="@kto" left="0" top="300" width="5000" height="100"/></section></report>)");
+        rpt.close();
+        reply = win::CreateWindowHandle(QStringLiteral("TQueue"), [this](HWND, UINT msg, WPARAM w, LPARAM l) {
+            if (msg == WM_COPYDATA) {
+                QString text;
+                int target = 0;
+                const auto *block = reinterpret_cast<const COPYDATASTRUCT *>(l);
+                if (w == WM_RAPORT_ZAMKNIJ && RekordLoguBloku(block, &text, &target))
+                    logs << text;
+                else if (TekstBloku(block, &text))
+                    texts[int(w)] = text;
+            } else if (msg == WM_RAPORT_KONIEC) {
+                ended = {int(w), int(l)};
+            }
+            return LRESULT(0);
+        });
+    }
+    void TearDown() override
+    {
+        win::ReleaseWindowHandle(reply);
+        HostFixture::TearDown();
+    }
+
+    int Insert(const QString &attributes)
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, 'PC.1')"));
+        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report AktywnaFirma=\"1\" "
+                           "Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" Tytul=\"Próba\" %1/>"
+                           "<Params><Param name=\"@kto\" value=\"Zażółć\" FieldType=\"1\"/></Params>")
+                .arg(attributes)));
+        q.ExecSQL();
+        TADOQuery id;
+        id.SetConnection(Baza());
+        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
+        id.Open();
+        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+    }
+
+    HWND reply = nullptr;
+    std::map<int, QString> texts;
+    QStringList logs;
+    std::pair<int, int> ended{-1, -1};
+};
+
+} // namespace
+
+TEST_F(ReportProcessTest, AnExportJobWritesItsFileAndReportsItToTheQueue)
+{
+    const QString file = host.FilePath(QStringLiteral("wynik.pdf"));
+    const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"1\" Format=\"0\" "
+                                         "NazwaPliku=\"%1\"").arg(file));
+    auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.1_%1").arg(id));
+    EXPECT_EQ(FindWindow(QString(), QStringLiteral("RunCrystal.1_%1").arg(id)),
+              reinterpret_cast<HWND>(form->Handle()));
+    PostMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_START, WPARAM(id), LPARAM(reply));
+    Application->ProcessMessages();
+    EXPECT_EQ(ended, std::make_pair(1, id));
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    EXPECT_EQ(texts[WM_RAPORT_START], QStringLiteral("\"%1\"\r\nTEST_Q.rpt").arg(file));
+    EXPECT_EQ(texts[WM_KOLEJKA_NOWY], QStringLiteral("Próba"));
+    SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_ZAMKNIJ, 0, 0);
+    EXPECT_TRUE(form->Zakonczony());
+    vcl::Free(form);
+}
+
+TEST_F(ReportProcessTest, AJobThatCannotRunEndsAsFailedWithItsReason)
+{
+    const int missingReport = Insert(QStringLiteral("ReportName=\"BRAK.rpt\" PrintOrExport=\"1\""));
+    for (const int id : {missingReport, missingReport + 100}) {
+        SCOPED_TRACE(id);
+        auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.2_%1").arg(id));
+        logs.clear();
+        EXPECT_FALSE(form->WykonajZadanie(id, reply));
+        EXPECT_EQ(ended, std::make_pair(0, id));
+        EXPECT_FALSE(logs.isEmpty());
+        vcl::Free(form);
+    }
+}

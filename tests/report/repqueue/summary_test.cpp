@@ -1,0 +1,167 @@
+// The generation summary: which generated files the user keeps, and what goes with the rest.
+#include "report/repqueue/summary_form.h"
+
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SummaryTest : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        km::test::reportModalFailuresToGTest();
+    }
+
+    // Two templates of three files; the path of the second file has an apostrophe.
+    QString Document()
+    {
+        const char *names[] = {"Karta pracy", "Brak zaświadczenia dla Nowaka", "Ewidencja",
+                               "Zestawienie", "Brak zatwierdzonych ewidencji", "Delegacje"};
+        QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Szablony>");
+        for (int t = 0; t < 2; ++t) {
+            doc += QStringLiteral("<Szablon nazwa=\"Szablon %1\">").arg(t + 1);
+            for (int f = 0; f < 3; ++f) {
+                const int i = t * 3 + f;
+                const QString path = host.FilePath(QStringLiteral("gen/plik%1%2.pdf")
+                                                       .arg(i)
+                                                       .arg(i == 1 ? QStringLiteral("'s") : QString()));
+                files << path;
+                QDir().mkpath(QFileInfo(path).path());
+                QFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write("%PDF");
+                TADOQuery q;
+                q.SetConnection(Baza());
+                q.SQL()->SetText(QStringLiteral(
+                    "insert into szablon_raportow_wygenerowane (sciezka, eksport) values (:s, 1)"));
+                q.Parameters()->ParamByName(QStringLiteral("s"))->SetValue(Variant(path));
+                q.ExecSQL();
+                doc += QStringLiteral("<Plik ExportFileName=\"%1\" status_zatwierdzenia=\"%2\" "
+                                      "nazwa_raportu=\"%3\"/>")
+                           .arg(path.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;")))
+                           .arg(i == 0 ? 3 : 2)
+                           .arg(QString::fromUtf8(names[i]));
+            }
+            doc += QStringLiteral("</Szablon>");
+        }
+        return doc + QStringLiteral("</Szablony>");
+    }
+
+    std::map<QString, int> Rows()
+    {
+        std::map<QString, int> rows;
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("select sciezka, eksport from szablon_raportow_wygenerowane"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            rows[q.FieldByName(QStringLiteral("sciezka"))->AsString()]
+                = q.FieldByName(QStringLiteral("eksport"))->AsInteger();
+        return rows;
+    }
+
+    int StateOf(Tpodsumowanie_gen_raport_form *f, int file)
+    {
+        int seen = -1;
+        for (const WierszPodsumowania &w : f->Wiersze)
+            if (w.poziom == 1 && ++seen == file)
+                return w.stan;
+        return -100;
+    }
+
+    int RowOf(Tpodsumowanie_gen_raport_form *f, int file)
+    {
+        int seen = -1;
+        for (size_t i = 0; i < f->Wiersze.size(); ++i)
+            if (f->Wiersze[i].poziom == 1 && ++seen == file)
+                return int(i);
+        return -1;
+    }
+
+    void ClickState(Tpodsumowanie_gen_raport_form *f, int file, int x)
+    {
+        const int row = RowOf(f, file);
+        f->TreeMouseDown(mbLeft, {}, x, row * f->Tree->DefaultNodeHeight() + 5);
+    }
+
+    QStringList files;
+};
+
+} // namespace
+
+TEST_F(SummaryTest, OkKeepsTheApprovedFilesAndDeletesTheRestWithTheirRows)
+{
+    auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
+    ASSERT_EQ(f->Wiersze.size(), 8u);
+    EXPECT_EQ(f->Label1->Caption(), QStringLiteral("Wygenerowano 1 z 6 raportów"));
+    // The no-data file is disabled and stays unapproved whatever is clicked.
+    EXPECT_EQ(StateOf(f, 1), 2);
+    ClickState(f, 1, 18 + 18 + 5);
+    EXPECT_EQ(StateOf(f, 1), 2);
+    // A click on the state image toggles; on the text it does nothing.
+    ClickState(f, 2, 18 + 18 + 5);
+    EXPECT_EQ(StateOf(f, 2), 3);
+    ClickState(f, 2, 200);
+    EXPECT_EQ(StateOf(f, 2), 3);
+    // "Mark all" approves no report made without data, of either kind.
+    f->Zaznacz(true);
+    EXPECT_EQ(StateOf(f, 4), 2);
+    EXPECT_EQ(StateOf(f, 3), 3);
+    f->Zaznacz(false);
+    ClickState(f, 0, 18 + 18 + 5);
+    ClickState(f, 2, 18 + 18 + 5);
+    EXPECT_EQ(StateOf(f, 0), 3);
+    EXPECT_EQ(StateOf(f, 2), 3);
+    f->Button1Click(f->Button1);
+    std::map<QString, int> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[files[0]], 0);
+    EXPECT_EQ(rows[files[2]], 0);
+    for (int i : {1, 3, 4, 5})
+        EXPECT_FALSE(QFileInfo::exists(files[i])) << i; // the apostrophe's file and row too
+}
+
+TEST_F(SummaryTest, ClosingWithoutOkDeletesEveryFileOnlyOnceTheUserAgrees)
+{
+    const QString doc = Document();
+    auto *f = PokazPodsumowanieGeneracji(doc, nullptr, false);
+    int asked = 0;
+    bool agree = false;
+    km::test::ModalResponder answer(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+        ++asked;
+        w.Close(agree ? IDYES : IDNO);
+    });
+    QPointer<Tpodsumowanie_gen_raport_form> alive(f);
+    f->Close();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(Rows().size(), 6u);
+    agree = true;
+    f->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Rows().empty());
+    for (const QString &file : files)
+        EXPECT_FALSE(QFileInfo::exists(file));
+
+    // Shown again, read-only: only files still on disk, nothing deleted on closing.
+    QFile kept(files[0]);
+    kept.open(QIODevice::WriteOnly);
+    kept.close();
+    auto *again = PokazPodsumowanieGeneracji(doc, nullptr, true);
+    EXPECT_EQ(again->Wiersze.size(), 3u); // two templates, one file
+    again->Close();
+    EXPECT_EQ(asked, 2); // no question for a read-only summary
+    EXPECT_TRUE(QFileInfo::exists(files[0]));
+}
