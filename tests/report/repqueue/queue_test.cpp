@@ -71,6 +71,12 @@ protected:
     {
         if (frame)
             vcl::Free(frame);
+        // Result windows live in the host's MDI area: they go before it, as the host frees its
+        // child windows at the end.
+        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+            if (auto *w = dynamic_cast<Trun_cr_form *>(Application->Components(i)))
+                vcl::Free(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         vcl::Free(form);
         for (auto &[h, p] : procs)
             win::ReleaseWindowHandle(h);
@@ -324,7 +330,8 @@ TEST_F(QueueTest, AnEndReportedForAnotherJobIsNotTakenForTheCurrentOne)
 {
     MakeFrame();
     behaviour = Zachowanie::Milczy;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    // Not shown at once, so its entry stays in the list when it ends.
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
     Announce(a);
     ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
     const HWND main = reinterpret_cast<HWND>(form->Handle());
@@ -334,6 +341,7 @@ TEST_F(QueueTest, AnEndReportedForAnotherJobIsNotTakenForTheCurrentOne)
     EXPECT_FALSE(frame->ListaWierszy().front()->Zakonczony());
     SendMessage(main, WM_RAPORT_KONIEC, 1, a);
     EXPECT_FALSE(frame->Zajety());
+    ASSERT_EQ(frame->ListaUruchomien().size(), 1u);
     EXPECT_TRUE(frame->ListaUruchomien().front().raporty.front().wynik);
 }
 
