@@ -556,6 +556,8 @@ void TDataSet::SetActive(bool active)
         if (BeforeOpen)
             BeforeOpen(this);
         m_rows.clear();
+        m_sortedRows.clear();
+        m_sortedValid = false;
         try {
             if (m_creating) {
                 std::vector<ado::ColumnInfo> columns;
@@ -601,6 +603,8 @@ void TDataSet::SetActive(bool active)
         unbindFields();
         m_rows.clear();
         m_view.clear();
+        m_sortedRows.clear();
+        m_sortedValid = false;
         m_positionOfRow.clear();
         m_identityView = true;
         m_pos = -1;
@@ -621,13 +625,34 @@ void TDataSet::rebuildView(bool keepPosition)
         m_view.clear();
     } else {
         m_identityView = false;
+        const int n = m_rows.rowCount();
+        const bool sorted = !m_sortKeys.empty();
+        if (sorted && !m_sortedValid) {
+            // Sorting every row once keeps the order of any filtered part: the sort is stable.
+            m_sortedRows.resize(size_t(n));
+            for (int r = 0; r < n; ++r)
+                m_sortedRows[size_t(r)] = r;
+            ado::sortRows(m_sortedRows, m_rows, m_sortKeys);
+            m_sortedValid = true;
+        }
         m_view.clear();
-        m_view.reserve(size_t(m_rows.rowCount()));
-        for (int r = 0; r < m_rows.rowCount(); ++r)
-            if ((!filtering || m_filter->matches(m_rows, r)) && (!m_rowTest || acceptsRow(r)))
-                m_view.push_back(r);
-        if (!m_sortKeys.empty())
-            ado::sortRows(m_view, m_rows, m_sortKeys);
+        if (!filtering && !m_rowTest) {
+            m_view = m_sortedRows;
+        } else {
+            m_view.reserve(size_t(n));
+            auto passes = [&](int r) {
+                return (!filtering || m_filter->matches(m_rows, r)) && (!m_rowTest || acceptsRow(r));
+            };
+            if (sorted) {
+                for (int r : m_sortedRows)
+                    if (passes(r))
+                        m_view.push_back(r);
+            } else {
+                for (int r = 0; r < n; ++r)
+                    if (passes(r))
+                        m_view.push_back(r);
+            }
+        }
     }
     if (keepRow >= 0) {
         const int pos = positionOfRow(keepRow);
@@ -746,6 +771,7 @@ void TDataSet::Append()
     if (m_state == dsInsert)
         Post();
     m_rows.appendEmptyRow();
+    m_sortedValid = false;
     m_insertRow = m_rows.rowCount() - 1;
     m_positionOfRow.clear();
     m_state = dsInsert;
@@ -755,6 +781,7 @@ void TDataSet::Post()
 {
     if (m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
+    m_sortedValid = false;
     rebuildView(true);
     m_state = dsBrowse;
     m_insertRow = -1;
@@ -1005,8 +1032,19 @@ void TDataSet::setSortText(const QString &text)
             ? std::vector<ado::SortKey>{}
             : ado::parseSort(text, [this](const QString &n) { return resolveField(n); });
         m_sortText = text;
-        m_sortKeys = std::move(keys);
-        rebuildView(true);
+        const bool same = keys.size() == m_sortKeys.size()
+            && std::equal(keys.begin(), keys.end(), m_sortKeys.begin(),
+                          [](const ado::SortKey &a, const ado::SortKey &b) {
+                              return a.field.column == b.field.column
+                                  && a.field.compareAs == b.field.compareAs
+                                  && a.descending == b.descending;
+                          });
+        // The same order again leaves the rows where they are.
+        if (!same || !m_sortedValid || m_state == dsInsert) {
+            m_sortKeys = std::move(keys);
+            m_sortedValid = false;
+            rebuildView(true);
+        }
         notify(deDataSetChange);
         return;
     }

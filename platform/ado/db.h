@@ -75,6 +75,8 @@ public:
     int Size() const { return m_size; }
     void SetSize(int size) { m_size = size; }
     int Index() const;
+    // The column of the dataset's row store the field reads; -1 for a field it does not hold.
+    int StoreColumn() const { return m_column; }
     TDataSet *DataSet() const { return m_dataSet; }
     // Makes this a persistent field of the dataset (closed); nullptr detaches it.
     void SetDataSet(TDataSet *dataSet);
@@ -449,6 +451,9 @@ private:
     // The visible rows in order; none while every row shows in load order.
     bool m_identityView = true;
     std::vector<int> m_view;
+    // Every row in the sort's order, made once per sort and reused by each filtering.
+    std::vector<int> m_sortedRows;
+    bool m_sortedValid = false;
     mutable std::vector<int> m_positionOfRow; // built when a bookmark needs it
     int positionOfRow(int row) const;
     int m_pos = -1;

@@ -1,6 +1,7 @@
 #include "platform/ado/filter_sort.h"
 
 #include "platform/ado/errors.h"
+#include "platform/ado/sort_keys.h"
 #include "platform/ado/sql_rewrite.h"
 
 #include <QAnyStringView>
@@ -62,6 +63,9 @@ struct RowFilter::Node
     QString text;
     // like: where the pattern may float
     bool anyPrefix = false, anySuffix = false;
+    // A text cell meets a text literal folded once, without converting the cell.
+    std::string folded;
+    std::unique_ptr<FoldedMatcher> like;
 
     bool eval(const RowStore &rows, int row) const;
 };
@@ -69,6 +73,13 @@ struct RowFilter::Node
 namespace {
 
 using Op = RowFilter::Node::Op;
+
+std::string foldedOf(const QString &text)
+{
+    std::string folded;
+    appendFolded(text.toUtf8(), folded);
+    return folded;
+}
 
 class FilterParser
 {
@@ -294,11 +305,16 @@ private:
             n.text.clear();
             for (const PatternChar &p : pattern)
                 n.text += p.c;
+            using Where = FoldedMatcher::Where;
+            n.like = std::make_unique<FoldedMatcher>(foldedOf(n.text),
+                                                     n.anyPrefix ? (n.anySuffix ? Where::Anywhere : Where::End)
+                                                                 : (n.anySuffix ? Where::Start : Where::Whole));
             return;
         }
         switch (n.field.compareAs) {
         case CompareAs::Text:
             n.text = value;
+            n.folded = foldedOf(value);
             return;
         case CompareAs::DateTime:
             if (const auto day = dayNumberOfText(value)) {
@@ -361,11 +377,15 @@ bool RowFilter::Node::eval(const RowStore &rows, int row) const
     const CellType t = rows.type(c, row);
     if (t == CellType::Null)
         return false;
+    if (op == Op::Like && like && !isNumeric(t))
+        return like->matches(rows.bytes(c, row));
     if (op == Op::Like)
         return likeMatches(isNumeric(t) ? (t == CellType::Integer ? QString::number(rows.integer(c, row))
                                                                   : QString::number(rows.real(c, row)))
                                         : rows.text(c, row),
                            *this);
+    if (!literalIsNumber && !isNumeric(t) && (op == Op::Eq || op == Op::Ne))
+        return (compareFolded(rows.bytes(c, row), folded) == 0) == (op == Op::Eq);
     int cmp;
     if (literalIsNumber) {
         double value;
@@ -439,14 +459,7 @@ std::vector<SortKey> parseSort(const QString &text, const FieldResolver &resolve
 
 void sortRows(std::vector<int> &rows, const RowStore &store, const std::vector<SortKey> &keys)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        for (const SortKey &k : keys) {
-            const int cmp = compareCells(store, k.field.column, a, b);
-            if (cmp != 0)
-                return k.descending ? cmp > 0 : cmp < 0;
-        }
-        return false;
-    });
+    sortRowsByKeys(rows, store, keys);
 }
 
 } // namespace ado

@@ -396,6 +396,31 @@ TEST_F(DataSetTest, SortAndFilterTogetherAndAcrossReopen)
     EXPECT_EQ(ids(), (QList<int>{3, 1, 4, 2}));
 }
 
+TEST_F(DataSetTest, FiltersOnASortedListKeepItsOrder)
+{
+    exec("insert into towar (id, nazwa, kwota) values (5, 'Łódź', 1), (6, 'łódź', 2), "
+         "(7, 'Lodz', 3), (8, 'Żory', 4), (9, 'Zabrze', 5), (10, 'ŁÓDŹ', 6)");
+    open("select * from towar order by id desc");
+    query.SetSort("nazwa ASC,id  ASC");
+    const QList<int> sorted = ids();
+    EXPECT_EQ(sorted, (QList<int>{2, 1, 4, 3, 7, 9, 5, 6, 10, 8}));
+    query.SetFiltered(true);
+    for (const auto &[filter, kept] : std::vector<std::pair<const char *, QList<int>>>{
+             {"nazwa <> 'łÓdŹ'", {2, 1, 4, 3, 7, 9, 8}},
+             {"nazwa = 'ŁÓDŹ' or id < 3", {2, 1, 5, 6, 10}},
+             {"nazwa like '%ÓD%'", {5, 6, 10}},
+             {"kwota > 3", {1, 3, 9, 10, 8}}}) {
+        query.SetFilter(QString::fromUtf8(filter));
+        EXPECT_EQ(ids(), kept) << filter;
+        query.SetSort("nazwa ASC,id  ASC"); // the same order again, as each filtering asks
+        EXPECT_EQ(ids(), kept) << filter;
+    }
+    query.SetSort("nazwa DESC,id  DESC");
+    EXPECT_EQ(ids(), (QList<int>{8, 10, 9, 3, 1}));
+    query.SetFiltered(false);
+    EXPECT_EQ(ids(), (QList<int>{8, 10, 6, 5, 9, 7, 3, 4, 1, 2}));
+}
+
 TEST_F(DataSetTest, QueryParametersBindByNameUnlessParamCheckIsOff)
 {
     query.SQL()->SetText("select id from towar\nwhere kwota > :prog and nazwa <> ':nie'\n");

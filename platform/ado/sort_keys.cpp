@@ -1,0 +1,287 @@
+#include "platform/ado/sort_keys.h"
+
+#include "platform/ado/filter_sort.h"
+
+#include <QChar>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ado {
+
+namespace {
+
+// Folded code points of U+0000..U+07FF (the two-byte range holds the Latin letters), looked up
+// instead of asked for each character.
+const std::array<char32_t, 0x800> &lowFolds()
+{
+    static const std::array<char32_t, 0x800> table = [] {
+        std::array<char32_t, 0x800> t {};
+        for (char32_t u = 0; u < 0x800; ++u)
+            t[u] = QChar::toCaseFolded(u);
+        return t;
+    }();
+    return table;
+}
+
+char32_t fold(char32_t u)
+{
+    return u < 0x800 ? lowFolds()[u] : QChar::toCaseFolded(u);
+}
+
+// Decodes the code point at p; U+FFFD and one byte for anything that is not a whole, shortest
+// valid sequence.
+char32_t decode(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char b = *p;
+    if (b < 0x80) {
+        ++p;
+        return b;
+    }
+    int extra;
+    char32_t u;
+    char32_t least;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1, u = b & 0x1F, least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2, u = b & 0x0F, least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3, u = b & 0x07, least = 0x10000;
+    } else {
+        ++p;
+        return 0xFFFD;
+    }
+    if (end - p <= extra) {
+        ++p;
+        return 0xFFFD;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            ++p;
+            return 0xFFFD;
+        }
+        u = (u << 6) | (p[i] & 0x3F);
+    }
+    if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+        ++p;
+        return 0xFFFD;
+    }
+    p += extra + 1;
+    return u;
+}
+
+// UTF-8, except that U+E000..U+FFFF take lead bytes above those of the supplementary planes:
+// the bytes then order as the texts' UTF-16 code units do, which is how texts compare.
+int encode(char32_t u, char *out)
+{
+    if (u < 0x80) {
+        out[0] = char(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = char(0xC0 | (u >> 6));
+        out[1] = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = char(u >= 0xE000 ? 0xF5 + ((u >> 12) - 0xE) : 0xE0 | (u >> 12));
+        out[1] = char(0x80 | ((u >> 6) & 0x3F));
+        out[2] = char(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (u >> 18));
+    out[1] = char(0x80 | ((u >> 12) & 0x3F));
+    out[2] = char(0x80 | ((u >> 6) & 0x3F));
+    out[3] = char(0x80 | (u & 0x3F));
+    return 4;
+}
+
+inline char foldAscii(unsigned char b)
+{
+    return char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+}
+
+} // namespace
+
+void appendFolded(QByteArrayView utf8, std::string &out)
+{
+    auto p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out += foldAscii(*p++);
+            continue;
+        }
+        char buf[4];
+        out.append(buf, size_t(encode(fold(decode(p, end)), buf)));
+    }
+}
+
+int compareFolded(QByteArrayView utf8, std::string_view folded)
+{
+    auto p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto end = p + utf8.size();
+    auto q = reinterpret_cast<const unsigned char *>(folded.data());
+    const auto qend = q + folded.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            if (q == qend)
+                return 1;
+            const unsigned char a = static_cast<unsigned char>(foldAscii(*p++));
+            if (a != *q)
+                return a < *q ? -1 : 1;
+            ++q;
+            continue;
+        }
+        char buf[4];
+        const int n = encode(fold(decode(p, end)), buf);
+        for (int i = 0; i < n; ++i, ++q) {
+            if (q == qend)
+                return 1;
+            const auto a = static_cast<unsigned char>(buf[i]);
+            if (a != *q)
+                return a < *q ? -1 : 1;
+        }
+    }
+    return q == qend ? 0 : -1;
+}
+
+FoldedMatcher::FoldedMatcher(std::string_view foldedPattern, Where where)
+    : m_pattern(foldedPattern), m_where(where)
+{}
+
+bool FoldedMatcher::matches(QByteArrayView utf8) const
+{
+    if (m_where == Where::Whole)
+        return compareFolded(utf8, m_pattern) == 0;
+    m_buffer.clear();
+    appendFolded(utf8, m_buffer);
+    const std::string_view text(m_buffer);
+    switch (m_where) {
+    case Where::Start:
+        return text.starts_with(m_pattern);
+    case Where::End:
+        return text.ends_with(m_pattern);
+    default:
+        return text.find(m_pattern) != std::string_view::npos;
+    }
+}
+
+// ---- Sort ----
+
+namespace {
+
+// One sort key's values for every row of the store, made once before the sort.
+struct KeyColumn
+{
+    enum class Kind { Text, Integer, Mixed } kind = Kind::Mixed;
+    int column = -1;
+    bool descending = false;
+    // Null 0, number 1, text 2: compareCells' order of storage classes.
+    std::vector<uint8_t> rank;
+    // Text: the first eight folded bytes as a big-endian number, and where the rest is.
+    std::vector<uint64_t> prefix;
+    std::vector<uint32_t> length;
+    std::vector<size_t> offset;
+    std::string folded;
+    std::vector<int64_t> integers;
+
+    int compare(const RowStore &store, int a, int b) const
+    {
+        switch (kind) {
+        case Kind::Mixed:
+            return compareCells(store, column, a, b);
+        case Kind::Integer: {
+            if (rank[size_t(a)] != rank[size_t(b)])
+                return rank[size_t(a)] < rank[size_t(b)] ? -1 : 1;
+            const int64_t x = integers[size_t(a)], y = integers[size_t(b)];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case Kind::Text:
+            break;
+        }
+        if (rank[size_t(a)] != rank[size_t(b)])
+            return rank[size_t(a)] < rank[size_t(b)] ? -1 : 1;
+        const uint64_t pa = prefix[size_t(a)], pb = prefix[size_t(b)];
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+        const uint32_t la = length[size_t(a)], lb = length[size_t(b)];
+        const uint32_t n = std::min(la, lb);
+        if (n > 8) {
+            const int r = std::memcmp(folded.data() + offset[size_t(a)] + 8,
+                                      folded.data() + offset[size_t(b)] + 8, n - 8);
+            if (r != 0)
+                return r;
+        }
+        return la < lb ? -1 : (la > lb ? 1 : 0);
+    }
+};
+
+KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, const SortKey &key)
+{
+    KeyColumn k;
+    k.column = key.field.column;
+    k.descending = key.descending;
+    const int c = k.column;
+    bool text = false, integer = false, real = false;
+    for (int r : rows) {
+        switch (store.type(c, r)) {
+        case CellType::Integer: integer = true; break;
+        case CellType::Real: real = true; break;
+        case CellType::Text: case CellType::Blob: text = true; break;
+        default: break;
+        }
+    }
+    const size_t n = size_t(store.rowCount());
+    if (text && !integer && !real) {
+        k.kind = KeyColumn::Kind::Text;
+        k.rank.assign(n, 0);
+        k.prefix.assign(n, 0);
+        k.length.assign(n, 0);
+        k.offset.assign(n, 0);
+        for (int r : rows) {
+            if (store.type(c, r) == CellType::Null)
+                continue;
+            k.rank[size_t(r)] = 2;
+            const size_t start = k.folded.size();
+            appendFolded(store.bytes(c, r), k.folded);
+            const size_t len = k.folded.size() - start;
+            uint64_t p = 0;
+            for (size_t i = 0; i < 8; ++i)
+                p = (p << 8) | (i < len ? static_cast<unsigned char>(k.folded[start + i]) : 0u);
+            k.prefix[size_t(r)] = p;
+            k.length[size_t(r)] = uint32_t(len);
+            k.offset[size_t(r)] = start;
+        }
+    } else if (integer && !text && !real) {
+        k.kind = KeyColumn::Kind::Integer;
+        k.rank.assign(n, 0);
+        k.integers.assign(n, 0);
+        for (int r : rows)
+            if (store.type(c, r) == CellType::Integer) {
+                k.rank[size_t(r)] = 1;
+                k.integers[size_t(r)] = store.integer(c, r);
+            }
+    }
+    return k;
+}
+
+} // namespace
+
+void sortRowsByKeys(std::vector<int> &rows, const RowStore &store, const std::vector<SortKey> &keys)
+{
+    std::vector<KeyColumn> columns;
+    columns.reserve(keys.size());
+    for (const SortKey &key : keys)
+        columns.push_back(makeKeyColumn(store, rows, key));
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (const KeyColumn &k : columns) {
+            const int cmp = k.compare(store, a, b);
+            if (cmp != 0)
+                return k.descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    });
+}
+
+} // namespace ado

@@ -1,0 +1,114 @@
+#include "platform/ado/filter_sort.h"
+#include "platform/ado/sort_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+namespace {
+
+using ado::CellType;
+using ado::RowStore;
+
+// Texts where folding and byte order could part from comparing the texts without case: Polish
+// letters in both cases, ties, prefixes, the empty text, letters that fold to ASCII (Kelvin sign,
+// long s), a letter whose folding is longer in UTF-8, a character beyond the BMP, an invalid byte.
+const char *const kTexts[] = {
+    "Łódź", "łódź", "ŁÓDŹ", "Lodz", "lodz", "Łomża", "Łowicz", "Zabrze", "Żory", "Źródła",
+    "zabrze", "Ąbc", "ąbc", "Abc", "abc", "abcdefghij", "ABCDEFGHIJ", "abcdefghi", "abcdefgh",
+    "Abcdefgh\xC5\x81", "", "Świdnica", "świdnica", "Sosnowiec", "\xE2\x84\xAA" "elvin", "kelvin",
+    "\xC5\xBF" "s", "ss", "Stra\xC3\x9F" "e", "STRASSE", "\xC8\xBA" "x", "\xE2\xB1\xA5" "x",
+    "\xF0\x9F\x98\x80 u\xC5\x9Bmiech", "\xEE\x80\x80 prywatny", "bad \xFF byte", "bad ? byte",
+    "ÉCOLE", "école", "Ölberg", "ölberg", "Nowak", "NOWAK", "nowak", "Nowakowski"};
+
+RowStore storeOf(const std::vector<const char *> &texts, bool withNullsAndNumbers)
+{
+    RowStore s;
+    s.setColumns({{QStringLiteral("t"), QString()}, {QStringLiteral("id"), QString()}});
+    int id = 0;
+    for (const char *t : texts) {
+        s.appendEmptyRow();
+        const int r = s.rowCount() - 1;
+        s.setText(0, r, QString::fromUtf8(t));
+        // Duplicate ids make the second key tie too, so stability shows.
+        s.setInteger(1, r, id++ / 3);
+    }
+    if (withNullsAndNumbers) {
+        s.appendEmptyRow();
+        s.setInteger(1, s.rowCount() - 1, 1);
+        s.appendEmptyRow();
+        s.setReal(0, s.rowCount() - 1, 2.5);
+        s.setInteger(1, s.rowCount() - 1, 0);
+        s.appendEmptyRow();
+        s.setInteger(0, s.rowCount() - 1, 2);
+    }
+    return s;
+}
+
+// The order rows had when every comparison went through compareCells.
+std::vector<int> comparatorOrder(const RowStore &s, const std::vector<ado::SortKey> &keys)
+{
+    std::vector<int> rows(size_t(s.rowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (const ado::SortKey &k : keys) {
+            const int cmp = ado::compareCells(s, k.field.column, a, b);
+            if (cmp != 0)
+                return k.descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    });
+    return rows;
+}
+
+TEST(SortKeys, OrderTextsAsTheComparatorDoesWithTiesInLoadedOrder)
+{
+    std::vector<const char *> texts(std::begin(kTexts), std::end(kTexts));
+    std::mt19937 random(19);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<const char *> shuffled = texts;
+        shuffled.insert(shuffled.end(), texts.begin(), texts.end()); // every text twice
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        for (bool mixed : {false, true}) {
+            const RowStore s = storeOf(shuffled, mixed);
+            for (const std::vector<ado::SortKey> &keys :
+                 {std::vector<ado::SortKey>{{{0, ado::CompareAs::Text}, false}},
+                  std::vector<ado::SortKey>{{{0, ado::CompareAs::Text}, true}},
+                  std::vector<ado::SortKey>{{{0, ado::CompareAs::Text}, false}, {{1, ado::CompareAs::Number}, true}},
+                  std::vector<ado::SortKey>{{{1, ado::CompareAs::Number}, false}, {{0, ado::CompareAs::Text}, true}}}) {
+                std::vector<int> rows(size_t(s.rowCount()));
+                std::iota(rows.begin(), rows.end(), 0);
+                ado::sortRows(rows, s, keys);
+                EXPECT_EQ(rows, comparatorOrder(s, keys)) << "round " << round << (mixed ? " mixed" : "");
+            }
+        }
+    }
+}
+
+TEST(SortKeys, FoldedTextsCompareAndMatchAsQtDoesWithoutCase)
+{
+    for (const char *a : kTexts) {
+        const QString qa = QString::fromUtf8(a);
+        for (const char *b : kTexts) {
+            const QString qb = QString::fromUtf8(b);
+            std::string folded;
+            ado::appendFolded(QByteArrayView(b), folded);
+            const int expected = qa.compare(qb, Qt::CaseInsensitive);
+            EXPECT_EQ(ado::compareFolded(QByteArrayView(a), folded) == 0, expected == 0) << a << " | " << b;
+            using Where = ado::FoldedMatcher::Where;
+            EXPECT_EQ(ado::FoldedMatcher(folded, Where::Anywhere).matches(QByteArrayView(a)),
+                      qa.contains(qb, Qt::CaseInsensitive)) << a << " | " << b;
+            EXPECT_EQ(ado::FoldedMatcher(folded, Where::Start).matches(QByteArrayView(a)),
+                      qa.startsWith(qb, Qt::CaseInsensitive)) << a << " | " << b;
+            EXPECT_EQ(ado::FoldedMatcher(folded, Where::End).matches(QByteArrayView(a)),
+                      qa.endsWith(qb, Qt::CaseInsensitive)) << a << " | " << b;
+            EXPECT_EQ(ado::FoldedMatcher(folded, Where::Whole).matches(QByteArrayView(a)), expected == 0)
+                << a << " | " << b;
+        }
+    }
+}
+
+} // namespace
