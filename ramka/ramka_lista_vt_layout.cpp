@@ -2,6 +2,8 @@
 // column widths.
 #include "ramka/ramka_lista_vt.h"
 
+#include "ramka/column_width_fit.h"
+
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
@@ -553,18 +555,21 @@ void Tramka_lista_vtree::DopasujSzerokosci(const QString &pole)
     bool przeszukano = false;
     try {
         Lista->First();
-        struct Cel
-        {
-            TField *pole;
-            int szerokosc;
-        };
-        std::vector<std::pair<TColumn *, Cel>> cele;
+        std::vector<TColumn *> kolumnyCelu;
+        std::vector<ramka::WidthFitColumn> cele;
         TDBGridColumns *kolumny = ListaGrid->Columns();
         for (int i = 0; i < kolumny->Count(); ++i) {
             TColumn *k = kolumny->Items(i);
             if (!pole.isEmpty() && k->FieldName() != pole)
                 continue;
-            cele.push_back({ k, Cel { Lista->FindField(k->FieldName()), SzerokoscKolumny(k) } });
+            TField *p = Lista->FindField(k->FieldName());
+            ramka::WidthFitColumn cel { p, SzerokoscKolumny(k), 15 };
+            if (p && KolumnyZIkona.IndexOf(p->FieldName()) >= 0)
+                cel.extra += 16;
+            if (auto *data = qobject_cast<TDateTimeField *>(p))
+                cel.wholeDays = !ramka::showsTimeOfDay(data->DisplayFormat());
+            kolumnyCelu.push_back(k);
+            cele.push_back(cel);
         }
         TCanvas plotno;
         UstawCzcionkeListy(plotno.Font());
@@ -572,29 +577,18 @@ void Tramka_lista_vtree::DopasujSzerokosci(const QString &pole)
             plotno.Font()->SetStyle(TFontStyles { fsBold });
         miejsce = Lista->GetBookmark();
         przeszukano = true;
-        for (Lista->First(); !Lista->Eof(); Lista->Next()) {
-            for (auto &[kolumna, cel] : cele) {
-                TField *p = cel.pole;
-                if (!p || p->IsNull())
-                    continue;
-                QString tekst;
-                if (auto *liczba = qobject_cast<TNumericField *>(p);
-                    liczba && !qobject_cast<TIntegerField *>(p))
-                    tekst = FormatFloat(liczba->DisplayFormat(), p->AsFloat());
-                else if (auto *data = qobject_cast<TDateTimeField *>(p))
-                    tekst = FormatDateTime(data->DisplayFormat(), p->AsDateTime());
-                else
-                    tekst = p->AsString();
-                int szerokosc = plotno.TextWidth(tekst) + 15;
-                if (KolumnyZIkona.IndexOf(p->FieldName()) >= 0)
-                    szerokosc += 16;
-                cel.szerokosc = std::max(cel.szerokosc, szerokosc);
-            }
-        }
+        ramka::fitColumnWidths(Lista, cele, plotno.Font()->toQFont(), [](TField *p) {
+            if (auto *liczba = qobject_cast<TNumericField *>(p);
+                liczba && !qobject_cast<TIntegerField *>(p))
+                return FormatFloat(liczba->DisplayFormat(), p->AsFloat());
+            if (auto *data = qobject_cast<TDateTimeField *>(p))
+                return FormatDateTime(data->DisplayFormat(), p->AsDateTime());
+            return p->AsString();
+        });
         Lista->GotoBookmark(miejsce);
         Lista->EnableControls();
-        for (auto &[kolumna, cel] : cele)
-            kolumna->SetWidth(cel.szerokosc);
+        for (size_t i = 0; i < cele.size(); ++i)
+            kolumnyCelu[i]->SetWidth(cele[i].width);
     } catch (...) {
         // An error in the scan leaves every width as it was.
         if (przeszukano && Lista->BookmarkValid(miejsce))

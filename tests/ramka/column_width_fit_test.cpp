@@ -1,0 +1,96 @@
+#include "ramka/column_width_fit.h"
+
+#include "tests/ramka/list_fixture.h"
+
+#include "platform/ado/db.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QFontMetrics>
+
+using namespace ramka;
+
+namespace {
+
+QString cellText(TField *p)
+{
+    if (auto *liczba = qobject_cast<TNumericField *>(p); liczba && !qobject_cast<TIntegerField *>(p))
+        return FormatFloat(liczba->DisplayFormat(), p->AsFloat());
+    if (auto *data = qobject_cast<TDateTimeField *>(p))
+        return FormatDateTime(data->DisplayFormat(), p->AsDateTime());
+    return p->AsString();
+}
+
+// Every visible row's text laid out, as the fitting did it before it measured each value once.
+int widestByRows(TDataSet *ds, TField *f, const QFont &font, int start, int extra)
+{
+    const QFontMetrics metrics(font);
+    int width = start;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (!f->IsNull())
+            width = std::max(width, metrics.horizontalAdvance(cellText(f)) + extra);
+    return width;
+}
+
+class WidthFit : public ListFixture
+{};
+
+// Kerning and joining pairs (AV, To, fi, ffi), Polish letters, repeated and null values, numbers
+// in a display format, dates with a time of day shown with and without it, a filtered row set.
+TEST_F(WidthFit, WidestTextOfTheVisibleRowsAsLayingOutEachRowGivesIt)
+{
+    exec("create table t (id int, nazwa nvarchar(50), kwota money, data datetime, kod nvarchar(20))");
+    const char *names[] = {"AVATAR", "Tomasz", "office", "Łódź", "ŻÓŁW", "Wąwóz", "fi", "Ta Ta",
+                           "iiiiiiiiiiii", "WWW", "a\tb", "e\xCC\x81tude", "\xF0\x9F\x98\x80!"};
+    int id = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const char *n : names) {
+            ++id;
+            exec(QString("insert into t values (%1, %2, %3, %4, %5)")
+                     .arg(id)
+                     .arg(id % 7 == 0 ? QString("null") : "'" + QString::fromUtf8(n) + "'")
+                     .arg(id % 5 == 0 ? QString("null") : QString::number(id * 1234.567, 'f', 2))
+                     .arg(45000 + id / 4 + (id % 4) * 0.2)
+                     .arg(QString("'ZL/%1/%2'").arg(2020 + id % 3).arg(id * 37, 6, 10, QChar('0'))));
+        }
+    auto q = query("select * from t");
+    static_cast<TNumericField *>(q->FieldByName("kwota"))->SetDisplayFormat("#,##0.00");
+    for (bool bold : {false, true})
+        for (const char *dateFormat : {"yyyy-mm-dd", "dd.mm.yyyy hh:nn", ""}) {
+            static_cast<TDateTimeField *>(q->FieldByName("data"))->SetDisplayFormat(dateFormat);
+            for (const char *filter : {"", "id > 10 and id < 30"}) {
+                q->SetFilter(filter);
+                q->SetFiltered(*filter != 0);
+                QFont font;
+                font.setBold(bold);
+                std::vector<WidthFitColumn> columns;
+                for (const char *name : {"nazwa", "kwota", "data", "kod", "id"}) {
+                    TField *f = q->FieldByName(name);
+                    WidthFitColumn c{f, 50, 15};
+                    if (auto *d = qobject_cast<TDateTimeField *>(f))
+                        c.wholeDays = !showsTimeOfDay(d->DisplayFormat());
+                    columns.push_back(c);
+                }
+                columns.push_back({nullptr, 33, 15});
+                fitColumnWidths(q.get(), columns, font, cellText);
+                for (const WidthFitColumn &c : columns) {
+                    if (!c.field) {
+                        EXPECT_EQ(c.width, 33);
+                        continue;
+                    }
+                    EXPECT_EQ(c.width, widestByRows(q.get(), c.field, font, 50, 15))
+                        << c.field->FieldName().toStdString() << " bold " << bold << " format "
+                        << dateFormat << " filter " << filter;
+                }
+            }
+        }
+}
+
+TEST(WidthFitRules, DateFormatsWithATimeOfDayAreTold)
+{
+    for (const char *f : {"yyyy-mm-dd", "dd.mm.yyyy", "dddd d mmmm", "yy/mm"})
+        EXPECT_FALSE(showsTimeOfDay(f)) << f;
+    for (const char *f : {"", "c", "hh:nn", "yyyy-mm-dd hh:nn:ss", "t", "zzz"})
+        EXPECT_TRUE(showsTimeOfDay(f)) << f;
+}
+
+} // namespace
