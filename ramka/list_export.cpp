@@ -1,9 +1,12 @@
 #include "ramka/list_export.h"
 
-#include "platform/ado/db.h"
-#include "platform/rtl/hostpath.h"
+#include "ramka/export_file_writer.h"
 
-#include <QSaveFile>
+#include "platform/ado/db.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace ramka {
 
@@ -32,6 +35,74 @@ void forEachRecord(TDataSet *dataSet, const ExportProgress &progress,
         }
         dataSet->Next();
     }
+}
+
+// A column's cell texts by stored value: a value seen before is not formatted again. Holds a
+// bounded number of values, so a column of mostly distinct values formats each as it comes.
+class CellTexts
+{
+public:
+    CellTexts(TDataSet *dataSet, TField *field)
+        : m_rows(dataSet->Rows()), m_dataSet(dataSet), m_column(field->StoreColumn())
+    {}
+
+    template <typename Make>
+    QString get(Make make)
+    {
+        const int row = m_column < 0 ? -1 : m_dataSet->GetBookmark().row;
+        if (row < 0)
+            return make();
+        switch (m_rows.type(m_column, row)) {
+        case ado::CellType::Null:
+            if (!m_hasNull) {
+                m_null = make();
+                m_hasNull = true;
+            }
+            return m_null;
+        case ado::CellType::Integer:
+            return lookUp(m_integers, m_rows.integer(m_column, row), make);
+        case ado::CellType::Real: {
+            const double d = m_rows.real(m_column, row);
+            int64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            return lookUp(m_reals, bits, make);
+        }
+        default: {
+            const QByteArrayView b = m_rows.bytes(m_column, row);
+            return lookUp(m_texts, std::string_view(b.data(), size_t(b.size())), make);
+        }
+        }
+    }
+
+private:
+    static constexpr size_t kMost = 4096;
+
+    template <typename Map, typename Key, typename Make>
+    QString lookUp(Map &map, const Key &key, Make &make)
+    {
+        const auto it = map.find(key);
+        if (it != map.end())
+            return it->second;
+        QString text = make();
+        if (m_integers.size() + m_reals.size() + m_texts.size() < kMost)
+            map.emplace(key, text);
+        return text;
+    }
+
+    const ado::RowStore &m_rows;
+    TDataSet *m_dataSet;
+    int m_column;
+    bool m_hasNull = false;
+    QString m_null;
+    std::unordered_map<int64_t, QString> m_integers, m_reals;
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+QStringList collected(const std::function<void(const ExportLine &)> &write)
+{
+    QStringList lines;
+    write([&lines](const QString &line) { lines << line; });
+    return lines;
 }
 
 QString csvCell(QString text)
@@ -93,33 +164,43 @@ QString defaultExportFileName(const QString &title)
 QStringList csvLines(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
                      const ExportTexts &texts, const ExportProgress &progress)
 {
-    QStringList lines;
-    lines << texts.title;
+    return collected([&](const ExportLine &out) { writeCsv(dataSet, columns, texts, out, progress); });
+}
+
+void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const ExportTexts &texts,
+              const ExportLine &out, const ExportProgress &progress)
+{
+    out(texts.title);
     QString captions;
     for (const ExportColumn &c : columns)
         captions += csvCell(c.caption);
-    lines << captions << QString();
+    out(captions);
+    out(QString());
 
     std::vector<TField *> fields;
     std::vector<bool> checkBox;
+    std::vector<CellTexts> cells;
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
+        cells.emplace_back(dataSet, fields.back());
     }
+    QString line;
     forEachRecord(dataSet, progress, [&] {
-        QString line;
+        line.resize(0);
         for (size_t i = 0; i < fields.size(); ++i) {
             TField *f = fields[i];
-            QString value;
-            if (checkBox[i])
-                value = f->IsNull() || f->AsInteger() == 0 ? texts.no : texts.yes;
-            else
-                value = f->DisplayText().remove(QChar(0x00A0));
-            line += csvCell(value);
+            line += cells[i].get([&] {
+                QString value;
+                if (checkBox[i])
+                    value = f->IsNull() || f->AsInteger() == 0 ? texts.no : texts.yes;
+                else
+                    value = f->DisplayText().remove(QChar(0x00A0));
+                return csvCell(value);
+            });
         }
-        lines << line;
+        out(line);
     });
-    return lines;
 }
 
 std::vector<int> htmlWidthPercents(const std::vector<ExportColumn> &columns)
@@ -137,71 +218,96 @@ std::vector<int> htmlWidthPercents(const std::vector<ExportColumn> &columns)
 QStringList htmlLines(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
                       const ExportTexts &texts, const ExportProgress &progress)
 {
+    // A row comes as one piece; the list has its lines.
+    QStringList lines;
+    writeHtml(dataSet, columns, texts,
+              [&lines](const QString &piece) { lines << piece.split(QStringLiteral("\r\n")); },
+              progress);
+    return lines;
+}
+
+void writeHtml(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
+               const ExportTexts &texts, const ExportLine &out, const ExportProgress &progress)
+{
     const std::vector<int> percents = htmlWidthPercents(columns);
     const QString title = htmlEscaped(texts.title);
-    QStringList lines;
-    lines << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">")
-          << QStringLiteral("<HTML>") << QStringLiteral("<HEAD>")
-          << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                            "charset=win-1250\" />")
-          << QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>")
-          << QStringLiteral("</HEAD>") << QStringLiteral("<BODY LANG=\"pl-PL\" TEXT=\"#000000\">")
-          << QStringLiteral("<TABLE WIDTH=100% BORDER=0 BORDERCOLOR=\"#000080\" CELLPADDING=0 "
-                            "CELLSPACING=0>")
-          << QStringLiteral("<TR>")
-          << QStringLiteral("<TH COLSPAN=%1 WIDTH=100% VALIGN=TOP BGCOLOR=\"#919191\">")
-                     .arg(columns.size())
-          << QStringLiteral("<P ALIGN=CENTER STYLE=\"text-decoration: none\"><FONT "
-                            "COLOR=\"#000000\"><FONT FACE=\"Times, serif\"><FONT SIZE=5 "
-                            "STYLE=\"font-size: 20pt\"><I><B>")
-                     + title + QStringLiteral("</B></I></FONT></FONT></FONT></P>")
-          << QStringLiteral("</TH>") << QStringLiteral("</TR>") << QStringLiteral("<TR VALIGN=TOP>");
+    out(QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">"));
+    out(QStringLiteral("<HTML>"));
+    out(QStringLiteral("<HEAD>"));
+    out(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=win-1250\" />"));
+    out(QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>"));
+    out(QStringLiteral("</HEAD>"));
+    out(QStringLiteral("<BODY LANG=\"pl-PL\" TEXT=\"#000000\">"));
+    out(QStringLiteral("<TABLE WIDTH=100% BORDER=0 BORDERCOLOR=\"#000080\" CELLPADDING=0 "
+                       "CELLSPACING=0>"));
+    out(QStringLiteral("<TR>"));
+    out(QStringLiteral("<TH COLSPAN=%1 WIDTH=100% VALIGN=TOP BGCOLOR=\"#919191\">").arg(columns.size()));
+    out(QStringLiteral("<P ALIGN=CENTER STYLE=\"text-decoration: none\"><FONT "
+                       "COLOR=\"#000000\"><FONT FACE=\"Times, serif\"><FONT SIZE=5 "
+                       "STYLE=\"font-size: 20pt\"><I><B>")
+        + title + QStringLiteral("</B></I></FONT></FONT></FONT></P>"));
+    out(QStringLiteral("</TH>"));
+    out(QStringLiteral("</TR>"));
+    out(QStringLiteral("<TR VALIGN=TOP>"));
     for (size_t i = 0; i < columns.size(); ++i) {
         const QString caption = columns[i].caption.isEmpty() ? QStringLiteral("&nbsp")
                                                              : htmlEscaped(columns[i].caption);
-        lines << QStringLiteral("<TH WIDTH=%1% BGCOLOR=\"#DCDCDC\">").arg(percents[i])
-              << QStringLiteral("<P ALIGN=CENTER STYLE=\"text-decoration: none\"><FONT "
-                                "COLOR=\"#000000\"><FONT FACE=\"Times, serif\"><FONT "
-                                "SIZE=3><I><B>")
-                         + caption + QStringLiteral("</B></I></FONT></FONT></FONT></P>")
-              << QStringLiteral("</TH>");
+        out(QStringLiteral("<TH WIDTH=%1% BGCOLOR=\"#DCDCDC\">").arg(percents[i]));
+        out(QStringLiteral("<P ALIGN=CENTER STYLE=\"text-decoration: none\"><FONT "
+                           "COLOR=\"#000000\"><FONT FACE=\"Times, serif\"><FONT "
+                           "SIZE=3><I><B>")
+            + caption + QStringLiteral("</B></I></FONT></FONT></FONT></P>"));
+        out(QStringLiteral("</TH>"));
     }
-    lines << QStringLiteral("</TR>");
+    out(QStringLiteral("</TR>"));
 
     std::vector<TField *> fields;
     std::vector<bool> checkBox;
+    std::vector<CellTexts> cells;
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
+        cells.emplace_back(dataSet, fields.back());
     }
+    // The cell's lines but its first, which names the row's colour.
+    const QString cellStart = QStringLiteral("\r\n<P ALIGN=CENTER STYLE=\"font-style: normal; "
+                                             "font-weight: medium; text-decoration: none\">\r\n"
+                                             "<FONT COLOR=\"#000000\"><FONT FACE=\"Times, "
+                                             "serif\"><FONT SIZE=3>");
+    const QString cellEnd = QStringLiteral("</FONT></FONT></FONT></P>\r\n</TD>");
+    std::vector<QString> openings[2];
+    for (int colour = 0; colour < 2; ++colour)
+        for (size_t i = 0; i < columns.size(); ++i)
+            openings[colour].push_back(
+                    QStringLiteral("<TD WIDTH=%1% VALIGN=TOP BGCOLOR=\"%2\">")
+                            .arg(percents[i])
+                            .arg(colour ? QStringLiteral("#F0F0F0") : QStringLiteral("#FFFFFF")));
     int record = 0;
+    QString row;
     forEachRecord(dataSet, progress, [&] {
-        const QString colour = record++ % 2 ? QStringLiteral("#F0F0F0") : QStringLiteral("#FFFFFF");
-        lines << QStringLiteral("<TR>");
+        const int colour = record++ % 2;
+        row = QStringLiteral("<TR>");
         for (size_t i = 0; i < fields.size(); ++i) {
             TField *f = fields[i];
-            const QString text = f->AsString();
-            QString value;
-            if (text.isEmpty())
-                value = QStringLiteral("&nbsp");
-            else if (checkBox[i])
-                value = htmlEscaped(f->AsInteger() != 0 ? texts.yes : texts.no);
-            else
-                value = htmlEscaped(text);
-            lines << QStringLiteral("<TD WIDTH=%1% VALIGN=TOP BGCOLOR=\"%2\">")
-                             .arg(percents[i])
-                             .arg(colour)
-                  << QStringLiteral("<P ALIGN=CENTER STYLE=\"font-style: normal; font-weight: "
-                                    "medium; text-decoration: none\">")
-                  << QStringLiteral("<FONT COLOR=\"#000000\"><FONT FACE=\"Times, serif\"><FONT "
-                                    "SIZE=3>")
-                             + value + QStringLiteral("</FONT></FONT></FONT></P>")
-                  << QStringLiteral("</TD>");
+            row += QLatin1String("\r\n");
+            row += openings[colour][i];
+            row += cellStart;
+            row += cells[i].get([&] {
+                const QString text = f->AsString();
+                if (text.isEmpty())
+                    return QStringLiteral("&nbsp");
+                if (checkBox[i])
+                    return htmlEscaped(f->AsInteger() != 0 ? texts.yes : texts.no);
+                return htmlEscaped(text);
+            });
+            row += cellEnd;
         }
-        lines << QStringLiteral("</TR>");
+        row += QLatin1String("\r\n</TR>");
+        out(row);
     });
-    lines << QStringLiteral("</TABLE>") << QStringLiteral("</BODY>");
-    return lines;
+    out(QStringLiteral("</TABLE>"));
+    out(QStringLiteral("</BODY>"));
 }
 
 QStringList printDataFields(const QStringList &printedFields, int count)
@@ -221,28 +327,40 @@ QStringList printDataFields(const QStringList &printedFields, int count)
 QStringList printDataLines(TDataSet *dataSet, const QStringList &fieldNames,
                            const ExportTexts &texts, const ExportValue &exportValue)
 {
-    QStringList lines;
-    lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") << QStringLiteral("<xml>");
+    return collected([&](const ExportLine &out) {
+        writePrintData(dataSet, fieldNames, texts, out, exportValue);
+    });
+}
+
+void writePrintData(TDataSet *dataSet, const QStringList &fieldNames, const ExportTexts &texts,
+                    const ExportLine &out, const ExportValue &exportValue)
+{
+    out(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    out(QStringLiteral("<xml>"));
     std::vector<TField *> fields;
     std::vector<bool> checkBox;
+    std::vector<CellTexts> cells;
     for (const QString &name : fieldNames) {
         fields.push_back(dataSet->FieldByName(name));
         checkBox.push_back(isCheckBoxField(texts, name));
+        cells.emplace_back(dataSet, fields.back());
     }
+    QString line;
     dataSet->First();
     while (!dataSet->Eof()) {
-        QString line = QStringLiteral("<row>");
+        line = QStringLiteral("<row>");
         for (int k = 0; k < kPrintColumns; ++k) {
             QString value;
             if (k < int(fields.size())) {
                 TField *f = fields[size_t(k)];
-                if (checkBox[size_t(k)]) {
-                    const bool on = f->DataType() == ftBoolean ? f->AsBoolean()
-                                                               : f->AsInteger() > 0;
-                    value = xmlEscaped(on ? texts.yes : texts.no);
-                } else {
-                    value = xmlEscaped(f->DisplayText());
-                }
+                value = cells[size_t(k)].get([&] {
+                    if (checkBox[size_t(k)]) {
+                        const bool on = f->DataType() == ftBoolean ? f->AsBoolean()
+                                                                   : f->AsInteger() > 0;
+                        return xmlEscaped(on ? texts.yes : texts.no);
+                    }
+                    return xmlEscaped(f->DisplayText());
+                });
                 if (exportValue)
                     value = exportValue(f->FieldName(), value);
             }
@@ -250,26 +368,29 @@ QStringList printDataLines(TDataSet *dataSet, const QStringList &fieldNames,
             line += QStringLiteral("<pole") + n + QLatin1Char('>') + value + QStringLiteral("</pole")
                     + n + QLatin1Char('>');
         }
-        lines << line + QStringLiteral("</row>");
+        out(line + QStringLiteral("</row>"));
         dataSet->Next();
     }
-    lines << QStringLiteral("</xml>");
-    return lines;
+    out(QStringLiteral("</xml>"));
 }
 
 bool saveExportFile(const QStringList &lines, const QString &path, rtl::TextEncoding encoding)
 {
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
-    QSaveFile file(rtl::NativePath(path));
-    if (!file.open(QIODevice::WriteOnly))
+    return saveExportFile(
+            [&lines](const ExportLine &out) {
+                for (const QString &line : lines)
+                    out(line);
+            },
+            path, encoding);
+}
+
+bool saveExportFile(const std::function<void(const ExportLine &)> &write, const QString &path,
+                    rtl::TextEncoding encoding)
+{
+    ExportFileWriter file(path, encoding);
+    if (!file.open())
         return false;
-    const QByteArray bytes = rtl::EncodeText(text, encoding);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
+    write([&file](const QString &line) { file.line(line); });
     return file.commit();
 }
 

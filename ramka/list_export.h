@@ -39,6 +39,9 @@ using ExportProgress = std::function<void(int percent)>;
 // A print value of a field may be rewritten by the list (field, value) -> value.
 using ExportValue = std::function<QString(const QString &field, const QString &value)>;
 
+// Takes each line of an export as it is made (a file writer, or a list of lines).
+using ExportLine = std::function<void(const QString &line)>;
+
 enum class ExportFormat { None, Csv, Html };
 
 // The export a file name asks for, by its ending ("csv" or "tml"), whatever its case.
@@ -52,6 +55,8 @@ QString defaultExportFileName(const QString &title);
 // programs keep the columns; CR LF inside a value becomes one blank, as before.
 QStringList csvLines(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
                      const ExportTexts &texts, const ExportProgress &progress = {});
+void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const ExportTexts &texts,
+              const ExportLine &out, const ExportProgress &progress = {});
 
 // Each column's share of the summed widths, in whole percent (truncated). Columns whose widths
 // add up to 0 share the page equally.
@@ -60,6 +65,8 @@ std::vector<int> htmlWidthPercents(const std::vector<ExportColumn> &columns);
 // Lines of the HTML 3.2 page: title, caption row and one row per record; texts are escaped.
 QStringList htmlLines(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
                       const ExportTexts &texts, const ExportProgress &progress = {});
+void writeHtml(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
+               const ExportTexts &texts, const ExportLine &out, const ExportProgress &progress = {});
 
 // The fields that go into SYS_R.xml, from the printed columns' fields in print order: the
 // row-check fields never print; at most `count` of them and never more than 25.
@@ -69,9 +76,14 @@ QStringList printDataFields(const QStringList &printedFields, int count);
 // </xml>.
 QStringList printDataLines(TDataSet *dataSet, const QStringList &fields, const ExportTexts &texts,
                            const ExportValue &exportValue = {});
+void writePrintData(TDataSet *dataSet, const QStringList &fields, const ExportTexts &texts,
+                    const ExportLine &out, const ExportValue &exportValue = {});
 
 // Writes the lines, each ended by CR LF, in the encoding; the new file is complete before it
 // takes the place of an old one, so a failure leaves the old file as it was. False on failure.
 bool saveExportFile(const QStringList &lines, const QString &path, rtl::TextEncoding encoding);
+// The same, the lines made by `write` and written as they come.
+bool saveExportFile(const std::function<void(const ExportLine &)> &write, const QString &path,
+                    rtl::TextEncoding encoding);
 
 } // namespace ramka

@@ -123,10 +123,15 @@ bool Tramka_lista_vtree::zapiszPlik(bool csv, const QString &sciezka)
         StatusBar->Panels()->Items(2)->SetText(QString::number(procent));
         StatusBar->Repaint();
     };
-    const QStringList linie = csv ? ramka::csvLines(Lista, kolumnyEksportu(), tekstyEksportu(), postep)
-                                  : ramka::htmlLines(Lista, kolumnyEksportu(), tekstyEksportu(), postep);
-    if (!ramka::saveExportFile(linie, sciezka,
-                               csv ? rtl::TextEncoding::Ansi : rtl::TextEncoding::Utf16LE))
+    const auto kolumny = kolumnyEksportu();
+    const auto teksty = tekstyEksportu();
+    const auto pisz = [&](const ramka::ExportLine &linia) {
+        if (csv)
+            ramka::writeCsv(Lista, kolumny, teksty, linia, postep);
+        else
+            ramka::writeHtml(Lista, kolumny, teksty, linia, postep);
+    };
+    if (!ramka::saveExportFile(pisz, sciezka, csv ? rtl::TextEncoding::Ansi : rtl::TextEncoding::Utf16LE))
         throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(sciezka));
     return true;
 }
@@ -152,9 +157,12 @@ void Tramka_lista_vtree::ZapiszXMLWydruku(int liczbaPol, const QString &sciezka,
         for (const ramka::ExportColumn &k : kolumnyEksportu())
             pola << k.field;
     }
-    const QStringList linie = ramka::printDataLines(
-            Lista, ramka::printDataFields(pola, liczbaPol), tekstyEksportu(),
-            [this](const QString &pole, const QString &wartosc) { return WartoscEksportu(pole, wartosc); });
-    if (!ramka::saveExportFile(linie, sciezka, rtl::TextEncoding::Utf8))
+    const auto pisz = [&](const ramka::ExportLine &linia) {
+        ramka::writePrintData(Lista, ramka::printDataFields(pola, liczbaPol), tekstyEksportu(), linia,
+                              [this](const QString &pole, const QString &wartosc) {
+                                  return WartoscEksportu(pole, wartosc);
+                              });
+    };
+    if (!ramka::saveExportFile(pisz, sciezka, rtl::TextEncoding::Utf8))
         throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(sciezka));
 }

@@ -109,6 +109,25 @@ TEST_F(ListExport, ExportValueRewritesOnlyThePrintFile)
     EXPECT_TRUE(lines[2].endsWith("<pole25></pole25></row>"));
 }
 
+// A file longer than a block is written in pieces; its bytes are those of the whole text
+// encoded at once, in every encoding, also for characters the code page lacks.
+TEST_F(ListExport, ALongFileWrittenInBlocksHasTheBytesOfTheWholeText)
+{
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines << QString::fromUtf8("%1;Łódź Żółć \xE2\x82\xAC \xE2\x88\x9E \xF0\x9F\x98\x80;%2;")
+                         .arg(i)
+                         .arg(QString(i % 50, QChar('x')));
+    QString whole;
+    for (const QString &line : lines)
+        whole += line + "\r\n";
+    for (const auto encoding : {rtl::TextEncoding::Ansi, rtl::TextEncoding::Utf8,
+                                rtl::TextEncoding::Utf16LE, rtl::TextEncoding::Utf8NoBom}) {
+        ASSERT_TRUE(saveExportFile(lines, path("dlugi.txt"), encoding));
+        EXPECT_EQ(readBytes(path("dlugi.txt")), rtl::EncodeText(whole, encoding)) << int(encoding);
+    }
+}
+
 TEST(ListExportRules, FileEndingChoosesTheFormatWhateverItsCase)
 {
     const struct
