@@ -9,6 +9,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxedits.h"
 #include "platform/win/messages.h"
+#include "platform/win/registry.h"
 #include "report/repengine/viewer_embedding.h"
 #include "tests/report/repengine/preview_fixture.h"
 #include "tests/support/modal.h"
@@ -180,11 +181,18 @@ TEST_F(PreviewWindow, AWindowWhosePreparationFailedStillCleansUpButClosesNoJob)
     EXPECT_EQ(of(WM_RAPORT_ZAMKNIJ).size(), 1u);
 }
 
-TEST_F(PreviewWindow, TheCloseMessageClosesTheWindow)
+TEST_F(PreviewWindow, TheCloseButtonAndTheCloseMessageCloseTheWindow)
 {
     const QString path = writeReport(host, u"ROZ_PROBA.rpt"_s, rowsReport(5));
     Tcrystal_raport_form *okno = open(path);
     ASSERT_EQ(PrzygotujRaport(okno, 0), 0);
+    // A host child window asks the host to close it.
+    okno->Close_rapClick(okno->Close_rap);
+    QApplication::processEvents();
+    EXPECT_EQ(of(WM_RAPORT_ZAMKNIJ),
+        (std::vector<repengine::test::HostMessage> {
+            { WM_RAPORT_ZAMKNIJ, uintptr_t(okno->Handle()) } }));
+    EXPECT_FALSE(window.isNull()) << "the host decides";
     PostMessage(okno->Handle(), WM_ZAMKNIJ_RAPORT, 0, 0);
     QApplication::processEvents();
     QApplication::processEvents();
@@ -276,3 +284,33 @@ TEST_F(PreviewWindow, DrillDownOpensOnlyTachographRecordsAndAsksForRights)
 }
 
 } // namespace
+
+TEST_F(PreviewWindow, TheOrientationButtonTurnsThePageAndRunsTheReportAgain)
+{
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+    registry.WriteString(u"Device"_s, u"Biuro,winspool,Ne01:"_s);
+    const QString list = host.FilePath(u"dane/Raporty/SYS_R.rpt"_s);
+    writeReport(host, u"SYS_R.xml"_s, "<xml><row><pole1>Polska</pole1></row></xml>");
+    crystal_param job;
+    job.Pola.push_back({ u"pole1"_s, u"Kraj"_s, QString(), 100, 3000, 0 });
+    Tcrystal_raport_form *okno = open(list, true, job);
+    ASSERT_EQ(PrzygotujRaport(okno, 0), 0);
+    ASSERT_TRUE(okno->Orientation->Visible()) << "offered for the list report";
+    ASSERT_EQ(okno->CrystalRaport->Printer()->Orientation(), crpePortrait);
+    QWidget *before = okno->CrystalRaport->ReportWindow();
+
+    okno->OrientationClick(okno->Orientation);
+    EXPECT_EQ(okno->CrystalRaport->Printer()->Orientation(), crpeLandscape);
+    EXPECT_EQ(okno->Orientation->ImageIndex(), 12);
+    EXPECT_EQ(okno->Orientation->Hint(), T(u"Resstrings_IDS_ChildCyfra__podglad_unit__pion"_s));
+    EXPECT_TRUE(okno->Panel2->Enabled()) << "the run step gives the tool bar back";
+    EXPECT_NE(okno->CrystalRaport->ReportWindow(), before) << "shown anew";
+    okno->OrientationClick(okno->Orientation);
+    EXPECT_EQ(okno->CrystalRaport->Printer()->Orientation(), crpePortrait);
+    EXPECT_EQ(okno->Orientation->ImageIndex(), 13);
+    EXPECT_TRUE(QFile::exists(list)) << "the list report is no temporary copy";
+    vcl::Free(okno);
+    EXPECT_TRUE(QFile::exists(list));
+}
