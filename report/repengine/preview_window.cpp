@@ -58,20 +58,35 @@ void przetworzKomunikaty()
 // landscape, real size, page width, whole page, close.
 QImage obrazekPaska(int indeks, bool szary, bool aktywny)
 {
-    static const char16_t *symbole[] = { u"\u23EE", u"\u25C0", u"\u25B6", u"\u23ED", u"\u2399",
-        u"PDF", u"XLS", u"CSV", u"HTM", u"XML", u"RTF", u"\u2709", u"\u25AF", u"\u25AD", u"1:1",
-        u"\u2194", u"\u25A3", u"\u2715" };
+    static const char16_t *symbole[] = { u"|\u25C0", u"\u25C0", u"\u25B6", u"\u25B6|", u"",
+                                         u"PDF",      u"XLS",     u"CSV",     u"HTM",      u"XML",
+                                         u"RTF",      u"\u2709", u"\u25AF", u"\u25AD",  u"1:1",
+                                         u"\u2194",  u"\u25A3", u"\u2715" };
     QImage obraz(32, 24, QImage::Format_ARGB32_Premultiplied);
     obraz.fill(Qt::transparent);
     QPainter p(&obraz);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor kolor
+        = szary ? QColor(160, 160, 160) : aktywny ? QColor(206, 35, 65) : QColor(26, 92, 144);
+    if (indeks == 4) {
+        // A printer: the sheet going in, the body, the sheet coming out.
+        p.setPen(QPen(kolor, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(11.5, 3.5, 9, 6));
+        p.setBrush(kolor);
+        p.drawRoundedRect(QRectF(7.5, 9.5, 17, 8), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(11.5, 14.5, 9, 6));
+        return obraz;
+    }
     const QString symbol = QString::fromUtf16(symbole[indeks]);
+    const bool napis = symbol.size() > 2 || (symbol.size() == 2 && symbol[0].isLetterOrNumber());
     QFont czcionka(QStringLiteral("DejaVu Sans"));
-    czcionka.setPixelSize(symbol.size() > 1 ? 10 : 17);
-    czcionka.setBold(symbol.size() > 1);
+    czcionka.setPixelSize(napis ? 10 : 15);
+    czcionka.setBold(napis || symbol.contains(QLatin1Char('|')));
     p.setFont(czcionka);
-    p.setPen(szary ? QColor(160, 160, 160) : aktywny ? QColor(206, 35, 65) : QColor(26, 92, 144));
+    p.setPen(kolor);
     p.drawText(QRectF(0, 0, 32, 24), Qt::AlignCenter, symbol);
     return obraz;
 }
@@ -323,7 +338,7 @@ void Tcrystal_raport_form::budujKontrolki()
     PoprzedniaStronaTB = przycisk(this, ToolBar1, "PoprzedniaStronaTB", 1, 72);
     ToolBar1->SetWidth(2 * 36 + 4);
 
-    CrystalStronyPanel = panel(this, Panel2, "CrystalStronyPanel", alLeft, 110);
+    CrystalStronyPanel = panel(this, Panel2, "CrystalStronyPanel", alLeft, 100);
     CrystalStronyPanel->SetLeft(ToolBar1->Left() + ToolBar1->Width());
     MemoStronaZ = new TEdit(this);
     MemoStronaZ->SetName(QStringLiteral("MemoStronaZ"));
@@ -336,7 +351,9 @@ void Tcrystal_raport_form::budujKontrolki()
     LabelStronZ = new TLabel(this);
     LabelStronZ->SetName(QStringLiteral("LabelStronZ"));
     LabelStronZ->SetParent(CrystalStronyPanel);
-    LabelStronZ->SetBounds(56, 9, 52, 16);
+    LabelStronZ->SetAutoSize(false);
+    LabelStronZ->SetLayout(tlCenter);
+    LabelStronZ->SetBounds(56, 6, 44, 22);
     LabelStronZ->SetCaption(QStringLiteral("z ..."));
 
     ToolBar2 = pasek(this, Panel2, "ToolBar2", alLeft);
