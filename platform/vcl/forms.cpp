@@ -708,7 +708,9 @@ void TForm::SetBounds(int left, int top, int width, int height)
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == mdiSub_ && event->type() == QEvent::WindowStateChange && !destroying_) {
+    // The event's type first: while the sub-window is being destroyed it is no QMdiSubWindow
+    // any more, and comparing it through the pointer would cast it to one.
+    if (event->type() == QEvent::WindowStateChange && !destroying_ && watched == mdiSub_) {
         // Qt puts the frame back where it was after this event; the bounds set while it was
         // maximised go on top of that.
         QTimer::singleShot(0, this, [this] {
