@@ -567,6 +567,9 @@ bool promptPrinter(TCrpe *owner)
     }
     owner->Printer()->SetName(printer.printerName());
     owner->Printer()->SetPrinterOptions(owner->Printer()->PrinterOptions() | popPrinter);
+    // "Print to file" in the dialog: this print goes into that PDF file.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        o->SetOutputFileName(printer.outputFileName());
     if (printer.printRange() == QPrinter::PageRange) {
         o->SetStartPage(uint16_t(printer.fromPage()));
         o->SetStopPage(uint16_t(printer.toPage()));
