@@ -1,6 +1,6 @@
 #include "framework/odswiezthread.h"
 
-#include "platform/ostoja/iclassviewer.h"
+#include "platform/ostoja/classviewer.h"
 #include "platform/rtl/hooks.h"
 
 namespace {

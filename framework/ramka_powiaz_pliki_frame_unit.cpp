@@ -1,5 +1,7 @@
 #include "framework/ramka_powiaz_pliki_frame_unit.h"
 
+#include "contract/exports.h"
+
 #include "funkcje/control_utils.h"
 #include "funkcje/database.h"
 #include "funkcje/drawing.h"
@@ -51,17 +53,11 @@ const QLatin1String kBrakPodgladu(
 constexpr uint16_t kKlawiszDelete = 46;
 constexpr int kWielkosciSkali[] = { 1, 25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 400, 500 };
 
-TCustomImageList *ListaObrazowGlownego(const QString &nazwa)
-{
-    TForm *glowne = Application ? Application->MainForm() : nullptr;
-    return glowne ? qobject_cast<TCustomImageList *>(glowne->FindComponent(nazwa)) : nullptr;
-}
-
 void UstawObrazy(TToolBar *pasek, const QString &std, const QString &szare, const QString &aktyw)
 {
-    pasek->SetImages(ListaObrazowGlownego(std));
-    pasek->SetDisabledImages(ListaObrazowGlownego(szare));
-    pasek->SetHotImages(ListaObrazowGlownego(aktyw));
+    pasek->SetImages(mainFormImageList(std));
+    pasek->SetDisabledImages(mainFormImageList(szare));
+    pasek->SetHotImages(mainFormImageList(aktyw));
 }
 
 TToolButton *Przycisk(
@@ -913,12 +909,11 @@ void Tramka_powiaz_pliki_frame::bSkanujClick(TObject *)
 {
     if (!edytowalne_)
         return;
-    using SkanujDokumenty = int (*)(const char16_t *sciezka, QString *wynik);
-    SkanujDokumenty skanuj = nullptr;
+    decltype(contract::scanner::SkanujDokumenty)::Type *skanuj = nullptr;
     const QString biblioteka = Trim(rtl::HostPath(QStringLiteral("dane\\Discora\\discscan.dll")));
     if (FileExists(win::HostLibraryPath(biblioteka)))
         if (HMODULE uchwyt = PobierzUchwytDLL(biblioteka))
-            skanuj = reinterpret_cast<SkanujDokumenty>(GetProcAddress(uchwyt, "_SkanujDokumenty"));
+            skanuj = contract::Resolve(uchwyt, contract::scanner::SkanujDokumenty);
     if (!skanuj) {
         KomunikatNaWierzchu(tekst("Resstrings_IDS_brak_skanera"), 0);
         return;

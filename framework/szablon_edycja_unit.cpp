@@ -43,16 +43,6 @@ bool Ustawienie(const QString &nazwa)
     return PobierzZmienna(nazwa, QStringLiteral("ALL")).toBool();
 }
 
-// A statement or query on the host connection, its text taken as it stands.
-std::unique_ptr<TADOQuery> ZapytanieHosta(const QString &sql)
-{
-    auto q = std::make_unique<TADOQuery>(nullptr);
-    q->SetConnection(PobierzBaze());
-    q->SetParamCheck(false);
-    q->SQL()->SetText(sql);
-    return q;
-}
-
 // The first direct child of a control that is an older-generation list frame.
 Tramka_lista_frame *RamkaWsrodDzieci(const TWinControl *rodzic)
 {
@@ -62,12 +52,6 @@ Tramka_lista_frame *RamkaWsrodDzieci(const TWinControl *rodzic)
         if (auto *ramka = qobject_cast<Tramka_lista_frame *>(rodzic->Controls(i)))
             return ramka;
     return nullptr;
-}
-
-TCustomImageList *ListaObrazowGlownego(const QString &nazwa)
-{
-    TForm *glowne = Application ? Application->MainForm() : nullptr;
-    return glowne ? qobject_cast<TCustomImageList *>(glowne->FindComponent(nazwa)) : nullptr;
 }
 
 void UstawPrzycisk(TButton *przycisk, const QString &nazwa, const QString &podpis, int lewa,
@@ -264,9 +248,9 @@ void Tszablon_edycja_form::PoKonstrukcji()
     }
     bPowiazPliki->SetHint(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_powiaz_pliki")));
     NewToolBarFrontAdditional->SetImages(
-            ListaObrazowGlownego(QStringLiteral("ilToBaSzEdycjiNewStd")));
+            mainFormImageList(QStringLiteral("ilToBaSzEdycjiNewStd")));
     NewToolBarFrontAdditional->SetDisabledImages(
-            ListaObrazowGlownego(QStringLiteral("ilToBaSzEdycjiNewSzare")));
+            mainFormImageList(QStringLiteral("ilToBaSzEdycjiNewSzare")));
     Po_Utworzeniu();
     if (CzyAplikacjaZUVO()) {
         const TColor kolor = TColor(14801369);
@@ -412,14 +396,14 @@ bool Tszablon_edycja_form::Wypelnij_Pola()
         if (!Ustawienie(QStringLiteral("cb_run_session")))
             return true;
         const QString idu = QString::number(PobierzIdu());
-        auto q = ZapytanieHosta(QStringLiteral("select top 1 id_sesji from sesja where id_u = ")
+        auto q = hostQuery(QStringLiteral("select top 1 id_sesji from sesja where id_u = ")
                                 + idu + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
                                 + QStringLiteral("' and id_ = ") + QString::number(id_));
         OtworzDataSet(q.get(), false);
         const bool jest = q->Active() && !q->IsEmpty();
         q->Close();
         if (!jest) {
-            auto wstaw = ZapytanieHosta(QStringLiteral("insert into sesja values ('") + nazwaModulu_
+            auto wstaw = hostQuery(QStringLiteral("insert into sesja values ('") + nazwaModulu_
                                         + QStringLiteral("', ") + QString::number(id_)
                                         + QStringLiteral(", ") + idu + QStringLiteral(")"));
             WykonajZapytanie(wstaw.get(), false);
@@ -815,7 +799,7 @@ void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
         if (Ustawienie(QStringLiteral("cb_run_session"))
             && !(Ustawienie(QStringLiteral("cb_save_session_closing"))
                  && Ustawienie(QStringLiteral("cb_save_session")))) {
-            auto q = ZapytanieHosta(QStringLiteral("delete from sesja where id_u = ")
+            auto q = hostQuery(QStringLiteral("delete from sesja where id_u = ")
                                     + QString::number(PobierzIdu())
                                     + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
                                     + QStringLiteral("' and id_ = ") + QString::number(id_));
@@ -960,7 +944,7 @@ int Tszablon_edycja_form::IkonaPowiazPlikow()
     const QString warunek = TabelaPowiazanychPlikow == QLatin1String("samochod")
             ? QStringLiteral("(tabela=8 or tabela=0)")
             : QStringLiteral("tabela = ") + QString::number(tabela);
-    auto q = ZapytanieHosta(QStringLiteral("select top 1 * from VListaDokPlik where ") + warunek
+    auto q = hostQuery(QStringLiteral("select top 1 * from VListaDokPlik where ") + warunek
                             + QStringLiteral(" and id_ = ") + QString::number(id_));
     const bool sa = OtworzDataSet(q.get(), false) == wobGotowe && !q->IsEmpty();
     return sa ? 4 : 3;

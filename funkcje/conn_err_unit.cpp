@@ -1,7 +1,6 @@
 #include "funkcje/conn_err_unit.h"
 
 #include "funkcje/host_library.h"
-#include "host/exports.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
@@ -173,7 +172,7 @@ bool CzySerwerDostepny(TADOConnection *polaczenie)
 TForm *PobierzOknoBleduPolaczenia()
 {
     funkcje::HostLibrary hubstate(kHubstate);
-    if (auto get = hubstate.get<GetConnErrWindowFn>("GetConnErrWindow"))
+    if (auto get = hubstate.get(contract::hubstate::GetConnErrWindow))
         return get();
     return ownWindow();
 }
@@ -181,7 +180,7 @@ TForm *PobierzOknoBleduPolaczenia()
 void UstawOknoBleduPolaczenia(TForm *okno)
 {
     funkcje::HostLibrary hubstate(kHubstate);
-    if (auto set = hubstate.get<SetConnErrWindowFn>("SetConnErrWindow")) {
+    if (auto set = hubstate.get(contract::hubstate::SetConnErrWindow)) {
         set(okno);
         return;
     }

@@ -4,7 +4,6 @@
 #include "funkcje/host_library.h"
 #include "funkcje/logs.h"
 #include "funkcje/messages.h"
-#include "host/exports.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
@@ -185,7 +184,9 @@ int fieldAsInt(TField *field)
     return field->IsNull() ? 0 : field->AsInteger();
 }
 
-std::unique_ptr<TADOQuery> oneShotQuery(const QString &sql, TADOConnection *polaczenie)
+} // namespace
+
+std::unique_ptr<TADOQuery> hostQuery(const QString &sql, TADOConnection *polaczenie)
 {
     auto zapytanie = std::make_unique<TADOQuery>(nullptr);
     zapytanie->SetParamCheck(false);
@@ -194,12 +195,10 @@ std::unique_ptr<TADOQuery> oneShotQuery(const QString &sql, TADOConnection *pola
     return zapytanie;
 }
 
-} // namespace
-
 TADOConnection *PobierzBaze()
 {
     funkcje::HostLibrary datalib(QStringLiteral("datalib.dll"));
-    auto baza = datalib.get<BazaFn>("_Baza");
+    auto baza = datalib.get(contract::datalib::Baza);
     return baza ? baza() : nullptr;
 }
 
@@ -255,7 +254,7 @@ int WykonajProcedure(TADOStoredProc *procedura, bool czyTimeout)
 int WykonajSQL(const QString &sql, TADOConnection *polaczenie, bool czyTimeout)
 {
     try {
-        auto zapytanie = oneShotQuery(sql, polaczenie);
+        auto zapytanie = hostQuery(sql, polaczenie);
         return WykonajZapytanie(zapytanie.get(), czyTimeout);
     } catch (...) {
         // Fire and forget: whatever went wrong is reported as a failure code.
@@ -266,7 +265,7 @@ int WykonajSQL(const QString &sql, TADOConnection *polaczenie, bool czyTimeout)
 int PobierzLiczbeSQL(const QString &sql, const QString &pole, TADOConnection *polaczenie)
 {
     try {
-        auto zapytanie = oneShotQuery(sql, polaczenie);
+        auto zapytanie = hostQuery(sql, polaczenie);
         int wynik = 0;
         if (OtworzDataSet(zapytanie.get(), false) == 1 && !zapytanie->IsEmpty())
             wynik = fieldAsInt(zapytanie->FieldByName(pole));
@@ -281,7 +280,7 @@ int PobierzLiczbeSQL(const QString &sql, const QString &pole, TADOConnection *po
 QString PobierzTekstSQL(const QString &sql, const QString &pole, TADOConnection *polaczenie)
 {
     try {
-        auto zapytanie = oneShotQuery(sql, polaczenie);
+        auto zapytanie = hostQuery(sql, polaczenie);
         if (OtworzDataSet(zapytanie.get(), false) != 1)
             return QStringLiteral("0");
         TField *field = zapytanie->FieldByName(pole);
@@ -377,7 +376,7 @@ int PobierzProcedure(
     if (!*biblioteka)
         return 1;
     try {
-        auto procedura = funkcje::exportOf<ProceduraFn>(*biblioteka, "_Procedura");
+        auto procedura = funkcje::exportOf(*biblioteka, contract::datalib::Procedura);
         if (!procedura)
             return 0;
         TCustomADODataSet *prepared = procedura(nazwa);

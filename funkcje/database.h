@@ -7,6 +7,7 @@
 #include "platform/win/library.h"
 
 #include <QString>
+#include <memory>
 
 class TADOConnection;
 class TADOQuery;
@@ -28,6 +29,10 @@ enum WynikOperacjiBazy : int {
 
 // The host's open connection; borrowed, null without the host's data library.
 TADOConnection *PobierzBaze();
+
+// A one-off query on `polaczenie` (the host's connection when null), its text taken as it
+// stands (no parameter parsing).
+std::unique_ptr<TADOQuery> hostQuery(const QString &sql, TADOConnection *polaczenie = nullptr);
 
 // One attempt each.
 int OtworzDataSetProba(TDataSet *zbior, bool czyTimeout);

@@ -118,12 +118,16 @@ void RysujObrazZListy(TCustomImageList *lista, int indeks, TBitmap *bitmapa)
     lista->Draw(bitmapa->Canvas(), 0, 0, indeks, true);
 }
 
+TCustomImageList *mainFormImageList(const QString &name)
+{
+    TForm *glowne = Application ? Application->MainForm() : nullptr;
+    return glowne ? qobject_cast<TCustomImageList *>(glowne->FindComponent(name)) : nullptr;
+}
+
 void UstawGlifPrzycisku(TComponent *przycisk, int indeks, TCustomImageList *lista)
 {
-    if (!lista && Application && Application->MainForm()) {
-        lista = qobject_cast<TCustomImageList *>(
-            Application->MainForm()->FindComponent(QStringLiteral("SmallButtonsImageList")));
-    }
+    if (!lista)
+        lista = mainFormImageList(QStringLiteral("SmallButtonsImageList"));
     if (!lista || !przycisk)
         return;
     TBitmap glyph;

@@ -25,5 +25,8 @@ void RysujObrazZListy(TCustomImageList *lista, int indeks, TBitmap *bitmapa);
 // Speed and bitmap buttons only (not their descendants); the list defaults to the main form's
 // "SmallButtonsImageList".
 void UstawGlifPrzycisku(TComponent *przycisk, int indeks, TCustomImageList *lista = nullptr);
+
+// The image list the host's main window holds under `name`; null without it.
+TCustomImageList *mainFormImageList(const QString &name);
 void UstawAktywnoscPrzycisku(TControl *kontrolka, bool aktywny);
 void UstawKoloryNajechania(TControl *kontrolka);

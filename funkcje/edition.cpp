@@ -2,7 +2,6 @@
 
 #include "funkcje/host_library.h"
 #include "funkcje/host_modules.h"
-#include "host/exports.h"
 #include "platform/win/registry.h"
 
 #include <memory>
@@ -59,13 +58,13 @@ int PobierzRodzajAplikacji()
 {
     const QString sciezka = funkcje::programFolder() + kVerinfo;
     if (HMODULE held = PobierzUchwytDLL(sciezka)) {
-        auto getAppVersion = funkcje::exportOf<GetAppVersionFn>(held, "_getAppVersion");
+        auto getAppVersion = funkcje::exportOf(held, contract::verinfo::getAppVersion);
         return getAppVersion ? getAppVersion() : -1;
     }
     funkcje::HostLibrary verinfo(kVerinfo);
     if (!verinfo.loaded())
         return -1;
-    auto getAppVersion = verinfo.get<GetAppVersionFn>("_getAppVersion");
+    auto getAppVersion = verinfo.get(contract::verinfo::getAppVersion);
     return getAppVersion ? getAppVersion() : -1;
 }
 
@@ -188,7 +187,7 @@ bool OtworzPomoc(int kontekst)
     funkcje::HostLibrary hubstate(QStringLiteral("Hubstate.dll"));
     if (!hubstate.loaded())
         return false;
-    if (auto getFunk = hubstate.get<GetFunkOtworzPomocMainFn>("_Get_Funk_OtworzPomocMain")) {
+    if (auto getFunk = hubstate.get(contract::hubstate::Get_Funk_OtworzPomocMain)) {
         if (host::OtworzPomocMainFn otworz = getFunk())
             otworz(kontekst);
     }

@@ -1,6 +1,7 @@
 // A host library reached by its file name in the program folder, for the length of one call.
 #pragma once
 
+#include "contract/exports.h"
 #include "platform/win/library.h"
 
 #include <QString>
@@ -23,10 +24,10 @@ public:
     bool loaded() const { return m_handle != nullptr; }
     HMODULE handle() const { return m_handle; }
 
-    // The export as a function of type Fn, or null when the library or the export is missing.
-    template <class Fn> Fn get(const char *exportName) const
+    // The export, or null when the library or the export is missing.
+    template <class T> T *get(const contract::Export<T> &entry) const
     {
-        return m_handle ? reinterpret_cast<Fn>(GetProcAddress(m_handle, exportName)) : nullptr;
+        return contract::Resolve(m_handle, entry);
     }
 
 private:
@@ -34,9 +35,9 @@ private:
 };
 
 // An export of a library the caller holds a handle of; null when missing.
-template <class Fn> Fn exportOf(HMODULE module, const char *exportName)
+template <class T> T *exportOf(HMODULE module, const contract::Export<T> &entry)
 {
-    return module ? reinterpret_cast<Fn>(GetProcAddress(module, exportName)) : nullptr;
+    return contract::Resolve(module, entry);
 }
 
 } // namespace funkcje

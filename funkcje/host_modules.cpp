@@ -7,7 +7,6 @@
 #include "funkcje/messages.h"
 #include "funkcje/text_utils.h"
 #include "funkcje/translation.h"
-#include "host/exports.h"
 #include "platform/ado/adodb.h"
 
 #include <QFile>
@@ -17,10 +16,6 @@
 namespace {
 
 const QString kHubstate = QStringLiteral("Hubstate.dll");
-
-using SysFirmaFn = void (*)(TSysFirma *firma);
-using OdswiezFirmyFn = void (*)(int kod);
-using OdswiezFirmySlownikFn = void (*)(const char16_t *tekst);
 
 // The host's company library: used only while the host holds it.
 HMODULE orgbase()
@@ -46,8 +41,8 @@ TabLimits tabLimits(int rezerwa)
     int gdi = 10000, user = 10000;
     {
         HostLibrary hubstate(kHubstate);
-        auto gdiLimit = hubstate.get<GetLimitInfoFn>("getGdiLimitInfo");
-        auto userLimit = hubstate.get<GetLimitInfoFn>("getUserObjectsLimitInfo");
+        auto gdiLimit = hubstate.get(contract::hubstate::getGdiLimitInfo);
+        auto userLimit = hubstate.get(contract::hubstate::getUserObjectsLimitInfo);
         if (gdiLimit && userLimit) {
             gdi = gdiLimit();
             user = userLimit();
@@ -86,7 +81,7 @@ TabUsage tabUsage()
 HMODULE PobierzUchwytDLL(const QString &sciezka)
 {
     funkcje::HostLibrary hubstate(kHubstate);
-    auto getFunk = hubstate.get<GetFunkGetDLLFn>("_Get_Funk_GetDLL");
+    auto getFunk = hubstate.get(contract::hubstate::Get_Funk_GetDLL);
     if (!getFunk)
         return nullptr;
     host::GetDLLFn getDll = getFunk();
@@ -97,7 +92,7 @@ void ZnajdzPodrzedneFormularze(TForm *forma, std::vector<TForm *> &okna)
 {
     funkcje::HostLibrary hubstate(kHubstate);
     auto getFunk
-        = hubstate.get<GetFunkZnajdzPodrzedneFn>("_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy");
+        = hubstate.get(contract::hubstate::Get_Funk_ZnajdzPodrzedneFormularzeDlaListy);
     if (!getFunk)
         return;
     if (host::ZnajdzPodrzedneFormularzeDlaListyFn znajdz = getFunk())
@@ -106,25 +101,25 @@ void ZnajdzPodrzedneFormularze(TForm *forma, std::vector<TForm *> &okna)
 
 void DodajSysFirme(TSysFirma *firma)
 {
-    if (auto add = funkcje::exportOf<SysFirmaFn>(orgbase(), "_AddSysFirma"))
+    if (auto add = funkcje::exportOf(orgbase(), contract::orgbase::AddSysFirma))
         add(firma);
 }
 
 void UsunSysFirme(TSysFirma *firma)
 {
-    if (auto erase = funkcje::exportOf<SysFirmaFn>(orgbase(), "_EraseSysFirma"))
+    if (auto erase = funkcje::exportOf(orgbase(), contract::orgbase::EraseSysFirma))
         erase(firma);
 }
 
 void OdswiezListeFirm(int kod)
 {
-    if (auto odswiez = funkcje::exportOf<OdswiezFirmyFn>(orgbase(), "_OdswiezFirmy"))
+    if (auto odswiez = funkcje::exportOf(orgbase(), contract::orgbase::OdswiezFirmy))
         odswiez(kod);
 }
 
 void OdswiezSpisFirm(const QString &tekst)
 {
-    if (auto odswiez = funkcje::exportOf<OdswiezFirmySlownikFn>(orgbase(), "_OdswiezFirmySlownik"))
+    if (auto odswiez = funkcje::exportOf(orgbase(), contract::orgbase::OdswiezFirmySlownik))
         odswiez(reinterpret_cast<const char16_t *>(tekst.utf16()));
 }
 

@@ -5,7 +5,6 @@
 #include "funkcje/host_library.h"
 #include "funkcje/host_modules.h"
 #include "funkcje/messages.h"
-#include "host/exports.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
@@ -34,7 +33,7 @@ UserNames currentUser()
     TADOConnection *baza = nullptr;
     {
         funkcje::HostLibrary datalib(kDatalib);
-        if (auto baza_ = datalib.get<BazaFn>("_Baza"))
+        if (auto baza_ = datalib.get(contract::datalib::Baza))
             baza = baza_();
     }
     if (!baza)
@@ -139,7 +138,7 @@ Variant PobierzZmienna(const QString &nazwa, const QString &modul)
 {
     Variant wynik;
     funkcje::HostLibrary cfgmod(kCfgmod);
-    if (auto getZm = cfgmod.get<GetZmFn>("_GetZm"))
+    if (auto getZm = cfgmod.get(contract::cfgmod::GetZm))
         getZm(&wynik, nazwa, modul);
     return wynik;
 }
@@ -152,7 +151,7 @@ QString PobierzKrotkiFormatDaty()
 int PobierzIdu()
 {
     funkcje::HostLibrary hubstate(kHubstate);
-    auto getIdu = hubstate.get<GetIduFn>("GetIdu");
+    auto getIdu = hubstate.get(contract::hubstate::GetIdu);
     return getIdu ? getIdu() : 0;
 }
 
@@ -172,7 +171,7 @@ int PobierzIdJezyka()
 {
     try {
         funkcje::HostLibrary hubstate(kHubstate);
-        if (auto getLanguageId = hubstate.get<GetLanguageIdFn>("GetLanguageId"))
+        if (auto getLanguageId = hubstate.get(contract::hubstate::GetLanguageId))
             return getLanguageId();
     } catch (...) {
         // The host's answer is optional: without it the language is the default one.
@@ -184,7 +183,7 @@ QString PobierzKluczJezyka()
 {
     QString wynik;
     funkcje::HostLibrary hubstate(kHubstate);
-    if (auto getKeyLanguage = hubstate.get<GetKeyLanguageFn>("GetKeyLanguage"))
+    if (auto getKeyLanguage = hubstate.get(contract::hubstate::GetKeyLanguage))
         getKeyLanguage(&wynik);
     return wynik;
 }
@@ -207,8 +206,8 @@ int PobierzFlageUprawnien(const QString &nazwaDll, TDataSet *uprawnienia)
     funkcje::HostLibrary hubstate(kHubstate);
     if (!hubstate.loaded())
         return -1;
-    auto getDane = hubstate.get<GetDaneFn>("GetDane");
-    auto getIdu = hubstate.get<GetIduFn>("GetIdu");
+    auto getDane = hubstate.get(contract::hubstate::GetDane);
+    auto getIdu = hubstate.get(contract::hubstate::GetIdu);
     const int idU = getIdu ? getIdu() : 0;
     host::TDaneHosta *dane = getDane ? getDane() : nullptr;
     if (!dane || !dane->Uprawnienia)
@@ -273,9 +272,9 @@ Variant CzytajUstawienie(
     {
         funkcje::HostLibrary datalib(kDatalib);
         if (idU < 1) {
-            if (auto pobierz = datalib.get<PobierzUstawFn>("_PobierzUstaw"))
+            if (auto pobierz = datalib.get(contract::datalib::PobierzUstaw))
                 pobierz(&wartosc, nazwa, modul, 0);
-        } else if (auto pobierz = datalib.get<PobierzUstawIdUFn>("_PobierzUstawIdU")) {
+        } else if (auto pobierz = datalib.get(contract::datalib::PobierzUstawIdU)) {
             pobierz(&wartosc, nazwa, modul, idU, 0);
         }
     }
@@ -289,7 +288,7 @@ Variant CzytajUstawienie(
 UstawieniaMain *PobierzWskUstawieniaMain()
 {
     HMODULE hubstate = PobierzUchwytDLL(funkcje::programFolder() + kHubstate);
-    auto getWsk = funkcje::exportOf<GetWskUstawieniaMainFn>(hubstate, "_GetWskUstawieniaMain");
+    auto getWsk = funkcje::exportOf(hubstate, contract::hubstate::GetWskUstawieniaMain);
     return getWsk ? getWsk() : nullptr;
 }
 

@@ -4,7 +4,6 @@
 #include "funkcje/host_library.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/text_utils.h"
-#include "host/exports.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/typinfo.h"
@@ -342,7 +341,7 @@ QString PobierzTekstZasobu(const QString &klucz)
     QString tekst;
     {
         funkcje::HostLibrary datalib(kDatalib);
-        if (auto dajRess = datalib.get<DajRessFn>("_DajRess"))
+        if (auto dajRess = datalib.get(contract::datalib::DajRess))
             dajRess(&tekst, klucz);
     }
     if (tekst.isEmpty())
@@ -431,7 +430,7 @@ void TlumaczFormatke(const QString &nazwaDll, TComponent *forma)
         + QLatin1Char('\''));
     {
         funkcje::HostLibrary datalib(kDatalib);
-        auto baza = datalib.get<BazaFn>("_Baza");
+        auto baza = datalib.get(contract::datalib::Baza);
         if (!baza)
             return;
         procedura->SetConnection(baza());
@@ -479,10 +478,10 @@ int UstawPolaczenieADO(TComponent *forma, TADOConnection **polaczenie)
             return -1;
         try {
             if (!glowne) {
-                if (auto baza = datalib.get<BazaFn>("_Baza"))
+                if (auto baza = datalib.get(contract::datalib::Baza))
                     glowne = baza();
             }
-            if (auto bazaTarno = datalib.get<BazaFn>("_BazaTarno"))
+            if (auto bazaTarno = datalib.get(contract::datalib::BazaTarno))
                 drugie = bazaTarno();
         } catch (...) {
             return int(GetLastError());

@@ -69,7 +69,7 @@ void Tramka_lista_vtree::UruchomWydruk(bool podglad, int modalny, bool wgWyboru)
     HMODULE silnik = PobierzUchwytDLL(funkcje::programFolder() + QStringLiteral("repengine.dll"));
     if (!silnik)
         return;
-    auto uruchom = reinterpret_cast<run_crystal_ext_fn>(GetProcAddress(silnik, "_run_crystal_ext"));
+    auto uruchom = contract::Resolve(silnik, contract::repengine::run_crystal_ext);
     if (!uruchom)
         return;
 

@@ -267,3 +267,12 @@ AKTU_EXPORT int _AktuExecuteDll(
     }
 }
 }
+
+namespace c = contract::upgrade;
+static_assert(contract::Defines(c::AktuGetOldVersionW, &_AktuGetOldVersionW));
+static_assert(contract::Defines(c::AktuGetOldReleaseW, &_AktuGetOldReleaseW));
+static_assert(contract::Defines(c::AktuGetNewVersionW, &_AktuGetNewVersionW));
+static_assert(contract::Defines(c::AktuGetNewReleaseW, &_AktuGetNewReleaseW));
+static_assert(contract::Defines(c::AktuExecuteDll, &_AktuExecuteDll));
+static_assert(contract::Defines(c::ust_aktu_frame, &_ust_aktu_frame));
+static_assert(contract::Defines(c::tlumaczenia_form, &_tlumaczenia_form));

@@ -4,7 +4,7 @@
 // the host libraries' exports answer from it.
 #pragma once
 
-#include "host/exports.h"
+#include "contract/exports.h"
 #include "platform/rtl/variant.h"
 
 #include <QString>

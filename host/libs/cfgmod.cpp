@@ -17,3 +17,6 @@ void _SetZm(const Variant &wartosc, const QString &nazwa, const QString &modul)
 }
 
 } // extern "C"
+
+static_assert(contract::Defines(contract::cfgmod::GetZm, &_GetZm));
+static_assert(contract::Defines(contract::cfgmod::SetZm, &_SetZm));

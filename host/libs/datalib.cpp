@@ -43,3 +43,10 @@ TCustomADODataSet *_Procedura(const QString &nazwa)
 }
 
 } // extern "C"
+
+static_assert(contract::Defines(contract::datalib::Baza, &_Baza));
+static_assert(contract::Defines(contract::datalib::BazaTarno, &_BazaTarno));
+static_assert(contract::Defines(contract::datalib::DajRess, &_DajRess));
+static_assert(contract::Defines(contract::datalib::PobierzUstaw, &_PobierzUstaw));
+static_assert(contract::Defines(contract::datalib::PobierzUstawIdU, &_PobierzUstawIdU));
+static_assert(contract::Defines(contract::datalib::Procedura, &_Procedura));

@@ -88,3 +88,18 @@ int getUserObjectsLimitInfo()
 }
 
 } // extern "C"
+
+namespace c = contract::hubstate;
+static_assert(contract::Defines(c::GetIdu, &GetIdu));
+static_assert(contract::Defines(c::GetDane, &GetDane));
+static_assert(contract::Defines(c::GetLanguageId, &GetLanguageId));
+static_assert(contract::Defines(c::GetKeyLanguage, &GetKeyLanguage));
+static_assert(contract::Defines(c::GetConnErrWindow, &GetConnErrWindow));
+static_assert(contract::Defines(c::SetConnErrWindow, &SetConnErrWindow));
+static_assert(contract::Defines(c::GetWskUstawieniaMain, &_GetWskUstawieniaMain));
+static_assert(contract::Defines(c::Get_Funk_GetDLL, &_Get_Funk_GetDLL));
+static_assert(contract::Defines(c::Get_Funk_ZnajdzPodrzedneFormularzeDlaListy,
+    &_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy));
+static_assert(contract::Defines(c::Get_Funk_OtworzPomocMain, &_Get_Funk_OtworzPomocMain));
+static_assert(contract::Defines(c::getGdiLimitInfo, &getGdiLimitInfo));
+static_assert(contract::Defines(c::getUserObjectsLimitInfo, &getUserObjectsLimitInfo));

@@ -5,3 +5,5 @@ extern "C" int _getAppVersion()
 {
     return host::Session::Instance().Edition();
 }
+
+static_assert(contract::Defines(contract::verinfo::getAppVersion, &_getAppVersion));

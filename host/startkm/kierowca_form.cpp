@@ -1,5 +1,6 @@
 #include "host/startkm/kierowca_form.h"
 
+#include "contract/exports.h"
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
@@ -12,9 +13,6 @@ namespace host {
 namespace {
 
 const QString BibliotekaDefinicji = QStringLiteral("impdefs.dll");
-
-using PokazListeFn = TForm *(*)(TWinControl *, IClassViewer *, int, bool, int);
-using ZapiszFn = void (*)(TObject *);
 
 int FlagaUprawnien(const QString &biblioteka)
 {
@@ -140,9 +138,7 @@ void TKierowcaForm::PokazKierowce(int idK)
     }
     ZwolnijListe();
     idK_ = idK;
-    const auto pokaz = modul_ ? reinterpret_cast<PokazListeFn>(
-                                    GetProcAddress(modul_, "_ShowSysListaImpdefsWartosc"))
-                              : nullptr;
+    const auto pokaz = contract::Resolve(modul_, contract::impdefs::ShowSysListaImpdefsWartosc);
     const int fl = FlagaUprawnien(BibliotekaDefinicji);
     if (!pokaz || fl < 0) {
         BrakL->SetCaption(!pokaz ? QStringLiteral("Brak modułu definicji importu.")
@@ -151,7 +147,8 @@ void TKierowcaForm::PokazKierowce(int idK)
         UstawTytul();
         return;
     }
-    lista_ = pokaz(DefinicjeP, this, idK, false, fl);
+    // The module's list is a form by single inheritance, so its address is the form's.
+    lista_ = reinterpret_cast<TForm *>(pokaz(DefinicjeP, this, idK, false, fl));
     BrakL->SetVisible(!lista_);
     if (!lista_)
         BrakL->SetCaption(QStringLiteral("Nie znaleziono kierowcy."));
@@ -170,8 +167,7 @@ bool TKierowcaForm::Zapisz()
 {
     if (!lista_ || !modul_)
         return true;
-    const auto zapisz
-        = reinterpret_cast<ZapiszFn>(GetProcAddress(modul_, "_ZapiszZmianyNaFormie"));
+    const auto zapisz = contract::Resolve(modul_, contract::impdefs::ZapiszZmianyNaFormie);
     if (!zapisz)
         return false;
     try {

@@ -3,6 +3,7 @@
 #include "host/startkm/kierowca_form.h"
 
 #include "host/core/libraries.h"
+#include "contract/exports.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
@@ -16,7 +17,6 @@
 #include "platform/win/library.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
-#include "upgrade/ust_aktu_frame.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -26,11 +26,6 @@
 namespace host {
 
 namespace {
-
-using ExecuteFn = void (*)(TComponent *owner, int fl);
-using SetDllInstanceFn = void (*)(intptr_t hInstance);
-using UpgradeFn = int (*)(int unused, TADOConnection *connection, void (*progress)(int),
-    bool allLanguages, int unused2);
 
 const QString UpgradeLibrary
     = QStringLiteral("aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll");
@@ -422,9 +417,7 @@ bool THostMainForm::StartReportLibraries()
     if (m_repqueue || !QFileInfo::exists(win::HostLibraryPath(QStringLiteral("repqueue.dll"))))
         return true;
     m_repqueue = LoadHostLibrary(QStringLiteral("repqueue.dll"));
-    const auto execute = m_repqueue
-        ? reinterpret_cast<void (*)()>(GetProcAddress(m_repqueue, "_Execute"))
-        : nullptr;
+    const auto execute = contract::Resolve(m_repqueue, contract::repqueue::Execute);
     try {
         if (!execute)
             throw vcl::Exception(QStringLiteral("Nie można załadować kolejki raportów."));
@@ -438,9 +431,7 @@ bool THostMainForm::StartReportLibraries()
 
 TFrame *THostMainForm::ReportQueue() const
 {
-    const auto variable = m_repqueue
-        ? reinterpret_cast<TFrame **>(GetProcAddress(m_repqueue, "_ramka_repqueue"))
-        : nullptr;
+    const auto variable = contract::Resolve(m_repqueue, contract::repqueue::ramka_repqueue);
     return variable ? *variable : nullptr;
 }
 
@@ -490,11 +481,8 @@ int THostMainForm::RunUpgrade()
     if (upgradeBar)
         return -1; // one run at a time
     HINSTANCE__ *library = LoadLibrary(UpgradeLibrary);
-    const auto run
-        = library ? reinterpret_cast<UpgradeFn>(GetProcAddress(library, "_AktuExecuteDll")) : nullptr;
-    const auto state = library
-        ? reinterpret_cast<Tust_aktu_frame **>(GetProcAddress(library, "_ust_aktu_frame"))
-        : nullptr;
+    const auto run = contract::Resolve(library, contract::upgrade::AktuExecuteDll);
+    const auto state = contract::Resolve(library, contract::upgrade::ust_aktu_frame);
     if (!run || !state) {
         if (library)
             FreeLibrary(library);
@@ -603,9 +591,8 @@ bool THostMainForm::OpenModule(const QString &library)
         }
         m_modules[library] = module;
     }
-    const auto execute = reinterpret_cast<ExecuteFn>(GetProcAddress(module, "_Execute"));
-    const auto setInstance
-        = reinterpret_cast<SetDllInstanceFn>(GetProcAddress(module, "_SetDllInstance"));
+    const auto execute = contract::Resolve(module, contract::module::Execute);
+    const auto setInstance = contract::Resolve(module, contract::module::SetDllInstance);
     if (!execute) {
         Application->MessageBox(QStringLiteral("Moduł %1 nie ma funkcji _Execute.").arg(library),
             Application->Title(), MB_ICONERROR);

@@ -119,3 +119,13 @@ void _ZapiszZmianyNaFormie(TObject *form)
 }
 
 } // extern "C"
+
+static_assert(contract::Defines(contract::module::Execute, &_Execute));
+static_assert(contract::Defines(contract::module::SetDllInstance, &_SetDllInstance));
+static_assert(contract::Defines(contract::module::GetModuleName, &_GetModuleName));
+static_assert(contract::Defines(contract::module::GetDllCode, &_GetDllCode));
+static_assert(contract::Defines(contract::module::GetNazwaUpr, &_GetNazwaUpr));
+static_assert(contract::Defines(contract::impdefs::ShowListFormModal, &_ShowListFormModal));
+static_assert(contract::Defines(
+    contract::impdefs::ShowSysListaImpdefsWartosc, &_ShowSysListaImpdefsWartosc));
+static_assert(contract::Defines(contract::impdefs::ZapiszZmianyNaFormie, &_ZapiszZmianyNaFormie));

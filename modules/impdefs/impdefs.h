@@ -2,6 +2,8 @@
 // stand-alone, modally, or embedded in a host window (the driver's) that later saves it.
 #pragma once
 
+#include "contract/exports.h"
+
 #include <QString>
 #include <cstdint>
 

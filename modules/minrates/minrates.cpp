@@ -128,3 +128,12 @@ void _GetNazwaUpr(QString *wynik)
 }
 
 } // extern "C"
+
+static_assert(contract::Defines(contract::module::Execute, &_Execute));
+static_assert(contract::Defines(contract::module::SetDllInstance, &_SetDllInstance));
+static_assert(contract::Defines(contract::module::GetModuleName, &_GetModuleName));
+static_assert(contract::Defines(contract::module::GetDllCode, &_GetDllCode));
+static_assert(contract::Defines(contract::module::GetNazwaUpr, &_GetNazwaUpr));
+static_assert(contract::Defines(contract::minrates::ShowListFormModal, &_ShowListFormModal));
+static_assert(
+    contract::Defines(contract::minrates::ShowStawkaMinimalnaEdycja, &_ShowStawkaMinimalnaEdycja));

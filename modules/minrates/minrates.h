@@ -2,6 +2,7 @@
 // and the module's window pointers.
 #pragma once
 
+#include "contract/exports.h"
 #include "platform/rtl/datetime.h"
 
 #include <QString>

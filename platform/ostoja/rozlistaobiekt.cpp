@@ -242,27 +242,15 @@ void TRozListaObiekt::Clone(const TRozListaObiekt *zrodlo, bool tylkoZmienione)
 
 void TRozListaObiekt::DodajView(IClassViewer *viewer)
 {
-    if (viewer && std::find(m_viewers.begin(), m_viewers.end(), viewer) == m_viewers.end())
-        m_viewers.push_back(viewer);
+    m_viewers.add(viewer);
 }
 
 void TRozListaObiekt::UsunView(IClassViewer *viewer)
 {
-    if (!viewer)
-        m_viewers.clear();
-    else
-        m_viewers.erase(std::remove(m_viewers.begin(), m_viewers.end(), viewer), m_viewers.end());
+    m_viewers.remove(viewer);
 }
 
 int TRozListaObiekt::OdswiezView(IClassViewer *pomin)
 {
-    const std::vector<IClassViewer *> viewers = m_viewers;
-    int ile = 0;
-    for (IClassViewer *v : viewers) {
-        if (v == pomin || std::find(m_viewers.begin(), m_viewers.end(), v) == m_viewers.end())
-            continue;
-        v->Zmiana();
-        ++ile;
-    }
-    return ile;
+    return m_viewers.notify(pomin);
 }

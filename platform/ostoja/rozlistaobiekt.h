@@ -109,6 +109,6 @@ private:
 
     TRozKontekst *m_kontekst;
     std::vector<TRozObiekt *> m_elementy;
-    std::vector<IClassViewer *> m_viewers;
+    ViewerRegistry m_viewers;
     std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };

@@ -133,7 +133,7 @@ public:
     void UsunView(IClassViewer *viewer);
     // Tells every viewer but `pomin` that the object changed; the number told.
     int OdswiezView(IClassViewer *pomin = nullptr);
-    int IleView() const { return int(m_viewers.size()); }
+    int IleView() const { return m_viewers.count(); }
 
     // ---- description ----
     // One line naming the object for messages.
@@ -204,5 +204,5 @@ private:
     bool m_bezWalidacji = false;
     int m_kodZapisu = 0;
     QString m_bladZapisu;
-    std::vector<IClassViewer *> m_viewers;
+    ViewerRegistry m_viewers;
 };

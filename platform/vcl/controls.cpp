@@ -1,4 +1,5 @@
 #include "platform/vcl/controls.h"
+#include "platform/vcl/input.h"
 
 #include "platform/rtl/exceptions.h"
 #include "platform/win/messages.h"
@@ -11,9 +12,10 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace {
+using vcl::buttonOf;
+using vcl::shiftOf;
 
-TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton)
+TShiftState vcl::shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
 {
     TShiftState s;
     if (mods & Qt::ShiftModifier)
@@ -31,7 +33,7 @@ TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::N
     return s;
 }
 
-TMouseButton buttonOf(Qt::MouseButton b)
+TMouseButton vcl::buttonOf(Qt::MouseButton b)
 {
     switch (b) {
     case Qt::RightButton: return mbRight;
@@ -39,8 +41,6 @@ TMouseButton buttonOf(Qt::MouseButton b)
     default: return mbLeft;
     }
 }
-
-} // namespace
 
 Qt::CursorShape CursorShape(TCursor cursor)
 {

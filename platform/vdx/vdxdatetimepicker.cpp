@@ -1,5 +1,7 @@
 #include "platform/vdx/vdxdatetimepicker.h"
 
+#include "platform/vcl/input.h"
+
 #include "platform/rtl/sysutils.h"
 #include "platform/vdx/virtualtrees.h"
 
@@ -22,17 +24,7 @@ namespace {
 
 constexpr uint16_t VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_DOWN = 0x28, VK_F4 = 0x73;
 
-TShiftState shiftOf(Qt::KeyboardModifiers mods)
-{
-    TShiftState s;
-    if (mods & Qt::ShiftModifier)
-        s << ssShift;
-    if (mods & Qt::AltModifier)
-        s << ssAlt;
-    if (mods & Qt::ControlModifier)
-        s << ssCtrl;
-    return s;
-}
+using vcl::shiftOf;
 
 QDate toQDate(TDateTime v)
 {

@@ -1,5 +1,7 @@
 #include "platform/vdx/virtualtrees.h"
 
+#include "platform/vcl/input.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,6 +16,9 @@
 
 namespace {
 
+using vcl::buttonOf;
+using vcl::shiftOf;
+
 constexpr uint16_t VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
                    VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
                    VK_DOWN = 0x28;
@@ -23,33 +28,6 @@ constexpr uint16_t VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE =
 constexpr int ResizeZone = 3;
 constexpr int DragThreshold = 5;
 constexpr int CheckBoxSize = 13;
-
-TShiftState shiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton)
-{
-    TShiftState s;
-    if (mods & Qt::ShiftModifier)
-        s << ssShift;
-    if (mods & Qt::AltModifier)
-        s << ssAlt;
-    if (mods & Qt::ControlModifier)
-        s << ssCtrl;
-    if (buttons & Qt::LeftButton)
-        s << ssLeft;
-    if (buttons & Qt::RightButton)
-        s << ssRight;
-    if (buttons & Qt::MiddleButton)
-        s << ssMiddle;
-    return s;
-}
-
-TMouseButton buttonOf(Qt::MouseButton b)
-{
-    switch (b) {
-    case Qt::RightButton: return mbRight;
-    case Qt::MiddleButton: return mbMiddle;
-    default: return mbLeft;
-    }
-}
 
 int alignFlags(TAlignment a)
 {

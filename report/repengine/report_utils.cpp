@@ -4,7 +4,6 @@
 #include "funkcje/edition.h"
 #include "funkcje/file_version.h"
 #include "funkcje/host_library.h"
-#include "host/exports.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -34,10 +33,6 @@ extern char **environ;
 namespace {
 
 constexpr int kStillActive = 259;
-
-using PobierzWalutyOdDoFn = void (*)(TDateTime od, TDateTime do_, HMODULE biblioteka, bool flaga1,
-                                     bool flaga2);
-using PobierzWalutyOdDoModalFn = void (*)(TDateTime od, TDateTime do_, HMODULE biblioteka);
 
 // Environment names are case-blind on the original's platform: "temp" finds TEMP.
 QString environmentValue(const QString &name)
@@ -93,7 +88,7 @@ int PokazKomunikat(const QString &tekst, int typ)
 void ZapiszZmienna(const Variant &wartosc, const QString &nazwa, const QString &modul)
 {
     funkcje::HostLibrary cfgmod(QStringLiteral("Cfgmod.dll"));
-    if (auto setZm = cfgmod.get<SetZmFn>("_SetZm"))
+    if (auto setZm = cfgmod.get(contract::cfgmod::SetZm))
         setZm(wartosc, nazwa, modul);
 }
 
@@ -106,10 +101,9 @@ void PobierzKursyWalut(TDateTime od, TDateTime do_, bool flaga1, bool flaga2, bo
     if (!biblioteka)
         return;
     if (bezModalnego) {
-        if (auto pobierz = funkcje::exportOf<PobierzWalutyOdDoFn>(biblioteka, "_PobierzWalutyOdDo"))
+        if (auto pobierz = funkcje::exportOf(biblioteka, contract::fxrates::PobierzWalutyOdDo))
             pobierz(od, do_, biblioteka, flaga1, flaga2);
-    } else if (auto pobierz = funkcje::exportOf<PobierzWalutyOdDoModalFn>(
-                   biblioteka, "_PobierzWalutyOdDoModal")) {
+    } else if (auto pobierz = funkcje::exportOf(biblioteka, contract::fxrates::PobierzWalutyOdDoModal)) {
         pobierz(od, do_, biblioteka);
     }
 }

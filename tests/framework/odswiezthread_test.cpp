@@ -1,5 +1,5 @@
 #include "framework/odswiezthread.h"
-#include "platform/ostoja/iclassviewer.h"
+#include "platform/ostoja/classviewer.h"
 #include "platform/rtl/hooks.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // embedded window, saved, saved-and-next, committed only, undone with F5, and the guard in front
 // of the extra tool bar's buttons and of the lists placed in the window.
 #include "framework/ilistview.h"
+#include "tests/support/wait_until.h"
 #include "framework/szablon_edycja_core_VCL_unit.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
@@ -16,7 +17,6 @@
 #include "tests/support/host_fixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -163,10 +163,7 @@ protected:
     // Serves the window's pending refresh, as the message loop would.
     static void Odswiezone(OknoObiektu *okno, int przed)
     {
-        QElapsedTimer zegar;
-        zegar.start();
-        while (okno->odswiezenia == przed && zegar.elapsed() < 10000)
-            TThread::CheckSynchronize();
+        km::test::WaitUntil([&] { return okno->odswiezenia != przed; });
     }
     TTestItem *Element(int id) const
     {

@@ -1,5 +1,6 @@
 // A small module library for the list-window tests: one list window over the orders of the
 // test's table, opened by the host through the plug-in exports or shown modally.
+#include "contract/exports.h"
 #include "framework/lista_core_vcl_form.h"
 #include "ramka/ramka_lista_vt.h"
 
@@ -113,3 +114,8 @@ __attribute__((visibility("default"))) void _ShowListFormModal(int fl)
 }
 
 } // extern "C"
+
+static_assert(contract::Defines(contract::module::Execute, &_Execute));
+static_assert(contract::Defines(contract::module::SetDllInstance, &_SetDllInstance));
+static_assert(contract::Defines(contract::module::GetModuleName, &_GetModuleName));
+static_assert(contract::Defines(contract::module::GetDllCode, &_GetDllCode));

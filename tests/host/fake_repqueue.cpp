@@ -1,5 +1,6 @@
 // A stand-in report queue library for the host's tests: its _Execute puts a frame on the host's
 // main form, as the real queue does, after finding the host components the queue relies on.
+#include "contract/exports.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/forms.h"
 
@@ -25,3 +26,6 @@ void _Execute()
 }
 
 } // extern "C"
+
+static_assert(contract::Defines(contract::repqueue::Execute, &_Execute));
+static_assert(contract::Defines(contract::repqueue::ramka_repqueue, &_ramka_repqueue));

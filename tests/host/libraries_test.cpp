@@ -1,7 +1,7 @@
 // The host's libraries, loaded by their DLL names from the test's host folder and called as the
 // system calls them, with the host session started as the host program starts it.
 #include "host/core/session.h"
-#include "host/exports.h"
+#include "contract/exports.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/win/library.h"
@@ -25,9 +25,9 @@ public:
     }
     HMODULE module() const { return m_module; }
 
-    template <class Fn> Fn Export(const char *name) const
+    template <class T> T *Export(const contract::Export<T> &entry) const
     {
-        return reinterpret_cast<Fn>(GetProcAddress(m_module, name));
+        return contract::Resolve(m_module, entry);
     }
 
 private:
@@ -64,13 +64,51 @@ TEST_F(LibrariesTest, EveryExportIsFoundByItsNameAndAMissingOneIsNot)
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
+TEST_F(LibrariesTest, StoredSettingsTakeTheActiveCompanysRowAndNeverAnothers)
+{
+    // The session's active company is 1; company 2's rows must never answer.
+    Baza()->Execute("insert into ustawienia (co, wartosc, kod, id_u, id_f) values "
+                    "('tylko_inna', 'inna', 'ALL', null, 2),"
+                    "('inna_i_aktywna', 'inna', 'ALL', null, 2),"
+                    "('inna_i_aktywna', 'aktywna', 'ALL', null, 1),"
+                    "('inna_i_wszystkie', 'inna', 'ALL', null, 2),"
+                    "('inna_i_wszystkie', 'wszystkie', 'ALL', null, null),"
+                    "('aktywna_i_wszystkie', 'wszystkie', 'ALL', null, null),"
+                    "('aktywna_i_wszystkie', 'aktywna', 'ALL', null, 1),"
+                    "('uzytkownika_innej', 'inna', 'ALL', 1, 2),"
+                    "('uzytkownika_innej', 'wszyscy', 'ALL', null, null)");
+    HostLibrary datalib("datalib.dll");
+    const struct
+    {
+        const char *name;
+        int idU;
+        QString value; // "<null>" for Null
+    } cases[] = {
+        { "tylko_inna", 0, "<null>" },
+        { "tylko_inna", 1, "<null>" },
+        { "inna_i_aktywna", 0, "aktywna" },
+        { "inna_i_wszystkie", 0, "wszystkie" },
+        { "aktywna_i_wszystkie", 0, "aktywna" },
+        { "uzytkownika_innej", 1, "wszyscy" },
+    };
+    for (const auto &c : cases) {
+        Variant value;
+        if (c.idU > 0)
+            datalib.Export(contract::datalib::PobierzUstawIdU)(&value, c.name, "ALL", c.idU, 0);
+        else
+            datalib.Export(contract::datalib::PobierzUstaw)(&value, c.name, "ALL", 0);
+        EXPECT_EQ(value.IsNull() ? QString("<null>") : value.toString(), c.value)
+            << c.name << " " << c.idU;
+    }
+}
+
 TEST_F(LibrariesTest, DataLibraryGivesTheConnectionTextsSettingsAndProcedures)
 {
     HostLibrary datalib("datalib.dll");
-    TADOConnection *baza = datalib.Export<BazaFn>("_Baza")();
+    TADOConnection *baza = datalib.Export(contract::datalib::Baza)();
     ASSERT_NE(baza, nullptr);
     EXPECT_TRUE(baza->Connected());
-    EXPECT_NE(datalib.Export<BazaFn>("_BazaTarno")(), baza);
+    EXPECT_NE(datalib.Export(contract::datalib::BazaTarno)(), baza);
 
     TADOQuery user;
     user.SetConnection(baza);
@@ -80,9 +118,9 @@ TEST_F(LibrariesTest, DataLibraryGivesTheConnectionTextsSettingsAndProcedures)
     EXPECT_EQ(user.FieldByName("uzytkownik")->AsString(), "admin");
 
     QString text;
-    datalib.Export<DajRessFn>("_DajRess")(&text, "Resstrings_IDS_Nie_zapisano");
+    datalib.Export(contract::datalib::DajRess)(&text, "Resstrings_IDS_Nie_zapisano");
     EXPECT_EQ(text, "Zapis nieudany");
-    datalib.Export<DajRessFn>("_DajRess")(&text, "Resstrings_IDS_Nieznany_klucz");
+    datalib.Export(contract::datalib::DajRess)(&text, "Resstrings_IDS_Nieznany_klucz");
     EXPECT_EQ(text, "");
 
     struct Case
@@ -100,35 +138,35 @@ TEST_F(LibrariesTest, DataLibraryGivesTheConnectionTextsSettingsAndProcedures)
     for (const Case &c : cases) {
         Variant value;
         if (c.idU > 0)
-            datalib.Export<PobierzUstawIdUFn>("_PobierzUstawIdU")(&value, c.name, "ALL", c.idU, 0);
+            datalib.Export(contract::datalib::PobierzUstawIdU)(&value, c.name, "ALL", c.idU, 0);
         else
-            datalib.Export<PobierzUstawFn>("_PobierzUstaw")(&value, c.name, "ALL", 0);
+            datalib.Export(contract::datalib::PobierzUstaw)(&value, c.name, "ALL", 0);
         EXPECT_EQ(value.IsNull() ? QString("<null>") : value.toString(), c.value)
             << c.name << " " << c.idU;
     }
 
-    TCustomADODataSet *zap = datalib.Export<ProceduraFn>("_Procedura")("zap_ust");
+    TCustomADODataSet *zap = datalib.Export(contract::datalib::Procedura)("zap_ust");
     ASSERT_NE(zap, nullptr);
     EXPECT_EQ(zap->Connection(), baza);
     EXPECT_EQ(zap->CommandText(), "zap_ust;1");
     EXPECT_EQ(zap->Parameters()->Items(0)->Name(), "@RETURN_VALUE");
     EXPECT_NE(zap->Parameters()->FindParam("@szer"), nullptr);
-    EXPECT_EQ(datalib.Export<ProceduraFn>("_Procedura")("pob_ust2;1"),
-        datalib.Export<ProceduraFn>("_Procedura")("pob_ust2"));
-    EXPECT_EQ(datalib.Export<ProceduraFn>("_Procedura")("PNieMa"), nullptr);
+    EXPECT_EQ(datalib.Export(contract::datalib::Procedura)("pob_ust2;1"),
+        datalib.Export(contract::datalib::Procedura)("pob_ust2"));
+    EXPECT_EQ(datalib.Export(contract::datalib::Procedura)("PNieMa"), nullptr);
 }
 
 TEST_F(LibrariesTest, SharedDataLibraryGivesTheUserRightsAndHostFunctions)
 {
     HostLibrary hub("Hubstate.dll");
-    EXPECT_EQ(hub.Export<GetIduFn>("GetIdu")(), 1);
-    EXPECT_EQ(hub.Export<GetLanguageIdFn>("GetLanguageId")(), 1);
+    EXPECT_EQ(hub.Export(contract::hubstate::GetIdu)(), 1);
+    EXPECT_EQ(hub.Export(contract::hubstate::GetLanguageId)(), 1);
     QString key;
-    hub.Export<GetKeyLanguageFn>("GetKeyLanguage")(&key);
+    hub.Export(contract::hubstate::GetKeyLanguage)(&key);
     EXPECT_EQ(key, "pl");
 
     // The rights query: four lines, the fourth a filter slot.
-    host::TDaneHosta *dane = hub.Export<GetDaneFn>("GetDane")();
+    host::TDaneHosta *dane = hub.Export(contract::hubstate::GetDane)();
     ASSERT_NE(dane, nullptr);
     TADOQuery *rights = dane->Uprawnienia;
     ASSERT_EQ(rights->SQL()->Count(), 4);
@@ -147,39 +185,39 @@ TEST_F(LibrariesTest, SharedDataLibraryGivesTheUserRightsAndHostFunctions)
     rights->SQL()->SetStrings(3, "");
 
     auto *window = reinterpret_cast<TForm *>(0x1234);
-    EXPECT_EQ(hub.Export<GetConnErrWindowFn>("GetConnErrWindow")(), nullptr);
-    hub.Export<SetConnErrWindowFn>("SetConnErrWindow")(window);
-    EXPECT_EQ(hub.Export<GetConnErrWindowFn>("GetConnErrWindow")(), window);
+    EXPECT_EQ(hub.Export(contract::hubstate::GetConnErrWindow)(), nullptr);
+    hub.Export(contract::hubstate::SetConnErrWindow)(window);
+    EXPECT_EQ(hub.Export(contract::hubstate::GetConnErrWindow)(), window);
 
-    host::UstawieniaMain *map = hub.Export<GetWskUstawieniaMainFn>("_GetWskUstawieniaMain")();
+    host::UstawieniaMain *map = hub.Export(contract::hubstate::GetWskUstawieniaMain)();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ((*map)["LangID"].toInt(), 1045);
 
     // The loader hands out the libraries the host holds, by any spelling of their path.
-    host::GetDLLFn getDll = hub.Export<GetFunkGetDLLFn>("_Get_Funk_GetDLL")();
+    host::GetDLLFn getDll = hub.Export(contract::hubstate::Get_Funk_GetDLL)();
     EXPECT_EQ(getDll(rtl::ProgramPath() + "\\VERINFO.DLL"), GetModuleHandle("verinfo.dll"));
     EXPECT_NE(getDll(rtl::ProgramPath() + "/verinfo.dll"), nullptr);
     EXPECT_EQ(getDll(rtl::ProgramPath() + "\\repengine.dll"), nullptr);
 
     std::vector<TForm *> found;
-    hub.Export<GetFunkZnajdzPodrzedneFn>("_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy")()(
+    hub.Export(contract::hubstate::Get_Funk_ZnajdzPodrzedneFormularzeDlaListy)()(
         window, &found);
     EXPECT_TRUE(found.empty());
     host::Session::Instance().SetChildFormsFinder(
         [](TForm *list, std::vector<TForm *> *windows) { windows->push_back(list); });
-    hub.Export<GetFunkZnajdzPodrzedneFn>("_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy")()(
+    hub.Export(contract::hubstate::Get_Funk_ZnajdzPodrzedneFormularzeDlaListy)()(
         window, &found);
     EXPECT_EQ(found, std::vector<TForm *> { window });
     host::Session::Instance().SetChildFormsFinder({});
 
-    EXPECT_EQ(hub.Export<GetLimitInfoFn>("getGdiLimitInfo")(), 10000);
-    EXPECT_EQ(hub.Export<GetLimitInfoFn>("getUserObjectsLimitInfo")(), 10000);
+    EXPECT_EQ(hub.Export(contract::hubstate::getGdiLimitInfo)(), 10000);
+    EXPECT_EQ(hub.Export(contract::hubstate::getUserObjectsLimitInfo)(), 10000);
 }
 
 TEST_F(LibrariesTest, ConfigurationVariablesAreTypedAndChangeForTheSession)
 {
     HostLibrary cfg("Cfgmod.dll");
-    const auto getZm = cfg.Export<GetZmFn>("_GetZm");
+    const auto getZm = cfg.Export(contract::cfgmod::GetZm);
     Variant value;
     getZm(&value, "lista_czcionka_nazwa", "ALL");
     EXPECT_EQ(value.VarType(), varUString);
@@ -195,8 +233,8 @@ TEST_F(LibrariesTest, ConfigurationVariablesAreTypedAndChangeForTheSession)
     getZm(&value, "nie_ma", "ALL");
     EXPECT_TRUE(value.IsEmpty());
 
-    cfg.Export<SetZmFn>("_SetZm")(Variant(false), "czy_logo_firmy", "ALL");
-    cfg.Export<SetZmFn>("_SetZm")(Variant(7), "nowa", "ROZ");
+    cfg.Export(contract::cfgmod::SetZm)(Variant(false), "czy_logo_firmy", "ALL");
+    cfg.Export(contract::cfgmod::SetZm)(Variant(7), "nowa", "ROZ");
     getZm(&value, "nowa", "ROZ");
     EXPECT_EQ(value.toInt(), 7);
     getZm(&value, "sciezka_dokumenty", "ALL");
@@ -206,9 +244,9 @@ TEST_F(LibrariesTest, ConfigurationVariablesAreTypedAndChangeForTheSession)
 TEST_F(LibrariesTest, VersionLibraryReportsTheEdition)
 {
     HostLibrary ver("verinfo.dll");
-    EXPECT_EQ(ver.Export<GetAppVersionFn>("_getAppVersion")(), 0);
+    EXPECT_EQ(ver.Export(contract::verinfo::getAppVersion)(), 0);
     host::Session::Instance().SetEdition(3);
-    EXPECT_EQ(ver.Export<GetAppVersionFn>("_getAppVersion")(), 3);
+    EXPECT_EQ(ver.Export(contract::verinfo::getAppVersion)(), 3);
     host::Session::Instance().SetEdition(0);
 }
 
@@ -223,14 +261,14 @@ TEST_F(LimitedUserTest, SessionFollowsTheUsersLanguageAndRights)
 {
     HostLibrary hub("Hubstate.dll");
     HostLibrary datalib("datalib.dll");
-    EXPECT_EQ(hub.Export<GetIduFn>("GetIdu")(), 2);
+    EXPECT_EQ(hub.Export(contract::hubstate::GetIdu)(), 2);
     QString text;
-    hub.Export<GetKeyLanguageFn>("GetKeyLanguage")(&text);
+    hub.Export(contract::hubstate::GetKeyLanguage)(&text);
     EXPECT_EQ(text, "en");
-    datalib.Export<DajRessFn>("_DajRess")(&text, "Resstrings_IDS_Nie_zapisano");
+    datalib.Export(contract::datalib::DajRess)(&text, "Resstrings_IDS_Nie_zapisano");
     EXPECT_EQ(text, "Save failed");
 
-    TADOQuery *rights = hub.Export<GetDaneFn>("GetDane")()->Uprawnienia;
+    TADOQuery *rights = hub.Export(contract::hubstate::GetDane)()->Uprawnienia;
     rights->Close();
     rights->Parameters()->ParamByName("id_u")->SetValue(2);
     rights->SQL()->SetStrings(3, "and nazwa_dll='impdefs.dll'");

@@ -116,8 +116,7 @@ protected:
         ListFixture::SetUp();
         engineLibrary = LoadLibrary(QStringLiteral(KM_STAND_IN_ENGINE));
         ASSERT_NE(engineLibrary, nullptr);
-        engine = reinterpret_cast<run_crystal_ext_fn>(
-                GetProcAddress(engineLibrary, "_run_crystal_ext"));
+        engine = contract::Resolve(engineLibrary, contract::repengine::run_crystal_ext);
         lastCall = reinterpret_cast<StandInLastCallFn>(
                 GetProcAddress(engineLibrary, "stand_in_last_call"));
         setResult = reinterpret_cast<StandInSetResultFn>(

@@ -48,3 +48,5 @@ __attribute__((visibility("default"))) void stand_in_set_result(const QString &r
     nextResult = result;
 }
 }
+
+static_assert(contract::Defines(contract::repengine::run_crystal_ext, &_run_crystal_ext));

@@ -17,8 +17,6 @@
 
 namespace {
 
-using WykonajFn = int (*)(int, TADOConnection *, void (*)(int), bool, int);
-using TekstFn = QString (*)();
 
 std::vector<int> postepy;
 std::function<void(int)> naPostep;
@@ -44,10 +42,9 @@ protected:
         biblioteka
             = LoadLibrary(QStringLiteral("aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll"));
         ASSERT_NE(biblioteka, nullptr);
-        wykonajFn = reinterpret_cast<WykonajFn>(GetProcAddress(biblioteka, "_AktuExecuteDll"));
-        przebieg
-            = reinterpret_cast<Tust_aktu_frame **>(GetProcAddress(biblioteka, "_ust_aktu_frame"));
-        magazyn = reinterpret_cast<void **>(GetProcAddress(biblioteka, "_tlumaczenia_form"));
+        wykonajFn = contract::Resolve(biblioteka, contract::upgrade::AktuExecuteDll);
+        przebieg = contract::Resolve(biblioteka, contract::upgrade::ust_aktu_frame);
+        magazyn = contract::Resolve(biblioteka, contract::upgrade::tlumaczenia_form);
         ASSERT_TRUE(wykonajFn && przebieg && magazyn);
         // A pristine copy of the databases, to compare an interrupted run with a whole one.
         for (const QString &plik : { plikBazy(), hostdb::FilesIn(folder()).config })
@@ -113,19 +110,21 @@ protected:
     }
 
     HMODULE biblioteka = nullptr;
-    WykonajFn wykonajFn = nullptr;
+    decltype(contract::upgrade::AktuExecuteDll)::Type *wykonajFn = nullptr;
     Tust_aktu_frame **przebieg = nullptr;
-    void **magazyn = nullptr;
+    Ttlumaczenia_form **magazyn = nullptr;
 };
 
 TEST_F(Aktualizacja, VersionTextsOfTheStep)
 {
     for (const auto &[nazwa, tekst] :
-        { std::pair { "_AktuGetOldVersionW", "4.5.001" }, { "_AktuGetOldReleaseW", "07" },
-            { "_AktuGetNewVersionW", "4.5.001" }, { "_AktuGetNewReleaseW", "08" } }) {
-        const auto fn = reinterpret_cast<TekstFn>(GetProcAddress(biblioteka, nazwa));
-        ASSERT_NE(fn, nullptr) << nazwa;
-        EXPECT_EQ(fn(), QString::fromLatin1(tekst)) << nazwa;
+        { std::pair { contract::upgrade::AktuGetOldVersionW, "4.5.001" },
+            { contract::upgrade::AktuGetOldReleaseW, "07" },
+            { contract::upgrade::AktuGetNewVersionW, "4.5.001" },
+            { contract::upgrade::AktuGetNewReleaseW, "08" } }) {
+        const auto fn = contract::Resolve(biblioteka, nazwa);
+        ASSERT_NE(fn, nullptr) << nazwa.name;
+        EXPECT_EQ(fn(), QString::fromLatin1(tekst)) << nazwa.name;
     }
 }
 

@@ -2,6 +2,9 @@
 // time, the messages the main window gets, and helpers over the demo drivers and definitions.
 #pragma once
 
+#include "contract/exports.h"
+#include "tests/support/wait_until.h"
+
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
@@ -10,7 +13,6 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
-#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -71,9 +73,14 @@ protected:
 
     HMODULE Modul() const { return GetModuleHandle(QStringLiteral("impdefs.dll")); }
 
-    template <class F> F Eksport(const char *nazwa) const
+    template <class T> T *Eksport(const contract::Export<T> &eksport) const
     {
-        return reinterpret_cast<F>(GetProcAddress(Modul(), nazwa));
+        return contract::Resolve(Modul(), eksport);
+    }
+    // A symbol the contract does not name (the module's window variables).
+    template <class T> T Eksport(const char *nazwa) const
+    {
+        return reinterpret_cast<T>(GetProcAddress(Modul(), nazwa));
     }
 
     // The module loaded as the host loads it (its list opened from the menu and closed again
@@ -127,12 +134,7 @@ protected:
     // Serves the UI thread's queued work until `gotowe` (bounded, for the debounce threads).
     static void Poczekaj(const std::function<bool()> &gotowe)
     {
-        QElapsedTimer zegar;
-        zegar.start();
-        while (!gotowe() && zegar.elapsed() < 10000) {
-            TThread::CheckSynchronize();
-            Application->ProcessMessages();
-        }
+        km::test::WaitUntil(gotowe);
     }
 
     void Wykonaj(const QString &sql) { Baza()->Execute(sql); }

@@ -16,12 +16,6 @@ class TRozListaObiekt;
 namespace {
 
 using km::test::KomunikatHosta;
-using TekstFn = void (*)(QString *);
-using ExecuteFn = void (*)(TComponent *, int);
-using SetDllInstanceFn = void (*)(intptr_t);
-using ShowListFormModalFn = void (*)(TRozListaObiekt *, int, bool);
-using ShowSysListaFn = TForm *(*)(TWinControl *, IClassViewer *, int, bool, int);
-using ZapiszFn = void (*)(TObject *);
 
 class Eksporty : public km::test::ImpdefsFixture
 {
@@ -44,17 +38,17 @@ protected:
 TEST_F(Eksporty, TheModuleNamesItself)
 {
     Zaladuj();
-    const std::pair<const char *, const char *> nazwy[] = {
-        { "_GetModuleName", "ROZ" },
-        { "_GetDllCode", "ROZ_ROZLICZENIA" },
-        { "_GetNazwaUpr", "Resstrings_IDS_" },
+    const std::pair<contract::Export<void(QString *)>, const char *> nazwy[] = {
+        { contract::module::GetModuleName, "ROZ" },
+        { contract::module::GetDllCode, "ROZ_ROZLICZENIA" },
+        { contract::module::GetNazwaUpr, "Resstrings_IDS_" },
     };
     for (const auto &[eksport, tekst] : nazwy) {
-        const auto fn = Eksport<TekstFn>(eksport);
-        ASSERT_NE(fn, nullptr) << eksport;
+        const auto fn = Eksport(eksport);
+        ASSERT_NE(fn, nullptr) << eksport.name;
         QString wynik;
         fn(&wynik);
-        EXPECT_EQ(wynik, QString::fromLatin1(tekst)) << eksport;
+        EXPECT_EQ(wynik, QString::fromLatin1(tekst)) << eksport.name;
     }
     for (const char *zmienna : { "_lista_definicja_importu_wartosc_frame",
                                  "_edycja_definicja_importu_wartosc_form" }) {
@@ -70,7 +64,7 @@ TEST_F(Eksporty, TheListOpensInTheHostAndItsPointerGoesWithIt)
     ASSERT_NE(lista, nullptr);
     const HMODULE modul = Modul();
     TForm **wskaznik = WskaznikOkna();
-    const auto setInstance = Eksport<SetDllInstanceFn>("_SetDllInstance");
+    const auto setInstance = Eksport(contract::module::SetDllInstance);
     EXPECT_EQ(lista->Name(), "lista_definicja_importu_wartosc_form");
     EXPECT_EQ(lista->Owner(), Application);
     EXPECT_EQ(lista->FormStyle(), fsMDIChild);
@@ -115,7 +109,7 @@ TEST_F(Eksporty, TheHandleIsGivenOnlyToAnOpenList)
     auto *lista = static_cast<Tlista_core_VCL_form *>(*wskaznik);
     ASSERT_NE(lista, nullptr);
     const intptr_t modul = lista->UchwytModulu;
-    const auto setInstance = Eksport<SetDllInstanceFn>("_SetDllInstance");
+    const auto setInstance = Eksport(contract::module::SetDllInstance);
     int64_t start = czas->tickCount();
     setInstance(0);
     EXPECT_EQ(czas->tickCount() - start, 1500);
@@ -143,7 +137,7 @@ TEST_F(Eksporty, TheStandAloneListShowsEachOfTheCompanysDefinitionsOnce)
 TEST_F(Eksporty, TheModalListShowsTheDriversValuesOrTheDefinitions)
 {
     Zaladuj();
-    const auto pokaz = Eksport<ShowListFormModalFn>("_ShowListFormModal");
+    const auto pokaz = Eksport(contract::impdefs::ShowListFormModal);
     QStringList wiersze;
     km::test::ModalResponder odczyt("Tlista_definicja_importu_wartosc_form",
                                     [&](vcl::modal::Window &w) {
@@ -167,7 +161,7 @@ TEST_F(Eksporty, TheDriversListIsPlacedInsideTheHostsWindow)
 {
     Zaladuj();
     komunikaty.clear();
-    const auto pokaz = Eksport<ShowSysListaFn>("_ShowSysListaImpdefsWartosc");
+    const auto pokaz = Eksport(contract::impdefs::ShowSysListaImpdefsWartosc);
     TForm *kierowcy = vcl::Create<TForm>(Application);
     auto *panel = new TPanel(kierowcy);
     panel->SetParent(kierowcy);
@@ -192,7 +186,7 @@ TEST_F(Eksporty, TheDriversListIsPlacedInsideTheHostsWindow)
     EXPECT_TRUE(komunikaty.empty());
 
     // Saving through the export accepts only such a window.
-    const auto zapisz = Eksport<ZapiszFn>("_ZapiszZmianyNaFormie");
+    const auto zapisz = Eksport(contract::impdefs::ZapiszZmianyNaFormie);
     zapisz(nullptr);
     zapisz(kierowcy);
     zapisz(lista);

@@ -23,7 +23,6 @@
 
 namespace {
 
-using EdycjaFn = void (*)(TRozStawkaMinimalna *, bool, TDateTime, TDateTime);
 
 class EdycjaStawki : public km::test::ModulFixture
 {
@@ -61,7 +60,7 @@ protected:
                     w.Close(mrCancel);
             });
         const auto edycja
-            = reinterpret_cast<EdycjaFn>(GetProcAddress(modul, "_ShowStawkaMinimalnaEdycja"));
+            = contract::Resolve(modul, contract::minrates::ShowStawkaMinimalnaEdycja);
         ASSERT_NE(edycja, nullptr);
         edycja(stawka, zapis, TDateTime(0.0), TDateTime(0.0));
     }

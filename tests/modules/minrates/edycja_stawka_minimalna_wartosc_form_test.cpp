@@ -1,6 +1,7 @@
 // One value row of a rate in its edit window: its amount is changed in the rate's edited copy
 // only; the database hears of it when the rate is saved.
 #include "modules/minrates/edycja_stawka_minimalna_wartosc_form.h"
+#include "tests/support/wait_until.h"
 
 #include "platform/ado/adodb.h"
 #include "platform/ostoja/kontekst.h"
@@ -14,7 +15,6 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,10 +74,7 @@ TEST_F(OknoWiersza, TheAmountChangesInTheRateOnly)
     EXPECT_EQ(okno->kwotaFE->Wymagany(), 1);
 
     okno->kwotaFE->SetText("14,25");
-    QElapsedTimer zegar;
-    zegar.start();
-    while (!okno->zapisz->Enabled() && zegar.elapsed() < 10000)
-        TThread::CheckSynchronize();
+    km::test::WaitUntil([&] { return okno->zapisz->Enabled(); });
     okno->zapisz->Click();
     EXPECT_EQ(wiersz->Get_kwota(), Currency(14.25));
     EXPECT_TRUE(stawka->Get_zmiana());

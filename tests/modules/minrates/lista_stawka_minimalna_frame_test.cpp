@@ -2,6 +2,7 @@
 // (the company's and the system rates, in the user's language, within the date range, only the
 // current ones or all), the delete rule, and how the check box and the row selection act.
 #include "tests/modules/minrates/minrates_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
@@ -14,13 +15,11 @@
 #include "platform/vcl/thread.h"
 #include "platform/vdx/vdxcontrols.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <functional>
 
 namespace {
 
-using ExecuteFn = void (*)(TComponent *, int);
 
 TComponent *Znajdz(TComponent *korzen, const QString &nazwa);
 
@@ -75,11 +74,7 @@ protected:
         kwota = Komponent<TVDXFloatEdit>(edycja, "kwotaFE");
         kwota->SetText(nowa);
         auto *zapisz = Komponent<TButton>(edycja, "zapisz");
-        QElapsedTimer zegar;
-        zegar.start();
-        while (!zapisz->Enabled() && zegar.elapsed() < 10000)
-            TThread::CheckSynchronize();
-        return zapisz->Enabled() ? edycja : nullptr;
+        return km::test::WaitUntil([&] { return zapisz->Enabled(); }) ? edycja : nullptr;
     }
 
     TForm *okno = nullptr;
@@ -195,7 +190,7 @@ TEST_F(ListaStawek, SystemRatesCannotBeDeletedAndCompanyRatesOnlyWithWriteAccess
 {
     const auto execute = [this] {
         EXPECT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
-        return Eksport<ExecuteFn>("_Execute");
+        return Eksport(contract::module::Execute);
     }();
     for (const int fl : { 1, 0 }) {
         TComponent obcy(nullptr);
@@ -271,10 +266,7 @@ TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
 
     Komponent<TVDXFloatEdit>(okno, "kwotaFE")->SetText("12,75");
     auto *zapisz = Komponent<TButton>(okno, "zapisz");
-    QElapsedTimer zegar;
-    zegar.start();
-    while (!zapisz->Enabled() && zegar.elapsed() < 10000)
-        TThread::CheckSynchronize();
+    km::test::WaitUntil([&] { return zapisz->Enabled(); });
     zapisz->Click();
     Application->ProcessMessages();
 
@@ -369,12 +361,7 @@ TEST_F(ListaStawek, ANewCompanyRateIsAddedThroughItsEditWindow)
         c->OnSelect(c);
     };
     const auto poOdswiezeniu = [](const std::function<bool()> &gotowe) {
-        QElapsedTimer zegar;
-        zegar.start();
-        while (!gotowe() && zegar.elapsed() < 10000) {
-            TThread::CheckSynchronize();
-            Application->ProcessMessages();
-        }
+        km::test::WaitUntil(gotowe);
     };
     wybierz("panstwoCB", "Włochy");
     poOdswiezeniu([&] { return Komponent<TComboBox>(okno, "rodzajCB")->Items()->Count() == 4; });
@@ -420,12 +407,7 @@ TEST_F(ListaStawek, ACopyOfARowIsSavedAsANewRateAndTheRowStays)
         w.Close(IDYES);
     });
     auto *zapisz = Komponent<TButton>(okno, "zapisz");
-    QElapsedTimer zegar;
-    zegar.start();
-    while (!zapisz->Enabled() && zegar.elapsed() < 10000) {
-        TThread::CheckSynchronize();
-        Application->ProcessMessages();
-    }
+    km::test::WaitUntil([&] { return zapisz->Enabled(); });
     zapisz->Click();
     Application->ProcessMessages();
 

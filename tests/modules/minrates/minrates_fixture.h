@@ -2,6 +2,8 @@
 // the module library loaded from there, virtual time, and the messages the main window gets.
 #pragma once
 
+#include "contract/exports.h"
+
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
@@ -72,9 +74,14 @@ protected:
     // The module library as the host loaded it (null when it is not loaded).
     HMODULE Modul() const { return GetModuleHandle(QStringLiteral("minrates.dll")); }
 
-    template <class F> F Eksport(const char *nazwa) const
+    template <class T> T *Eksport(const contract::Export<T> &eksport) const
     {
-        return reinterpret_cast<F>(GetProcAddress(Modul(), nazwa));
+        return contract::Resolve(Modul(), eksport);
+    }
+    // A symbol the contract does not name (the module's window variables).
+    template <class T> T Eksport(const char *nazwa) const
+    {
+        return reinterpret_cast<T>(GetProcAddress(Modul(), nazwa));
     }
 
     // The list windows the application owns, in creation order.

@@ -19,10 +19,6 @@
 namespace {
 
 using km::test::HostMessage;
-using TekstFn = void (*)(QString *);
-using ExecuteFn = void (*)(TComponent *, int);
-using SetDllInstanceFn = void (*)(intptr_t);
-using ShowListFormModalFn = void (*)(TRozListaObiekt *, bool, TDateTime, TDateTime);
 
 class Protokol : public km::test::ModulFixture
 {
@@ -44,17 +40,17 @@ protected:
 TEST_F(Protokol, TheModuleNamesItself)
 {
     ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
-    const std::pair<const char *, const char *> nazwy[] = {
-        { "_GetModuleName", "ROZ" },
-        { "_GetDllCode", "ROZ_MINRATES_MOD" },
-        { "_GetNazwaUpr", "Resstrings_IDS_min_stawki_wynagrodzenia_ik" },
+    const std::pair<contract::Export<void(QString *)>, const char *> nazwy[] = {
+        { contract::module::GetModuleName, "ROZ" },
+        { contract::module::GetDllCode, "ROZ_MINRATES_MOD" },
+        { contract::module::GetNazwaUpr, "Resstrings_IDS_min_stawki_wynagrodzenia_ik" },
     };
     for (const auto &[eksport, tekst] : nazwy) {
-        const auto fn = Eksport<TekstFn>(eksport);
-        ASSERT_NE(fn, nullptr) << eksport;
+        const auto fn = Eksport(eksport);
+        ASSERT_NE(fn, nullptr) << eksport.name;
         QString wynik;
         fn(&wynik);
-        EXPECT_EQ(wynik, QString::fromLatin1(tekst)) << eksport;
+        EXPECT_EQ(wynik, QString::fromLatin1(tekst)) << eksport.name;
     }
 }
 
@@ -111,7 +107,7 @@ TEST_F(Protokol, OpeningTwiceBringsTheOpenListToTheFrontAndSaysNothing)
 TEST_F(Protokol, AnOwnerThatDoesNotOwnTheListsGetsANewListEachTime)
 {
     ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
-    const auto execute = Eksport<ExecuteFn>("_Execute");
+    const auto execute = Eksport(contract::module::Execute);
     TForm **wskaznik = WskaznikOkna();
     TComponent obcy(nullptr);
     execute(&obcy, 1);
@@ -135,7 +131,7 @@ TEST_F(Protokol, TheHandleIsHandedOverOnlyToAnOpenList)
     ASSERT_TRUE(glowne->OpenModule(QStringLiteral("minrates.dll")));
     Application->ProcessMessages();
     auto *lista = static_cast<Tlista_core_VCL_form *>(OknaListy().at(0));
-    const auto setInstance = Eksport<SetDllInstanceFn>("_SetDllInstance");
+    const auto setInstance = Eksport(contract::module::SetDllInstance);
     const intptr_t modul = lista->UchwytModulu;
     ASSERT_NE(modul, 0);
 
@@ -191,7 +187,7 @@ protected:
                 widok.nowy = Komponent<TToolButton>(ramka, "nowy")->Enabled();
                 w.Close(mrCancel);
             });
-        Eksport<ShowListFormModalFn>("_ShowListFormModal")(
+        Eksport(contract::minrates::ShowListFormModal)(
             nullptr, true, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         Application->ProcessMessages();
         FreeLibrary(modul);
@@ -230,7 +226,7 @@ TEST_F(ListaModalna, OverACallersListShowsTheRatesOfItsContext)
         wszystkie = Wiersze(lista, pola);
         w.Close(mrCancel);
     });
-    Eksport<ShowListFormModalFn>("_ShowListFormModal")(
+    Eksport(contract::minrates::ShowListFormModal)(
         stawki, false, TDateTime(0.0), TDateTime(0.0));
     FreeLibrary(modul);
     EXPECT_EQ(aktualne.size(), 8);

@@ -322,6 +322,32 @@ TEST_F(DataSetTest, FilterRejectsWhatItDoesNotKnowAndKeepsTheOldOne)
     }
 }
 
+TEST_F(DataSetTest, LikeFilterReadsBracketedWildcardsAsThemselves)
+{
+    exec("insert into towar (id, nazwa) values (5, '50%'), (6, '50% rabatu'), (7, 'a*b'), "
+         "(8, '[x]'), (9, '[[x]'), (10, '5000')");
+    open("select * from towar where id >= 5 order by id");
+    const std::pair<const char *, QList<int>> cases[] = {
+        { "nazwa like '50[%]'", { 5 } },
+        { "nazwa like '50[%]%'", { 5, 6 } },
+        { "nazwa like '%[%]'", { 5 } },
+        { "nazwa like '%[*]%'", { 7 } },
+        { "nazwa like 'a[*]b'", { 7 } },
+        { "nazwa like '[[]x]'", { 8 } },
+        { "nazwa like '[[][[]%'", { 9 } },
+        { "nazwa like '[x]'", { 8 } }, // a bracket that escapes nothing is itself
+        { "nazwa like '50%'", { 5, 6, 10 } },
+    };
+    for (const auto &[filter, expected] : cases) {
+        query.SetFilter(QString::fromUtf8(filter));
+        query.SetFiltered(true);
+        EXPECT_EQ(ids(), expected) << filter;
+    }
+    // An escaped wildcard in the middle is a character, not a wildcard.
+    EXPECT_NO_THROW(query.SetFilter("nazwa like 'a[%]b'"));
+    EXPECT_THROW(query.SetFilter("nazwa like 'a%b'"), EDatabaseError);
+}
+
 TEST_F(DataSetTest, FilterNestingIsBoundedWhileLongChainsStillWork)
 {
     open("select * from towar order by id");

@@ -1,5 +1,7 @@
 #include "platform/vcl/thread.h"
 
+#include "tests/support/wait_until.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -97,12 +99,33 @@ TEST(Thread, ExceptionInSynchronizedCallReachesTheWorker)
 
 TEST(Thread, FreeOnTerminateDeletesOnTheUiThread)
 {
-    auto *t = vcl::Create<TCountingThread>(true);
+    // Where the thread object was deleted, and what it had done by then.
+    struct Outcome
+    {
+        std::thread::id deletedOn;
+        int rounds = -1;
+        bool terminated = false;
+    } outcome;
+    class TSelfFreeing : public TCountingThread
+    {
+    public:
+        explicit TSelfFreeing(Outcome &o) : TCountingThread(true), outcome(o) { }
+        ~TSelfFreeing() override
+        {
+            outcome.deletedOn = std::this_thread::get_id();
+            outcome.rounds = rounds;
+        }
+        Outcome &outcome;
+    };
+    auto *t = vcl::Create<TSelfFreeing>(outcome);
     t->steps = 1;
     t->FreeOnTerminate = true;
+    t->OnTerminate = [&](TObject *) { outcome.terminated = true; };
     QPointer<QObject> alive(t);
     t->Start();
-    while (alive)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    SUCCEED();
+    ASSERT_TRUE(km::test::WaitUntil([&] { return !alive; }, std::chrono::seconds(10),
+        "the thread to free itself"));
+    EXPECT_EQ(outcome.deletedOn, std::this_thread::get_id());
+    EXPECT_EQ(outcome.rounds, 1);
+    EXPECT_TRUE(outcome.terminated);
 }
