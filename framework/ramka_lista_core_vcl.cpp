@@ -4,7 +4,7 @@
 #include "framework/ramka_lista_core_vcl.h"
 
 #include "framework/odswiezthread.h"
-#include "framework/pustak_child_unit.h"
+#include "funkcje/pustak_child_unit.h"
 #include "framework/szablon_edycja_base.h"
 #include "framework/szablon_edycja_unit.h"
 #include "framework/szybka_edycja.h"

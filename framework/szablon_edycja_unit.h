@@ -6,6 +6,8 @@
 // rows that let the list reopen the window. Derived windows fill the virtual steps.
 #pragma once
 
+#include "ramka/record_edit_window.h"
+
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -17,7 +19,7 @@ class TDataSet;
 class TPanel;
 class Tramka_lista_vtree;
 
-class Tszablon_edycja_form : public TForm
+class Tszablon_edycja_form : public TForm, public RecordEditWindow
 {
     Q_OBJECT
 public:
@@ -37,8 +39,8 @@ public:
     int Pokaz(TDataSet *lista, int tryb, bool edytowalne);
     // A new record, modally; the id it was saved under (0 when nothing was saved).
     int PokazModalnie();
-    virtual int Get_id() const { return id_; }
-    int Get_Tryb() const { return tryb_; }
+    int Get_id() const override { return id_; }
+    int Get_Tryb() const override { return tryb_; }
     QString NazwaModulu() const { return nazwaModulu_; }
     TDataSet *ZbiorWlasciciela() const { return lista_; }
     bool Edytowalne() const { return edytowalne_ > 0; }

@@ -3,7 +3,7 @@
 // job, and the call itself with its data file, which lives only while the engine runs.
 #pragma once
 
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include "platform/rtl/datetime.h"
 

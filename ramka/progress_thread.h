@@ -3,7 +3,7 @@
 // window closes when the routine has returned.
 #pragma once
 
-#include "framework/progress_unit.h"
+#include "funkcje/progress_unit.h"
 
 #include "platform/vcl/forms.h"
 #include "platform/win/messages.h"

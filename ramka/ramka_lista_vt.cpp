@@ -1,6 +1,7 @@
 // The list frame: construction, set-up, closing, opening and refresh, button state.
 #include "ramka/ramka_lista_vt.h"
 
+#include "contract/exports.h"
 #include "ramka/ramka_services.h"
 
 namespace {
@@ -36,17 +37,11 @@ TToolBar *NowyPasek(TComponent *wlasciciel, TWinControl *rodzic, const QString &
     return t;
 }
 
-TCustomImageList *ListaObrazow(const QString &nazwa)
-{
-    TForm *glowne = Application ? Application->MainForm() : nullptr;
-    return glowne ? qobject_cast<TCustomImageList *>(glowne->FindComponent(nazwa)) : nullptr;
-}
-
 void UstawObrazy(TToolBar *pasek, const QString &std, const QString &szare, const QString &aktyw)
 {
-    pasek->SetImages(ListaObrazow(std));
-    pasek->SetDisabledImages(ListaObrazow(szare));
-    pasek->SetHotImages(ListaObrazow(aktyw));
+    pasek->SetImages(mainFormImageList(std));
+    pasek->SetDisabledImages(mainFormImageList(szare));
+    pasek->SetHotImages(mainFormImageList(aktyw));
 }
 
 } // namespace
@@ -89,7 +84,7 @@ Tramka_lista_vtree::Tramka_lista_vtree(TComponent *Owner) : TFrame(Owner)
     TekstNie = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie"));
 
     Filtry = std::make_unique<TFilterCollector>(Lista, usunfiltry, this,
-                                                ListaObrazow(QStringLiteral("ilObrazkiDoLejkow")));
+                                                mainFormImageList(QStringLiteral("ilObrazkiDoLejkow")));
 
     EdycjaQEV = CzyAplikacjaQEV();
     EdycjaZUVO = CzyAplikacjaZUVO();
@@ -443,7 +438,7 @@ void Tramka_lista_vtree::BeforeDestruction()
                     + QStringLiteral(" and nazwa_dll = '") + NazwaDll + QStringLiteral("'");
             if (NazwaDll == QLatin1String("discedit.dll"))
                 sql += QStringLiteral(" and id_ = 0");
-            auto q = ramka::ZapytanieHosta(sql);
+            auto q = hostQuery(sql);
             WykonajZapytanie(q.get(), false);
         }
     } catch (...) {
@@ -780,7 +775,7 @@ int Tramka_lista_vtree::ZaladujBibliotekiHosta()
     UchwytHubstate = hub;
     UchwytDatalib = PobierzUchwytDLL(ExtractFilePath(Application->ExeName())
                                      + QStringLiteral("datalib.dll"));
-    FunkcjaGetIdu = reinterpret_cast<int (*)()>(GetProcAddress(hub, "GetIdu"));
+    FunkcjaGetIdu = contract::Resolve(hub, contract::hubstate::GetIdu);
     return 0;
 }
 
@@ -1284,15 +1279,6 @@ SCheck Tramka_lista_vtree::ZaznaczonyWiersz()
 // ---------------------------------------------------------------------------------------------
 
 namespace ramka {
-
-std::unique_ptr<TADOQuery> ZapytanieHosta(const QString &sql)
-{
-    auto q = std::make_unique<TADOQuery>(nullptr);
-    q->SetConnection(PobierzBaze());
-    q->SetParamCheck(false);
-    q->SQL()->SetText(sql);
-    return q;
-}
 
 QString KodModulu()
 {

@@ -5,6 +5,7 @@
 
 #include "ramka/kolorhintwindow.h"
 #include "ramka/list_export.h"
+#include "ramka/print_column_chooser.h"
 #include "ramka/progress_thread.h"
 #include "ramka/ramka_types.h"
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class TADOConnection;
 class TADOQuery;
 class TADOStoredProc;
 class TCustomADODataSet;
@@ -304,19 +306,13 @@ public:
     static bool CzyMaRodzica(TControl *kontrolka, const QString &nazwa);
 
     // Print column chooser and column visibility.
-    struct sData
-    {
-        sData(int stan, const QString &napis, int szerokosc, const QString &pole)
-            : stan(stan), napis(napis), szerokosc(szerokosc), pole(pole)
-        {
-        }
-        int stan;          // 0 not printed, 2 printed
-        QString napis;
-        int szerokosc;     // pixels, 0 not measured yet
-        QString pole;
-    };
+    using sData = PrintColumn;
     // 1 print the chooser's rows, 2 the visible columns, 3 nothing.
     int WybierzKolumnyWydruku();
+    // The chooser's rows: the stored choice of this window and user (true) or the grid's columns.
+    bool WczytajWierszeWydruku(TADOConnection *polaczenie, const QString &warunek);
+    void ZapiszWierszeWydruku(TADOConnection *polaczenie, const QString &forma,
+                              const QString &uzytkownik, const QString &warunek);
     // The print width of a chooser row in pixels: its caption and widest value, at most 800.
     int ZmierzSzerokoscWydruku(const sData &wiersz);
     void widoczneClick(TObject *Sender);

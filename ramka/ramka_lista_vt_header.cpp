@@ -15,13 +15,6 @@ namespace {
 
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_vt");
 
-TCustomImageList *ObrazkiLejkow()
-{
-    TForm *glowne = Application ? Application->MainForm() : nullptr;
-    return glowne ? qobject_cast<TCustomImageList *>(
-                            glowne->FindComponent(QStringLiteral("ilObrazkiDoLejkow")))
-                  : nullptr;
-}
 
 } // namespace
 
@@ -123,7 +116,7 @@ void Tramka_lista_vtree::ListaGridHeaderClick(TVTHeader *, const TVTHeaderHitInf
         if (CzyNadLejkiem(kolumna, trafienie.X) && !KliknietaKolumna.isEmpty()) {
             if (CzyKolumnaMaFiltr(kolumna)) {
                 TComboFiltr *filtr = Filtry->Filters()[size_t(kolumna)];
-                filtr->WczytajWartosci(Lista, this, ObrazkiLejkow());
+                filtr->WczytajWartosci(Lista, this, mainFormImageList(QStringLiteral("ilObrazkiDoLejkow")));
                 filtr->UstawPolozenie(krawedz);
                 filtr->Pokaz(!filtr->Panel()->Visible());
             }

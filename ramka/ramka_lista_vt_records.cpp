@@ -21,7 +21,7 @@ HWND OknoGlowne()
 // The edit window a component holds, when it is one for that record and mode.
 bool OknoRekordu(TComponent *c, int id, bool kopia)
 {
-    auto *okno = qobject_cast<Tszablon_edycja_form *>(c);
+    auto *okno = dynamic_cast<RecordEditWindow *>(c);
     return okno && okno->Get_id() == id && okno->Get_Tryb() == (kopia ? 1 : 0);
 }
 
@@ -399,7 +399,7 @@ void Tramka_lista_vtree::Timer1Timer(TObject *)
         const QString warunek = QStringLiteral(" from sesja where id_u = ")
             + QString::number(PobierzIdu()) + QStringLiteral(" and nazwa_dll = '") + NazwaDll
             + QStringLiteral("'");
-        auto q = ramka::ZapytanieHosta(QStringLiteral("select id_") + warunek);
+        auto q = hostQuery(QStringLiteral("select id_") + warunek);
         OtworzDataSet(q.get(), false);
         std::vector<int> ids;
         if (q->Active())
@@ -409,13 +409,13 @@ void Tramka_lista_vtree::Timer1Timer(TObject *)
             if (id > 0)
                 otworz(id);
         q->Close();
-        q = ramka::ZapytanieHosta(
+        q = hostQuery(
             QStringLiteral("select top 1 id_sesji") + warunek + QStringLiteral(" and id_ = 0 "));
         OtworzDataSet(q.get(), false);
         const bool jest = q->Active() && !q->IsEmpty();
         q->Close();
         if (!jest) {
-            q = ramka::ZapytanieHosta(QStringLiteral("insert into sesja values ('") + NazwaDll
+            q = hostQuery(QStringLiteral("insert into sesja values ('") + NazwaDll
                 + QStringLiteral("', 0, ") + QString::number(PobierzIdu()) + QStringLiteral(")"));
             WykonajZapytanie(q.get(), false);
         }

@@ -1,10 +1,9 @@
-// What the list frame's units use of the platform, the runtime services and the edit-window
-// tools, in one place.
+// What the list frame's units use of the platform and the runtime services, in one place.
 #pragma once
 
-#include "framework/flagsimages.h"
-#include "framework/pustak_child_unit.h"
-#include "framework/szablon_edycja_unit.h"
+#include "funkcje/flagsimages.h"
+#include "funkcje/pustak_child_unit.h"
+#include "ramka/record_edit_window.h"
 
 #include "funkcje/control_utils.h"
 #include "funkcje/database.h"
@@ -40,9 +39,6 @@
 extern "C" void _GetDllCode(QString *wynik) __attribute__((weak));
 
 namespace ramka {
-
-// A one-off query on the host connection, its text taken as it stands.
-std::unique_ptr<TADOQuery> ZapytanieHosta(const QString &sql);
 
 // The code of the module the frame is compiled into (@kod_dll of its stored layouts).
 QString KodModulu();

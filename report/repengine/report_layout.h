@@ -3,7 +3,7 @@
 // footer formula.
 #pragma once
 
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // order, and then the preview window's run step executes it.
 #pragma once
 
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // translation lines handed to the report, and the descriptive name built from the pattern.
 #pragma once
 
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Undo of business-object changes from the list frame: the menu item, an in-grid edit and a
 // deletion undone (the deleted object stored again under a new id), several copies behind the
 // progress window with Cancel, and restores the database refuses, whose copies stay.
-#include "framework/progress_unit.h"
+#include "funkcje/progress_unit.h"
 #include "framework/szablon_edycja_base.h"
 #include "framework/szybka_edycja.h"
 #include "funkcje/translation.h"

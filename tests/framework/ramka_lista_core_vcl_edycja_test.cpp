@@ -2,7 +2,7 @@
 // (stand-alone and in a host child window), the quick-add strip and the grid's widths around it,
 // and the in-grid editor: the keys that start and move it, and the guard of the tool buttons.
 #include "framework/prosty_nowy_unit.h"
-#include "framework/pustak_child_unit.h"
+#include "funkcje/pustak_child_unit.h"
 #include "framework/szablon_edycja_base.h"
 #include "framework/szybka_edycja.h"
 #include "platform/ado/adodb.h"

@@ -1,7 +1,7 @@
 // Deleting business objects from the list frame: the question, the deletion stored through the
 // object's save, refusals and failed deletions that keep the object, marking without saving,
 // the progress run over several rows with Cancel, and the undo snapshot of what was deleted.
-#include "framework/progress_unit.h"
+#include "funkcje/progress_unit.h"
 #include "framework/szablon_edycja_base.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"

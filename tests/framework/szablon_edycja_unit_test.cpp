@@ -2,7 +2,7 @@
 // the window's stored procedure, failed saves, the unsaved-data question, navigation along the
 // list, the shortcuts, captions and host messages, the `sesja` rows and the linked-files icon.
 #include "framework/szablon_edycja_unit.h"
-#include "framework/pustak_child_unit.h"
+#include "funkcje/pustak_child_unit.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "host/core/session.h"

@@ -1,6 +1,6 @@
 #include "tests/ramka/lista_zlecen.h"
 
-#include "framework/pustak_child_unit.h"
+#include "funkcje/pustak_child_unit.h"
 
 #include <gtest/gtest.h>
 

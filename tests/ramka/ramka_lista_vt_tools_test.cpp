@@ -483,6 +483,18 @@ TEST_F(DrukListy, StoredNamesAreQuotedAndAnEmptyChoiceBuildsNoBrokenStatement)
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where nazwa = 'check'")), 1);
 }
 
+TEST_F(DrukListy, TheChooserTakesTheEditionsBackgroundColour)
+{
+    Otworz(2);
+    host::Session::Instance().SetVariable(QStringLiteral("czy_kolor_tla_formatek_KM_4_0"),
+                                          QStringLiteral("ALL"), Variant(true));
+    host::Session::Instance().SetVariable(QStringLiteral("kolor_tla_formatek_KM_4_0"),
+                                          QStringLiteral("ALL"), Variant(0x123456));
+    int kolor = -1;
+    Drukuj([&](TForm *f) { kolor = f->Color(); });
+    EXPECT_EQ(kolor, 0x123456);
+}
+
 TEST_F(DrukListy, PrintWidthsAreMeasuredUpToEightHundredPixels)
 {
     Otworz(3);

@@ -2,7 +2,7 @@
 // _run_crystal_ext was given and reads the print data file during the call, as the engine does.
 #pragma once
 
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/crpe/crpe.h"
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 #include "report/repengine/report_logon.h"
 #include "tests/support/host_fixture.h"
 

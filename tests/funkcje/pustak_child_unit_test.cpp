@@ -1,4 +1,4 @@
-#include "framework/pustak_child_unit.h"
+#include "funkcje/pustak_child_unit.h"
 #include "platform/vcl/stdctrls.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framework/flagsimages.h"
+#include "funkcje/flagsimages.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
 #include "tests/support/host_fixture.h"

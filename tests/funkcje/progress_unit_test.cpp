@@ -1,4 +1,4 @@
-#include "framework/progress_unit.h"
+#include "funkcje/progress_unit.h"
 #include "platform/rtl/hooks.h"
 #include "platform/win/messages.h"
 #include "tests/support/modal.h"

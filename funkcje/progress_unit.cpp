@@ -1,4 +1,4 @@
-#include "framework/progress_unit.h"
+#include "funkcje/progress_unit.h"
 
 #include <QPainter>
 

@@ -3,6 +3,8 @@
 // layout is an interface between deliverables; all three types are plain values.
 #pragma once
 
+#include "contract/exports.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,11 +52,5 @@ struct crystal_param
     std::optional<QStringList> PrzygotowaneTlumaczenia;
 };
 
-// The engine's export "_run_crystal_ext"; the result text comes back through the first pointer:
-// empty when the report ran, "NO_DATA" when it had no data, else an error text.
-using run_crystal_ext_fn = void (*)(QString *wynik, intptr_t tag, TApplication *aplikacja,
-                                    int nieUzywany, crystal_param zadanie, int modalny,
-                                    bool podglad, QString *plikWyjsciowy, int *odpowiedz,
-                                    bool oknoPostepu, TWinControl *rodzicDialogow,
-                                    int czyscDummy, int trybWyjscia, int format,
-                                    bool zachowajNazwe);
+// The engine's export "_run_crystal_ext".
+using run_crystal_ext_fn = decltype(contract::repengine::run_crystal_ext)::Type *;

@@ -1,4 +1,4 @@
-#include "framework/flagsimages.h"
+#include "funkcje/flagsimages.h"
 
 #include "funkcje/translation.h"
 #include "platform/rtl/hostpath.h"

@@ -1,0 +1,151 @@
+#include "ramka/print_column_chooser.h"
+
+#include "tests/support/modal.h"
+
+#include "platform/vcl/buttons.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vdx/vdxspinedit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t VK_RETURN = 13;
+
+// The chooser over four columns, the second and fourth printed; widths are measured as 100 plus
+// the row's position in the caller's list, and each measuring is counted.
+class Chooser : public testing::Test
+{
+protected:
+    std::deque<PrintColumn> rows{{0, "Numer", 0, "numer"},
+                                 {2, "Data", 70, "data"},
+                                 {0, "Kontrahent", 0, "kontrahent"},
+                                 {2, "Kwota", 60, "kwota"}};
+    int measured = 0;
+
+    // Shows the chooser, lets `act` work on it, then presses print when `print`.
+    bool Run(bool ownChoice, const std::function<void(TPrintColumnChooser *)> &act, bool print = true)
+    {
+        auto *chooser = new TPrintColumnChooser(nullptr, rows, [this](const PrintColumn &row) {
+            ++measured;
+            return 100 + int(&row - &rows.front());
+        });
+        km::test::ModalResponder responder(QStringLiteral("print_preview"), [&](vcl::modal::Window &w) {
+            ASSERT_EQ(w.Form, chooser);
+            act(chooser);
+            if (print)
+                chooser->drukuj->Click();
+            else
+                w.Close(mrCancel);
+        });
+        const bool printed = chooser->Choose(ownChoice);
+        ownChoiceAfter = chooser->OwnChoice();
+        vcl::Free(chooser);
+        return printed;
+    }
+    PVirtualNode Node(TPrintColumnChooser *c, unsigned index)
+    {
+        PVirtualNode n = c->lista->GetFirst();
+        while (n && n->Index != index)
+            n = c->lista->GetNext(n);
+        return n;
+    }
+    std::vector<QString> Fields() const
+    {
+        std::vector<QString> out;
+        for (const PrintColumn &r : rows)
+            out.push_back(r.pole);
+        return out;
+    }
+    bool ownChoiceAfter = false;
+};
+
+TEST_F(Chooser, PrintAndCancelAreToldApartAndTheBoxShowsTheList)
+{
+    bool listShown = true;
+    EXPECT_TRUE(Run(false, [&](TPrintColumnChooser *c) { listShown = c->lista->Visible(); }));
+    EXPECT_FALSE(listShown);
+    EXPECT_FALSE(ownChoiceAfter);
+
+    EXPECT_FALSE(Run(true, [&](TPrintColumnChooser *c) {
+        listShown = c->lista->Visible();
+        EXPECT_EQ(c->lista->RootNodeCount(), 4u);
+        EXPECT_EQ(c->lista->CellText(Node(c, 2), 1), "Kontrahent");
+        EXPECT_EQ(c->lista->CellText(Node(c, 1), 2), "70");
+        EXPECT_EQ(c->lista->CheckState(Node(c, 3)), csCheckedNormal);
+    }, false));
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(ownChoiceAfter);
+}
+
+TEST_F(Chooser, TickingMeasuresOnceAndUntickingForgetsTheWidth)
+{
+    bool printEnabled = true;
+    EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) {
+        c->lista->SetCheckState(Node(c, 2), csCheckedNormal);
+        c->lista->SetCheckState(Node(c, 1), csUncheckedNormal);
+        c->lista->SetCheckState(Node(c, 3), csUncheckedNormal);
+        c->lista->SetCheckState(Node(c, 2), csUncheckedNormal);
+        printEnabled = c->drukuj->Enabled();
+        c->lista->SetCheckState(Node(c, 2), csCheckedNormal);
+    }));
+    EXPECT_FALSE(printEnabled); // nothing was ticked for a moment
+    EXPECT_EQ(measured, 2);     // ticked twice, measured each time it had no width
+    EXPECT_EQ(rows[2].stan, 2);
+    EXPECT_EQ(rows[2].szerokosc, 102);
+    EXPECT_EQ(rows[1].stan, 0);
+    EXPECT_EQ(rows[1].szerokosc, 0);
+}
+
+TEST_F(Chooser, RowsMoveWithTheirMarksAndTheMenuTicksAllOrNone)
+{
+    bool upAtTop = true;
+    EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) {
+        upAtTop = c->gora->Enabled();
+        c->lista->SetFocusedNode(Node(c, 1));
+        c->dolClick(nullptr); // Data below Kontrahent
+        c->goraClick(nullptr); // and back up
+        c->dolClick(nullptr);
+        EXPECT_EQ(c->lista->CheckState(Node(c, 2)), csCheckedNormal);
+        EXPECT_EQ(c->lista->FocusedNode(), Node(c, 2));
+        c->wszystkie->Click();
+        EXPECT_FALSE(c->wszystkie->Enabled());
+        EXPECT_TRUE(c->zadne->Enabled());
+    }));
+    EXPECT_FALSE(upAtTop);
+    EXPECT_EQ(Fields(), (std::vector<QString>{"numer", "kontrahent", "data", "kwota"}));
+    for (const PrintColumn &r : rows)
+        EXPECT_EQ(r.stan, 2) << r.pole.toStdString();
+
+    EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) { c->zadne->Click(); }));
+    for (const PrintColumn &r : rows) {
+        EXPECT_EQ(r.stan, 0) << r.pole.toStdString();
+        EXPECT_EQ(r.szerokosc, 0) << r.pole.toStdString();
+    }
+}
+
+TEST_F(Chooser, AWidthIsTypedForAPrintedRowAndKeptWithinRange)
+{
+    EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) {
+        // An unprinted row's width cannot be typed.
+        c->listaNodeClick(c->lista, THitInfo{Node(c, 0), 2, {}});
+        EXPECT_FALSE(c->edycja->Visible());
+
+        c->listaNodeClick(c->lista, THitInfo{Node(c, 3), 2, {}});
+        ASSERT_TRUE(c->edycja->Visible());
+        EXPECT_EQ(c->edycja->Value(), 60);
+        uint16_t enter = VK_RETURN;
+        c->edycja->SetText("900"); // beyond the page: corrected, not taken
+        c->edycja->OnKeyDown(c->edycja, enter, TShiftState());
+        EXPECT_TRUE(c->edycja->Visible());
+        EXPECT_EQ(c->edycja->Text(), "800");
+        EXPECT_EQ(rows[3].szerokosc, 60);
+        c->edycja->SetText("150");
+        c->edycja->OnKeyDown(c->edycja, enter, TShiftState());
+        EXPECT_FALSE(c->edycja->Visible());
+    }));
+    EXPECT_EQ(rows[3].szerokosc, 150);
+}
+
+} // namespace
