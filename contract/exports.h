@@ -152,6 +152,12 @@ inline constexpr Export<int(const char16_t *sciezka, QString *wynik)> SkanujDoku
 };
 } // namespace contract::scanner
 
+// The record editor library: opens a record's edit window for a drill-down of a report.
+namespace contract::recordeditor {
+inline constexpr Export<int(int idRekordu, int uprawnienia, HMODULE biblioteka, bool *flaga)>
+    EdytujRekordTab{ "_EdytujRekordTab" };
+} // namespace contract::recordeditor
+
 // ---- The deliverables, as the host and other deliverables call them ------------------------
 
 // Every module plug-in.

@@ -10,7 +10,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/library.h"
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <cstdlib>
 #include <memory>
@@ -59,8 +59,7 @@ void DrukujCMR(int idRealizacji, QString &plik, int format)
             = PobierzUchwytDLL(funkcje::programFolder() + QStringLiteral("repengine.dll"));
         if (!silnik)
             return;
-        auto uruchom
-            = reinterpret_cast<run_crystal_ext_fn>(GetProcAddress(silnik, "_run_crystal_ext"));
+        auto uruchom = contract::Resolve(silnik, contract::repengine::run_crystal_ext);
         if (!uruchom)
             return;
 

@@ -768,9 +768,7 @@ void Tcrystal_raport_form::CrystalRaportwOnDrillHyperLink(
     HMODULE modul = PobierzUchwytDLL(sciezka);
     if (!modul)
         return;
-    using EdytujRekordTab = int (*)(int, int, HMODULE, bool *);
-    if (auto edytuj
-        = reinterpret_cast<EdytujRekordTab>(GetProcAddress(modul, "_EdytujRekordTab"))) {
+    if (auto edytuj = contract::Resolve(modul, contract::recordeditor::EdytujRekordTab)) {
         bool flaga = true;
         edytuj(idRekordu, uprawnienia, modul, &flaga);
     }

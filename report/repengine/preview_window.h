@@ -7,7 +7,7 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <QString>
 #include <QStringList>
