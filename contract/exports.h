@@ -86,68 +86,68 @@ using OtworzPomocMainFn = void (*)(int kontekst);
 
 namespace contract::datalib {
 // _Baza, _BazaTarno: borrowed, never freed.
-inline constexpr Export<TADOConnection *()> Baza{ "_Baza" };
-inline constexpr Export<TADOConnection *()> BazaTarno{ "_BazaTarno" };
-inline constexpr Export<void(QString *wynik, const QString &klucz)> DajRess{ "_DajRess" };
+inline constexpr Export<TADOConnection *()> Baza { "_Baza" };
+inline constexpr Export<TADOConnection *()> BazaTarno { "_BazaTarno" };
+inline constexpr Export<void(QString *wynik, const QString &klucz)> DajRess { "_DajRess" };
 // The trailing int is always 0 in the system.
 inline constexpr Export<void(Variant *wynik, const QString &nazwa, const QString &modul, int)>
-    PobierzUstaw{ "_PobierzUstaw" };
+    PobierzUstaw { "_PobierzUstaw" };
 inline constexpr Export<void(
     Variant *wynik, const QString &nazwa, const QString &modul, int idU, int)>
-    PobierzUstawIdU{ "_PobierzUstawIdU" };
-inline constexpr Export<TCustomADODataSet *(const QString &nazwa)> Procedura{ "_Procedura" };
+    PobierzUstawIdU { "_PobierzUstawIdU" };
+inline constexpr Export<TCustomADODataSet *(const QString &nazwa)> Procedura { "_Procedura" };
 } // namespace contract::datalib
 
 namespace contract::hubstate {
-inline constexpr Export<int()> GetIdu{ "GetIdu" };
-inline constexpr Export<host::TDaneHosta *()> GetDane{ "GetDane" };
-inline constexpr Export<int()> GetLanguageId{ "GetLanguageId" };
-inline constexpr Export<void(QString *wynik)> GetKeyLanguage{ "GetKeyLanguage" };
-inline constexpr Export<TForm *()> GetConnErrWindow{ "GetConnErrWindow" };
-inline constexpr Export<void(TForm *okno)> SetConnErrWindow{ "SetConnErrWindow" };
-inline constexpr Export<host::UstawieniaMain *()> GetWskUstawieniaMain{ "_GetWskUstawieniaMain" };
-inline constexpr Export<host::GetDLLFn()> Get_Funk_GetDLL{ "_Get_Funk_GetDLL" };
+inline constexpr Export<int()> GetIdu { "GetIdu" };
+inline constexpr Export<host::TDaneHosta *()> GetDane { "GetDane" };
+inline constexpr Export<int()> GetLanguageId { "GetLanguageId" };
+inline constexpr Export<void(QString *wynik)> GetKeyLanguage { "GetKeyLanguage" };
+inline constexpr Export<TForm *()> GetConnErrWindow { "GetConnErrWindow" };
+inline constexpr Export<void(TForm *okno)> SetConnErrWindow { "SetConnErrWindow" };
+inline constexpr Export<host::UstawieniaMain *()> GetWskUstawieniaMain { "_GetWskUstawieniaMain" };
+inline constexpr Export<host::GetDLLFn()> Get_Funk_GetDLL { "_Get_Funk_GetDLL" };
 inline constexpr Export<host::ZnajdzPodrzedneFormularzeDlaListyFn()>
-    Get_Funk_ZnajdzPodrzedneFormularzeDlaListy{ "_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy" };
-inline constexpr Export<host::OtworzPomocMainFn()> Get_Funk_OtworzPomocMain{
+    Get_Funk_ZnajdzPodrzedneFormularzeDlaListy { "_Get_Funk_ZnajdzPodrzedneFormularzeDlaListy" };
+inline constexpr Export<host::OtworzPomocMainFn()> Get_Funk_OtworzPomocMain {
     "_Get_Funk_OtworzPomocMain"
 };
-inline constexpr Export<int()> getGdiLimitInfo{ "getGdiLimitInfo" };
-inline constexpr Export<int()> getUserObjectsLimitInfo{ "getUserObjectsLimitInfo" };
+inline constexpr Export<int()> getGdiLimitInfo { "getGdiLimitInfo" };
+inline constexpr Export<int()> getUserObjectsLimitInfo { "getUserObjectsLimitInfo" };
 } // namespace contract::hubstate
 
 namespace contract::cfgmod {
-inline constexpr Export<void(Variant *wynik, const QString &nazwa, const QString &modul)> GetZm{
+inline constexpr Export<void(Variant *wynik, const QString &nazwa, const QString &modul)> GetZm {
     "_GetZm"
 };
 inline constexpr Export<void(const Variant &wartosc, const QString &nazwa, const QString &modul)>
-    SetZm{ "_SetZm" };
+    SetZm { "_SetZm" };
 } // namespace contract::cfgmod
 
 namespace contract::verinfo {
-inline constexpr Export<int()> getAppVersion{ "_getAppVersion" };
+inline constexpr Export<int()> getAppVersion { "_getAppVersion" };
 } // namespace contract::verinfo
 
 // The host's company library, used only while the host holds it.
 namespace contract::orgbase {
-inline constexpr Export<void(TSysFirma *firma)> AddSysFirma{ "_AddSysFirma" };
-inline constexpr Export<void(TSysFirma *firma)> EraseSysFirma{ "_EraseSysFirma" };
-inline constexpr Export<void(int kod)> OdswiezFirmy{ "_OdswiezFirmy" };
-inline constexpr Export<void(const char16_t *tekst)> OdswiezFirmySlownik{ "_OdswiezFirmySlownik" };
+inline constexpr Export<void(TSysFirma *firma)> AddSysFirma { "_AddSysFirma" };
+inline constexpr Export<void(TSysFirma *firma)> EraseSysFirma { "_EraseSysFirma" };
+inline constexpr Export<void(int kod)> OdswiezFirmy { "_OdswiezFirmy" };
+inline constexpr Export<void(const char16_t *tekst)> OdswiezFirmySlownik { "_OdswiezFirmySlownik" };
 } // namespace contract::orgbase
 
 // The exchange rate library: fetches the rates of a period, kept loaded for the process.
 namespace contract::fxrates {
-inline constexpr Export<void(TDateTime od, TDateTime do_, HMODULE biblioteka, bool flaga1,
-    bool flaga2)>
-    PobierzWalutyOdDo{ "_PobierzWalutyOdDo" };
+inline constexpr Export<void(
+    TDateTime od, TDateTime do_, HMODULE biblioteka, bool flaga1, bool flaga2)>
+    PobierzWalutyOdDo { "_PobierzWalutyOdDo" };
 inline constexpr Export<void(TDateTime od, TDateTime do_, HMODULE biblioteka)>
-    PobierzWalutyOdDoModal{ "_PobierzWalutyOdDoModal" };
+    PobierzWalutyOdDoModal { "_PobierzWalutyOdDoModal" };
 } // namespace contract::fxrates
 
 // The document scanner library: scans into a folder, the file's name through the pointer.
 namespace contract::scanner {
-inline constexpr Export<int(const char16_t *sciezka, QString *wynik)> SkanujDokumenty{
+inline constexpr Export<int(const char16_t *sciezka, QString *wynik)> SkanujDokumenty {
     "_SkanujDokumenty"
 };
 } // namespace contract::scanner
@@ -155,7 +155,7 @@ inline constexpr Export<int(const char16_t *sciezka, QString *wynik)> SkanujDoku
 // The record editor library: opens a record's edit window for a drill-down of a report.
 namespace contract::recordeditor {
 inline constexpr Export<int(int idRekordu, int uprawnienia, HMODULE biblioteka, bool *flaga)>
-    EdytujRekordTab{ "_EdytujRekordTab" };
+    EdytujRekordTab { "_EdytujRekordTab" };
 } // namespace contract::recordeditor
 
 // ---- The deliverables, as the host and other deliverables call them ------------------------
@@ -163,44 +163,44 @@ inline constexpr Export<int(int idRekordu, int uprawnienia, HMODULE biblioteka, 
 // Every module plug-in.
 namespace contract::module {
 // fl: the user's access flag (below 0 none, 0 read only, above 0 write).
-inline constexpr Export<void(TComponent *owner, int fl)> Execute{ "_Execute" };
-inline constexpr Export<void(intptr_t hInstance)> SetDllInstance{ "_SetDllInstance" };
-inline constexpr Export<void(QString *wynik)> GetModuleName{ "_GetModuleName" };
-inline constexpr Export<void(QString *wynik)> GetDllCode{ "_GetDllCode" };
-inline constexpr Export<void(QString *wynik)> GetNazwaUpr{ "_GetNazwaUpr" };
+inline constexpr Export<void(TComponent *owner, int fl)> Execute { "_Execute" };
+inline constexpr Export<void(intptr_t hInstance)> SetDllInstance { "_SetDllInstance" };
+inline constexpr Export<void(QString *wynik)> GetModuleName { "_GetModuleName" };
+inline constexpr Export<void(QString *wynik)> GetDllCode { "_GetDllCode" };
+inline constexpr Export<void(QString *wynik)> GetNazwaUpr { "_GetNazwaUpr" };
 } // namespace contract::module
 
 namespace contract::minrates {
 inline constexpr Export<void(TRozListaObiekt *lista, bool zapis, TDateTime od, TDateTime do_)>
-    ShowListFormModal{ "_ShowListFormModal" };
+    ShowListFormModal { "_ShowListFormModal" };
 inline constexpr Export<void(TRozStawkaMinimalna *obj, bool zapis, TDateTime od, TDateTime do_)>
-    ShowStawkaMinimalnaEdycja{ "_ShowStawkaMinimalnaEdycja" };
+    ShowStawkaMinimalnaEdycja { "_ShowStawkaMinimalnaEdycja" };
 } // namespace contract::minrates
 
 namespace contract::impdefs {
-inline constexpr Export<void(TRozListaObiekt *list, int id_k, bool zapis)> ShowListFormModal{
+inline constexpr Export<void(TRozListaObiekt *list, int id_k, bool zapis)> ShowListFormModal {
     "_ShowListFormModal"
 };
 inline constexpr Export<Tlista_definicja_importu_wartosc_form *(
     TWinControl *parent, IClassViewer *viewer, int id_k, bool zapis, int fl)>
-    ShowSysListaImpdefsWartosc{ "_ShowSysListaImpdefsWartosc" };
-inline constexpr Export<void(QObject *okno)> ZapiszZmianyNaFormie{ "_ZapiszZmianyNaFormie" };
+    ShowSysListaImpdefsWartosc { "_ShowSysListaImpdefsWartosc" };
+inline constexpr Export<void(QObject *okno)> ZapiszZmianyNaFormie { "_ZapiszZmianyNaFormie" };
 } // namespace contract::impdefs
 
 // The report engine: runs one report job. The result text comes back through the first
 // pointer: empty when the report ran, "NO_DATA" when it had no data, else an error text.
 namespace contract::repengine {
-inline constexpr Export<void(QString *wynik, intptr_t tag, TApplication *aplikacja,
-    int nieUzywany, crystal_param zadanie, int modalny, bool podglad, QString *plikWyjsciowy,
-    int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy,
-    int trybWyjscia, int format, bool zachowajNazwe)>
-    run_crystal_ext{ "_run_crystal_ext" };
+inline constexpr Export<void(QString *wynik, intptr_t tag, TApplication *aplikacja, int nieUzywany,
+    crystal_param zadanie, int modalny, bool podglad, QString *plikWyjsciowy, int *odpowiedz,
+    bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
+    bool zachowajNazwe)>
+    run_crystal_ext { "_run_crystal_ext" };
 } // namespace contract::repengine
 
 // The report queue: a panel docked on the host's main window.
 namespace contract::repqueue {
-inline constexpr Export<void()> Execute{ "_Execute" };
-inline constexpr Export<TFrame *> ramka_repqueue{ "_ramka_repqueue" };
+inline constexpr Export<void()> Execute { "_Execute" };
+inline constexpr Export<TFrame *> ramka_repqueue { "_ramka_repqueue" };
 } // namespace contract::repqueue
 
 // ---- The upgrade library --------------------------------------------------------------------
@@ -258,16 +258,16 @@ public:
 };
 
 namespace contract::upgrade {
-inline constexpr Export<QString()> AktuGetOldVersionW{ "_AktuGetOldVersionW" };
-inline constexpr Export<QString()> AktuGetOldReleaseW{ "_AktuGetOldReleaseW" };
-inline constexpr Export<QString()> AktuGetNewVersionW{ "_AktuGetNewVersionW" };
-inline constexpr Export<QString()> AktuGetNewReleaseW{ "_AktuGetNewReleaseW" };
+inline constexpr Export<QString()> AktuGetOldVersionW { "_AktuGetOldVersionW" };
+inline constexpr Export<QString()> AktuGetOldReleaseW { "_AktuGetOldReleaseW" };
+inline constexpr Export<QString()> AktuGetNewVersionW { "_AktuGetNewVersionW" };
+inline constexpr Export<QString()> AktuGetNewReleaseW { "_AktuGetNewReleaseW" };
 // 0 when the upgrade succeeded, 1 when it did not.
 inline constexpr Export<int(int nieuzywany, TADOConnection *polaczenie, TPostepAktualizacji postep,
     bool wszystkieJezyki, int nieuzywany2)>
-    AktuExecuteDll{ "_AktuExecuteDll" };
+    AktuExecuteDll { "_AktuExecuteDll" };
 // The last run.
-inline constexpr Export<Tust_aktu_frame *> ust_aktu_frame{ "_ust_aktu_frame" };
+inline constexpr Export<Tust_aktu_frame *> ust_aktu_frame { "_ust_aktu_frame" };
 // The translation store while the translation phase runs, else null.
-inline constexpr Export<Ttlumaczenia_form *> tlumaczenia_form{ "_tlumaczenia_form" };
+inline constexpr Export<Ttlumaczenia_form *> tlumaczenia_form { "_tlumaczenia_form" };
 } // namespace contract::upgrade

@@ -24,8 +24,10 @@ QString Tekst(const QString &klucz)
 } // namespace
 
 TPrintColumnChooser::TPrintColumnChooser(TComponent *owner, std::deque<PrintColumn> &rows,
-                                         std::function<int(const PrintColumn &)> measure)
-    : TForm(owner), rows_(rows), measure_(std::move(measure))
+    std::function<int(const PrintColumn &)> measure)
+    : TForm(owner)
+    , rows_(rows)
+    , measure_(std::move(measure))
 {
     BuildControls();
     BindHandlers();
@@ -72,16 +74,15 @@ void TPrintColumnChooser::BuildControls()
     lista->SetParent(this);
     lista->SetBounds(10, wlasne->Top() + wlasne->Height() + 10, 400, 400);
     lista->SetNodeDataSize(sizeof(PrintColumn *));
-    lista->Header()->SetOptions(TVTHeaderOptions{hoVisible});
-    const std::pair<int, QString> kolumny[] = {
-            {25, QString()},
-            {240, Tekst(QStringLiteral("Resstrings_IDS_Nazwa_kolumny"))},
-            {105, Tekst(QStringLiteral("Resstrings_IDS_Szerokosc_kolumny"))}};
+    lista->Header()->SetOptions(TVTHeaderOptions { hoVisible });
+    const std::pair<int, QString> kolumny[]
+        = { { 25, QString() }, { 240, Tekst(QStringLiteral("Resstrings_IDS_Nazwa_kolumny")) },
+              { 105, Tekst(QStringLiteral("Resstrings_IDS_Szerokosc_kolumny")) } };
     for (const auto &[szer, tytul] : kolumny) {
         TVirtualTreeColumn *k = lista->Header()->Columns()->Add();
         k->SetWidth(szer);
         k->SetText(tytul);
-        k->SetOptions(TVTColumnOptions{coAllowClick, coEnabled, coVisible});
+        k->SetOptions(TVTColumnOptions { coAllowClick, coEnabled, coVisible });
     }
 
     edycja = new TVDXSpinEdit(this);
@@ -102,17 +103,19 @@ void TPrintColumnChooser::BuildControls()
     dol->SetName(QStringLiteral("down"));
     dol->SetParent(this);
     dol->SetBounds(lewa, gora->Top() + gora->Height() + 5, 21, 100);
-    for (TSpeedButton *b : {gora, dol})
+    for (TSpeedButton *b : { gora, dol })
         b->SetNumGlyphs(2);
 
     menu = new TPopupMenu(this);
     menu->SetName(QStringLiteral("pop_up_menu"));
     wszystkie = new TMenuItem(this);
     wszystkie->SetName(QStringLiteral("select_all"));
-    wszystkie->SetCaption(Tekst(QStringLiteral("Resstrings_IDS_Quintor__discedit_unit__Zaznaczwszystkie1")));
+    wszystkie->SetCaption(
+        Tekst(QStringLiteral("Resstrings_IDS_Quintor__discedit_unit__Zaznaczwszystkie1")));
     zadne = new TMenuItem(this);
     zadne->SetName(QStringLiteral("unselect_all"));
-    zadne->SetCaption(Tekst(QStringLiteral("Resstrings_IDS_Quintor__disceditgraf_unit__Odznaczwszystkie1")));
+    zadne->SetCaption(
+        Tekst(QStringLiteral("Resstrings_IDS_Quintor__disceditgraf_unit__Odznaczwszystkie1")));
     menu->Items()->Add(wszystkie);
     menu->Items()->Add(zadne);
     lista->SetPopupMenu(menu);
@@ -143,17 +146,17 @@ void TPrintColumnChooser::BuildControls()
 void TPrintColumnChooser::BindHandlers()
 {
     wlasne->OnClick = [this](TObject *s) { wlasneClick(s); };
-    lista->OnInitNode = [this](TBaseVirtualTree *s, PVirtualNode p, PVirtualNode n) {
-        listaInitNode(s, p, n);
-    };
+    lista->OnInitNode
+        = [this](TBaseVirtualTree *s, PVirtualNode p, PVirtualNode n) { listaInitNode(s, p, n); };
     lista->OnGetText = [this](TBaseVirtualTree *s, PVirtualNode n, TColumnIndex c, TVSTTextType t,
-                              QString &text) { listaGetText(s, n, c, t, text); };
+                           QString &text) { listaGetText(s, n, c, t, text); };
     lista->OnChecked = [this](TBaseVirtualTree *s, PVirtualNode n) { listaChecked(s, n); };
     lista->OnFocusChanged = [this](TBaseVirtualTree *s, PVirtualNode n, TColumnIndex c) {
         listaFocusChanged(s, n, c);
     };
     lista->OnNodeClick = [this](TBaseVirtualTree *s, const THitInfo &h) { listaNodeClick(s, h); };
-    edycja->OnKeyDown = [this](TObject *s, uint16_t &k, TShiftState sh) { edycjaKeyDown(s, k, sh); };
+    edycja->OnKeyDown
+        = [this](TObject *s, uint16_t &k, TShiftState sh) { edycjaKeyDown(s, k, sh); };
     edycja->OnExit = [this](TObject *s) { edycjaExit(s); };
     gora->OnClick = [this](TObject *s) { goraClick(s); };
     dol->OnClick = [this](TObject *s) { dolClick(s); };
@@ -193,20 +196,22 @@ PrintColumn *TPrintColumnChooser::Row(PVirtualNode node) const
 
 bool TPrintColumnChooser::AnyPrinted() const
 {
-    return std::any_of(rows_.begin(), rows_.end(), [](const PrintColumn &d) { return d.stan == 2; });
+    return std::any_of(
+        rows_.begin(), rows_.end(), [](const PrintColumn &d) { return d.stan == 2; });
 }
 
 bool TPrintColumnChooser::AnyNotPrinted() const
 {
-    return std::any_of(rows_.begin(), rows_.end(), [](const PrintColumn &d) { return d.stan == 0; });
+    return std::any_of(
+        rows_.begin(), rows_.end(), [](const PrintColumn &d) { return d.stan == 0; });
 }
 
 void TPrintColumnChooser::wlasneClick(TObject *)
 {
     lista->SetVisible(wlasne->Checked());
-    SetClientHeight((wlasne->Checked() ? lista->Top() + lista->Height()
-                                       : wlasne->Top() + wlasne->Height())
-                    + 10);
+    SetClientHeight(
+        (wlasne->Checked() ? lista->Top() + lista->Height() : wlasne->Top() + wlasne->Height())
+        + 10);
 }
 
 void TPrintColumnChooser::listaInitNode(TBaseVirtualTree *, PVirtualNode, PVirtualNode node)
@@ -216,8 +221,8 @@ void TPrintColumnChooser::listaInitNode(TBaseVirtualTree *, PVirtualNode, PVirtu
     node->CheckState = TCheckState(rows_[node->Index].stan);
 }
 
-void TPrintColumnChooser::listaGetText(TBaseVirtualTree *, PVirtualNode node, TColumnIndex column,
-                                       TVSTTextType, QString &text)
+void TPrintColumnChooser::listaGetText(
+    TBaseVirtualTree *, PVirtualNode node, TColumnIndex column, TVSTTextType, QString &text)
 {
     const PrintColumn *d = Row(node);
     text.clear();

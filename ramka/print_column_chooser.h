@@ -23,10 +23,12 @@ class TVDXVirtualStringTree;
 struct PrintColumn
 {
     PrintColumn(int stan, const QString &napis, int szerokosc, const QString &pole)
-        : stan(stan), napis(napis), szerokosc(szerokosc), pole(pole)
-    {
-    }
-    int stan;      // 0 not printed, 2 printed
+        : stan(stan)
+        , napis(napis)
+        , szerokosc(szerokosc)
+        , pole(pole)
+    { }
+    int stan; // 0 not printed, 2 printed
     QString napis;
     int szerokosc; // pixels, 0 not measured yet
     QString pole;
@@ -39,7 +41,7 @@ class TPrintColumnChooser : public TForm
 public:
     // `measure` gives a row's print width when it is first ticked.
     TPrintColumnChooser(TComponent *owner, std::deque<PrintColumn> &rows,
-                        std::function<int(const PrintColumn &)> measure);
+        std::function<int(const PrintColumn &)> measure);
 
     // Ticks the own-choice box, lists the rows and shows the chooser modally; true when the user
     // pressed print.
@@ -61,7 +63,7 @@ public:
     void wlasneClick(TObject *sender);
     void listaInitNode(TBaseVirtualTree *sender, PVirtualNode parent, PVirtualNode node);
     void listaGetText(TBaseVirtualTree *sender, PVirtualNode node, TColumnIndex column,
-                      TVSTTextType type, QString &text);
+        TVSTTextType type, QString &text);
     void listaChecked(TBaseVirtualTree *sender, PVirtualNode node);
     void listaFocusChanged(TBaseVirtualTree *sender, PVirtualNode node, TColumnIndex column);
     void listaNodeClick(TBaseVirtualTree *sender, const THitInfo &hit);

@@ -18,27 +18,27 @@ constexpr uint16_t VK_RETURN = 13;
 class Chooser : public testing::Test
 {
 protected:
-    std::deque<PrintColumn> rows{{0, "Numer", 0, "numer"},
-                                 {2, "Data", 70, "data"},
-                                 {0, "Kontrahent", 0, "kontrahent"},
-                                 {2, "Kwota", 60, "kwota"}};
+    std::deque<PrintColumn> rows { { 0, "Numer", 0, "numer" }, { 2, "Data", 70, "data" },
+        { 0, "Kontrahent", 0, "kontrahent" }, { 2, "Kwota", 60, "kwota" } };
     int measured = 0;
 
     // Shows the chooser, lets `act` work on it, then presses print when `print`.
-    bool Run(bool ownChoice, const std::function<void(TPrintColumnChooser *)> &act, bool print = true)
+    bool Run(
+        bool ownChoice, const std::function<void(TPrintColumnChooser *)> &act, bool print = true)
     {
         auto *chooser = new TPrintColumnChooser(nullptr, rows, [this](const PrintColumn &row) {
             ++measured;
             return 100 + int(&row - &rows.front());
         });
-        km::test::ModalResponder responder(QStringLiteral("print_preview"), [&](vcl::modal::Window &w) {
-            ASSERT_EQ(w.Form, chooser);
-            act(chooser);
-            if (print)
-                chooser->drukuj->Click();
-            else
-                w.Close(mrCancel);
-        });
+        km::test::ModalResponder responder(
+            QStringLiteral("print_preview"), [&](vcl::modal::Window &w) {
+                ASSERT_EQ(w.Form, chooser);
+                act(chooser);
+                if (print)
+                    chooser->drukuj->Click();
+                else
+                    w.Close(mrCancel);
+            });
         const bool printed = chooser->Choose(ownChoice);
         ownChoiceAfter = chooser->OwnChoice();
         vcl::Free(chooser);
@@ -68,13 +68,16 @@ TEST_F(Chooser, PrintAndCancelAreToldApartAndTheBoxShowsTheList)
     EXPECT_FALSE(listShown);
     EXPECT_FALSE(ownChoiceAfter);
 
-    EXPECT_FALSE(Run(true, [&](TPrintColumnChooser *c) {
-        listShown = c->lista->Visible();
-        EXPECT_EQ(c->lista->RootNodeCount(), 4u);
-        EXPECT_EQ(c->lista->CellText(Node(c, 2), 1), "Kontrahent");
-        EXPECT_EQ(c->lista->CellText(Node(c, 1), 2), "70");
-        EXPECT_EQ(c->lista->CheckState(Node(c, 3)), csCheckedNormal);
-    }, false));
+    EXPECT_FALSE(Run(
+        true,
+        [&](TPrintColumnChooser *c) {
+            listShown = c->lista->Visible();
+            EXPECT_EQ(c->lista->RootNodeCount(), 4u);
+            EXPECT_EQ(c->lista->CellText(Node(c, 2), 1), "Kontrahent");
+            EXPECT_EQ(c->lista->CellText(Node(c, 1), 2), "70");
+            EXPECT_EQ(c->lista->CheckState(Node(c, 3)), csCheckedNormal);
+        },
+        false));
     EXPECT_TRUE(listShown);
     EXPECT_TRUE(ownChoiceAfter);
 }
@@ -91,7 +94,7 @@ TEST_F(Chooser, TickingMeasuresOnceAndUntickingForgetsTheWidth)
         c->lista->SetCheckState(Node(c, 2), csCheckedNormal);
     }));
     EXPECT_FALSE(printEnabled); // nothing was ticked for a moment
-    EXPECT_EQ(measured, 2);     // ticked twice, measured each time it had no width
+    EXPECT_EQ(measured, 2); // ticked twice, measured each time it had no width
     EXPECT_EQ(rows[2].stan, 2);
     EXPECT_EQ(rows[2].szerokosc, 102);
     EXPECT_EQ(rows[1].stan, 0);
@@ -114,7 +117,7 @@ TEST_F(Chooser, RowsMoveWithTheirMarksAndTheMenuTicksAllOrNone)
         EXPECT_TRUE(c->zadne->Enabled());
     }));
     EXPECT_FALSE(upAtTop);
-    EXPECT_EQ(Fields(), (std::vector<QString>{"numer", "kontrahent", "data", "kwota"}));
+    EXPECT_EQ(Fields(), (std::vector<QString> { "numer", "kontrahent", "data", "kwota" }));
     for (const PrintColumn &r : rows)
         EXPECT_EQ(r.stan, 2) << r.pole.toStdString();
 
@@ -129,10 +132,10 @@ TEST_F(Chooser, AWidthIsTypedForAPrintedRowAndKeptWithinRange)
 {
     EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) {
         // An unprinted row's width cannot be typed.
-        c->listaNodeClick(c->lista, THitInfo{Node(c, 0), 2, {}});
+        c->listaNodeClick(c->lista, THitInfo { Node(c, 0), 2, {} });
         EXPECT_FALSE(c->edycja->Visible());
 
-        c->listaNodeClick(c->lista, THitInfo{Node(c, 3), 2, {}});
+        c->listaNodeClick(c->lista, THitInfo { Node(c, 3), 2, {} });
         ASSERT_TRUE(c->edycja->Visible());
         EXPECT_EQ(c->edycja->Value(), 60);
         uint16_t enter = VK_RETURN;
