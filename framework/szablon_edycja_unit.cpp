@@ -3,6 +3,7 @@
 #include "framework/powiaz_pliki_unit.h"
 #include "framework/ramka_lista_fr.h"
 #include "funkcje/database.h"
+#include "funkcje/drawing.h"
 #include "funkcje/edition.h"
 #include "funkcje/host_modules.h"
 #include "funkcje/host_settings.h"

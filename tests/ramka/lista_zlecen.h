@@ -6,6 +6,8 @@
 #include "ramka/ramka_lista_vt.h"
 #include "ramka/ramka_services.h"
 
+#include "framework/szablon_edycja_unit.h"
+
 #include "host/core/session.h"
 #include "platform/rtl/hooks.h"
 #include "tests/support/host_fixture.h"

@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint16_t VK_RETURN = 13;
 
-// The chooser over four columns, the second and fourth printed; widths are measured as 100 plus
-// the row's position in the caller's list, and each measuring is counted.
+// The chooser over four columns, the second and fourth printed; a width is measured as 100 plus
+// the length of the row's field name, and each measuring is counted.
 class Chooser : public testing::Test
 {
 protected:
@@ -28,12 +28,13 @@ protected:
     {
         auto *chooser = new TPrintColumnChooser(nullptr, rows, [this](const PrintColumn &row) {
             ++measured;
-            return 100 + int(&row - &rows.front());
+            return 100 + int(row.pole.size());
         });
         km::test::ModalResponder responder(
             QStringLiteral("print_preview"), [&](vcl::modal::Window &w) {
                 ASSERT_EQ(w.Form, chooser);
-                act(chooser);
+                if (w.Step == 0)
+                    act(chooser);
                 if (print)
                     chooser->drukuj->Click();
                 else
@@ -96,7 +97,7 @@ TEST_F(Chooser, TickingMeasuresOnceAndUntickingForgetsTheWidth)
     EXPECT_FALSE(printEnabled); // nothing was ticked for a moment
     EXPECT_EQ(measured, 2); // ticked twice, measured each time it had no width
     EXPECT_EQ(rows[2].stan, 2);
-    EXPECT_EQ(rows[2].szerokosc, 102);
+    EXPECT_EQ(rows[2].szerokosc, 110);
     EXPECT_EQ(rows[1].stan, 0);
     EXPECT_EQ(rows[1].szerokosc, 0);
 }

@@ -4,6 +4,7 @@
 #include "tests/modules/impdefs/impdefs_fixture.h"
 
 #include "framework/lista_core_vcl_form.h"
+#include "modules/impdefs/lista_definicja_importu_wartosc_form.h"
 #include "platform/ostoja/classviewer.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vdx/vdxadodataset.h"
