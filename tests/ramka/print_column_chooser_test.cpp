@@ -122,7 +122,16 @@ TEST_F(Chooser, RowsMoveWithTheirMarksAndTheMenuTicksAllOrNone)
     for (const PrintColumn &r : rows)
         EXPECT_EQ(r.stan, 2) << r.pole.toStdString();
 
-    EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) { c->zadne->Click(); }));
+    // With nothing ticked there is nothing to print: the print button is off.
+    bool printEnabled = true;
+    EXPECT_FALSE(Run(
+        true,
+        [&](TPrintColumnChooser *c) {
+            c->zadne->Click();
+            printEnabled = c->drukuj->Enabled();
+        },
+        false));
+    EXPECT_FALSE(printEnabled);
     for (const PrintColumn &r : rows) {
         EXPECT_EQ(r.stan, 0) << r.pole.toStdString();
         EXPECT_EQ(r.szerokosc, 0) << r.pole.toStdString();
