@@ -273,6 +273,15 @@ void Tszablon_edycja_core_VCL::KlikniecieNaPasku(TObject *Sender)
         zdarzenie.zdarzenie(Sender);
 }
 
+void Tszablon_edycja_core_VCL::Pytaj_O_Zapis(bool *canClose)
+{
+    // A change made just before (Esc right after typing) still waits for its debounced refresh,
+    // and the save buttons would say there is nothing to save: refresh them now.
+    if (watek_ && !watek_->Finished())
+        OdswiezWidok();
+    Tszablon_edycja_form::Pytaj_O_Zapis(canClose);
+}
+
 bool Tszablon_edycja_core_VCL::PytajODane(unsigned przyciski)
 {
     // A pending refresh first, so the save buttons tell the object's state.

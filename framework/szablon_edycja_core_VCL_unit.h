@@ -64,6 +64,7 @@ protected:
     bool ZapiszZmiany(int t) override;
     void Przygotuj() override;
     void Przywroc() override;
+    void Pytaj_O_Zapis(bool *canClose) override;
     void Zapisz_Nastepny() override;
     void FormCreateFunk() override;
     void Pokaz_Na_Liscie() override;

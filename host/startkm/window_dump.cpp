@@ -87,6 +87,7 @@ QJsonArray MenuItems(const QMenu *menu)
 QJsonObject DescribeControl(TControl *control, const QWidget *widget)
 {
     QJsonArray texts;
+    QJsonArray rows;
     const QMetaObject *meta = control->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
@@ -104,13 +105,29 @@ QJsonObject DescribeControl(TControl *control, const QWidget *widget)
             AddText(texts, columns->Items(c)->Hint(), QStringLiteral("column hint"));
         }
         PVirtualNode node = tree->TopNode();
-        for (int row = 0; node && row <= tree->VisibleRowCount(); ++row, node = tree->GetNext(node))
-            for (TColumnIndex c : shown)
+        for (int row = 0; node && row <= tree->VisibleRowCount(); ++row, node = tree->GetNext(node)) {
+            QJsonArray cells;
+            for (TColumnIndex c : shown) {
                 AddText(texts, tree->CellText(node, c), QStringLiteral("cell"));
+                cells.append(tree->CellText(node, c));
+            }
+            QJsonObject described { { "cells", cells } };
+            if (!shown.empty()) {
+                // Where a click on the row's first cell lands.
+                const TRect cell = tree->GetDisplayRect(node, shown.front(), false);
+                described["geometry"] = Rect(QRect(
+                    tree->ClientWidget()->mapToGlobal(QPoint(cell.Left, cell.Top)),
+                    QSize(cell.Width(), cell.Height())));
+            }
+            rows.append(described);
+        }
     }
-    return QJsonObject { { "class", control->ClassName() }, { "name", control->Name() },
+    QJsonObject described { { "class", control->ClassName() }, { "name", control->Name() },
         { "enabled", control->Enabled() }, { "geometry", Rect(GlobalRect(widget)) },
         { "texts", texts } };
+    if (!rows.isEmpty())
+        described["rows"] = rows;
+    return described;
 }
 
 // Qt's own widgets (message boxes, dialogs, parts of controls) say what they show themselves.

@@ -18,7 +18,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -216,6 +218,55 @@ TEST_F(OknoObiektuTest, TheQuestionWaitsForThePendingRefresh)
     EXPECT_EQ(komunikaty.Texts,
               QStringList{PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dane_nie_zapisane"))});
     EXPECT_EQ(okno->Obiekt()->Get_nazwa(), QStringLiteral("Zmieniony"));
+    vcl::Free(okno);
+}
+
+// Holds every debounce thread in its first step until released, so a change's refresh is
+// still pending.
+class WstrzymaneOdswiezanie
+{
+public:
+    WstrzymaneOdswiezanie()
+    {
+        poprzedni_ = rtl::hooks::setSleep([this](unsigned) {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return zwolnione_; });
+        });
+    }
+    ~WstrzymaneOdswiezanie()
+    {
+        Zwolnij();
+        rtl::hooks::setSleep(std::move(poprzedni_));
+    }
+    void Zwolnij()
+    {
+        std::lock_guard lock(mutex_);
+        zwolnione_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    rtl::hooks::SleepFn poprzedni_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool zwolnione_ = false;
+};
+
+TEST_F(OknoObiektuTest, ClosingRightAfterAChangeAsksAboutItBeforeTheRefreshCame)
+{
+    WstrzymaneOdswiezanie wstrzymane;
+    OknoObiektu *okno = Otworz(Element(1));
+    okno->nazwa->SetText(QStringLiteral("Zmieniony"));
+    EXPECT_FALSE(okno->zapisz->Enabled());
+
+    MessageAnswers komunikaty({IDCANCEL});
+    bool mozna = true;
+    okno->FormCloseQuery(okno, mozna);
+    EXPECT_FALSE(mozna);
+    EXPECT_EQ(komunikaty.Texts,
+              QStringList{PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dane_nie_zapisane"))});
+    EXPECT_EQ(okno->Obiekt()->Get_nazwa(), QStringLiteral("Zmieniony"));
+    wstrzymane.Zwolnij();
     vcl::Free(okno);
 }
 

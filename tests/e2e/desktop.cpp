@@ -1,0 +1,404 @@
+#include "tests/e2e/desktop.h"
+
+#include "tests/support/host_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace km::test {
+
+namespace {
+
+constexpr int StartTimeout = 30000;
+
+void Pause(int milliseconds)
+{
+    QThread::msleep(milliseconds);
+}
+
+void Stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// Depth-first over a window's controls.
+QJsonObject FindControl(
+    const QJsonObject &window, const std::function<bool(const QJsonObject &)> &test)
+{
+    for (const QJsonValue &value : window["controls"].toArray())
+        if (test(value.toObject()))
+            return value.toObject();
+    return {};
+}
+
+QJsonObject FindWindow(
+    const QJsonObject &dump, const std::function<bool(const QJsonObject &)> &test)
+{
+    for (const QJsonValue &value : dump["windows"].toArray())
+        if (test(value.toObject()))
+            return value.toObject();
+    return {};
+}
+
+QString Plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// The server, the window manager and the host end with the test program, also when it is
+// killed on a timeout.
+void EndsWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// Whether the process has a handler for the signal (its caught-signals mask in /proc).
+bool CatchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+QRect RectOf(const QJsonValue &geometry)
+{
+    const QJsonArray r = geometry.toArray();
+    return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+}
+
+QPoint CentreOf(const QJsonValue &geometry)
+{
+    return RectOf(geometry).center();
+}
+
+QJsonObject WindowWithForm(const QJsonObject &dump, const QString &formClass)
+{
+    return FindWindow(dump, [&](const QJsonObject &w) { return w["form"].toString() == formClass; });
+}
+
+QJsonObject WindowTitled(const QJsonObject &dump, const QString &title)
+{
+    return FindWindow(dump, [&](const QJsonObject &w) { return w["title"].toString() == title; });
+}
+
+QJsonObject OpenMenu(const QJsonObject &dump)
+{
+    return FindWindow(dump, [](const QJsonObject &w) { return w["class"].toString() == "QMenu"; });
+}
+
+QJsonObject MessageBox(const QJsonObject &dump)
+{
+    return FindWindow(dump, [](const QJsonObject &w) {
+        return w["modal"].toBool() && w["form"].toString() == "TMessageForm";
+    });
+}
+
+QJsonObject MenuItem(const QJsonArray &items, const QString &text)
+{
+    for (const QJsonValue &value : items)
+        if (Plain(value["text"].toString()) == Plain(text))
+            return value.toObject();
+    return {};
+}
+
+QJsonObject ChildWindow(const QJsonObject &window, const QString &formClass)
+{
+    for (const QJsonValue &value : window["mdi"].toArray())
+        if (value["form"].toString() == formClass)
+            return value.toObject();
+    return {};
+}
+
+QJsonObject Control(const QJsonObject &window, const QString &cls, const QString &name)
+{
+    return FindControl(window, [&](const QJsonObject &c) {
+        return c["class"].toString() == cls && (name.isEmpty() || c["name"].toString() == name);
+    });
+}
+
+QJsonObject ControlWithText(const QJsonObject &window, const QString &text)
+{
+    return FindControl(window, [&](const QJsonObject &c) {
+        for (const QJsonValue &t : c["texts"].toArray()) {
+            const QString kind = t["kind"].toString();
+            if ((kind == "Caption" || kind == "button" || kind == "label")
+                && Plain(t["text"].toString()) == Plain(text))
+                return true;
+        }
+        return false;
+    });
+}
+
+QJsonObject RowWithTexts(const QJsonObject &window, const QStringList &texts)
+{
+    for (const QJsonValue &control : window["controls"].toArray())
+        for (const QJsonValue &row : control["rows"].toArray()) {
+            QStringList cells;
+            for (const QJsonValue &cell : row["cells"].toArray())
+                cells << cell.toString();
+            if (std::all_of(texts.begin(), texts.end(),
+                    [&](const QString &t) { return cells.contains(t); }))
+                return row.toObject();
+        }
+    return {};
+}
+
+QString TextOfKind(const QJsonObject &control, const QString &kind)
+{
+    for (const QJsonValue &t : control["texts"].toArray())
+        if (t["kind"].toString() == kind)
+            return t["text"].toString();
+    return {};
+}
+
+QStringList TextsOf(const QJsonObject &window)
+{
+    QStringList texts { QStringLiteral("title: ") + window["title"].toString() };
+    const std::function<void(const QJsonArray &)> items = [&](const QJsonArray &menu) {
+        for (const QJsonValue &item : menu) {
+            texts << QStringLiteral("menu: ") + item["text"].toString();
+            items(item["items"].toArray());
+        }
+    };
+    items(window["items"].toArray());
+    for (const QJsonValue &menu : window["menuBar"].toArray()) {
+        texts << QStringLiteral("menu: ") + menu["text"].toString();
+        items(menu["items"].toArray());
+    }
+    for (const QJsonValue &child : window["mdi"].toArray())
+        texts << QStringLiteral("child window: ") + child["title"].toString();
+    for (const QJsonValue &control : window["controls"].toArray())
+        for (const QJsonValue &text : control["texts"].toArray())
+            texts << QStringLiteral("%1 %2 %3: %4")
+                         .arg(control["class"].toString(), control["name"].toString(),
+                             text["kind"].toString(), text["text"].toString());
+    return texts;
+}
+
+Desktop::Desktop(const QString &shots)
+    : m_shots(shots)
+{
+    for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop", "import" })
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            m_problem += QStringLiteral("%1 is not installed (scripts/setup installs it). ")
+                             .arg(QString::fromLatin1(tool));
+    if (!m_problem.isEmpty())
+        return;
+    QDir(m_shots).removeRecursively();
+    QDir().mkpath(m_shots);
+
+    // The server picks a free display and says which on its standard output.
+    EndsWithTheTest(m_server);
+    m_server.start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
+    QElapsedTimer timer;
+    timer.start();
+    while (m_display.isEmpty() && timer.elapsed() < StartTimeout) {
+        if (!m_server.waitForReadyRead(1000) && m_server.state() == QProcess::NotRunning)
+            break;
+        const QByteArray line = m_server.readAllStandardOutput().trimmed();
+        if (!line.isEmpty())
+            m_display = QStringLiteral(":") + QString::fromLatin1(line);
+    }
+    if (m_display.isEmpty()) {
+        m_problem = QStringLiteral("Xvfb did not start: ")
+            + QString::fromLocal8Bit(m_server.readAllStandardError());
+        return;
+    }
+
+    m_windowManager.setProcessEnvironment(Environment());
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    EndsWithTheTest(m_windowManager);
+    m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    // The window manager is up once it names its check window on the root.
+    QString answer;
+    while (timer.elapsed() < StartTimeout) {
+        if (Run(QStringLiteral("xprop"),
+                { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") }, &answer)
+            && answer.contains(QLatin1String("window id")))
+            return;
+        Pause(100);
+    }
+    m_problem = QStringLiteral("openbox did not start: ") + answer
+        + QString::fromLocal8Bit(m_windowManager.readAll());
+}
+
+Desktop::~Desktop()
+{
+    Stop(m_host);
+    Stop(m_windowManager);
+    Stop(m_server);
+}
+
+QProcessEnvironment Desktop::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+bool Desktop::Run(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(StartTimeout)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool Desktop::StartHost(const HostFolder &folder, const QStringList &arguments)
+{
+    m_dumpFile = folder.FilePath(QStringLiteral("windows.json"));
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("KM_WINDOW_DUMP"), m_dumpFile);
+    m_host.setProcessEnvironment(env);
+    m_host.setProcessChannelMode(QProcess::MergedChannels);
+    EndsWithTheTest(m_host);
+    m_host.start(folder.FilePath(QStringLiteral("StartKM")), arguments);
+    if (!m_host.waitForStarted(StartTimeout))
+        return false;
+    return WaitFor(
+        [](const QJsonObject &dump) {
+            const QJsonObject main = WindowWithForm(dump, QStringLiteral("host::THostMainForm"));
+            return !main.isEmpty() && main["active"].toBool();
+        },
+        StartTimeout)
+        .has_value();
+}
+
+bool Desktop::HostRunning()
+{
+    // Without an event loop QProcess learns of the end only when asked to wait.
+    if (m_host.state() == QProcess::Running)
+        m_host.waitForFinished(0);
+    return m_host.state() == QProcess::Running;
+}
+
+int Desktop::WaitForHostExit(int milliseconds)
+{
+    if (!m_host.waitForFinished(milliseconds) && m_host.state() != QProcess::NotRunning)
+        return -1;
+    return m_host.exitStatus() == QProcess::NormalExit ? m_host.exitCode() : -1;
+}
+
+QString Desktop::HostOutput()
+{
+    if (m_host.state() == QProcess::Running)
+        m_host.waitForReadyRead(0);
+    return QString::fromLocal8Bit(m_host.readAll());
+}
+
+QJsonObject Desktop::Dump()
+{
+    // SIGUSR1 ends a host that has not installed its handler yet.
+    if (!HostRunning() || !CatchesSignal(m_host.processId(), SIGUSR1))
+        return {};
+    ::kill(static_cast<pid_t>(m_host.processId()), SIGUSR1);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000 && HostRunning()) {
+        QFile file(m_dumpFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
+            if (dump["count"].toInt() > m_dumpCount) {
+                m_dumpCount = dump["count"].toInt();
+                return dump;
+            }
+        }
+        Pause(25);
+    }
+    return {};
+}
+
+std::optional<QJsonObject> Desktop::WaitFor(
+    const std::function<bool(const QJsonObject &)> &test, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QJsonObject dump = Dump();
+        if (!dump.isEmpty() && test(dump))
+            return dump;
+        if (!HostRunning())
+            return std::nullopt;
+        Pause(100);
+    } while (timer.elapsed() < milliseconds);
+    return std::nullopt;
+}
+
+void Desktop::Key(const QString &keys)
+{
+    Run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("--delay"),
+                                       QStringLiteral("60"), keys });
+}
+
+void Desktop::Type(const QString &text)
+{
+    Run(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"),
+                                       QStringLiteral("60"), text });
+}
+
+void Desktop::Click(const QPoint &point, int button)
+{
+    Run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+            QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"),
+            QString::number(button) });
+}
+
+void Desktop::DoubleClick(const QPoint &point)
+{
+    Run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+            QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"),
+            QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1") });
+}
+
+QString Desktop::Screenshot(const QString &name, const QRect &area)
+{
+    const QString file = QDir(m_shots).filePath(
+        QStringLiteral("%1-%2.png").arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(name));
+    QStringList arguments { QStringLiteral("-window"), QStringLiteral("root") };
+    if (area.isValid())
+        arguments << QStringLiteral("-crop")
+                  << QStringLiteral("%1x%2+%3+%4")
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(std::max(0, area.x()))
+                         .arg(std::max(0, area.y()))
+                  << QStringLiteral("+repage");
+    Run(QStringLiteral("import"), arguments << file);
+    return file;
+}
+
+} // namespace km::test

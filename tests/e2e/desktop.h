@@ -1,0 +1,94 @@
+// A real desktop for the end-to-end tests: an X server of its own (Xvfb) with a window manager
+// (openbox), the host program started on a test's host folder as a user starts it, driven with
+// the keyboard and the mouse (xdotool), read through the host's description of its windows
+// (KM_WINDOW_DUMP, taken on SIGUSR1) and photographed (ImageMagick's import) for review.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace km::test {
+
+class HostFolder;
+
+// A JSON rectangle [x, y, width, height] and its centre, where a click lands.
+QRect RectOf(const QJsonValue &geometry);
+QPoint CentreOf(const QJsonValue &geometry);
+
+// Windows, child windows, menus and controls in a description, by what a user sees.
+QJsonObject WindowWithForm(const QJsonObject &dump, const QString &formClass);
+QJsonObject WindowTitled(const QJsonObject &dump, const QString &title);
+QJsonObject OpenMenu(const QJsonObject &dump);
+QJsonObject MessageBox(const QJsonObject &dump);
+QJsonObject MenuItem(const QJsonArray &items, const QString &text);
+QJsonObject ChildWindow(const QJsonObject &window, const QString &formClass);
+// The first control of the window (any depth) of that VCL or Qt class and, when given, name.
+QJsonObject Control(const QJsonObject &window, const QString &cls, const QString &name = {});
+// The first control showing exactly that text (as caption, button or label).
+QJsonObject ControlWithText(const QJsonObject &window, const QString &text);
+// The row of a list on screen whose cells show every one of the texts; its geometry is where a
+// click selects it.
+QJsonObject RowWithTexts(const QJsonObject &window, const QStringList &texts);
+// The control's text of that kind ("Text", "Caption", "label", ...); empty when it has none.
+QString TextOfKind(const QJsonObject &control, const QString &kind);
+// Every text of a window as "<class> <name>: <text>" lines.
+QStringList TextsOf(const QJsonObject &window);
+
+class Desktop
+{
+public:
+    // Starts the X server and the window manager; screenshots go to `shots` (made afresh).
+    explicit Desktop(const QString &shots);
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    // Whether the tools, the server and the window manager are up; `Problem` says why not.
+    bool Ready() const { return m_problem.isEmpty(); }
+    QString Problem() const { return m_problem; }
+
+    // Starts StartKM of the host folder, as a user would, and waits for its main window.
+    bool StartHost(const HostFolder &folder, const QStringList &arguments = {});
+    bool HostRunning();
+    // Waits for the host to end; its exit code, or -1 (crashed or still running).
+    int WaitForHostExit(int milliseconds);
+    QString HostOutput();
+
+    // The host's description of its windows now; empty when it does not answer.
+    QJsonObject Dump();
+    // Asks again until `test` holds or the time runs out; the last description either way.
+    std::optional<QJsonObject> WaitFor(
+        const std::function<bool(const QJsonObject &)> &test, int milliseconds = 10000);
+
+    void Key(const QString &keys);
+    void Type(const QString &text);
+    void Click(const QPoint &point, int button = 1);
+    void DoubleClick(const QPoint &point);
+
+    // Writes <shots>/<NN>-<name>.png of the whole screen, or of one area of it as the user sees
+    // it (with whatever stands over it, where a window's own picture shows black).
+    QString Screenshot(const QString &name, const QRect &area = {});
+
+private:
+    bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    QProcessEnvironment Environment() const;
+
+    QString m_problem;
+    QString m_display;
+    QString m_shots;
+    QString m_dumpFile;
+    int m_dumpCount = 0;
+    int m_shotCount = 0;
+    QProcess m_server;
+    QProcess m_windowManager;
+    QProcess m_host;
+};
+
+} // namespace km::test

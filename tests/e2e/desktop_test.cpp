@@ -1,0 +1,304 @@
+// The host and the rates module on a real desktop with a window manager, used as an office user
+// uses them: opened from the menu and from the strip, found in the "Okna" menu, a rate edited
+// and left with Esc, the host ended. Every window is checked for raw translation keys and
+// photographed into build/e2e-screenshots/<test>/ for review.
+#include "tests/e2e/desktop.h"
+#include "tests/support/host_fixture.h"
+
+#include "host/db/hostdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using km::test::Desktop;
+using km::test::HostFolder;
+
+const QString MainForm = QStringLiteral("host::THostMainForm");
+const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
+const QString ChildForm = QStringLiteral("Tpustak_child_form");
+const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
+
+QString Shots()
+{
+    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
+}
+
+// A text a user should never read: a translation key shown as it is.
+bool IsRawKey(const QString &text)
+{
+    static const QRegularExpression key(QStringLiteral("Resstrings_|\\bIDS_[A-Za-z]"));
+    return key.match(text).hasMatch();
+}
+
+// Where a child window's own close button stands: the right end of its title bar.
+QPoint CloseButtonOf(const QJsonObject &child)
+{
+    const QRect r = km::test::RectOf(child["geometry"]);
+    return QPoint(r.right() - 15, r.top() + 11);
+}
+
+class DesktopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desktop = std::make_unique<Desktop>(Shots());
+        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+        ASSERT_TRUE(desktop->StartHost(folder))
+            << "the host's main window did not come (exit code "
+            << desktop->WaitForHostExit(0) << ")\n" << desktop->HostOutput().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (desktop->HostRunning())
+            desktop->Screenshot(QStringLiteral("at-the-end"));
+    }
+
+    QJsonObject Main(const QJsonObject &dump)
+    {
+        return km::test::WindowWithForm(dump, MainForm);
+    }
+
+    // Waits until the description holds; fails with what the main window shows when it never
+    // does.
+    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
+        int milliseconds = 15000)
+    {
+        const auto dump = desktop->WaitFor(test, milliseconds);
+        if (dump)
+            return *dump;
+        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
+                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
+                      << desktop->HostOutput().toStdString();
+        return {};
+    }
+
+    // Opens a menu of the main window's bar with a click; the open menu's description.
+    QJsonObject OpenBarMenu(const QString &menu)
+    {
+        const QJsonObject bar
+            = km::test::MenuItem(Main(desktop->Dump())["menuBar"].toArray(), menu);
+        EXPECT_FALSE(bar.isEmpty()) << "no menu " << menu.toStdString();
+        desktop->Click(km::test::CentreOf(bar["geometry"]));
+        return km::test::OpenMenu(Expect(
+            [](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+            "no menu opened"));
+    }
+
+    // Esc on the open menu; waits until it is gone, so that the next click is not taken by it.
+    void CloseMenu()
+    {
+        desktop->Key(QStringLiteral("Escape"));
+        Expect([](const QJsonObject &d) { return km::test::OpenMenu(d).isEmpty(); },
+            "the menu did not close on Esc");
+    }
+
+    void ChooseFromMenu(const QString &menu, const QString &item)
+    {
+        const QJsonObject entry = km::test::MenuItem(OpenBarMenu(menu)["items"].toArray(), item);
+        ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString();
+        desktop->Click(km::test::CentreOf(entry["geometry"]));
+    }
+
+    // The rate list in the host's main window: shown, maximised, the active child window.
+    QJsonObject ExpectListShown(const char *how)
+    {
+        return Expect(
+            [this](const QJsonObject &d) {
+                const QJsonObject list = km::test::ChildWindow(Main(d), ListForm);
+                return list["visible"].toBool() && list["maximized"].toBool()
+                    && list["active"].toBool()
+                    && km::test::RectOf(list["geometry"]) == km::test::RectOf(Main(d)["mdiArea"]);
+            },
+            how);
+    }
+
+    // Opens the edit window of the French general rate (11,65) from the list's edit button.
+    QJsonObject OpenRateEdit()
+    {
+        QJsonObject dump = ExpectListShown("the rates module did not open");
+        const QJsonObject row = km::test::RowWithTexts(
+            Main(dump), { QStringLiteral("Francja"), QStringLiteral("Stawka ogólna") });
+        EXPECT_FALSE(row.isEmpty()) << "no French general rate in the list";
+        desktop->Click(km::test::CentreOf(row["geometry"]));
+        const QJsonObject edit
+            = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("edycja"));
+        EXPECT_FALSE(edit.isEmpty()) << "no edit button on the rate list";
+        desktop->Click(km::test::CentreOf(edit["geometry"]));
+        return Expect(
+            [this](const QJsonObject &d) {
+                const QJsonObject child = km::test::ChildWindow(Main(d), ChildForm);
+                return child["visible"].toBool() && child["active"].toBool()
+                    && child["maximized"].toBool();
+            },
+            "no rate edit window opened");
+    }
+
+    // Types a new hourly rate into the open edit window.
+    void ChangeTheRate(const QJsonObject &dump)
+    {
+        const QJsonObject amount = km::test::Control(
+            Main(dump), QStringLiteral("TVDXFloatEdit"), QStringLiteral("kwotaFE"));
+        ASSERT_FALSE(amount.isEmpty()) << "no hourly rate in the edit window";
+        desktop->Click(km::test::CentreOf(amount["geometry"]));
+        desktop->Key(QStringLiteral("ctrl+a"));
+        desktop->Type(QStringLiteral("12,5"));
+        Expect(
+            [this](const QJsonObject &d) {
+                const QJsonObject edit = km::test::Control(
+                    Main(d), QStringLiteral("TVDXFloatEdit"), QStringLiteral("kwotaFE"));
+                return km::test::TextOfKind(edit, QStringLiteral("Text")) == QStringLiteral("12,5");
+            },
+            "the hourly rate did not take the typed amount");
+    }
+
+    // Answers the open message box with the button of that caption.
+    void Answer(const QJsonObject &dump, const QString &button)
+    {
+        const QJsonObject found
+            = km::test::ControlWithText(km::test::MessageBox(dump), button);
+        ASSERT_FALSE(found.isEmpty()) << "no button " << button.toStdString();
+        desktop->Click(km::test::CentreOf(found["geometry"]));
+    }
+
+    // Every window on screen now: no raw translation key, and a screenshot of each for review.
+    void CheckWindows(const QString &name)
+    {
+        const QJsonObject dump = desktop->Dump();
+        ASSERT_FALSE(dump.isEmpty()) << "the host did not answer";
+        int n = 0;
+        for (const QJsonValue &value : dump["windows"].toArray()) {
+            const QJsonObject window = value.toObject();
+            for (const QString &text : km::test::TextsOf(window))
+                EXPECT_FALSE(IsRawKey(text)) << name.toStdString() << ": " << text.toStdString();
+            if (!window["form"].isString())
+                continue;
+            desktop->Screenshot(
+                name + (n++ ? QStringLiteral("-%1").arg(n) : QString()),
+                km::test::RectOf(window["geometry"]));
+        }
+    }
+
+    // Changes the demo database from outside the host, as another host on it would.
+    void ExecuteElsewhere(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    HostFolder folder;
+    std::unique_ptr<Desktop> desktop;
+};
+
+TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnderOkna)
+{
+    CheckWindows(QStringLiteral("host-started"));
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = ExpectListShown("the rates module did not open from its menu item");
+    CheckWindows(QStringLiteral("rate-list"));
+    const QString title = km::test::ChildWindow(Main(dump), ListForm)["title"].toString();
+    EXPECT_EQ(title, ModuleCaption);
+
+    // Okna lists it under the cascade and tile commands, and its commands work.
+    QStringList items;
+    for (const QJsonValue &item : OpenBarMenu(QStringLiteral("Okna"))["items"].toArray())
+        items << item["text"].toString();
+    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", "-", title }));
+    desktop->Screenshot(QStringLiteral("okna-menu"));
+    CloseMenu();
+    ChooseFromMenu(QStringLiteral("Okna"), QStringLiteral("Kaskadowo"));
+    dump = Expect(
+        [this](const QJsonObject &d) {
+            const QJsonObject list = km::test::ChildWindow(Main(d), ListForm);
+            return list["visible"].toBool() && !list["maximized"].toBool();
+        },
+        "cascading left the rate list maximised");
+    desktop->Screenshot(QStringLiteral("cascaded"));
+
+    // Closed with its own button, then opened again from the button on the strip.
+    desktop->Click(CloseButtonOf(km::test::ChildWindow(Main(dump), ListForm)));
+    dump = Expect(
+        [this](const QJsonObject &d) { return Main(d)["mdi"].toArray().isEmpty(); },
+        "the rate list did not close");
+    const QJsonObject button = km::test::ControlWithText(Main(dump), ModuleCaption);
+    ASSERT_EQ(button["class"].toString(), QStringLiteral("TToolButton")) << "no module button";
+    desktop->Click(km::test::CentreOf(button["geometry"]));
+    ExpectListShown("the rates module did not open from its strip button");
+    items.clear();
+    for (const QJsonValue &item : OpenBarMenu(QStringLiteral("Okna"))["items"].toArray())
+        items << item["text"].toString();
+    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", "-", title }));
+    CloseMenu();
+}
+
+TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLivesOn)
+{
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = OpenRateEdit();
+    CheckWindows(QStringLiteral("rate-edit"));
+    const QString title = km::test::ChildWindow(Main(dump), ChildForm)["title"].toString();
+    EXPECT_TRUE(title.contains(QStringLiteral("Francja"))) << title.toStdString();
+    QStringList items;
+    for (const QJsonValue &item : OpenBarMenu(QStringLiteral("Okna"))["items"].toArray())
+        items << item["text"].toString();
+    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", "-", ModuleCaption, title }));
+    CloseMenu();
+
+    ChangeTheRate(dump);
+    desktop->Key(QStringLiteral("Escape"));
+    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+        "Esc in a changed rate asked nothing");
+    CheckWindows(QStringLiteral("unsaved-question"));
+    Answer(dump, QStringLiteral("Nie"));
+    Expect(
+        [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), ChildForm).isEmpty();
+        },
+        "the edit window did not close after No");
+
+    // Nothing comes back once the posted messages have run: each description is taken by the
+    // host's event loop, so a few in a row come after whatever was posted before them.
+    for (int i = 0; i < 3; ++i) {
+        dump = desktop->Dump();
+        if (!km::test::MessageBox(dump).isEmpty())
+            break;
+    }
+    ASSERT_TRUE(desktop->HostRunning()) << desktop->HostOutput().toStdString();
+    EXPECT_TRUE(km::test::MessageBox(dump).isEmpty()) << "the question came back";
+    EXPECT_TRUE(km::test::ChildWindow(Main(dump), ListForm)["visible"].toBool());
+    EXPECT_TRUE(km::test::ChildWindow(Main(dump), ChildForm).isEmpty());
+}
+
+TEST_F(DesktopTest, TheHostEndsCleanlyAfterNoForARateAnotherHostDeletedMeanwhile)
+{
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    const QJsonObject dump = OpenRateEdit();
+    ChangeTheRate(dump);
+    ExecuteElsewhere("delete from RozStawkaMinimalnaWartosc where id_sm in (select id_sm from"
+                     " RozStawkaMinimalna where id_p = 10 and kwota = 11.65);"
+                     "delete from RozStawkaMinimalna where id_p = 10 and kwota = 11.65;");
+
+    ChooseFromMenu(QStringLiteral("Narzędzia"), QStringLiteral("Zakończ"));
+    const QJsonObject question = Expect(
+        [](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+        "ending with a changed rate asked nothing");
+    Answer(question, QStringLiteral("Nie"));
+    EXPECT_EQ(desktop->WaitForHostExit(20000), 0)
+        << "the host did not end cleanly\n"
+        << desktop->HostOutput().toStdString();
+}
+
+} // namespace
