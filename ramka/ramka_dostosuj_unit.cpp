@@ -6,6 +6,7 @@
 
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxdbgrid.h"
@@ -37,7 +38,7 @@ int LiczbaWidocznych(TDBGridColumns *kolumny)
 }
 
 TSpeedButton *Przycisk(Tramka_dostosuj_form *forma, TWinControl *rodzic, const char *nazwa,
-                       int gora, const QString &podpowiedz)
+                       int gora, const QString &podpowiedz, const char *obraz)
 {
     auto *b = new TSpeedButton(forma);
     b->SetName(QString::fromLatin1(nazwa));
@@ -47,6 +48,10 @@ TSpeedButton *Przycisk(Tramka_dostosuj_form *forma, TWinControl *rodzic, const c
     b->SetEnabled(false);
     b->SetHint(podpowiedz);
     b->SetShowHint(true);
+    TBitmap glif;
+    glif.SetImage(vcl::ThemeImage({ QString::fromLatin1(obraz) }, 16));
+    if (!glif.Image().isNull())
+        b->SetGlyph(&glif);
     return b;
 }
 
@@ -94,14 +99,14 @@ Tramka_dostosuj_form::Tramka_dostosuj_form(TComponent *owner, IRamka *ramka, con
     pPrzyciski->SetBevelOuter(bvNone);
     pPrzyciski->SetCaption(QString());
     pPrzyciski->SetColor(clBtnHighlight);
-    LWD_dodaj = Przycisk(this, pPrzyciski, "LWD_dodaj", 10, QStringLiteral("Dodaj"));
+    LWD_dodaj = Przycisk(this, pPrzyciski, "LWD_dodaj", 10, QStringLiteral("Dodaj"), "go-next");
     LWD_dodaj_wszystkie = Przycisk(this, pPrzyciski, "LWD_dodaj_wszystkie", 40,
-                                   QStringLiteral("Dodaj wszystkie"));
-    up = Przycisk(this, pPrzyciski, "up", 90, QStringLiteral("Przenieś w górę"));
-    down = Przycisk(this, pPrzyciski, "down", 120, QStringLiteral("Przenieś w dół"));
-    LWD_usun = Przycisk(this, pPrzyciski, "LWD_usun", 170, QStringLiteral("Usuń"));
+                                   QStringLiteral("Dodaj wszystkie"), "go-last");
+    up = Przycisk(this, pPrzyciski, "up", 90, QStringLiteral("Przenieś w górę"), "go-up");
+    down = Przycisk(this, pPrzyciski, "down", 120, QStringLiteral("Przenieś w dół"), "go-down");
+    LWD_usun = Przycisk(this, pPrzyciski, "LWD_usun", 170, QStringLiteral("Usuń"), "go-previous");
     LWD_usun_wszystkie = Przycisk(this, pPrzyciski, "LWD_usun_wszystkie", 200,
-                                  QStringLiteral("Usuń wszystkie"));
+                                  QStringLiteral("Usuń wszystkie"), "go-first");
     zamknij = new TButton(this);
     zamknij->SetName(QStringLiteral("zamknij"));
     zamknij->SetParent(this);

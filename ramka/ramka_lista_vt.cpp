@@ -129,6 +129,7 @@ void Tramka_lista_vtree::budujKontrolki()
     Font()->SetName(QStringLiteral("Segoe UI"));
     Font()->SetSize(8);
     SetColor(clWindow);
+    SetShowHint(true);
 
     // The tool bar strip.
     pPanelGlowny = new TPanel(this);

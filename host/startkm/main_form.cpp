@@ -18,10 +18,13 @@
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPolygonF>
 
 namespace host {
 
@@ -134,11 +137,106 @@ int GlyphSize(const QString &list)
     return list.startsWith(QLatin1String("ilToBaRaporty")) ? 32 : 16;
 }
 
+// The icon theme's pictures of an image, by list and index (freedesktop names, the first the
+// theme has wins); empty where the image is drawn here.
+QStringList ThemeNames(const QString &list, int index)
+{
+    if (list.startsWith(QLatin1String("ilToBaGlowny"))) {
+        static const char *const main[][2] = { { "document-new", nullptr },
+            { "accessories-text-editor", "document-properties" }, { "edit-delete", nullptr },
+            { "edit-copy", nullptr }, { "view-refresh", nullptr }, { "edit-clear", nullptr },
+            { "document-save-as", nullptr }, { "document-print-preview", "document-print" },
+            { "x-office-spreadsheet", "view-list-details" }, { "edit-undo", nullptr },
+            { "format-justify-fill", "zoom-fit-best" }, { "document-open", nullptr },
+            { "document-save", nullptr } };
+        QStringList names;
+        for (const char *name : main[index])
+            if (name)
+                names << QString::fromLatin1(name);
+        return names;
+    }
+    if (list.startsWith(QLatin1String("ilToBaDodatk"))) {
+        switch (index) {
+        case 0: return { QStringLiteral("list-add") };
+        case 1: return { QStringLiteral("accessories-text-editor") };
+        case 2: return { QStringLiteral("edit-delete") };
+        case 66: return { QStringLiteral("scanner"), QStringLiteral("camera-photo") };
+        case 67: return { QStringLiteral("edit-copy") };
+        case 68: return { QStringLiteral("mail-message-new"), QStringLiteral("mail-forward") };
+        default: return {};
+        }
+    }
+    if (list.startsWith(QLatin1String("ilToBaFiltr"))) {
+        switch (index) {
+        case 0: return { QStringLiteral("document-save") };
+        case 2: return { QStringLiteral("edit-find"), QStringLiteral("system-search") };
+        case 3: return { QStringLiteral("edit-select-all") };
+        case 4: return { QStringLiteral("edit-find-replace") };
+        default: return {};
+        }
+    }
+    if (list.startsWith(QLatin1String("ilToBaSzEdycjiNew"))) {
+        switch (index) {
+        case 1: return { QStringLiteral("go-up") };
+        case 2: return { QStringLiteral("go-down") };
+        case 3:
+        case 4: return { QStringLiteral("mail-attachment") };
+        case 10: return { QStringLiteral("view-refresh") };
+        default: return {};
+        }
+    }
+    if (list == QLatin1String("SmallButtonsImageList")) {
+        switch (index) {
+        case 6: return { QStringLiteral("zoom-in"), QStringLiteral("list-add") };
+        case 7: return { QStringLiteral("zoom-out"), QStringLiteral("list-remove") };
+        case 9: return { QStringLiteral("go-down") };
+        case 10: return { QStringLiteral("go-up") };
+        default: return {};
+        }
+    }
+    if (list == QLatin1String("ilBlueSpeedButtons") && index == 0)
+        return { QStringLiteral("document-print") };
+    return {};
+}
+
+// A green tick: the apply buttons, which no icon theme names alike.
+void DrawTick(QPainter &p, int size, bool grey)
+{
+    QPen pen(grey ? QColor(160, 160, 160) : QColor(40, 150, 40));
+    pen.setWidthF(size / 7.0);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.drawPolyline(QPolygonF({ QPointF(size * 0.2, size * 0.55), QPointF(size * 0.42, size * 0.78),
+        QPointF(size * 0.82, size * 0.25) }));
+}
+
 QImage Glyph(const QString &list, int index)
 {
     const bool grey = list.endsWith(QLatin1String("Szare"));
     const bool hot = list.endsWith(QLatin1String("Aktyw"));
     const int size = GlyphSize(list);
+    const QStringList names = ThemeNames(list, index);
+    QImage themed = names.isEmpty() ? QImage() : vcl::ThemeImage(names, size, grey);
+    if (!themed.isNull()) {
+        // Files are there: the attachment with a mark.
+        if (list.startsWith(QLatin1String("ilToBaSzEdycjiNew")) && index == 4) {
+            QPainter p(&themed);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(grey ? QColor(160, 160, 160) : QColor(206, 35, 65));
+            p.drawEllipse(QRectF(size * 0.55, size * 0.55, size * 0.42, size * 0.42));
+        }
+        return themed;
+    }
+    if (list.startsWith(QLatin1String("ilToBaFiltr")) && index == 1) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawTick(p, size, grey);
+        return image;
+    }
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -156,6 +254,30 @@ QImage Glyph(const QString &list, int index)
     p.setPen(grey ? QColor(160, 160, 160) : hot ? QColor(206, 35, 65) : QColor(26, 92, 144));
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, symbol);
     return image;
+}
+
+// The program's own icon, on its main window and every child window (no toolkit's logo).
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : { 16, 32, 48 }) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(26, 92, 144));
+        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(size * 3 / 4);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 QString DisplayName()
@@ -212,6 +334,7 @@ THostMainForm::THostMainForm(TComponent *owner)
     SetName(QStringLiteral("HostMainForm"));
     SetFormStyle(fsMDIForm);
     SetCaption(QStringLiteral("Kolmar"));
+    QApplication::setWindowIcon(ProgramIcon());
     SetBounds(0, 0, 1024, 700);
     BuildImageLists();
     BuildMenu();

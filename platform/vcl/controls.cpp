@@ -304,13 +304,21 @@ void TControl::SetHint(const QString &v)
 {
     hint_ = v;
     if (widget_)
-        widget_->setToolTip(showHint_ ? hint_ : QString());
+        widget_->setToolTip(hint_);
 }
 
 void TControl::SetShowHint(bool v)
 {
     showHint_ = v;
-    SetHint(hint_);
+    parentShowHint_ = false;
+}
+
+bool TControl::HintShown() const
+{
+    const TControl *c = this;
+    while (c->parentShowHint_ && c->parent_)
+        c = c->parent_;
+    return c->showHint_;
 }
 
 void TControl::onFontChanged()
@@ -511,6 +519,10 @@ bool TControl::eventFilter(QObject *watched, QEvent *event)
 bool TControl::WidgetEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ToolTip:
+        if (!HintShown())
+            return true;
+        break;
     case QEvent::Enter:
         if (OnMouseEnter)
             OnMouseEnter(this);

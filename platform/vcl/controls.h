@@ -144,6 +144,7 @@ class TControl : public TComponent
     Q_PROPERTY(QString Text READ Text WRITE SetText)
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
     Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(bool ParentShowHint READ ParentShowHint WRITE SetParentShowHint)
     Q_PROPERTY(int Color READ Color WRITE SetColor)
     Q_PROPERTY(bool ParentColor READ ParentColor WRITE SetParentColor)
     Q_PROPERTY(bool ParentFont READ ParentFont WRITE SetParentFont)
@@ -196,7 +197,13 @@ public:
     QString Hint() const { return hint_; }
     void SetHint(const QString &v);
     bool ShowHint() const { return showHint_; }
+    // Setting it ends taking the parent's.
     void SetShowHint(bool v);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool v) { parentShowHint_ = v; }
+    // Whether the hint pops up: the control's own ShowHint, or the nearest parent's that it
+    // takes its ShowHint from.
+    bool HintShown() const;
 
     TFont *Font() const { return font_.get(); }
     void SetFont(const TFont *v) { font_->Assign(v); }
@@ -287,6 +294,7 @@ private:
     QString text_;
     QString hint_;
     bool showHint_ = false;
+    bool parentShowHint_ = true;
     std::unique_ptr<TFont> font_;
     bool parentFont_ = true;
     bool settingParentFont_ = false;

@@ -1,14 +1,17 @@
 #include "platform/vcl/dialogs.h"
 
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStyle>
 
 namespace {
 
@@ -51,6 +54,23 @@ void TMessageForm::TextChanged()
         Widget()->setWindowTitle(QStringLiteral(" "));
 }
 
+void TMessageForm::SetIcon(const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    if (!icon_) {
+        icon_ = new TImage(this);
+        icon_->SetName(QStringLiteral("Image"));
+        icon_->SetParent(this);
+        icon_->SetBounds(16, 16, 32, 32);
+        icon_->SetCenter(true);
+    }
+    TPngImage png;
+    png.SetImage(picture);
+    icon_->Picture()->SetGraphic(&png);
+    message_->SetLeft(icon_->Left() + icon_->Width() + 16);
+}
+
 TButton *TMessageForm::AddButton(const QString &name, const QString &caption, int result)
 {
     auto *b = new TButton(this);
@@ -68,10 +88,19 @@ void TMessageForm::Arrange(int defaultButton)
     int buttonsWidth = 0;
     for (TButton *b : buttons_)
         buttonsWidth += b->Width() + gap;
-    const int width = std::max({message_->Width() + 32, buttonsWidth + 24, 200});
-    const int top = message_->Top() + message_->Height() + 16;
+    // A short message stands level with the middle of the icon.
+    if (icon_ && message_->Height() < icon_->Height())
+        message_->SetTop(icon_->Top() + (icon_->Height() - message_->Height()) / 2);
+    const int textBottom = std::max(message_->Top() + message_->Height(),
+        icon_ ? icon_->Top() + icon_->Height() : 0);
+    const int width
+        = std::max({ message_->Left() + message_->Width() + 16, buttonsWidth + 24, 200 });
+    const int top = textBottom + 16;
+    int buttonHeight = 25;
+    for (TButton *b : buttons_)
+        buttonHeight = std::max(buttonHeight, b->Height());
     SetClientWidth(width);
-    SetClientHeight(top + 25 + 12);
+    SetClientHeight(top + buttonHeight + 12);
     int left = (width - buttonsWidth + gap) / 2;
     for (size_t i = 0; i < buttons_.size(); ++i) {
         TButton *b = buttons_[i];
@@ -87,12 +116,35 @@ QString TMessageForm::ModalText() const
     return message_->Caption();
 }
 
+namespace {
+
+QImage StandardIcon(QStyle::StandardPixmap which)
+{
+    const QIcon icon = QApplication::style()->standardIcon(which);
+    return icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage();
+}
+
+// The icon a message box's style word asks for.
+QImage IconOfStyle(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: return StandardIcon(QStyle::SP_MessageBoxCritical);
+    case MB_ICONQUESTION: return StandardIcon(QStyle::SP_MessageBoxQuestion);
+    case MB_ICONWARNING: return StandardIcon(QStyle::SP_MessageBoxWarning);
+    case MB_ICONINFORMATION: return StandardIcon(QStyle::SP_MessageBoxInformation);
+    default: return QImage();
+    }
+}
+
+} // namespace
+
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 {
     FormPtr form(vcl::Create<TMessageForm>(nullptr));
     form->SetName(QStringLiteral("MessageBox"));
     form->SetCaption(caption);
     form->Message()->SetCaption(text);
+    form->SetIcon(IconOfStyle(flags));
     if (flags & MB_TOPMOST)
         form->SetFormStyle(fsStayOnTop);
 
@@ -142,6 +194,9 @@ int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int
     form->SetName(QString::fromLatin1(names[type]));
     form->SetCaption(captions[type] ? QString::fromUtf8(captions[type]) : Application->Title());
     form->Message()->SetCaption(msg);
+    static const unsigned iconOfType[]
+        = { MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0 };
+    form->SetIcon(IconOfStyle(iconOfType[type]));
 
     const ButtonDef defs[] = {
             {"Yes", QStringLiteral("&Tak"), mrYes},

@@ -7,6 +7,8 @@
 
 class TLabel;
 class TButton;
+class TImage;
+class QImage;
 
 // The message box's style word and results, as the system passes them: the window layer's
 // names where it is built, else the same values here.
@@ -45,6 +47,9 @@ class TMessageForm : public TForm
 public:
     explicit TMessageForm(TComponent *owner);
     TLabel *Message() const { return message_; }
+    // The picture left of the message (question, warning, error, information); none without.
+    TImage *Icon() const { return icon_; }
+    void SetIcon(const QImage &picture);
     TButton *AddButton(const QString &name, const QString &caption, int result);
     void Arrange(int defaultButton);
 
@@ -54,6 +59,7 @@ protected:
 
 private:
     TLabel *message_;
+    TImage *icon_ = nullptr;
     std::vector<TButton *> buttons_;
 };
 

@@ -3,8 +3,10 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImageReader>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QPalette>
 #include <QPolygon>
 #include <cmath>
@@ -701,3 +703,46 @@ void TPicture::Assign(const TPicture *source)
         return;
     SetGraphic(source ? source->Graphic() : nullptr);
 }
+
+namespace vcl {
+
+QImage ThemeImage(const QStringList &names, int size, bool disabled)
+{
+    static const bool fallbackSet = [] {
+        // Without a desktop (no theme at all, offscreen) the system's icon folders are not
+        // searched and the packaged theme is the theme itself.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &data :
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            const QString icons = data + QStringLiteral("/icons");
+            if (!paths.contains(icons))
+                paths << icons;
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("Tango"));
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
+            QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+        return true;
+    }();
+    Q_UNUSED(fallbackSet);
+    for (const QString &name : names) {
+        const QIcon icon = QIcon::fromTheme(name);
+        if (icon.isNull())
+            continue;
+        const QPixmap pixmap
+            = icon.pixmap(QSize(size, size), disabled ? QIcon::Disabled : QIcon::Normal);
+        if (pixmap.isNull())
+            continue;
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const QImage picture = pixmap.toImage().scaled(
+            size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage((size - picture.width()) / 2, (size - picture.height()) / 2, picture);
+        return image;
+    }
+    return QImage();
+}
+
+} // namespace vcl

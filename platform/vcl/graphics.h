@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -345,3 +346,12 @@ signals:
 private:
     std::unique_ptr<TGraphic> graphic_;
 };
+
+namespace vcl {
+
+// A picture of the desktop's icon theme, the first of the freedesktop names the theme has
+// ("document-new", ...), size pixels square; disabled gives the theme's greyed form. Where the
+// desktop's theme has none of them a packaged theme (Tango) is asked; null when none has them.
+QImage ThemeImage(const QStringList &names, int size, bool disabled = false);
+
+} // namespace vcl

@@ -20,6 +20,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QSet>
+
 // Readable texts in the test output.
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -93,6 +96,53 @@ TEST_F(MainFormTest, HoldsTheImageListsTheWindowsLookUpByName)
     ASSERT_EQ(modules->Count(), 3);
     EXPECT_EQ(modules->Items(0)->Caption(), "Minimalne stawki wynagrodzenia");
     EXPECT_EQ(modules->Items(2)->Name(), "mKierowcy");
+}
+
+// How many pixels show, and in how many colours.
+std::pair<int, int> Coverage(const QImage &image)
+{
+    int shown = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                ++shown;
+                colours.insert(image.pixel(x, y));
+            }
+    return { shown, int(colours.size()) };
+}
+
+TEST_F(MainFormTest, ToolImagesArePicturesAndTheirGreyFormsAreGrey)
+{
+    const std::pair<const char *, std::vector<int>> used[] = {
+        { "ilToBaGlownyStd", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
+        { "ilToBaDodatkStd", { 0, 1, 2, 67, 68 } },
+        { "ilToBaFiltrStd", { 0, 1, 2, 3, 4 } },
+        { "ilToBaSzEdycjiNewStd", { 1, 2, 3, 4, 10 } },
+        { "SmallButtonsImageList", { 6, 7, 9, 10 } },
+        { "ilBlueSpeedButtons", { 0 } },
+    };
+    for (const auto &[name, indexes] : used) {
+        auto *list = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(name));
+        ASSERT_NE(list, nullptr) << name;
+        QString greyName = QString::fromLatin1(name);
+        greyName.replace(QLatin1String("Std"), QLatin1String("Szare"));
+        auto *grey = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(greyName));
+        for (int index : indexes) {
+            const auto [shown, colours] = Coverage(list->Image(index));
+            // A picture, not a one-colour character mark.
+            EXPECT_GT(shown, 20) << name << " " << index;
+            EXPECT_GT(colours, 3) << name << " " << index;
+            if (!grey || grey == list)
+                continue;
+            const QImage g = grey->Image(index);
+            for (int y = 0; y < g.height(); ++y)
+                for (int x = 0; x < g.width(); ++x)
+                    if (qAlpha(g.pixel(x, y)) > 64)
+                        ASSERT_LT(QColor(g.pixel(x, y)).hsvSaturation(), 80)
+                            << greyName.toStdString() << " " << index;
+        }
+    }
 }
 
 TEST_F(MainFormTest, KeepsTrackOfTheWindowsTheSystemAnnounces)

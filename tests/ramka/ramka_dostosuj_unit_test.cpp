@@ -117,6 +117,16 @@ TEST_F(ColumnChooser, ListsVisibleAndAvailableColumnsInGridOrder)
     EXPECT_EQ(texts(form->dostepne), (QStringList{"Kwota", "Uwagi"}));
 }
 
+TEST_F(ColumnChooser, EachMoveButtonShowsAPictureAndItsHint)
+{
+    for (TSpeedButton *b : { form->LWD_dodaj, form->LWD_dodaj_wszystkie, form->up, form->down,
+                             form->LWD_usun, form->LWD_usun_wszystkie }) {
+        EXPECT_FALSE(b->Glyph()->Image().isNull()) << b->Name().toStdString();
+        EXPECT_FALSE(b->Hint().isEmpty()) << b->Name().toStdString();
+        EXPECT_TRUE(b->HintShown()) << b->Name().toStdString();
+    }
+}
+
 TEST_F(ColumnChooser, ShowingLimitsTheWidthAndTakesTheFirstOfTwoEqualCaptions)
 {
     frame.grid->Columns()->Items(4)->Title()->SetCaption(QStringLiteral("Opis"));

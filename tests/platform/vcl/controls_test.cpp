@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPointer>
+#include <QToolTip>
 
 namespace {
 
@@ -170,6 +173,34 @@ TEST(ControlLook, ParentFontAndColourFlowDownUntilAChildSetsItsOwn)
     panel->SetColor(clWhite);
     EXPECT_EQ(label->Color(), clWhite);
     EXPECT_TRUE(label->ParentColor());
+}
+
+TEST(ControlLook, HintsPopUpWhereTheControlOrTheParentItFollowsShowsThem)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto *button = new TButton(form.get());
+    button->SetParent(panel);
+    button->SetHint(QStringLiteral("Zapisz listę"));
+    form->Show();
+    const auto popsUp = [&] {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->Widget()->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button->Widget(), &help);
+        return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Zapisz listę");
+    };
+    EXPECT_FALSE(button->HintShown());
+    EXPECT_FALSE(popsUp());
+    form->SetShowHint(true);
+    EXPECT_TRUE(button->HintShown());
+    EXPECT_TRUE(popsUp());
+    panel->SetShowHint(false); // the panel no longer follows the form, nor its button the form
+    EXPECT_FALSE(panel->ParentShowHint());
+    EXPECT_FALSE(button->HintShown());
+    button->SetShowHint(true);
+    EXPECT_TRUE(button->HintShown());
+    QToolTip::hideText();
 }
 
 TEST(ControlVisibility, VisibleIsTheOwnFlagShowingNeedsTheWholeChain)
