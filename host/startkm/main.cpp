@@ -51,6 +51,7 @@ int main(int argc, char **argv)
         hostdb::PrepareDatabases(rtl::ProgramPath());
         host::LoadHostLibraries();
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
+        Application->UseLanguage(host::Session::Instance().LanguageKey());
     } catch (const std::exception &e) {
         ReportStartFailure(QString::fromUtf8(e.what()), quiet);
         return 1;

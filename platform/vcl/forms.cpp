@@ -10,12 +10,14 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 
 TApplication *Application = new TApplication(nullptr);
@@ -782,6 +784,24 @@ TApplication::TApplication(TComponent *owner) : TComponent(owner)
 }
 
 TApplication::~TApplication() = default;
+
+bool TApplication::UseLanguage(const QString &languageCode)
+{
+    language_ = languageCode;
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
+    if (languageCode.isEmpty() || languageCode == QLatin1String("en"))
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + languageCode,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator_ = std::move(translator);
+    return true;
+}
 
 QString TApplication::ExeName() const
 {

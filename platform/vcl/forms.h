@@ -227,6 +227,8 @@ QString UniqueFormName(const TComponent *owner, const QString &name);
 
 using TExceptionEvent = std::function<void(TObject *Sender, Exception *E)>;
 
+class QTranslator;
+
 class TApplication : public TComponent
 {
     Q_OBJECT
@@ -266,11 +268,18 @@ public:
     int MessageBox(const QString &text, const QString &caption, unsigned flags = 0);
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool v) { showHint_ = v; }
+    // The user's language ("pl", "en", ...) for what Qt itself shows (file dialogs, their
+    // questions, standard buttons): installs Qt's translations of that language. False when
+    // they are not installed; English needs none.
+    bool UseLanguage(const QString &languageCode);
+    QString Language() const { return language_; }
 
     TExceptionEvent OnException;
 
 private:
     QString title_;
+    QString language_;
+    std::unique_ptr<QTranslator> qtTranslator_;
     QPointer<TForm> mainForm_;
     bool terminated_ = false;
     bool showHint_ = true;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -273,6 +274,17 @@ TEST(ModalDriver, SaveDialogListsEachTypeOnceAndNamesTheFileByTheChosenType)
     });
     ASSERT_TRUE(save->Execute());
     EXPECT_EQ(save->FileName(), dir.filePath(QStringLiteral("lista.csv")));
+}
+
+TEST(ApplicationObject, QtsOwnTextsFollowTheUsersLanguage)
+{
+    const QString english = QStringLiteral("Save As");
+    ASSERT_TRUE(Application->UseLanguage(QStringLiteral("pl")));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), english);
+    EXPECT_TRUE(Application->UseLanguage(QStringLiteral("en")));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), english);
+    EXPECT_FALSE(Application->UseLanguage(QStringLiteral("xx")));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), english);
 }
 
 TEST(ApplicationObject, ShowsExceptionsInItsTitledBoxAndLivesInTheProgramFolder)
