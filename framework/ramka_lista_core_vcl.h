@@ -237,6 +237,9 @@ protected:
     void PodwojneKlikniecie() override;
     bool KlawiszListy(uint16_t &Key, TShiftState Shift) override;
     bool CzySzybkaEdycja() override;
+    // Whether the user may change the current row in the grid: with write access. A module
+    // narrows it for rows that are not the user's to change.
+    virtual bool MoznaZmienicWiersz();
     void CofnijZmiany() override;
     void CofnijZmianyBezPostepu() override;
 

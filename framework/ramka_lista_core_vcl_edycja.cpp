@@ -183,9 +183,16 @@ void Tramka_lista_core_VCL::OtworzSzybkieDodawanie()
 // ---------------------------------------------------------------------------------------------
 // In-grid editing
 
+// An in-grid edit stores at once: it never reaches a row the user may not change, where a double
+// click opens the edit window instead.
 bool Tramka_lista_core_VCL::CzySzybkaEdycja()
 {
-    return szybkaEdycja_ && lista_ && Lista->Active() && !Lista->IsEmpty();
+    return szybkaEdycja_ && lista_ && Lista->Active() && !Lista->IsEmpty() && MoznaZmienicWiersz();
+}
+
+bool Tramka_lista_core_VCL::MoznaZmienicWiersz()
+{
+    return Uprawnienia > 0;
 }
 
 void Tramka_lista_core_VCL::PodwojneKlikniecie()

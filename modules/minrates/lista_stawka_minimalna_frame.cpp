@@ -139,6 +139,15 @@ void Tlista_stawka_minimalna_frame::UstawPrzyciski()
     pusun->SetEnabled(usun->Enabled());
 }
 
+// A system rate is shared by every company: the grid never changes it in place.
+bool Tlista_stawka_minimalna_frame::MoznaZmienicWiersz()
+{
+    if (!Tramka_lista_core_VCL::MoznaZmienicWiersz())
+        return false;
+    TField *pole = Lista->FindField(QStringLiteral("stawka_sys"));
+    return pole && !pole->IsNull() && pole->AsInteger() == 0;
+}
+
 int Tlista_stawka_minimalna_frame::SzerokoscKolumny(TColumn *kolumna)
 {
     if (kolumna->FieldName() == QLatin1String("data_od")

@@ -29,6 +29,7 @@ public:
 protected:
     void UstawDomyslnyZakresDat() override;
     void UstawPrzyciski() override;
+    bool MoznaZmienicWiersz() override;
     int SzerokoscKolumny(TColumn *kolumna) override;
     void Konfiguruj() override;
     TRozListaObiekt *NowaListaObiektow() override;

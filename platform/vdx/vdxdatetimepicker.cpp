@@ -245,6 +245,34 @@ bool TVDXDateTimePickerEdit::parse(const QString &input, TDateTime &value) const
     return true;
 }
 
+// A date is typed in digits and separators; only the month kind takes letters, and only those
+// that spell the start of a month's name.
+bool TVDXDateTimePickerEdit::acceptsTyped(QChar ch) const
+{
+    if (!ch.isLetter())
+        return true;
+    if (kind_ != dkMonth)
+        return false;
+    QLineEdit *line = edit();
+    QString text = line->text();
+    int at = line->cursorPosition();
+    if (line->hasSelectedText()) {
+        at = line->selectionStart();
+        text.remove(at, line->selectedText().size());
+    }
+    text.insert(at, ch);
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+    for (auto m = word.globalMatch(text.toLower()); m.hasNext();) {
+        const QString typed = m.next().captured();
+        bool monthName = false;
+        for (const QString &name : FormatSettings.LongMonthNames)
+            monthName = monthName || (!name.isEmpty() && name.toLower().startsWith(typed));
+        if (!monthName)
+            return false;
+    }
+    return true;
+}
+
 bool TVDXDateTimePickerEdit::CommitText()
 {
     TDateTime v;
@@ -362,6 +390,8 @@ bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
             DropDown();
             return true;
         }
+        if (!ke->text().isEmpty() && !acceptsTyped(ke->text().at(0)))
+            return true;
         if (OnKeyPress && !ke->text().isEmpty()) {
             QChar ch = ke->text().at(0);
             OnKeyPress(this, ch);

@@ -90,6 +90,7 @@ private:
     void showValue();
     void picked(TDateTime date);
     bool parse(const QString &text, TDateTime &value) const;
+    bool acceptsTyped(QChar ch) const;
     void applyHintInside();
 
     TDateTime value_;

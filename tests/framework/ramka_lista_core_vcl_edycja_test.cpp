@@ -294,4 +294,21 @@ TEST_F(EdycjaZListyTest, DoubleClickEditsInTheGridAndToolButtonsCommitFirst)
     EXPECT_FALSE(ramka->CzySzybkaEdycja());
 }
 
+TEST_F(EdycjaZListyTest, ReadOnlyRightsNeverEditInTheGrid)
+{
+    OtworzRamke(true, 0);
+    OdpowiadajOknu();
+    Zaznacz({2});
+    EXPECT_FALSE(ramka->CzySzybkaEdycja());
+    uint16_t litera = 'A';
+    EXPECT_FALSE(ramka->KlawiszListy(litera, TShiftState{}));
+    EXPECT_FALSE(EdytorAktywny());
+    // A double click opens the row in its window, read-only.
+    ramka->PodwojneKlikniecie();
+    EXPECT_FALSE(EdytorAktywny());
+    ASSERT_EQ(widziane.size(), 1u);
+    EXPECT_EQ(widziane[0].nazwa, "Drugi");
+    EXPECT_FALSE(widziane[0].edytowalne);
+}
+
 } // namespace

@@ -243,6 +243,24 @@ TComponent *Znajdz(TComponent *korzen, const QString &nazwa)
     return nullptr;
 }
 
+TEST_F(ListaStawek, OnlyACompanyRateIsChangedInTheGridItself)
+{
+    Otworz();
+    siatka->SetFocusedColumn(siatka->Columns()->ColumnByFieldName("kwota")->Index());
+    // A system rate belongs to every company: a typed digit starts no editor over its cell.
+    for (const auto &[id, wSiatce] : { std::pair { 7, false }, { 13, true } }) {
+        Zaznacz(id);
+        PostMessage(siatka->Handle(), WM_KEYDOWN, 0x35 /* 5 */, 0);
+        Application->ProcessMessages();
+        auto *edytor = qobject_cast<TWinControl *>(Znajdz(ramka, "kwotaFE"));
+        EXPECT_EQ(edytor && edytor->Showing(), wSiatce) << "rate " << id;
+        if (edytor && edytor->Showing()) {
+            PostMessage(edytor->Handle(), WM_KEYDOWN, 0x1B /* Esc */, 0);
+            Application->ProcessMessages();
+        }
+    }
+}
+
 TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
 {
     Otworz();

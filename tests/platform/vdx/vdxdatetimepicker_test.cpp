@@ -144,6 +144,25 @@ TEST_F(DateEditorTest, MonthKindTakesMonthTexts)
     EXPECT_EQ(editor->DateTime(), EncodeDate(2023, 7, 1));
 }
 
+TEST_F(DateEditorTest, LettersAreRefusedUnlessTheySpellAMonth)
+{
+    editor->SetDate(EncodeDate(2024, 1, 10));
+    type("x1a5.b02.2024");
+    EXPECT_EQ(editor->EditText(), "15.02.2024");
+    editor->SetKind(dkDateTime);
+    type("15.02.2024 pm");
+    EXPECT_EQ(editor->EditText(), "15.02.2024 ");
+
+    editor->SetKind(dkMonth);
+    const QString shown = editor->EditText();
+    type("q");
+    EXPECT_EQ(editor->EditText(), shown);
+    type("mwaj 2024");
+    EXPECT_EQ(editor->EditText(), "maj 2024");
+    EXPECT_TRUE(editor->CommitText());
+    EXPECT_EQ(editor->DateTime(), EncodeDate(2024, 5, 1));
+}
+
 TEST_F(DateEditorTest, CalendarPicksADayOrAMonthAndClosesUp)
 {
     int closeUps = 0;
