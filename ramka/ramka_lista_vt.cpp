@@ -189,8 +189,11 @@ void Tramka_lista_vtree::budujKontrolki()
     pPanelFiltry->SetBevelOuter(bvNone);
     pPanelFiltry->SetCaption(QString());
 
+    // The strip's small tool bars stand in their places, not aligned over the whole strip.
     const auto naPasku = [this](TControl *c, int lewa, int szerokosc) {
         c->SetParent(pPanelFiltry);
+        if (auto *pasek = qobject_cast<TToolBar *>(c))
+            pasek->SetAlign(alNone);
         c->SetBounds(lewa, 4, szerokosc, 22);
     };
     tbZapiszFiltryListy = NowyPasek(this, pPanelFiltry, QStringLiteral("tbZapiszFiltryListy"));
@@ -217,10 +220,11 @@ void Tramka_lista_vtree::budujKontrolki()
 
     okres_od = new TVDXDateTimePickerEdit(this);
     okres_od->SetName(QStringLiteral("okres_od"));
-    naPasku(okres_od, 320, 100);
+    // Wide enough for a month's name and its year ("październik 2026").
+    naPasku(okres_od, 320, 120);
     okres_do = new TVDXDateTimePickerEdit(this);
     okres_do->SetName(QStringLiteral("okres_do"));
-    naPasku(okres_do, 424, 100);
+    naPasku(okres_do, 444, 120);
     okres_od->OnExit = [this](TObject *s) { okres_odExit(s); };
     okres_od->OnCloseUp = [this](TObject *s) { okres_odCloseUp(s); };
     okres_do->OnExit = [this](TObject *s) { okres_doExit(s); };
@@ -233,7 +237,7 @@ void Tramka_lista_vtree::budujKontrolki()
     tbOkres_zastosuj = NowyPasek(this, pPanelFiltry, QStringLiteral("tbOkres_zastosuj"));
     tbOkres_zastosuj->SetButtonWidth(26);
     tbOkres_zastosuj->SetButtonHeight(22);
-    naPasku(tbOkres_zastosuj, 528, 28);
+    naPasku(tbOkres_zastosuj, 568, 28);
     bOkres_zastosuj = NowyPrzycisk(this, tbOkres_zastosuj, QStringLiteral("bOkres_zastosuj"));
     bOkres_zastosuj->SetImageIndex(1);
     bOkres_zastosuj->SetEnabled(false);
@@ -241,12 +245,12 @@ void Tramka_lista_vtree::budujKontrolki()
 
     szukany_tekst = new TVDXEdit(this);
     szukany_tekst->SetName(QStringLiteral("szukany_tekst"));
-    naPasku(szukany_tekst, 562, 160);
+    naPasku(szukany_tekst, 602, 160);
 
     tbWyszukiwanieFrazy = NowyPasek(this, pPanelFiltry, QStringLiteral("tbWyszukiwanieFrazy"));
     tbWyszukiwanieFrazy->SetButtonWidth(26);
     tbWyszukiwanieFrazy->SetButtonHeight(22);
-    naPasku(tbWyszukiwanieFrazy, 724, 56);
+    naPasku(tbWyszukiwanieFrazy, 764, 56);
     bWyszWgFrazyZastosuj = NowyPrzycisk(this, tbWyszukiwanieFrazy, QStringLiteral("bWyszWgFrazyZastosuj"));
     bWyszWgFrazyZastosuj->SetImageIndex(2);
     bWyszWgFrazyZastosuj->SetEnabled(false);

@@ -193,8 +193,12 @@ void TVDXDateTimePickerEdit::showValue()
 {
     editing_ = false;
     const QString text = FormatValue(value_);
-    if (edit()->text() != text)
+    if (edit()->text() != text) {
         edit()->setText(text);
+        // A text wider than the field shows its start ("październik 20..."), not its end.
+        if (!edit()->hasFocus())
+            edit()->setCursorPosition(0);
+    }
 }
 
 bool TVDXDateTimePickerEdit::HasPendingText() const

@@ -71,6 +71,29 @@ TEST_F(RamkaListy, OpensWithTheDefaultRangeWrittenIntoItsSql)
     EXPECT_TRUE(ramka->Lista->CommandText().contains(QLatin1String(":okres_od")));
 }
 
+TEST_F(RamkaListy, TheFilterStripsControlsEachStandWholeInTheirOwnPlace)
+{
+    OtworzRamke();
+    TWinControl *pasek = ramka->pPanelFiltry;
+    std::vector<TControl *> kontrolki;
+    for (int i = 0; i < pasek->ControlCount(); ++i)
+        if (pasek->Controls(i)->Visible())
+            kontrolki.push_back(pasek->Controls(i));
+    ASSERT_GE(kontrolki.size(), 8u);
+    for (size_t i = 0; i < kontrolki.size(); ++i) {
+        const TControl *a = kontrolki[i];
+        EXPECT_GE(a->Top(), 0) << a->Name().toStdString();
+        EXPECT_LE(a->Top() + a->Height(), pasek->Height()) << a->Name().toStdString();
+        EXPECT_LT(a->Width(), 200) << a->Name().toStdString();
+        for (size_t j = i + 1; j < kontrolki.size(); ++j) {
+            const TControl *b = kontrolki[j];
+            const bool osobno = a->Left() + a->Width() <= b->Left()
+                || b->Left() + b->Width() <= a->Left();
+            EXPECT_TRUE(osobno) << a->Name().toStdString() << " " << b->Name().toStdString();
+        }
+    }
+}
+
 TEST_F(RamkaListy, EndDateRunsToTheEndOfItsDayOrMonth)
 {
     WypelnijZlecenia(40);

@@ -84,6 +84,16 @@ TEST_F(DateEditorTest, ShowsItsValueInEachKind)
     EXPECT_EQ(editor->Kind(), dkDate);
 }
 
+TEST_F(DateEditorTest, ANarrowEditorShowsTheStartOfItsText)
+{
+    editor->SetBounds(0, 0, 60, 21);
+    form->Show();
+    editor->SetKind(dkMonth);
+    editor->SetDate(EncodeDate(2026, 10, 1));
+    ASSERT_EQ(editor->EditText(), "październik 2026");
+    EXPECT_EQ(line()->cursorPosition(), 0);
+}
+
 TEST_F(DateEditorTest, TypedTextIsTakenOnEnterOrWhenLeft)
 {
     editor->SetDate(EncodeDate(2024, 1, 10));
