@@ -64,14 +64,21 @@ void Tramka_lista_vtree::DrukujListe(bool podglad)
 
 void Tramka_lista_vtree::UruchomWydruk(bool podglad, int modalny, bool wgWyboru)
 {
-    if (!FileExists(rtl::HostPath(QStringLiteral("dane\\Raporty\\SYS_R.rpt"))))
+    // A print that cannot start says why, instead of the button doing nothing.
+    const auto niedostepny = [this](const QString &klucz) {
+        Komunikat(HWND(Handle()), PobierzTekstZasobu(klucz), MB_OK | MB_ICONWARNING);
+    };
+    if (!FileExists(rtl::HostPath(QStringLiteral("dane\\Raporty\\SYS_R.rpt")))) {
+        niedostepny(QStringLiteral("Resstrings_IDS_Brak_definicji_wydruku_listy"));
         return;
+    }
     HMODULE silnik = PobierzUchwytDLL(funkcje::programFolder() + QStringLiteral("repengine.dll"));
-    if (!silnik)
+    auto uruchom = silnik ? contract::Resolve(silnik, contract::repengine::run_crystal_ext)
+                          : nullptr;
+    if (!uruchom) {
+        niedostepny(QStringLiteral("Resstrings_IDS_Brak_modulu_raportow"));
         return;
-    auto uruchom = contract::Resolve(silnik, contract::repengine::run_crystal_ext);
-    if (!uruchom)
-        return;
+    }
 
     std::vector<SCheck> zaznaczone;
     PobierzZaznaczone(&zaznaczone);

@@ -507,15 +507,25 @@ TEST_F(DrukListy, PrintWidthsAreMeasuredUpToEightHundredPixels)
     EXPECT_LT(numer, 800);
 }
 
-TEST_F(DrukListy, WithoutTheEngineNothingIsPrintedAndTheRowStays)
+TEST_F(DrukListy, WithoutTheEngineOrTheReportNothingIsPrintedTheUserIsToldWhyAndTheRowStays)
 {
     Otworz(5);
+    OdpowiadajNa([](const QString &) { return IDOK; });
     host::FreeHostLibrary(silnik);
+    QFile::remove(host.FilePath(QStringLiteral("repengine.so")));
     r->Lista->Locate(QStringLiteral("id"), 3);
     Drukuj();
     EXPECT_EQ(wywolanie()->calls, 0);
     EXPECT_EQ(r->Lista->FieldByName(QStringLiteral("id"))->AsInteger(), 3);
     EXPECT_TRUE(r->ListaGrid->Enabled());
+
+    QFile::remove(host.FilePath(QStringLiteral("dane/Raporty/SYS_R.rpt")));
+    Drukuj();
+    ASSERT_EQ(pytania.size(), 2);
+    EXPECT_EQ(pytania[0], PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_modulu_raportow")));
+    EXPECT_EQ(pytania[1],
+              PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_definicji_wydruku_listy")));
+    EXPECT_TRUE(pytania[0].contains(QStringLiteral("niedostępny")));
 }
 
 // ---------------------------------------------------------------------------------------------
