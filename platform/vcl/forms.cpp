@@ -21,6 +21,24 @@
 #include <algorithm>
 
 TApplication *Application = new TApplication(nullptr);
+
+namespace {
+// Property of the main form's MDI area: whether its active child is maximised.
+const char *const kChildMaximized = "kmChildMaximized";
+// Property of a child's frame while it goes: the state changes of its going do not count.
+const char *const kLeaving = "kmLeaving";
+
+// A maximised child that hides or goes hands its state to the child that comes forward.
+void LeaveMdiArea(QMdiSubWindow *sub)
+{
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area)
+        return;
+    if (sub->isMaximized() && area->activeSubWindow() == sub)
+        area->setProperty(kChildMaximized, true);
+    sub->setProperty(kLeaving, true);
+}
+} // namespace
 TScreen *Screen = new TScreen(nullptr);
 
 namespace {
@@ -103,6 +121,7 @@ TForm::~TForm()
     if (Screen)
         Screen->removeForm(this);
     if (mdiSub_) {
+        LeaveMdiArea(mdiSub_);
         // The sub-window must not take the form's widget with it.
         if (Widget())
             Widget()->setParent(nullptr);
@@ -262,9 +281,16 @@ void TForm::SetFormStyle(TFormStyle v)
         formStyle_ = v;
         QWidget *w = Widget();
         w->setParent(nullptr);
-        mdiSub_ = main->MdiArea()->addSubWindow(w);
+        QMdiArea *area = main->MdiArea();
+        mdiSub_ = area->addSubWindow(w);
         mdiSub_->setAttribute(Qt::WA_DeleteOnClose, false);
         mdiSub_->installEventFilter(this);
+        // The active child's maximised state, which the next active child takes over.
+        connect(mdiSub_, &QMdiSubWindow::windowStateChanged, area,
+                [area, sub = mdiSub_.data()](Qt::WindowStates, Qt::WindowStates now) {
+                    if (area->activeSubWindow() == sub && !sub->property(kLeaving).toBool())
+                        area->setProperty(kChildMaximized, bool(now & Qt::WindowMaximized));
+                });
         applyGeometry();
         // MDI children show as soon as they are made.
         SetVisible(true);
@@ -279,6 +305,17 @@ void TForm::SetFormStyle(TFormStyle v)
     if (v == fsMDIForm && !mdiArea_) {
         mdiArea_ = new QMdiArea(client_);
         mdiArea_->show();
+        // As on Windows the children share one maximised state: when the maximised child
+        // closes, the one that comes forward is maximised too, not left in its old frame.
+        QMdiArea *area = mdiArea_;
+        connect(area, &QMdiArea::subWindowActivated, area, [area](QMdiSubWindow *sub) {
+            if (!sub)
+                return;
+            if (area->property(kChildMaximized).toBool() && !sub->isMaximized()
+                && !sub->isMinimized())
+                sub->showMaximized();
+            area->setProperty(kChildMaximized, sub->isMaximized());
+        });
     }
     applyWindowFlags();
     applyGeometry();
@@ -442,6 +479,10 @@ void TForm::SetVisible(bool v)
             Screen->formActivated(this);
         }
     } else if (mdiSub_) {
+        if (v)
+            mdiSub_->setProperty(kLeaving, false);
+        else if (mdiSub_->isVisible())
+            LeaveMdiArea(mdiSub_);
         mdiSub_->setVisible(v);
         Widget()->setVisible(v);
         if (v)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 namespace {
@@ -183,6 +184,47 @@ TEST(MdiForms, ChildLivesInTheMainFormsAreaAndMinimisesOnClose)
     QCoreApplication::processEvents();
     EXPECT_FALSE(alive);
     EXPECT_EQ(main->MDIChildCount(), 0);
+    Application->SetMainForm(nullptr);
+}
+
+TEST(MdiForms, TheChildThatComesForwardWhenAMaximisedOneClosesIsMaximisedToo)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+    const auto maximised = [](TForm *f) { return f->Widget()->parentWidget()->isMaximized(); };
+
+    Owned<TForm> list(vcl::Create<TForm>(Application));
+    list->SetFormStyle(fsMDIChild);
+    list->SetWindowState(wsMaximized);
+    QCoreApplication::processEvents();
+    TForm *edit = vcl::Create<TForm>(Application);
+    edit->SetFormStyle(fsMDIChild);
+    main->MdiArea()->setActiveSubWindow(
+        static_cast<QMdiSubWindow *>(edit->Widget()->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(maximised(edit));
+    vcl::Free(edit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), list->Widget()->parentWidget());
+    EXPECT_TRUE(maximised(list.get()));
+
+    // A child the user put back into its frame leaves the next one as it was.
+    Owned<TForm> other(vcl::Create<TForm>(Application));
+    other->SetFormStyle(fsMDIChild);
+    main->MdiArea()->setActiveSubWindow(
+        static_cast<QMdiSubWindow *>(other->Widget()->parentWidget()));
+    other->SetWindowState(wsNormal);
+    list->SetWindowState(wsNormal);
+    QCoreApplication::processEvents();
+    main->MdiArea()->setActiveSubWindow(
+        static_cast<QMdiSubWindow *>(list->Widget()->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(maximised(list.get()));
+    other.reset();
+    list.reset();
     Application->SetMainForm(nullptr);
 }
 
