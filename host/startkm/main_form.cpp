@@ -32,7 +32,19 @@ namespace {
 
 const QString UpgradeLibrary
     = QStringLiteral("aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll");
-const QString UpgradeCaption = QStringLiteral("Aktualizacja bazy danych");
+
+// The host's own words: Polish for a Polish user (and before anyone logged in), else English.
+QString Words(const char *polish, const char *english)
+{
+    const QString language = Session::Instance().LanguageKey();
+    return QString::fromUtf8(
+        language.isEmpty() || language == QLatin1String("pl") ? polish : english);
+}
+
+QString UpgradeCaption()
+{
+    return Words("Aktualizacja bazy danych", "Database update");
+}
 
 // The bar the running upgrade moves: the library reports through a plain function.
 TProgressBar *upgradeBar = nullptr;
@@ -294,7 +306,7 @@ QString DisplayName()
     query.Open();
     if (query.IsEmpty())
         return QString();
-    return QStringLiteral("Użytkownik: %1    Firma: %2")
+    return Words("Użytkownik: %1    Firma: %2", "User: %1    Company: %2")
         .arg(query.FieldByName(QStringLiteral("nazwisko_imie_login"))->AsString(),
             query.FieldByName(QStringLiteral("skrot"))->AsString());
 }
@@ -324,8 +336,9 @@ int RightsFlag(const QString &library)
 
 std::vector<ModuleEntry> Modules()
 {
-    return { { QStringLiteral("minrates.dll"), QStringLiteral("Minimalne stawki wynagrodzenia") },
-        { QStringLiteral("impdefs.dll"), QStringLiteral("Definicje importu") } };
+    return { { QStringLiteral("minrates.dll"),
+                 Words("Minimalne stawki wynagrodzenia", "Minimum wage rates") },
+        { QStringLiteral("impdefs.dll"), Words("Definicje importu", "Import definitions") } };
 }
 
 THostMainForm::THostMainForm(TComponent *owner)
@@ -409,7 +422,7 @@ void THostMainForm::BuildReportQueueStrip()
     image->SetParent(queuePanel);
     image->SetAlign(alClient);
     image->SetCenter(true);
-    image->SetHint(QStringLiteral("Kolejka raportów"));
+    image->SetHint(Words("Kolejka raportów", "Report queue"));
     TPngImage glyph;
     glyph.SetImage(Glyph(QStringLiteral("ilToBaRaportyStd"), 1)
                        .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -448,30 +461,30 @@ void THostMainForm::BuildMenu()
         return item;
     };
 
-    TMenuItem *modules = addItem(m_menu->Items(), QStringLiteral("&Moduły"), {});
+    TMenuItem *modules = addItem(m_menu->Items(), Words("&Moduły", "&Modules"), {});
     modules->SetName(QStringLiteral("mModuly"));
     for (const ModuleEntry &module : Modules()) {
         TMenuItem *item = addItem(modules, module.caption,
             [this, library = module.library](TObject *) { OpenModule(library); });
         item->SetEnabled(QFileInfo::exists(win::HostLibraryPath(module.library)));
     }
-    addItem(modules, QStringLiteral("Kierowcy"), [this](TObject *) { OpenDrivers(); })
+    addItem(modules, Words("Kierowcy", "Drivers"), [this](TObject *) { OpenDrivers(); })
         ->SetName(QStringLiteral("mKierowcy"));
 
-    TMenuItem *tools = addItem(m_menu->Items(), QStringLiteral("&Narzędzia"), {});
+    TMenuItem *tools = addItem(m_menu->Items(), Words("&Narzędzia", "&Tools"), {});
     tools->SetName(QStringLiteral("mNarzedzia"));
-    addItem(tools, QStringLiteral("Zaloguj ponownie"), [](TObject *) {
+    addItem(tools, Words("Zaloguj ponownie", "Log in again"), [](TObject *) {
         const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
         if (QFileInfo(launcher).isExecutable()
             && win::StartProcess({ launcher, QStringLiteral("-relogin") }) > 0)
             Application->Terminate();
     });
-    addItem(tools, UpgradeCaption, [this](TObject *) { RunUpgrade(); })
+    addItem(tools, UpgradeCaption(), [this](TObject *) { RunUpgrade(); })
         ->SetName(QStringLiteral("mAktualizacja"));
     addItem(tools, QStringLiteral("-"), {});
-    addItem(tools, QStringLiteral("Zakończ"), [this](TObject *) { Close(); });
+    addItem(tools, Words("Zakończ", "Exit"), [this](TObject *) { Close(); });
 
-    m_windowMenu = addItem(m_menu->Items(), QStringLiteral("&Okna"), {});
+    m_windowMenu = addItem(m_menu->Items(), Words("&Okna", "&Windows"), {});
     m_windowMenu->SetName(QStringLiteral("mOkna"));
     UpdateWindowMenu();
     SetMenu(m_menu);
@@ -486,8 +499,8 @@ void THostMainForm::UpdateWindowMenu()
         item->OnClick = std::move(onClick);
         m_windowMenu->Add(item);
     };
-    add(QStringLiteral("Kaskadowo"), [this](TObject *) { MdiArea()->cascadeSubWindows(); });
-    add(QStringLiteral("Sąsiadująco"), [this](TObject *) { MdiArea()->tileSubWindows(); });
+    add(Words("Kaskadowo", "Cascade"), [this](TObject *) { MdiArea()->cascadeSubWindows(); });
+    add(Words("Sąsiadująco", "Tile"), [this](TObject *) { MdiArea()->tileSubWindows(); });
     const std::vector<TForm *> windows = Windows();
     if (!windows.empty())
         add(QStringLiteral("-"), {});
@@ -590,7 +603,7 @@ void THostMainForm::BuildUpgradeProgress()
     label->SetParent(m_upgradePanel);
     label->SetAlign(alLeft);
     label->SetLayout(tlCenter);
-    label->SetCaption(UpgradeCaption + QStringLiteral(": "));
+    label->SetCaption(UpgradeCaption() + QStringLiteral(": "));
     m_upgradeProgress = new TProgressBar(this);
     m_upgradeProgress->SetName(QStringLiteral("pbAktualizacja"));
     m_upgradeProgress->SetParent(m_upgradePanel);
@@ -625,7 +638,7 @@ int THostMainForm::RunUpgrade()
         upgradeBar = nullptr;
         m_upgradePanel->Hide();
         FreeLibrary(library);
-        Application->MessageBox(e.Message, UpgradeCaption, MB_ICONERROR);
+        Application->MessageBox(e.Message, UpgradeCaption(), MB_ICONERROR);
         return 1;
     }
     upgradeBar = nullptr;
@@ -642,7 +655,7 @@ void THostMainForm::ShowUpgradeResult(int result, const QString &message, const 
 {
     TForm *window = vcl::Create<TForm>(this);
     window->SetName(QStringLiteral("AktualizacjaWynikForm"));
-    window->SetCaption(UpgradeCaption);
+    window->SetCaption(UpgradeCaption());
     window->SetBorderStyle(bsSizeable);
     window->SetPosition(poMainFormCenter);
     window->SetClientWidth(560);

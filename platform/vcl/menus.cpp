@@ -29,7 +29,8 @@ TMenuItem::~TMenuItem()
 void TMenuItem::SetCaption(const QString &v)
 {
     caption_ = v;
-    action_->setText(v);
+    // A line carries no text: some styles draw a separator's text beside it.
+    action_->setText(IsLine() ? QString() : v);
     action_->setSeparator(IsLine());
 }
 

@@ -98,6 +98,26 @@ TEST_F(MainFormTest, HoldsTheImageListsTheWindowsLookUpByName)
     EXPECT_EQ(modules->Items(2)->Name(), "mKierowcy");
 }
 
+TEST_F(MainFormTest, AnEnglishUserMeetsTheHostInEnglish)
+{
+    host::Session::Instance().SetLanguage(2);
+    auto *english = vcl::Create<host::THostMainForm>(nullptr);
+    QStringList captions;
+    TMenuItem *bar = english->Menu()->Items();
+    for (int i = 0; i < bar->Count(); ++i)
+        for (int j = 0; j < bar->Items(i)->Count(); ++j)
+            captions << bar->Items(i)->Caption() + QStringLiteral("/")
+                    + bar->Items(i)->Items(j)->Caption();
+    EXPECT_TRUE(captions.contains("&Modules/Minimum wage rates")) << captions.join(", ").toStdString();
+    EXPECT_TRUE(captions.contains("&Modules/Drivers"));
+    EXPECT_TRUE(captions.contains("&Tools/Exit"));
+    EXPECT_TRUE(captions.contains("&Windows/Cascade"));
+    EXPECT_TRUE(english->StatusLine()->SimpleText().startsWith("User: "));
+    vcl::Free(english);
+    host::Session::Instance().SetLanguage(1);
+    EXPECT_EQ(host::Modules().front().caption, "Minimalne stawki wynagrodzenia");
+}
+
 // How many pixels show, and in how many colours.
 std::pair<int, int> Coverage(const QImage &image)
 {

@@ -55,8 +55,12 @@ TEST(MainMenu, AMenuOfTheBarShowsItsItemsAsTheyAreWhenItOpens)
     add("Lista stawek");
     emit shown->aboutToShow();
     QStringList texts;
-    for (QAction *action : shown->actions())
+    for (QAction *action : shown->actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        // A style may draw a line's text beside it.
+        if (action->isSeparator())
+            EXPECT_TRUE(action->text().isEmpty());
+    }
     EXPECT_EQ(texts, (QStringList{"Kaskadowo", "-", "Lista stawek"}));
 }
 
