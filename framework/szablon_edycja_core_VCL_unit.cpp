@@ -324,9 +324,14 @@ void Tszablon_edycja_core_VCL::Ustaw_Tytul()
     if (!RodzicJestZakladka() && ramka) {
         auto *zbior = qobject_cast<TCustomADODataSet *>(lista_);
         TField *pole = lista_ ? lista_->FindField(QStringLiteral("id")) : nullptr;
-        if (id_ > 0 && zbior && pole && pole->AsInteger() == id_)
-            SetCaption(ramka->ZwrocOpis(zbior));
-        else if (id_ < 1)
+        if (id_ > 0 && zbior && pole && pole->AsInteger() == id_) {
+            opisRekordu_ = ramka->ZwrocOpis(zbior);
+            idOpisu_ = id_;
+            SetCaption(opisRekordu_);
+        } else if (id_ > 0 && id_ == idOpisu_) {
+            // The list moved on (a save reopens it): the record keeps the title that named it.
+            SetCaption(opisRekordu_);
+        } else if (id_ < 1)
             SetCaption(TytulNowy);
         else if (!TytulEdycja.isEmpty())
             SetCaption(TytulEdycja);

@@ -116,4 +116,7 @@ private:
     TOdswiezThread *watek_ = nullptr;
     // Set as the window goes: a refresh still on its way finds nothing to refresh.
     bool niszczone_ = false;
+    // The last title that named the record from its list row, and the record it named.
+    QString opisRekordu_;
+    int idOpisu_ = 0;
 };

@@ -152,7 +152,8 @@ Tszablon_edycja_form::Tszablon_edycja_form(TComponent *Owner, const QString &naz
     NewToolBarFront->SetButtonHeight(25);
     NewToolBarFront->SetShowCaptions(true);
     NewToolBarFront->SetColor(TColor(16446961));
-    NewToolBarFront->SetWidth(112 + 88 + 112);
+    // The three buttons and a margin, so the last one does not touch the window's edge.
+    NewToolBarFront->SetWidth(112 + 88 + 112 + 8);
 
     // The bar lays its buttons out by their Left: each takes its place before it joins.
     zapisz_zamknij = new TButton(this);

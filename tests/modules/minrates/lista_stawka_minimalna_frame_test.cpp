@@ -296,6 +296,8 @@ TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
     EXPECT_EQ(q.Fields()->Fields(0)->AsFloat(), 12.75);
     EXPECT_EQ(q.Fields()->Fields(1)->AsFloat(), 12.75);
     EXPECT_TRUE(Wiersze(lista, { "id", "kwota" }).contains("5|12,75"));
+    // The saved rate's window still names its country.
+    EXPECT_EQ(kontener->Caption(), "Edycja Francja");
     Zamknij(kontener);
 }
 
