@@ -19,6 +19,8 @@ public:
 
 protected:
     void Konfiguruj() override;
+    // A row is changed in its own window (a double click or Enter opens it), never in the grid.
+    bool MoznaZmienicWiersz() override { return false; }
     TRozListaObiekt *ListaObiektowKontekstu() override;
     TRozObiekt *Obiekt(int id) override;
     Tszablon_edycja_base *UtworzBazeEdycji(KontekstVCL *kontekst) override;

@@ -254,7 +254,9 @@ TEST_F(EdycjaStawki, AValueRowEditedInItsWindowReachesTheRateWhenTheRateIsCommit
                 }
             }
             etap = 1;
-            Komponent<TToolButton>(ramka, "edycja")->Click(); // as a double click does
+            // Enter, as a double click, opens the row's window: the amount is never changed
+            // in the grid itself.
+            PostMessage(siatka->Handle(), WM_KEYDOWN, 0x0D /* Enter */, 0);
             return false;
         }
         // The row's change reaches the rate window, which may now commit.
