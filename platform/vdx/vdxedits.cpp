@@ -199,6 +199,16 @@ void TVDXColorButton::applyStyle()
                                   ColorToQColor(clSilver).name()));
 }
 
+TVDXBoundLabel *TVDXEdit::BoundLabel() const
+{
+    if (!boundLabel_) {
+        auto *self = const_cast<TVDXEdit *>(this);
+        boundLabel_ = new TVDXBoundLabel(self);
+        boundLabel_->Attach(self);
+    }
+    return boundLabel_;
+}
+
 TVDXBoundLabel *TVDXComboBoxnew::BoundLabel() const
 {
     if (!boundLabel_) {

@@ -11,6 +11,7 @@ class TVDXEdit : public TEdit
     Q_OBJECT
     Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
     Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+    Q_PROPERTY(TVDXBoundLabel *BoundLabel READ BoundLabel)
 public:
     explicit TVDXEdit(TComponent *owner);
 
@@ -20,6 +21,8 @@ public:
     void SetWymagany(int v) { wymagany_ = v; }
     // The text shown inside the empty edit (the hint while ShowHintInside is on).
     QString HintInside() const;
+    // The label that names the edit beside it, made when first asked for.
+    TVDXBoundLabel *BoundLabel() const;
 
 protected:
     bool WidgetEvent(QEvent *event) override;
@@ -28,6 +31,7 @@ private:
     void applyHintInside();
     bool showHintInside_ = true;
     int wymagany_ = 0;
+    mutable TVDXBoundLabel *boundLabel_ = nullptr;
 };
 
 class TVDXMemo : public TMemo

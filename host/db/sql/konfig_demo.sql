@@ -22,6 +22,7 @@ insert into zmienne (modul, nazwa, typ, wartosc) values
     ('ALL', 'cb_save_session', 'bool', '0'),
     ('ALL', 'cb_save_session_closing', 'bool', '0'),
     ('ALL', 'zapisuj_filtry_przy_zamknieciu', 'bool', '1'),
+    ('ALL', 'upr_usun_rekord', 'bool', '1'),
     ('ALL', 'lewy_margines', 'int', '10'),
     ('ALL', 'gorny_margines', 'int', '10'),
     ('ALL', 'daty_rap', 'int', '1'),

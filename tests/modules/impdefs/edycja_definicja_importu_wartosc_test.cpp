@@ -120,6 +120,17 @@ TEST_F(Wartosci, ANameTypedInTheEditWindowRenamesTheDefinitionForEveryDriver)
     EXPECT_EQ(edycja->SysDefinicjaImportuE->MaxLength(), 50);
     EXPECT_EQ(edycja->SysDefinicjaImportuE->Wymagany(), 1);
     EXPECT_EQ(edycja->wartoscE->MaxLength(), 50);
+    // Each edit is named by a label on its left.
+    for (const auto &[pole, nazwa] :
+         { std::pair { edycja->SysDefinicjaImportuE, W::definicja }, { edycja->wartoscE, W::wartosc } }) {
+        TVDXBoundLabel *etykieta = pole->BoundLabel();
+        EXPECT_EQ(etykieta->Caption(), TSysDefinicjaImportuWartosc::Get_NazwaProperta(nazwa));
+        EXPECT_FALSE(etykieta->Caption().isEmpty());
+        EXPECT_TRUE(etykieta->Showing());
+        EXPECT_EQ(etykieta->Parent(), pole->Parent());
+        EXPECT_GE(etykieta->Left(), 0);
+        EXPECT_LE(etykieta->Left() + etykieta->Width(), pole->Left());
+    }
     edycja->SysDefinicjaImportuE->SetText(QStringLiteral(" Karta kierowcy (tachograf) "));
     ASSERT_TRUE(edycja->Get_base()->Zatwierdz());
     vcl::Free(edycja);
