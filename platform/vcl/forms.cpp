@@ -68,15 +68,19 @@ TScrollBox::TScrollBox(TComponent *owner)
     SetBounds(0, 0, 185, 41);
 }
 
+// Before the box shows, its viewport is not laid out: the box less its frame.
 int TScrollBox::ClientWidth() const
 {
-    return area_->viewport()->width() > 0 && Showing() ? area_->viewport()->width() : Width();
+    return area_->viewport()->width() > 0 && Showing()
+            ? area_->viewport()->width()
+            : std::max(0, Width() - 2 * area_->frameWidth());
 }
 
 int TScrollBox::ClientHeight() const
 {
-    return area_->viewport()->height() > 0 && Showing() ? area_->viewport()->height()
-                                                        : Height();
+    return area_->viewport()->height() > 0 && Showing()
+            ? area_->viewport()->height()
+            : std::max(0, Height() - 2 * area_->frameWidth());
 }
 
 void TScrollBox::AlignControls(TRect &rect)

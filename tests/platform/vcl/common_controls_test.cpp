@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -158,6 +160,36 @@ TEST_F(ControlsTest, ImageLoadsAPngAndSizesToIt)
     image->Picture()->LoadFromFile(file);
     EXPECT_EQ(image->Width(), 12);
     EXPECT_EQ(image->Height(), 7);
+}
+
+TEST(ScrollBoxes, ContentThatFitsShowsNoScrollBars)
+{
+    // As a small edit window is made: the box and its panel aligned, then the window sized.
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *box = new TScrollBox(form.get());
+    box->SetParent(form.get());
+    box->SetAlign(alClient);
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(box);
+    panel->SetAlign(alClient);
+    auto *group = new TGroupBox(form.get());
+    group->SetParent(panel);
+    group->SetBounds(8, 16, 321, 89);
+    form->SetClientWidth(341);
+    form->SetClientHeight(125);
+    form->Show();
+    QCoreApplication::processEvents();
+    auto *area = static_cast<QScrollArea *>(box->Widget());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    // A control of its own beyond the box still scrolls.
+    auto *wide = new TPanel(form.get());
+    wide->SetParent(box);
+    wide->SetBounds(0, 0, 600, 20);
+    box->Realign();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
 }
 
 TEST(MdiForms, ChildLivesInTheMainFormsAreaAndMinimisesOnClose)
