@@ -54,6 +54,8 @@ void TPrintColumnChooser::BuildControls()
     panel->SetBevelInner(bvNone);
     panel->SetCaption(QString());
     panel->Font()->SetColor(clWhite);
+    // The button's white caption stands on the panel's own blue, not the window's grey.
+    panel->SetParentBackground(false);
     panel->SetColor(PobierzRodzajAplikacji() == 3 ? 2821322 : 13798230);
     drukuj = new TSpeedButton(this);
     drukuj->SetName(QStringLiteral("print_preview_button"));
