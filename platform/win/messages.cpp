@@ -1,5 +1,8 @@
 #include "platform/win/messages.h"
 
+#include "platform/win/crossprocess.h"
+#include "platform/win/ipc.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
@@ -11,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +33,9 @@ struct SentMessage
     bool done = false;
     std::exception_ptr error;
     std::shared_ptr<ThreadState> sender;
+    // For a message from another process: answers it on the owner's thread, before the owner can
+    // go on (and perhaps end the process).
+    std::function<void(bool ok, LRESULT result)> answer;
 };
 
 class Dispatcher;
@@ -48,6 +56,9 @@ struct Window
     QString className;
     QString caption;
     void *object = nullptr;
+    bool findable = false;
+    // A window of another process: no thread here, messages go through its socket.
+    std::shared_ptr<const win::xproc::Peer> remote;
 };
 
 struct Table
@@ -152,13 +163,23 @@ struct ThreadHolder
         if (!state)
             return;
         Dispatcher *dispatcher = nullptr;
+        std::vector<uintptr_t> published;
         {
             std::lock_guard lock(table().mutex);
             state->alive = false;
             dispatcher = std::exchange(state->dispatcher, nullptr);
-            for (auto it = table().windows.begin(); it != table().windows.end();)
-                it = it->second.thread == state ? table().windows.erase(it) : std::next(it);
+            for (auto it = table().windows.begin(); it != table().windows.end();) {
+                if (it->second.thread != state) {
+                    ++it;
+                    continue;
+                }
+                if (it->second.findable)
+                    published.push_back(it->first);
+                it = table().windows.erase(it);
+            }
         }
+        for (uintptr_t id : published)
+            win::xproc::withdraw(id);
         delete dispatcher;
         std::deque<std::shared_ptr<SentMessage>> pending;
         {
@@ -217,16 +238,20 @@ void serveSent(ThreadState &state)
         } catch (...) {
             m->error = std::current_exception();
         }
+        if (m->answer)
+            m->answer(!m->error, m->result);
         finishSent(m);
     }
 }
 
 // Queues a send to another thread's window and waits; -1 ms waits for good.
 bool sendAcross(const std::shared_ptr<ThreadState> &target, HWND hwnd, UINT msg, WPARAM wParam,
-                LPARAM lParam, int64_t timeoutMs, LRESULT &result)
+                LPARAM lParam, int64_t timeoutMs, LRESULT &result,
+                std::function<void(bool, LRESULT)> answer = {})
 {
     auto self = currentThreadState();
     auto m = std::make_shared<SentMessage>();
+    m->answer = std::move(answer);
     m->hwnd = hwnd;
     m->msg = msg;
     m->wParam = wParam;
@@ -279,23 +304,182 @@ bool sendAcross(const std::shared_ptr<ThreadState> &target, HWND hwnd, UINT msg,
     return true;
 }
 
-bool lookup(HWND hwnd, std::shared_ptr<ThreadState> &thread)
+bool lookup(HWND hwnd, std::shared_ptr<ThreadState> &thread,
+            std::shared_ptr<const win::xproc::Peer> *remote = nullptr)
 {
     std::lock_guard lock(table().mutex);
     auto it = table().windows.find(key(hwnd));
     if (it == table().windows.end())
         return false;
     thread = it->second.thread;
+    if (remote)
+        *remote = it->second.remote;
     return true;
+}
+
+// A send to a window of another process. The socket's reply is awaited on a helper thread so
+// that this thread keeps serving messages sent to its own windows, as a cross-thread send does.
+bool sendRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lParam,
+                int64_t timeoutMs, LRESULT &result)
+{
+    win::xproc::Request request;
+    request.kind = win::xproc::Send;
+    request.target = peer.id;
+    request.msg = msg;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    if (msg == WM_COPYDATA) {
+        const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
+        if (!cds || (cds->cbData > 0 && !cds->lpData) || cds->cbData > win::MaxCopyDataSize) {
+            qWarning("WM_COPYDATA to \"%s\" refused: %s", qPrintable(peer.caption),
+                     !cds ? "no data block"
+                          : cds->cbData > win::MaxCopyDataSize ? "its block is too large"
+                                                               : "its block has no data");
+            SetLastError(ERROR_INVALID_DATA);
+            return false;
+        }
+        request.lParam = 0;
+        request.dwData = cds->dwData;
+        request.payload = QByteArray(static_cast<const char *>(cds->lpData), cds->cbData);
+    }
+    DWORD error = 0;
+    const int fd = win::xproc::connectTo(peer, &error);
+    if (fd < 0) {
+        SetLastError(error);
+        return false;
+    }
+    struct Outcome
+    {
+        bool done = false;
+        bool ok = false;
+        win::xproc::Reply reply;
+        QString error;
+    };
+    auto self = currentThreadState();
+    auto outcome = std::make_shared<Outcome>();
+    std::thread io([fd, request = std::move(request), outcome, self] {
+        win::xproc::Reply reply;
+        QString error;
+        const bool ok = win::xproc::exchange(fd, request, &reply, &error);
+        std::lock_guard lock(self->mutex);
+        outcome->ok = ok;
+        outcome->reply = reply;
+        outcome->error = error;
+        outcome->done = true;
+        self->cv.notify_all();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool timedOut = false;
+    {
+        std::unique_lock lock(self->mutex);
+        while (!outcome->done) {
+            if (!self->sent.empty()) {
+                lock.unlock();
+                serveSent(*self);
+                lock.lock();
+                continue;
+            }
+            if (timeoutMs < 0 || timedOut) {
+                self->cv.wait(lock);
+            } else if (self->cv.wait_until(lock, deadline) == std::cv_status::timeout
+                       && !outcome->done) {
+                // The peer keeps whatever it already read; the helper ends with the socket.
+                timedOut = true;
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        }
+    }
+    io.join();
+    ::close(fd);
+    if (timedOut) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (!outcome->ok) {
+        qWarning("Message 0x%x to \"%s\" (process %u) failed: %s", msg, qPrintable(peer.caption),
+                 unsigned(peer.pid), qPrintable(outcome->error));
+        SetLastError(outcome->reply.status == win::xproc::Refused ? ERROR_INVALID_DATA
+                                                                   : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    result = outcome->reply.result;
+    return true;
+}
+
+bool postRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DWORD error = 0;
+    const int fd = win::xproc::connectTo(peer, &error);
+    if (fd < 0) {
+        SetLastError(error);
+        return false;
+    }
+    win::xproc::Request request;
+    request.kind = win::xproc::Post;
+    request.target = peer.id;
+    request.msg = msg;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    win::xproc::Reply reply;
+    QString why;
+    const bool ok = win::xproc::exchange(fd, request, &reply, &why) && reply.result;
+    ::close(fd);
+    if (!ok)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return ok;
+}
+
+} // namespace
+
+bool win::xproc::sendForPeer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                             std::function<void(bool ok, LRESULT result)> answer)
+{
+    std::shared_ptr<ThreadState> thread;
+    if (!lookup(hwnd, thread) || !thread)
+        return false;
+    LRESULT result = 0;
+    return sendAcross(thread, hwnd, msg, wParam, lParam, -1, result, std::move(answer));
+}
+
+namespace {
+
+// The handle of this process's table for a window found through its socket.
+HWND remoteHandle(const win::xproc::Peer &peer)
+{
+    if (peer.pid == DWORD(::getpid()))
+        return IsWindow(reinterpret_cast<HWND>(peer.id)) ? reinterpret_cast<HWND>(peer.id)
+                                                         : nullptr;
+    std::lock_guard lock(table().mutex);
+    for (const auto &[id, w] : table().windows) {
+        if (w.remote && w.remote->pid == peer.pid && w.remote->id == peer.id
+            && w.remote->socketPath == peer.socketPath) {
+            if (w.remote->caption != peer.caption)
+                table().windows[id].remote = std::make_shared<const win::xproc::Peer>(peer);
+            return reinterpret_cast<HWND>(id);
+        }
+    }
+    const uintptr_t id = table().nextId;
+    table().nextId += 4;
+    Window &w = table().windows[id];
+    w.className = peer.className;
+    w.caption = peer.caption;
+    w.remote = std::make_shared<const win::xproc::Peer>(peer);
+    return reinterpret_cast<HWND>(id);
 }
 
 LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int64_t timeoutMs, bool &ok)
 {
     std::shared_ptr<ThreadState> thread;
+    std::shared_ptr<const win::xproc::Peer> remote;
     ok = false;
-    if (!lookup(hwnd, thread)) {
+    if (!lookup(hwnd, thread, &remote)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
+    }
+    if (remote) {
+        LRESULT result = 0;
+        ok = sendRemote(*remote, msg, wParam, lParam, timeoutMs, result);
+        return ok ? result : 0;
     }
     if (thread == t_holder.state) {
         ok = true;
@@ -337,9 +521,13 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    std::shared_ptr<ThreadState> thread;
+    std::shared_ptr<const win::xproc::Peer> remote;
+    if (lookup(hwnd, thread, &remote) && remote)
+        return postRemote(*remote, msg, wParam, lParam) ? TRUE : FALSE;
     std::lock_guard lock(table().mutex);
     auto it = table().windows.find(key(hwnd));
-    if (it == table().windows.end() || !it->second.thread->dispatcher) {
+    if (it == table().windows.end() || !it->second.thread || !it->second.thread->dispatcher) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -355,8 +543,15 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL IsWindow(HWND hwnd)
 {
-    std::lock_guard lock(table().mutex);
-    return table().windows.count(key(hwnd)) ? TRUE : FALSE;
+    std::shared_ptr<const win::xproc::Peer> remote;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().windows.find(key(hwnd));
+        if (it == table().windows.end())
+            return FALSE;
+        remote = it->second.remote;
+    }
+    return !remote || win::xproc::alive(*remote) ? TRUE : FALSE;
 }
 
 BOOL DestroyWindow(HWND hwnd)
@@ -366,7 +561,7 @@ BOOL DestroyWindow(HWND hwnd)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (thread != t_holder.state) {
+    if (!thread || thread != t_holder.state) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -377,20 +572,32 @@ BOOL DestroyWindow(HWND hwnd)
 
 HWND FindWindow(const QString &className, const QString &caption)
 {
-    std::lock_guard lock(table().mutex);
-    for (const auto &[id, w] : table().windows) {
-        if ((className.isEmpty() || w.className == className)
-            && (caption.isEmpty() || w.caption == caption))
-            return reinterpret_cast<HWND>(id);
+    {
+        std::lock_guard lock(table().mutex);
+        for (const auto &[id, w] : table().windows) {
+            if (!w.remote && (className.isEmpty() || w.className == className)
+                && (caption.isEmpty() || w.caption == caption))
+                return reinterpret_cast<HWND>(id);
+        }
     }
-    return nullptr;
+    if (caption.isEmpty())
+        return nullptr;
+    const auto peer = win::xproc::find(className, caption);
+    return peer ? remoteHandle(*peer) : nullptr;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD *processId)
 {
+    DWORD pid = 0;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().windows.find(key(hwnd));
+        if (it != table().windows.end())
+            pid = it->second.remote ? it->second.remote->pid : DWORD(::getpid());
+    }
     if (processId)
-        *processId = IsWindow(hwnd) ? DWORD(::getpid()) : 0;
-    return IsWindow(hwnd) ? 1 : 0;
+        *processId = pid;
+    return pid ? 1 : 0;
 }
 
 namespace win {
@@ -410,8 +617,17 @@ HWND CreateWindowHandle(const QString &className, WindowProc proc)
 
 void ReleaseWindowHandle(HWND hwnd)
 {
-    std::lock_guard lock(table().mutex);
-    table().windows.erase(key(hwnd));
+    bool findable = false;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().windows.find(key(hwnd));
+        if (it == table().windows.end())
+            return;
+        findable = it->second.findable;
+        table().windows.erase(it);
+    }
+    if (findable)
+        xproc::withdraw(key(hwnd));
 }
 
 WindowProc SetWindowProc(HWND hwnd, WindowProc proc)
@@ -437,10 +653,36 @@ LRESULT CallWindowProc(const WindowProc &proc, HWND hwnd, UINT msg, WPARAM wPara
 
 void SetWindowCaption(HWND hwnd, const QString &caption)
 {
-    std::lock_guard lock(table().mutex);
-    auto it = table().windows.find(key(hwnd));
-    if (it != table().windows.end())
+    QString className;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().windows.find(key(hwnd));
+        if (it == table().windows.end() || it->second.remote || it->second.caption == caption)
+            return;
         it->second.caption = caption;
+        if (!it->second.findable)
+            return;
+        className = it->second.className;
+    }
+    xproc::publish(key(hwnd), className, caption);
+}
+
+void SetWindowFindable(HWND hwnd, bool findable)
+{
+    QString className, caption;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().windows.find(key(hwnd));
+        if (it == table().windows.end() || it->second.remote || it->second.findable == findable)
+            return;
+        it->second.findable = findable;
+        className = it->second.className;
+        caption = it->second.caption;
+    }
+    if (findable)
+        xproc::publish(key(hwnd), className, caption);
+    else
+        xproc::withdraw(key(hwnd));
 }
 
 QString WindowCaption(HWND hwnd)
@@ -470,6 +712,16 @@ void *WindowObject(HWND hwnd)
     std::lock_guard lock(table().mutex);
     auto it = table().windows.find(key(hwnd));
     return it == table().windows.end() ? nullptr : it->second.object;
+}
+
+HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD pid)
+{
+    if (pid == DWORD(::getpid()))
+        return FindWindow(className, caption);
+    if (caption.isEmpty() || pid == 0)
+        return nullptr;
+    const auto peer = xproc::find(className, caption, pid);
+    return peer ? remoteHandle(*peer) : nullptr;
 }
 
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler)

@@ -1,5 +1,7 @@
 #include "platform/win/process.h"
 
+#include "platform/win/ipc.h"
+
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 
@@ -136,6 +138,11 @@ BOOL TerminateProcessById(DWORD pid, UINT exitCode)
         return FALSE;
     }
     return TRUE;
+}
+
+bool IsProcessRunning(DWORD pid)
+{
+    return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && !isZombie(pid);
 }
 
 } // namespace win

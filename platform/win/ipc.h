@@ -1,0 +1,37 @@
+// Windows and processes across process boundaries. A findable window listens on a local socket
+// of its own, named by a hash of its caption, in the user's private runtime folder; FindWindow,
+// SendMessage, SendMessageTimeout, PostMessage, IsWindow and GetWindowThreadProcessId reach such
+// windows of other processes as they reach the process's own. A send to another process waits
+// until the peer answers or its process ends (or the time runs out), serving only messages sent
+// to the waiting thread's own windows meanwhile.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+#include <QString>
+
+constexpr DWORD ERROR_INVALID_DATA = 13;
+
+namespace win {
+
+// Other processes of this user can find the window by its caption (following it when the caption
+// changes) until it goes or stops being findable. When two share a caption, the one registered
+// first is found.
+void SetWindowFindable(HWND hwnd, bool findable);
+// FindWindow among the windows of one process only (a child this process started, say).
+HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD pid);
+// Where findable windows keep their sockets: $KM_RUNTIME_DIR, else $XDG_RUNTIME_DIR/km, else
+// /tmp/km-<uid>; created private. Empty when it cannot be had private.
+QString RuntimeFolder();
+
+// The largest WM_COPYDATA block that crosses to another process; a larger one is refused
+// (ERROR_INVALID_DATA) before anything is sent.
+constexpr DWORD MaxCopyDataSize = 16u * 1024 * 1024;
+// The zero-terminated UTF-16 text of a WM_COPYDATA block; false for a block with no data, an odd
+// size, or no terminating zero within its size.
+bool CopyDataText(LPARAM lParam, QString *text);
+
+// The process exists and has not ended (a zombie has).
+bool IsProcessRunning(DWORD pid);
+
+} // namespace win

@@ -1,0 +1,293 @@
+#include "platform/win/crossprocess.h"
+#include "platform/win/ipc.h"
+#include "platform/win/messages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class CrossProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_folder = m_runtime.path() + "/run";
+        setenv("KM_RUNTIME_DIR", QFile::encodeName(m_folder).constData(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (auto &p : m_peers) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+    }
+
+    QProcess *StartPeer(const QString &caption)
+    {
+        m_peers.push_back(std::make_unique<QProcess>());
+        QProcess *p = m_peers.back().get();
+        p->start(QStringLiteral(KM_WINDOW_PEER), {caption});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // The peer's window once it can be found; null when it never appears.
+    static HWND WaitForWindow(const QString &caption, QProcess *peer)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            HWND h = FindWindow(QString(), caption);
+            DWORD pid = 0;
+            if (h && GetWindowThreadProcessId(h, &pid) && pid == DWORD(peer->processId()))
+                return h;
+            QThread::yieldCurrentThread();
+        }
+        return nullptr;
+    }
+
+    static int Finish(QProcess *peer)
+    {
+        EXPECT_TRUE(peer->waitForFinished(20000));
+        return peer->exitCode();
+    }
+
+    QStringList Sockets() const { return QDir(m_folder).entryList(QDir::System); }
+
+    QTemporaryDir m_runtime;
+    QString m_folder;
+    std::vector<std::unique_ptr<QProcess>> m_peers;
+};
+
+LRESULT SendText(HWND h, const QString &text)
+{
+    COPYDATASTRUCT block{0, DWORD((text.size() + 1) * 2),
+                         const_cast<char16_t *>(reinterpret_cast<const char16_t *>(text.utf16()))};
+    return SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+}
+
+} // namespace
+
+TEST_F(CrossProcess, AWindowOfAnotherProcessIsFoundByCaptionAndAnswers)
+{
+    QProcess *peer = StartPeer("Odbiorca 1");
+    HWND h = WaitForWindow("Odbiorca 1", peer);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(FindWindow("TPeerForm", "Odbiorca 1"), h);
+    EXPECT_EQ(FindWindow("TForm", "Odbiorca 1"), nullptr);
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(QFileInfo(m_folder).permissions() & 0x0077, 0) << "the runtime folder is private";
+
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 40, 2), 42);
+    EXPECT_EQ(SendText(h, QString::fromUtf8("zażółć gęślą")), 12);
+    DWORD_PTR answer = 0;
+    EXPECT_EQ(SendMessageTimeout(h, WM_USER + 1, 1, 1, SMTO_NORMAL, 5000, &answer), 1);
+    EXPECT_EQ(answer, 2u);
+
+    EXPECT_TRUE(PostMessage(h, WM_USER + 4, 7, 0));
+    EXPECT_EQ(Finish(peer), 7);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(FindWindow(QString(), "Odbiorca 1"), nullptr);
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 1, 1), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(CrossProcess, AWaitingSenderServesMessagesSentToItsOwnWindows)
+{
+    HWND mine = win::CreateWindowHandle("TTest", [](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        return msg == WM_USER + 9 ? 5 : 0;
+    });
+    win::SetWindowCaption(mine, "Nadawca");
+    win::SetWindowFindable(mine, true);
+    QProcess *peer = StartPeer("Odbiorca 2");
+    HWND h = WaitForWindow("Odbiorca 2", peer);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SendText(h, "call:Nadawca"), 1005);
+    win::ReleaseWindowHandle(mine);
+}
+
+TEST_F(CrossProcess, APeerThatEndsOrHangsDoesNotHoldTheSender)
+{
+    QProcess *ending = StartPeer("Konczacy");
+    HWND h = WaitForWindow("Konczacy", ending);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SendText(h, "exit"), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(Finish(ending), 3);
+
+    QProcess *hanging = StartPeer("Zawieszony");
+    h = WaitForWindow("Zawieszony", hanging);
+    ASSERT_NE(h, nullptr);
+    const QString text = "hang";
+    COPYDATASTRUCT block{0, DWORD((text.size() + 1) * 2),
+                         const_cast<char16_t *>(reinterpret_cast<const char16_t *>(text.utf16()))};
+    DWORD_PTR answer = 99;
+    EXPECT_EQ(SendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block), SMTO_NORMAL,
+                                 300, &answer),
+              0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(answer, 99u);
+}
+
+TEST_F(CrossProcess, BadDataBlocksAreRefusedOnBothSides)
+{
+    QProcess *peer = StartPeer("Odbiorca 3");
+    HWND h = WaitForWindow("Odbiorca 3", peer);
+    ASSERT_NE(h, nullptr);
+
+    // Refused by the sender before anything leaves the process.
+    char16_t one = u'x';
+    struct
+    {
+        const char *what;
+        COPYDATASTRUCT block;
+    } refused[] = {
+        {"larger than the limit", {0, win::MaxCopyDataSize + 1, &one}},
+        {"a size without data", {0, 8, nullptr}},
+    };
+    for (auto &c : refused) {
+        SetLastError(0);
+        EXPECT_EQ(SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&c.block)), 0) << c.what;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << c.what;
+    }
+    // The receiver's own check: two characters with no terminating zero.
+    char16_t unterminated[2] = {u'a', u'b'};
+    COPYDATASTRUCT block{0, sizeof(unterminated), unterminated};
+    EXPECT_EQ(SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block)), -1);
+
+    // A sender that does not keep to the protocol: a block shorter than announced, a block
+    // over the limit, a block with a message that carries none.
+    const auto found = win::xproc::find(QString(), "Odbiorca 3");
+    ASSERT_TRUE(found);
+    struct Header
+    {
+        uint32_t magic, kind, msg, cbData;
+        uint64_t target, wParam;
+        int64_t lParam;
+        uint64_t dwData;
+    };
+    struct
+    {
+        const char *what;
+        UINT msg;
+        uint32_t announced;
+        int sent;
+    } raw[] = {
+        {"truncated", WM_COPYDATA, 1000, 10},
+        {"larger than", WM_COPYDATA, win::MaxCopyDataSize + 1, 0},
+        {"carries none", WM_USER + 1, 4, 4},
+    };
+    for (const auto &c : raw) {
+        DWORD error = 0;
+        const int fd = win::xproc::connectTo(*found, &error);
+        ASSERT_GE(fd, 0);
+        Header header{0x314d4b57, win::xproc::Send, c.msg, c.announced, found->id, 0, 0, 0};
+        ASSERT_EQ(::send(fd, &header, sizeof(header), MSG_NOSIGNAL), ssize_t(sizeof(header)));
+        const QByteArray bytes(c.sent, 'z');
+        if (c.sent) {
+            ASSERT_EQ(::send(fd, bytes.constData(), size_t(c.sent), MSG_NOSIGNAL), c.sent);
+        }
+        ::shutdown(fd, SHUT_WR);
+        struct
+        {
+            uint32_t magic, status;
+            int64_t result;
+        } reply{};
+        ASSERT_GE(::recv(fd, &reply, sizeof(reply), MSG_WAITALL), ssize_t(sizeof(reply))) << c.what;
+        EXPECT_EQ(reply.status, uint32_t(win::xproc::Refused)) << c.what;
+        ::close(fd);
+    }
+
+    // The receiver goes on serving well-formed messages.
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 2, 3), 5);
+    EXPECT_TRUE(PostMessage(h, WM_USER + 4, 0, 0));
+    EXPECT_EQ(Finish(peer), 0);
+    const QString log = QString::fromLocal8Bit(peer->readAllStandardError());
+    EXPECT_TRUE(log.contains("refused: no zero-terminated text")) << qPrintable(log);
+    for (const auto &c : raw)
+        EXPECT_TRUE(log.contains(c.what)) << c.what << "\n" << qPrintable(log);
+}
+
+TEST_F(CrossProcess, TheWindowRegisteredFirstIsFoundAndStaleSocketsGo)
+{
+    QProcess *first = StartPeer("Blizniak");
+    ASSERT_NE(WaitForWindow("Blizniak", first), nullptr);
+    QProcess *second = StartPeer("Blizniak");
+    QDeadlineTimer deadline(20000);
+    while (Sockets().size() < 2 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_EQ(Sockets().size(), 2);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(FindWindow(QString(), "Blizniak"), &pid);
+    EXPECT_EQ(pid, DWORD(first->processId()));
+    HWND ofSecond = win::FindWindowOfProcess(QString(), "Blizniak", DWORD(second->processId()));
+    ASSERT_NE(ofSecond, nullptr);
+    GetWindowThreadProcessId(ofSecond, &pid);
+    EXPECT_EQ(pid, DWORD(second->processId()));
+    EXPECT_EQ(win::FindWindowOfProcess(QString(), "Blizniak", 1), nullptr);
+
+    ::kill(pid_t(first->processId()), SIGKILL); // leaves its socket behind
+    first->waitForFinished(10000);
+    EXPECT_NE(WaitForWindow("Blizniak", second), nullptr);
+    EXPECT_EQ(Sockets().size(), 1) << "the dead window's socket is removed";
+}
+
+TEST_F(CrossProcess, AFindableWindowFollowsItsCaptionAndGoesWithItsHandle)
+{
+    HWND h = win::CreateWindowHandle("TTest", {});
+    win::SetWindowCaption(h, "Stary");
+    win::SetWindowFindable(h, true);
+    auto found = win::xproc::find(QString(), "Stary");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->pid, DWORD(::getpid()));
+    EXPECT_EQ(found->id, uint64_t(reinterpret_cast<uintptr_t>(h)));
+
+    win::SetWindowCaption(h, "Nowy");
+    EXPECT_FALSE(win::xproc::find(QString(), "Stary"));
+    EXPECT_TRUE(win::xproc::find(QString(), "Nowy"));
+    EXPECT_EQ(Sockets().size(), 1);
+
+    win::ReleaseWindowHandle(h);
+    EXPECT_FALSE(win::xproc::find(QString(), "Nowy"));
+    EXPECT_TRUE(Sockets().isEmpty());
+}
+
+TEST(CopyDataText, TakesOnlyAZeroTerminatedTextWithinTheBlock)
+{
+    char16_t text[] = u"abc";
+    char16_t noZero[] = {u'a', u'b'};
+    struct
+    {
+        COPYDATASTRUCT block;
+        bool ok;
+        const char *expected;
+    } cases[] = {
+        {{0, sizeof(text), text}, true, "abc"},
+        {{0, 4, text}, false, ""},         // the zero lies past the block
+        {{0, sizeof(noZero), noZero}, false, ""},
+        {{0, 7, text}, false, ""},         // an odd size
+        {{0, 0, text}, false, ""},
+        {{0, 8, nullptr}, false, ""},
+    };
+    for (auto &c : cases) {
+        QString got;
+        EXPECT_EQ(win::CopyDataText(reinterpret_cast<LPARAM>(&c.block), &got), c.ok)
+            << c.block.cbData;
+        EXPECT_EQ(got, QString(c.expected));
+    }
+    EXPECT_FALSE(win::CopyDataText(0, nullptr));
+}
