@@ -54,7 +54,10 @@ QByteArray ToCP1250(const QString &text)
             const size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
             in += std::min(skip, inLeft);
             inLeft -= std::min(skip, inLeft);
-            out += '?';
+            // The bytes CP1250 leaves undefined read as their own code points; they go back so.
+            const bool undefinedByte = unit == 0x81 || unit == 0x83 || unit == 0x88
+                || unit == 0x90 || unit == 0x98;
+            out += undefinedByte ? char(unit) : '?';
             iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
         }
     }

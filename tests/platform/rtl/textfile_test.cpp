@@ -17,6 +17,8 @@ TEST(TextFile, CharactersOutsideCP1250BecomeQuestionMarks)
     EXPECT_EQ(rtl::ToCP1250(QString::fromUtf8("a€日b😀c")), QByteArray("a\x80?b?c"));
     // Bytes the code page leaves undefined still come back as one character each.
     EXPECT_EQ(rtl::FromCP1250(QByteArray("\x81x")).size(), 2);
+    EXPECT_EQ(rtl::ToCP1250(rtl::FromCP1250(QByteArray("\x81\x83\x88\x90\x98x"))),
+              QByteArray("\x81\x83\x88\x90\x98x"));
 }
 
 TEST(TextFile, EncodingsCarryTheirByteOrderMarks)
