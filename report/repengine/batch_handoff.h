@@ -1,0 +1,39 @@
+// Render-to-file jobs handed to the batch renderer repbatch: the program is started from the host
+// folder with a caption of its own, its hidden window found, and the whole job sent to it as one
+// XML document in one WM_COPYDATA, which returns when the file is written.
+#pragma once
+
+#include "platform/win/wintypes.h"
+#include "ramka/crystal_param.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The message answer of repbatch: the file was written; anything else is a failure.
+constexpr intptr_t RepbatchGotowe = 1;
+// How long a render may take before the renderer counts as hung and is ended (ten minutes;
+// tests shorten it). Returns the previous limit.
+unsigned UstawCzasRenderowania(unsigned ms);
+
+// Starts the program hidden with "<its file name><argumenty>" (the first character of the
+// arguments becomes a blank): 259 while it runs, with its process id; 0 when it could not start
+// or has already ended.
+int UruchomProces(const QString &program, QString argumenty, DWORD *idProcesu);
+
+// Starts repbatch under a new caption and waits about a minute for its window: 1 no program,
+// 2 it could not start, 0 started (the window is null when it never appeared; a renderer that
+// started but shows no window is ended).
+int UruchomRepbatch(HWND *okno, DWORD *idProcesu = nullptr);
+
+// The job document as UTF-8 (no byte-order mark, tabs, one node a line).
+QByteArray DokumentZadaniaRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy,
+                                   int format);
+
+// The hand-off itself: "" when repbatch wrote the file, "1" when no window of it was found,
+// otherwise the failure as a text.
+QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy, int format);
+
+// The job text travels as its UTF-8 bytes read one by one in the ANSI code page, and is narrowed
+// back the same way.
+QString PoszerzPrzezAnsi(const QByteArray &bajty);
+QByteArray ZwezPrzezAnsi(const QString &tekst);
