@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -180,45 +181,59 @@ public:
         if (folder.isEmpty())
             return;
         const QString prefix = QDir(folder).filePath(captionKey(caption));
+        // The socket listens before its name appears (a finder takes a socket that refuses
+        // connections for one left by an ended process), and a name is claimed with link(),
+        // which never replaces another window's.
+        static std::atomic<int> counter{0};
+        const QString temporary = QDir(folder).filePath(
+                QStringLiteral("t%1-%2").arg(::getpid()).arg(counter.fetch_add(1)));
+        sockaddr_un addr;
+        if (!fillAddress(prefix + QString::number(kSlots), &addr) || !fillAddress(temporary, &addr)) {
+            qWarning("Window \"%s\" cannot be made findable: the runtime folder's path is too long",
+                     qPrintable(caption));
+            return;
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        QFile::remove(temporary);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0
+            || ::listen(fd, 64) != 0) {
+            qWarning("Window \"%s\" cannot be made findable: %s", qPrintable(caption),
+                     std::strerror(errno));
+            ::close(fd);
+            QFile::remove(temporary);
+            return;
+        }
+        const QByteArray from = QFile::encodeName(temporary);
         for (int slot = 0; slot < kSlots; ++slot) {
             const QString path = prefix + QString::number(slot);
-            sockaddr_un addr;
-            if (!fillAddress(path, &addr)) {
-                qWarning("Window \"%s\" cannot be made findable: the runtime folder's path is too "
-                         "long",
-                         qPrintable(caption));
-                return;
-            }
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return;
-            bool bound = false, taken = false;
-            for (int attempt = 0; attempt < 2 && !bound; ++attempt) {
-                bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
-                if (bound || errno != EADDRINUSE)
+            const QByteArray to = QFile::encodeName(path);
+            bool linked = false, taken = false;
+            for (int attempt = 0; attempt < 2 && !linked && !taken; ++attempt) {
+                if (::link(from.constData(), to.constData()) == 0) {
+                    linked = true;
+                    break;
+                }
+                if (errno != EEXIST)
                     break;
                 const int probe = connectPath(path);
                 if (probe >= 0) {
                     ::close(probe); // a live window has this slot
                     taken = true;
+                } else if (errno == ECONNREFUSED) {
+                    QFile::remove(path); // left by an ended process
+                } else {
                     break;
                 }
-                if (errno != ECONNREFUSED)
-                    break;
-                QFile::remove(path); // left by an ended process
             }
-            if (!bound) {
-                const int e = errno;
-                ::close(fd);
-                if (taken)
-                    continue;
+            if (taken)
+                continue;
+            QFile::remove(temporary);
+            if (!linked) {
                 qWarning("Window \"%s\" cannot be made findable: %s", qPrintable(caption),
-                         std::strerror(e));
-                return;
-            }
-            if (::listen(fd, 64) != 0) {
+                         std::strerror(errno));
                 ::close(fd);
-                QFile::remove(path);
                 return;
             }
             std::lock_guard lock(m_mutex);
@@ -227,6 +242,8 @@ public:
             wake();
             return;
         }
+        ::close(fd);
+        QFile::remove(temporary);
         qWarning("Window \"%s\" cannot be made findable: too many windows share its caption",
                  qPrintable(caption));
     }
@@ -394,9 +411,12 @@ private:
         }
         const HWND hwnd = reinterpret_cast<HWND>(uintptr_t(id));
         if (h.kind == Post) {
-            const BOOL posted = PostMessage(hwnd, h.msg, WPARAM(h.wParam), LPARAM(h.lParam));
-            answer(fd, posted ? Ok : Gone, posted, id, nullptr);
+            // Answered first: the posted message may end this process before a later answer.
+            const BOOL live = IsWindow(hwnd);
+            answer(fd, live ? Ok : Gone, live, id, nullptr);
             ::close(fd);
+            if (live)
+                PostMessage(hwnd, h.msg, WPARAM(h.wParam), LPARAM(h.lParam));
             return;
         }
         COPYDATASTRUCT cds{};

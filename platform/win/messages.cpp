@@ -411,6 +411,8 @@ bool postRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lP
     DWORD error = 0;
     const int fd = win::xproc::connectTo(peer, &error);
     if (fd < 0) {
+        qWarning("Message 0x%x cannot be posted to \"%s\": its process is gone", msg,
+                 qPrintable(peer.caption));
         SetLastError(error);
         return false;
     }
@@ -424,8 +426,11 @@ bool postRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lP
     QString why;
     const bool ok = win::xproc::exchange(fd, request, &reply, &why) && reply.result;
     ::close(fd);
-    if (!ok)
+    if (!ok) {
+        qWarning("Message 0x%x posted to \"%s\" (process %u) failed: %s", msg,
+                 qPrintable(peer.caption), unsigned(peer.pid), qPrintable(why));
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
     return ok;
 }
 

@@ -66,7 +66,8 @@ protected:
         return peer->exitCode();
     }
 
-    QStringList Sockets() const { return QDir(m_folder).entryList(QDir::System); }
+    // The windows' sockets (a socket is bound under another name before it takes its own).
+    QStringList Sockets() const { return QDir(m_folder).entryList({"w*"}, QDir::System); }
 
     QTemporaryDir m_runtime;
     QString m_folder;
@@ -98,7 +99,7 @@ TEST_F(CrossProcess, AWindowOfAnotherProcessIsFoundByCaptionAndAnswers)
     EXPECT_EQ(SendMessageTimeout(h, WM_USER + 1, 1, 1, SMTO_NORMAL, 5000, &answer), 1);
     EXPECT_EQ(answer, 2u);
 
-    EXPECT_TRUE(PostMessage(h, WM_USER + 4, 7, 0));
+    EXPECT_TRUE(PostMessage(h, WM_USER + 4, 7, 0)) << GetLastError();
     EXPECT_EQ(Finish(peer), 7);
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(FindWindow(QString(), "Odbiorca 1"), nullptr);
@@ -198,9 +199,9 @@ TEST_F(CrossProcess, BadDataBlocksAreRefusedOnBothSides)
         Header header{0x314d4b57, win::xproc::Send, c.msg, c.announced, found->id, 0, 0, 0};
         ASSERT_EQ(::send(fd, &header, sizeof(header), MSG_NOSIGNAL), ssize_t(sizeof(header)));
         const QByteArray bytes(c.sent, 'z');
-        if (c.sent) {
-            ASSERT_EQ(::send(fd, bytes.constData(), size_t(c.sent), MSG_NOSIGNAL), c.sent);
-        }
+        // The receiver may refuse on the header alone and close before the block is sent.
+        if (c.sent)
+            (void)::send(fd, bytes.constData(), size_t(c.sent), MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
         struct
         {
