@@ -2,7 +2,56 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <new>
+
 namespace ado {
+
+uint32_t RowStore::TextBuffer::append(const char *bytes, size_t length, uint32_t hint)
+{
+    unsigned char prefix[5];
+    int prefixSize = 0;
+    size_t rest = length;
+    do {
+        prefix[prefixSize++] = static_cast<unsigned char>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
+        rest >>= 7;
+    } while (rest != 0 && prefixSize < 5);
+    const uint64_t needed = uint64_t(size) + uint64_t(prefixSize) + length;
+    if (length > 0xFFFFFFFFu || needed > 0xFFFFFFFFu)
+        throw std::bad_alloc(); // a block's texts are addressed with 32 bits
+    if (needed > capacity) {
+        uint64_t grown = std::max<uint64_t>({needed, uint64_t(capacity) * 2, uint64_t(hint), 256});
+        grown = std::min<uint64_t>(grown, 0xFFFFFFFFu);
+        std::unique_ptr<char[]> bigger(new char[size_t(grown)]);
+        if (size > 0)
+            std::memcpy(bigger.get(), data.get(), size);
+        data = std::move(bigger);
+        capacity = uint32_t(grown);
+    }
+    const uint32_t start = size;
+    std::memcpy(data.get() + size, prefix, size_t(prefixSize));
+    if (length > 0)
+        std::memcpy(data.get() + size + prefixSize, bytes, length);
+    size = uint32_t(needed);
+    return start;
+}
+
+// A finished block keeps no more than a sixteenth of its texts spare.
+void RowStore::TextBuffer::fit()
+{
+    if (capacity - size <= size / 16)
+        return;
+    std::unique_ptr<char[]> exact(size > 0 ? new char[size] : nullptr);
+    if (size > 0)
+        std::memcpy(exact.get(), data.get(), size);
+    data = std::move(exact);
+    capacity = size;
+}
+
+RowStore::RowStore() = default;
+RowStore::~RowStore() = default;
+RowStore::RowStore(RowStore &&) noexcept = default;
+RowStore &RowStore::operator=(RowStore &&) noexcept = default;
 
 void RowStore::setColumns(sqlite3_stmt *statement)
 {
@@ -20,8 +69,9 @@ void RowStore::setColumns(std::vector<ColumnInfo> columns)
 {
     m_columns.clear();
     m_rows = 0;
-    for (auto &info : columns)
-        m_columns.push_back({std::move(info), {}, {}, {}});
+    m_columns.resize(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c)
+        m_columns[c].info = std::move(columns[c]);
 }
 
 void RowStore::clear()
@@ -38,110 +88,187 @@ int RowStore::columnIndex(const QString &name) const
     return -1;
 }
 
-int64_t RowStore::putBytes(Column &column, const char *data, int size)
+int RowStore::rowsInBlockOf(int row) const
 {
-    const int64_t offset = int64_t(column.arena.size());
-    const uint32_t length = uint32_t(size);
-    column.arena.resize(column.arena.size() + sizeof length + size_t(size));
-    std::memcpy(column.arena.data() + offset, &length, sizeof length);
-    if (size > 0)
-        std::memcpy(column.arena.data() + offset + sizeof length, data, size_t(size));
-    return offset;
+    return std::min(kBlockRows, m_rows - (row & ~kMask));
+}
+
+void RowStore::setType(Block &b, int index, int rowsInBlock, CellType t)
+{
+    if (b.types) {
+        b.types[size_t(index)] = uint8_t(t);
+        return;
+    }
+    if (t == b.uniform)
+        return;
+    if (rowsInBlock == 1) {
+        b.uniform = t;
+        return;
+    }
+    b.types.reset(new uint8_t[kBlockRows]);
+    std::memset(b.types.get(), int(b.uniform), size_t(kBlockRows));
+    b.types[size_t(index)] = uint8_t(t);
+}
+
+void RowStore::putNumber(Block &b, int index, int64_t bits)
+{
+    if (!b.numbers)
+        b.numbers.reset(new int64_t[kBlockRows]()); // once a block: a null reads as 0
+    b.numbers[size_t(index)] = bits;
+}
+
+void RowStore::putBytes(Column &column, Block &b, int index, const char *data, size_t size)
+{
+    if (!b.starts)
+        b.starts.reset(new uint32_t[kBlockRows]());
+    const uint32_t hint = column.lastTextSize + column.lastTextSize / 32;
+    b.starts[size_t(index)] = b.text.append(data, size, hint);
+}
+
+// A new row opens a block in every column when the last one is full; the full one's texts are
+// then fitted, as no row of it is being built any more.
+void RowStore::startRow()
+{
+    if ((m_rows & kMask) == 0)
+        for (Column &col : m_columns) {
+            if (!col.blocks.empty()) {
+                Block &full = col.blocks.back();
+                full.text.fit();
+                if (full.starts)
+                    col.lastTextSize = full.text.size;
+            }
+            col.blocks.emplace_back();
+        }
+    ++m_rows;
 }
 
 void RowStore::appendRow(sqlite3_stmt *statement)
 {
+    startRow();
+    const int row = m_rows - 1;
+    const int index = row & kMask;
+    const int inBlock = index + 1;
     for (size_t c = 0; c < m_columns.size(); ++c) {
         Column &col = m_columns[c];
-        const int type = sqlite3_column_type(statement, int(c));
-        int64_t payload = 0;
-        CellType cell;
-        switch (type) {
+        Block &b = col.blocks.back();
+        switch (sqlite3_column_type(statement, int(c))) {
         case SQLITE_INTEGER:
-            cell = CellType::Integer;
-            payload = sqlite3_column_int64(statement, int(c));
+            setType(b, index, inBlock, CellType::Integer);
+            putNumber(b, index, sqlite3_column_int64(statement, int(c)));
             break;
         case SQLITE_FLOAT: {
-            cell = CellType::Real;
             const double d = sqlite3_column_double(statement, int(c));
-            std::memcpy(&payload, &d, sizeof d);
+            int64_t bits;
+            std::memcpy(&bits, &d, sizeof d);
+            setType(b, index, inBlock, CellType::Real);
+            putNumber(b, index, bits);
             break;
         }
         case SQLITE_TEXT: {
-            cell = CellType::Text;
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, int(c)));
-            payload = putBytes(col, text, sqlite3_column_bytes(statement, int(c)));
+            const int size = sqlite3_column_bytes(statement, int(c));
+            setType(b, index, inBlock, CellType::Text);
+            putBytes(col, b, index, text, size_t(size));
             break;
         }
         case SQLITE_BLOB: {
-            cell = CellType::Blob;
             const auto *blob = static_cast<const char *>(sqlite3_column_blob(statement, int(c)));
-            payload = putBytes(col, blob, sqlite3_column_bytes(statement, int(c)));
+            const int size = sqlite3_column_bytes(statement, int(c));
+            setType(b, index, inBlock, CellType::Blob);
+            putBytes(col, b, index, blob, size_t(size));
             break;
         }
         default:
-            cell = CellType::Null;
+            setType(b, index, inBlock, CellType::Null);
         }
-        col.types.push_back(uint8_t(cell));
-        col.payload.push_back(payload);
     }
-    ++m_rows;
 }
 
 QByteArrayView RowStore::bytes(int c, int row) const
 {
-    const Column &col = m_columns[size_t(c)];
-    const CellType t = CellType(col.types[size_t(row)]);
-    if (t != CellType::Text && t != CellType::Blob)
+    const Block &b = block(c, row);
+    const int index = row & kMask;
+    const CellType t = b.types ? CellType(b.types[size_t(index)]) : b.uniform;
+    if ((t != CellType::Text && t != CellType::Blob) || !b.starts)
         return {};
-    const int64_t offset = col.payload[size_t(row)];
-    uint32_t length;
-    std::memcpy(&length, col.arena.data() + offset, sizeof length);
-    return QByteArrayView(col.arena.data() + offset + sizeof length, qsizetype(length));
+    const auto *p = reinterpret_cast<const unsigned char *>(b.text.data.get() + b.starts[size_t(index)]);
+    size_t length = 0;
+    int shift = 0;
+    unsigned char byte;
+    do {
+        byte = *p++;
+        length |= size_t(byte & 0x7F) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(length));
 }
 
 CellType RowStore::firstValueType(int c) const
 {
-    for (uint8_t t : m_columns[size_t(c)].types)
-        if (CellType(t) != CellType::Null)
-            return CellType(t);
+    const Column &col = m_columns[size_t(c)];
+    for (size_t k = 0; k < col.blocks.size(); ++k) {
+        const Block &b = col.blocks[k];
+        if (!b.types) {
+            if (b.uniform != CellType::Null)
+                return b.uniform;
+            continue;
+        }
+        const int n = rowsInBlockOf(int(k) << kBlockShift);
+        for (int i = 0; i < n; ++i)
+            if (CellType(b.types[size_t(i)]) != CellType::Null)
+                return CellType(b.types[size_t(i)]);
+    }
     return CellType::Null;
 }
 
 void RowStore::appendEmptyRow()
 {
-    for (Column &col : m_columns) {
-        col.types.push_back(uint8_t(CellType::Null));
-        col.payload.push_back(0);
-    }
-    ++m_rows;
+    startRow();
+    const int index = (m_rows - 1) & kMask;
+    for (Column &col : m_columns)
+        setType(col.blocks.back(), index, index + 1, CellType::Null);
 }
 
 void RowStore::setNull(int c, int row)
 {
-    m_columns[size_t(c)].types[size_t(row)] = uint8_t(CellType::Null);
+    Block &b = m_columns[size_t(c)].blocks[size_t(row >> kBlockShift)];
+    setType(b, row & kMask, rowsInBlockOf(row), CellType::Null);
 }
 
 void RowStore::setInteger(int c, int row, int64_t value)
 {
-    m_columns[size_t(c)].types[size_t(row)] = uint8_t(CellType::Integer);
-    m_columns[size_t(c)].payload[size_t(row)] = value;
+    Block &b = m_columns[size_t(c)].blocks[size_t(row >> kBlockShift)];
+    setType(b, row & kMask, rowsInBlockOf(row), CellType::Integer);
+    putNumber(b, row & kMask, value);
 }
 
 void RowStore::setReal(int c, int row, double value)
 {
     int64_t bits;
     std::memcpy(&bits, &value, sizeof value);
-    m_columns[size_t(c)].types[size_t(row)] = uint8_t(CellType::Real);
-    m_columns[size_t(c)].payload[size_t(row)] = bits;
+    Block &b = m_columns[size_t(c)].blocks[size_t(row >> kBlockShift)];
+    setType(b, row & kMask, rowsInBlockOf(row), CellType::Real);
+    putNumber(b, row & kMask, bits);
 }
 
 void RowStore::setText(int c, int row, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
     Column &col = m_columns[size_t(c)];
-    col.types[size_t(row)] = uint8_t(CellType::Text);
-    col.payload[size_t(row)] = putBytes(col, utf8.constData(), int(utf8.size()));
+    Block &b = col.blocks[size_t(row >> kBlockShift)];
+    setType(b, row & kMask, rowsInBlockOf(row), CellType::Text);
+    putBytes(col, b, row & kMask, utf8.constData(), size_t(utf8.size()));
+}
+
+size_t RowStore::heldBytes() const
+{
+    size_t total = 0;
+    for (const Column &col : m_columns)
+        for (const Block &b : col.blocks)
+            total += sizeof(Block) + (b.types ? size_t(kBlockRows) : 0)
+                    + (b.numbers ? sizeof(int64_t) * kBlockRows : 0)
+                    + (b.starts ? sizeof(uint32_t) * kBlockRows : 0) + b.text.capacity;
+    return total;
 }
 
 } // namespace ado

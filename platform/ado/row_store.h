@@ -1,11 +1,14 @@
-// The rows a dataset holds on the client: one column at a time, each cell a storage class and
-// eight bytes (an integer, a real's bits or the offset of its text in the column's arena).
+// The rows a dataset holds on the client, one column at a time in blocks of rows. A block keeps
+// one storage class for all its cells until they differ, numbers only once it holds one, and its
+// texts side by side in one buffer, each after its length; nothing is zero-filled or copied as the
+// rows grow, and an open list costs about what its data does.
 #pragma once
 
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -23,6 +26,14 @@ struct ColumnInfo
 class RowStore
 {
 public:
+    static constexpr int kBlockShift = 12;
+    static constexpr int kBlockRows = 1 << kBlockShift;
+
+    RowStore();
+    ~RowStore();
+    RowStore(RowStore &&) noexcept;
+    RowStore &operator=(RowStore &&) noexcept;
+
     // Takes the columns of a prepared statement.
     void setColumns(sqlite3_stmt *statement);
     void setColumns(std::vector<ColumnInfo> columns);
@@ -35,12 +46,21 @@ public:
     const ColumnInfo &column(int c) const { return m_columns[size_t(c)].info; }
     int columnIndex(const QString &name) const;
 
-    CellType type(int c, int row) const { return CellType(m_columns[size_t(c)].types[size_t(row)]); }
-    int64_t integer(int c, int row) const { return m_columns[size_t(c)].payload[size_t(row)]; }
+    CellType type(int c, int row) const
+    {
+        const Block &b = block(c, row);
+        return b.types ? CellType(b.types[size_t(row & kMask)]) : b.uniform;
+    }
+    // The cell's eight bytes: an integer, or a real's bits; 0 for a cell that never held a number.
+    int64_t integer(int c, int row) const
+    {
+        const Block &b = block(c, row);
+        return b.numbers ? b.numbers[size_t(row & kMask)] : 0;
+    }
     double real(int c, int row) const
     {
         double d;
-        const int64_t bits = m_columns[size_t(c)].payload[size_t(row)];
+        const int64_t bits = integer(c, row);
         std::memcpy(&d, &bits, sizeof d);
         return d;
     }
@@ -57,15 +77,45 @@ public:
     void setReal(int c, int row, double value);
     void setText(int c, int row, const QString &value);
 
+    // Bytes held for the rows (the blocks' arrays and text buffers).
+    size_t heldBytes() const;
+
 private:
+    static constexpr int kMask = kBlockRows - 1;
+
+    // Texts of one block: each a length (7 bits a byte, low first) and its bytes.
+    struct TextBuffer
+    {
+        std::unique_ptr<char[]> data;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
+        uint32_t append(const char *bytes, size_t length, uint32_t hint);
+        void fit();
+    };
+
+    struct Block
+    {
+        CellType uniform = CellType::Null;    // every cell's class while types is null
+        std::unique_ptr<uint8_t[]> types;     // once the cells' classes differ
+        std::unique_ptr<int64_t[]> numbers;   // once a cell holds a number
+        std::unique_ptr<uint32_t[]> starts;   // once a cell holds a text: its place in text
+        TextBuffer text;
+    };
+
     struct Column
     {
         ColumnInfo info;
-        std::vector<uint8_t> types;
-        std::vector<int64_t> payload;
-        std::vector<char> arena;
+        std::vector<Block> blocks;
+        uint32_t lastTextSize = 0; // the previous block's texts: the next one's first guess
     };
-    int64_t putBytes(Column &column, const char *data, int size);
+
+    const Block &block(int c, int row) const { return m_columns[size_t(c)].blocks[size_t(row >> kBlockShift)]; }
+    // The cell's class; the block's row count includes the row.
+    static void setType(Block &b, int index, int rowsInBlock, CellType t);
+    int rowsInBlockOf(int row) const;
+    void startRow();
+    void putNumber(Block &b, int index, int64_t bits);
+    void putBytes(Column &column, Block &b, int index, const char *data, size_t size);
 
     std::vector<Column> m_columns;
     int m_rows = 0;
