@@ -16,6 +16,9 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -52,6 +55,50 @@ public:
 private:
     TDataSet *zbior_;
     TDataSet::TDataSetNotifyEvent before_, after_;
+};
+
+// Numbers the distinct stored values of a column as they are met: the same storage class and
+// value, or the same bytes.
+class ZnaneWartosci
+{
+public:
+    // The value's number, and whether it is met for the first time.
+    std::pair<int, bool> numer(const ado::RowStore &wiersze, int kolumna, int wiersz)
+    {
+        switch (wiersze.type(kolumna, wiersz)) {
+        case ado::CellType::Null:
+            if (pusta_ >= 0)
+                return {pusta_, false};
+            pusta_ = nastepny_++;
+            return {pusta_, true};
+        case ado::CellType::Integer:
+            return wstaw(calkowite_, wiersze.integer(kolumna, wiersz));
+        case ado::CellType::Real:
+            return wstaw(rzeczywiste_, wiersze.integer(kolumna, wiersz)); // the real's bits
+        case ado::CellType::Text:
+        case ado::CellType::Blob: {
+            const QByteArrayView b = wiersze.bytes(kolumna, wiersz);
+            auto &teksty = wiersze.type(kolumna, wiersz) == ado::CellType::Text ? teksty_ : bloby_;
+            return wstaw(teksty, std::string_view(b.data(), size_t(b.size())));
+        }
+        }
+        return {-1, true};
+    }
+
+private:
+    template <typename Mapa, typename Klucz>
+    std::pair<int, bool> wstaw(Mapa &mapa, const Klucz &klucz)
+    {
+        const auto [it, nowa] = mapa.try_emplace(klucz, nastepny_);
+        if (nowa)
+            ++nastepny_;
+        return {it->second, nowa};
+    }
+
+    int nastepny_ = 0;
+    int pusta_ = -1;
+    std::unordered_map<int64_t, int> calkowite_, rzeczywiste_;
+    std::unordered_map<std::string_view, int> teksty_, bloby_;
 };
 
 constexpr unsigned WM_LBUTTONUP_ = 0x0202;
@@ -207,9 +254,35 @@ void TComboFiltr::czytajZbior(TVDXADODataSet *zbior)
     QuietWalk cicho(zbior);
     const TBookmark powrot = zbior->GetBookmark();
     const bool daty = field_->DataType() == ftDate || field_->DataType() == ftDateTime;
-    auto wiersz = [&](bool widoczna, bool zZakladka) {
-        dodajWartosc(field_->DisplayText(), widoczna, zZakladka ? zbior->GetBookmark() : TBookmark(),
-                     daty ? field_->AsDateTime() : TDateTime());
+    // Each distinct stored value is turned into its text once, on the first row that holds it;
+    // the rows after it go straight to its entry. A field the store does not hold is read at
+    // every row.
+    const int kolumna = field_->StoreColumn();
+    ZnaneWartosci znane;
+    std::vector<std::pair<TComboFiltrPozycja *, TDateTime>> wpisy;
+    auto przejdz = [&](bool widoczna, bool zZakladkami) {
+        const int liczba = zbior->RecordCount();
+        for (int pozycja = 1; pozycja <= liczba; ++pozycja) {
+            const TBookmark zakladka = zbior->BookmarkAt(pozycja);
+            const auto [numer, nowa] = kolumna < 0 ? std::pair{-1, true}
+                                                   : znane.numer(zbior->Rows(), kolumna, zakladka.row);
+            TComboFiltrPozycja *p;
+            TDateTime data;
+            if (nowa) {
+                zbior->SetRecNo(pozycja);
+                data = daty ? field_->AsDateTime() : TDateTime();
+                p = &wpis(field_->DisplayText());
+                if (numer >= 0)
+                    wpisy.emplace_back(p, data);
+            } else {
+                std::tie(p, data) = wpisy[size_t(numer)];
+            }
+            p->inView = widoczna;
+            if (!kolumnaCheckBox_)
+                p->date = data;
+            if (zZakladkami)
+                p->bookmarks.push_back(zakladka);
+        }
     };
     if (zbior->Filtered() || zbior->FilteredByBookmarks()) {
         // Every loaded row names its value; the visible ones also say which values are in view.
@@ -217,35 +290,24 @@ void TComboFiltr::czytajZbior(TVDXADODataSet *zbior)
         const bool zakladki = zbior->FilteredByBookmarks();
         zbior->SetFilteredByBookmarks(false);
         zbior->SetFiltered(false);
-        for (zbior->First(); !zbior->Eof(); zbior->Next())
-            wiersz(false, true);
+        przejdz(false, true);
         zbior->SetFiltered(filtr);
         zbior->SetFilteredByBookmarks(zakladki);
-        for (zbior->First(); !zbior->Eof(); zbior->Next())
-            wiersz(true, false);
+        przejdz(true, false);
     } else {
-        for (zbior->First(); !zbior->Eof(); zbior->Next())
-            wiersz(true, true);
+        przejdz(true, true);
     }
     if (zbior->BookmarkValid(powrot))
         zbior->GotoBookmark(powrot);
 }
 
-void TComboFiltr::dodajWartosc(const QString &tekst, bool widoczna, const TBookmark &zakladka,
-                               TDateTime data)
+TComboFiltr::TComboFiltrPozycja &TComboFiltr::wpis(const QString &tekst)
 {
-    QString klucz = tekst;
-    if (kolumnaCheckBox_) {
-        const bool nie = AnsiLowerCase(tekst) == QLatin1String("false")
-                || tekst == QLatin1String("0") || tekst.isEmpty();
-        klucz = nie ? tekstNie_ : tekstTak_;
-    }
-    TComboFiltrPozycja &p = indeks_[klucz];
-    p.inView = widoczna;
     if (!kolumnaCheckBox_)
-        p.date = data;
-    if (!zakladka.IsEmpty())
-        p.bookmarks.push_back(zakladka);
+        return indeks_[tekst];
+    const bool nie = AnsiLowerCase(tekst) == QLatin1String("false") || tekst == QLatin1String("0")
+            || tekst.isEmpty();
+    return indeks_[nie ? tekstNie_ : tekstTak_];
 }
 
 void TComboFiltr::odswiezListeWartosci()

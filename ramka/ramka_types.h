@@ -171,8 +171,8 @@ public:
 private:
     friend class TFilterCollector;
     void budujPopup(IRamka *ramka, TCustomImageList *obrazki);
-    void dodajWartosc(const QString &tekst, bool widoczna, const TBookmark &zakladka,
-                      TDateTime data);
+    // The index entry of a value's text (a check-box column's yes or no).
+    TComboFiltrPozycja &wpis(const QString &tekst);
     QString tekstWiersza() const;
     void czytajZbior(TVDXADODataSet *zbior);
     void odswiezListeWartosci();

@@ -11,6 +11,8 @@
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
 
+#include <QSet>
+
 namespace {
 
 // The part of a list frame the filters talk to: the frame itself as the pop-ups' parent, its
@@ -338,6 +340,49 @@ TEST_F(ColumnFilters, ValueOrderByColumnKind)
     frame->createFilters({"numer"}, {}, true);
     EXPECT_EQ(shown(open("numer")),
               (QStringList{"12/2021", "12/2022", "1/2023", "5/2023", "a1", "a2", "A10"}));
+}
+
+// Stored values that show as one text are one value, and every row, also one hidden by the
+// dataset's filter, belongs to the value its cell shows, on a sorted list.
+TEST_F(ColumnFilters, EveryRowBelongsToTheValueItsCellShows)
+{
+    exec("insert into kurs values (8, 'Dorota', 'Łódź', 45294.25, 12, 1), "
+         "(9, 'Dorota', 'Łódź', 45294.75, '12', 1), (10, 'Ewa', null, 45302.5, null, 0)");
+    frame->dataSet->Close();
+    frame->dataSet->Open();
+    static_cast<TDateTimeField *>(frame->dataSet->FindField("data"))->SetDisplayFormat("dd.mm.yyyy");
+    frame->dataSet->SetSort("miasto DESC, id");
+    frame->dataSet->SetFilter("kierowca <> 'Adam'");
+    frame->dataSet->SetFiltered(true);
+
+    for (const QString field : {"data", "miasto", "numer", "aktywny"}) {
+        SCOPED_TRACE(field.toStdString());
+        TComboFiltr *f = open(field);
+        TDataSet *d = frame->dataSet;
+        QStringList texts;
+        for (const TComboFiltr::item *i : f->Wszystkie())
+            texts << i->text;
+        EXPECT_EQ(texts.size(), QSet<QString>(texts.begin(), texts.end()).size());
+
+        QSet<QString> inView;
+        const bool filtered = d->Filtered();
+        d->SetFiltered(false);
+        for (int p = 1; p <= d->RecordCount(); ++p) {
+            d->SetRecNo(p);
+            const TComboFiltr::item *i = f->PozycjaWiersza(d->GetBookmark());
+            ASSERT_NE(i, nullptr);
+            QString shownText = d->FieldByName(field)->DisplayText();
+            if (field == "aktywny")
+                shownText = shownText.isEmpty() || shownText == "0" || shownText.toLower() == "false"
+                        ? "Nie" : "Tak";
+            EXPECT_EQ(i->text, shownText);
+            if (d->FieldByName("kierowca")->AsString() != "Adam")
+                inView << shownText;
+        }
+        d->SetFiltered(filtered);
+        for (const TComboFiltr::item *i : f->Wszystkie())
+            EXPECT_EQ(i->inView, inView.contains(i->text)) << i->text.toStdString();
+    }
 }
 
 TEST_F(ColumnFilters, CheckBoxColumnsListTheYesAndNoTexts)
