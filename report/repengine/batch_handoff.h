@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/win/wintypes.h"
-#include "ramka/crystal_param.h"
+#include "contract/crystal_param.h"
 
 #include <QByteArray>
 #include <QString>
