@@ -22,6 +22,8 @@ const QString MainForm = QStringLiteral("host::THostMainForm");
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
+// A menu line shows no text of its own.
+const QString Separator;
 
 QString Shots()
 {
@@ -215,7 +217,7 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
     QStringList items;
     for (const QJsonValue &item : OpenBarMenu(QStringLiteral("Okna"))["items"].toArray())
         items << item["text"].toString();
-    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", "-", title }));
+    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", Separator, title }));
     desktop->Screenshot(QStringLiteral("okna-menu"));
     CloseMenu();
     ChooseFromMenu(QStringLiteral("Okna"), QStringLiteral("Kaskadowo"));
@@ -239,7 +241,7 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
     items.clear();
     for (const QJsonValue &item : OpenBarMenu(QStringLiteral("Okna"))["items"].toArray())
         items << item["text"].toString();
-    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", "-", title }));
+    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", Separator, title }));
     CloseMenu();
 }
 
@@ -253,7 +255,7 @@ TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLives
     QStringList items;
     for (const QJsonValue &item : OpenBarMenu(QStringLiteral("Okna"))["items"].toArray())
         items << item["text"].toString();
-    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", "-", ModuleCaption, title }));
+    EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", Separator, ModuleCaption, title }));
     CloseMenu();
 
     ChangeTheRate(dump);
