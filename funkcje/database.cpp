@@ -2,6 +2,7 @@
 
 #include "funkcje/conn_err_unit.h"
 #include "funkcje/host_library.h"
+#include "funkcje/hostless_services.h"
 #include "funkcje/logs.h"
 #include "funkcje/messages.h"
 #include "platform/ado/adodb.h"
@@ -197,6 +198,8 @@ std::unique_ptr<TADOQuery> hostQuery(const QString &sql, TADOConnection *polacze
 
 TADOConnection *PobierzBaze()
 {
+    if (auto *program = funkcje::hostlessServices())
+        return program->database();
     funkcje::HostLibrary datalib(QStringLiteral("datalib.dll"));
     auto baza = datalib.get(contract::datalib::Baza);
     return baza ? baza() : nullptr;

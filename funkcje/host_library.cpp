@@ -1,5 +1,6 @@
 #include "funkcje/host_library.h"
 
+#include "funkcje/hostless_services.h"
 #include "platform/rtl/hostpath.h"
 
 namespace funkcje {
@@ -10,7 +11,7 @@ QString programFolder()
 }
 
 HostLibrary::HostLibrary(const QString &fileName)
-    : m_handle(LoadLibrary(programFolder() + fileName))
+    : m_handle(hostlessServices() ? nullptr : LoadLibrary(programFolder() + fileName))
 { }
 
 HostLibrary::~HostLibrary()

@@ -4,6 +4,7 @@
 #include "funkcje/edition.h"
 #include "funkcje/host_library.h"
 #include "funkcje/host_modules.h"
+#include "funkcje/hostless_services.h"
 #include "funkcje/messages.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/sysutils.h"
@@ -136,6 +137,8 @@ bool tryChangeType(Variant &wartosc, int typ)
 
 Variant PobierzZmienna(const QString &nazwa, const QString &modul)
 {
+    if (auto *program = funkcje::hostlessServices())
+        return program->setting(nazwa, modul);
     Variant wynik;
     funkcje::HostLibrary cfgmod(kCfgmod);
     if (auto getZm = cfgmod.get(contract::cfgmod::GetZm))

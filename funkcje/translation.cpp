@@ -3,6 +3,7 @@
 #include "funkcje/edition.h"
 #include "funkcje/host_library.h"
 #include "funkcje/host_settings.h"
+#include "funkcje/hostless_services.h"
 #include "funkcje/text_utils.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/forms.h"
@@ -338,6 +339,8 @@ QString textWithParameters(const QString &klucz, const std::vector<std::optional
 
 QString PobierzTekstZasobu(const QString &klucz)
 {
+    if (auto *program = funkcje::hostlessServices())
+        return program->text(klucz);
     QString tekst;
     {
         funkcje::HostLibrary datalib(kDatalib);

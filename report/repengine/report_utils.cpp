@@ -4,6 +4,7 @@
 #include "funkcje/edition.h"
 #include "funkcje/file_version.h"
 #include "funkcje/host_library.h"
+#include "funkcje/hostless_services.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -110,6 +111,8 @@ void PobierzKursyWalut(TDateTime od, TDateTime do_, bool flaga1, bool flaga2, bo
 
 QString PobierzWersjePliku(const QString &sciezka)
 {
+    if (auto *program = funkcje::hostlessServices())
+        return program->productVersion();
     TFileInfo info;
     if (CzytajInfoPliku(sciezka, &info) != 0)
         return {};
@@ -132,6 +135,8 @@ QString PobierzKatalogDanych(const QString &zmienna)
 
 QString PobierzPatchKlienta()
 {
+    if (auto *program = funkcje::hostlessServices())
+        return program->clientPatch();
     try {
         auto rejestr = std::make_unique<TRegistry>(KEY_QUERY_VALUE);
         rejestr->SetRootKey(HKEY_LOCAL_MACHINE);
