@@ -1,0 +1,447 @@
+#include "report/repbatch/batch_render.h"
+
+#include "funkcje/database.h"
+#include "funkcje/host_settings.h"
+#include "funkcje/logs.h"
+#include "funkcje/translation.h"
+#include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "report/repengine/export_report.h"
+#include "report/repengine/preview_window.h"
+#include "report/repengine/report_layout.h"
+#include "report/repengine/report_preparation.h"
+#include "report/repengine/viewer_embedding.h"
+
+#include <memory>
+
+namespace repbatch {
+
+namespace {
+
+const QString kZrodlo = QStringLiteral("repbatch\\batch_render");
+const QString kNoData = QStringLiteral("NO_DATA");
+const QString kBrakPamieci = QStringLiteral("Error:500 Not enough memory for operation.")
+    + QLatin1Char('\n') + QStringLiteral("Execute <PEStartPrintJob>");
+// The run failed with no number of the component to tell: a failure all the same.
+constexpr int kBladBezNumeru = 1;
+
+void przetworzKomunikaty()
+{
+    if (Application)
+        Application->ProcessMessages();
+}
+
+bool czyWielePrzecinkow(const QString &tekst)
+{
+    return tekst.count(QLatin1Char(',')) >= 2;
+}
+
+const parm *pierwszyParametr(const crystal_param &zadanie, const QString &nazwa)
+{
+    for (const parm &p : zadanie.ParamsByName) {
+        if (p.name == nazwa)
+            return &p;
+    }
+    return nullptr;
+}
+
+// The report window of one run; freed on every way out unless a preview keeps it open.
+struct ZwalnianieOkna
+{
+    void operator()(Tcrystal_raport_form *okno) const
+    {
+        // The window tells the host's main form of its end; here there is none to tell.
+        okno->uruchomionyWProcesieRaportow = true;
+        vcl::Free(okno);
+    }
+};
+using OknoRaportu = std::unique_ptr<Tcrystal_raport_form, ZwalnianieOkna>;
+
+// The multi-currency business-trip statement falls back to the plain one when none of the job's
+// trips is in several currencies.
+void wybierzWariantDelegacji(crystal_param &zadanie)
+{
+    static const QString kWieleWalut = QStringLiteral("DL_RRSPS_ZUVO.rpt");
+    if (ExtractFileName(zadanie.ReportName) != kWieleWalut)
+        return;
+    const parm *kto = pierwszyParametr(zadanie, QStringLiteral("@kto"));
+    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+    zapytanie->SetConnection(PobierzBaze());
+    // The job's own value is bound, never spliced into the text.
+    zapytanie->SQL()->SetText(QStringLiteral(
+        "select max(isnull(cast(wiele_walut as int),0)) as wiele_walut from delegacja del "
+        "inner join dummy  d on d.kto = :kto and d.str1= 'id_d' and d.int1 = del.id_d"));
+    zapytanie->Parameters()
+        ->ParamByName(QStringLiteral("kto"))
+        ->SetValue(Variant(kto ? kto->value : QString()));
+    zapytanie->Open();
+    int wieleWalut = 0;
+    if (!zapytanie->IsEmpty()) {
+        TField *pole = zapytanie->FieldByName(QStringLiteral("wiele_walut"));
+        wieleWalut = pole->IsNull() ? 0 : pole->AsInteger();
+    }
+    zapytanie->Close();
+    if (wieleWalut == 0)
+        zadanie.ReportName.replace(kWieleWalut, QStringLiteral("DL_RRSPS.rpt"));
+}
+
+// Sets the job's parameters the report declares; a text when the run has to stop here.
+std::optional<QString> ustawParametry(Tcrystal_raport_form *okno)
+{
+    TCrpe *raport = okno->CrystalRaport;
+    const QChar separatorProcesu = FormatSettings.DecimalSeparator;
+    const QChar separatorUzytkownika = TFormatSettings::Polish().DecimalSeparator;
+    for (const parm &p : okno->zadanie.ParamsByName) {
+        try {
+            if (raport->ParamFields()->IndexOf(p.name) == -1)
+                continue;
+            QString wartosc = p.value;
+            TCrpeParamFieldsItem *pozycja = raport->ParamByName(p.name, QString());
+            if (!pozycja->PassValueUnchanged() && !czyWielePrzecinkow(wartosc)) {
+                const int gdzie = wartosc.indexOf(separatorProcesu);
+                if (gdzie >= 0)
+                    wartosc[gdzie] = separatorUzytkownika;
+            }
+            pozycja->SetCurrentValue(wartosc);
+        } catch (const vcl::Exception &e) {
+            const int numer = raport->LastErrNumber();
+            if (numer == crpeNotEnoughMemory || numer == crpeOutOfResources)
+                return e.Message;
+            ZapiszDebugLog(kZrodlo, QStringLiteral("ustawParametry"), 0,
+                p.name + QStringLiteral(": ") + e.Message);
+        }
+    }
+    return std::nullopt;
+}
+
+void wczytajFormulyZPlikow(Tcrystal_raport_form *okno)
+{
+    const auto &formuly = okno->zadanie.FormulasByName;
+    // From the last: of two formulas of one name the earlier in the list wins.
+    for (auto it = formuly.rbegin(); it != formuly.rend(); ++it) {
+        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
+            continue;
+        auto linie = std::make_unique<TStringList>();
+        linie->LoadFromFile(it->value);
+        okno->formulyZPlikow[it->name] = std::move(linie);
+    }
+}
+
+void umiescLogo(Tcrystal_raport_form *okno)
+{
+    const QString all = QStringLiteral("ALL");
+    const Variant szerokosc = PobierzZmienna(QStringLiteral("logo_szerokosc"), all);
+    const Variant wysokosc = PobierzZmienna(QStringLiteral("logo_wysokosc"), all);
+    const double lewa = (10772 * (1 - szerokosc.toDouble() / 693.0)) / 2;
+    const double gora = (1321 * (1 - wysokosc.toDouble() / 88.0)) / 2;
+    TCrpeOleObjectsItem *logo = okno->CrystalRaport->OleObjects()->Items(0);
+    logo->SetLeft(Variant(lewa).toInt());
+    logo->SetTop(Variant(gora).toInt());
+}
+
+// The job's staged rows are its own: they go when its render ends, whatever the result.
+void usunWierszeZadania(Tcrystal_raport_form *okno)
+{
+    if (okno->czyscDummy == 0)
+        return;
+    const parm *kto = pierwszyParametr(okno->zadanie, QStringLiteral("@kto"));
+    TADOConnection *baza = PobierzBaze();
+    if (!kto || kto->value.isEmpty() || !baza)
+        return;
+    try {
+        okno->kasuj->SetConnection(baza);
+        okno->kasuj->Parameters()
+            ->ParamByName(QStringLiteral("kto"))
+            ->SetValue(Variant(kto->value));
+        okno->kasuj->Execute();
+    } catch (const vcl::Exception &e) {
+        ZapiszDebugLog(kZrodlo, QStringLiteral("usunWierszeZadania"), 0, e.Message);
+    }
+}
+
+void FormClose(Tcrystal_raport_form *okno, TCloseAction &Action)
+{
+    const bool pierwszeZamkniecie = !okno->zamykanie;
+    okno->zamykanie = true;
+    if (okno->poprzedniaProceduraOkna)
+        okno->WindowProc = okno->poprzedniaProceduraOkna;
+    if (okno->Panel2->Enabled() && !okno->zamkniecieObsluzone) {
+        okno->zamkniecieObsluzone = true;
+        okno->CrystalTimer->SetEnabled(false);
+        repbatch::ZamknijZadania(okno);
+        if (okno->FormStyle() == fsMDIChild)
+            Action = caFree;
+        przetworzKomunikaty();
+    }
+    if (pierwszeZamkniecie)
+        usunWierszeZadania(okno);
+    okno->przygotowanie = true;
+}
+
+} // namespace
+
+TInfo PobierzOpcjeEksportu(const QString &nazwaRaportu)
+{
+    const QString klucz = nazwaRaportu.toUpper();
+    const std::map<QString, TInfo> tabela = WczytajExportConfig();
+    const auto it = tabela.find(klucz);
+    if (it == tabela.end())
+        return TInfo();
+    TInfo info = it->second;
+    if (info.XLS == -1)
+        info.XLS = 1;
+    if (info.CSV == -1)
+        info.CSV = 1;
+    return info;
+}
+
+void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie)
+{
+    if (!zadanie.ReportName.toLower().contains(QLatin1String("ts_rwt.rpt")))
+        return;
+    const bool siedemTygodni
+        = zadanie.ParamsByName.size() > 12 && zadanie.ParamsByName[12].value == QLatin1String("1");
+    raport->SetReportTitle(PobierzTekstZasobu(siedemTygodni
+            ? QStringLiteral("Resstrings_IDS_wykres_tygodniowy_7_tygodni")
+            : QStringLiteral("Resstrings_IDS_Quintor__drukuj_wykroczenia_all_unit__wiz")));
+}
+
+void UstawZachowanieOkna(Tcrystal_raport_form *okno)
+{
+    okno->OnClose = [okno](TObject *, TCloseAction &Action) { FormClose(okno, Action); };
+    okno->OnDestroy = [okno](TObject *) {
+        if (!okno->zamykanie) {
+            TCloseAction nieUzywana = caNone;
+            FormClose(okno, nieUzywana);
+        }
+        okno->formulyZPlikow.clear();
+        okno->ADOXML->Close();
+        okno->Podglady()->Zwolnij();
+    };
+    okno->Close_rap->OnClick = [](TObject *) {};
+    okno->CrystalRaport->wOnDrillHyperLink
+        = [](TObject *, const QString &, bool &Cancel) { Cancel = true; };
+}
+
+int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
+{
+    TCrpe *raport = okno->CrystalRaport;
+    // Whatever stops the run is a failure with a number, never a ready report or "no data".
+    const auto bladRaportu = [raport](int numer) {
+        if (numer <= 0)
+            numer = raport->LastErrNumber();
+        return numer > 0 ? numer : kBladBezNumeru;
+    };
+    try {
+        if (tryb != 0) {
+            raport->CloseWindow();
+        } else {
+            for (const auto &[nazwa, linie] : okno->formulyZPlikow)
+                raport->FormulaByName(nazwa)->SetFormula(*linie);
+        }
+        okno->stronyGlowne = raport->Pages()->Count();
+        raport->WindowCursor()->SetHyperLink(19);
+        if (okno->trybWyjscia == 0) {
+            raport->Show();
+            if (okno->czyRMKPP) {
+                for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
+                    czesc->Show();
+                    czesc->HideWindow();
+                }
+                if (okno->stronyRON != 0)
+                    okno->stronyRON = okno->cr_ROZ_RON->Pages()->Count();
+                if (okno->stronyRWU != 0)
+                    okno->stronyRWU = okno->cr_ROZ_RWU->Pages()->Count();
+            }
+        }
+        okno->biezacaStrona = 1;
+        *wynik = raport->LastErrNumber();
+    } catch (const vcl::Exception &e) {
+        ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
+        if (e.Message.contains(QLatin1String("Error:500")))
+            *wynik = crpeNotEnoughMemory;
+        else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e))
+            *wynik = bladRaportu(blad->ErrNo);
+        else
+            *wynik = bladRaportu(0);
+    } catch (...) {
+        *wynik = bladRaportu(0);
+    }
+
+    if (okno->trybWyjscia == 0)
+        okno->Podglady()->OsadzWszystkie();
+    try {
+        okno->stronyGlowne = raport->Pages()->Count();
+    } catch (const vcl::Exception &) {
+        okno->stronyGlowne = 0;
+    }
+    AktualizujPoleStrony(okno);
+    const int razem = okno->czyRMKPP ? okno->stronyGlowne + okno->stronyRON + okno->stronyRWU
+                                     : okno->stronyGlowne;
+    okno->LabelStronZ->SetCaption(
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ")) + QString::number(razem));
+    okno->Panel2->SetEnabled(true);
+    przetworzKomunikaty();
+    return okno->stronyGlowne;
+}
+
+int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
+{
+    okno->przygotowanie = true;
+    if (!okno->zachowajNazwe)
+        okno->plikiWynikowe.clear();
+    crpe_display dane(okno->CrystalRaport, okno->czyRMKPP ? okno->cr_ROZ_RWU : nullptr,
+        okno->czyRMKPP ? okno->cr_ROZ_RON : nullptr, PobierzBaze());
+    dane.doPliku = okno->trybWyjscia != 0;
+    dane.rodzicDialogow = okno->rodzicDialogow;
+    dane.okno = okno;
+    dane.postepDialog = okno->postepDialog;
+    dane.zadanie = &okno->zadanie;
+    dane.brakDrukarki = okno->brakDrukarki;
+    dane.przyciskOrientacji = okno->Orientation;
+    // The report keeps the title it was designed with, but for the weekly chart.
+    const QString tytul = okno->CrystalRaport->GetReportTitle();
+    dane.ustawTytul = [okno, tytul](TWinControl *) {
+        okno->CrystalRaport->SetReportTitle(tytul);
+        repbatch::UstawTytulRaportu(okno->CrystalRaport, okno->zadanie);
+        UstawTytulZakladki(okno);
+    };
+    dane.przygotujCzesci = [okno](TWinControl *) { PrzygotujCzesciRMKPP(okno); };
+    dane.wykonaj = [okno](TWinControl *, int t, int32_t *wynik) {
+        return uint32_t(repbatch::WykonajRaport(okno, t, wynik));
+    };
+    const int wynik = PrzygotujRaportCrystal(&dane, tryb);
+    okno->stronyGlowne = int32_t(dane.liczbaStron);
+    okno->wzorOpisu = dane.wzorOpisu;
+    okno->przygotowanie = false;
+    return wynik;
+}
+
+bool EksportujWgFormatu(Tcrystal_raport_form *okno, int format)
+{
+    okno->bladEksportu = false;
+    if (okno->trybWyjscia >= 2)
+        return false;
+    if (!okno->zachowajNazwe) {
+        okno->plikiWynikowe.clear();
+        return false;
+    }
+    const unsigned wlasciwy = format >= 1 && format <= 5 ? unsigned(format) : 0u;
+    return okno->EksportujRaport(okno->plikiWynikowe, wlasciwy, false);
+}
+
+void ZamknijZadania(Tcrystal_raport_form *okno)
+{
+    okno->CrystalRaport->CloseJob();
+    okno->CrystalRaport->SetReportName(QString());
+    if (okno->czyRMKPP) {
+        for (TCrpe *czesc : { okno->cr_ROZ_RON, okno->cr_ROZ_RWU }) {
+            czesc->CloseJob();
+            czesc->SetReportName(QString());
+        }
+    }
+}
+
+WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,
+    bool podglad, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
+    TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+{
+    WynikRenderu wynik;
+    wybierzWariantDelegacji(zadanie);
+
+    OknoRaportu okno(vcl::Create<Tcrystal_raport_form>(aplikacja));
+    UstawZachowanieOkna(okno.get());
+    okno->wProcesieRaportow = false;
+    okno->uruchomionyWProcesieRaportow = false;
+    TForm *glowne = aplikacja ? aplikacja->MainForm() : nullptr;
+    if (!podglad && glowne)
+        okno->SetParent(glowne);
+    okno->zadanie = zadanie;
+    if (trybWyjscia == 0 && podglad && modalny != 0 && glowne) {
+        okno->SetFormStyle(fsNormal);
+        if (glowne->WindowState() == wsMaximized) {
+            okno->SetWindowState(wsMaximized);
+        } else {
+            okno->SetBounds(glowne->Left(), glowne->Top(), glowne->Width(), glowne->Height());
+            okno->SetWindowState(wsNormal);
+            okno->SetPosition(poMainFormCenter);
+        }
+    }
+
+    okno->CrystalRaport->SetWindowParent(okno.get());
+    okno->CrystalRaport->SetReportName(zadanie.ReportName);
+    okno->czyscDummy = czyscDummy;
+    okno->postepDialog = oknoPostepu;
+    okno->rodzicDialogow = rodzicDialogow;
+    okno->trybWyjscia = trybWyjscia;
+
+    const QString plikRaportu = ExtractFileName(zadanie.ReportName);
+    UstawOpcjeEksportu(okno.get(), repbatch::PobierzOpcjeEksportu(plikRaportu));
+    przetworzKomunikaty();
+
+    if (const auto przerwanie = ustawParametry(okno.get())) {
+        wynik.tekst = *przerwanie;
+        return wynik;
+    }
+    wczytajFormulyZPlikow(okno.get());
+    if (plikRaportu == QLatin1String("SYS_R.rpt"))
+        UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, false);
+    if (zadanie.rozciagaj_logo == 1)
+        umiescLogo(okno.get());
+
+    okno->podglad = podglad;
+    okno->czyRMKPP = plikRaportu.contains(QLatin1String("ROZ_RMKPP.rpt"));
+    okno->zachowajNazwe = zachowajNazwe;
+    if (zachowajNazwe && plikWyjsciowy)
+        okno->plikiWynikowe = *plikWyjsciowy;
+    okno->odpowiedzNadpisania = odpowiedz ? *odpowiedz : 0;
+
+    const int r = repbatch::PrzygotujRaport(okno.get(), 0);
+    wynik.kod = r;
+    if (r == 0) {
+        if (format == -1)
+            return wynik;
+        if (trybWyjscia != 0) {
+            wynik.zapisany = repbatch::EksportujWgFormatu(okno.get(), format);
+            if (plikWyjsciowy)
+                *plikWyjsciowy = okno->plikiWynikowe;
+            if (odpowiedz)
+                *odpowiedz = okno->odpowiedzNadpisania;
+            repbatch::ZamknijZadania(okno.get());
+        } else if (!podglad) {
+            okno->DrukujTBClick(nullptr);
+        } else {
+            okno->wProcesieRaportow = false;
+            if (modalny != 0)
+                okno->ShowModal();
+            else
+                okno.release();
+        }
+        return wynik;
+    }
+    if (r == crpeNotEnoughMemory)
+        wynik.tekst = kBrakPamieci;
+    else if (r == -1)
+        wynik.tekst = kNoData;
+    else
+        wynik.tekst = QStringLiteral("Error:") + QString::number(r) + QLatin1Char(' ')
+            + okno->CrystalRaport->LastErrString();
+    return wynik;
+}
+
+} // namespace repbatch
+
+QString run_crystal_ext_file(int, TApplication *aplikacja, int, crystal_param zadanie, int modalny,
+    bool podglad, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
+    TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+{
+    return repbatch::RenderujZadanie(aplikacja, std::move(zadanie), modalny, podglad, plikWyjsciowy,
+        odpowiedz, oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format, zachowajNazwe)
+        .tekst;
+}

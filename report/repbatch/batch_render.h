@@ -1,0 +1,52 @@
+// The batch renderer's build of the engine's render entry and of the report window's steps that
+// differ in a program with no host, no user and no mail: one job, rendered into a file.
+#pragma once
+
+#include "contract/crystal_param.h"
+#include "report/repengine/export_config.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TApplication;
+class TCrpe;
+class Tcrystal_raport_form;
+class TWinControl;
+
+namespace repbatch {
+
+// What one run of the entry left: its result text, whether the export wrote the file, and the
+// component's code of the preparation (0 ready, -1 no data, else an error number).
+struct WynikRenderu
+{
+    QString tekst;
+    bool zapisany = false;
+    int kod = 0;
+};
+
+WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,
+    bool podglad, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
+    TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe);
+
+// The export options of a report file: ExportConfig.xml read afresh, -1 read as shown.
+TInfo PobierzOpcjeEksportu(const QString &nazwaRaportu);
+
+// Only the weekly chart gets its title here; other reports keep theirs.
+void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie);
+
+// The report window's steps in this program (installed on each window the entry makes).
+void UstawZachowanieOkna(Tcrystal_raport_form *okno);
+int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb);
+int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik);
+// Writes the file only under the name the job keeps; output modes that mail write nothing here.
+bool EksportujWgFormatu(Tcrystal_raport_form *okno, int format);
+void ZamknijZadania(Tcrystal_raport_form *okno);
+
+} // namespace repbatch
+
+// The entry by its name: the same arguments and results as the engine's.
+QString run_crystal_ext_file(int tag, TApplication *aplikacja, int zarezerwowany,
+    crystal_param zadanie, int modalny, bool podglad, QString *plikWyjsciowy, int *odpowiedz,
+    bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
+    bool zachowajNazwe);

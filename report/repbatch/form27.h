@@ -1,0 +1,92 @@
+// The batch renderer's one window: hidden, found by the caption it was started with, it takes one
+// render job as the text of a WM_COPYDATA, renders it inside that message and answers whether the
+// file was written. One process serves one job.
+#pragma once
+
+#include "contract/crystal_param.h"
+#include "platform/vcl/forms.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class TADOConnection;
+class TADOStoredProc;
+
+namespace repbatch {
+class UslugiRepbatch;
+}
+
+// Answers of the job message besides the engine's "written" (1).
+constexpr intptr_t OdpowiedzZlyKomunikat = 2; // no job text: no block, odd length, no end
+constexpr intptr_t OdpowiedzZleZadanie = 3; // the job document cannot be read or lacks a field
+constexpr intptr_t OdpowiedzBrakDanych = 4; // the report found no data
+constexpr intptr_t OdpowiedzBlad = 5; // the render failed; debug.log says why
+constexpr intptr_t OdpowiedzZajety = 6; // a job was already taken
+
+// One job as its document gives it.
+struct ZadanieRepbatch
+{
+    QString plikWyjsciowy;
+    int format = 0;
+    crystal_param zadanie;
+};
+
+class TForm27 : public TForm
+{
+    Q_OBJECT
+public:
+    TForm27(TComponent *Owner, const QString &tytul);
+    ~TForm27() override;
+
+    TADOStoredProc *tlumaczenie;
+    TADOConnection *connect;
+
+    QString tekst_zadania;
+    TWndMethod stara_procedura;
+    std::map<QString, QString> zmienne_all;
+    std::map<QString, QString> zmienne_roz;
+    QString numer_wersji;
+    QString patch_klienta;
+
+    void ObsluzKomunikat(TMessage &Message);
+    // Reads tekst_zadania into the members the services read and into `wynik`; false (logged)
+    // for a document that does not parse or names no output file or no report.
+    bool CzytajZadanie(ZadanieRepbatch &wynik);
+    // Reads tekst_zadania and renders it: the answer for the sender.
+    intptr_t WykonajZadanie();
+
+    // The answer given (0 while no job came).
+    intptr_t Odpowiedz() const { return odpowiedz_; }
+    // 0 when the file was written, 1 otherwise.
+    int KodWyjscia() const;
+
+    // A failure met by the services or the report code: logged, and the job cannot succeed.
+    void ZglosBlad(const QString &funkcja, const QString &opis);
+    bool BladZgloszony() const { return bladZgloszony_; }
+
+    // No person sees this process: every modal window (a message, a question) is logged, ends
+    // at once and fails the job.
+    void PrzejmijOknaModalne();
+
+private:
+    std::unique_ptr<repbatch::UslugiRepbatch> uslugi_;
+    intptr_t odpowiedz_ = 0;
+    bool zadaniePrzyjete_ = false;
+    bool bladZgloszony_ = false;
+};
+
+extern TForm27 *Form27;
+
+namespace repbatch {
+
+// A decimal integer as the job gives it: optional blanks and sign, then digits up to the first
+// other character; nothing readable is 0, and a value past the int range is clamped.
+int liczbaDziesietna(const char *tekst);
+
+// Logged texts never carry the connection string or its password.
+QString bezHasla(QString tekst, const QString &polaczenie);
+
+} // namespace repbatch

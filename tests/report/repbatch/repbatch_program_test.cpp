@@ -1,0 +1,262 @@
+// The batch renderer as the engine meets it: a program of its own, started, found by caption and
+// sent one job, answering only once its file is written.
+#include "funkcje/host_settings.h"
+#include "platform/win/ipc.h"
+#include "platform/win/process.h"
+#include "report/repengine/batch_handoff.h"
+#include "report/repengine/report_utils.h"
+#include "tests/report/repbatch/repbatch_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <freexl.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace repbatch::test;
+
+namespace {
+
+class RepbatchProgram : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        km::test::HostFixture::SetUp();
+        report = repengine::test::writeReport(host, u"BATCH_T.rpt"_s, stagedRowsReport());
+    }
+    void TearDown() override
+    {
+        for (auto &p : processes) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        km::test::HostFixture::TearDown();
+    }
+
+    Job JobFor(const QString &kto, const QString &out, int format = 0)
+    {
+        Job job;
+        job.report = report;
+        job.out = out;
+        job.connection = Baza()->ConnectionString();
+        job.kto = kto;
+        job.format = format;
+        return job;
+    }
+
+    // A renderer of the host folder waiting under its own caption, and its window.
+    std::pair<QProcess *, HWND> Start(const QString &caption)
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess *p = processes.back().get();
+        p->start(win::HostProgramPath(u"repbatch.exe"_s), { caption });
+        EXPECT_TRUE(p->waitForStarted(10000));
+        HWND window = nullptr;
+        QDeadlineTimer deadline(30000);
+        while (!window && p->state() == QProcess::Running && !deadline.hasExpired()) {
+            window = win::FindWindowOfProcess(QString(), caption, DWORD(p->processId()));
+            if (!window)
+                QThread::msleep(20);
+        }
+        EXPECT_NE(window, nullptr) << p->readAllStandardError().toStdString();
+        return { p, window };
+    }
+
+    static LRESULT Send(HWND window, COPYDATASTRUCT &block, DWORD_PTR *answer)
+    {
+        return SendMessageTimeout(
+            window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block), SMTO_NORMAL, 120000, answer);
+    }
+
+    // The process ended by itself; its exit code.
+    static int Ended(QProcess *p)
+    {
+        EXPECT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "no crash";
+        return p->exitCode();
+    }
+
+    QString report;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+QString sheetText(const QString &xls)
+{
+    const void *h = nullptr;
+    if (freexl_open(xls.toUtf8().constData(), &h) != FREEXL_OK)
+        return {};
+    QStringList cells;
+    unsigned rows = 0;
+    unsigned short cols = 0;
+    if (freexl_select_active_worksheet(h, 0) == FREEXL_OK
+        && freexl_worksheet_dimensions(h, &rows, &cols) == FREEXL_OK) {
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
+                    && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
+                    cells << QString::fromUtf8(v.value.text_value);
+            }
+    }
+    freexl_close(h);
+    return cells.join(u'\n');
+}
+
+TEST_F(RepbatchProgram, TheEngineGetsAPdfAndAnXlsWrittenByTheRenderer)
+{
+    crystal_param job;
+    job.ReportName = report;
+    repengine::test::addParam(job, u"@kto"_s, u"KOMP.7"_s);
+    repengine::test::addParam(job, u"@nazwa_programu"_s, u"Kolmar"_s);
+    stageRows(Baza(), u"KOMP.7"_s, { u"Wiersz pierwszy żółć"_s, u"Wiersz drugi"_s });
+
+    const QString pdf = host.FilePath(u"wynik.pdf"_s);
+    EXPECT_EQ(PrzekazDoRepbatch(job, pdf, 0), QString()) << qPrintable(debugLog(host));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"Naglowek wsadowy"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"Wiersz pierwszy żółć"_s)) << qPrintable(text);
+
+    stageRows(Baza(), u"KOMP.7"_s, { u"Arkusz jeden"_s, u"Arkusz dwa"_s });
+    const QString xls = host.FilePath(u"wynik.xls"_s);
+    EXPECT_EQ(PrzekazDoRepbatch(job, xls, 1), QString()) << qPrintable(debugLog(host));
+    const QString sheet = sheetText(xls);
+    EXPECT_TRUE(sheet.contains(u"Arkusz jeden"_s)) << qPrintable(sheet);
+    EXPECT_TRUE(sheet.contains(u"Arkusz dwa"_s)) << qPrintable(sheet);
+    EXPECT_EQ(stagedCount(Baza(), u"KOMP.7"_s), 0) << "the job's staged rows go with it";
+}
+
+TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
+{
+    const QString out = host.FilePath(u"brak.pdf"_s);
+    Job job = JobFor(u"KOMP.2"_s, out);
+    job.report = host.FilePath(u"dane/Raporty/NIE_MA.rpt"_s);
+    auto [process, window] = Start(u"repbatch-zly"_s);
+    ASSERT_NE(window, nullptr);
+    JobMessage message(job.xml());
+    DWORD_PTR answer = 0;
+    ASSERT_NE(Send(window, message.block, &answer), 0);
+    EXPECT_EQ(intptr_t(answer), 5);
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(Ended(process), 1);
+
+    stageRows(Baza(), u"KOMP.3"_s, { u"jest"_s });
+    auto [good, goodWindow] = Start(u"repbatch-dobry"_s);
+    ASSERT_NE(goodWindow, nullptr);
+    JobMessage ok(JobFor(u"KOMP.3"_s, host.FilePath(u"jest.pdf"_s)).xml());
+    ASSERT_NE(Send(goodWindow, ok.block, &answer), 0);
+    EXPECT_EQ(intptr_t(answer), RepbatchGotowe);
+    EXPECT_EQ(Ended(good), 0);
+}
+
+// Each payload goes to a renderer of its own; every one is answered with a failure, and the
+// process ends by itself without a crash.
+TEST_F(RepbatchProgram, BadPayloadsAreAnsweredWithAFailureAndNoCrash)
+{
+    const QByteArray valid = JobFor(u"KOMP.4"_s, host.FilePath(u"x.pdf"_s)).xml();
+    const QString widened = PoszerzPrzezAnsi(valid);
+    QRandomGenerator random(16);
+    QByteArray noise(64 * 1024, '\0');
+    for (char &c : noise)
+        c = char(random.bounded(1, 256));
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes; // the block as sent
+        intptr_t answer;
+    };
+    auto utf16 = [](const QString &s, bool zero) {
+        QByteArray b(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+        if (zero)
+            b.append(2, '\0');
+        return b;
+    };
+    const std::vector<Case> cases = {
+        { "no data block", {}, 2 },
+        { "an odd length", utf16(widened, true).left(101), 2 },
+        { "no terminating zero", utf16(widened, false), 2 },
+        { "truncated document", utf16(widened.left(widened.size() / 2), true), 3 },
+        { "malformed XML", utf16(u"<dane nazwa_pliku=\"a\"><crystal_param"_s, true), 3 },
+        { "random bytes", utf16(PoszerzPrzezAnsi(noise), true), 3 },
+        { "huge, but within the size limit", utf16(QString(3 * 1024 * 1024, u'x'), true), 3 },
+        { "no output file",
+            utf16(PoszerzPrzezAnsi(QByteArray(valid).replace("nazwa_pliku", "nazwa")), true), 3 },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [process, window] = Start(u"repbatch-fuzz-"_s + QString::number(++n));
+        ASSERT_NE(window, nullptr);
+        COPYDATASTRUCT block { 0, DWORD(c.bytes.size()),
+            c.bytes.isEmpty() ? nullptr : const_cast<char *>(c.bytes.constData()) };
+        DWORD_PTR answer = 0;
+        ASSERT_NE(Send(window, block, &answer), 0);
+        EXPECT_EQ(intptr_t(answer), c.answer);
+        EXPECT_EQ(Ended(process), 1);
+    }
+
+    // A block past the limit never leaves the sender; the renderer still takes a job after it.
+    auto [process, window] = Start(u"repbatch-fuzz-duzy"_s);
+    ASSERT_NE(window, nullptr);
+    QByteArray huge(int(win::MaxCopyDataSize) + 2, 'a');
+    COPYDATASTRUCT big { 0, DWORD(huge.size()), huge.data() };
+    DWORD_PTR answer = 0;
+    EXPECT_EQ(Send(window, big, &answer), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    JobMessage bad(QByteArray("<dane/>"));
+    ASSERT_NE(Send(window, bad.block, &answer), 0);
+    EXPECT_EQ(intptr_t(answer), 3);
+    EXPECT_EQ(Ended(process), 1);
+}
+
+TEST_F(RepbatchProgram, TenJobsAtOnceEachEndWithTheirOwnFileAndAnswer)
+{
+    constexpr int kJobs = 10;
+    struct Sender
+    {
+        QString kto, out, row;
+        HWND window = nullptr;
+        QProcess *process = nullptr;
+        DWORD_PTR answer = 0;
+        LRESULT sent = 0;
+        QByteArray xml;
+    };
+    std::vector<Sender> senders(kJobs);
+    for (int i = 0; i < kJobs; ++i) {
+        Sender &s = senders[size_t(i)];
+        s.kto = u"KOMP.R%1"_s.arg(i);
+        s.out = host.FilePath(u"rownolegle_%1.pdf"_s.arg(i));
+        s.row = u"Wiersz zadania numer %1"_s.arg(i);
+        stageRows(Baza(), s.kto, { s.row });
+        s.xml = JobFor(s.kto, s.out).xml();
+        std::tie(s.process, s.window) = Start(u"repbatch-rownolegle-%1"_s.arg(i));
+        ASSERT_NE(s.window, nullptr);
+    }
+    std::vector<std::thread> threads;
+    for (Sender &s : senders)
+        threads.emplace_back([&s] {
+            JobMessage message(s.xml);
+            s.sent = Send(s.window, message.block, &s.answer);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (Sender &s : senders) {
+        SCOPED_TRACE(s.kto.toStdString());
+        EXPECT_NE(s.sent, 0);
+        EXPECT_EQ(intptr_t(s.answer), RepbatchGotowe) << qPrintable(debugLog(host));
+        EXPECT_EQ(Ended(s.process), 0);
+        const QString text = pdfText(s.out);
+        EXPECT_TRUE(text.contains(s.row)) << qPrintable(text);
+        for (const Sender &other : senders) {
+            if (&other != &s) {
+                EXPECT_FALSE(text.contains(other.row)) << "only its own rows";
+            }
+        }
+    }
+}
+
+} // namespace
