@@ -8,6 +8,7 @@
 #include "tests/report/repbatch/repbatch_fixture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -143,6 +144,19 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     EXPECT_EQ(intptr_t(answer), 5);
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(Ended(process), 1);
+
+    // The export cannot write over a folder: the report code's message box is nobody's to
+    // answer, so it is logged and the job fails at once.
+    stageRows(Baza(), u"KOMP.3"_s, { u"jest"_s });
+    auto [boxed, boxedWindow] = Start(u"repbatch-komunikat"_s);
+    ASSERT_NE(boxedWindow, nullptr);
+    const QString folder = host.FilePath(u"to_folder.pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    JobMessage overFolder(JobFor(u"KOMP.3"_s, folder).xml());
+    ASSERT_NE(Send(boxedWindow, overFolder.block, &answer), 0);
+    EXPECT_EQ(intptr_t(answer), 5);
+    EXPECT_EQ(Ended(boxed), 1);
+    EXPECT_TRUE(debugLog(host).contains(u"Komunikat"_s)) << qPrintable(debugLog(host));
 
     stageRows(Baza(), u"KOMP.3"_s, { u"jest"_s });
     auto [good, goodWindow] = Start(u"repbatch-dobry"_s);
