@@ -521,6 +521,8 @@ private:
     // Alive while the frame is: a close hook left behind in a chain only passes the call on.
     std::shared_ptr<char> zywy_ = std::make_shared<char>();
     std::vector<TUstKolumna> migawkaKolumn() const;
+    // Invoice prices sum with the row's precision.
+    bool cenyFaktury();
     // The columns as restored (or reset): what the destructor compares the grid with.
     std::vector<TUstKolumna> zapamietaneKolumny_;
     bool jestMigawka_ = false;
