@@ -2,43 +2,21 @@
 // pop-up, clearing all filters, and the grid after filtering.
 #include "ramka/ramka_lista_vt.h"
 
+#include "ramka/column_filters.h"
 #include "ramka/ramka_services.h"
-
-namespace {
-
-const QString kKolumnaZaznaczenia = QStringLiteral("czy_zaznaczono_ramka");
-
-} // namespace
 
 void Tramka_lista_vtree::UtworzFiltryKolumn()
 {
-    Filtry->UsunFiltry();
-    TDBGridColumns *kolumny = ListaGrid->Columns();
-    for (int i = 0; i < kolumny->Count(); ++i) {
-        TColumn *k = kolumny->Items(i);
-        TField *pole = k->Field() ? k->Field() : Lista->FindField(k->FieldName());
-        const QString nazwa = k->FieldName();
-        const TFieldType typ = nazwa == kKolumnaZaznaczenia ? ftBoolean
-                : pole                                     ? pole->DataType()
-                                                           : ftUnknown;
-        const bool zamianaNumeru = nazwa == QLatin1String("numer") && Parent()
-                && Parent()->Name() == QLatin1String("lista_zasw_form");
-        auto *filtr = new TComboFiltr(nazwa, typ, ListaGrid, TekstTak, TekstNie, zamianaNumeru,
-                                      Filtry.get());
-        filtr->OnOK = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
-            ComboFiltrMouseUp(s, b, sh, x, y);
-        };
-        filtr->UstawKolumneCheckBox(KolumnyCheckBox.IndexOf(nazwa) >= 0);
-        // A column without a field keeps its slot, so that slots stay with their columns.
-        if (!pole
-            || (nazwa != kKolumnaZaznaczenia
-                && (pole->FieldKind() == fkCalculated || pole->FieldKind() == fkLookup)))
-            filtr->UstawDostepny(false);
-        for (int j = 0; j < KolumnyBezFiltru.Count(); ++j)
-            if (AnsiCompareStr(KolumnyBezFiltru[j], nazwa) == 0)
-                filtr->UstawDostepny(false);
-        Filtry->Filters().push_back(filtr);
-    }
+    ramka::ColumnFilterOptions opcje;
+    opcje.yes = TekstTak;
+    opcje.no = TekstNie;
+    opcje.checkBoxColumns = &KolumnyCheckBox;
+    opcje.noFilterColumns = &KolumnyBezFiltru;
+    opcje.numberPairs = Parent() && Parent()->Name() == QLatin1String("lista_zasw_form");
+    opcje.onOK = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+        ComboFiltrMouseUp(s, b, sh, x, y);
+    };
+    ramka::createColumnFilters(Filtry.get(), ListaGrid->Columns(), Lista, ListaGrid, opcje);
 }
 
 void Tramka_lista_vtree::odswiezWiersze(bool zachowajZaznaczenie)

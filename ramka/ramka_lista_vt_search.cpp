@@ -3,6 +3,7 @@
 // place; the database is not asked again.
 #include "ramka/ramka_lista_vt.h"
 
+#include "ramka/column_filters.h"
 #include "ramka/phrase_search.h"
 #include "ramka/ramka_services.h"
 
@@ -11,20 +12,6 @@
 namespace {
 
 constexpr uint16_t VK_RETURN = 13;
-
-bool CzyPrzeszukiwane(TField *pole, TDBGridColumns *kolumny)
-{
-    if (pole->FieldKind() == fkCalculated || pole->FieldKind() == fkLookup)
-        return false;
-    const TFieldType typ = pole->DataType();
-    if (typ != ftInteger && typ != ftString && typ != ftWideString)
-        return false;
-    const QString nazwa = pole->FieldName().toUpper();
-    for (int i = 0; i < kolumny->Count(); ++i)
-        if (kolumny->Items(i)->Visible() && kolumny->Items(i)->FieldName().toUpper() == nazwa)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -61,109 +48,31 @@ void Tramka_lista_vtree::WarunekWyszukiwania()
                 + QString::number(ListaGrid->RootNodeCount()));
     if (CzyPodsumowanie())
         PrzeliczPodsumowanie();
-    TMenuItem *menu = pmWyszWgFrazy->Items();
-    if (menu->Count() > 0) {
-        bool wszystkie = menu->Items(0)->Checked();
-        if (!wszystkie) {
-            wszystkie = true;
-            for (int i = 1; i < menu->Count(); ++i)
-                wszystkie = wszystkie && menu->Items(i)->Checked();
-        }
-        bSzukany_tekst->SetImageIndex(wszystkie ? 3 : 4);
-    }
+    if (const int obrazek = ramka::phraseMenuImage(pmWyszWgFrazy); obrazek >= 0)
+        bSzukany_tekst->SetImageIndex(obrazek);
     UstawPrzyciski();
     bWyszWgFrazyZastosuj->SetEnabled(false);
 }
 
 void Tramka_lista_vtree::UzupelnijKolumnyWyszukiwania(bool zMenu)
 {
-    TMenuItem *menu = pmWyszWgFrazy->Items();
-    if (zMenu && menu->Count() > 0 && !menu->Items(0)->Checked()) {
-        for (int i = 1; i < menu->Count(); ++i) {
-            TMenuItem *m = menu->Items(i);
-            if (m->Checked())
-                KolumnyWyszukiwania.Add((m->Tag() != 0 ? QStringLiteral("#") : QString()) + m->Name());
-        }
-        return;
-    }
-    for (int i = 0; i < Lista->FieldCount(); ++i) {
-        TField *pole = Lista->Fields()->Fields(i);
-        if (CzyPrzeszukiwane(pole, ListaGrid->Columns()))
-            KolumnyWyszukiwania.Add((pole->DataType() == ftInteger ? QStringLiteral("#") : QString())
-                                    + pole->FieldName());
-    }
+    for (const QString &k :
+         ramka::phraseColumns(zMenu, pmWyszWgFrazy, Lista, ListaGrid->Columns()))
+        KolumnyWyszukiwania.Add(k);
 }
 
 void Tramka_lista_vtree::UtworzMenuWyszukiwania()
 {
-    TMenuItem *menu = pmWyszWgFrazy->Items();
-    if (menu->Count() == 0)
-        return;
-    QStringList zaznaczone;
-    for (int i = 1; i < menu->Count(); ++i)
-        if (menu->Items(i)->Checked())
-            zaznaczone << menu->Items(i)->Name();
-    while (menu->Count() > 1) {
-        TMenuItem *m = menu->Items(menu->Count() - 1);
-        menu->Remove(m);
-        vcl::Free(m);
-    }
-    TDBGridColumns *kolumny = ListaGrid->Columns();
-    for (int i = 0; i < KolumnyWyszukiwania.Count(); ++i) {
-        QString nazwa = KolumnyWyszukiwania[i];
-        int tag = 0;
-        if (nazwa.startsWith(QLatin1Char('#'))) {
-            nazwa.remove(0, 1);
-            tag = 1;
-        }
-        auto *m = new TMenuItem(pmWyszWgFrazy);
-        m->SetTag(tag);
-        m->SetName(nazwa);
-        QString napis;
-        for (int j = 0; j < kolumny->Count(); ++j)
-            if (kolumny->Items(j)->FieldName().toUpper() == nazwa.toUpper()) {
-                napis = kolumny->Items(j)->Title()->Caption();
-                break;
-            }
-        if (napis.startsWith(QLatin1String("Resstrings_IDS_")))
-            napis = PobierzTekstZasobu(napis);
-        m->SetCaption(napis);
-        m->SetChecked(zaznaczone.contains(nazwa));
-        m->OnClick = [this](TObject *s) { KolumnaWyszukiwaniaClick(s); };
-        // A column without a grid column or a title gets no item.
-        if (napis.trimmed().isEmpty())
-            vcl::Free(m);
-        else
-            menu->Add(m);
-    }
-    bool cos = menu->Items(0)->Checked();
-    for (int i = 1; i < menu->Count(); ++i)
-        cos = cos || menu->Items(i)->Checked();
-    if (!cos)
-        menu->Items(0)->SetChecked(true);
+    ramka::rebuildPhraseMenu(pmWyszWgFrazy, KolumnyWyszukiwania.ToStringList(),
+                             ListaGrid->Columns(),
+                             [this](TObject *s) { KolumnaWyszukiwaniaClick(s); });
 }
 
 void Tramka_lista_vtree::KolumnaWyszukiwaniaClick(TObject *Sender)
 {
     auto *pozycja = qobject_cast<TMenuItem *>(Sender);
-    if (!pozycja)
+    if (!pozycja || !ramka::togglePhraseMenuItem(pmWyszWgFrazy, pozycja))
         return;
-    TMenuItem *menu = pmWyszWgFrazy->Items();
-    if (pozycja->Checked()) {
-        int zaznaczone = 0;
-        for (int i = 0; i < menu->Count(); ++i)
-            zaznaczone += menu->Items(i)->Checked();
-        if (zaznaczone == 1)
-            return; // at least one choice stays
-    }
-    pozycja->SetChecked(!pozycja->Checked());
-    if (menu->IndexOf(pozycja) == 0) {
-        if (pozycja->Checked())
-            for (int i = 1; i < menu->Count(); ++i)
-                menu->Items(i)->SetChecked(false);
-    } else {
-        menu->Items(0)->SetChecked(false);
-    }
     KolumnyWyszukiwania.Clear();
     UzupelnijKolumnyWyszukiwania(true);
     WarunekWyszukiwania();

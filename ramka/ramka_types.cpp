@@ -113,7 +113,7 @@ bool isEscape(uint16_t key)
 // ---------------------------------------------------------------------------------------------
 // TComboFiltr
 
-TComboFiltr::TComboFiltr(const QString &pole, TFieldType typ, TVDXVirtualDBGrid *siatka,
+TComboFiltr::TComboFiltr(const QString &pole, TFieldType typ, TWinControl *siatka,
                          const QString &tekstTak, const QString &tekstNie, bool zamianaNumeru,
                          TFilterCollector *kolektor)
     : pole_(pole), typ_(typ), siatka_(siatka), tekstTak_(tekstTak), tekstNie_(tekstNie),
@@ -610,11 +610,18 @@ void TComboFiltr::anulujMouseUp()
     Pokaz(false);
 }
 
+int TComboFiltr::wysokoscNaglowka() const
+{
+    if (auto *wirtualna = qobject_cast<TVDXVirtualDBGrid *>(siatka_))
+        return wirtualna->Header()->Height();
+    return WysokoscNaglowka ? WysokoscNaglowka() : 24;
+}
+
 void TComboFiltr::UstawPolozenie(int x)
 {
     if (!panel_)
         return;
-    const int naglowek = siatka_ ? siatka_->Header()->Height() : 24;
+    const int naglowek = wysokoscNaglowka();
     const int gora = siatka_ ? siatka_->Top() : 0;
     const int szerokoscSiatki = siatka_ ? siatka_->Width() : panel_->Parent()->Width();
     panel_->SetTop(gora + naglowek - 3);

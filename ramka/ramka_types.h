@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -100,7 +101,8 @@ public:
 
     static constexpr int MaksWierszy = 20;
 
-    TComboFiltr(const QString &pole, TFieldType typ, TVDXVirtualDBGrid *siatka,
+    // siatka: the grid whose header the pop-up hangs under (a virtual DB grid or a DB grid).
+    TComboFiltr(const QString &pole, TFieldType typ, TWinControl *siatka,
                 const QString &tekstTak, const QString &tekstNie, bool zamianaNumeru,
                 TFilterCollector *kolektor);
     ~TComboFiltr();
@@ -150,6 +152,8 @@ public:
 
     // The owner's OK handler (the frame's ComboFiltrMouseUp), called with the value list.
     TMouseEvent OnOK;
+    // The height of the grid's title row, for a grid that is no virtual DB grid.
+    std::function<int()> WysokoscNaglowka;
 
     // Every value, the shown list (the all-values entry first) and the search hits.
     const std::deque<item *> &Wszystkie() const { return wszystkie_; }
@@ -192,7 +196,8 @@ private:
 
     QString pole_;
     TFieldType typ_;
-    TVDXVirtualDBGrid *siatka_;
+    TWinControl *siatka_;
+    int wysokoscNaglowka() const;
     QString tekstTak_, tekstNie_;
     bool zamianaNumeru_;
     TFilterCollector *kolektor_;

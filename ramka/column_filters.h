@@ -1,0 +1,61 @@
+// A list's column-value filters and the columns of its phrase search, made from its grid columns
+// and dataset fields, and the menu of searched columns on the filter strip. Both list frames
+// build and use them through these steps.
+#pragma once
+
+#include "platform/vcl/controls.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDataSet;
+class TDBGridColumns;
+class TFilterCollector;
+class TMenuItem;
+class TPopupMenu;
+class TStringList;
+class TWinControl;
+
+namespace ramka {
+
+// What the filters of one list share.
+struct ColumnFilterOptions
+{
+    QString yes; // texts of check-box columns
+    QString no;
+    const TStringList *checkBoxColumns = nullptr;
+    const TStringList *noFilterColumns = nullptr; // names compared with case
+    bool numberPairs = false; // the column "numer" sorts its values as "n/m"
+    TMouseEvent onOK; // the list's OK of a pop-up
+    std::function<int()> titleHeight; // a grid that is no virtual DB grid: its title row
+};
+
+// Drops the collector's filters and makes one per grid column, in column order: the frame's
+// check column as a yes/no filter; a calculated or lookup field, a column without a field and
+// the columns named in noFilterColumns keep their slot but offer no filter.
+void createColumnFilters(TFilterCollector *collector, TDBGridColumns *columns, TDataSet *dataSet,
+    TWinControl *grid, const ColumnFilterOptions &options);
+
+// The phrase-search columns: with fromMenu and a menu whose first item ("all columns") is not
+// checked, the checked items ("#" in front of an integer column); otherwise every text or
+// integer data field shown in a visible grid column and not named in excluded (names compared
+// without case).
+QStringList phraseColumns(bool fromMenu, TPopupMenu *menu, TDataSet *dataSet,
+    TDBGridColumns *columns, const QStringList &excluded = {});
+
+// Rebuilds the menu's column items (item 0 stays): one per searched column that has a grid
+// column with a title, captioned with that title (translated when it is a message key), checked
+// as it was before; item 0 is checked when nothing else is. No items yet: nothing to do.
+void rebuildPhraseMenu(TPopupMenu *menu, const QStringList &columns, TDBGridColumns *gridColumns,
+    const TNotifyEvent &onClick);
+
+// A click on an item of the menu: toggles it, item 0 and the column items excluding each other.
+// False, and nothing changes, when it would leave no item checked.
+bool togglePhraseMenuItem(TPopupMenu *menu, TMenuItem *item);
+
+// The picture of the menu's button: 3 when every column is searched, 4 when some are chosen;
+// -1 while the menu has no items.
+int phraseMenuImage(TPopupMenu *menu);
+
+} // namespace ramka
