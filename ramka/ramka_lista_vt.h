@@ -5,6 +5,7 @@
 
 #include "ramka/kolorhintwindow.h"
 #include "ramka/list_export.h"
+#include "ramka/list_print_run.h"
 #include "ramka/print_column_chooser.h"
 #include "ramka/progress_thread.h"
 #include "ramka/ramka_types.h"
@@ -523,6 +524,8 @@ private:
     std::vector<TUstKolumna> migawkaKolumn() const;
     // Invoice prices sum with the row's precision.
     bool cenyFaktury();
+    // Where the chooser's choice of this window and user is stored.
+    ramka::PrintChoiceKey kluczWyboruWydruku() const;
     // The columns as restored (or reset): what the destructor compares the grid with.
     std::vector<TUstKolumna> zapamietaneKolumny_;
     bool jestMigawka_ = false;

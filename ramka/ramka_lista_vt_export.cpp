@@ -3,9 +3,9 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "ramka/list_export.h"
+#include "ramka/list_print_run.h"
+#include "ramka/list_save.h"
 #include "ramka/ramka_services.h"
-
-#include <QFile>
 
 namespace {
 
@@ -27,25 +27,11 @@ struct KoniecZapisu
     }
 };
 
-// The file can take the new contents (it is not locked or read-only).
-bool MoznaNadpisac(const QString &sciezka)
-{
-    QFile plik(sciezka);
-    return plik.open(QIODevice::ReadWrite | QIODevice::Append);
-}
-
 } // namespace
 
 std::vector<ramka::ExportColumn> Tramka_lista_vtree::kolumnyEksportu() const
 {
-    std::vector<ramka::ExportColumn> kolumny;
-    TDBGridColumns *c = ListaGrid->Columns();
-    for (int i = 0; i < c->Count(); ++i) {
-        TColumn *k = c->Items(i);
-        if (k->Visible())
-            kolumny.push_back({k->FieldName(), k->Title()->Caption(), k->Width()});
-    }
-    return kolumny;
+    return ramka::visibleExportColumns(ListaGrid->Columns());
 }
 
 ramka::ExportTexts Tramka_lista_vtree::tekstyEksportu() const
@@ -60,40 +46,19 @@ void Tramka_lista_vtree::zapiszClick(TObject *)
     WpisanyTekst.clear();
     KoniecZapisu koniec{this};
     try {
-        SD->SetFileName(ramka::defaultExportFileName(TytulListy));
-        if (!SD->Execute())
-            return;
-        const QString plik = SD->FileName();
-        if (FileExists(plik)) {
-            const int odpowiedz = Komunikat(
-                    HWND(Handle()),
-                    PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_plik_istnieje_czy_nadpisac")),
-                    MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (odpowiedz == IDNO) {
-                pzapisz->Click();
-                return;
-            }
-            if (odpowiedz != IDYES)
-                return;
-            // The old file stays until the new one is complete; here it must only be writable.
-            if (!MoznaNadpisac(plik)) {
-                Komunikat(HWND(Handle()),
-                          PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_nie_mozna_nadpisac")),
-                          MB_OK | MB_ICONWARNING);
-                return;
-            }
-        }
-        PostepEksportu = true;
-        switch (ramka::exportFormatOfFileName(plik)) {
-        case ramka::ExportFormat::Csv:
-            ZapiszCSV(plik);
-            break;
-        case ramka::ExportFormat::Html:
-            ZapiszHTML(plik);
-            break;
-        case ramka::ExportFormat::None:
-            break;
-        }
+        ramka::ListSaveDialog zapis;
+        zapis.dialog = SD;
+        zapis.owner = HWND(Handle());
+        zapis.title = TytulListy;
+        zapis.askAgain = [this] { pzapisz->Click(); };
+        zapis.writing = [this] { PostepEksportu = true; };
+        zapis.write = [this](ramka::ExportFormat format, const QString &plik) {
+            if (format == ramka::ExportFormat::Csv)
+                ZapiszCSV(plik);
+            else
+                ZapiszHTML(plik);
+        };
+        ramka::chooseListFile(zapis);
     } catch (vcl::Exception &) {
         Application->HandleException(this);
     }
@@ -101,38 +66,20 @@ void Tramka_lista_vtree::zapiszClick(TObject *)
 
 bool Tramka_lista_vtree::zapiszPlik(bool csv, const QString &sciezka)
 {
-    struct Cisza
+    struct Wolny
     {
-        TDataSet *d;
-        int ile;
         bool &zajety;
-        TBookmark zakladka;
-        ~Cisza()
-        {
-            if (d->BookmarkValid(zakladka))
-                d->GotoBookmark(zakladka);
-            zajety = false;
-            for (int i = 0; i < ile; ++i)
-                d->EnableControls();
-        }
-    } cisza{Lista, csv ? 2 : 1, Zajety, Lista->GetBookmark()};
-    for (int i = 0; i < cisza.ile; ++i)
-        Lista->DisableControls();
+        ~Wolny() { zajety = false; }
+    } wolny{Zajety};
     Zajety = true;
     const ramka::ExportProgress postep = [this](int procent) {
         StatusBar->Panels()->Items(2)->SetText(QString::number(procent));
         StatusBar->Repaint();
     };
-    const auto kolumny = kolumnyEksportu();
-    const auto teksty = tekstyEksportu();
-    const auto pisz = [&](const ramka::ExportLine &linia) {
-        if (csv)
-            ramka::writeCsv(Lista, kolumny, teksty, linia, postep);
-        else
-            ramka::writeHtml(Lista, kolumny, teksty, linia, postep);
-    };
-    if (!ramka::saveExportFile(pisz, sciezka, csv ? rtl::TextEncoding::Ansi : rtl::TextEncoding::Utf16LE))
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(sciezka));
+    // The text file kept the dataset's controls disabled twice, as it always did.
+    ramka::writeListFile(Lista, kolumnyEksportu(), tekstyEksportu(),
+                         csv ? ramka::ExportFormat::Csv : ramka::ExportFormat::Html, sciezka, postep,
+                         csv ? 2 : 1);
     return true;
 }
 
@@ -148,17 +95,13 @@ bool Tramka_lista_vtree::ZapiszHTML(const QString &sciezka)
 
 void Tramka_lista_vtree::ZapiszXMLWydruku(int liczbaPol, const QString &sciezka, bool wgWyboru)
 {
-    QStringList pola;
-    if (wgWyboru) {
-        for (const sData &w : WierszeWydruku)
-            if (w.stan != 0)
-                pola << w.pole;
-    } else {
-        for (const ramka::ExportColumn &k : kolumnyEksportu())
-            pola << k.field;
-    }
+    ramka::ListPrintRequest wydruk;
+    wydruk.chosen = wgWyboru;
+    wydruk.rows = &WierszeWydruku;
+    wydruk.columns = ListaGrid->Columns();
+    const QStringList pola = ramka::printDataFields(ramka::printedFields(wydruk), liczbaPol);
     const auto pisz = [&](const ramka::ExportLine &linia) {
-        ramka::writePrintData(Lista, ramka::printDataFields(pola, liczbaPol), tekstyEksportu(), linia,
+        ramka::writePrintData(Lista, pola, tekstyEksportu(), linia,
                               [this](const QString &pole, const QString &wartosc) {
                                   return WartoscEksportu(pole, wartosc);
                               });
