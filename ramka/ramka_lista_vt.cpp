@@ -2,6 +2,7 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "contract/exports.h"
+#include "ramka/list_date_range.h"
 #include "ramka/ramka_services.h"
 
 namespace {
@@ -860,17 +861,8 @@ void Tramka_lista_vtree::OtworzListe()
         Zajety = false; // a failed open must not keep the list from refreshing and closing
     if (wynik != -3 || !pPanelFiltry->Visible())
         return;
-    const double od = std::floor(okres_od->Date().Val);
-    const double doDnia = std::floor(okres_do->Date().Val);
-    if (doDnia - od <= 31)
+    if (!ramka::shortenTimedOutRange(okres_od, okres_do))
         return;
-    if (Komunikat(HWND(Application->Handle()),
-                  PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_limit_czasu_zakres_dat")),
-                  MB_YESNO | MB_ICONQUESTION)
-        != IDYES)
-        return;
-    okres_od->SetDate(doDnia - 30);
-    Application->ProcessMessages();
     // The open may have been repaired with the long range meanwhile: the short one is asked for.
     if (Lista->Active())
         AnulujLadowanie(true);
@@ -918,22 +910,8 @@ void Tramka_lista_vtree::ListaBeforeOpen(TDataSet *)
 
 void Tramka_lista_vtree::uzupelnijRodzajeDat()
 {
-    for (const auto &[pole, typ] : polaListy_) {
-        if (typ != ftDateTime)
-            continue;
-        TColumn *k = ListaGrid->Columns()->ColumnByFieldName(pole);
-        if (!k || k->Title()->Caption().isEmpty())
-            continue;
-        PolaDat.Add(pole);
-        ktora_data->Items()->Add(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_wedlug_skrot"))
-                                 + QLatin1Char(' ') + k->Title()->Caption());
-    }
-    if (ktora_data->ItemIndex() < 0 && ktora_data->Items()->Count() > 0)
-        ktora_data->SetItemIndex(KolumnaDaty.isEmpty() ? 0 : PolaDat.IndexOf(KolumnaDaty));
-    if (ktora_data->Items()->Count() == 1 && ktora_data->ItemIndex() >= 0) {
-        ktora_data->SetVisible(false);
-        pPanelFiltry->Realign();
-    }
+    ramka::fillDateKinds(ktora_data, PolaDat, polaListy_, ListaGrid->Columns(), KolumnaDaty,
+                         pPanelFiltry);
 }
 
 void Tramka_lista_vtree::ustawKoniecOkresu()
@@ -946,27 +924,8 @@ void Tramka_lista_vtree::ustawKoniecOkresu()
 
 void Tramka_lista_vtree::podstawZnacznikiDat()
 {
-    const TDateTime koniec = ramka::rangeEndMoment(okres_do->DateTime(), okres_do->Kind() == dkMonth);
-    TParameters *parametry = Lista->Parameters();
-    std::vector<ramka::DateMarkerValue> wartosci;
-    const QString tekst = Lista->CommandText();
-    const QString nowy = ramka::replaceDateMarkers(
-            tekst, okres_od->Date(), koniec,
-            [parametry](const QString &nazwa) -> std::optional<int> {
-                if (!CzyJestParametr(parametry, nazwa))
-                    return std::nullopt;
-                return parametry->ParamByName(nazwa)->Precision();
-            },
-            &wartosci);
-    for (const ramka::DateMarkerValue &w : wartosci) {
-        TParameter *p = parametry->ParamByName(w.parameter);
-        if (w.isNumber)
-            p->SetValue(Variant(w.number));
-        else
-            p->SetValue(Variant(w.moment));
-    }
-    if (nowy != tekst)
-        Lista->SetCommandText(nowy);
+    ramka::applyDateMarkers(Lista, okres_od->Date(),
+                            ramka::rangeEndMoment(okres_do->DateTime(), okres_do->Kind() == dkMonth));
     tekstZDatami_ = Lista->CommandText();
 }
 

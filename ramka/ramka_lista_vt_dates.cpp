@@ -2,16 +2,13 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "ramka/date_presets.h"
+#include "ramka/list_date_range.h"
 #include "ramka/ramka_services.h"
 #include "ramka/sql_date_markers.h"
 
 void Tramka_lista_vtree::UzupelnijZakresyDat(bool krotka)
 {
-    zakres_dat->Items()->Clear();
-    for (int kod : ramka::presetCodes(krotka, EdycjaQEV))
-        zakres_dat->Items()->AddObject(PobierzTekstZasobu(ramka::presetCaptionKey(kod)),
-            reinterpret_cast<void *>(intptr_t(kod)));
-    zakres_dat->SetTag(krotka ? 1 : 0);
+    ramka::fillDatePresets(zakres_dat, krotka, EdycjaQEV);
 }
 
 void Tramka_lista_vtree::UstawDomyslnyZakresDat()
@@ -23,43 +20,9 @@ void Tramka_lista_vtree::UstawDomyslnyZakresDat()
 
 void Tramka_lista_vtree::zakres_datChange(TObject *Sender)
 {
-    const int indeks = zakres_dat->ItemIndex();
-    if (indeks < 0)
-        return;
-    const int kod = int(reinterpret_cast<intptr_t>(zakres_dat->Items()->Objects(indeks)));
-    if (kod == ramka::kPresetMore) {
-        UzupelnijZakresyDat(false);
-        if (KodZakresuDat >= 0)
-            zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
-                reinterpret_cast<void *>(intptr_t(KodZakresuDat))));
-        zakres_dat->SetDroppedDown(true);
-        return;
-    }
-    const double odPrzed = okres_od->DateTime().Val;
-    const double doPrzed = okres_do->DateTime().Val;
-    okres_od->SetEnabled(false);
-    okres_do->SetEnabled(false);
-    ktora_data->SetEnabled(true);
-
-    TDateTime od = odPrzed, do_ = doPrzed;
-    if (kod == ramka::kPresetOwn) {
-        okres_od->SetEnabled(true);
-        okres_do->SetEnabled(true);
-    } else if (kod == ramka::kPresetInspection) {
-        TDateTime kontrolaOd, kontrolaDo;
-        if (PobierzOkresKontroli(kontrolaOd, kontrolaDo, PobierzBaze())) {
-            od = kontrolaOd;
-            do_ = ramka::rangeEndMoment(std::floor(kontrolaDo.Val), false);
-        }
-    } else {
-        ramka::computePreset(kod, Date(), od, do_);
-        if (kod == ramka::kPresetAll || ramka::presetCaptionKey(kod).isEmpty())
-            ktora_data->SetEnabled(false); // no range: the date kind means nothing
-    }
-    okres_od->SetDateTime(od);
-    okres_do->SetDateTime(do_);
-    KodZakresuDat = kod;
-    if (Sender && (okres_od->DateTime().Val != odPrzed || okres_do->DateTime().Val != doPrzed))
+    const ramka::PresetResult wynik = ramka::applyDatePreset(
+            {zakres_dat, ktora_data, okres_od, okres_do, EdycjaQEV, PobierzBaze()}, KodZakresuDat);
+    if (Sender && wynik == ramka::PresetResult::Changed)
         odswiezClick(Sender);
 }
 
