@@ -2,6 +2,7 @@
 // child window; editor captions; the pop-up menu; reopening the edit windows of the last session.
 #include "ramka/ramka_lista_vt.h"
 
+#include "ramka/edit_windows.h"
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
@@ -16,13 +17,6 @@ HWND OknoGlowne()
 {
     TForm *glowne = Application ? Application->MainForm() : nullptr;
     return glowne ? HWND(glowne->Handle()) : nullptr;
-}
-
-// The edit window a component holds, when it is one for that record and mode.
-bool OknoRekordu(TComponent *c, int id, bool kopia)
-{
-    auto *okno = dynamic_cast<RecordEditWindow *>(c);
-    return okno && okno->Get_id() == id && okno->Get_Tryb() == (kopia ? 1 : 0);
 }
 
 QString TytulKopii()
@@ -150,9 +144,11 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
             continue;
         }
         if (miejsce == Miejsce::Zakladka) {
-            const int p = ZnajdzZakladkeEdycji(wiersz.id, kopia);
+            // An editor found on the first page is found too.
+            const int p = ramka::editorTab(qobject_cast<TTabSheet *>(Parent()), wiersz.id,
+                                           ramka::editorMode(kopia));
             TPageControl *strony = qobject_cast<TTabSheet *>(Parent())->PageControl();
-            if (p <= 0) {
+            if (p < 0) {
                 auto *zakladka = new TTabSheet(strony);
                 zakladka->SetPageControl(strony);
                 if (kopia)
@@ -217,59 +213,21 @@ QString Tramka_lista_vtree::ZwrocOpis(TCustomADODataSet *zbior)
 
 QString Tramka_lista_vtree::ZwrocTekstOpis(const QString &szablon, TDataSet *zbior)
 {
-    QString tekst = szablon;
-    const QString edycja = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Edycja"));
-    if (NazwaDll == QLatin1String("gpslist.dll")
-        && szablon == edycja + QStringLiteral(" %boxid %nazwa_pelna") && zbior) {
-        TField *boxid = zbior->FindField(QStringLiteral("boxid"));
-        TField *nazwa = zbior->FindField(QStringLiteral("nazwa_pelna"));
-        if (boxid && nazwa && boxid->Text() == nazwa->Text())
-            tekst = edycja + QStringLiteral(" %boxid");
-    }
-    QStringList brakujace;
-    const QString wynik = ramka::fillCaptionTemplate(
-        tekst,
-        [zbior](const QString &pole) -> std::optional<QString> {
-            TField *p = zbior && !pole.isEmpty() ? zbior->FindField(pole) : nullptr;
-            if (!p)
-                return std::nullopt;
-            return p->Text();
-        },
-        &brakujace);
-    for (int i = 0; i < brakujace.size(); ++i)
+    return ramka::editorCaption(szablon, zbior, NazwaDll, [] {
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::ZwrocTekstOpis"), __LINE__,
-            QStringLiteral("CATCH"));
-    return wynik;
+                       QStringLiteral("CATCH"));
+    });
 }
 
 int Tramka_lista_vtree::ZnajdzZakladkeEdycji(int id, bool kopia)
 {
-    auto *zakladka = qobject_cast<TTabSheet *>(Parent());
-    TPageControl *strony = zakladka ? zakladka->PageControl() : nullptr;
-    if (!strony)
-        return 0;
-    for (int i = 0; i < strony->PageCount(); ++i) {
-        TTabSheet *strona = strony->Pages(i);
-        if (!strona->TabVisible())
-            continue;
-        for (int c = 0; c < strona->ComponentCount(); ++c)
-            if (OknoRekordu(strona->Components(c), id, kopia))
-                return i;
-    }
-    return 0;
+    return std::max(0, ramka::editorTab(qobject_cast<TTabSheet *>(Parent()), id,
+                                        ramka::editorMode(kopia)));
 }
 
 TForm *Tramka_lista_vtree::ZnajdzOknoEdycji(int id, bool kopia)
 {
-    TForm *f = FormaRamki();
-    if (!f)
-        return nullptr;
-    std::vector<TForm *> okna;
-    ZnajdzPodrzedneFormularze(f, okna);
-    for (TForm *okno : okna)
-        if (OknoRekordu(ZnajdzForme(okno), id, kopia))
-            return okno;
-    return nullptr;
+    return ramka::editorWindow(FormaRamki(), id, ramka::editorMode(kopia));
 }
 
 void Tramka_lista_vtree::PobierzZaznaczone(std::vector<SCheck> *wynik)

@@ -84,6 +84,17 @@ TEST_F(AkcjeRekordow, EditInAHostChildWindowTellsTheHostInOrderAndIsNotOpenedTwi
     EXPECT_EQ(ramka->wywolania.size(), 1u);
 }
 
+TEST_F(AkcjeRekordow, ACopyAlreadyOpenForTheRowComesForward)
+{
+    OtworzRamke();
+    Zaznacz({ 3 });
+    ramka->nkopiowanieClick(ramka->nkopiowanie);
+    ASSERT_EQ(Kontenery().size(), 1u);
+    ramka->nkopiowanieClick(ramka->nkopiowanie);
+    EXPECT_EQ(Kontenery().size(), 1u);
+    EXPECT_EQ(ramka->wywolania, (std::vector<QString> { "EdytujRekordWOknie 3 1" }));
+}
+
 TEST_F(AkcjeRekordow, ARefusedCopyClosesItsEmptyWindowWithoutACaption)
 {
     OtworzRamke();
@@ -180,6 +191,35 @@ TEST_F(AkcjeRekordow, EditTabsOpenOncePerRecord)
     EXPECT_EQ(strony->Pages(2)->Caption(), "Nowy");
     EXPECT_EQ(ramka->wywolania,
         (std::vector<QString> { "EdytujRekordWZakladce 4 0", "NowyRekordWZakladce" }));
+}
+
+TEST_F(AkcjeRekordow, AnEditorOnTheFirstTabIsFoundThere)
+{
+    okno = vcl::Create<TForm>(Application);
+    okno->SetName(QStringLiteral("gps_edycja_form"));
+    auto *strony = new TPageControl(okno.data());
+    strony->SetParent(okno);
+    strony->SetAlign(alClient);
+    // The editor's tab comes first, the list's after it.
+    auto *edycja = new TTabSheet(strony);
+    edycja->SetPageControl(strony);
+    auto *lista = new TTabSheet(strony);
+    lista->SetPageControl(strony);
+    ramka = vcl::Create<RamkaZlecen>(lista);
+    ramka->SetParent(lista);
+    okno->Show();
+    ramka->Inicjalizuj("testmod.dll", false, 1, "Zlecenia", okno->Name(), false);
+    Zaznacz({ 4 });
+    ASSERT_TRUE(ramka->Lista->Locate("id", 4));
+    auto *otwarta = vcl::Create<OknoZlecenia>(edycja);
+    otwarta->SetParent(edycja);
+    otwarta->Pokaz(ramka->Lista, Tszablon_edycja_form::trEdycja, true);
+    strony->SetActivePageIndex(1);
+
+    ramka->edycjaClick(ramka->edycja);
+    EXPECT_EQ(strony->PageCount(), 2);
+    EXPECT_EQ(strony->ActivePageIndex(), 0);
+    EXPECT_TRUE(ramka->wywolania.empty());
 }
 
 TEST_F(AkcjeRekordow, CaptionTemplateTakesFieldTextsOnce)
