@@ -235,7 +235,7 @@ void writeHtml(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
     out(QStringLiteral("<HTML>"));
     out(QStringLiteral("<HEAD>"));
     out(QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                       "charset=win-1250\" />"));
+                       "charset=utf-16\" />"));
     out(QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>"));
     out(QStringLiteral("</HEAD>"));
     out(QStringLiteral("<BODY LANG=\"pl-PL\" TEXT=\"#000000\">"));
