@@ -72,4 +72,56 @@ QString formatSummary(const QString &field, int type, double sum, const QString 
     }
 }
 
+QString formatSummaryValue(const Variant &value, const QString &start, const QString &numberFormat,
+                           const QString &daysWord)
+{
+    if (value.IsNull())
+        return QString();
+    switch (value.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varBoolean:
+        return QString::number(value.toInt() + StrToIntDef(start, 0));
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+        return FormatFloat(numberFormat.isEmpty() ? QStringLiteral("0.00") : numberFormat,
+                           StrToFloatDef(start, 0) + value.toDouble());
+    case varDate: {
+        const TDateTime moment(value.toDouble());
+        const int days = int(std::trunc(moment.Val)) - 2;
+        const QString time = FormatDateTime(QStringLiteral("hh:nn"), moment);
+        if (days < 1)
+            return time;
+        return QString::number(days) + QLatin1Char(' ') + daysWord + QLatin1Char(' ') + time;
+    }
+    default:
+        return QString();
+    }
+}
+
+QString summaryQuery(const QString &sql, const QStringList &fields, const QString &condition)
+{
+    const int from = sql.indexOf(QLatin1String("from"));
+    const QString rest = from < 0 ? QString() : sql.mid(from);
+    QString list;
+    for (const QString &name : fields) {
+        const QString term = name == QLatin1String("czas_trw")
+                ? QStringLiteral("cast(sum(cast(") + name + QStringLiteral(" as float)) as datetime) as ")
+                        + name + QLatin1Char(' ')
+                : QStringLiteral("sum(") + name + QStringLiteral(") as ") + name + QLatin1Char(' ');
+        list = list.isEmpty() ? term : term + QLatin1Char(',') + list;
+    }
+    QString statement = QStringLiteral("select ") + list + rest;
+    if (const int order = statement.indexOf(QLatin1String("order by")); order >= 0)
+        statement.truncate(order);
+    if (!condition.isEmpty()) {
+        if (statement.contains(QLatin1String("where")))
+            statement += QStringLiteral(" and (") + condition + QStringLiteral(") ");
+        else
+            statement += QStringLiteral(" where ") + condition + QLatin1Char(' ');
+    }
+    return statement;
+}
+
 } // namespace ramka

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+class Variant;
+
 class TDataSet;
 
 namespace ramka {
@@ -35,5 +37,15 @@ struct SummaryWords
 // other type nothing.
 QString formatSummary(const QString &field, int type, double sum, const QString &start,
                       const QString &numberFormat, const SummaryWords &words);
+
+// The text of a section from one value (a server-computed sum): integer types added to the
+// start, numbers in the format added to the start, date-times as "[days <days word> ]hh:nn" of
+// the value itself; any other type nothing.
+QString formatSummaryValue(const Variant &value, const QString &start, const QString &numberFormat,
+                           const QString &daysWord);
+
+// A statement of sums over the list's statement: "select <sums> from ..." without the order by
+// part, with the extra condition joined to its where part. The sum of "czas_trw" adds durations.
+QString summaryQuery(const QString &sql, const QStringList &fields, const QString &condition);
 
 } // namespace ramka

@@ -62,4 +62,26 @@ TEST_F(Summary, UnknownFieldRaises)
     EXPECT_THROW(sumColumns(q.get(), {"brak"}), EDatabaseError);
 }
 
+// A server-computed sum: the value itself, added to the section's text.
+TEST(SummaryValue, TextsByTypeOfTheValue)
+{
+    const double h = 1.0 / 24;
+    EXPECT_EQ(formatSummaryValue(Variant(5), "2", "", "dni"), "7");
+    EXPECT_EQ(formatSummaryValue(Variant(1.25), "1,5", "0.000", "dni"), "2,750");
+    EXPECT_EQ(formatSummaryValue(Variant(TDateTime(2 + 5 * h)), "0", "", "dni"), "05:00");
+    EXPECT_EQ(formatSummaryValue(Variant(TDateTime(4 + 5 * h)), "0", "", "dni"), "2 dni 05:00");
+    EXPECT_EQ(formatSummaryValue(Variant(QStringLiteral("x")), "0", "", "dni"), "");
+    EXPECT_EQ(formatSummaryValue(Variant(), "0", "", "dni"), "");
+}
+
+TEST(SummaryValue, TheSumStatementDropsTheOrderAndJoinsTheCondition)
+{
+    EXPECT_EQ(summaryQuery("select a, czas_trw from t where x = 1 order by a", {"a", "czas_trw"},
+                           "y = 2"),
+              "select cast(sum(cast(czas_trw as float)) as datetime) as czas_trw ,sum(a) as a "
+              "from t where x = 1  and (y = 2) ");
+    EXPECT_EQ(summaryQuery("select a from t", {"a"}, "y = 2"), "select sum(a) as a from t where y = 2 ");
+    EXPECT_EQ(summaryQuery("select a from t", {"a"}, ""), "select sum(a) as a from t");
+}
+
 } // namespace
