@@ -382,13 +382,16 @@ private:
         ReportDef &def = *r.def;
         const QString path = QDir(def.folder).filePath(rtl::NativePath(def.dataFile));
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        if (f.open(QIODevice::ReadOnly))
+            m_job.savedData[path] = f.readAll();
+        else if (!m_job.savedData.count(path))
             fail(crpeDataFileMissing, QStringLiteral("Cannot open the data file \"%1\".").arg(path));
+        const QByteArray &bytes = m_job.savedData[path];
         setColumns(r.data, referencedFields(r));
         const size_t width = size_t(r.data.columns.size());
         // Read as a stream: a long list never becomes a document tree in memory. Rows are the
         // document element's children of the row name, their children the fields.
-        QXmlStreamReader x(&f);
+        QXmlStreamReader x(bytes);
         int depth = 0;
         bool inRow = false;
         int cellIndex = 0;

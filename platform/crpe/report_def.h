@@ -4,8 +4,10 @@
 
 #include "platform/crpe/crpe.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -112,6 +114,9 @@ struct Job
     std::unique_ptr<Result> result;
     std::unique_ptr<TADOConnection> connection;
     QString connectedWith;
+    // XML data files as last read, by path: the job keeps its data, so laying it out again
+    // (an export, another layout) works after the caller has removed the file.
+    std::map<QString, QByteArray> savedData;
 
     Job();
     ~Job();

@@ -56,6 +56,25 @@ protected:
     const QStringList captions{"Nazwa", "Miasto", "Kwota", "Uwagi"};
 };
 
+// The job keeps the rows it read: laid out again after its caller removed the data file, it
+// shows them still; a closed job reads the file afresh.
+TEST_F(ListReport, AJobLaysOutItsDataAgainAfterTheFileIsGone)
+{
+    TCrpe c;
+    open(c, 100);
+    ASSERT_EQ(c.Pages()->Count(), 2);
+    ASSERT_TRUE(QFile::remove(path("SYS_R.xml")));
+    layColumns(c, {"Nazwa", "Miasto", "Kwota", "Uwagi"}, {2000, 2000, 1500, 2000});
+    c.ExportOptions()->SetFileType(etPDF);
+    c.ExportOptions()->SetFileName(path("lista.pdf"));
+    ASSERT_TRUE(c.Export());
+    EXPECT_TRUE(pdfText(path("lista.pdf")).contains("Wiersz 100"));
+
+    c.CloseJob();
+    EXPECT_THROW(c.Export(), ECrpeError);
+    EXPECT_EQ(c.LastErrNumber(), crpeDataFileMissing);
+}
+
 TEST_F(ListReport, PdfHasEveryRowAndHeadersAndFootersOnEveryPage)
 {
     TCrpe c;
