@@ -27,6 +27,7 @@ class TCustomADODataSet;
 class TDateTime;
 class TForm;
 class TFrame;
+class Tcrystal_raport_form;
 class Tlista_definicja_importu_wartosc_form;
 class TRozListaObiekt;
 class TRozStawkaMinimalna;
@@ -195,6 +196,18 @@ inline constexpr Export<void(QString *wynik, intptr_t tag, TApplication *aplikac
     bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
     bool zachowajNazwe)>
     run_crystal_ext { "_run_crystal_ext" };
+// The run itself, without the prepare-only pass that _run_crystal_ext makes for the list report.
+inline constexpr Export<decltype(run_crystal_ext)::Type> run_crystal_ext_file {
+    "_run_crystal_ext_file"
+};
+// A preview with the usual arguments; the result is dropped and errors are swallowed.
+inline constexpr Export<void(intptr_t tag, TApplication *aplikacja, int nieUzywany,
+    crystal_param zadanie, int modalny, int *odpowiedz)>
+    run_crystal { "_run_crystal" };
+// A report window for the host to embed, then filled with a job and prepared by _UstawChild.
+inline constexpr Export<Tcrystal_raport_form *()> CreateChild { "_CreateChild" };
+inline constexpr Export<void(Tcrystal_raport_form *okno, int nieUzywany, crystal_param zadanie)>
+    UstawChild { "_UstawChild" };
 } // namespace contract::repengine
 
 // The report queue: a panel docked on the host's main window.

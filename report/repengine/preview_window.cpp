@@ -797,9 +797,10 @@ void ZamknijRaporty(Tcrystal_raport_form *okno)
             czesc->SetReportName(QString());
         }
     }
-    // Every report but the generic list runs on a temporary copy the run made.
+    // Every report but the generic list runs on a temporary copy the run made; a window the
+    // host filled itself runs on the definition, which stays.
     if (!ExtractFileName(okno->zadanie.ReportName).contains(QLatin1String("SYS_R.rpt"))
-        && !plik.isEmpty())
+        && !plik.isEmpty() && plik != okno->zadanie.ReportName)
         DeleteFile(plik);
 }
 

@@ -359,6 +359,8 @@ protected:
         NarzedziaListy::SetUp();
         QDir().mkpath(host.FilePath(QStringLiteral("dane/Raporty")));
         QFile(host.FilePath(QStringLiteral("dane/Raporty/SYS_R.rpt"))).open(QIODevice::WriteOnly);
+        // The frame's call is recorded by a stand-in in place of the host's engine.
+        QFile::remove(host.FilePath(QStringLiteral("repengine.so")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(QStringLiteral("repengine.so"))));
         silnik = host::LoadHostLibrary(QStringLiteral("repengine.dll"));
         ASSERT_NE(silnik, nullptr);

@@ -2,6 +2,7 @@
 // sent to it is written, as received, into the job's output file. It answers 1 (written), or 3
 // for a report whose name holds "fail"; one whose name holds "hang" never answers. Any job it
 // receives leaves "<pid>.got" in the runtime folder. It ends after one job.
+#include "platform/rtl/hostpath.h"
 #include "platform/rtl/textfile.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
@@ -40,7 +41,8 @@ int main(int argc, char **argv)
                 ::pause();
         if (report.contains("fail"))
             return 3;
-        QFile out(QString::fromStdString(job.child("dane").attribute("nazwa_pliku").value()));
+        QFile out(rtl::NativePath(
+            QString::fromStdString(job.child("dane").attribute("nazwa_pliku").value())));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 3;
         return 1;

@@ -44,6 +44,8 @@ protected:
 
     StandInEngineCall *Silnik()
     {
+        // A stand-in in place of the host's engine records the job it is handed.
+        QFile::remove(host.FilePath(u"repengine.so"_s));
         EXPECT_TRUE(
             QFile::copy(QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(u"repengine.so"_s)));
         HMODULE silnik = host::LoadHostLibrary(u"repengine.dll"_s);

@@ -1,12 +1,11 @@
-// The generic list report end to end: the rates module's list printed through the host's engine
-// slot, its columns and rows laid out on SYS_R.rpt and exported, read back by outside readers.
-#include "report/repengine/report_layout.h"
-
+// The generic list report end to end: the rates module's list printed from the host through the
+// engine the host holds, shown in a preview inside the host, and exported from that preview,
+// read back by outside readers.
 #include "host/core/libraries.h"
 #include "platform/crpe/crpe.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/menus.h"
 #include "tests/modules/minrates/minrates_fixture.h"
-#include "tests/ramka/stand_in_repengine.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,100 +27,105 @@ QString run(const QString &program, const QStringList &args)
 class ListReport : public km::test::ModulFixture
 {
 protected:
-    // Prints the rate list in the host and gives what reached the engine.
-    StandInEngineCall printRateList()
+    void SetUp() override
     {
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KM_STAND_IN_ENGINE_SO),
-                                host.FilePath(QStringLiteral("repengine.so"))));
-        HMODULE engine = host::LoadHostLibrary(QStringLiteral("repengine.dll"));
-        EXPECT_NE(engine, nullptr);
-        auto lastCall
-            = reinterpret_cast<StandInLastCallFn>(GetProcAddress(engine, "stand_in_last_call"));
+        ModulFixture::SetUp();
+        // As StartKM does at its start.
+        ASSERT_NE(host::LoadHostLibrary(QStringLiteral("repengine.dll")), nullptr);
+        // Enough rates for several pages.
+        for (int i = 0; i < 90; ++i)
+            Wykonaj(QStringLiteral("insert into RozStawkaMinimalna (id_p, id_f, data_od, kwota, "
+                                   "waluta, tools_kod) values (10, 1, %1, %2, 'EUR', 0)")
+                        .arg(Dzien(2023, 1, 1) + i)
+                        .arg(10 + i));
+    }
 
+    // Prints the rate list from its window in the host, as its print button does; the preview
+    // the engine leaves open.
+    TForm *printRateList()
+    {
         TForm *list = OtworzZHosta();
         EXPECT_NE(list, nullptr);
+        if (!list)
+            return nullptr;
         auto *frame = Komponent<TFrame>(list, "lista_stawka_minimalna_frame");
-        auto *onlyCurrent = Komponent<TCheckBox>(frame, "TylkoAktualneCK");
-        onlyCurrent->SetChecked(false);
-        km::test::ModalResponder chooser(QStringLiteral("print_preview"), [](vcl::modal::Window &w) {
-            static_cast<TControl *>(w.Form->FindComponent(QStringLiteral("print_preview_button")))
-                ->Click();
-        });
+        Komponent<TCheckBox>(frame, "TylkoAktualneCK")->SetChecked(false);
+        km::test::ModalResponder chooser(
+            QStringLiteral("print_preview"), [](vcl::modal::Window &w) {
+                static_cast<TControl *>(
+                    w.Form->FindComponent(QStringLiteral("print_preview_button")))
+                    ->Click();
+            });
         Komponent<TToolButton>(frame, "podglad")->Click();
         Application->ProcessMessages();
-        return *lastCall();
+        TForm *preview = nullptr;
+        for (int i = 0; i < Application->ComponentCount(); ++i) {
+            auto *f = qobject_cast<TForm *>(Application->Components(i));
+            if (f && f->ClassName() == QLatin1String("Tcrystal_raport_form"))
+                preview = f;
+        }
+        return preview;
+    }
+
+    // Exports the preview's report as its export button or menu item does, into `file`.
+    static void exportFrom(TForm *preview, const char *item, const QString &file)
+    {
+        km::test::ModalResponder save(
+            QStringLiteral("ExportSaveDialog"), [&](vcl::modal::Window &w) {
+                w.SetFiles({ file });
+                w.Close(mrOk);
+            });
+        auto *sender = preview->FindComponent(QString::fromLatin1(item));
+        ASSERT_NE(sender, nullptr) << item;
+        if (auto *button = qobject_cast<TToolButton *>(sender))
+            button->Click();
+        else
+            qobject_cast<TMenuItem *>(sender)->Click();
+    }
+
+    static TCrpe *reportOf(TForm *preview)
+    {
+        return qobject_cast<TCrpe *>(preview->FindComponent(QStringLiteral("CrystalRaport")));
     }
 };
 
-TEST_F(ListReport, TheRateListLaidOutAndExportedToPdfAndXls)
+TEST_F(ListReport, TheRateListShowsInAPreviewAndExportsFromItToPdfAndXls)
 {
-    // Enough rates for several pages.
-    for (int i = 0; i < 90; ++i)
-        Wykonaj(QStringLiteral("insert into RozStawkaMinimalna (id_p, id_f, data_od, kwota, waluta, "
-                               "tools_kod) values (10, 1, %1, %2, 'EUR', 0)")
-                    .arg(Dzien(2023, 1, 1) + i)
-                    .arg(10 + i));
-    const StandInEngineCall call = printRateList();
-    ASSERT_EQ(call.calls, 1);
-    ASSERT_TRUE(call.dataFileExisted);
-    const crystal_param &job = call.job;
-
-    // The list's data file as the engine read it.
-    const QString dataFile = host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml"));
-    {
-        QFile f(dataFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(call.dataFile);
-    }
-    pugi::xml_document data;
-    ASSERT_TRUE(data.load_buffer(call.dataFile.constData(), size_t(call.dataFile.size())));
-    std::vector<QStringList> rows;
-    int columns = 0;
-    for (const field_info &f : job.Pola)
-        columns += f.nazwa.startsWith(QLatin1String("pole"));
-    for (pugi::xml_node row : data.child("xml").children("row")) {
-        QStringList values;
-        for (int k = 1; k <= columns; ++k)
-            values << QString::fromUtf8(row.child(("pole" + std::to_string(k)).c_str()).text().get());
-        rows.push_back(values);
-    }
-    ASSERT_GT(rows.size(), 90u);
-    ASSERT_GE(columns, 4);
-
-    TCrpe raport(nullptr);
-    raport.SetReportName(job.ReportName);
-    for (const parm &p : job.ParamsByName)
-        raport.ParamByName(p.name)->SetCurrentValue(p.value);
-    UkladRaportuListy(&raport, false, job, true);
-
-    const QString pdf = host.FilePath(QStringLiteral("lista.pdf"));
-    raport.ExportOptions()->SetFileType(etPDF);
-    raport.ExportOptions()->SetFileName(pdf);
-    ASSERT_TRUE(raport.Export());
-    const int pages = raport.Pages()->Count();
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr) << "the preview stays open after the call";
+    EXPECT_TRUE(preview->Visible());
+    EXPECT_EQ(preview->FormStyle(), fsMDIChild);
+    EXPECT_FALSE(QFile::exists(host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml"))))
+        << "the list's data file goes with the call";
+    TCrpe *report = reportOf(preview);
+    ASSERT_NE(report, nullptr);
+    const int pages = report->Pages()->Count();
     ASSERT_GT(pages, 1);
-    const QString title = job.ParamsByName[2].value;
+
+    // Every page of the PDF has the list's title, its column captions and its page footer.
+    const QString pdf = host.FilePath(QStringLiteral("lista.pdf"));
+    exportFrom(preview, "ExportTB", pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
     QString all;
     for (int p = 1; p <= pages; ++p) {
         SCOPED_TRACE(p);
         const QString page = run(QStringLiteral("pdftotext"),
-                                 { QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(p),
-                                   QStringLiteral("-l"), QString::number(p), pdf, QStringLiteral("-") });
-        EXPECT_TRUE(page.contains(title)) << "page header";
-        EXPECT_TRUE(page.contains(job.Pola[0].tytul)) << "column captions";
+            { QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(p),
+                QStringLiteral("-l"), QString::number(p), pdf, QStringLiteral("-") });
+        EXPECT_TRUE(page.contains(QString::fromUtf8("Minimalne stawki"))) << "page header";
+        EXPECT_TRUE(page.contains(QString::fromUtf8("Państwo"))) << "column captions";
         EXPECT_TRUE(page.contains(QStringLiteral("Strona %1 z %2").arg(p).arg(pages)))
             << "page footer";
         all += page;
     }
-    for (const QStringList &row : rows)
-        for (const QString &value : row)
-            ASSERT_TRUE(all.contains(value)) << value.toStdString();
+    // Each of the added rates, with its amount and currency.
+    for (int i = 0; i < 90; ++i)
+        EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral(" %1 +EUR ").arg(10 + i))))
+            << 10 + i;
     EXPECT_TRUE(all.contains(QString::fromUtf8("Kierowca, grupa 4 (współczynnik 120M)")));
 
     const QString xls = host.FilePath(QStringLiteral("lista.xls"));
-    raport.ExportOptions()->SetFileType(etExcel);
-    raport.ExportOptions()->SetFileName(xls);
-    ASSERT_TRUE(raport.Export());
+    exportFrom(preview, "XLSPopUmMenu", xls);
     const void *h = nullptr;
     ASSERT_EQ(freexl_open(xls.toUtf8().constData(), &h), FREEXL_OK);
     ASSERT_EQ(freexl_select_active_worksheet(h, 0), FREEXL_OK);
@@ -137,17 +141,15 @@ TEST_F(ListReport, TheRateListLaidOutAndExportedToPdfAndXls)
             if (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT)
                 line << QString::fromUtf8(v.value.text_value);
             else if (v.type == FREEXL_CELL_DOUBLE || v.type == FREEXL_CELL_INT)
-                line << QString::number(v.type == FREEXL_CELL_INT ? double(v.value.int_value)
-                                                                   : v.value.double_value);
+                line << QString::number(
+                    v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value);
         }
         cells << line.join(QLatin1Char('|'));
     }
     freexl_close(h);
     const QString sheet = cells.join(QLatin1Char('\n'));
-    for (const QStringList &row : rows)
-        for (const QString &value : row)
-            ASSERT_TRUE(sheet.contains(value) || sheet.contains(QString(value).replace(u',', u'.')))
-                << value.toStdString();
+    for (int i = 0; i < 90; ++i)
+        EXPECT_TRUE(sheet.contains(QStringLiteral("|%1|EUR|").arg(10 + i))) << 10 + i;
     EXPECT_TRUE(sheet.contains(QString::fromUtf8("współczynnik")));
 }
 

@@ -1,0 +1,419 @@
+#include "report/repengine/report_run.h"
+
+#include "funkcje/control_utils.h"
+#include "funkcje/database.h"
+#include "funkcje/host_modules.h"
+#include "funkcje/host_settings.h"
+#include "funkcje/messages.h"
+#include "funkcje/translation.h"
+#include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/messages.h"
+#include "report/repengine/batch_handoff.h"
+#include "report/repengine/export_config.h"
+#include "report/repengine/export_report.h"
+#include "report/repengine/preview_window.h"
+#include "report/repengine/report_layout.h"
+#include "report/repengine/report_utils.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+const QString WynikBrakDanych = QStringLiteral("NO_DATA");
+const QString WynikBrakPamieci
+    = QStringLiteral("Error:500 Not enough memory for operation.\nExecute <PEStartPrintJob>");
+const QString WynikBladEksportu = QStringLiteral("Nie zapisano raportu do pliku");
+
+namespace {
+
+QString tekstGlowny(UstawieniaMain *mapa, const char *nazwa)
+{
+    return mapa ? PobierzUstawienieMainTekst(mapa, QString::fromLatin1(nazwa)) : QString();
+}
+
+int liczbaGlowna(UstawieniaMain *mapa, const char *nazwa)
+{
+    return mapa ? PobierzUstawienieMain(mapa, QString::fromLatin1(nazwa)).toInt() : 0;
+}
+
+// The host may send every output into the document repository as XML.
+void przekierujDoRepozytorium(UstawieniaMain *mapa, QString &plikWyjsciowy, int &format,
+    int &trybWyjscia, bool &zachowajNazwe)
+{
+    const int idU = liczbaGlowna(mapa, "id_u");
+    const int idF = liczbaGlowna(mapa, "id_f");
+    const int deleg = liczbaGlowna(mapa, "deleg");
+    const QString uzytkownik
+        = tekstGlowny(mapa, "user_name").replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString kto = KtoDlaRepozytorium(tekstGlowny(mapa, "kto"), deleg);
+    const bool szablon = liczbaGlowna(mapa, "szabRap") != 0;
+    const QString repozytorium
+        = VarToStr(PobierzZmienna(QStringLiteral("repozytorium"), QStringLiteral("ALL")));
+    QString katalog;
+    if (!repozytorium.isEmpty()) {
+        katalog = repozytorium
+            + (repozytorium.endsWith(QLatin1Char('\\')) ? QStringLiteral("Reports")
+                                                        : QStringLiteral("\\Reports"))
+            + QLatin1Char('\\') + QString::number(idU) + QLatin1Char('_') + uzytkownik
+            + QLatin1Char('_') + kto + QLatin1Char('_') + QString::number(idF)
+            + (szablon ? QStringLiteral("_szablon") : QString());
+        if (!CzyKatalogIstnieje(katalog))
+            ForceDirectories(katalog);
+    }
+    if (plikWyjsciowy.isEmpty() && deleg == 1)
+        plikWyjsciowy = tekstGlowny(mapa, "rapNazwa");
+    plikWyjsciowy = katalog + QLatin1Char('\\')
+        + ExtractFileName(plikWyjsciowy).replace(QStringLiteral(".pdf"), QStringLiteral(".xml"));
+    format = 4;
+    trybWyjscia = 1;
+    zachowajNazwe = true;
+    plikWyjsciowy.replace(QStringLiteral("_ROZ_ROZ_"), QStringLiteral("_ROZ_"));
+}
+
+// "y,M,d h:m:s": the date part, 0 when the text is no such date.
+TDateTime dataParametru(const QString &wartosc)
+{
+    int r = 0, m = 0, d = 0, g = 0, n = 0, s = 0;
+    if (std::sscanf(wartosc.toLatin1().constData(), "%d,%d,%d %d:%d:%d", &r, &m, &d, &g, &n, &s)
+        < 3)
+        return TDateTime(0);
+    TDateTime data(0);
+    return TryEncodeDate(r, m, d, data) ? data : TDateTime(0);
+}
+
+void pobierzKursyDlaRaportu(const crystal_param &zadanie)
+{
+    TDateTime od(0), do_(0);
+    bool czyRoz = true;
+    for (const parm &p : zadanie.ParamsByName) {
+        if (p.name == QLatin1String("@data_od"))
+            od = dataParametru(p.value);
+        else if (p.name == QLatin1String("@data_do"))
+            do_ = dataParametru(p.value);
+        else if (p.name == QLatin1String("@czy_roz"))
+            czyRoz = p.value.trimmed().toInt() != 0;
+    }
+    if (!czyRoz)
+        PobierzKursyWalut(od, do_, false, true, true);
+}
+
+// Trip reports of one currency have their own layout.
+void wybierzWariantDelegacji(crystal_param &zadanie)
+{
+    QString kto;
+    for (const parm &p : zadanie.ParamsByName) {
+        if (p.name == QLatin1String("@kto")) {
+            kto = p.value;
+            break;
+        }
+    }
+    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
+    zapytanie->SetConnection(PobierzBaze());
+    // The staging key comes from the caller: bound, never part of the SQL text.
+    zapytanie->SQL()->SetText(QStringLiteral(
+        "select max(isnull(cast(wiele_walut as int),0)) as wiele_walut from delegacja del "
+        "inner join dummy  d on d.kto = :kto and d.str1= 'id_d' and d.int1 = del.id_d"));
+    zapytanie->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(kto);
+    zapytanie->Open();
+    const int wieleWalut = zapytanie->IsEmpty()
+        ? 0
+        : zapytanie->FieldByName(QStringLiteral("wiele_walut"))->AsInteger();
+    zapytanie->Close();
+    if (wieleWalut == 0)
+        zadanie.ReportName.replace(
+            QStringLiteral("DL_RRSPS_ZUVO.rpt"), QStringLiteral("DL_RRSPS.rpt"));
+}
+
+void kopiujNadpisujac(const QString &z, const QString &na)
+{
+    QFile::remove(rtl::NativePath(na));
+    QFile::copy(rtl::NativePath(z), rtl::NativePath(na));
+}
+
+// The run works on a copy of the definition in the temporary folder; its name.
+QString kopiaTymczasowa(const QString &raport)
+{
+    const QString plik = ExtractFileName(raport);
+    const QString katalogRaportu = ExtractFilePath(raport);
+    const QString katalog = PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\');
+    const QString rdzen = plik.left(plik.lastIndexOf(QLatin1Char('.')));
+    int licznik = 0;
+    while (FileExists(katalog + rdzen + QString::number(licznik) + QStringLiteral(".rpt")))
+        ++licznik;
+    const QString kopia = katalog + rdzen + QString::number(licznik) + QStringLiteral(".rpt");
+    if (plik.contains(QLatin1String("DC_ZUVO_O_PO"))
+        || plik.contains(QLatin1String("DC_ZUVO_O_PR"))) {
+        for (const char *obraz : { "papier_firmowy-up.bmp", "papier_firmowy-down.bmp" })
+            kopiujNadpisujac(
+                katalogRaportu + QString::fromLatin1(obraz), katalog + QString::fromLatin1(obraz));
+    }
+    kopiujNadpisujac(raport, kopia);
+    if (plik == QLatin1String("ROZ_RMKPP.rpt")) {
+        QString rwu, ron;
+        PobierzWariantyRMKPP(rwu, ron);
+        const QString wzor
+            = QStringLiteral("ROZ_RMKPP") + QString::number(licznik) + QStringLiteral(".rpt");
+        for (const QString &czesc : { rwu, ron }) {
+            QString zrodlo = raport;
+            zrodlo.replace(
+                zrodlo.indexOf(QLatin1String("ROZ_RMKPP.rpt")), 13, czesc + QStringLiteral(".rpt"));
+            QString cel = kopia;
+            cel.replace(cel.indexOf(wzor), wzor.size(),
+                czesc + QString::number(licznik) + QStringLiteral(".rpt"));
+            kopiujNadpisujac(zrodlo, cel);
+        }
+    }
+    return kopia;
+}
+
+// A window the run does not leave open goes with its job copy, its formula lists and its
+// temporary copy of the definition, whatever step it was stopped at.
+void zwolnij(Tcrystal_raport_form *okno)
+{
+    if (!okno->CrystalRaport->ReportName().isEmpty())
+        ZamknijRaporty(okno);
+    vcl::Free(okno);
+}
+
+void ustawOkno(Tcrystal_raport_form *okno, TApplication *aplikacja, intptr_t tag, int modalny,
+    int format, bool &oknoPostepu)
+{
+    if (modalny) {
+        okno->SetFormStyle(fsNormal);
+        TForm *glowne = aplikacja ? aplikacja->MainForm() : nullptr;
+        if (glowne && glowne->WindowState() == wsMaximized) {
+            okno->SetWindowState(wsMaximized);
+        } else if (glowne) {
+            okno->SetWidth(glowne->Width());
+            okno->SetHeight(glowne->Height());
+            okno->SetLeft(glowne->Left());
+            okno->SetTop(glowne->Top());
+            okno->SetWindowState(wsNormal);
+            okno->SetPosition(poMainFormCenter);
+        }
+        return;
+    }
+    if (format < 0)
+        return;
+    if (okno->wProcesieRaportow) {
+        okno->SetWindowState(wsMinimized);
+        okno->SetVisible(false);
+        okno->CrystalRaport->SetProgressDialog(false);
+        oknoPostepu = false;
+        return;
+    }
+    okno->SetFormStyle(fsMDIChild);
+    okno->SetWindowState(wsMaximized);
+    okno->SetVisible(true);
+    okno->SetTag(tag);
+    if (TForm *glowne = Application->MainForm()) {
+        const bool lista = okno->zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"));
+        PostMessage(glowne->Handle(), WM_RAPORT_NOWE_OKNO, WPARAM(okno), lista ? 0 : 1);
+    }
+}
+
+// Sets the job's parameters the report knows. A non-empty result ends the run with it (the
+// window is then gone).
+QString ustawParametry(Tcrystal_raport_form *&okno)
+{
+    TCrpe *raport = okno->CrystalRaport;
+    for (const parm &p : okno->zadanie.ParamsByName) {
+        if (raport->ParamFields()->IndexOf(p.name) < 0)
+            continue;
+        TCrpeParamFieldsItem *parametr = raport->ParamByName(p.name);
+        try {
+            parametr->SetCurrentValue(WartoscParametru(p.value, parametr->PassValueUnchanged()));
+        } catch (const ECrpeError &blad) {
+            const int numer = raport->LastErrNumber();
+            if (numer != 500 && numer != 544) {
+                KomunikatBlad(blad.Message);
+                continue;
+            }
+            const QString brakPamieci
+                = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_NiewystarczajacaIloscPamieci"));
+            KomunikatBlad(
+                numer == 500 ? brakPamieci + QLatin1Char('\n') + blad.Message : brakPamieci);
+            const QString wynik = blad.Message;
+            zwolnij(okno);
+            okno = nullptr;
+            return wynik;
+        } catch (const std::exception &) {
+            PokazKomunikat(QStringLiteral("Błąd parametru: ") + p.name, MB_ICONERROR);
+        }
+    }
+    return QString();
+}
+
+void wyposrodkujLogo(TCrpe *raport)
+{
+    if (raport->OleObjects()->Count() == 0)
+        return;
+    const double szerokosc
+        = PobierzZmienna(QStringLiteral("logo_szerokosc"), QStringLiteral("ALL")).toDouble();
+    const double wysokosc
+        = PobierzZmienna(QStringLiteral("logo_wysokosc"), QStringLiteral("ALL")).toDouble();
+    TCrpeOleObjectsItem *logo = raport->OleObjects()->Items(0);
+    logo->SetLeft(int(std::lround(10772 * (1 - szerokosc / 693) / 2)));
+    logo->SetTop(int(std::lround(1321 * (1 - wysokosc / 88) / 2)));
+}
+
+} // namespace
+
+QString KtoDlaRepozytorium(const QString &kto, int deleg)
+{
+    const qsizetype kropka = kto.indexOf(QLatin1Char('.'));
+    if (!kto.isEmpty() && deleg == 0)
+        return kropka >= 4 ? kto.mid(3, kropka - 3) : QString();
+    if (deleg == 1)
+        return kropka >= 0 ? kto.left(kropka) : QString();
+    return kto;
+}
+
+QString WartoscParametru(const QString &wartosc, bool bezZmian)
+{
+    if (bezZmian || wartosc.count(QLatin1Char(',')) >= 2)
+        return wartosc;
+    QString wynik = wartosc;
+    const qsizetype i = wynik.indexOf(FormatSettings.DecimalSeparator);
+    if (i >= 0)
+        wynik[i] = TFormatSettings::Polish().DecimalSeparator;
+    return wynik;
+}
+
+QString WynikPrzygotowania(int wynik)
+{
+    if (wynik == 500)
+        return WynikBrakPamieci;
+    if (wynik == -1)
+        return WynikBrakDanych;
+    return QString();
+}
+
+TrasaRaportu WybierzTrase(
+    int format, int trybWyjscia, bool podglad, int modalny, const QString &plikWyjsciowy)
+{
+    if ((format == 0 || format == 4) && !plikWyjsciowy.isEmpty())
+        return TrasaRaportu::Repbatch;
+    if (format == -1)
+        return TrasaRaportu::TylkoPrzygotuj;
+    if (trybWyjscia != 0)
+        return TrasaRaportu::Eksport;
+    if (!podglad)
+        return TrasaRaportu::Wydruk;
+    return modalny ? TrasaRaportu::PodgladModalny : TrasaRaportu::Podglad;
+}
+
+QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal_param zadanie,
+    int modalny, bool podglad, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
+    TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+{
+    // Without the host's shared-data library there is no settings map: no redirection then.
+    UstawieniaMain *mapa = PobierzWskUstawieniaMain();
+    if (mapa && PobierzUstawienieMain(mapa, QStringLiteral("rapToXML")).toBool())
+        przekierujDoRepozytorium(mapa, *plikWyjsciowy, format, trybWyjscia, zachowajNazwe);
+
+    const QString plik = ExtractFileName(zadanie.ReportName);
+    if (plik == QLatin1String("ROZ_RRCPZ.rpt") || plik == QLatin1String("ROZ_RZRCPZ.rpt"))
+        pobierzKursyDlaRaportu(zadanie);
+
+    const TrasaRaportu trasa = WybierzTrase(format, trybWyjscia, podglad, modalny, *plikWyjsciowy);
+    if (trasa == TrasaRaportu::Repbatch)
+        return PrzekazDoRepbatch(zadanie, *plikWyjsciowy, format);
+
+    if (plik == QLatin1String("DL_RRSPS_ZUVO.rpt"))
+        wybierzWariantDelegacji(zadanie);
+
+    if (!SprawdzLimitZakladek(0, true))
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_limit_zakladek"));
+
+    const QString raport = plik.contains(QLatin1String("SYS_R."))
+        ? zadanie.ReportName
+        : kopiaTymczasowa(zadanie.ReportName);
+
+    Tcrystal_raport_form *okno = vcl::Create<Tcrystal_raport_form>(Application);
+    okno->wProcesieRaportow = okno->uruchomionyWProcesieRaportow = CzyProgramRaportowy();
+    if ((okno->wProcesieRaportow || !podglad) && Application->MainForm())
+        okno->SetParent(Application->MainForm());
+    okno->zadanie = zadanie;
+    if (trybWyjscia == 0 && podglad)
+        ustawOkno(okno, aplikacja, tag, modalny, format, oknoPostepu);
+
+    okno->CrystalRaport->SetWindowParent(okno);
+    okno->CrystalRaport->SetReportName(raport);
+    okno->czyscDummy = czyscDummy;
+    okno->postepDialog = oknoPostepu;
+    okno->rodzicDialogow = rodzicDialogow;
+    okno->trybWyjscia = trybWyjscia;
+    UstawOpcjeEksportu(okno, PobierzOpcjeEksportu(plik));
+    Application->ProcessMessages();
+
+    QString wynikParametrow = ustawParametry(okno);
+    if (!okno)
+        return wynikParametrow;
+
+    for (auto it = zadanie.FormulasByName.rbegin(); it != zadanie.FormulasByName.rend(); ++it) {
+        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
+            continue;
+        auto linie = std::make_unique<TStringList>();
+        linie->LoadFromFile(it->value);
+        okno->formulyZPlikow[it->name] = std::move(linie);
+    }
+
+    if (plik == QLatin1String("SYS_R.rpt"))
+        UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, false);
+    if (zadanie.rozciagaj_logo == 1)
+        wyposrodkujLogo(okno->CrystalRaport);
+
+    okno->podglad = podglad;
+    okno->czyRMKPP = plik.contains(QLatin1String("ROZ_RMKPP.rpt"));
+    okno->zachowajNazwe = zachowajNazwe;
+    if (zachowajNazwe)
+        okno->plikiWynikowe = *plikWyjsciowy;
+    okno->odpowiedzNadpisania = odpowiedz ? *odpowiedz : 0;
+
+    const int wynik = PrzygotujRaport(okno, 0);
+    if (wynik != 0) {
+        // A preview without data stays open for the user like any other; every other window
+        // that did not run is freed here, as nobody else would.
+        const bool otwartyPodglad = wynik == -1 && trasa == TrasaRaportu::Podglad && okno->Visible()
+            && !okno->wProcesieRaportow;
+        if (!otwartyPodglad)
+            zwolnij(okno);
+        return WynikPrzygotowania(wynik);
+    }
+
+    switch (trasa) {
+    case TrasaRaportu::TylkoPrzygotuj:
+        zwolnij(okno);
+        return QString();
+    case TrasaRaportu::Eksport: {
+        const bool zapisany = EksportujWgFormatu(okno, unsigned(format));
+        *plikWyjsciowy = okno->plikiWynikowe;
+        if (odpowiedz)
+            *odpowiedz = okno->odpowiedzNadpisania;
+        zwolnij(okno);
+        return zapisany ? QString() : WynikBladEksportu;
+    }
+    case TrasaRaportu::Wydruk:
+        okno->DrukujTBClick(nullptr);
+        zwolnij(okno);
+        return QString();
+    case TrasaRaportu::PodgladModalny:
+        okno->wProcesieRaportow = false;
+        okno->ShowModal();
+        zwolnij(okno);
+        return QString();
+    case TrasaRaportu::Podglad:
+    case TrasaRaportu::Repbatch:
+        okno->wProcesieRaportow = false;
+        return QString();
+    }
+    return QString();
+}
