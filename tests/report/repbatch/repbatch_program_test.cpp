@@ -167,6 +167,16 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     EXPECT_EQ(Ended(good), 0);
 }
 
+TEST_F(RepbatchProgram, WithoutACaptionItEndsAtOnce)
+{
+    for (const QStringList &arguments : { QStringList(), QStringList { QString() } }) {
+        QProcess p;
+        p.start(win::HostProgramPath(u"repbatch.exe"_s), arguments);
+        ASSERT_TRUE(p.waitForFinished(30000)) << "nobody could find its window";
+        EXPECT_EQ(p.exitCode(), 2);
+    }
+}
+
 // Each payload goes to a renderer of its own; every one is answered with a failure, and the
 // process ends by itself without a crash.
 TEST_F(RepbatchProgram, BadPayloadsAreAnsweredWithAFailureAndNoCrash)
