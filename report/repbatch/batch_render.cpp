@@ -435,13 +435,13 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     return wynik;
 }
 
-} // namespace repbatch
-
-QString run_crystal_ext_file(int, TApplication *aplikacja, int, crystal_param zadanie, int modalny,
+QString _run_crystal_ext_file(int, TApplication *aplikacja, int, crystal_param zadanie, int modalny,
     bool podglad, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
     TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
 {
-    return repbatch::RenderujZadanie(aplikacja, std::move(zadanie), modalny, podglad, plikWyjsciowy,
+    return RenderujZadanie(aplikacja, std::move(zadanie), modalny, podglad, plikWyjsciowy,
         odpowiedz, oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format, zachowajNazwe)
         .tekst;
 }
+
+} // namespace repbatch

@@ -43,10 +43,11 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik);
 bool EksportujWgFormatu(Tcrystal_raport_form *okno, int format);
 void ZamknijZadania(Tcrystal_raport_form *okno);
 
-} // namespace repbatch
-
-// The entry by its name: the same arguments and results as the engine's.
-QString run_crystal_ext_file(int tag, TApplication *aplikacja, int zarezerwowany,
+// The entry by its name: the same arguments and results as the engine's (kept apart from the
+// engine's own, which the same program links).
+QString _run_crystal_ext_file(int tag, TApplication *aplikacja, int zarezerwowany,
     crystal_param zadanie, int modalny, bool podglad, QString *plikWyjsciowy, int *odpowiedz,
     bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
     bool zachowajNazwe);
+
+} // namespace repbatch

@@ -152,7 +152,7 @@ TEST_F(BatchRender, AnErrorWhileSettingParametersStopsTheRunAndFreesTheWindow)
         TCrpe::InjectError(u"SetCurrentValue"_s, error);
         QString out = host.FilePath(u"p.pdf"_s);
         int answer = 0;
-        const QString result = run_crystal_ext_file(
+        const QString result = repbatch::_run_crystal_ext_file(
             0, Application, 1, job, 0, false, &out, &answer, false, nullptr, 1, 1, 0, true);
         TCrpe::ClearInjectedErrors();
         EXPECT_TRUE(result.contains(u"Error:%1"_s.arg(error))) << qPrintable(result);
