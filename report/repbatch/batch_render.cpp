@@ -138,11 +138,10 @@ void umiescLogo(Tcrystal_raport_form *okno)
     const QString all = QStringLiteral("ALL");
     const Variant szerokosc = PobierzZmienna(QStringLiteral("logo_szerokosc"), all);
     const Variant wysokosc = PobierzZmienna(QStringLiteral("logo_wysokosc"), all);
-    const double lewa = (10772 * (1 - szerokosc.toDouble() / 693.0)) / 2;
-    const double gora = (1321 * (1 - wysokosc.toDouble() / 88.0)) / 2;
+    const QPoint miejsce = PolozenieLogo(szerokosc, wysokosc);
     TCrpeOleObjectsItem *logo = okno->CrystalRaport->OleObjects()->Items(0);
-    logo->SetLeft(Variant(lewa).toInt());
-    logo->SetTop(Variant(gora).toInt());
+    logo->SetLeft(miejsce.x());
+    logo->SetTop(miejsce.y());
 }
 
 // The job's staged rows are its own: they go when its render ends, whatever the result.
@@ -185,6 +184,13 @@ void FormClose(Tcrystal_raport_form *okno, TCloseAction &Action)
 }
 
 } // namespace
+
+QPoint PolozenieLogo(const Variant &szerokosc, const Variant &wysokosc)
+{
+    const double lewa = (10772 * (1 - szerokosc.toDouble() / 693.0)) / 2;
+    const double gora = (1321 * (1 - wysokosc.toDouble() / 88.0)) / 2;
+    return QPoint(Variant(lewa).toInt(), Variant(gora).toInt());
+}
 
 TInfo PobierzOpcjeEksportu(const QString &nazwaRaportu)
 {

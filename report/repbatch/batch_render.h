@@ -3,8 +3,10 @@
 #pragma once
 
 #include "contract/crystal_param.h"
+#include "platform/rtl/variant.h"
 #include "report/repengine/export_config.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +33,9 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
 
 // The export options of a report file: ExportConfig.xml read afresh, -1 read as shown.
 TInfo PobierzOpcjeEksportu(const QString &nazwaRaportu);
+
+// Where a stretched logo goes for the logo size settings (twips, rounded as a variant is).
+QPoint PolozenieLogo(const Variant &szerokosc, const Variant &wysokosc);
 
 // Only the weekly chart gets its title here; other reports keep theirs.
 void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie);

@@ -288,6 +288,13 @@ TEST_F(BatchRender, OnlyTheWeeklyChartGetsItsTitle)
     }
 }
 
+TEST_F(BatchRender, TheLogoIsPlacedByItsSizeSettings)
+{
+    EXPECT_EQ(repbatch::PolozenieLogo(Variant(u"693"_s), Variant(u"88"_s)), QPoint(0, 0));
+    EXPECT_EQ(repbatch::PolozenieLogo(Variant(u"0"_s), Variant(u"0"_s)), QPoint(5386, 660))
+        << "660.5 rounds to the even neighbour";
+}
+
 TEST_F(BatchRender, ExportOptionsAreReadWhateverTheLanguage)
 {
     QFile config(host.FilePath(u"dane/Raporty/ExportConfig.xml"_s));
