@@ -5,10 +5,13 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -16,33 +19,97 @@ namespace ramka {
 
 namespace {
 
-// Text widths as the font lays the texts out. A text whose characters all have whole-pixel
-// advances, with no neighbouring pair that kerns or joins, is as wide as their sum; any other
-// text is laid out, once.
+// Text widths as the font lays the texts out. Layout adds the glyphs' advances and the pairs'
+// kerning in 1/64 pixel and rounds the sum, so a text with no neighbouring pair that joins is as
+// wide as its characters and pairs say; any other text is laid out, once.
 class TextMeasure
 {
 public:
     explicit TextMeasure(const QFont &font)
-        : m_metrics(font), m_exact(font), m_indexOf(0x10000, 0),
-          m_pairs(size_t(kChars) * kChars, -1)
-    {}
+        : m_font(font)
+        , m_metrics(font)
+        , m_exact(font)
+        , m_indexOf(0x10000, 0)
+        , m_pairs(size_t(kChars) * kChars, kUntried)
+    { }
 
     int width(const QString &text)
     {
-        int sum = 0;
+        int64_t sum = 0;
         int previous = -1;
         for (const QChar ch : text) {
             const int i = indexOf(ch.unicode());
-            if (i < 0 || (previous >= 0 && !pairAdds(previous, i)))
+            if (i < 0 || (previous >= 0 && !pairAdds(previous, i, sum)))
                 return laidOut(text);
             sum += m_advance[size_t(i)];
             previous = i;
         }
-        return sum;
+        return pixels(sum);
+    }
+
+    // The width of UTF-8 text when its characters add up, else -1 (the caller lays it out).
+    int additiveWidth(QByteArrayView utf8)
+    {
+        int64_t sum = 0;
+        int previous = -1;
+        const auto *b = reinterpret_cast<const unsigned char *>(utf8.data());
+        const auto *end = b + utf8.size();
+        while (b < end) {
+            char32_t c = *b;
+            if (c < 0x80) {
+                ++b;
+            } else if ((c & 0xE0) == 0xC0 && end - b >= 2 && (b[1] & 0xC0) == 0x80) {
+                c = char32_t((c & 0x1F) << 6 | (b[1] & 0x3F));
+                b += 2;
+            } else if ((c & 0xF0) == 0xE0 && end - b >= 3 && (b[1] & 0xC0) == 0x80
+                && (b[2] & 0xC0) == 0x80) {
+                c = char32_t((c & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F));
+                b += 3;
+            } else {
+                return -1; // beyond the basic plane, or not UTF-8
+            }
+            if (c < 0x80 ? c < 0x20 : c < 0xA0 || (c >= 0xD800 && c < 0xE000))
+                return -1;
+            const int i = indexOf(char16_t(c));
+            if (i < 0 || (previous >= 0 && !pairAdds(previous, i, sum)))
+                return -1;
+            sum += m_advance[size_t(i)];
+            previous = i;
+        }
+        return pixels(sum);
+    }
+
+    // Whether every character of `chars` adds up, unkerned, next to every other and all digits are
+    // equally wide: then a number's text is as wide as its digits, signs and separators say.
+    bool uniform(const QString &chars)
+    {
+        std::vector<int> indexes;
+        for (const QChar ch : chars) {
+            const int i = indexOf(ch.unicode());
+            if (i < 0)
+                return false;
+            indexes.push_back(i);
+        }
+        for (int a : indexes)
+            for (int b : indexes) {
+                int64_t kern = 0;
+                if (!pairAdds(a, b, kern) || kern != 0)
+                    return false;
+            }
+        const int zero = indexOf(u'0');
+        for (char16_t d = u'1'; d <= u'9'; ++d)
+            if (m_advance[size_t(indexOf(d))] != m_advance[size_t(zero)])
+                return false;
+        return true;
     }
 
 private:
     static constexpr int kChars = 512;
+    static constexpr int16_t kUntried = INT16_MIN;
+    static constexpr int16_t kJoins = INT16_MIN + 1;
+
+    // 1/64 pixel to whole pixels, half up as layout rounds.
+    static int pixels(int64_t sixtyFourths) { return int((sixtyFourths + 32) >> 6); }
 
     int indexOf(char16_t c)
     {
@@ -56,28 +123,48 @@ private:
             m_indexOf[c] = -1;
             return -1;
         }
-        const QString one(ch);
-        const qreal exact = m_exact.horizontalAdvance(one);
-        const int advance = m_metrics.horizontalAdvance(one);
-        if (exact != std::round(exact) || advance != int(exact)) {
+        const qreal exact = m_exact.horizontalAdvance(QString(ch)) * 64;
+        if (exact != std::round(exact) || exact < 0) {
             m_indexOf[c] = -1;
             return -1;
         }
+        const int advance = int(exact);
         m_chars.push_back(c);
         m_advance.push_back(advance);
         m_indexOf[c] = int16_t(m_chars.size());
         return int(m_chars.size()) - 1;
     }
 
-    bool pairAdds(int a, int b)
+    // A pair that stays two glyphs moves its second by a fixed kerning (in 1/64 pixel); one that
+    // joins into a ligature, or shapes otherwise, is no sum of its parts.
+    bool pairAdds(int a, int b, int64_t &sum)
     {
-        int8_t &known = m_pairs[size_t(a) * kChars + size_t(b)];
-        if (known < 0) {
-            const QChar both[] = {QChar(m_chars[size_t(a)]), QChar(m_chars[size_t(b)])};
+        int16_t &known = m_pairs[size_t(a) * kChars + size_t(b)];
+        if (known == kUntried) {
+            const QChar both[] = { QChar(m_chars[size_t(a)]), QChar(m_chars[size_t(b)]) };
             const QString pair(both, 2);
-            known = m_metrics.horizontalAdvance(pair) == m_advance[size_t(a)] + m_advance[size_t(b)];
+            const qreal kern = m_exact.horizontalAdvance(pair) * 64 - m_advance[size_t(a)]
+                - m_advance[size_t(b)];
+            known = kern == std::round(kern) && std::abs(kern) < 4096 && glyphsOf(pair) == 2
+                ? int16_t(kern)
+                : kJoins;
         }
-        return known == 1;
+        if (known == kJoins)
+            return false;
+        sum += known;
+        return true;
+    }
+
+    int glyphsOf(const QString &text) const
+    {
+        QTextLayout layout(text, m_font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            glyphs += int(run.glyphIndexes().size());
+        return glyphs;
     }
 
     int laidOut(const QString &text)
@@ -92,12 +179,13 @@ private:
         return w;
     }
 
+    QFont m_font;
     QFontMetrics m_metrics;
     QFontMetricsF m_exact;
     std::vector<int16_t> m_indexOf; // by code unit: 0 not seen, -1 not additive, else index + 1
     std::vector<char16_t> m_chars;
-    std::vector<int> m_advance;
-    std::vector<int8_t> m_pairs; // -1 not tried, 0 kerns or joins, 1 adds up
+    std::vector<int> m_advance; // in 1/64 pixel
+    std::vector<int16_t> m_pairs; // the kerning of each pair tried, kJoins, or kUntried
     QHash<QString, int> m_measured;
 };
 
@@ -153,20 +241,134 @@ std::vector<int> distinctPositions(TDataSet *dataSet, int column, bool wholeDays
     return positions;
 }
 
+// How a field's cells turn into text, as far as fitting can tell without formatting every row.
+enum class Shown {
+    Formatted, // each distinct value formatted and measured
+    StoredText, // a text cell is shown as stored
+    WholeNumber, // an integer's decimal digits
+    FixedNumber, // a number with a fixed count of decimals, maybe grouped
+};
+
+// A display format of digit places, grouping and fixed decimals only ("#0.00", ",0.0000"): the
+// text's width grows with the count of whole digits.
+bool fixedDecimals(const QString &format)
+{
+    if (format.isEmpty())
+        return false;
+    const qsizetype point = format.indexOf(u'.');
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        const bool allowed = point >= 0 && i > point
+            ? c == u'0'
+            : c == u'#' || c == u'0' || c == u',' || i == point;
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+Shown shownOf(TField *f)
+{
+    if (ado::isTextFieldType(f->DataType()) && f->DataType() != ftGuid && f->DataType() != ftBlob)
+        return Shown::StoredText;
+    if (qobject_cast<TIntegerField *>(f))
+        return Shown::WholeNumber;
+    if (auto *n = qobject_cast<TNumericField *>(f); n && fixedDecimals(n->DisplayFormat()))
+        return Shown::FixedNumber;
+    return Shown::Formatted;
+}
+
+// Widest text of a column read straight from the store (-1: every cell is null): a text cell
+// measured from its bytes, a number by the texts of its largest and smallest values alone.
+// Nullopt when the font's digits and separators do not add up evenly, so that only laying out
+// each value tells.
+std::optional<int> widestFromStore(
+    TDataSet *dataSet, TField *f, Shown shown, TextMeasure &measure, const WidthFitText &text)
+{
+    const ado::RowStore &store = dataSet->Rows();
+    const int column = f->StoreColumn();
+    const int count = dataSet->RecordCount();
+    int widest = -1; // no cell with a value
+    std::vector<int> others; // cells stored otherwise than the field holds them
+    int highest = 0, lowest = 0;
+    double high = 0, low = 0;
+    for (int p = 1; p <= count; ++p) {
+        const int row = dataSet->BookmarkAt(p).row;
+        const ado::CellType type = store.type(column, row);
+        if (type == ado::CellType::Null)
+            continue;
+        if (shown == Shown::StoredText) {
+            if (type != ado::CellType::Text) {
+                others.push_back(p);
+                continue;
+            }
+            const QByteArrayView bytes = store.bytes(column, row);
+            int w = measure.additiveWidth(bytes);
+            if (w < 0)
+                w = measure.width(QString::fromUtf8(bytes));
+            widest = std::max(widest, w);
+            continue;
+        }
+        // Only the count of whole digits and the sign tell widths apart, so the largest and the
+        // smallest value are the widest of each sign.
+        double v;
+        if (type == ado::CellType::Integer)
+            v = double(store.integer(column, row));
+        else if (type == ado::CellType::Real && shown == Shown::FixedNumber)
+            v = store.real(column, row);
+        else
+            v = std::nan("");
+        if (std::isnan(v)) {
+            others.push_back(p);
+            continue;
+        }
+        if (!highest || v > high)
+            high = v, highest = p;
+        if (!lowest || v < low)
+            low = v, lowest = p;
+    }
+    if (highest) {
+        dataSet->SetRecNo(highest);
+        const QString a = text(f);
+        dataSet->SetRecNo(lowest);
+        const QString b = text(f);
+        if (!measure.uniform(QStringLiteral("0123456789-") + a + b))
+            return std::nullopt;
+        widest = std::max({ widest, measure.width(a), measure.width(b) });
+    }
+    for (int p : others) {
+        dataSet->SetRecNo(p);
+        widest = std::max(widest, measure.width(text(f)));
+    }
+    return widest;
+}
+
 } // namespace
+
+QString widthFitText(TField *f)
+{
+    if (auto *liczba = qobject_cast<TNumericField *>(f);
+        liczba && !qobject_cast<TIntegerField *>(f))
+        return FormatFloat(liczba->DisplayFormat(), f->AsFloat());
+    if (auto *data = qobject_cast<TDateTimeField *>(f))
+        return FormatDateTime(data->DisplayFormat(), f->AsDateTime());
+    return f->AsString();
+}
 
 bool showsTimeOfDay(const QString &format)
 {
     const TDateTime day(45000);
     const QString midnight = FormatDateTime(format, day);
-    for (double part : {0.25, 0.5 + 1.5 / 86400, 0.75 + 0.123 / 86400, 0.999})
+    for (double part : { 0.25, 0.5 + 1.5 / 86400, 0.75 + 0.123 / 86400, 0.999 })
         if (FormatDateTime(format, TDateTime(day.Val + part)) != midnight)
             return true;
     return false;
 }
 
-void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const QFont &font,
-                     const WidthFitText &text)
+namespace {
+
+void fitColumns(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const QFont &font,
+    const WidthFitText &text, bool shownAsFramesShow)
 {
     TextMeasure measure(font);
     const int count = dataSet->RecordCount();
@@ -174,10 +376,18 @@ void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, co
         TField *f = c.field;
         if (!f)
             continue;
-        auto consider = [&] {
-            c.width = std::max(c.width, measure.width(text(f)) + c.extra);
-        };
+        auto consider = [&] { c.width = std::max(c.width, measure.width(text(f)) + c.extra); };
         const int column = f->StoreColumn();
+        if (column >= 0 && shownAsFramesShow) {
+            const Shown shown = shownOf(f);
+            if (shown != Shown::Formatted) {
+                if (const auto w = widestFromStore(dataSet, f, shown, measure, text)) {
+                    if (*w >= 0)
+                        c.width = std::max(c.width, *w + c.extra);
+                    continue;
+                }
+            }
+        }
         if (column < 0) {
             for (int p = 1; p <= count; ++p) {
                 dataSet->SetRecNo(p);
@@ -191,6 +401,19 @@ void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, co
             consider();
         }
     }
+}
+
+} // namespace
+
+void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const QFont &font)
+{
+    fitColumns(dataSet, columns, font, widthFitText, true);
+}
+
+void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const QFont &font,
+    const WidthFitText &text)
+{
+    fitColumns(dataSet, columns, font, text, false);
 }
 
 } // namespace ramka

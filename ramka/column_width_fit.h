@@ -17,9 +17,9 @@ namespace ramka {
 struct WidthFitColumn
 {
     TField *field = nullptr; // none: the column keeps its width
-    int width = 0;           // the minimum in, the fitted width out
-    int extra = 0;           // added to a text's width (the cell's padding, an icon)
-    bool wholeDays = false;  // the text shows a date's day only: one text for each day
+    int width = 0; // the minimum in, the fitted width out
+    int extra = 0; // added to a text's width (the cell's padding, an icon)
+    bool wholeDays = false; // the text shows a date's day only: one text for each day
 };
 
 // Whether a date format's text changes with the time of day.
@@ -28,9 +28,17 @@ bool showsTimeOfDay(const QString &format);
 // The text of a field in the dataset's current row, as fitting measures it.
 using WidthFitText = std::function<QString(TField *)>;
 
+// A cell's text as the list frames show it: a number other than an integer through its display
+// format, a date through its own, anything else as its string.
+QString widthFitText(TField *field);
+
 // Widens each column to the widest of its non-null cells' text width + extra. Moves the dataset's
-// current row; the caller keeps its position, scroll handlers and controls.
+// current row; the caller keeps its position, scroll handlers and controls. With texts as
+// widthFitText gives them, a text column is measured from its stored bytes and a number column by
+// its largest and smallest values where the font allows.
+void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const QFont &font);
+// The same with texts of the caller's own: each distinct value formatted and measured.
 void fitColumnWidths(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const QFont &font,
-                     const WidthFitText &text);
+    const WidthFitText &text);
 
 } // namespace ramka

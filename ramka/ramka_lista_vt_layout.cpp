@@ -577,14 +577,7 @@ void Tramka_lista_vtree::DopasujSzerokosci(const QString &pole)
             plotno.Font()->SetStyle(TFontStyles { fsBold });
         miejsce = Lista->GetBookmark();
         przeszukano = true;
-        ramka::fitColumnWidths(Lista, cele, plotno.Font()->toQFont(), [](TField *p) {
-            if (auto *liczba = qobject_cast<TNumericField *>(p);
-                liczba && !qobject_cast<TIntegerField *>(p))
-                return FormatFloat(liczba->DisplayFormat(), p->AsFloat());
-            if (auto *data = qobject_cast<TDateTimeField *>(p))
-                return FormatDateTime(data->DisplayFormat(), p->AsDateTime());
-            return p->AsString();
-        });
+        ramka::fitColumnWidths(Lista, cele, plotno.Font()->toQFont());
         Lista->GotoBookmark(miejsce);
         Lista->EnableControls();
         for (size_t i = 0; i < cele.size(); ++i)

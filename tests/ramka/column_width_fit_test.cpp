@@ -13,7 +13,8 @@ namespace {
 
 QString cellText(TField *p)
 {
-    if (auto *liczba = qobject_cast<TNumericField *>(p); liczba && !qobject_cast<TIntegerField *>(p))
+    if (auto *liczba = qobject_cast<TNumericField *>(p);
+        liczba && !qobject_cast<TIntegerField *>(p))
         return FormatFloat(liczba->DisplayFormat(), p->AsFloat());
     if (auto *data = qobject_cast<TDateTimeField *>(p))
         return FormatDateTime(data->DisplayFormat(), p->AsDateTime());
@@ -32,64 +33,86 @@ int widestByRows(TDataSet *ds, TField *f, const QFont &font, int start, int extr
 }
 
 class WidthFit : public ListFixture
-{};
+{
+};
 
 // Kerning and joining pairs (AV, To, fi, ffi), Polish letters, repeated and null values, numbers
-// in a display format, dates with a time of day shown with and without it, a filtered row set.
+// of both signs in display formats (measured by their extremes), dates with a time of day shown
+// with and without it, a filtered row set; texts as the frames show them and texts of the
+// caller's own.
 TEST_F(WidthFit, WidestTextOfTheVisibleRowsAsLayingOutEachRowGivesIt)
 {
-    exec("create table t (id int, nazwa nvarchar(50), kwota money, data datetime, kod nvarchar(20))");
-    const char *names[] = {"AVATAR", "Tomasz", "office", "Łódź", "ŻÓŁW", "Wąwóz", "fi", "Ta Ta",
-                           "iiiiiiiiiiii", "WWW", "a\tb", "e\xCC\x81tude", "\xF0\x9F\x98\x80!"};
+    exec(
+        "create table t (id int, nazwa nvarchar(50), kwota money, data datetime, kod nvarchar(20), "
+        "para nvarchar(20))");
+    const char *names[] = { "AVATAR", "Tomasz", "office", "Łódź", "ŻÓŁW", "Wąwóz", "fi", "Ta Ta",
+        "iiiiiiiiiiii", "WWW", "a\tb", "e\xCC\x81tude", "\xF0\x9F\x98\x80!" };
     int id = 0;
     for (int round = 0; round < 3; ++round)
         for (const char *n : names) {
             ++id;
-            exec(QString("insert into t values (%1, %2, %3, %4, %5)")
-                     .arg(id)
+            // Every text of "para" kerns, so its widest is narrower than its letters.
+            exec(QString("insert into t values (%1, %2, %3, %4, %5, '%6')")
+                     .arg(id % 4 ? id : -id * 1000)
                      .arg(id % 7 == 0 ? QString("null") : "'" + QString::fromUtf8(n) + "'")
-                     .arg(id % 5 == 0 ? QString("null") : QString::number(id * 1234.567, 'f', 2))
+                     .arg(id % 5 == 0
+                             ? QString("null")
+                             : QString::number((id % 3 ? 1 : -0.01) * id * id * 1234.567, 'f', 2))
                      .arg(45000 + id / 4 + (id % 4) * 0.2)
-                     .arg(QString("'ZL/%1/%2'").arg(2020 + id % 3).arg(id * 37, 6, 10, QChar('0'))));
+                     .arg(QString("'ZL/%1/%2'").arg(2020 + id % 3).arg(id * 37, 6, 10, QChar('0')))
+                     .arg(id % 2 ? "To AVA" : "AT 7,7"));
         }
     auto q = query("select * from t");
-    static_cast<TNumericField *>(q->FieldByName("kwota"))->SetDisplayFormat("#,##0.00");
-    for (bool bold : {false, true})
-        for (const char *dateFormat : {"yyyy-mm-dd", "dd.mm.yyyy hh:nn", ""}) {
-            static_cast<TDateTimeField *>(q->FieldByName("data"))->SetDisplayFormat(dateFormat);
-            for (const char *filter : {"", "id > 10 and id < 30"}) {
-                q->SetFilter(filter);
-                q->SetFiltered(*filter != 0);
-                QFont font;
-                font.setBold(bold);
-                std::vector<WidthFitColumn> columns;
-                for (const char *name : {"nazwa", "kwota", "data", "kod", "id"}) {
-                    TField *f = q->FieldByName(name);
-                    WidthFitColumn c{f, 50, 15};
-                    if (auto *d = qobject_cast<TDateTimeField *>(f))
-                        c.wholeDays = !showsTimeOfDay(d->DisplayFormat());
-                    columns.push_back(c);
-                }
-                columns.push_back({nullptr, 33, 15});
-                fitColumnWidths(q.get(), columns, font, cellText);
-                for (const WidthFitColumn &c : columns) {
-                    if (!c.field) {
-                        EXPECT_EQ(c.width, 33);
-                        continue;
+    for (const char *moneyFormat : { "#,##0.00", ",0.0000", "0.0#" })
+        // The lists' own face kerns digits next to the decimal comma ("7,").
+        for (const char *family : { "", "Tahoma" })
+            for (bool bold : { false, true })
+                for (const char *dateFormat : { "yyyy-mm-dd", "dd.mm.yyyy hh:nn", "" }) {
+                    static_cast<TNumericField *>(q->FieldByName("kwota"))
+                        ->SetDisplayFormat(moneyFormat);
+                    static_cast<TDateTimeField *>(q->FieldByName("data"))
+                        ->SetDisplayFormat(dateFormat);
+                    for (const char *filter : { "", "id > 10 and id < 30" }) {
+                        q->SetFilter(filter);
+                        q->SetFiltered(*filter != 0);
+                        QFont font;
+                        if (*family) {
+                            font.setFamily(family);
+                            font.setPointSize(8);
+                        }
+                        font.setBold(bold);
+                        std::vector<WidthFitColumn> columns;
+                        for (const char *name : { "nazwa", "kwota", "data", "kod", "id", "para" }) {
+                            TField *f = q->FieldByName(name);
+                            WidthFitColumn c { f, 50, 15 };
+                            if (auto *d = qobject_cast<TDateTimeField *>(f))
+                                c.wholeDays = !showsTimeOfDay(d->DisplayFormat());
+                            columns.push_back(c);
+                        }
+                        columns.push_back({ nullptr, 33, 15 });
+                        std::vector<WidthFitColumn> own = columns;
+                        fitColumnWidths(q.get(), columns, font);
+                        fitColumnWidths(q.get(), own, font, cellText);
+                        columns.insert(columns.end(), own.begin(), own.end());
+                        for (const WidthFitColumn &c : columns) {
+                            if (!c.field) {
+                                EXPECT_EQ(c.width, 33);
+                                continue;
+                            }
+                            EXPECT_EQ(c.width, widestByRows(q.get(), c.field, font, 50, 15))
+                                << c.field->FieldName().toStdString() << " bold " << bold
+                                << " format " << dateFormat << " money " << moneyFormat << " font "
+                                << family << " filter " << filter;
+                        }
                     }
-                    EXPECT_EQ(c.width, widestByRows(q.get(), c.field, font, 50, 15))
-                        << c.field->FieldName().toStdString() << " bold " << bold << " format "
-                        << dateFormat << " filter " << filter;
                 }
-            }
-        }
 }
 
 TEST(WidthFitRules, DateFormatsWithATimeOfDayAreTold)
 {
-    for (const char *f : {"yyyy-mm-dd", "dd.mm.yyyy", "dddd d mmmm", "yy/mm"})
+    for (const char *f : { "yyyy-mm-dd", "dd.mm.yyyy", "dddd d mmmm", "yy/mm" })
         EXPECT_FALSE(showsTimeOfDay(f)) << f;
-    for (const char *f : {"", "c", "hh:nn", "yyyy-mm-dd hh:nn:ss", "t", "zzz"})
+    for (const char *f : { "", "c", "hh:nn", "yyyy-mm-dd hh:nn:ss", "t", "zzz" })
         EXPECT_TRUE(showsTimeOfDay(f)) << f;
 }
 
