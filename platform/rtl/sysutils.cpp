@@ -9,7 +9,11 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 TFormatSettings TFormatSettings::Polish()
 {
@@ -446,12 +450,15 @@ namespace {
 
 struct Decimal
 {
-    QString intDigits;  // no leading zeros; empty for 0
-    QString fracDigits; // exactly the requested count
+    std::string intDigits;  // no leading zeros; empty for 0
+    std::string fracDigits; // exactly the requested count
     bool isZero() const
     {
-        for (QChar c : intDigits + fracDigits)
-            if (c != QLatin1Char('0'))
+        for (char c : intDigits)
+            if (c != '0')
+                return false;
+        for (char c : fracDigits)
+            if (c != '0')
                 return false;
         return true;
     }
@@ -462,48 +469,50 @@ Decimal roundDecimal(double value, int decimals)
 {
     Decimal d;
     const double a = std::fabs(value);
-    QString digits;
+    std::string digits;
     int intLen = 1;
     if (a == 0.0) {
-        digits = QStringLiteral("0");
+        digits = "0";
     } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.14e", a);
-        const QString s = QString::fromLatin1(buf);
-        const int e = int(s.indexOf(QLatin1Char('e')));
-        digits = s.left(e).remove(QLatin1Char('.'));
-        intLen = s.mid(e + 1).toInt() + 1;
+        const char *e = std::strchr(buf, 'e');
+        for (const char *c = buf; c < e; ++c)
+            if (*c != '.')
+                digits += *c;
+        intLen = std::atoi(e + 1) + 1;
     }
     // Work on a digit string with intLen digits before the point.
     if (intLen <= 0) {
-        digits = QString(-intLen + 1, QLatin1Char('0')) + digits;
+        digits.insert(0, size_t(-intLen + 1), '0');
         intLen = 1;
     }
     const int keep = intLen + decimals;
-    if (digits.size() < keep)
-        digits += QString(keep - digits.size(), QLatin1Char('0'));
-    const bool roundUp = digits.size() > keep && digits.at(keep) >= QLatin1Char('5');
-    digits.truncate(keep);
+    if (int(digits.size()) < keep)
+        digits.append(size_t(keep - int(digits.size())), '0');
+    const bool roundUp = int(digits.size()) > keep && digits[size_t(keep)] >= '5';
+    digits.resize(size_t(keep));
     if (roundUp) {
         int k = keep - 1;
         while (k >= 0) {
-            if (digits.at(k) == QLatin1Char('9')) {
-                digits[k] = QLatin1Char('0');
+            if (digits[size_t(k)] == '9') {
+                digits[size_t(k)] = '0';
                 --k;
             } else {
-                digits[k] = QChar(digits.at(k).unicode() + 1);
+                ++digits[size_t(k)];
                 break;
             }
         }
         if (k < 0) {
-            digits.prepend(QLatin1Char('1'));
+            digits.insert(digits.begin(), '1');
             ++intLen;
         }
     }
-    d.intDigits = digits.left(intLen);
-    while (!d.intDigits.isEmpty() && d.intDigits.at(0) == QLatin1Char('0'))
-        d.intDigits.remove(0, 1);
-    d.fracDigits = digits.mid(intLen);
+    size_t lead = 0;
+    while (lead < size_t(intLen) && digits[lead] == '0')
+        ++lead;
+    d.intDigits = digits.substr(lead, size_t(intLen) - lead);
+    d.fracDigits = digits.substr(size_t(intLen));
     return d;
 }
 
@@ -609,17 +618,18 @@ Layout layoutOf(const QList<Token> &tokens)
 QString render(const QList<Token> &tokens, const Layout &l, const Decimal &d,
                const TFormatSettings &fs)
 {
-    QString padded = d.intDigits;
-    if (padded.size() < l.minInt)
-        padded = QString(l.minInt - padded.size(), QLatin1Char('0')) + padded;
+    std::string padded = d.intDigits;
+    if (int(padded.size()) < l.minInt)
+        padded.insert(0, size_t(l.minInt - int(padded.size())), '0');
     const int len = int(padded.size());
-    QString frac = d.fracDigits;
-    while (frac.size() > l.fracRequired && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
+    std::string frac = d.fracDigits;
+    while (int(frac.size()) > l.fracRequired && !frac.empty() && frac.back() == '0')
+        frac.pop_back();
 
     QString out;
+    out.reserve(len + int(frac.size()) + len / 3 + 8);
     auto emitDigit = [&](int j) {
-        out += padded.at(j);
+        out += QLatin1Char(padded[size_t(j)]);
         if (l.thousands && j != len - 1 && (len - 1 - j) % 3 == 0)
             out += fs.ThousandSeparator;
     };
@@ -639,15 +649,15 @@ QString render(const QList<Token> &tokens, const Layout &l, const Decimal &d,
                     emitDigit(j);
                 ++intIndex;
             } else {
-                if (fracIndex < frac.size())
-                    out += frac.at(fracIndex);
+                if (fracIndex < int(frac.size()))
+                    out += QLatin1Char(frac[size_t(fracIndex)]);
                 ++fracIndex;
             }
             break;
         case Token::Point:
             if (!afterPoint) {
                 afterPoint = true;
-                if (!frac.isEmpty())
+                if (!frac.empty())
                     out += fs.DecimalSeparator;
             }
             break;
@@ -661,6 +671,51 @@ QString render(const QList<Token> &tokens, const Layout &l, const Decimal &d,
     return out;
 }
 
+struct ParsedSection
+{
+    bool empty = false;
+    QList<Token> tokens;
+    Layout layout;
+};
+
+struct ParsedFormat
+{
+    QString format;
+    std::vector<ParsedSection> sections;
+};
+
+// Lists format the same few formats over and over: each thread keeps the last ones parsed.
+const ParsedFormat &parsedFormat(const QString &format)
+{
+    constexpr size_t kKept = 8;
+    thread_local std::vector<ParsedFormat> kept = [] {
+        std::vector<ParsedFormat> v;
+        v.reserve(kKept);
+        return v;
+    }();
+    thread_local size_t next = 0;
+    for (const ParsedFormat &p : kept)
+        if (p.format == format)
+            return p;
+    ParsedFormat parsed;
+    parsed.format = format;
+    for (const QString &section : splitSections(format)) {
+        ParsedSection p;
+        p.empty = section.isEmpty();
+        p.tokens = tokenize(section);
+        p.layout = layoutOf(p.tokens);
+        parsed.sections.push_back(std::move(p));
+    }
+    if (kept.size() < kKept) {
+        kept.push_back(std::move(parsed));
+        return kept.back();
+    }
+    ParsedFormat &slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = std::move(parsed);
+    return slot;
+}
+
 } // namespace
 
 QString FormatFloat(const QString &format, double value, const TFormatSettings &settings)
@@ -671,27 +726,25 @@ QString FormatFloat(const QString &format, double value, const TFormatSettings &
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (format.isEmpty())
         return FloatToStr(value, settings);
-    const QStringList sections = splitSections(format);
-    QString section = sections.at(0);
+    const ParsedFormat &parsed = parsedFormat(format);
+    int section = 0;
     bool minus = value < 0;
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
+    if (value < 0 && parsed.sections.size() >= 2 && !parsed.sections[1].empty) {
+        section = 1;
         minus = false;
     }
-    QList<Token> tokens = tokenize(section);
-    Layout layout = layoutOf(tokens);
-    Decimal d = roundDecimal(value, layout.fracPlaceholders);
+    Decimal d = roundDecimal(value, parsed.sections[size_t(section)].layout.fracPlaceholders);
     if (d.isZero()) {
         minus = false;
-        if (sections.size() >= 3 && !sections.at(2).isEmpty()) {
-            tokens = tokenize(sections.at(2));
-            layout = layoutOf(tokens);
-            d = roundDecimal(0.0, layout.fracPlaceholders);
+        if (parsed.sections.size() >= 3 && !parsed.sections[2].empty) {
+            section = 2;
+            d = roundDecimal(0.0, parsed.sections[2].layout.fracPlaceholders);
         }
     }
-    if (layout.intPlaceholders == 0 && layout.fracPlaceholders == 0)
-        return render(tokens, layout, d, settings);
-    const QString text = render(tokens, layout, d, settings);
+    const ParsedSection &p = parsed.sections[size_t(section)];
+    if (p.layout.intPlaceholders == 0 && p.layout.fracPlaceholders == 0)
+        return render(p.tokens, p.layout, d, settings);
+    const QString text = render(p.tokens, p.layout, d, settings);
     return minus ? QLatin1Char('-') + text : text;
 }
 

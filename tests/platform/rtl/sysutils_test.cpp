@@ -71,9 +71,11 @@ TEST(FormatFloat, FollowsTheOriginalPlaceholders)
         {"0.00;-0.00;'zero'", 0.001, "zero"},
         {"", 1.5, "1,5"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), c.expected)
-            << c.format << " " << c.value;
+    // Twice over: parsed formats are kept between calls, more of them than are kept at once.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case &c : cases)
+            EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), c.expected)
+                << c.format << " " << c.value;
 }
 
 TEST(FloatToStr, GivesFifteenSignificantDigits)
