@@ -174,7 +174,7 @@ namespace {
 // One sort key's values for every row of the store, made once before the sort.
 struct KeyColumn
 {
-    enum class Kind { Text, Integer, Mixed } kind = Kind::Mixed;
+    enum class Kind { Text, Integer, Real, Mixed } kind = Kind::Mixed;
     int column = -1;
     bool descending = false;
     // Null 0, number 1, text 2: compareCells' order of storage classes.
@@ -185,6 +185,7 @@ struct KeyColumn
     std::vector<size_t> offset;
     std::string folded;
     std::vector<int64_t> integers;
+    std::vector<double> reals;
 
     int compare(const RowStore &store, int a, int b) const
     {
@@ -195,6 +196,12 @@ struct KeyColumn
             if (rank[size_t(a)] != rank[size_t(b)])
                 return rank[size_t(a)] < rank[size_t(b)] ? -1 : 1;
             const int64_t x = integers[size_t(a)], y = integers[size_t(b)];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case Kind::Real: {
+            if (rank[size_t(a)] != rank[size_t(b)])
+                return rank[size_t(a)] < rank[size_t(b)] ? -1 : 1;
+            const double x = reals[size_t(a)], y = reals[size_t(b)];
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         case Kind::Text:
@@ -261,6 +268,15 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
             if (store.type(c, r) == CellType::Integer) {
                 k.rank[size_t(r)] = 1;
                 k.integers[size_t(r)] = store.integer(c, r);
+            }
+    } else if (real && !text && !integer) {
+        k.kind = KeyColumn::Kind::Real;
+        k.rank.assign(n, 0);
+        k.reals.assign(n, 0);
+        for (int r : rows)
+            if (store.type(c, r) == CellType::Real) {
+                k.rank[size_t(r)] = 1;
+                k.reals[size_t(r)] = store.real(c, r);
             }
     }
     return k;

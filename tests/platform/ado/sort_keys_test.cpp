@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -85,6 +86,35 @@ TEST(SortKeys, OrderTextsAsTheComparatorDoesWithTiesInLoadedOrder)
                 EXPECT_EQ(rows, comparatorOrder(s, keys)) << "round " << round << (mixed ? " mixed" : "");
             }
         }
+    }
+}
+
+// Amounts with ties, signs, nulls and infinities; alone, and next to a column of whole numbers.
+TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
+{
+    std::mt19937 random(7);
+    RowStore s;
+    s.setColumns({{QStringLiteral("kwota"), QString()}, {QStringLiteral("id"), QString()}});
+    for (int i = 0; i < 300; ++i) {
+        s.appendEmptyRow();
+        const int r = s.rowCount() - 1;
+        const int pick = int(random() % 20);
+        if (pick == 0)
+            s.setNull(0, r);
+        else if (pick == 1)
+            s.setReal(0, r, (random() % 2 ? 1 : -1) * std::numeric_limits<double>::infinity());
+        else
+            s.setReal(0, r, double(int(random() % 200) - 100) / 4);
+        s.setInteger(1, r, int(random() % 5));
+    }
+    for (const std::vector<ado::SortKey> &keys :
+         {std::vector<ado::SortKey>{{{0, ado::CompareAs::Number}, false}},
+          std::vector<ado::SortKey>{{{0, ado::CompareAs::Number}, true}},
+          std::vector<ado::SortKey>{{{1, ado::CompareAs::Number}, false}, {{0, ado::CompareAs::Number}, true}}}) {
+        std::vector<int> rows(size_t(s.rowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+        ado::sortRows(rows, s, keys);
+        EXPECT_EQ(rows, comparatorOrder(s, keys));
     }
 }
 
