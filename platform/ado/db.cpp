@@ -643,7 +643,16 @@ void TDataSet::rebuildView(bool keepPosition)
             auto passes = [&](int r) {
                 return (!filtering || m_filter->matches(m_rows, r)) && (!m_rowTest || acceptsRow(r));
             };
-            if (sorted) {
+            if (sorted && filtering) {
+                // The filter reads the rows in stored order, which the cache follows; the sorted
+                // order then only looks up the answers.
+                std::vector<uint8_t> kept(static_cast<size_t>(n));
+                for (int r = 0; r < n; ++r)
+                    kept[size_t(r)] = m_filter->matches(m_rows, r);
+                for (int r : m_sortedRows)
+                    if (kept[size_t(r)] && (!m_rowTest || acceptsRow(r)))
+                        m_view.push_back(r);
+            } else if (sorted) {
                 for (int r : m_sortedRows)
                     if (passes(r))
                         m_view.push_back(r);
