@@ -38,7 +38,7 @@ void forEachRecord(TDataSet *dataSet, const ExportProgress &progress,
 }
 
 // A column's cell texts by stored value: a value seen before is not formatted again. Holds a
-// bounded number of values, so a column of mostly distinct values formats each as it comes.
+// bounded number of values, and a column of mostly distinct values stops looking them up.
 class CellTexts
 {
 public:
@@ -49,7 +49,7 @@ public:
     template <typename Make>
     QString get(Make make)
     {
-        const int row = m_column < 0 ? -1 : m_dataSet->GetBookmark().row;
+        const int row = m_column < 0 || m_distinct ? -1 : m_dataSet->GetBookmark().row;
         if (row < 0)
             return make();
         switch (m_rows.type(m_column, row)) {
@@ -81,11 +81,15 @@ private:
     QString lookUp(Map &map, const Key &key, Make &make)
     {
         const auto it = map.find(key);
-        if (it != map.end())
+        if (it != map.end()) {
+            ++m_hits;
             return it->second;
+        }
         QString text = make();
         if (m_integers.size() + m_reals.size() + m_texts.size() < kMost)
             map.emplace(key, text);
+        else if (++m_missesWhenFull >= kMost && m_hits < m_missesWhenFull)
+            m_distinct = true; // looking up costs more than it saves
         return text;
     }
 
@@ -94,6 +98,9 @@ private:
     int m_column;
     bool m_hasNull = false;
     QString m_null;
+    size_t m_hits = 0;
+    size_t m_missesWhenFull = 0;
+    bool m_distinct = false;
     std::unordered_map<int64_t, QString> m_integers, m_reals;
     std::unordered_map<std::string_view, QString> m_texts;
 };

@@ -72,7 +72,9 @@ QString pad(int value, int width)
 
 bool startsWithNoCase(const QString &s, int at, const char *what)
 {
-    return s.mid(at, int(strlen(what))).compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
+    return QStringView(s).mid(at, qsizetype(strlen(what)))
+               .compare(QLatin1StringView(what), Qt::CaseInsensitive)
+        == 0;
 }
 
 bool usesAmPm(const QString &format)

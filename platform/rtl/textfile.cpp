@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <vector>
 #include <iconv.h>
 
 namespace rtl {
@@ -30,7 +31,53 @@ private:
 
 } // namespace
 
+namespace {
+
+QByteArray ToCP1250ByIconv(const QString &text);
+
+// The code page's byte of every character of the basic plane outside the surrogates, 0 for one
+// it lacks, as the converter gives them one by one.
+const std::vector<unsigned char> &cp1250Bytes()
+{
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> table(0x10000, 0);
+        for (char32_t u = 1; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u < 0xE000)
+                continue;
+            const QByteArray one = ToCP1250ByIconv(QString(QChar(char16_t(u))));
+            table[u] = one.size() == 1 ? static_cast<unsigned char>(one[0]) : 0;
+        }
+        return table;
+    }();
+    return bytes;
+}
+
+} // namespace
+
 QByteArray ToCP1250(const QString &text)
+{
+    // Long texts (an exported list) go through a table; a surrogate keeps the converter's way.
+    if (text.size() < 4096)
+        return ToCP1250ByIconv(text);
+    const std::vector<unsigned char> &table = cp1250Bytes();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *o = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *o++ = char(u);
+            continue;
+        }
+        if (c.isSurrogate())
+            return ToCP1250ByIconv(text);
+        *o++ = table[u] ? char(table[u]) : '?';
+    }
+    return out;
+}
+
+namespace {
+
+QByteArray ToCP1250ByIconv(const QString &text)
 {
     Iconv cd("CP1250", "UTF-16LE");
     QByteArray out;
@@ -63,6 +110,8 @@ QByteArray ToCP1250(const QString &text)
     }
     return out;
 }
+
+} // namespace
 
 QString FromCP1250(const QByteArray &bytes)
 {

@@ -21,6 +21,25 @@ TEST(TextFile, CharactersOutsideCP1250BecomeQuestionMarks)
               QByteArray("\x81\x83\x88\x90\x98x"));
 }
 
+// A long text (an exported list) is encoded through a table: it gives each character what a short
+// text gives it, and a character beyond the basic plane still becomes one '?'.
+TEST(TextFile, LongTextsEncodeAsEachCharacterAlone)
+{
+    QString every;
+    QByteArray expected;
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        const QString one{QChar(char16_t(u))};
+        every += one;
+        expected += rtl::ToCP1250(one);
+    }
+    EXPECT_EQ(rtl::ToCP1250(every), expected);
+    const QString padding(5000, QLatin1Char('x'));
+    EXPECT_EQ(rtl::ToCP1250(padding + QString::fromUtf8("ł😀ż")),
+              padding.toLatin1() + QByteArray("\xB3?\xBF"));
+}
+
 TEST(TextFile, EncodingsCarryTheirByteOrderMarks)
 {
     EXPECT_EQ(rtl::EncodeText("A", rtl::TextEncoding::Utf16LE), QByteArray("\xFF\xFE" "A\0", 4));
