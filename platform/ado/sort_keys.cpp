@@ -290,6 +290,38 @@ void sortRowsByKeys(std::vector<int> &rows, const RowStore &store, const std::ve
     columns.reserve(keys.size());
     for (const SortKey &key : keys)
         columns.push_back(makeKeyColumn(store, rows, key));
+    if (columns.size() == 1 && columns[0].kind == KeyColumn::Kind::Real) {
+        // One number key: the rows sort as pairs of the key and the row, nulls first.
+        const KeyColumn &k = columns[0];
+        std::vector<std::pair<double, int>> pairs;
+        pairs.reserve(rows.size());
+        size_t nulls = 0;
+        for (int r : rows)
+            if (!k.rank[size_t(r)])
+                rows[nulls++] = r;
+            else
+                pairs.emplace_back(k.reals[size_t(r)], r);
+        if (k.descending)
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [](const auto &a, const auto &b) { return a.first > b.first; });
+        else
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        if (k.descending) {
+            // Nulls come last, in their loaded order.
+            std::vector<int> nullRows(rows.begin(), rows.begin() + std::ptrdiff_t(nulls));
+            size_t i = 0;
+            for (const auto &p : pairs)
+                rows[i++] = p.second;
+            for (int r : nullRows)
+                rows[i++] = r;
+        } else {
+            size_t i = nulls;
+            for (const auto &p : pairs)
+                rows[i++] = p.second;
+        }
+        return;
+    }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (const KeyColumn &k : columns) {
             const int cmp = k.compare(store, a, b);
