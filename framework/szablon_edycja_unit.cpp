@@ -1,7 +1,7 @@
 #include "framework/szablon_edycja_unit.h"
 
 #include "framework/powiaz_pliki_unit.h"
-#include "framework/ramka_lista_fr.h"
+#include "ramka/ramka_lista_fr.h"
 #include "funkcje/database.h"
 #include "funkcje/drawing.h"
 #include "funkcje/edition.h"

@@ -161,7 +161,7 @@ void TDBGridColumns::changed()
         pending_ = true;
         return;
     }
-    grid_->columnsChanged();
+    grid_->ColumnsChanged();
 }
 
 // ---- TVDXVirtualDBGrid

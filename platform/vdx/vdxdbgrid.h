@@ -17,6 +17,17 @@ class TDataSource;
 class TDBGridColumns;
 class TVDXVirtualDBGrid;
 
+// What a column collection needs of the grid that shows its columns.
+class TDBGridColumnsOwner
+{
+public:
+    virtual TDataSet *DataSet() const = 0;
+    virtual void ColumnsChanged() = 0;
+
+protected:
+    ~TDBGridColumnsOwner() = default;
+};
+
 class TColumnTitle
 {
 public:
@@ -85,10 +96,10 @@ private:
 class TDBGridColumns
 {
 public:
-    explicit TDBGridColumns(TVDXVirtualDBGrid *grid) : grid_(grid) { }
+    explicit TDBGridColumns(TDBGridColumnsOwner *grid) : grid_(grid) { }
     ~TDBGridColumns();
 
-    TVDXVirtualDBGrid *Grid() const { return grid_; }
+    TDBGridColumnsOwner *Grid() const { return grid_; }
     int Count() const { return int(columns_.size()); }
     // Raises EListError out of range.
     TColumn *Items(int index) const;
@@ -109,7 +120,7 @@ private:
     friend class TVDXVirtualDBGrid;
     void move(int from, int to);
     void changed();
-    TVDXVirtualDBGrid *grid_;
+    TDBGridColumnsOwner *grid_;
     std::vector<std::unique_ptr<TColumn>> columns_;
     int updating_ = 0;
     bool pending_ = false;
@@ -131,7 +142,7 @@ struct TVDXIdGuid
     TGUID guid;
 };
 
-class TVDXVirtualDBGrid : public TBaseVirtualTree
+class TVDXVirtualDBGrid : public TBaseVirtualTree, public TDBGridColumnsOwner
 {
     Q_OBJECT
     Q_PROPERTY(QString KeyFieldName READ KeyFieldName WRITE SetKeyFieldName)
@@ -143,7 +154,8 @@ public:
 
     TDataSource *DataSource() const { return dataSource_.data(); }
     void SetDataSource(TDataSource *source);
-    TDataSet *DataSet() const;
+    TDataSet *DataSet() const override;
+    void ColumnsChanged() override { columnsChanged(); }
 
     TDBGridColumns *Columns() const { return columns_.get(); }
     // Brings the header in step with the DB-grid columns (done by itself after every change).

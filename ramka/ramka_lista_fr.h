@@ -1,0 +1,522 @@
+// The older list frame of the modules: the rows of one dataset in a data grid, with its tool bar,
+// filter strip, pop-up menu and status bar. A template like the list frame: it owns the
+// controls, the state and the order of steps, and calls virtual steps that derived lists fill.
+// Where its rules are the list frame's (column filters, phrase search, date presets, exports,
+// printing, deletion), it calls the same collaborators.
+#pragma once
+
+#include "ramka/print_column_chooser.h"
+#include "ramka/ramka_types.h"
+
+#include "funkcje/kontekstvcl.h"
+
+#include "platform/rtl/classes.h"
+#include "platform/vcl/forms.h"
+#include "platform/vdx/dbgrids.h"
+#include "platform/win/wintypes.h"
+
+#include <QPointer>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class TADOConnection;
+class TADOQuery;
+class TADOStoredProc;
+class TComboBox;
+class TCustomADODataSet;
+class TDataSource;
+class THeaderControl;
+class TMenuItem;
+class TOpenDialog;
+class TPanel;
+class TPopupMenu;
+class TRichEdit;
+class TSaveDialog;
+class TStatusBar;
+class TStatusPanel;
+class TTabSheet;
+class TTimer;
+class TToolBar;
+class TToolButton;
+class TVDXADODataSet;
+class TVDXComboBox;
+class TVDXDateTimePickerEdit;
+class TVDXEdit;
+class Tpustak_child_form;
+class FlagsImages;
+struct Postep;
+
+// The checked rows of a grid list, by row key, in the order the user touched them.
+class TCheckLista
+{
+public:
+    struct Pozycja
+    {
+        sIdGuid klucz;
+        bool zaznaczony = false;
+    };
+
+    // The frame's copy of its own "every row is loaded" flag.
+    bool wczytano = false;
+
+    int Znajdz(sIdGuid klucz) const;
+    Pozycja &Dodaj(sIdGuid klucz, bool zaznaczony);
+    bool Przelacz(sIdGuid klucz);
+    bool CzyZaznaczony(sIdGuid klucz) const;
+    void Zapewnij(sIdGuid klucz, bool zaznaczony);
+    void Zaznacz(sIdGuid klucz);
+    void ZaznaczWszystkie();
+    void OdznaczWszystkie();
+    void Wyczysc();
+    int LiczbaZaznaczonych() const;
+    // The checked rows the dataset still shows; with none, the current row unless bezBiezacego.
+    void PobierzZaznaczone(std::vector<sIdGuid> &wynik, TDataSet *dane, bool bezBiezacego);
+    const std::vector<Pozycja> &Pozycje() const { return pozycje_; }
+
+private:
+    std::vector<Pozycja> pozycje_;
+};
+
+// The list colours, in the order of their settings.
+struct SKoloryListyFr
+{
+    TColor naglowekCzcionka = 0;
+    TColor naglowekCzcionkaZaznaczona = 0;
+    TColor naglowekZaznaczony = 0;
+    TColor naglowekNiezaznaczony = 0;
+    TColor filtrAktywny = 0;
+    TColor filtrNieaktywny = 0;
+    TColor filtrNieaktywnyZaznaczony = 0;
+    TColor czcionka = 0;
+    TColor czcionkaZaznaczona = 0;
+    TColor zaznaczone = 0;
+    TColor tloGlowne = 0;
+    TColor tloPomocnicze = 0;
+};
+
+class Tramka_lista_frame : public TFrame, public IRamka
+{
+    Q_OBJECT
+public:
+    explicit Tramka_lista_frame(TComponent *Owner);
+    ~Tramka_lista_frame() override;
+    void BeforeDestruction() override;
+
+    // One row of the print column chooser.
+    using sData = PrintColumn;
+
+    // ---- designed components
+    TPanel *pPanelGlowny;
+    TToolBar *ToolBar;
+    TToolButton *nowy, *edycja, *usun, *nkopiowanie, *odswiez, *usunfiltry, *zapisz, *podglad,
+        *widoczne, *reset, *dostosuj_szerokosc, *tbImportZPliku, *tbExportDoPliku;
+    TToolBar *ToolBarDodatkowy;
+    TPanel *pPanelFiltry;
+    TToolBar *tbZapiszFiltryListy;
+    TToolButton *bZapiszFiltryListy;
+    TVDXComboBox *zakres_dat;
+    TVDXComboBox *ktora_data;
+    TVDXDateTimePickerEdit *okres_od;
+    TVDXDateTimePickerEdit *okres_do;
+    TToolBar *tbOkres_zastosuj;
+    TToolButton *bOkres_zastosuj;
+    TVDXEdit *szukany_tekst;
+    TToolBar *tbWyszukiwanieFrazy;
+    TToolButton *bWyszWgFrazyZastosuj, *bSzukany_tekst;
+    TVDXDBGrid *ListaGrid;
+    TDataSource *ListaDS;
+    TVDXADODataSet *Lista;
+    TStatusBar *StatusBar;
+    THeaderControl *PodsumowanieHeader;
+    TPanel *pPanelDoRozPodsumowania;
+    TPopupMenu *pmPodsumowanie;
+    TMenuItem *Kopiujdoschowka;
+    TPopupMenu *dostosuj_popup;
+    TMenuItem *pnowy, *pedycja, *pusun, *pKopiowanie, *N666, *Odwiez1, *NZaznaczKreska,
+        *pZaznaczAll, *pOdznaczAll, *N1, *pzapisz, *N3, *ppodglad, *N5, *pwidoczne;
+    TPopupMenu *pmWyszWgFrazy;
+    TADOStoredProc *usuwanie, *usun_rekord, *UsunPowiazPliki;
+    TADOQuery *qListaPowiazPliki;
+    TSaveDialog *SD;
+    TOpenDialog *OD;
+    TTimer *Timer1;
+    TPanel *nh_sh_panel;
+    TPanel *nh_shape;
+    TRichEdit *nh_re_hint;
+    TRichEdit *re_tmp;
+    TADOQuery *kwerkaTarno;
+
+    // ---- IRamka
+    bool CzyWierszPrzechodzi(TDataSet *zbior) override;
+    void OdswiezSiatke() override;
+    TWinControl *Kontrolka() override;
+    TDBGridColumns *Kolumny() override;
+    QString Nazwa() override;
+    TFilterCollector *Get_FilterCollector() override;
+    bool CzyKolumnaPominieta(int kolumna) override;
+    void DopasujSzerokosciRaz() override;
+
+    // ---- structure, button state, opening
+    void UstawKopiowanie(bool widoczne);
+    void DodajKolumneCheckBox(const QString &pole, bool pusteJakoPuste);
+    void DodajKolumneBezFiltra(const QString &pole);
+    void BlokujRekordySystemowe();
+    void UsunNieaktywneSkroty();
+    void ListaAfterOpen(TDataSet *DataSet);
+    void ListaCalcFields(TDataSet *DataSet);
+    void FrameResize(TObject *Sender);
+    void pnowyClick(TObject *Sender);
+    void pedycjaClick(TObject *Sender);
+    void pusunClick(TObject *Sender);
+    void pzapiszClick(TObject *Sender);
+    void ppodgladClick(TObject *Sender);
+    void pwidoczneClick(TObject *Sender);
+    bool pomocClick();
+
+    // ---- settings storage and layout reset
+    void ZapisUstawienListy(bool przycisk);
+    void OdczytUstawienListyPoczatek();
+    void ResetUstawienListy();
+    void resetClick(TObject *Sender);
+    void ZapamietajUkladKolumn();
+    void UsunZapamietanyUklad();
+    bool CzyZmienionoUklad() const;
+    void UstawSortowanieDomyslne();
+    QString KluczDopasowania() const;
+    bool CzyDopasowac();
+    void ZapiszDopasowanie();
+
+    // ---- editor sessions
+    void UruchomSesje();
+    void Timer1Timer(TObject *Sender);
+    // The destructor's step: the module's session rows, as the user's settings keep them.
+    void UsunSesje();
+
+    // ---- appearance, width fit, asynchronous fetch
+    void UstawWygladListy();
+    void WczytajKoloryListy();
+    void WczytajKoloryIni();
+    void UstawTrybAsync(bool wlaczony);
+    void AnulujWczytywanie(bool zamknij);
+    void ListaFetchComplete(TDataSet *DataSet);
+    void ListaFetchProgress(TDataSet *DataSet);
+    void UruchomAnimacje();
+    void ZatrzymajAnimacje();
+    void KlatkaAnimacji();
+
+    // ---- refresh, status bar, scrolling
+    void odswiezClick(TObject *Sender);
+    void StatusBarDrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const TRect &Rect);
+    void ListaBeforeScroll(TDataSet *DataSet);
+    void ListaAfterScroll(TDataSet *DataSet);
+    void ZamknijFiltryKolumn();
+    void dostosuj_popupPopup(TObject *Sender);
+    void okres_Change(TObject *Sender);
+    void bWyszWgFrazyZastosujClick(TObject *Sender);
+    void bZapiszFiltryListyClick(TObject *Sender);
+    void ktora_dataDropDown(TObject *Sender);
+
+    // ---- grid painting and cell hints
+    void ListaGridDrawColumnCell(
+        TObject *Sender, const TRect &Rect, int DataCol, TColumn *Column, TGridDrawState State);
+    void RysujTytulKolumny(int kolumna);
+    void RysujStrzalkeSortowania(TRect rect, int kolumna);
+    void RysujTekstKomorki(const QString &tekst, TRect rect, TAlignment wyrownanie, bool ikona);
+    void RysujTrafienie(const QString &tekst, TRect rect, TCustomDBGrid *siatka);
+    void RysujZnakCheckBoxa(TRect rect, TColumn *kolumna, const QString &znak);
+    bool CzyFiltrKolumny(int kolumna);
+    bool CzyNadLejkiem(int kolumna);
+    int OtwartyFiltr();
+    void ListaGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
+    void ListaGridMouseLeave(TObject *Sender);
+    void PokazPodpowiedz(const QString &tekst, bool tytul);
+    QString TekstUcietejKomorki(int X, int Y);
+
+    // ---- grid input
+    void ListaGridCellClick(TColumn *Column);
+    void ListaGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridKeyPress(TObject *Sender, QChar &Key);
+    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ListaGridDblClick(TObject *Sender);
+    void ListaGridColumnMoved(TObject *Sender, int FromIndex, int ToIndex);
+    void ListaGridWindowProc(TMessage &Message);
+    void widoczneClick(TObject *Sender);
+    void dostosuj_szerokoscClick(TObject *Sender);
+    void ToolBarResize(TObject *Sender);
+    void tbImportZPlikuClick(TObject *Sender);
+    void tbExportDoPlikuClick(TObject *Sender);
+    void AnulujFiltryKolumn();
+    bool DodajKoniecZakresu(int recNo, sIdGuid klucz);
+    std::pair<sIdGuid, sIdGuid> UporzadkujZakres() const;
+
+    // ---- title click and sort
+    void ListaGridTitleClick(TColumn *Column);
+    QString TekstSortowania(const QString &pole);
+
+    // ---- print column chooser
+    int WybierzKolumnyWydruku();
+
+    // ---- list query
+    void ListaBeforeOpen(TDataSet *DataSet);
+    void ListaAfterClose(TDataSet *DataSet);
+    void UstawKolumneDaty(const QString &pole);
+    int UstawRekordWgId(int id, const QString &pole);
+    int UstawRekordWgIdLubGuid(int id, const TGUID &guid, const QString &pole);
+    bool CzyWKontrolce(const QString &nazwa) const;
+
+    // ---- column filters and phrase search
+    void ComboFiltrMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ComboFiltrKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ComboFiltrClick(TObject *Sender);
+    void ComboFiltrExit(TObject *Sender);
+    void usunfiltryClick(TObject *Sender);
+    void szukany_tekstChange(TObject *Sender);
+    void szukany_tekstEnter(TObject *Sender);
+    void szukany_tekstKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void bSzukany_tekstClick(TObject *Sender);
+    void UstalKolumnyFrazy(bool zMenu);
+    void UtworzMenuFrazy();
+    void KolumnaFrazyClick(TMenuItem *pozycja);
+
+    // ---- date kinds and presets
+    void WypelnijZakresyDat(bool krotka);
+    void zakres_datChange(TObject *Sender);
+    void ktora_dataChange(TObject *Sender);
+    void ktora_dataClick(TObject *Sender);
+    void okres_odExit(TObject *Sender);
+    void okres_odCloseUp(TObject *Sender);
+    void okres_doExit(TObject *Sender);
+    void okres_doCloseUp(TObject *Sender);
+    void okres_odKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+
+    // ---- summary row
+    void UkryjPodsumowanie();
+    int IndeksKolumny(const QString &pole, bool takzeUkryte);
+    int SekcjaPodsumowania(const QString &pole);
+    void UzgodnijSekcjePodsumowania(int kolumna);
+    void UkryjSekcjePodsumowania();
+    QString TekstSumy(const QString &pole, int typ, double suma, const QString &poprzedni);
+    QString TekstWartosciPodsumowania(const QString &pole, TField *dane, const QString &poprzedni);
+    void pPanelDoRozPodsumowaniaClick(TObject *Sender);
+    void KopiujdoschowkaClick(TObject *Sender);
+
+    // ---- saving to a file, printing
+    void zapiszClick(TObject *Sender);
+    bool ZapiszCSV(const QString &plik);
+    bool ZapiszHTML(const QString &plik);
+    void podgladClick(TObject *Sender);
+    void DrukujListe(bool podglad);
+    void DrukujRaport(bool podglad, int modalny, bool zWyboru);
+    void ZapiszDaneXML(int maksKolumn, const QString &plik, bool zWyboru);
+
+    // ---- checked rows
+    void WyczyscZaznaczone();
+    void PobierzZaznaczone(std::vector<sIdGuid> &wynik);
+    void pZaznaczAllClick(TObject *Sender);
+    void pOdznaczAllClick(TObject *Sender);
+
+    // ---- record actions
+    void nowyClick(TObject *Sender);
+    void edycjaClick(TObject *Sender);
+    void nkopiowanieClick(TObject *Sender);
+    void pKopiowanieClick(TObject *Sender);
+    QString ZwrocTekstOpis(const QString &szablon, TDataSet *dane);
+    int ZnajdzZakladkeEdycji(TTabSheet *zakladka, int id, char tryb);
+    TForm *ZnajdzOknoEdycji(TWinControl *wlasciciel, int id, char tryb);
+    TForm *ZnajdzOknoEdycjiListy(int id, char tryb);
+    TForm *FormaRamki() const;
+    void UstawTytulZakladki(TControl *kontrolka);
+
+    // ---- deletion
+    void usunClick(TObject *Sender);
+    bool PobierzPlikiDoUsuniecia(std::deque<int> &ids, std::deque<QString> &sciezki,
+        std::vector<sIdGuid> klucze, QString &pytanie);
+    void UsunPlikiPowiazane(std::deque<int> ids, std::deque<QString> sciezki, QString pytanie);
+    static void doSmth(Tramka_lista_frame *ramka, Postep postep);
+
+    // ---- own state (initial values as the constructor sets them)
+    std::unique_ptr<TFilterCollector> filtry;
+    bool filtryKolumn = true;
+    bool wczytano = false;
+    bool trybAsync = false;
+    bool bezOtwierania = false;
+    bool bezMalowania = false;
+    int prawaZapisu = 0;
+    bool bezEdycji = false;
+    bool przyciskiAutomatyczne = true;
+    bool trybPomocniczy = true;
+    QObject *obiektDodatkowy = nullptr;
+    bool trybWierszySystemowych = false;
+    bool kopiowanieWidoczne = false;
+    bool wielokrotneZaznaczanie = true;
+    TStringList kolumnyCheckBox;
+    TStringList kolumnyBezFiltra;
+    bool pusteJakoPuste = false;
+    TStringList kolumnyIkon;
+    TStringList kolumnyKolorow;
+    TStringList polaLiczbowe;
+    TStringList miejscaPoPrzecinku;
+    TStringList polaKwot;
+    TStringList polaTekstowe;
+    QString formatDaty;
+    QString tekstTak;
+    QString tekstNie;
+    QString szablonOpisu;
+    QString nazwaDll;
+    QString kluczUstawien;
+    HMODULE bibliotekaDanych = nullptr;
+    int (*funkcjaIdu)() = nullptr;
+    HMODULE bibliotekaWspolna = nullptr;
+    int szerokoscLejka = 21;
+    TCheckLista zaznaczone;
+    sIdGuid kotwica { -1 };
+    struct KoniecZakresu
+    {
+        int recNo = -1;
+        sIdGuid klucz;
+    };
+    KoniecZakresu zakresZaznaczenia[2];
+    std::vector<int> listaDoOtwarcia;
+    int idSpozaListy = 0;
+    bool otworzSpozaListy = false;
+    bool sesjeOtwarte = false;
+    bool otwieranieSesji = false;
+    int dopasowanie = -1;
+    SKoloryListyFr kolorySiatki;
+    TColor kolorWiersza = 0;
+    // Asynchronous fetch.
+    std::unique_ptr<TADOConnection> polaczenieAsync;
+    std::unique_ptr<TGraphic> gifAnimacja;
+    bool animacjaWToku = false;
+    bool anulowanie = false;
+    bool postepPobierania = false;
+    int liczbaPobranych = 0;
+    int16_t licznikKlatek = 0;
+    bool obslugaPobrania = false;
+    // Layout reset.
+    std::deque<TUstKolumna> ukladDomyslny;
+    std::unique_ptr<std::vector<TUstKolumna>> ukladZapamietany;
+    bool sortowanieDomyslne = true;
+    QString kolumnaSortuDomyslna;
+    // Sorting and title marks.
+    bool sortRosnaco = true;
+    int kolumnaSortowana = -1;
+    TStringList sortowaniaZastepcze;
+    std::vector<bool> zaznaczoneKolumny;
+    // Phrase search and date range.
+    TStringList kolumnyFrazy;
+    TStringList kolumnyBezFrazy;
+    int wybranyZakres = 0;
+    TStringList polaDat;
+    QString poleDaty;
+    QString poleDatyWybrane;
+    QString oryginalneZapytanie;
+    QString tytulListy;
+    bool edycjaZUVO = false;
+    bool czyEdycjaKontroli = false;
+    TWndMethod staraProceduraSiatki;
+    // Painting.
+    int pierwszaWidocznaKolumna = 0;
+    int ostatniaWidocznaKolumna = 0;
+    int ostatniWidocznyWiersz = 0;
+    bool ostatniaKolumna = false;
+    bool wierszZaznaczony = false;
+    int gornaKrawedzWiersza = 0;
+    int dolnaKrawedzWiersza = 0;
+    bool wierszPogrubiony = false;
+    QString szukanyTekstSiatki;
+    int poczatekTrafienia = 1;
+    bool checkBoxTekstem = true;
+    bool trybCheckBox = false;
+    int idDoPrzywrocenia = 0;
+    bool zmianaSzerokosci = false;
+    bool bezPodpowiedzi = false;
+    bool przewijanie = false;
+    FlagsImages *ikony = nullptr;
+    int mysX = 0;
+    int mysY = 0;
+    // Input.
+    bool ctrlWcisniety = false;
+    bool shiftWcisniety = false;
+    TDateTime czasKlawisza;
+    bool zajety = false;
+    bool kolumnaPrzesunieta = false;
+    bool klikTytulu = false;
+    // Summary row, saving, printing.
+    std::unique_ptr<TStringList> kolumnyPodsumowania;
+    bool przeliczPodsumowanie = false;
+    bool zapisWToku = false;
+    int wydrukModalny = 0;
+    std::deque<sData> kolumnyWydruku;
+
+protected:
+    // The frame's virtual steps, in slot order.
+    virtual QString WartoscEksportu(const QString &pole, const QString &wartosc);
+    virtual void ZapiszUstawieniaDodatkowe(TADOStoredProc *procedura);
+    virtual void OdczytajUstawieniaDodatkowe();
+    virtual QString PytanieUsunZaznaczone();
+    virtual void UtworzFiltryKolumn();
+    virtual QString WarunekFrazyDodatkowy(const QString &fraza);
+    virtual QString ZapytaniePodsumowania(
+        const QString &sql, TStrings *kolumny, const QString &warunek);
+    virtual void WypelnijPodsumowanie(TDataSet *zbior);
+    virtual void SumujPodsumowanie(TDataSet *zbior);
+    virtual void RysujCheckBox(const TRect &rect, TColumn *kolumna, TCustomDBGrid *siatka);
+    virtual void KolorKomorki(const TRect &rect, TColumn *kolumna, TCustomDBGrid *siatka);
+    virtual void PoFiltrowaniu();
+    virtual void NowyRekord();
+    virtual void NowyRekordWZakladce(TTabSheet *zakladka);
+    virtual void NowyRekordWOknie(TForm *okno);
+    virtual void EdytujRekord(bool kopia);
+    virtual void EdytujRekordWZakladce(TTabSheet *zakladka, bool kopia);
+    virtual void EdytujRekordWOknie(TForm *okno, bool kopia);
+    virtual void Edytuj(bool kopia);
+    virtual void PodwojneKlikniecie();
+    virtual bool KlawiszListy(uint16_t &klawisz, TShiftState Shift);
+    virtual bool CzySzybkaEdycja();
+    virtual void WarunekWyszukiwania();
+    virtual QString PodpowiedzKomorki(int kolumna, int wiersz);
+    virtual Tpustak_child_form *UtworzOknoEdycji();
+    virtual void PowiazOknoEdycji(TComponent *okno);
+    virtual QString TytulDodatkowyWydruku();
+    virtual bool UstawNaglowkiKolumn();
+
+public:
+    // Called from outside the derived list too (status, summary, buttons, opening).
+    virtual void PokazLiczbeRekordow();
+    virtual QString TekstPodsumowania(const QString &tekst, const QString &pole);
+    virtual void PrzeliczPodsumowanie();
+    virtual void UstawPrzyciski();
+    virtual bool CzyPodsumowanie();
+
+protected:
+    virtual void UstawOpisyMenu();
+    virtual bool Usuwanie_rekordu(sIdGuid klucz);
+    virtual bool CzyMoznaUsunac(int id);
+    virtual bool PoUsunieciuRekordu(int id);
+    virtual void PoUsunieciuZaznaczonych();
+    virtual void UstawOpisOkna(TControl *kontrolka);
+
+public:
+    virtual void OtworzListe();
+    virtual void DopasujSzerokosci(const QString &pole);
+    virtual int SzerokoscKolumny(TColumn *kolumna);
+    virtual QString ZwrocOpis(TDataSet *dane);
+
+private:
+    void budujKontrolki();
+    void budujMenu();
+    // The key of the current row from the fields "id" and "guid" (either may be missing).
+    sIdGuid kluczBiezacego() const;
+    // Finds the grid column at the right edge (and its row when y is given).
+    void znajdzOstatniaKolumne(int y, bool zWierszem);
+    void przesunZnacznikTytulu(bool wPrawo);
+    // What the rights, the rows and the frame's settings allow, as the last button update
+    // found it; the system-row protection only narrows it.
+    bool edycjaDozwolona_ = false;
+    bool usunDozwolony_ = false;
+    // The measuring combo box of the hint texts, owned here, parented to the grid.
+    QPointer<TComboBox> comboPomiaru_;
+};
