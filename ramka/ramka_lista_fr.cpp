@@ -404,6 +404,7 @@ void Tramka_lista_frame::budujKontrolki()
     UsunPowiazPliki->SetProcedureName(QStringLiteral("PUsunW;1"));
     qListaPowiazPliki = new TADOQuery(this);
     qListaPowiazPliki->SetName(QStringLiteral("qListaPowiazPliki"));
+    budujUsuwanie();
     kwerkaTarno = new TADOQuery(this);
     kwerkaTarno->SetName(QStringLiteral("kwerkaTarno"));
     kwerkaTarno->SetTag(-1);
@@ -672,6 +673,14 @@ void Tramka_lista_frame::DodajKolumneBezFiltra(const QString &pole)
 
 void Tramka_lista_frame::ListaAfterOpen(TDataSet *)
 {
+    polaListy_.clear();
+    for (int i = 0; i < Lista->FieldCount(); ++i) {
+        TField *pole = Lista->Fields()->Fields(i);
+        if (pole->FieldKind() == fkData)
+            polaListy_.emplace_back(pole->FieldName(), pole->DataType());
+    }
+    // The first open finds the date kinds only now that the list has its fields.
+    UzupelnijRodzajeDat();
     for (int i = 0; i < Lista->FieldCount(); ++i) {
         TField *pole = Lista->Fields()->Fields(i);
         if (auto *data = qobject_cast<TDateTimeField *>(pole)) {

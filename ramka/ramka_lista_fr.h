@@ -5,6 +5,7 @@
 // printing, deletion), it calls the same collaborators.
 #pragma once
 
+#include "ramka/list_print_run.h"
 #include "ramka/print_column_chooser.h"
 #include "ramka/ramka_types.h"
 
@@ -17,6 +18,7 @@
 
 #include <QPointer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -450,6 +452,18 @@ public:
     bool zapisWToku = false;
     int wydrukModalny = 0;
     std::deque<sData> kolumnyWydruku;
+    // Deletion.
+    bool sprawdzajPowiazania = true;
+    QString tabelaSlownie;
+    int usunietoRekord = 0;
+    sIdGuid rekordPoUsunieciu;
+    int idFirmyDoOdswiezenia = 0;
+    QString slownikFirmDoOdswiezenia;
+    // Record actions.
+    bool edycjaWZakladkach = true;
+    bool edycjaSamodzielna = false;
+    std::function<bool(int id)> CzyRekordUsuniety;
+    bool dopiszIdDoOpisu = false;
 
 protected:
     // The frame's virtual steps, in slot order.
@@ -519,4 +533,16 @@ private:
     bool usunDozwolony_ = false;
     // The measuring combo box of the hint texts, owned here, parented to the grid.
     QPointer<TComboBox> comboPomiaru_;
+    // The date kinds from the list's date-time columns, once the list has had its fields.
+    void UzupelnijRodzajeDat();
+    // The data fields of the last open: name and type (a closed list has no fields).
+    std::vector<std::pair<QString, TFieldType>> polaListy_;
+    // The command text as the last open sent it, with the range in place of the markers.
+    QString tekstZDatami_;
+    bool zapiszPlik(bool csv, const QString &plik);
+    ramka::ListPrintRequest zadanieWydruku(bool zWyboru);
+    void budujUsuwanie();
+    void zapamietajWierszPowyzej(const sIdGuid &pierwszy, const char *funkcja, int linia);
+    // The keys a deletion works on, taken when it starts.
+    std::vector<sIdGuid> kluczeDoUsuniecia_;
 };

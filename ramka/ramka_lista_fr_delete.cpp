@@ -1,22 +1,164 @@
-// The grid list frame's deletion of records, with its worker and the linked files.
+// Deleting the grid list's checked rows (or its current row): the relation check and the delete
+// procedure for each record, the rows' linked files first, and a worker behind the progress
+// window for two or more rows. The list reopens on the row above the first deleted one.
 #include "ramka/ramka_lista_fr.h"
 
+#include "ramka/list_deletion.h"
 #include "ramka/progress_thread.h"
 #include "ramka/ramka_services.h"
 
-void Tramka_lista_frame::usunClick(TObject *) { }
+#include "platform/vcl/thread.h"
 
-bool Tramka_lista_frame::PobierzPlikiDoUsuniecia(
-    std::deque<int> &, std::deque<QString> &, std::vector<sIdGuid>, QString &)
+namespace {
+
+const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_fr");
+
+sIdGuid KluczWiersza(TDataSet *dane)
 {
-    return true;
+    return sIdGuid(dane->FindField(QStringLiteral("id")), dane->FindField(QStringLiteral("guid")));
 }
 
-void Tramka_lista_frame::UsunPlikiPowiazane(std::deque<int>, std::deque<QString>, QString) { }
+} // namespace
 
-void Tramka_lista_frame::doSmth(Tramka_lista_frame *, Postep) { }
-
-bool Tramka_lista_frame::Usuwanie_rekordu(sIdGuid)
+void Tramka_lista_frame::budujUsuwanie()
 {
-    return false;
+    ramka::prepareDeletionComponents(usuwanie, usun_rekord, UsunPowiazPliki, qListaPowiazPliki);
+}
+
+bool Tramka_lista_frame::Usuwanie_rekordu(sIdGuid klucz)
+{
+    ramka::RecordDeletion d;
+    d.check = usuwanie;
+    d.remove = usun_rekord;
+    d.checkRelations = sprawdzajPowiazania;
+    d.owner = HWND(Handle());
+    d.userId = [this] {
+        // Without the user there is no one to delete on behalf of: the deletion fails.
+        if (!funkcjaIdu)
+            throw vcl::Exception(QStringLiteral("No user id function"));
+        return funkcjaIdu();
+    };
+    d.canDelete = [this](int id) { return CzyMoznaUsunac(id); };
+    d.afterDelete = [this](int id) { PoUsunieciuRekordu(id); };
+    d.logSource = kZrodlo;
+    d.logFunction = QStringLiteral("Tramka_lista_frame::Usuwanie_rekordu");
+    return ramka::deleteRecord(d, klucz.id);
+}
+
+// Moves to the first row to delete and remembers the row above it, to be selected after the
+// reopen.
+void Tramka_lista_frame::zapamietajWierszPowyzej(
+    const sIdGuid &pierwszy, const char *funkcja, int linia)
+{
+    if (!UstawRekordWgIdLubGuid(pierwszy.id, pierwszy.guid, QStringLiteral("id")))
+        return;
+    try {
+        Lista->Prior();
+    } catch (...) {
+        ZapiszDebugLog(kZrodlo, QString::fromLatin1(funkcja), linia, QStringLiteral("CATCH"));
+    }
+    rekordPoUsunieciu = KluczWiersza(Lista);
+}
+
+void Tramka_lista_frame::usunClick(TObject *Sender)
+{
+    if (!bibliotekaWspolna)
+        return;
+    std::vector<sIdGuid> klucze;
+    PobierzZaznaczone(klucze);
+    const size_t n = klucze.size();
+
+    // Files confirmed here go even when the records are then kept.
+    if (!tabelaSlownie.isEmpty()) {
+        std::deque<int> ids;
+        std::deque<QString> sciezki;
+        QString pytanie;
+        if (PobierzPlikiDoUsuniecia(ids, sciezki, klucze, pytanie))
+            UsunPlikiPowiazane(ids, sciezki, pytanie);
+    }
+
+    if (Sender && n >= 1
+        && Komunikat(HWND(Handle()), PytanieUsunZaznaczone(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+
+    bezMalowania = true;
+    usunietoRekord = 0;
+    rekordPoUsunieciu.Wyczysc();
+    {
+        // However a step ends, the list is not left hidden or busy.
+        struct Koniec
+        {
+            Tramka_lista_frame *r;
+            ~Koniec()
+            {
+                r->ListaGrid->SetVisible(true);
+                r->kluczeDoUsuniecia_.clear();
+            }
+        } koniec { this };
+        if (n >= 2) {
+            ListaGrid->SetVisible(false);
+            kluczeDoUsuniecia_ = klucze;
+            progress_thread<Tramka_lista_frame> watek(this, &Tramka_lista_frame::doSmth);
+            watek.Uruchom(
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Usuwanie")), QString(), true);
+        } else if (n == 1) {
+            zapamietajWierszPowyzej(klucze[0], "Tramka_lista_frame::usunClick", 6251);
+            if (Usuwanie_rekordu(klucze[0]))
+                usunietoRekord = 1;
+        }
+    }
+    PoUsunieciuZaznaczonych();
+    bezMalowania = false;
+
+    if (usunietoRekord != 1)
+        return;
+    Application->ProcessMessages();
+    AnulujWczytywanie(true);
+    OtworzListe();
+    if (!rekordPoUsunieciu.CzyPusty()) {
+        UstawRekordWgIdLubGuid(rekordPoUsunieciu.id, rekordPoUsunieciu.guid, QStringLiteral("id"));
+        zaznaczone.Wyczysc();
+        zakresZaznaczenia[0] = KoniecZakresu();
+        zakresZaznaczenia[1] = KoniecZakresu();
+        DodajKoniecZakresu(Lista->RecNo(), rekordPoUsunieciu);
+    }
+    if (idFirmyDoOdswiezenia != 0)
+        OdswiezListeFirm(idFirmyDoOdswiezenia);
+    if (!slownikFirmDoOdswiezenia.isEmpty())
+        OdswiezSpisFirm(slownikFirmDoOdswiezenia);
+}
+
+// On the worker thread: the keys taken when the deletion started. Every move of the list and
+// every record's deletion, with its questions, runs on the UI thread between the worker's steps.
+void Tramka_lista_frame::doSmth(Tramka_lista_frame *ramka, Postep postep)
+{
+    std::vector<sIdGuid> klucze;
+    TThread::Synchronize(nullptr, [&] { klucze = ramka->kluczeDoUsuniecia_; });
+    ramka::deleteRowsOnWorker(
+        postep, ramka->usuwanie, ramka->usun_rekord, int(klucze.size()), [&](int i) {
+            if (i == 0)
+                ramka->zapamietajWierszPowyzej(klucze[0], "doSmth", 6339);
+            if (ramka->Usuwanie_rekordu(klucze[size_t(i)]))
+                ramka->usunietoRekord = 1;
+        });
+}
+
+bool Tramka_lista_frame::PobierzPlikiDoUsuniecia(std::deque<int> &ids, std::deque<QString> &sciezki,
+    std::vector<sIdGuid> klucze, QString &pytanie)
+{
+    std::vector<int> wiersze;
+    for (const sIdGuid &k : klucze)
+        wiersze.push_back(k.id);
+    ramka::LinkedFiles pliki;
+    const bool sa = ramka::collectLinkedFiles(qListaPowiazPliki, tabelaSlownie, wiersze, pliki);
+    ids = pliki.ids;
+    sciezki = pliki.paths;
+    pytanie = pliki.question;
+    return sa;
+}
+
+void Tramka_lista_frame::UsunPlikiPowiazane(
+    std::deque<int> ids, std::deque<QString> sciezki, QString pytanie)
+{
+    ramka::deleteLinkedFiles(UsunPowiazPliki, { ids, sciezki, pytanie }, HWND(Handle()));
 }

@@ -1,13 +1,74 @@
-// The grid list frame's record actions: new, edit and copy, the editor lookup and captions.
+// The grid list's record actions: new, edit and copy in a tab of the list's page control, in a
+// host child window or stand-alone; an editor already open for a record comes forward instead
+// of a second one; editor captions from the template.
 #include "ramka/ramka_lista_fr.h"
 
+#include "ramka/edit_windows.h"
 #include "ramka/ramka_services.h"
 
-void Tramka_lista_frame::nowyClick(TObject *) { }
+namespace {
+
+const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_fr");
+
+constexpr UINT WM_EDYCJA = 0x48D;
+constexpr UINT WM_OKNO_TYTUL = 0x490;
+
+HWND OknoGlowne()
+{
+    TForm *glowne = Application ? Application->MainForm() : nullptr;
+    return glowne ? HWND(glowne->Handle()) : nullptr;
+}
+
+QString TytulKopii()
+{
+    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
+        + QStringLiteral(" - ") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy"));
+}
+
+// Shows a page of the control properly after it was made or chosen.
+void PokazStrone(TPageControl *strony, int strona)
+{
+    strony->SetActivePageIndex(strona);
+    strony->SetActivePageIndex(0);
+    strony->SetActivePageIndex(strona);
+}
+
+} // namespace
+
+void Tramka_lista_frame::nowyClick(TObject *)
+{
+    if (!SprawdzLimitZakladek(0, true))
+        return;
+    if (edycjaSamodzielna || !edycjaWZakladkach) {
+        NowyRekord();
+        return;
+    }
+    if (auto *zakladka = qobject_cast<TTabSheet *>(Parent())) {
+        TPageControl *strony = zakladka->PageControl();
+        auto *nowa = new TTabSheet(strony);
+        nowa->SetPageControl(strony);
+        NowyRekordWZakladce(nowa);
+        strony->SetActivePage(nowa);
+        nowa->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy")));
+        PokazStrone(strony, strony->ActivePageIndex());
+    } else if (Tpustak_child_form *okno = UtworzOknoEdycji()) {
+        NowyRekordWOknie(okno);
+        PowiazOknoEdycji(okno);
+    }
+    Application->ProcessMessages();
+}
 
 void Tramka_lista_frame::edycjaClick(TObject *)
 {
-    Edytuj(false);
+    ctrlWcisniety = false;
+    shiftWcisniety = false;
+    SendMessage(OknoGlowne(), WM_EDYCJA, 0, 0);
+    try {
+        Edytuj(false);
+    } catch (...) {
+        // The host hears the closing message whatever the edit did.
+    }
+    SendMessage(OknoGlowne(), WM_EDYCJA, 1, 0);
 }
 
 void Tramka_lista_frame::nkopiowanieClick(TObject *)
@@ -17,23 +78,150 @@ void Tramka_lista_frame::nkopiowanieClick(TObject *)
 
 void Tramka_lista_frame::pKopiowanieClick(TObject *)
 {
-    if (nkopiowanie->Enabled())
+    if (nkopiowanie->Enabled() && nkopiowanie->Visible())
         nkopiowanie->Click();
 }
 
-QString Tramka_lista_frame::ZwrocTekstOpis(const QString &szablon, TDataSet *)
+void Tramka_lista_frame::Edytuj(bool kopia)
 {
-    return szablon;
+    if (edycjaSamodzielna || !edycjaWZakladkach) {
+        EdytujRekord(kopia);
+        return;
+    }
+    std::vector<sIdGuid> klucze;
+    PobierzZaznaczone(klucze);
+    int n = int(klucze.size());
+    if (kopia && CzyWKontrolce(QStringLiteral("lista_fvs_form")) && n > 1) {
+        KomunikatOstrzezenie(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_tylko_raz_kopiowanie_fv")));
+        n = 1;
+    }
+    if (kopia && CzyWKontrolce(QStringLiteral("lista_kd_form")) && n > 1) {
+        KomunikatOstrzezenie(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_tylko_raz_kopiowanie_kd")));
+        n = 1;
+    }
+    if (n == 0)
+        n = 1;
+
+    struct Maluj
+    {
+        bool &bez;
+        ~Maluj() { bez = false; }
+    } maluj { bezMalowania };
+    bezMalowania = true;
+    const int tryb = ramka::editorMode(kopia);
+    for (int i = 0; i < n; ++i) {
+        if (!SprawdzLimitZakladek(0, true))
+            break;
+        if (!klucze.empty())
+            UstawRekordWgIdLubGuid(
+                klucze[size_t(i)].id, klucze[size_t(i)].guid, QStringLiteral("id"));
+        TField *poleId = Lista->FindField(QStringLiteral("id"));
+        const int id = poleId ? poleId->AsInteger() : 0;
+        if (CzyRekordUsuniety && CzyRekordUsuniety(id)) {
+            Komunikat(HWND(Handle()),
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")), MB_OK);
+            Application->ProcessMessages();
+            continue;
+        }
+        if (auto *zakladka = qobject_cast<TTabSheet *>(Parent())) {
+            TPageControl *strony = zakladka->PageControl();
+            // An editor found on the first page is found too.
+            const int t = ramka::editorTab(zakladka, id, tryb);
+            if (t >= 0) {
+                if (i >= n - 1) {
+                    Application->ProcessMessages();
+                    if (qobject_cast<TTabSheet *>(Parent()))
+                        PokazStrone(strony, t);
+                }
+                continue;
+            }
+            auto *nowa = new TTabSheet(strony);
+            nowa->SetPageControl(strony);
+            if (kopia)
+                nowa->SetCaption(TytulKopii());
+            else
+                UstawOpisOkna(nowa);
+            EdytujRekordWZakladce(nowa, kopia);
+            strony->SetActivePage(nowa);
+            PokazStrone(strony, strony->ActivePageIndex());
+            Application->ProcessMessages();
+            continue;
+        }
+        const int rid = idSpozaListy >= 1 ? idSpozaListy : id;
+        if (TForm *w = ramka::editorWindow(FormaRamki(), rid, tryb)) {
+            Application->ProcessMessages();
+            w->Show();
+            continue;
+        }
+        Tpustak_child_form *okno = UtworzOknoEdycji();
+        if (!okno)
+            continue;
+        EdytujRekordWOknie(okno, kopia);
+        if (!kopia || ZnajdzForme(okno)) {
+            if (kopia)
+                okno->SetCaption(TytulKopii());
+            else if (idSpozaListy == 0)
+                okno->SetCaption(ZwrocTekstOpis(szablonOpisu, Lista));
+            SendMessage(OknoGlowne(), WM_OKNO_TYTUL, WPARAM(okno->Handle()), 0);
+            PowiazOknoEdycji(okno);
+        } else {
+            // A copy that built nothing leaves no empty window behind.
+            PowiazOknoEdycji(okno);
+            okno->Close();
+        }
+        Application->ProcessMessages();
+    }
 }
 
-int Tramka_lista_frame::ZnajdzZakladkeEdycji(TTabSheet *, int, char)
+Tpustak_child_form *Tramka_lista_frame::UtworzOknoEdycji()
 {
-    return 0;
+    auto *okno = vcl::Create<Tpustak_child_form>(Application);
+    PowiazOknoEdycji(okno);
+    return okno;
 }
 
-TForm *Tramka_lista_frame::ZnajdzOknoEdycji(TWinControl *, int, char)
+void Tramka_lista_frame::PowiazOknoEdycji(TComponent *okno)
 {
-    return nullptr;
+    if (!okno)
+        return;
+    const intptr_t forma = reinterpret_cast<intptr_t>(FormaRamki());
+    okno->SetTag(forma);
+    if (TForm *edycja = ZnajdzForme(okno))
+        edycja->SetTag(forma);
+}
+
+void Tramka_lista_frame::UstawOpisOkna(TControl *kontrolka)
+{
+    kontrolka->SetCaption(ZwrocTekstOpis(szablonOpisu, Lista));
+}
+
+QString Tramka_lista_frame::ZwrocOpis(TDataSet *dane)
+{
+    return ZwrocTekstOpis(szablonOpisu, dane);
+}
+
+QString Tramka_lista_frame::ZwrocTekstOpis(const QString &szablon, TDataSet *dane)
+{
+    QString tekst = szablon;
+    if (dopiszIdDoOpisu)
+        tekst += nazwaDll == QLatin1String("partsreg.dll") ? QStringLiteral(" %nr_czesci")
+                                                           : QStringLiteral(" %id");
+    return ramka::editorCaption(tekst, dane, nazwaDll, [] {
+        ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_frame::ZwrocTekstOpis"), 7853,
+            QStringLiteral("CATCH"));
+    });
+}
+
+int Tramka_lista_frame::ZnajdzZakladkeEdycji(TTabSheet *, int id, char tryb)
+{
+    return std::max(0, ramka::editorTab(qobject_cast<TTabSheet *>(Parent()), id, tryb));
+}
+
+TForm *Tramka_lista_frame::ZnajdzOknoEdycji(TWinControl *wlasciciel, int id, char tryb)
+{
+    return ramka::editorWindow(qobject_cast<TForm *>(wlasciciel), id, tryb);
 }
 
 TForm *Tramka_lista_frame::ZnajdzOknoEdycjiListy(int id, char tryb)
@@ -44,34 +232,12 @@ TForm *Tramka_lista_frame::ZnajdzOknoEdycjiListy(int id, char tryb)
 TForm *Tramka_lista_frame::FormaRamki() const
 {
     for (TWinControl *k = Parent(); k; k = k->Parent())
-        if (auto *f = qobject_cast<TForm *>(k))
-            return f;
+        if (auto *forma = qobject_cast<TForm *>(k))
+            return forma;
     return nullptr;
 }
 
 void Tramka_lista_frame::UstawTytulZakladki(TControl *kontrolka)
 {
     UstawOpisOkna(kontrolka);
-}
-
-void Tramka_lista_frame::Edytuj(bool kopia)
-{
-    EdytujRekord(kopia);
-}
-
-Tpustak_child_form *Tramka_lista_frame::UtworzOknoEdycji()
-{
-    return nullptr;
-}
-
-void Tramka_lista_frame::PowiazOknoEdycji(TComponent *) { }
-
-void Tramka_lista_frame::UstawOpisOkna(TControl *kontrolka)
-{
-    kontrolka->SetText(ZwrocTekstOpis(szablonOpisu, Lista));
-}
-
-QString Tramka_lista_frame::ZwrocOpis(TDataSet *dane)
-{
-    return ZwrocTekstOpis(szablonOpisu, dane);
 }

@@ -1,26 +1,153 @@
-// The grid list frame's column-value filters and phrase search.
+// The grid list's column-value filters and phrase search: the filters made from the grid's
+// columns, the OK of a filter's pop-up, switching every filter off, and the phrase condition over
+// the chosen columns. The loaded rows are filtered in place.
 #include "ramka/ramka_lista_fr.h"
 
+#include "ramka/column_filters.h"
+#include "ramka/phrase_search.h"
 #include "ramka/ramka_services.h"
 
-void Tramka_lista_frame::UtworzFiltryKolumn() { }
+namespace {
+
+constexpr uint16_t VK_RETURN = 13;
+
+} // namespace
+
+void Tramka_lista_frame::UtworzFiltryKolumn()
+{
+    ramka::ColumnFilterOptions opcje;
+    opcje.yes = tekstTak;
+    opcje.no = tekstNie;
+    opcje.checkBoxColumns = &kolumnyCheckBox;
+    opcje.noFilterColumns = &kolumnyBezFiltra;
+    opcje.numberPairs = Parent() && Parent()->Name() == QLatin1String("lista_zasw_form");
+    opcje.onOK = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+        ComboFiltrMouseUp(s, b, sh, x, y);
+    };
+    opcje.titleHeight = [this] { return ListaGrid->TitleRowHeight(); };
+    ramka::createColumnFilters(filtry.get(), ListaGrid->Columns(), Lista, ListaGrid, opcje);
+}
+
+void Tramka_lista_frame::ComboFiltrMouseUp(TObject *Sender, TMouseButton, TShiftState, int, int)
+{
+    if (!Sender)
+        return;
+    filtry->ZastosujFiltr(Sender);
+    if (Lista->State() == dsInactive)
+        return;
+    PoFiltrowaniu();
+    ListaGrid->SetHeight(ListaGrid->Height() + 1);
+    ListaGrid->SetHeight(ListaGrid->Height() - 1);
+    ListaGrid->Invalidate();
+}
+
+void Tramka_lista_frame::ComboFiltrKeyDown(TObject *Sender, uint16_t &Key, TShiftState)
+{
+    if (Key != VK_RETURN)
+        return;
+    Key = 0xFFFF;
+    ComboFiltrMouseUp(Sender, mbLeft, TShiftState(), 0, 0);
+}
+
+void Tramka_lista_frame::ComboFiltrClick(TObject *Sender)
+{
+    if (auto *c = qobject_cast<TControl *>(Sender))
+        c->SetVisible(false);
+}
+
+void Tramka_lista_frame::ComboFiltrExit(TObject *Sender)
+{
+    if (auto *c = qobject_cast<TControl *>(Sender))
+        c->SetVisible(false);
+}
+
+void Tramka_lista_frame::usunfiltryClick(TObject *)
+{
+    filtry->WylaczFiltry();
+    if (Lista->State() == dsInactive)
+        return;
+    PoFiltrowaniu();
+    ListaGrid->Invalidate();
+}
 
 void Tramka_lista_frame::PoFiltrowaniu()
 {
     filtry->Filtruj();
-    PokazLiczbeRekordow();
+    if (!filtry->CzyAktywny()) {
+        ListaGrid->SetHeight(ListaGrid->Height() + 1);
+        ListaGrid->SetHeight(ListaGrid->Height() - 1);
+    }
+    if (!wczytano)
+        zaznaczone.Wyczysc();
     UstawPrzyciski();
+    szukanyTekstSiatki.clear();
+    PokazLiczbeRekordow();
+    if (CzyPodsumowanie())
+        PrzeliczPodsumowanie();
 }
 
-void Tramka_lista_frame::WarunekWyszukiwania() { }
-void Tramka_lista_frame::ComboFiltrMouseUp(TObject *, TMouseButton, TShiftState, int, int) { }
-void Tramka_lista_frame::ComboFiltrKeyDown(TObject *, uint16_t &, TShiftState) { }
-void Tramka_lista_frame::ComboFiltrClick(TObject *) { }
-void Tramka_lista_frame::ComboFiltrExit(TObject *) { }
-
-void Tramka_lista_frame::usunfiltryClick(TObject *)
+void Tramka_lista_frame::WarunekWyszukiwania()
 {
-    filtry->UsunFiltry();
+    const QString fraza = szukany_tekst->Text();
+    QString warunek;
+    if (!fraza.isEmpty() && !szukany_tekst->Font()->Style().Contains(fsItalic)) {
+        // The derived list's extra condition gets the phrase as typed.
+        warunek = ramka::phraseCondition(fraza, kolumnyFrazy.ToStringList(),
+            [&](const QString &) { return WarunekFrazyDodatkowy(fraza); });
+        filtry->UstawSzukanaFraze(fraza);
+    } else {
+        filtry->UstawSzukanaFraze(QString());
+    }
+    filtry->UstawWarunekFrazy(warunek);
+    try {
+        filtry->Filtruj();
+    } catch (EDatabaseError &e) {
+        // A condition the dataset cannot take (a derived list's extra part) is dropped and said,
+        // and the list shows without it.
+        filtry->UstawWarunekFrazy(QString());
+        filtry->UstawSzukanaFraze(QString());
+        filtry->Filtruj();
+        PokazWyjatek(
+            QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_frame::WarunekWyszukiwania)"),
+            &e);
+    }
+    if (!wczytano)
+        zaznaczone.Wyczysc();
+    PokazLiczbeRekordow();
+    ListaGrid->SetHeight(ListaGrid->Height() + 1);
+    ListaGrid->SetHeight(ListaGrid->Height() - 1);
+    if (Lista->State() == dsBrowse)
+        StatusBar->Panels()->Items(1)->SetText(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Ilosc_rekordow"))
+            + QString::number(Lista->RecordCount()));
+    if (CzyPodsumowanie())
+        PrzeliczPodsumowanie();
+    if (const int obrazek = ramka::phraseMenuImage(pmWyszWgFrazy); obrazek >= 0)
+        bSzukany_tekst->SetImageIndex(obrazek);
+    UstawPrzyciski();
+    bWyszWgFrazyZastosuj->SetEnabled(false);
+}
+
+void Tramka_lista_frame::UstalKolumnyFrazy(bool zMenu)
+{
+    for (const QString &k : ramka::phraseColumns(
+             zMenu, pmWyszWgFrazy, Lista, ListaGrid->Columns(), kolumnyBezFrazy.ToStringList()))
+        kolumnyFrazy.Add(k);
+}
+
+void Tramka_lista_frame::UtworzMenuFrazy()
+{
+    ramka::rebuildPhraseMenu(pmWyszWgFrazy, kolumnyFrazy.ToStringList(), ListaGrid->Columns(),
+        [this](TObject *s) { KolumnaFrazyClick(qobject_cast<TMenuItem *>(s)); });
+}
+
+void Tramka_lista_frame::KolumnaFrazyClick(TMenuItem *pozycja)
+{
+    if (!pozycja || !ramka::togglePhraseMenuItem(pmWyszWgFrazy, pozycja))
+        return;
+    kolumnyFrazy.Clear();
+    UstalKolumnyFrazy(true);
+    WarunekWyszukiwania();
 }
 
 void Tramka_lista_frame::szukany_tekstChange(TObject *)
@@ -28,14 +155,23 @@ void Tramka_lista_frame::szukany_tekstChange(TObject *)
     bWyszWgFrazyZastosuj->SetEnabled(true);
 }
 
-void Tramka_lista_frame::szukany_tekstEnter(TObject *) { }
-void Tramka_lista_frame::szukany_tekstKeyDown(TObject *, uint16_t &, TShiftState) { }
+void Tramka_lista_frame::szukany_tekstEnter(TObject *)
+{
+    ZamknijFiltryKolumn();
+    if (szukany_tekst->Font()->Style().Contains(fsItalic)) {
+        szukany_tekst->Font()->SetStyle(TFontStyles());
+        szukany_tekst->SetText(QString());
+        szukany_tekst->Font()->SetColor(clWindowText);
+    }
+}
+
+void Tramka_lista_frame::szukany_tekstKeyDown(TObject *, uint16_t &Key, TShiftState)
+{
+    if (Key == VK_RETURN)
+        WarunekWyszukiwania();
+}
 
 void Tramka_lista_frame::bSzukany_tekstClick(TObject *)
 {
     WarunekWyszukiwania();
 }
-
-void Tramka_lista_frame::UstalKolumnyFrazy(bool) { }
-void Tramka_lista_frame::UtworzMenuFrazy() { }
-void Tramka_lista_frame::KolumnaFrazyClick(TMenuItem *) { }

@@ -1,9 +1,28 @@
-// The grid list frame's summary row.
+// The grid list's summary row: the sums of chosen columns over the loaded rows in a header under
+// the grid, the server-side tools a derived list may use instead, the toggle and the copy.
 #include "ramka/ramka_lista_fr.h"
 
+#include "ramka/list_summary.h"
 #include "ramka/ramka_services.h"
+#include "ramka/summary_row.h"
 
 #include "platform/vcl/headerctrl.h"
+
+namespace {
+
+bool CenyFaktury(const Tramka_lista_frame *r)
+{
+    return r->CzyWKontrolce(QStringLiteral("edycja_fvz_form"))
+        || r->CzyWKontrolce(QStringLiteral("edycja_fvs_form"));
+}
+
+} // namespace
+
+bool Tramka_lista_frame::CzyPodsumowanie()
+{
+    return kolumnyPodsumowania && kolumnyPodsumowania->Count() > 0 && PodsumowanieHeader->Visible()
+        && !przeliczPodsumowanie;
+}
 
 void Tramka_lista_frame::UkryjPodsumowanie()
 {
@@ -13,52 +32,120 @@ void Tramka_lista_frame::UkryjPodsumowanie()
 
 int Tramka_lista_frame::IndeksKolumny(const QString &pole, bool takzeUkryte)
 {
-    for (int i = 0; i < ListaGrid->Columns()->Count(); ++i) {
-        TColumn *k = ListaGrid->Columns()->Items(i);
-        if (k->FieldName() == pole && (takzeUkryte || k->Visible()))
-            return i;
-    }
-    return -1;
+    return ramka::columnOfField(ListaGrid->Columns(), pole, takzeUkryte);
 }
 
-int Tramka_lista_frame::SekcjaPodsumowania(const QString &)
+int Tramka_lista_frame::SekcjaPodsumowania(const QString &pole)
 {
-    return -1;
+    return ramka::summarySection(kolumnyPodsumowania.get(), pole);
 }
-void Tramka_lista_frame::UzgodnijSekcjePodsumowania(int) { }
-void Tramka_lista_frame::UkryjSekcjePodsumowania() { }
 
-QString Tramka_lista_frame::TekstSumy(const QString &, int, double, const QString &poprzedni)
+void Tramka_lista_frame::UzgodnijSekcjePodsumowania(int kolumna)
 {
-    return poprzedni;
+    ramka::followMovedColumn(
+        ListaGrid->Columns(), kolumnyPodsumowania.get(), PodsumowanieHeader, kolumna);
 }
 
-QString Tramka_lista_frame::TekstWartosciPodsumowania(
-    const QString &, TField *, const QString &poprzedni)
+void Tramka_lista_frame::UkryjSekcjePodsumowania()
 {
-    return poprzedni;
+    ramka::hideSectionsOfHiddenColumns(ListaGrid->Columns(), PodsumowanieHeader);
 }
-
-void Tramka_lista_frame::pPanelDoRozPodsumowaniaClick(TObject *) { }
-void Tramka_lista_frame::KopiujdoschowkaClick(TObject *) { }
-
-bool Tramka_lista_frame::CzyPodsumowanie()
-{
-    return kolumnyPodsumowania && kolumnyPodsumowania->Count() > 0 && PodsumowanieHeader->Visible()
-        && !przeliczPodsumowanie;
-}
-
-void Tramka_lista_frame::PrzeliczPodsumowanie() { }
 
 QString Tramka_lista_frame::TekstPodsumowania(const QString &tekst, const QString &)
 {
     return tekst;
 }
 
-QString Tramka_lista_frame::ZapytaniePodsumowania(const QString &sql, TStrings *, const QString &)
+void Tramka_lista_frame::PrzeliczPodsumowanie()
 {
-    return sql;
+    if (!CzyPodsumowanie())
+        return;
+    struct Wolny
+    {
+        Tramka_lista_frame *r;
+        ~Wolny()
+        {
+            r->bezMalowania = false;
+            r->ListaGrid->Invalidate();
+        }
+    } wolny { this };
+    bezMalowania = true;
+    ramka::recalculateSummary(Lista, ListaGrid->Columns(), kolumnyPodsumowania.get(),
+        PodsumowanieHeader, CenyFaktury(this), [this](const QString &tekst, const QString &pole) {
+            return TekstPodsumowania(tekst, pole);
+        });
 }
 
-void Tramka_lista_frame::WypelnijPodsumowanie(TDataSet *) { }
-void Tramka_lista_frame::SumujPodsumowanie(TDataSet *) { }
+QString Tramka_lista_frame::TekstSumy(
+    const QString &pole, int typ, double suma, const QString &poprzedni)
+{
+    return ramka::summaryText(Lista, pole, typ, suma, poprzedni, CenyFaktury(this));
+}
+
+QString Tramka_lista_frame::TekstWartosciPodsumowania(
+    const QString &pole, TField *dane, const QString &poprzedni)
+{
+    return ramka::formatSummaryValue(dane->Value(), poprzedni,
+        ramka::summaryNumberFormat(Lista, pole, false),
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dni")));
+}
+
+QString Tramka_lista_frame::ZapytaniePodsumowania(
+    const QString &sql, TStrings *kolumny, const QString &warunek)
+{
+    if (!CzyPodsumowanie())
+        return sql;
+    QStringList pola;
+    for (int i = 0; kolumny && i < kolumny->Count(); ++i)
+        pola << (*kolumny)[i];
+    return ramka::summaryQuery(sql, pola, warunek);
+}
+
+void Tramka_lista_frame::WypelnijPodsumowanie(TDataSet *zbior)
+{
+    OtworzDataSet(zbior, false);
+    KopiujFormatyPol(zbior, Lista);
+    THeaderSections *sekcje = PodsumowanieHeader->Sections();
+    for (int i = 0; kolumnyPodsumowania && i < kolumnyPodsumowania->Count(); ++i) {
+        const QString pole = (*kolumnyPodsumowania)[i];
+        const int k = IndeksKolumny(pole, false);
+        if (k < 0 || k >= sekcje->Count())
+            continue;
+        sekcje->Items(k)->SetText(
+            TekstWartosciPodsumowania(pole, zbior->FieldByName(pole), QStringLiteral("0")));
+        kolumnyPodsumowania->SetObjects(i, reinterpret_cast<void *>(intptr_t(k)));
+    }
+    zbior->Close();
+}
+
+void Tramka_lista_frame::SumujPodsumowanie(TDataSet *zbior)
+{
+    OtworzDataSet(zbior, false);
+    zbior->DisableControls();
+    THeaderSections *sekcje = PodsumowanieHeader->Sections();
+    for (zbior->First(); !zbior->Eof(); zbior->Next())
+        for (int i = 0; kolumnyPodsumowania && i < kolumnyPodsumowania->Count(); ++i) {
+            const QString pole = (*kolumnyPodsumowania)[i];
+            const int k = IndeksKolumny(pole, false);
+            if (k < 0 || k >= sekcje->Count())
+                continue;
+            sekcje->Items(k)->SetText(TekstWartosciPodsumowania(
+                pole, zbior->FieldByName(pole), sekcje->Items(k)->Text()));
+            kolumnyPodsumowania->SetObjects(i, reinterpret_cast<void *>(intptr_t(k)));
+        }
+    zbior->EnableControls();
+    zbior->Close();
+}
+
+void Tramka_lista_frame::pPanelDoRozPodsumowaniaClick(TObject *)
+{
+    PodsumowanieHeader->SetVisible(!PodsumowanieHeader->Visible());
+    if (PodsumowanieHeader->Visible())
+        PrzeliczPodsumowanie();
+    ListaGrid->Invalidate();
+}
+
+void Tramka_lista_frame::KopiujdoschowkaClick(TObject *)
+{
+    ramka::copySummarySection(PodsumowanieHeader, pmPodsumowanie->PopupPoint().X);
+}
