@@ -332,3 +332,43 @@ TEST(FormNames, FormsMadeAtRunTimeTakeTheirDesignedNameOnce)
     EXPECT_EQ(third->Name(), "lista_form_2");
     EXPECT_EQ(UniqueFormName(nullptr, "lista_form"), "lista_form");
 }
+
+TEST(FormBorder, OnlyASizeableFormCanBeSizedOrMaximisedByTheWindowManager)
+{
+    const struct
+    {
+        TFormBorderStyle style;
+        bool dialog;
+        bool fixed;
+        bool maximise;
+    } cases[] = {
+        { bsSizeable, false, false, true },
+        { bsDialog, true, true, false },
+        { bsSingle, false, true, false },
+        { bsToolWindow, false, true, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.style));
+        Owned<TForm> form(vcl::Create<TForm>(nullptr));
+        form->SetBorderIcons(TBorderIcons { biSystemMenu, biMinimize, biMaximize });
+        form->SetBorderStyle(c.style);
+        form->SetClientWidth(300);
+        form->SetClientHeight(120);
+        form->Show();
+        QWidget *w = form->Widget();
+        EXPECT_EQ(w->windowType() == Qt::Dialog, c.dialog);
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed);
+        EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise);
+        EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), !c.dialog);
+        // The program still sizes a fixed window.
+        form->SetClientWidth(360);
+        EXPECT_EQ(w->width(), 360);
+    }
+
+    // A dialog made sizeable again can be sized by the user.
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    form->SetBorderStyle(bsDialog);
+    form->Show();
+    form->SetBorderStyle(bsSizeable);
+    EXPECT_NE(form->Widget()->minimumSize(), form->Widget()->maximumSize());
+}
