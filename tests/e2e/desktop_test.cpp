@@ -122,13 +122,13 @@ protected:
             how);
     }
 
-    // Opens the edit window of the French general rate (11,65) from the list's edit button.
+    // Opens the edit window of the French minimum rate (11,65) from the list's edit button.
     QJsonObject OpenRateEdit()
     {
         QJsonObject dump = ExpectListShown("the rates module did not open");
         const QJsonObject row = km::test::RowWithTexts(
-            Main(dump), { QStringLiteral("Francja"), QStringLiteral("Stawka ogólna") });
-        EXPECT_FALSE(row.isEmpty()) << "no French general rate in the list";
+            Main(dump), { QStringLiteral("Francja"), QStringLiteral("Stawka minimalna") });
+        EXPECT_FALSE(row.isEmpty()) << "no French minimum rate in the list";
         desktop->Click(km::test::CentreOf(row["geometry"]));
         const QJsonObject edit
             = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("edycja"));
