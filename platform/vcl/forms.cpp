@@ -227,6 +227,12 @@ void TForm::applyGeometry()
     layoutClient();
 }
 
+void TForm::releaseFixedSize()
+{
+    Widget()->setMinimumSize(0, 0);
+    Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 bool TForm::userSizeable() const
 {
     return borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
@@ -245,6 +251,8 @@ void TForm::SetParent(TWinControl *parent)
 {
     if (parent && formStyle_ == fsMDIChild)
         throw EInvalidOperation(QStringLiteral("An MDI child form cannot have a parent"));
+    if (parent && Widget())
+        releaseFixedSize();
     TWinControl::SetParent(parent);
     if (!parent) {
         applyWindowFlags();
@@ -258,10 +266,8 @@ void TForm::applyWindowFlags()
     if (!w || !topLevel())
         return;
     const bool wasVisible = w->isVisible();
-    if (userSizeable()) {
-        w->setMinimumSize(0, 0);
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    if (userSizeable())
+        releaseFixedSize();
     // A dialog is a dialog to the window manager as well: it stays over its program's windows
     // and has no minimise or maximise button.
     Qt::WindowFlags f = borderStyle_ == bsDialog ? Qt::Dialog : Qt::Window;
@@ -299,6 +305,7 @@ void TForm::SetFormStyle(TFormStyle v)
         if (Parent())
             TWinControl::SetParent(nullptr);
         formStyle_ = v;
+        releaseFixedSize();
         QWidget *w = Widget();
         w->setParent(nullptr);
         QMdiArea *area = main->MdiArea();

@@ -178,6 +178,7 @@ private:
     bool topLevel() const { return !Parent() && formStyle_ != fsMDIChild; }
     void applyWindowFlags();
     bool userSizeable() const;
+    void releaseFixedSize();
     void applyPosition();
     void layoutClient();
     void closeModal();

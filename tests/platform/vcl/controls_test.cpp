@@ -365,10 +365,23 @@ TEST(FormBorder, OnlyASizeableFormCanBeSizedOrMaximisedByTheWindowManager)
         EXPECT_EQ(w->width(), 360);
     }
 
-    // A dialog made sizeable again can be sized by the user.
+    // A dialog made sizeable again can be sized by the user, and one placed inside another
+    // window takes the size its place gives it.
     Owned<TForm> form(vcl::Create<TForm>(nullptr));
     form->SetBorderStyle(bsDialog);
     form->Show();
     form->SetBorderStyle(bsSizeable);
     EXPECT_NE(form->Widget()->minimumSize(), form->Widget()->maximumSize());
+    Owned<TForm> host(vcl::Create<TForm>(nullptr));
+    host->SetClientWidth(500);
+    host->SetClientHeight(400);
+    Owned<TForm> inside(vcl::Create<TForm>(nullptr));
+    inside->SetBorderStyle(bsSingle);
+    inside->SetClientWidth(200);
+    inside->SetClientHeight(100);
+    inside->SetParent(host.get());
+    inside->SetAlign(alClient);
+    inside->Show();
+    host->Show();
+    EXPECT_EQ(inside->Widget()->width(), host->ClientWidth());
 }
