@@ -82,6 +82,8 @@ Tlista_definicja_importu_wartosc_frame::Tlista_definicja_importu_wartosc_frame(K
     for (TControl *c : std::initializer_list<TControl *> { zakres_dat, ktora_data, okres_od,
              okres_do, tbZapiszFiltryListy, tbOkres_zastosuj })
         c->SetVisible(false);
+    szukany_tekst->SetLeft(4);
+    tbWyszukiwanieFrazy->SetLeft(szukany_tekst->Left() + szukany_tekst->Width() + 2);
 
     edycja->OnClick = [this](TObject *s) { edycjaClick(s); };
     // The item and its key delete without asking whether the button is enabled.
