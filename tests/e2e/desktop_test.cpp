@@ -22,6 +22,8 @@ const QString MainForm = QStringLiteral("host::THostMainForm");
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
+const QString DefinitionsForm = QStringLiteral("Tlista_definicja_importu_wartosc_form");
+const QString DefinitionsCaption = QStringLiteral("Definicje importu");
 // A menu line shows no text of its own.
 const QString Separator;
 
@@ -243,6 +245,30 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
         items << item["text"].toString();
     EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", Separator, title }));
     CloseMenu();
+}
+
+TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip)
+{
+    ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);
+    const QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            const QJsonObject list = km::test::ChildWindow(Main(d), DefinitionsForm);
+            return list["visible"].toBool() && list["maximized"].toBool()
+                && list["active"].toBool();
+        },
+        "the import definitions did not open from their menu item");
+    CheckWindows(QStringLiteral("definitions-list"));
+    EXPECT_EQ(km::test::ChildWindow(Main(dump), DefinitionsForm)["title"].toString(),
+        DefinitionsCaption);
+    EXPECT_FALSE(km::test::RowWithTexts(Main(dump), { QStringLiteral("Karta paliwowa DKV") })
+                     .isEmpty());
+    // Definitions have no dates to choose from; the phrase search stays.
+    EXPECT_TRUE(
+        km::test::Control(Main(dump), QStringLiteral("TVDXComboBox"), QStringLiteral("zakres_dat"))
+            .isEmpty());
+    EXPECT_FALSE(
+        km::test::Control(Main(dump), QStringLiteral("TVDXEdit"), QStringLiteral("szukany_tekst"))
+            .isEmpty());
 }
 
 TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLivesOn)
