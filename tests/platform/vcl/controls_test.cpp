@@ -385,3 +385,16 @@ TEST(FormBorder, OnlyASizeableFormCanBeSizedOrMaximisedByTheWindowManager)
     host->Show();
     EXPECT_EQ(inside->Widget()->width(), host->ClientWidth());
 }
+
+TEST(ControlLook, ADisabledControlShowsItsTextGreyWhateverItsFontColour)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *button = new TButton(form.get());
+    button->SetParent(form.get());
+    button->Font()->SetColor(clBlack);
+    const QPalette palette = button->Widget()->palette();
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), Qt::black);
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText), Qt::black);
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
+        palette.color(QPalette::Active, QPalette::ButtonText));
+}
