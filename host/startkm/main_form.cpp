@@ -223,9 +223,8 @@ void DrawTick(QPainter &p, int size, bool grey)
         QPointF(size * 0.82, size * 0.25) }));
 }
 
-QImage Glyph(const QString &list, int index)
+QImage Glyph(const QString &list, int index, bool grey)
 {
-    const bool grey = list.endsWith(QLatin1String("Szare"));
     const bool hot = list.endsWith(QLatin1String("Aktyw"));
     const int size = GlyphSize(list);
     const QStringList names = ThemeNames(list, index);
@@ -266,6 +265,28 @@ QImage Glyph(const QString &list, int index)
     p.setPen(grey ? QColor(160, 160, 160) : hot ? QColor(206, 35, 65) : QColor(26, 92, 144));
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, symbol);
     return image;
+}
+
+// Lists whose images speed buttons take with two glyphs: each image is the picture and, beside
+// it, its grey form for a disabled button.
+bool HoldsTwoGlyphs(const QString &list)
+{
+    return list == QLatin1String("SmallButtonsImageList")
+        || list == QLatin1String("ilBlueSpeedButtons");
+}
+
+QImage Glyph(const QString &list, int index)
+{
+    const bool grey = list.endsWith(QLatin1String("Szare"));
+    if (!HoldsTwoGlyphs(list))
+        return Glyph(list, index, grey);
+    const int size = GlyphSize(list);
+    QImage pair(2 * size, size, QImage::Format_ARGB32_Premultiplied);
+    pair.fill(Qt::transparent);
+    QPainter p(&pair);
+    p.drawImage(0, 0, Glyph(list, index, false));
+    p.drawImage(size, 0, Glyph(list, index, true));
+    return pair;
 }
 
 // The program's own icon, on its main window and every child window (no toolkit's logo).
@@ -375,7 +396,7 @@ void THostMainForm::BuildImageLists()
         auto *list = new TImageList(this);
         const QString name = QString::fromLatin1(design.name);
         list->SetName(name);
-        list->SetSize(GlyphSize(name), GlyphSize(name));
+        list->SetSize(GlyphSize(name) * (HoldsTwoGlyphs(name) ? 2 : 1), GlyphSize(name));
         for (int i = 0; i < design.count; ++i)
             list->AddImage(Glyph(name, i));
     }

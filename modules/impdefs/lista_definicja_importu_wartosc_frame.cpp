@@ -17,6 +17,8 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vdx/vdxadodataset.h"
+#include "platform/vdx/vdxdatetimepicker.h"
+#include "platform/vdx/vdxedits.h"
 
 namespace {
 
@@ -76,6 +78,13 @@ Tlista_definicja_importu_wartosc_frame::Tlista_definicja_importu_wartosc_frame(K
                 parametry->ParamByName(QString::fromLatin1(nazwa))->SetValue(0);
     }
 
+    // The definitions have no dates: the strip offers only the phrase search.
+    for (TControl *c : std::initializer_list<TControl *> { zakres_dat, ktora_data, okres_od,
+             okres_do, tbZapiszFiltryListy, tbOkres_zastosuj })
+        c->SetVisible(false);
+    szukany_tekst->SetLeft(4);
+    tbWyszukiwanieFrazy->SetLeft(szukany_tekst->Left() + szukany_tekst->Width() + 2);
+
     edycja->OnClick = [this](TObject *s) { edycjaClick(s); };
     // The item and its key delete without asking whether the button is enabled.
     pusun->OnClick = [this](TObject *s) { usunClick(s); };
@@ -91,7 +100,12 @@ void Tlista_definicja_importu_wartosc_frame::AfterConstruction()
     }
 }
 
-void Tlista_definicja_importu_wartosc_frame::Konfiguruj() {}
+void Tlista_definicja_importu_wartosc_frame::Konfiguruj()
+{
+    // Rows of definitions without a value have no id: an edit window is titled by the name.
+    SzablonOpisu
+        = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Edycja")) + QStringLiteral(" %nazwa");
+}
 
 TRozListaObiekt *Tlista_definicja_importu_wartosc_frame::ListaObiektowKontekstu()
 {

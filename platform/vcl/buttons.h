@@ -52,6 +52,8 @@ public:
     void Click() override;
 
 protected:
+    // A speed button draws its own face when it has one; a flat one shows what it stands on.
+    bool PaintsBackground() const override { return false; }
     void Paint() override;
     void TextChanged() override { Invalidate(); }
 

@@ -394,9 +394,13 @@ void TControl::applyPalette()
     pal.setColor(QPalette::Window, bg);
     if (ColorsTextArea())
         pal.setColor(QPalette::Base, bg);
-    pal.setColor(QPalette::WindowText, fg);
-    pal.setColor(QPalette::Text, fg);
-    pal.setColor(QPalette::ButtonText, fg);
+    // The font's colour is the text of a control at work; a disabled one keeps the system's
+    // grey, so a button that does nothing looks it.
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        pal.setColor(group, QPalette::WindowText, fg);
+        pal.setColor(group, QPalette::Text, fg);
+        pal.setColor(group, QPalette::ButtonText, fg);
+    }
     widget_->setPalette(pal);
     widget_->setAutoFillBackground(PaintsBackground());
     widget_->update();

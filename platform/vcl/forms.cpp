@@ -214,11 +214,28 @@ void TForm::applyGeometry()
     const QSize extra = frame->isVisible() && frame->isWindow()
             ? frame->frameGeometry().size() - frame->size()
             : QSize(0, 0);
+    const QSize size(std::max(0, width_ - extra.width()), std::max(0, height_ - extra.height()));
     applyingFrame_ = true;
     frame->move(left_, top_);
-    frame->resize(std::max(0, width_ - extra.width()), std::max(0, height_ - extra.height()));
+    // A window the user cannot size is fixed for the window manager too, which then offers no
+    // maximise button and no sizing grips.
+    if (frame == w && !userSizeable())
+        frame->setFixedSize(size);
+    else
+        frame->resize(size);
     applyingFrame_ = false;
     layoutClient();
+}
+
+void TForm::releaseFixedSize()
+{
+    Widget()->setMinimumSize(0, 0);
+    Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+bool TForm::userSizeable() const
+{
+    return borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
 }
 
 void TForm::AlignControls(TRect &rect)
@@ -234,6 +251,8 @@ void TForm::SetParent(TWinControl *parent)
 {
     if (parent && formStyle_ == fsMDIChild)
         throw EInvalidOperation(QStringLiteral("An MDI child form cannot have a parent"));
+    if (parent && Widget())
+        releaseFixedSize();
     TWinControl::SetParent(parent);
     if (!parent) {
         applyWindowFlags();
@@ -247,17 +266,20 @@ void TForm::applyWindowFlags()
     if (!w || !topLevel())
         return;
     const bool wasVisible = w->isVisible();
-    Qt::WindowFlags f = Qt::Window;
+    if (userSizeable())
+        releaseFixedSize();
+    // A dialog is a dialog to the window manager as well: it stays over its program's windows
+    // and has no minimise or maximise button.
+    Qt::WindowFlags f = borderStyle_ == bsDialog ? Qt::Dialog : Qt::Window;
     if (borderStyle_ == bsNone) {
         f |= Qt::FramelessWindowHint;
     } else {
         f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (borderIcons_.Contains(biSystemMenu))
             f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        const bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
         if (borderIcons_.Contains(biMinimize) && borderStyle_ != bsDialog)
             f |= Qt::WindowMinimizeButtonHint;
-        if (borderIcons_.Contains(biMaximize) && sizeable)
+        if (borderIcons_.Contains(biMaximize) && userSizeable())
             f |= Qt::WindowMaximizeButtonHint;
         if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin)
             f |= Qt::Tool;
@@ -283,6 +305,7 @@ void TForm::SetFormStyle(TFormStyle v)
         if (Parent())
             TWinControl::SetParent(nullptr);
         formStyle_ = v;
+        releaseFixedSize();
         QWidget *w = Widget();
         w->setParent(nullptr);
         QMdiArea *area = main->MdiArea();
@@ -331,6 +354,8 @@ void TForm::SetBorderStyle(TFormBorderStyle v)
 {
     borderStyle_ = v;
     applyWindowFlags();
+    if (topLevel())
+        applyGeometry();
 }
 
 void TForm::SetBorderIcons(TBorderIcons v)

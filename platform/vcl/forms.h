@@ -177,6 +177,8 @@ private:
     void setPositionValue(int v) { position_ = static_cast<TPosition>(v); }
     bool topLevel() const { return !Parent() && formStyle_ != fsMDIChild; }
     void applyWindowFlags();
+    bool userSizeable() const;
+    void releaseFixedSize();
     void applyPosition();
     void layoutClient();
     void closeModal();

@@ -22,6 +22,8 @@ const QString MainForm = QStringLiteral("host::THostMainForm");
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
+const QString DefinitionsForm = QStringLiteral("Tlista_definicja_importu_wartosc_form");
+const QString DefinitionsCaption = QStringLiteral("Definicje importu");
 // A menu line shows no text of its own.
 const QString Separator;
 
@@ -122,13 +124,13 @@ protected:
             how);
     }
 
-    // Opens the edit window of the French general rate (11,65) from the list's edit button.
+    // Opens the edit window of the French minimum rate (11,65) from the list's edit button.
     QJsonObject OpenRateEdit()
     {
         QJsonObject dump = ExpectListShown("the rates module did not open");
         const QJsonObject row = km::test::RowWithTexts(
-            Main(dump), { QStringLiteral("Francja"), QStringLiteral("Stawka ogólna") });
-        EXPECT_FALSE(row.isEmpty()) << "no French general rate in the list";
+            Main(dump), { QStringLiteral("Francja"), QStringLiteral("Stawka minimalna") });
+        EXPECT_FALSE(row.isEmpty()) << "no French minimum rate in the list";
         desktop->Click(km::test::CentreOf(row["geometry"]));
         const QJsonObject edit
             = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("edycja"));
@@ -243,6 +245,30 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
         items << item["text"].toString();
     EXPECT_EQ(items, (QStringList { "Kaskadowo", "Sąsiadująco", Separator, title }));
     CloseMenu();
+}
+
+TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip)
+{
+    ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);
+    const QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            const QJsonObject list = km::test::ChildWindow(Main(d), DefinitionsForm);
+            return list["visible"].toBool() && list["maximized"].toBool()
+                && list["active"].toBool();
+        },
+        "the import definitions did not open from their menu item");
+    CheckWindows(QStringLiteral("definitions-list"));
+    EXPECT_EQ(km::test::ChildWindow(Main(dump), DefinitionsForm)["title"].toString(),
+        DefinitionsCaption);
+    EXPECT_FALSE(km::test::RowWithTexts(Main(dump), { QStringLiteral("Karta paliwowa DKV") })
+                     .isEmpty());
+    // Definitions have no dates to choose from; the phrase search stays.
+    EXPECT_TRUE(
+        km::test::Control(Main(dump), QStringLiteral("TVDXComboBox"), QStringLiteral("zakres_dat"))
+            .isEmpty());
+    EXPECT_FALSE(
+        km::test::Control(Main(dump), QStringLiteral("TVDXEdit"), QStringLiteral("szukany_tekst"))
+            .isEmpty());
 }
 
 TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLivesOn)

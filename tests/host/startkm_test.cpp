@@ -86,7 +86,7 @@ TEST_F(MainFormTest, HoldsTheImageListsTheWindowsLookUpByName)
         auto *list = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(name));
         ASSERT_NE(list, nullptr) << name;
         EXPECT_GE(list->Count(), atLeast) << name;
-        EXPECT_EQ(list->Width(), 16) << name;
+        EXPECT_EQ(list->Height(), 16) << name;
     }
     EXPECT_EQ(form->FormStyle(), fsMDIForm);
     EXPECT_TRUE(form->StatusLine()->SimpleText().contains("Administrator Systemu (admin)"));
@@ -161,6 +161,33 @@ TEST_F(MainFormTest, ToolImagesArePicturesAndTheirGreyFormsAreGrey)
                     if (qAlpha(g.pixel(x, y)) > 64)
                         ASSERT_LT(QColor(g.pixel(x, y)).hsvSaturation(), 80)
                             << greyName.toStdString() << " " << index;
+        }
+    }
+}
+
+TEST_F(MainFormTest, ImagesOfTwoGlyphButtonsHoldThePictureAndItsGreyFormSideBySide)
+{
+    // Their speed buttons show the left half when enabled and the right half when not.
+    const std::pair<const char *, std::vector<int>> used[] = {
+        { "SmallButtonsImageList", { 6, 7, 9, 10 } },
+        { "ilBlueSpeedButtons", { 0 } },
+    };
+    for (const auto &[name, indexes] : used) {
+        auto *list = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(name));
+        ASSERT_NE(list, nullptr) << name;
+        for (int index : indexes) {
+            const QImage image = list->Image(index);
+            const int h = image.height();
+            ASSERT_EQ(image.width(), 2 * h) << name << " " << index;
+            const QImage enabled = image.copy(0, 0, h, h);
+            const QImage disabled = image.copy(h, 0, h, h);
+            EXPECT_GT(Coverage(enabled).first, 20) << name << " " << index;
+            EXPECT_GT(Coverage(disabled).first, 20) << name << " " << index;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < h; ++x)
+                    if (qAlpha(disabled.pixel(x, y)) > 64)
+                        ASSERT_LT(QColor(disabled.pixel(x, y)).hsvSaturation(), 80)
+                            << name << " " << index;
         }
     }
 }

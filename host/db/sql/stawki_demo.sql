@@ -15,7 +15,8 @@ insert into panstwo (id_p, identyfikator, kod, waluta, min_wyn) values
     (9, 'Resstrings_IDS_Litwa', 'LT', 'EUR', 0),
     (10, 'Resstrings_IDS_Francja', 'FR', 'EUR', 1);
 
--- Kinds of rates; the Austrian ones carry amounts by years of service.
+-- Kinds of rates; the Austrian ones carry amounts by years of service. Code 0 is a rate whose
+-- kind was not chosen: its edit window shows no kind.
 insert into tools (typ, kod, identyfikator, skala) values
     ('rodz_st_wyn_min', 0, 'Resstrings_IDS_rodz_st_wyn_min_0', null),
     ('rodz_st_wyn_min', 1, 'Resstrings_IDS_rodz_st_wyn_min_1', null),
@@ -61,7 +62,7 @@ insert into demo_teksty values
     ('Resstrings_IDS_Hiszpania', 'Hiszpania', 'Spain'),
     ('Resstrings_IDS_Litwa', 'Litwa', 'Lithuania'),
     ('Resstrings_IDS_Francja', 'Francja', 'France'),
-    ('Resstrings_IDS_rodz_st_wyn_min_0', 'Stawka ogólna', 'General rate'),
+    ('Resstrings_IDS_rodz_st_wyn_min_0', 'Nie określono', 'Not specified'),
     ('Resstrings_IDS_rodz_st_wyn_min_1', 'Stawka minimalna', 'Minimum rate'),
     ('Resstrings_IDS_rodz_st_wyn_min_2', 'Kierowca, grupa 3 bis (współczynnik 118M)', 'Driver, group 3 bis (coefficient 118M)'),
     ('Resstrings_IDS_rodz_st_wyn_min_3', 'Kierowca, grupa 4 (współczynnik 120M)', 'Driver, group 4 (coefficient 120M)'),
@@ -102,15 +103,15 @@ drop table demo_teksty;
 -- Rates: ids 1-3, 6, 7, 9 and 10 are system rates, the others belong to the demo company;
 -- rates with an end date are expired.
 insert into RozStawkaMinimalna (id_sm, id_p, id_f, data_od, data_do, kwota, waluta, tools_kod) values
-    (1, 10, null, julianday('2022-01-01') - 2415020.5, julianday('2023-12-31') - 2415020.5, 10.85, 'EUR', 0),
-    (2, 10, null, julianday('2024-01-01') - 2415020.5, null, 11.65, 'EUR', 0),
+    (1, 10, null, julianday('2022-01-01') - 2415020.5, julianday('2023-12-31') - 2415020.5, 10.85, 'EUR', 1),
+    (2, 10, null, julianday('2024-01-01') - 2415020.5, null, 11.65, 'EUR', 1),
     (3, 10, null, julianday('2024-01-01') - 2415020.5, null, 11.90, 'EUR', 2),
     (4, 10, 1, julianday('2023-01-01') - 2415020.5, julianday('2024-04-30') - 2415020.5, 11.50, 'EUR', 3),
     (5, 10, 1, julianday('2024-05-01') - 2415020.5, null, 12.10, 'EUR', 3),
     (6, 3, null, julianday('2023-01-01') - 2415020.5, julianday('2023-12-31') - 2415020.5, 12.40, 'EUR', 15),
     (7, 3, null, julianday('2024-01-01') - 2415020.5, null, 13.10, 'EUR', 15),
     (8, 3, 1, julianday('2024-01-01') - 2415020.5, null, 13.40, 'EUR', 23),
-    (9, 4, null, julianday('2022-01-01') - 2415020.5, julianday('2023-12-31') - 2415020.5, 9.50, 'EUR', 0),
+    (9, 4, null, julianday('2022-01-01') - 2415020.5, julianday('2023-12-31') - 2415020.5, 9.50, 'EUR', 13),
     (10, 4, null, julianday('2024-01-01') - 2415020.5, null, 10.20, 'EUR', 13),
     (11, 4, 1, julianday('2022-07-01') - 2415020.5, julianday('2023-06-30') - 2415020.5, 9.80, 'EUR', 12),
     (12, 4, 1, julianday('2024-01-01') - 2415020.5, null, 10.75, 'EUR', 12),

@@ -5,9 +5,13 @@
 
 #include "framework/lista_core_vcl_form.h"
 #include "modules/impdefs/lista_definicja_importu_wartosc_form.h"
+#include "ramka/ramka_lista_vt.h"
 #include "platform/ostoja/classviewer.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vdx/vdxadodataset.h"
+#include "platform/vcl/comctrls.h"
+#include "platform/vdx/vdxdatetimepicker.h"
+#include "platform/vdx/vdxedits.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -133,6 +137,18 @@ TEST_F(Eksporty, TheStandAloneListShowsEachOfTheCompanysDefinitionsOnce)
               (QStringList { "Identyfikator w Łódzkim Centrum Rozliczeń|0|0",
                              "Karta paliwowa DKV|0|0", "Karta paliwowa Shell|0|0",
                              "Kod w systemie kadrowym|0|0", "Numer karty kierowcy|0|0" }));
+
+    // Definitions have no dates: the strip offers the phrase search alone, and a row's edit
+    // window is titled with the definition, not with the value's id (0 for all of them).
+    auto *ramka = static_cast<Tramka_lista_vtree *>(
+        Komponent<TFrame>(lista, "lista_definicja_importu_wartosc_frame"));
+    for (TControl *data : std::initializer_list<TControl *> { ramka->zakres_dat, ramka->ktora_data,
+             ramka->okres_od, ramka->okres_do, ramka->bOkres_zastosuj, ramka->bZapiszFiltryListy })
+        EXPECT_FALSE(data->Showing()) << data->Name().toStdString();
+    EXPECT_TRUE(ramka->szukany_tekst->Showing());
+    ListaOkna(lista)->First();
+    EXPECT_EQ(ramka->ZwrocOpis(ListaOkna(lista)),
+              QString::fromUtf8("Edycja Identyfikator w Łódzkim Centrum Rozliczeń"));
 }
 
 TEST_F(Eksporty, TheModalListShowsTheDriversValuesOrTheDefinitions)

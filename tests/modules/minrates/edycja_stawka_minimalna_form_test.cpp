@@ -90,6 +90,27 @@ protected:
     TRozListaStawkaMinimalna *lista = nullptr;
 };
 
+TEST_F(EdycjaStawki, EveryDemoRateOpensWithTheKindItIsListedWith)
+{
+    // A kind of code 0 is one never chosen: its window shows no kind, so no stored rate of the
+    // demonstration may carry it under a name.
+    ASSERT_GT(lista->Size(), 10);
+    for (TRozObiekt *obiekt : *lista) {
+        auto *stawka = static_cast<TRozStawkaMinimalna *>(obiekt);
+        SCOPED_TRACE(stawka->Get_id());
+        const QString rodzaj = stawka->Get_Wlasciwosc(RozStawkaMinimalna::rodzaj).toString();
+        EXPECT_FALSE(rodzaj.isEmpty());
+        QString pokazany;
+        Edytuj(stawka, false, [&](TForm *okno, int) {
+            auto *combo = Komponent<TComboBox>(okno, "rodzajCB");
+            if (combo->ItemIndex() >= 0)
+                pokazany = combo->Items()->Strings(combo->ItemIndex());
+            return true;
+        });
+        EXPECT_EQ(pokazany, rodzaj);
+    }
+}
+
 TEST_F(EdycjaStawki, OneValueRowShowsTheAmountOtherwiseTheRowsShow)
 {
     struct Widok
@@ -169,7 +190,7 @@ TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
             if (rodzaje.size() == 11 && czekaj)
                 return false;
             EXPECT_EQ(
-                rodzaje, (QStringList { "Stawka ogólna", "Poziom 3S", "Poziom 3", "Poziom 4" }));
+                rodzaje, (QStringList { "Nie określono", "Poziom 3S", "Poziom 3", "Poziom 4" }));
             EXPECT_TRUE(
                 pomoc->LocationURL().endsWith("tutorial_minimalnawlochytabelaminimalnych.html"));
             EXPECT_TRUE(pomoc->Visible());
@@ -437,7 +458,7 @@ TEST_F(EdycjaStawki, AKindTheNewCountryDoesNotKnowIsNotKeptNorOffered)
             if (Pozycje(okno, "rodzajCB").size() == 11)
                 return krok >= 300;
             EXPECT_EQ(Pozycje(okno, "rodzajCB"),
-                (QStringList { "Stawka ogólna", "Poziom 3S", "Poziom 3", "Poziom 4" }));
+                (QStringList { "Nie określono", "Poziom 3S", "Poziom 3", "Poziom 4" }));
             EXPECT_EQ(rodzaj->ItemIndex(), -1);
             Wybierz(okno, "rodzajCB", "Poziom 4");
             etap = 2;
@@ -455,6 +476,9 @@ TEST_F(EdycjaStawki, AKindTheNewCountryDoesNotKnowIsNotKeptNorOffered)
 
 TEST_F(EdycjaStawki, AKindOfCodeZeroOpensWithNoKindChosen)
 {
+    Wykonaj(QStringLiteral("update RozStawkaMinimalna set tools_kod = 0 where id_sm = 2"));
+    lista->UsunListe();
+    lista->PobierzListe(true, false);
     Edytuj(Stawka(2), false, [&](TForm *okno, int) {
         EXPECT_EQ(Komponent<TComboBox>(okno, "rodzajCB")->ItemIndex(), -1);
         EXPECT_EQ(Pozycje(okno, "rodzajCB").size(), 11);

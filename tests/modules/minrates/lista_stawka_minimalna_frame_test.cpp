@@ -463,7 +463,7 @@ TEST_F(ListaStawekPoAngielsku, CountriesAndKindsAreInTheUsersLanguage)
     Otworz();
     EXPECT_EQ(Wiersze(lista, { "id", "panstwo", "opis", "id_jezyka" })
                   .filter(QRegularExpression("^(2|10)\\|")),
-        (QStringList { "2|France|General rate|2", "10|Italy|Level 3|2" }));
+        (QStringList { "2|France|Minimum rate|2", "10|Italy|Level 3|2" }));
 }
 
 } // namespace

@@ -148,6 +148,25 @@ TEST_F(ControlsTest, SpeedButtonGlyphLeavesOutItsBottomLeftColour)
     EXPECT_EQ(colourAt(gx + 1, gy + 1), clGray);
 }
 
+TEST_F(ControlsTest, AFlatSpeedButtonShowsThePanelItStandsOn)
+{
+    // A caption in the font's colour on a coloured panel: the panel's colour shows around it.
+    auto *panel = add<TPanel>();
+    panel->SetBevelOuter(bvNone);
+    panel->SetParentBackground(false);
+    panel->SetColor(clNavy);
+    panel->SetBounds(0, 0, 150, 20);
+    auto *button = new TSpeedButton(form.get());
+    button->SetParent(panel);
+    button->SetFlat(true);
+    button->SetCaption(QStringLiteral("Drukuj"));
+    button->SetBounds(0, 0, 150, 20);
+    form->Show();
+    const QImage shot = panel->Widget()->grab().toImage();
+    EXPECT_EQ(QColorToColor(shot.pixelColor(3, 3)), clNavy);
+    EXPECT_EQ(QColorToColor(shot.pixelColor(146, 16)), clNavy);
+}
+
 TEST_F(ControlsTest, ImageLoadsAPngAndSizesToIt)
 {
     QTemporaryDir dir;

@@ -332,3 +332,69 @@ TEST(FormNames, FormsMadeAtRunTimeTakeTheirDesignedNameOnce)
     EXPECT_EQ(third->Name(), "lista_form_2");
     EXPECT_EQ(UniqueFormName(nullptr, "lista_form"), "lista_form");
 }
+
+TEST(FormBorder, OnlyASizeableFormCanBeSizedOrMaximisedByTheWindowManager)
+{
+    const struct
+    {
+        TFormBorderStyle style;
+        bool dialog;
+        bool fixed;
+        bool maximise;
+    } cases[] = {
+        { bsSizeable, false, false, true },
+        { bsDialog, true, true, false },
+        { bsSingle, false, true, false },
+        { bsToolWindow, false, true, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.style));
+        Owned<TForm> form(vcl::Create<TForm>(nullptr));
+        form->SetBorderIcons(TBorderIcons { biSystemMenu, biMinimize, biMaximize });
+        form->SetBorderStyle(c.style);
+        form->SetClientWidth(300);
+        form->SetClientHeight(120);
+        form->Show();
+        QWidget *w = form->Widget();
+        EXPECT_EQ(w->windowType() == Qt::Dialog, c.dialog);
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed);
+        EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise);
+        EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), !c.dialog);
+        // The program still sizes a fixed window.
+        form->SetClientWidth(360);
+        EXPECT_EQ(w->width(), 360);
+    }
+
+    // A dialog made sizeable again can be sized by the user, and one placed inside another
+    // window takes the size its place gives it.
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    form->SetBorderStyle(bsDialog);
+    form->Show();
+    form->SetBorderStyle(bsSizeable);
+    EXPECT_NE(form->Widget()->minimumSize(), form->Widget()->maximumSize());
+    Owned<TForm> host(vcl::Create<TForm>(nullptr));
+    host->SetClientWidth(500);
+    host->SetClientHeight(400);
+    Owned<TForm> inside(vcl::Create<TForm>(nullptr));
+    inside->SetBorderStyle(bsSingle);
+    inside->SetClientWidth(200);
+    inside->SetClientHeight(100);
+    inside->SetParent(host.get());
+    inside->SetAlign(alClient);
+    inside->Show();
+    host->Show();
+    EXPECT_EQ(inside->Widget()->width(), host->ClientWidth());
+}
+
+TEST(ControlLook, ADisabledControlShowsItsTextGreyWhateverItsFontColour)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *button = new TButton(form.get());
+    button->SetParent(form.get());
+    button->Font()->SetColor(clBlack);
+    const QPalette palette = button->Widget()->palette();
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), Qt::black);
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText), Qt::black);
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
+        palette.color(QPalette::Active, QPalette::ButtonText));
+}
