@@ -9,12 +9,16 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "report/repengine/report_logon.h"
 #include "report/repengine/report_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstdlib>
+#include <unistd.h>
 
 using namespace repqueue;
 
@@ -41,7 +45,38 @@ TRaportForm::TRaportForm(TComponent *owner, const QString &tytul) : TForm(owner)
     SetName(QStringLiteral("RaportForm"));
 }
 
-TRaportForm::~TRaportForm() = default;
+TRaportForm::~TRaportForm()
+{
+    if (m_straznik.joinable()) {
+        {
+            std::lock_guard lock(m_straznikMutex);
+            m_straznikKoniec = true;
+        }
+        m_straznikCv.notify_all();
+        m_straznik.join();
+    }
+}
+
+void TRaportForm::PilnujKolejki(HWND odpowiedz)
+{
+    DWORD pid = 0;
+    if (!odpowiedz || !GetWindowThreadProcessId(odpowiedz, &pid) || pid == DWORD(getpid())
+        || m_straznik.joinable())
+        return;
+    // A job runs inside its message: while it runs, only another thread can see that the queue's
+    // process has gone. Its results would reach nobody, so the process ends at once.
+    m_straznik = std::thread([this, odpowiedz] {
+        std::unique_lock lock(m_straznikMutex);
+        while (!m_straznikKoniec) {
+            lock.unlock();
+            const bool jest = IsWindow(odpowiedz);
+            lock.lock();
+            if (!jest && !m_straznikKoniec)
+                std::_Exit(0);
+            m_straznikCv.wait_for(lock, std::chrono::milliseconds(500));
+        }
+    });
+}
 
 void TRaportForm::AfterConstruction()
 {
@@ -53,13 +88,15 @@ void TRaportForm::AfterConstruction()
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
     m_raport = new TCrpe(this);
     // The queue that waits for this process may end first: then nobody will ask it to close.
+    // A process whose job never comes (its queue gave up on it) does not wait for good either.
     m_straz = new TTimer(this);
     m_straz->SetInterval(1000);
     m_straz->OnTimer = [this](TObject *) {
-        if (m_odpowiedz && !IsWindow(m_odpowiedz))
+        if (m_odpowiedz ? !IsWindow(m_odpowiedz) : ++m_bezZadania >= CzasNaZadanie)
             Koniec();
     };
-    Handle();
+    // The queue finds this window by its title, from its own process.
+    win::SetWindowFindable(reinterpret_cast<HWND>(Handle()), true);
 }
 
 QString TRaportForm::KatalogWynikow()
@@ -93,6 +130,7 @@ void TRaportForm::Koniec()
 bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
 {
     m_odpowiedz = odpowiedz;
+    PilnujKolejki(odpowiedz);
     m_zadanie = std::make_unique<CRXmlParams>(QString());
     CRXmlParams &z = *m_zadanie;
     bool sukces = false;
@@ -112,9 +150,9 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         }
         Log(QStringLiteral("%1: %2").arg(z.ReportName, z.Tytul));
         if (z.PrintOrExport == 0) {
+            // The title stays: the queue holds this window by it.
             m_raport->SetWindowParent(this);
             sukces = m_raport->Show();
-            SetCaption(z.Tytul);
         } else {
             const Eksport e = eksportFormatu(z.Format);
             QString plik = z.NazwaPliku;
@@ -147,17 +185,24 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     return sukces;
 }
 
+HWND TRaportForm::OknoNadawcy(LPARAM uchwyt)
+{
+    return win::FindWindowByHandle(win::MessageSenderProcessId(), reinterpret_cast<HWND>(uchwyt));
+}
+
 void TRaportForm::ObsluzKomunikat(TMessage &m)
 {
     switch (m.Msg) {
     case WM_RAPORT_START:
-        WykonajZadanie(int(m.WParam), reinterpret_cast<HWND>(m.LParam));
+        // One job per process; the reply window is a handle of the queue's process.
+        if (!m_zadanie)
+            WykonajZadanie(int(m.WParam), OknoNadawcy(m.LParam));
         return;
     case WM_RAPORT_ZAMKNIJ:
         Koniec();
         return;
     case WM_RAPORT_RODZIC:
-        m_rodzic = reinterpret_cast<HWND>(m.LParam);
+        m_rodzic = OknoNadawcy(m.LParam);
         if (m_rodzic && m_zadanie) {
             WyslijTekst(m_rodzic, WM_RAPORT_TYTUL, m_zadanie->Tytul);
             WyslijTekst(m_rodzic, WM_RAPORT_ROZMIAR, m_zadanie->ReportName);
@@ -167,6 +212,9 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
     case WM_RAPORT_AKTYWUJ:
         if (m.Msg == WM_RAPORT_AKTYWUJ && m.WParam == 1)
             Show();
+        return;
+    case WM_COPYDATA:
+        // The queue sends this window no blocks.
         return;
     default:
         break;

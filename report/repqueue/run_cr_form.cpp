@@ -6,6 +6,7 @@
 #include "funkcje/translation.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
 using namespace repqueue;
@@ -61,6 +62,8 @@ void Trun_cr_form::AfterConstruction()
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
     SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")));
     lblInfo->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
+    // Its report process sends it texts and log records from that process.
+    win::SetWindowFindable(reinterpret_cast<HWND>(Handle()), true);
 
     OnClose = [this](TObject *, TCloseAction &action) {
         if (OknoProcesu) {
