@@ -16,6 +16,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QXmlStreamWriter>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -135,6 +138,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     CRXmlParams &z = *m_zadanie;
     bool sukces = false;
     QString pliki;
+    QString wynik;
     try {
         if (!z.WczytajZadanie(id_rc, nullptr))
             throw vcl::Exception(QStringLiteral("Brak zadania %1").arg(id_rc));
@@ -167,6 +171,8 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
             m_raport->ExportOptions()->SetFileName(plik);
             sukces = m_raport->Export();
             pliki = QLatin1Char('"') + plik + QLatin1Char('"');
+            if (sukces && z.PrintOrExport == 3)
+                wynik = ZapiszWygenerowany(z, plik);
         }
         if (m_raport->LastErrNumber() == crpeNoData) {
             Log(QStringLiteral("NO_DATA"));
@@ -179,10 +185,35 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     if (odpowiedz) {
         WyslijTekst(odpowiedz, WM_RAPORT_START,
                     pliki + QStringLiteral("\r\n") + z.ReportName);
-        WyslijTekst(odpowiedz, WM_RAPORT_KONIEC, sukces ? QStringLiteral("OK") : QString());
+        WyslijTekst(odpowiedz, WM_RAPORT_KONIEC,
+                    !sukces ? QString() : wynik.isEmpty() ? QStringLiteral("OK") : wynik);
         SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));
     }
     return sukces;
+}
+
+QString TRaportForm::ZapiszWygenerowany(const CRXmlParams &z, const QString &plik)
+{
+    // The file waits for the user's approval in the queue's summary.
+    auto q = std::make_unique<TADOQuery>(nullptr);
+    q->SetConnection(PobierzBaze());
+    q->SQL()->SetText(QStringLiteral("insert into szablon_raportow_wygenerowane "
+                                     "(sciezka, eksport, data_dodania) values (:s, 1, getdate())"));
+    q->Parameters()->ParamByName(QStringLiteral("s"))->SetValue(Variant(plik));
+    q->ExecSQL();
+    QString dokument;
+    QXmlStreamWriter xml(&dokument);
+    xml.writeStartElement(QStringLiteral("Szablony"));
+    xml.writeStartElement(QStringLiteral("Szablon"));
+    xml.writeAttribute(QStringLiteral("nazwa"), z.Tytul);
+    xml.writeStartElement(QStringLiteral("Plik"));
+    xml.writeAttribute(QStringLiteral("ExportFileName"), plik);
+    xml.writeAttribute(QStringLiteral("status_zatwierdzenia"), QStringLiteral("2"));
+    xml.writeAttribute(QStringLiteral("nazwa_raportu"), z.Nazwa.isEmpty() ? z.ReportName : z.Nazwa);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+    return dokument;
 }
 
 HWND TRaportForm::OknoNadawcy(LPARAM uchwyt)
