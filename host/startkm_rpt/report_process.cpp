@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QXmlStreamWriter>
@@ -26,6 +27,22 @@
 using namespace repqueue;
 
 namespace {
+
+// Keeps its parent widget the size of the widget it watches.
+class WypelnienieOkna : public QObject
+{
+public:
+    explicit WypelnienieOkna(QWidget *wypelniajacy) : QObject(wypelniajacy) {}
+
+protected:
+    bool eventFilter(QObject *obserwowany, QEvent *zdarzenie) override
+    {
+        if (zdarzenie->type() == QEvent::Resize)
+            if (auto *w = qobject_cast<QWidget *>(parent()))
+                w->setGeometry(QRect(QPoint(0, 0), static_cast<QWidget *>(obserwowany)->size()));
+        return false;
+    }
+};
 
 // The job's Format as the component's export type, and the file extension.
 struct Eksport { int typ; const char *rozszerzenie; };
@@ -157,6 +174,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
             // The title stays: the queue holds this window by it.
             m_raport->SetWindowParent(this);
             sukces = m_raport->Show();
+            UlozPodglad();
         } else {
             const Eksport e = eksportFormatu(z.Format);
             QString plik = z.NazwaPliku;
@@ -216,6 +234,19 @@ QString TRaportForm::ZapiszWygenerowany(const CRXmlParams &z, const QString &pli
     return dokument;
 }
 
+void TRaportForm::UlozPodglad()
+{
+    // The preview fills the window, whatever size its embedding window gives it.
+    QWidget *podglad = m_raport ? m_raport->ReportWindow() : nullptr;
+    if (!podglad)
+        return;
+    podglad->setGeometry(QRect(QPoint(0, 0), ClientWidget()->size()));
+    if (!podglad->property("wypelnia").toBool()) {
+        podglad->setProperty("wypelnia", true);
+        ClientWidget()->installEventFilter(new WypelnienieOkna(podglad));
+    }
+}
+
 HWND TRaportForm::OknoNadawcy(LPARAM uchwyt)
 {
     return win::FindWindowByHandle(win::MessageSenderProcessId(), reinterpret_cast<HWND>(uchwyt));
@@ -234,6 +265,9 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
         return;
     case WM_RAPORT_RODZIC:
         m_rodzic = OknoNadawcy(m.LParam);
+        // The embedding window holds this window on the desktop by its native id.
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && Widget())
+            m.Result = LRESULT(Widget()->winId());
         if (m_rodzic && m_zadanie) {
             WyslijTekst(m_rodzic, WM_RAPORT_TYTUL, m_zadanie->Tytul);
             WyslijTekst(m_rodzic, WM_RAPORT_ROZMIAR, m_zadanie->ReportName);
@@ -241,8 +275,12 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
         return;
     case WM_RAPORT_ROZMIAR:
     case WM_RAPORT_AKTYWUJ:
-        if (m.Msg == WM_RAPORT_AKTYWUJ && m.WParam == 1)
+        if (m.Msg == WM_RAPORT_AKTYWUJ && m.WParam == 1) {
             Show();
+            // Shown at its own size: the caption again lets the embedding window fit it.
+            if (m_rodzic && m_zadanie)
+                WyslijTekst(m_rodzic, WM_RAPORT_TYTUL, m_zadanie->Tytul);
+        }
         return;
     case WM_COPYDATA:
         // The queue sends this window no blocks.

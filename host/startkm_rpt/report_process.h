@@ -39,6 +39,7 @@ private:
     void Log(const QString &tekst);
     void Koniec();
     void PilnujKolejki(HWND odpowiedz);
+    void UlozPodglad();
     // Records a file of a template set and returns the generated-files document listing it.
     static QString ZapiszWygenerowany(const CRXmlParams &z, const QString &plik);
     // A window handle the sender of the message being handled passed in it.
