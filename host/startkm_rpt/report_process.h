@@ -7,7 +7,11 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class CRXmlParams;
 class TCrpe;
@@ -34,6 +38,12 @@ private:
     void Status(const QString &tekst);
     void Log(const QString &tekst);
     void Koniec();
+    void PilnujKolejki(HWND odpowiedz);
+    void UlozPodglad();
+    // Records a file of a template set and returns the generated-files document listing it.
+    static QString ZapiszWygenerowany(const CRXmlParams &z, const QString &plik);
+    // A window handle the sender of the message being handled passed in it.
+    static HWND OknoNadawcy(LPARAM uchwyt);
 
     QString m_tytul;
     TWndMethod m_poprzedniaProc;
@@ -43,4 +53,10 @@ private:
     TCrpe *m_raport = nullptr;
     TTimer *m_straz = nullptr;
     bool m_koniec = false;
+    int m_bezZadania = 0; // seconds without a job
+    std::thread m_straznik;
+    std::mutex m_straznikMutex;
+    std::condition_variable m_straznikCv;
+    bool m_straznikKoniec = false;
+    static constexpr int CzasNaZadanie = 60;
 };

@@ -416,7 +416,7 @@ private:
             answer(fd, live ? Ok : Gone, live, id, nullptr);
             ::close(fd);
             if (live)
-                PostMessage(hwnd, h.msg, WPARAM(h.wParam), LPARAM(h.lParam));
+                postForPeer(hwnd, h.msg, WPARAM(h.wParam), LPARAM(h.lParam), DWORD(cred.pid));
             return;
         }
         COPYDATASTRUCT cds{};
@@ -434,7 +434,8 @@ private:
                                     [&](bool ok, LRESULT result) {
                                         answer(fd, ok ? Ok : Refused, result, id, nullptr);
                                         answered = true;
-                                    });
+                                    },
+                                    DWORD(cred.pid));
         } catch (const std::exception &e) {
             qWarning("Window \"%s\" failed on message 0x%x: %s", qPrintable(w.caption), h.msg,
                      e.what());
@@ -529,6 +530,28 @@ std::optional<Peer> find(const QString &className, const QString &caption, DWORD
             best = peer;
     }
     return best;
+}
+
+std::optional<Peer> findByHandle(DWORD pid, uint64_t id)
+{
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty() || pid == 0)
+        return std::nullopt;
+    // Sockets are named by caption, so every window of this user is asked.
+    const QStringList names = QDir(folder).entryList({QStringLiteral("w*")}, QDir::System);
+    for (const QString &name : names) {
+        const QString path = QDir(folder).filePath(name);
+        Peer peer;
+        bool stale = false;
+        if (!hello(path, &peer, &stale)) {
+            if (stale)
+                QFile::remove(path);
+            continue;
+        }
+        if (peer.pid == pid && peer.id == id)
+            return peer;
+    }
+    return std::nullopt;
 }
 
 bool alive(const Peer &peer)

@@ -52,6 +52,8 @@ void withdraw(uint64_t id);
 // The earliest registered live window with that caption (and class, when given; of that process,
 // when pid is not 0); stale sockets of ended processes are removed on the way.
 std::optional<Peer> find(const QString &className, const QString &caption, DWORD pid = 0);
+// The live findable window of process `pid` whose handle there is `id`.
+std::optional<Peer> findByHandle(DWORD pid, uint64_t id);
 // The peer's socket still belongs to the same window of the same process.
 bool alive(const Peer &peer);
 // A connected socket to the peer's process, verified by its credentials; -1 with *error set.
@@ -60,8 +62,11 @@ int connectTo(const Peer &peer, DWORD *error);
 bool exchange(int fd, const Request &request, Reply *reply, QString *error);
 
 // A message from a peer to one of this process's windows, handled on the window's thread, which
-// also calls `answer` before it goes on. False when the window is gone.
+// also calls `answer` before it goes on. False when the window is gone. The window procedure
+// learns `senderPid` through MessageSenderProcessId.
 bool sendForPeer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                 std::function<void(bool ok, LRESULT result)> answer);
+                 std::function<void(bool ok, LRESULT result)> answer, DWORD senderPid);
+// A message a peer posted to one of this process's windows; false when the window is gone.
+bool postForPeer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid);
 
 } // namespace win::xproc

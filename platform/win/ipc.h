@@ -20,6 +20,13 @@ namespace win {
 void SetWindowFindable(HWND hwnd, bool findable);
 // FindWindow among the windows of one process only (a child this process started, say).
 HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD pid);
+// The process that sent or posted the message the calling thread's window procedure is
+// handling; 0 for a message of this process (or outside a window procedure).
+DWORD MessageSenderProcessId();
+// A window handle that process `pid` passed in a message, as a handle of this process: the
+// handle itself for this process (or pid 0) when it is a window; for another process, its
+// findable window with that handle there; null when there is none.
+HWND FindWindowByHandle(DWORD pid, HWND handle);
 // Where findable windows keep their sockets: $KM_RUNTIME_DIR, else $XDG_RUNTIME_DIR/km, else
 // /tmp/km-<uid>; created private. Empty when it cannot be had private.
 QString RuntimeFolder();

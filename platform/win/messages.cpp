@@ -33,6 +33,7 @@ struct SentMessage
     bool done = false;
     std::exception_ptr error;
     std::shared_ptr<ThreadState> sender;
+    DWORD senderPid = 0; // another process's message: that process
     // For a message from another process: answers it on the owner's thread, before the owner can
     // go on (and perhaps end the process).
     std::function<void(bool ok, LRESULT result)> answer;
@@ -86,17 +87,21 @@ const QEvent::Type PostedMessageEvent = QEvent::Type(QEvent::registerEventType()
 class PostedMessage : public QEvent
 {
 public:
-    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
-        : QEvent(PostedMessageEvent), hwnd(h), msg(m), wParam(w), lParam(l)
+    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l, DWORD pid = 0)
+        : QEvent(PostedMessageEvent), hwnd(h), msg(m), wParam(w), lParam(l), senderPid(pid)
     {}
     HWND hwnd;
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    DWORD senderPid;
 };
 
+// The process whose message the thread's window procedure is handling (0: this process's).
+thread_local DWORD t_senderPid = 0;
+
 void serveSent(ThreadState &state);
-LRESULT deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid = 0);
 
 void reportException(std::exception_ptr error)
 {
@@ -133,7 +138,7 @@ public:
         if (e->type() == PostedMessageEvent) {
             auto *pm = static_cast<PostedMessage *>(e);
             try {
-                deliver(pm->hwnd, pm->msg, pm->wParam, pm->lParam);
+                deliver(pm->hwnd, pm->msg, pm->wParam, pm->lParam, pm->senderPid);
             } catch (...) {
                 reportException(std::current_exception());
             }
@@ -205,7 +210,7 @@ std::shared_ptr<ThreadState> currentThreadState()
     return t_holder.state;
 }
 
-LRESULT deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid)
 {
     win::WindowProc proc;
     {
@@ -215,7 +220,15 @@ LRESULT deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         proc = it->second.proc;
     }
-    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    if (!proc)
+        return 0;
+    struct SenderScope
+    {
+        DWORD previous;
+        explicit SenderScope(DWORD pid) : previous(std::exchange(t_senderPid, pid)) {}
+        ~SenderScope() { t_senderPid = previous; }
+    } scope(senderPid);
+    return proc(hwnd, msg, wParam, lParam);
 }
 
 void serveSent(ThreadState &state)
@@ -234,7 +247,7 @@ void serveSent(ThreadState &state)
             m->started = true;
         }
         try {
-            m->result = deliver(m->hwnd, m->msg, m->wParam, m->lParam);
+            m->result = deliver(m->hwnd, m->msg, m->wParam, m->lParam, m->senderPid);
         } catch (...) {
             m->error = std::current_exception();
         }
@@ -247,11 +260,12 @@ void serveSent(ThreadState &state)
 // Queues a send to another thread's window and waits; -1 ms waits for good.
 bool sendAcross(const std::shared_ptr<ThreadState> &target, HWND hwnd, UINT msg, WPARAM wParam,
                 LPARAM lParam, int64_t timeoutMs, LRESULT &result,
-                std::function<void(bool, LRESULT)> answer = {})
+                std::function<void(bool, LRESULT)> answer = {}, DWORD senderPid = 0)
 {
     auto self = currentThreadState();
     auto m = std::make_shared<SentMessage>();
     m->answer = std::move(answer);
+    m->senderPid = senderPid;
     m->hwnd = hwnd;
     m->msg = msg;
     m->wParam = wParam;
@@ -317,9 +331,28 @@ bool lookup(HWND hwnd, std::shared_ptr<ThreadState> &thread,
     return true;
 }
 
+// A window of another process whose caption changed listens under another name now: the same
+// window of the same process is looked up again, and the handle follows it.
+std::shared_ptr<const win::xproc::Peer> relocated(HWND hwnd, const win::xproc::Peer &peer)
+{
+    if (!win::IsProcessRunning(peer.pid))
+        return nullptr;
+    const auto found = win::xproc::findByHandle(peer.pid, peer.id);
+    if (!found)
+        return nullptr;
+    auto now = std::make_shared<const win::xproc::Peer>(*found);
+    std::lock_guard lock(table().mutex);
+    auto it = table().windows.find(key(hwnd));
+    if (it == table().windows.end() || !it->second.remote)
+        return nullptr;
+    it->second.remote = now;
+    it->second.caption = now->caption;
+    return now;
+}
+
 // A send to a window of another process. The socket's reply is awaited on a helper thread so
 // that this thread keeps serving messages sent to its own windows, as a cross-thread send does.
-bool sendRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lParam,
+bool sendRemote(HWND hwnd, win::xproc::Peer peer, UINT msg, WPARAM wParam, LPARAM lParam,
                 int64_t timeoutMs, LRESULT &result)
 {
     win::xproc::Request request;
@@ -343,7 +376,13 @@ bool sendRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lP
         request.payload = QByteArray(static_cast<const char *>(cds->lpData), cds->cbData);
     }
     DWORD error = 0;
-    const int fd = win::xproc::connectTo(peer, &error);
+    int fd = win::xproc::connectTo(peer, &error);
+    if (fd < 0) {
+        if (const auto now = relocated(hwnd, peer)) {
+            peer = *now;
+            fd = win::xproc::connectTo(peer, &error);
+        }
+    }
     if (fd < 0) {
         SetLastError(error);
         return false;
@@ -406,10 +445,16 @@ bool sendRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lP
     return true;
 }
 
-bool postRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lParam)
+bool postRemote(HWND hwnd, win::xproc::Peer peer, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DWORD error = 0;
-    const int fd = win::xproc::connectTo(peer, &error);
+    int fd = win::xproc::connectTo(peer, &error);
+    if (fd < 0) {
+        if (const auto now = relocated(hwnd, peer)) {
+            peer = *now;
+            fd = win::xproc::connectTo(peer, &error);
+        }
+    }
     if (fd < 0) {
         qWarning("Message 0x%x cannot be posted to \"%s\": its process is gone", msg,
                  qPrintable(peer.caption));
@@ -437,13 +482,26 @@ bool postRemote(const win::xproc::Peer &peer, UINT msg, WPARAM wParam, LPARAM lP
 } // namespace
 
 bool win::xproc::sendForPeer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                             std::function<void(bool ok, LRESULT result)> answer)
+                             std::function<void(bool ok, LRESULT result)> answer, DWORD senderPid)
 {
     std::shared_ptr<ThreadState> thread;
     if (!lookup(hwnd, thread) || !thread)
         return false;
     LRESULT result = 0;
-    return sendAcross(thread, hwnd, msg, wParam, lParam, -1, result, std::move(answer));
+    return sendAcross(thread, hwnd, msg, wParam, lParam, -1, result, std::move(answer),
+                      senderPid);
+}
+
+bool win::xproc::postForPeer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD senderPid)
+{
+    std::lock_guard lock(table().mutex);
+    auto it = table().windows.find(key(hwnd));
+    if (it == table().windows.end() || it->second.remote || !it->second.thread
+        || !it->second.thread->dispatcher)
+        return false;
+    QCoreApplication::postEvent(it->second.thread->dispatcher,
+                                new PostedMessage(hwnd, msg, wParam, lParam, senderPid));
+    return true;
 }
 
 namespace {
@@ -483,7 +541,7 @@ LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int64_t timeoutM
     }
     if (remote) {
         LRESULT result = 0;
-        ok = sendRemote(*remote, msg, wParam, lParam, timeoutMs, result);
+        ok = sendRemote(hwnd, *remote, msg, wParam, lParam, timeoutMs, result);
         return ok ? result : 0;
     }
     if (thread == t_holder.state) {
@@ -529,7 +587,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     std::shared_ptr<ThreadState> thread;
     std::shared_ptr<const win::xproc::Peer> remote;
     if (lookup(hwnd, thread, &remote) && remote)
-        return postRemote(*remote, msg, wParam, lParam) ? TRUE : FALSE;
+        return postRemote(hwnd, *remote, msg, wParam, lParam) ? TRUE : FALSE;
     std::lock_guard lock(table().mutex);
     auto it = table().windows.find(key(hwnd));
     if (it == table().windows.end() || !it->second.thread || !it->second.thread->dispatcher) {
@@ -556,7 +614,7 @@ BOOL IsWindow(HWND hwnd)
             return FALSE;
         remote = it->second.remote;
     }
-    return !remote || win::xproc::alive(*remote) ? TRUE : FALSE;
+    return !remote || win::xproc::alive(*remote) || relocated(hwnd, *remote) ? TRUE : FALSE;
 }
 
 BOOL DestroyWindow(HWND hwnd)
@@ -717,6 +775,21 @@ void *WindowObject(HWND hwnd)
     std::lock_guard lock(table().mutex);
     auto it = table().windows.find(key(hwnd));
     return it == table().windows.end() ? nullptr : it->second.object;
+}
+
+DWORD MessageSenderProcessId()
+{
+    return t_senderPid;
+}
+
+HWND FindWindowByHandle(DWORD pid, HWND handle)
+{
+    if (pid == 0 || pid == DWORD(::getpid()))
+        return IsWindow(handle) ? handle : nullptr;
+    if (!handle)
+        return nullptr;
+    const auto peer = xproc::findByHandle(pid, key(handle));
+    return peer ? remoteHandle(*peer) : nullptr;
 }
 
 HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD pid)

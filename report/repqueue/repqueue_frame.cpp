@@ -20,6 +20,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/ipc.h"
 #include "platform/win/library.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
@@ -303,6 +304,9 @@ void Tramka_repqueue::AfterConstruction()
 
     m_poprzedniaProc = WindowProc;
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
+    // The report processes answer to the host's main window from processes of their own.
+    if (HWND main = oknoGlowne())
+        win::SetWindowFindable(main, true);
     m_autoPokaz = false;
     m_otwartaPrzezKolejke = false;
     m_opis = std::make_unique<CRXmlParams>(QString());

@@ -6,7 +6,13 @@
 #include "funkcje/translation.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/ipc.h"
 #include "platform/win/messages.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 using namespace repqueue;
 
@@ -61,6 +67,8 @@ void Trun_cr_form::AfterConstruction()
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
     SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")));
     lblInfo->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
+    // Its report process sends it texts and log records from that process.
+    win::SetWindowFindable(reinterpret_cast<HWND>(Handle()), true);
 
     OnClose = [this](TObject *, TCloseAction &action) {
         if (OknoProcesu) {
@@ -77,10 +85,13 @@ void Trun_cr_form::AfterConstruction()
         }
     };
     OnResize = [this](TObject *) {
+        SprawdzOsadzony();
+        DopasujKontener();
         if (OknoProcesu && FormStyle() == fsMDIChild && Active())
             PostMessage(OknoProcesu, WM_RAPORT_ROZMIAR, 0, LPARAM(Handle()));
     };
     OnActivate = [this](TObject *) {
+        SprawdzOsadzony();
         if (OknoProcesu && FormStyle() == fsMDIChild)
             PostMessage(OknoProcesu, WM_RAPORT_AKTYWUJ, 0, 1);
     };
@@ -124,6 +135,8 @@ void Trun_cr_form::ObsluzKomunikat(TMessage &m)
         case WM_RAPORT_TYTUL:
             if (TekstBloku(blok, &tekst))
                 SetCaption(tekst);
+            // The process sends it again once it shows itself, at a size of its own.
+            DopasujKontener(true);
             break;
         default:
             break;
@@ -149,9 +162,53 @@ void Trun_cr_form::ObsluzKomunikat(TMessage &m)
 void Trun_cr_form::UstawOknoRaportu(HWND okno)
 {
     OknoProcesu = okno;
-    if (okno)
-        SendMessageTimeout(okno, WM_RAPORT_RODZIC, 0, LPARAM(Handle()), SMTO_ABORTIFHUNG, 5000,
-                           nullptr);
+    // The process answers with its window on the desktop, which this one then holds.
+    DWORD_PTR natywne = 0;
+    if (okno
+        && SendMessageTimeout(okno, WM_RAPORT_RODZIC, 0, LPARAM(Handle()), SMTO_ABORTIFHUNG, 5000,
+                              &natywne)
+        && natywne)
+        m_natywne = WId(natywne);
+}
+
+void Trun_cr_form::OsadzNatywne()
+{
+    if (!m_natywne || m_kontener || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    m_obce = QWindow::fromWinId(m_natywne);
+    if (!m_obce)
+        return;
+    m_kontener = QWidget::createWindowContainer(m_obce, ClientWidget());
+    m_kontener->setObjectName(QStringLiteral("oknoRaportu"));
+    DopasujKontener();
+    m_kontener->show();
+    // The note on a failed or vanished report stays under the report while it runs.
+    lblInfo->SetVisible(false);
+    // The process maps its window only once it is told it is shown, at its own size.
+    QTimer::singleShot(300, m_kontener, [this] { DopasujKontener(true); });
+}
+
+void Trun_cr_form::SprawdzOsadzony()
+{
+    // A process that died leaves the note in sight, not an empty frame.
+    if (!m_kontener || CzyProcesDziala())
+        return;
+    delete m_kontener.data();
+    lblInfo->SetVisible(true);
+}
+
+void Trun_cr_form::DopasujKontener(bool ponownie)
+{
+    if (!m_kontener)
+        return;
+    const QRect r(0, 0, ClientWidth(), ClientHeight() - (Logi ? Logi->Height() : 0));
+    m_kontener->setGeometry(r);
+    if (!m_obce)
+        return;
+    // Qt leaves a geometry it believes in as it is; the process may have changed it meanwhile.
+    if (ponownie)
+        m_obce->setGeometry(QRect(0, 0, r.width() + 1, r.height()));
+    m_obce->setGeometry(QRect(QPoint(0, 0), r.size()));
 }
 
 void Trun_cr_form::Osadz(HWND okno)
@@ -164,6 +221,8 @@ void Trun_cr_form::Osadz(HWND okno)
 void Trun_cr_form::Pokaz(bool v)
 {
     SetVisible(v);
+    if (v && OknoProcesu && FormStyle() == fsMDIChild)
+        OsadzNatywne();
     if (v && OknoProcesu) {
         PostMessage(oknoGlowne(), WM_OKNO_NOWE, WPARAM(Handle()), 1);
         PostMessage(OknoProcesu, WM_RAPORT_AKTYWUJ, 1, 0);

@@ -5,10 +5,14 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
 
+#include <QPointer>
+
 class CRXmlParams;
 class TLabel;
 class TMemo;
 class TPanel;
+class QWidget;
+class QWindow;
 
 class Trun_cr_form : public TForm
 {
@@ -25,6 +29,8 @@ public:
     void Osadz(HWND okno);
     bool Pokazany() const { return m_pokazany; }
     QString mLog1Tekst() const;
+    // The report process's own window shows inside this one (on a desktop that can embed it).
+    bool OsadzonyNatywnie() const { return m_kontener; }
 
     TLabel *lblInfo = nullptr;
     TPanel *Logi = nullptr;
@@ -39,9 +45,15 @@ public:
 
 private:
     void ObsluzKomunikat(TMessage &m);
+    void OsadzNatywne();
+    void DopasujKontener(bool ponownie = false);
+    void SprawdzOsadzony();
 
     TWndMethod m_poprzedniaProc;
     bool m_pokazany = true;
+    WId m_natywne = 0; // the report process's window on the desktop, as it answered 1228
+    QPointer<QWindow> m_obce;
+    QPointer<QWidget> m_kontener;
 };
 
 // The result window of a preview job; embedded and shown at once when `osadz` and `sukces` are

@@ -121,6 +121,58 @@ TEST_F(CrossProcess, AWaitingSenderServesMessagesSentToItsOwnWindows)
     win::ReleaseWindowHandle(mine);
 }
 
+TEST_F(CrossProcess, AHandlePassedInAMessageReachesTheSendersWindow)
+{
+    int calls = 0;
+    auto proc = [&calls](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg != WM_USER + 9)
+            return 0;
+        ++calls;
+        return 5;
+    };
+    HWND findable = win::CreateWindowHandle("TTest", proc);
+    win::SetWindowCaption(findable, "Nadawca 3");
+    win::SetWindowFindable(findable, true);
+    HWND hidden = win::CreateWindowHandle("TTest", proc);
+    win::SetWindowCaption(hidden, "Nieznany");
+    QProcess *peer = StartPeer("Odbiorca 3");
+    HWND h = WaitForWindow("Odbiorca 3", peer);
+    ASSERT_NE(h, nullptr);
+
+    EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, reinterpret_cast<LPARAM>(findable)), 1005);
+    EXPECT_EQ(calls, 1);
+    // A posted message names its sender too; the answer comes back as a send meanwhile.
+    EXPECT_TRUE(PostMessage(h, WM_USER + 5, 0, reinterpret_cast<LPARAM>(findable)));
+    QDeadlineTimer deadline(20000);
+    while (calls < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, reinterpret_cast<LPARAM>(hidden)), -2)
+        << "a window that is not findable is not reached";
+    EXPECT_EQ(win::MessageSenderProcessId(), 0u);
+    EXPECT_EQ(win::FindWindowByHandle(0, findable), findable);
+    EXPECT_EQ(win::FindWindowByHandle(DWORD(peer->processId()), reinterpret_cast<HWND>(0x7ff0)),
+              nullptr)
+        << "a handle that process does not have";
+    win::ReleaseWindowHandle(findable);
+    win::ReleaseWindowHandle(hidden);
+}
+
+TEST_F(CrossProcess, AHandleFollowsItsWindowWhenTheCaptionChanges)
+{
+    QProcess *peer = StartPeer("Przed");
+    HWND h = WaitForWindow("Przed", peer);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SendText(h, "rename:Po"), 0);
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 40, 2), 42);
+    EXPECT_EQ(FindWindow(QString(), "Przed"), nullptr);
+    EXPECT_EQ(FindWindow(QString(), "Po"), h);
+    EXPECT_TRUE(PostMessage(h, WM_USER + 4, 7, 0));
+    EXPECT_EQ(Finish(peer), 7);
+    EXPECT_FALSE(IsWindow(h));
+}
+
 TEST_F(CrossProcess, APeerThatEndsOrHangsDoesNotHoldTheSender)
 {
     QProcess *ending = StartPeer("Konczacy");

@@ -2,8 +2,11 @@
 //   window_peer <caption>
 // WM_COPYDATA: its text's length; -1 for a block that is no zero-terminated text. The texts
 // "exit" (ends the process inside the handler), "hang" (never answers) and "call:<caption>"
-// (sends WM_USER+9 to that window first and answers its result + 1000) do more.
+// (sends WM_USER+9 to that window first and answers its result + 1000) and "rename:<caption>"
+// (takes that caption) do more.
 // WM_USER+1 answers wParam + lParam; a posted WM_USER+4 ends the program with wParam as its code.
+// WM_USER+5 takes lParam as a window handle of the message's sender, sends WM_USER+9 to it and
+// answers that result + 1000 (-2 when the handle names no window it can reach).
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
@@ -22,6 +25,11 @@ int main(int argc, char **argv)
                                                           LPARAM l) -> LRESULT {
         if (msg == WM_USER + 1)
             return LRESULT(w) + l;
+        if (msg == WM_USER + 5) {
+            HWND back = win::FindWindowByHandle(win::MessageSenderProcessId(),
+                                                reinterpret_cast<HWND>(l));
+            return back ? SendMessage(back, WM_USER + 9, 0, 0) + 1000 : -2;
+        }
         if (msg == WM_USER + 4) {
             QCoreApplication::exit(int(w));
             return 0;
@@ -38,6 +46,10 @@ int main(int argc, char **argv)
         if (text == "hang")
             for (;;)
                 ::pause();
+        if (text.startsWith("rename:")) {
+            win::SetWindowCaption(window, text.mid(7));
+            return 0;
+        }
         if (text.startsWith("call:")) {
             HWND back = FindWindow(QString(), text.mid(5));
             return back ? SendMessage(back, WM_USER + 9, 0, 0) + 1000 : -2;

@@ -51,6 +51,9 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
+        // The host folder's program is a hard link to the build's: the stand-in replaces the link,
+        // never writes through it.
+        QFile::remove(host.FilePath(QStringLiteral("StartKM_rpt")));
         QFile program(host.FilePath(QStringLiteral("StartKM_rpt")));
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
         program.close();

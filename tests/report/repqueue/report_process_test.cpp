@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pugixml.hpp>
+
 #include <gtest/gtest.h>
 
 using namespace repqueue;
@@ -107,4 +109,29 @@ TEST_F(ReportProcessTest, AJobThatCannotRunEndsAsFailedWithItsReason)
         EXPECT_FALSE(logs.isEmpty());
         vcl::Free(form);
     }
+}
+
+TEST_F(ReportProcessTest, ATemplateSetJobRecordsItsFileAndListsItForApproval)
+{
+    const QString file = host.FilePath(QStringLiteral("zestaw's.pdf"));
+    const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"3\" Format=\"0\" "
+                                         "Nazwa=\"Karta\" NazwaPliku=\"%1\"").arg(file));
+    auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.3_%1").arg(id));
+    EXPECT_TRUE(form->WykonajZadanie(id, reply));
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(texts[WM_RAPORT_KONIEC].toUtf8().constData()));
+    const pugi::xml_node plik = doc.child("Szablony").child("Szablon").first_child();
+    EXPECT_STREQ(doc.child("Szablony").child("Szablon").attribute("nazwa").value(), "Próba");
+    EXPECT_EQ(QString::fromUtf8(plik.attribute("ExportFileName").value()), file);
+    EXPECT_STREQ(plik.attribute("nazwa_raportu").value(), "Karta");
+    EXPECT_EQ(plik.attribute("status_zatwierdzenia").as_int(), 2);
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText(QStringLiteral("select eksport from szablon_raportow_wygenerowane where sciezka = :s"));
+    q.Parameters()->ParamByName(QStringLiteral("s"))->SetValue(Variant(file));
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("eksport"))->AsInteger(), 1);
+    vcl::Free(form);
 }

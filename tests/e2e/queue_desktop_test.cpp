@@ -1,0 +1,176 @@
+// The report queue on a real desktop: jobs written to run_crystal and announced to the running
+// host run in StartKM_rpt processes; the preview ends in its window inside the host, the finished
+// exports wait in the queue's panel and the template set's summary opens from its row.
+// Screenshots go to build/e2e-screenshots/<test>/ for review.
+#include "tests/e2e/desktop.h"
+#include "tests/support/host_fixture.h"
+
+#include "host/db/hostdb.h"
+#include "platform/win/messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using km::test::Desktop;
+using km::test::HostFolder;
+
+const QString MainForm = QStringLiteral("host::THostMainForm");
+
+constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
+<section name="RH" height="1400"><text number="0" left="0" top="0" width="9000" height="400">Zestawienie czasu pracy kierowców</text>
+<text number="1" left="0" top="500" width="9000" height="300">Raport przygotowany w kolejce raportów</text>
+<param name="@kto" left="0" top="900" width="9000" height="300"/></section></report>)";
+
+QString Shots()
+{
+    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
+}
+
+class QueueDesktopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile rpt(folder.FilePath(QStringLiteral("dane/Raporty/TEST_Q.rpt")));
+        ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+        rpt.write(Raport);
+        rpt.close();
+        ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("wyniki"))));
+        desktop = std::make_unique<Desktop>(Shots());
+        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+        ASSERT_TRUE(desktop->StartHost(folder))
+            << "the host's main window did not come (exit code "
+            << desktop->WaitForHostExit(0) << ")\n" << desktop->HostOutput().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (desktop && desktop->HostRunning())
+            desktop->Screenshot(QStringLiteral("at-the-end"));
+    }
+
+    QJsonObject Main(const QJsonObject &dump) { return km::test::WindowWithForm(dump, MainForm); }
+
+    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
+                       int milliseconds = 30000)
+    {
+        const auto dump = desktop->WaitFor(test, milliseconds);
+        if (dump)
+            return *dump;
+        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
+                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
+                      << desktop->HostOutput().toStdString();
+        return {};
+    }
+
+    // A job written to run_crystal as another module of the system writes it; its id.
+    int Insert(const QString &attributes)
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        EXPECT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        int uid = 0;
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "select uid from uzytkownik where czy_administrator = 1 and "
+                           "czy_aktywny = 1 order by uid limit 1",
+                           -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            uid = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        const QString kto = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
+            + QLatin1Char('.') + QString::number(uid);
+        const QByteArray xml = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"TEST_Q.rpt\" "
+            "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"1\" str_kto=\"k\" MessageCase=\"0\" %2/>"
+            "<Params><Param name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/></Params>")
+            .arg(uid).arg(attributes).toUtf8();
+        sqlite3_prepare_v2(db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, xml.constData(), int(xml.size()), SQLITE_TRANSIENT);
+        const QByteArray k = kto.toUtf8();
+        sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        const int id = int(sqlite3_last_insert_rowid(db));
+        sqlite3_close(db);
+        return id;
+    }
+
+    HostFolder folder;
+    std::unique_ptr<Desktop> desktop;
+};
+
+} // namespace
+
+TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
+{
+    const QJsonObject started = desktop->Dump();
+    const QString title = Main(started)["title"].toString();
+    const QString out = folder.FilePath(QStringLiteral("wyniki/"));
+    const std::vector<int> ids{
+        Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
+                              "Nazwa=\"Podgląd\" GroupStart=\"0\"")),
+        Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Zestawienie PDF\" "
+                              "Nazwa=\"Eksport do PDF\" GroupStart=\"0\" NazwaPliku=\"%1a.pdf\"")
+                   .arg(out)),
+        Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"Lista kierowców\" "
+                              "Nazwa=\"Eksport do CSV\" GroupStart=\"0\" NazwaPliku=\"%1b.csv\"")
+                   .arg(out)),
+        Insert(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
+                              "Nazwa=\"Karta drogowa\" GroupStart=\"0\" NazwaPliku=\"%1c.pdf\"")
+                   .arg(out)),
+    };
+    // Announced as the writing module does: message 1225 to the host's main window.
+    const HWND host = FindWindow(QString(), title);
+    ASSERT_NE(host, nullptr) << "the host's main window cannot be found from another process";
+    for (int id : ids)
+        SendMessage(host, 1225, 0, id);
+
+    // The preview (first, shown at once) ends in its window inside the host.
+    QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            const QJsonObject preview = km::test::ChildWindow(Main(d), QStringLiteral("Trun_cr_form"));
+            return preview["visible"].toBool() && preview["maximized"].toBool()
+                && preview["title"].toString() == QStringLiteral("Czas pracy kierowców");
+        },
+        "the preview did not end in its window inside the host");
+    // The exports and the template set finish and wait in the panel: three of three.
+    dump = Expect(
+        [this](const QJsonObject &d) {
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(QStringLiteral(": 3 z 3 ")))
+                    return true;
+            return false;
+        },
+        "the queue did not finish its jobs", 60000);
+    desktop->Screenshot(QStringLiteral("preview-and-finished-jobs"));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("a.pdf")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("b.csv")));
+
+    // The template set's summary opens from its row.
+    const QJsonObject tree = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+    ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+    const QRect list = km::test::RectOf(tree["geometry"]);
+    desktop->Screenshot(QStringLiteral("queue-panel"), list.adjusted(0, -40, 0, 45));
+    desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 60 * 2 + 30));
+    dump = Expect(
+        [](const QJsonObject &d) {
+            return !km::test::WindowWithForm(d, QStringLiteral("Tpodsumowanie_gen_raport_form"))
+                        .isEmpty();
+        },
+        "the summary did not open from its row");
+    const QJsonObject summary
+        = km::test::WindowWithForm(dump, QStringLiteral("Tpodsumowanie_gen_raport_form"));
+    desktop->Screenshot(QStringLiteral("summary"), km::test::RectOf(summary["geometry"]));
+    EXPECT_TRUE(km::test::TextsOf(summary).join('\n').contains(
+        QStringLiteral("Wygenerowano 0 z 1 raportów")))
+        << km::test::TextsOf(summary).join('\n').toStdString();
+}

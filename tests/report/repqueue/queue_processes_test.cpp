@@ -1,0 +1,325 @@
+// The report queue with real StartKM_rpt processes on the test's host folder: jobs announced by
+// message 1225 run one after another in processes of their own, which report back across the
+// process boundary; a process that dies, a burst of jobs and a host that closes mid-run leave
+// every job accounted for and no process behind.
+#include "report/repqueue/queue_messages.h"
+#include "report/repqueue/repqueue_frame.h"
+
+#include "funkcje/translation.h"
+#include "host/startkm/main_form.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/win/ipc.h"
+#include "platform/win/messages.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+#include <set>
+
+using namespace repqueue;
+using namespace std::chrono_literals;
+using km::test::WaitUntil;
+
+namespace {
+
+// A one-line report of its parameter; the slow one counts far beyond any test's patience.
+constexpr char RaportSzybki[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
+<section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">Raport kolejki</text>
+<param name="@kto" left="0" top="300" width="5000" height="100"/></section></report>)";
+constexpr char RaportWolny[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Wolny"><data table="c"><sql>with recursive c(x) as (select 1 union all
+select x + 1 from c where x &lt; 4000000000) select count(*) as n from c</sql></data>
+<section name="D" height="300"><field number="0" name="{c.n}" left="0" top="0" width="2000" height="300"/></section></report>)";
+
+class QueueProcessesTest : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        ASSERT_TRUE(QFileInfo(host.FilePath(QStringLiteral("StartKM_rpt"))).isExecutable());
+        ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("wyniki"))));
+        for (const auto &[nazwa, tresc] : {std::pair{"TEST_Q.rpt", RaportSzybki},
+                                           std::pair{"TEST_WOLNY.rpt", RaportWolny}}) {
+            QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/") + QLatin1String(nazwa)));
+            ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+            rpt.write(tresc);
+        }
+        // Programs start for real; the test keeps their ids to see that none is left behind.
+        rtl::hooks::setStartProgram([this](const QStringList &argv, bool) -> int64_t {
+            qint64 pid = -1;
+            if (!QProcess::startDetached(argv.first(), argv.mid(1), QString(), &pid))
+                return -1;
+            std::lock_guard lock(mutex);
+            pids.insert(pid);
+            return pid;
+        });
+        rtl::hooks::setOpenDocument([this](const QString &f) {
+            opened << f;
+            return true;
+        });
+        MakeHost();
+    }
+
+    void TearDown() override
+    {
+        CloseHost();
+        // Whatever a failed test left running goes with it.
+        for (int64_t pid : Pids())
+            if (win::IsProcessRunning(DWORD(pid)))
+                ::kill(pid_t(pid), SIGKILL);
+        rtl::hooks::resetAll();
+        HostFixture::TearDown();
+    }
+
+    // The host's main window with the queue's panel; the host relays the queue's messages.
+    void MakeHost()
+    {
+        form = vcl::Create<host::THostMainForm>(Application);
+        Application->SetMainForm(form);
+        auto *image = dynamic_cast<TImage *>(form->FindComponent(QStringLiteral("imgRepqueue")));
+        image->OnClick = [this](TObject *) { frame->SetVisible(!frame->Visible()); };
+        form->WindowProc = [this, previous = form->WindowProc](TMessage &m) {
+            switch (m.Msg) {
+            case WM_KOLEJKA_NOWY:
+            case WM_RAPORT_ZAMKNIJ:
+            case WM_RAPORT_KONIEC:
+            case WM_KOLEJKA_AUTOPOKAZ:
+            case WM_KOLEJKA_EDYTUJ:
+            case WM_COPYDATA:
+                if (frame)
+                    m.Result = frame->Perform(m.Msg, m.WParam, m.LParam);
+                return;
+            default:
+                previous(m);
+            }
+        };
+        frame = vcl::Create<Tramka_repqueue>(form);
+        frame->SetParent(form);
+    }
+
+    // As the host ends: the queue's library lets go of its panel, then the main window goes.
+    void CloseHost()
+    {
+        if (frame)
+            vcl::Free(frame);
+        frame = nullptr;
+        if (form)
+            vcl::Free(form);
+        form = nullptr;
+    }
+
+    int Insert(const QString &report, const QString &attributes)
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, :kto)"));
+        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%1\" "
+                           "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" "
+                           "MessageCase=\"0\" %2/><Params><Param name=\"@kto\" "
+                           "value=\"Zażółć\" FieldType=\"1\"/></Params>")
+                .arg(report, attributes)));
+        q.Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(frame->Kto()));
+        q.ExecSQL();
+        TADOQuery id;
+        id.SetConnection(Baza());
+        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
+        id.Open();
+        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+    }
+
+    // An export job writing `file` as PDF; its files are opened when it is shown.
+    int InsertExport(const QString &file, const QString &title,
+                     const QString &report = QStringLiteral("TEST_Q.rpt"))
+    {
+        return Insert(report, QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"%1\" "
+                                             "NazwaPliku=\"%2\"")
+                                  .arg(title, file));
+    }
+
+    QString Out(int n) const { return host.FilePath(QStringLiteral("wyniki/r%1.pdf").arg(n)); }
+
+    int Rows()
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral("select count(*) as n from run_crystal"));
+        q.Open();
+        return q.FieldByName(QStringLiteral("n"))->AsInteger();
+    }
+
+    void Announce(int id_rc)
+    {
+        SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_KOLEJKA_NOWY, 0, id_rc);
+    }
+
+    std::set<int64_t> Pids()
+    {
+        std::lock_guard lock(mutex);
+        return pids;
+    }
+
+    bool NoProcessLeft()
+    {
+        const auto all = Pids();
+        return std::none_of(all.begin(), all.end(),
+                            [](int64_t pid) { return win::IsProcessRunning(DWORD(pid)); });
+    }
+
+    bool Finished(std::chrono::milliseconds deadline)
+    {
+        return WaitUntil(
+            [this] { return !frame->Zajety() && !frame->WatekPracuje() && Rows() == 0; },
+            deadline, "the queue to run every job");
+    }
+
+    // The report running now, once its process has started on it (its status text came).
+    const SElementKolejki *Running(const TElementKolejki *&entry)
+    {
+        const int i = frame->BiezacyIndeks();
+        if (i < 0 || size_t(i) >= frame->ListaUruchomien().size())
+            return nullptr;
+        entry = &frame->ListaUruchomien()[size_t(i)];
+        return entry->status.isEmpty() ? nullptr : &entry->raporty.front();
+    }
+
+    host::THostMainForm *form = nullptr;
+    Tramka_repqueue *frame = nullptr;
+    std::mutex mutex;
+    std::set<int64_t> pids;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(QueueProcessesTest, AnnouncedJobsRunOneAfterAnotherInReportProcessesOfTheirOwn)
+{
+    const QStringList titles{QStringLiteral("Pierwszy"), QStringLiteral("Drugi"),
+                             QStringLiteral("Trzeci")};
+    std::vector<int> ids;
+    for (int i = 0; i < titles.size(); ++i)
+        ids.push_back(InsertExport(Out(i), titles[i]));
+    for (int id : ids)
+        Announce(id);
+    EXPECT_TRUE(frame->Zajety());
+    ASSERT_TRUE(Finished(60s));
+
+    // One process per job, each told to close once its report ended.
+    EXPECT_EQ(Pids().size(), ids.size());
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
+    // The first entry (started at position 0) showed its file at once and left the list.
+    EXPECT_EQ(opened, QStringList{Out(0)});
+    ASSERT_EQ(frame->ListaWierszy().size(), 2u);
+    for (int i = 0; i < titles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(QFileInfo(Out(i)).size(), 0);
+        const TElementKolejki &e = frame->ListaUruchomien().at(size_t(i));
+        const SElementKolejki &r = e.raporty.front();
+        EXPECT_TRUE(r.wynik);
+        EXPECT_EQ(r.id_rc, ids[size_t(i)]);
+        // Progress, log and result crossed from the report process.
+        EXPECT_EQ(e.status, titles[i]);
+        EXPECT_EQ(r.log, QStringLiteral("TEST_Q.rpt: ") + titles[i]);
+        EXPECT_EQ(r.status1, QLatin1Char('"') + Out(i) + QLatin1Char('"'));
+        EXPECT_EQ(r.status2, QStringLiteral("TEST_Q.rpt"));
+        EXPECT_EQ(r.wynikTekst, QStringLiteral("OK"));
+    }
+}
+
+TEST_F(QueueProcessesTest, AReportProcessKilledMidJobFailsThatJobAndTheQueueGoesOn)
+{
+    const int slow = InsertExport(Out(0), QStringLiteral("Wolny"),
+                                  QStringLiteral("TEST_WOLNY.rpt"));
+    const int next = InsertExport(Out(1), QStringLiteral("Następny"));
+    Announce(slow);
+    Announce(next);
+    const TElementKolejki *entry = nullptr;
+    const SElementKolejki *r = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (r = Running(entry)) != nullptr; }, 30s,
+                          "the slow job to start"));
+    ASSERT_EQ(r->id_rc, slow);
+    ASSERT_GT(r->idProcesu, 0);
+    ASSERT_EQ(::kill(pid_t(r->idProcesu), SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !win::IsProcessRunning(DWORD(r->idProcesu)); }, 10s,
+                          "the killed process to go"));
+    // The busy mark's loops drive the watchdog; ten of them end the dead job.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            frame->PetlaAnimacji();
+            return r->zakonczony;
+        },
+        20s, "the dead job to end"));
+    EXPECT_FALSE(r->wynik);
+    EXPECT_EQ(r->log,
+              PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
+    ASSERT_TRUE(Finished(60s));
+    EXPECT_GT(QFileInfo(Out(1)).size(), 0);
+    EXPECT_TRUE(frame->ListaUruchomien().at(1).raporty.front().wynik);
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
+}
+
+TEST_F(QueueProcessesTest, ABurstOfFiftyJobsCompletesWithEveryFileAndRow)
+{
+    constexpr int n = 50;
+    std::vector<int> ids;
+    for (int i = 0; i < n; ++i)
+        ids.push_back(InsertExport(Out(i), QStringLiteral("Raport %1").arg(i)));
+    for (int id : ids)
+        Announce(id);
+    ASSERT_TRUE(Finished(600s));
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_EQ(frame->ListaUruchomien().size(), size_t(n));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(QFileInfo(Out(i)).size(), 0);
+        const SElementKolejki &r = frame->ListaUruchomien().at(size_t(i)).raporty.front();
+        EXPECT_EQ(r.id_rc, ids[size_t(i)]);
+        EXPECT_TRUE(r.zakonczony && r.wynik);
+    }
+    EXPECT_EQ(Pids().size(), size_t(n));
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 30s, "the processes to end"));
+}
+
+TEST_F(QueueProcessesTest, ClosingTheHostMidRunLeavesNoProcessAndTheRestRunsNextTime)
+{
+    const int slow = InsertExport(Out(0), QStringLiteral("Wolny"),
+                                  QStringLiteral("TEST_WOLNY.rpt"));
+    std::vector<int> rest;
+    for (int i = 1; i <= 3; ++i)
+        rest.push_back(InsertExport(Out(i), QStringLiteral("Raport %1").arg(i)));
+    Announce(slow);
+    for (int id : rest)
+        Announce(id);
+    const TElementKolejki *entry = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return Running(entry) != nullptr; }, 30s,
+                          "the slow job to start"));
+
+    CloseHost();
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
+    // Unfinished jobs keep their rows, to run when the queue comes back.
+    EXPECT_EQ(Rows(), 4);
+
+    pids.clear();
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText(QStringLiteral("delete from run_crystal where id_rc = :id"));
+    q.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(slow));
+    q.ExecSQL();
+    MakeHost();
+    ASSERT_TRUE(Finished(60s));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_GT(QFileInfo(Out(i)).size(), 0) << i;
+    EXPECT_EQ(Pids().size(), rest.size());
+}
