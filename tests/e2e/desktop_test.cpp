@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -327,6 +329,117 @@ TEST_F(DesktopTest, TheHostEndsCleanlyAfterNoForARateAnotherHostDeletedMeanwhile
     EXPECT_EQ(desktop->WaitForHostExit(20000), 0)
         << "the host did not end cleanly\n"
         << desktop->HostOutput().toStdString();
+}
+
+// The rate list printed from its window as a user prints it: the chooser's print button opens
+// the report's preview as a host child window; it pages, zooms and writes a PDF of the list.
+TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
+{
+    // Enough rates for a few pages.
+    ExecuteElsewhere("insert into RozStawkaMinimalna (id_p, id_f, data_od, kwota, waluta, "
+                     "tools_kod) with recursive n(i) as (select 0 union all select i + 1 from n "
+                     "where i < 119) select 10, 1, 44925 + i, 10 + i, 'EUR', 0 from n");
+    // The preview's child window, by its caption: the list's title and the print's name.
+    auto previewOf = [this](const QJsonObject &d) {
+        for (const QJsonValue &child : Main(d)["mdi"].toArray())
+            if (child["title"].toString().trimmed()
+                == ModuleCaption + QStringLiteral(" Wydruk listy"))
+                return child.toObject();
+        return QJsonObject();
+    };
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = ExpectListShown("the rates module did not open");
+    const QJsonObject onlyCurrent
+        = km::test::ControlWithText(Main(dump), QStringLiteral("Pokaż tylko aktualne pozycje"));
+    ASSERT_FALSE(onlyCurrent.isEmpty());
+    desktop->Click(km::test::CentreOf(onlyCurrent["geometry"]));
+    const QJsonObject print
+        = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("podglad"));
+    ASSERT_FALSE(print.isEmpty()) << "no print button on the rate list";
+    desktop->Click(km::test::CentreOf(print["geometry"]));
+    auto chooser = [](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["name"].toString() == QStringLiteral("print_preview"))
+                return w.toObject();
+        return QJsonObject();
+    };
+    dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
+        "the print button opened no column chooser");
+    CheckWindows(QStringLiteral("print-chooser"));
+    const QJsonObject go = km::test::Control(
+        chooser(dump), QStringLiteral("TSpeedButton"), QStringLiteral("print_preview_button"));
+    ASSERT_FALSE(go.isEmpty()) << "no print button in the chooser";
+    desktop->Click(km::test::CentreOf(go["geometry"]));
+
+    // The preview: a maximised host child window on its first page. (Which child the host
+    // marks active after the chooser closes is the host's business, not the print's.)
+    auto textOf
+        = [this](const QJsonObject &d, const char *cls, const char *name, const char *kind) {
+              return km::test::TextOfKind(
+                  km::test::Control(Main(d), QString::fromLatin1(cls), QString::fromLatin1(name)),
+                  QString::fromLatin1(kind));
+          };
+    auto page = [&](const QJsonObject &d) { return textOf(d, "TEdit", "MemoStronaZ", "Text"); };
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            const QJsonObject child = previewOf(d);
+            return child["visible"].toBool() && child["maximized"].toBool()
+                && page(d) == QStringLiteral("1");
+        },
+        "the print opened no preview on its first page");
+    CheckWindows(QStringLiteral("list-preview"));
+    const QString total = textOf(dump, "TLabel", "LabelStronZ", "Caption").trimmed();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^z [2-9]$")).match(total).hasMatch())
+        << total.toStdString();
+
+    // The next page, then the whole page in view.
+    auto press = [&](const char *button) {
+        const QJsonObject b = km::test::Control(
+            Main(desktop->Dump()), QStringLiteral("TToolButton"), QString::fromLatin1(button));
+        ASSERT_FALSE(b.isEmpty()) << button;
+        desktop->Click(km::test::CentreOf(b["geometry"]));
+    };
+    press("NastepnaStronaTB");
+    Expect([&](const QJsonObject &d) { return page(d) == QStringLiteral("2"); },
+        "the next page button did not turn the page");
+    press("ZoomCalaTB");
+    Expect(
+        [&](const QJsonObject &d) {
+            return textOf(d, "TComboBox", "ZoomComboBox", "Text") == QStringLiteral("Cała strona");
+        },
+        "the whole-page zoom is not shown as chosen");
+    desktop->Screenshot(QStringLiteral("list-preview-page-2-whole"));
+
+    // Export to PDF: the save dialog takes the file's name.
+    const QString pdf = folder.FilePath(QStringLiteral("lista-stawek.pdf"));
+    press("ExportTB");
+    Expect(
+        [](const QJsonObject &d) {
+            for (const QJsonValue &w : d["windows"].toArray())
+                if (w["modal"].toBool())
+                    return true;
+            return false;
+        },
+        "the export button asked for no file name");
+    desktop->Screenshot(QStringLiteral("export-save-dialog"));
+    desktop->Key(QStringLiteral("ctrl+a"));
+    desktop->Type(pdf);
+    desktop->Key(QStringLiteral("Return"));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            for (const QJsonValue &w : d["windows"].toArray())
+                if (w["modal"].toBool())
+                    return false;
+            return QFileInfo(pdf).size() > 0;
+        },
+        "the export wrote no file");
+    EXPECT_FALSE(previewOf(dump).isEmpty()) << "the preview stays";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), { pdf });
+    info.waitForFinished(30000);
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+") + total.mid(2))))
+        << out.toStdString();
 }
 
 } // namespace
