@@ -180,11 +180,12 @@ void Tramka_lista_core_VCL::sprzatnij()
         vcl::Free(okno);
     // A refresh the thread has queued may still run here, with the list and binder in place.
     StopOdswiezThread(&watekOdswiezania_);
+    // A quick edit still open releases its object while the list it was made for is there.
+    edytor_.reset();
     zwolnijListe();
     zwolnijFirme();
     if (baza_)
         baza_->UsunVCL();
-    edytor_.reset();
     delete baza_;
     baza_ = nullptr;
     for (TRozObiekt *k : nieprzywrocone_)

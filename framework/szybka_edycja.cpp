@@ -20,8 +20,13 @@ Tszybka_edycja::Tszybka_edycja(Tramka_lista_core_VCL *ramka) : ramka_(ramka)
 Tszybka_edycja::~Tszybka_edycja()
 {
     StopOdswiezThread(&odswiez_);
-    if (ramka_ && ramka_->Get_base() && ramka_->Get_base()->Get_RozObiekt())
-        ramka_->Get_base()->Get_RozObiekt()->UsunView(this);
+    if (ramka_ && ramka_->Get_base()) {
+        if (ramka_->Get_base()->Get_RozObiekt())
+            ramka_->Get_base()->Get_RozObiekt()->UsunView(this);
+        // Freed in the middle of an edit (its list closing): the object made for the row goes.
+        if (wlasny_)
+            ZwolnijObiekt();
+    }
     grupa_.Wyczysc();
 }
 

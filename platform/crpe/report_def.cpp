@@ -251,7 +251,7 @@ private:
         return QString();
     }
 
-    FontSpec font(const ReportDef &def, const pugi::xml_node &o, FontSpec base)
+    FontSpec font(const ReportDef &, const pugi::xml_node &o, FontSpec base)
     {
         if (o.attribute("font")) {
             const QString id = attr(o, "font");

@@ -154,6 +154,11 @@ TEST_F(SzybkaEdycja, ARowWithoutAGuidIsEditedThroughAnObjectMadeForItsId)
     ASSERT_TRUE(Zacznij(3, "kwota"));
     Klawisz(27);
     EXPECT_EQ(TTestItem::Zywe(), zywe) << "the object made for the row went with the release";
+
+    // An editor freed in the middle of an edit, as when its list closes, lets it go too.
+    ASSERT_TRUE(Zacznij(3, "kwota"));
+    edytor.reset();
+    EXPECT_EQ(TTestItem::Zywe(), zywe) << "the object made for the row went with the editor";
 }
 
 } // namespace

@@ -158,9 +158,10 @@ TEST_F(MainFormTest, ToolImagesArePicturesAndTheirGreyFormsAreGrey)
             const QImage g = grey->Image(index);
             for (int y = 0; y < g.height(); ++y)
                 for (int x = 0; x < g.width(); ++x)
-                    if (qAlpha(g.pixel(x, y)) > 64)
+                    if (qAlpha(g.pixel(x, y)) > 64) {
                         ASSERT_LT(QColor(g.pixel(x, y)).hsvSaturation(), 80)
                             << greyName.toStdString() << " " << index;
+                    }
         }
     }
 }

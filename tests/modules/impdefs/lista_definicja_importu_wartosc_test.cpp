@@ -79,11 +79,16 @@ TEST_F(ListaKierowcy, DeletingAskedOnlyWhenOtherDriversHoldValues)
         Zaznacz({ QString::fromUtf8(p.nazwa) });
         ramka->usun->Click();
         EXPECT_EQ(pytania.size(), p.odpowiedz ? 1 : 0);
-        if (!pytania.isEmpty())
+        if (!pytania.isEmpty()) {
             EXPECT_TRUE(pytania[0].startsWith("Istnieją kierowcy z przypisanymi wartościami"));
+        }
         EXPECT_EQ(wartosc->Get_do_usuniecia(), p.usunieta);
         EXPECT_EQ(definicja->Get_do_usuniecia(), p.usunieta);
         EXPECT_EQ(wartosc->Get_SysDefinicjaImportu() == nullptr, p.usunieta);
+        // A deleted row leaves the list at once, before any save.
+        Poczekaj(
+            [&] { return Wiersze().filter(QString::fromUtf8(p.nazwa)).isEmpty() == p.usunieta; });
+        EXPECT_EQ(Wiersze().size(), p.usunieta ? 3 : 4);
         vcl::Free(okno);
         okno = nullptr;
     }

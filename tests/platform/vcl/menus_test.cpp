@@ -58,8 +58,9 @@ TEST(MainMenu, AMenuOfTheBarShowsItsItemsAsTheyAreWhenItOpens)
     for (QAction *action : shown->actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         // A style may draw a line's text beside it.
-        if (action->isSeparator())
+        if (action->isSeparator()) {
             EXPECT_TRUE(action->text().isEmpty());
+        }
     }
     EXPECT_EQ(texts, (QStringList{"Kaskadowo", "-", "Lista stawek"}));
 }

@@ -94,8 +94,9 @@ TEST(TVDXFloatEdit, TakesEitherSeparatorAndMarksWhatItRefuses)
         EXPECT_EQ(edit->Wymagany(), c.refused ? 3 : 1) << c.typed.toStdString();
         EXPECT_EQ(edit->Color() != kolor, c.refused) << c.typed.toStdString();
         EXPECT_EQ(edit->Hint().isEmpty(), !c.refused) << c.typed.toStdString();
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_DOUBLE_EQ(edit->Value(), c.value) << c.typed.toStdString();
+        }
     }
     // The keypad's decimal key gives "." or "," by the keyboard layout: both count.
     for (const QString &kp : { u"."_s, u","_s }) {
