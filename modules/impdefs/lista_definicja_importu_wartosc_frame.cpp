@@ -79,8 +79,8 @@ Tlista_definicja_importu_wartosc_frame::Tlista_definicja_importu_wartosc_frame(K
     }
 
     // The definitions have no dates: the strip offers only the phrase search.
-    for (TControl *c : std::initializer_list<TControl *> { zakres_dat, ktora_data, okres_od,
-             okres_do, tbZapiszFiltryListy, tbOkres_zastosuj })
+    for (TControl *c : std::initializer_list<TControl *> {
+             zakres_dat, ktora_data, okres_od, okres_do, tbZapiszFiltryListy, tbOkres_zastosuj })
         c->SetVisible(false);
     szukany_tekst->SetLeft(4);
     tbWyszukiwanieFrazy->SetLeft(szukany_tekst->Left() + szukany_tekst->Width() + 2);

@@ -260,10 +260,10 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip
         },
         "the import definitions did not open from their menu item");
     CheckWindows(QStringLiteral("definitions-list"));
-    EXPECT_EQ(km::test::ChildWindow(Main(dump), DefinitionsForm)["title"].toString(),
-        DefinitionsCaption);
-    EXPECT_FALSE(km::test::RowWithTexts(Main(dump), { QStringLiteral("Karta paliwowa DKV") })
-                     .isEmpty());
+    EXPECT_EQ(
+        km::test::ChildWindow(Main(dump), DefinitionsForm)["title"].toString(), DefinitionsCaption);
+    EXPECT_FALSE(
+        km::test::RowWithTexts(Main(dump), { QStringLiteral("Karta paliwowa DKV") }).isEmpty());
     // Definitions have no dates to choose from; the phrase search stays.
     EXPECT_TRUE(
         km::test::Control(Main(dump), QStringLiteral("TVDXComboBox"), QStringLiteral("zakres_dat"))

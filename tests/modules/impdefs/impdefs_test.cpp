@@ -5,13 +5,13 @@
 
 #include "framework/lista_core_vcl_form.h"
 #include "modules/impdefs/lista_definicja_importu_wartosc_form.h"
-#include "ramka/ramka_lista_vt.h"
 #include "platform/ostoja/classviewer.h"
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vdx/vdxadodataset.h"
-#include "platform/vcl/comctrls.h"
 #include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxedits.h"
+#include "ramka/ramka_lista_vt.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -148,7 +148,7 @@ TEST_F(Eksporty, TheStandAloneListShowsEachOfTheCompanysDefinitionsOnce)
     EXPECT_TRUE(ramka->szukany_tekst->Showing());
     ListaOkna(lista)->First();
     EXPECT_EQ(ramka->ZwrocOpis(ListaOkna(lista)),
-              QString::fromUtf8("Edycja Identyfikator w Łódzkim Centrum Rozliczeń"));
+        QString::fromUtf8("Edycja Identyfikator w Łódzkim Centrum Rozliczeń"));
 }
 
 TEST_F(Eksporty, TheModalListShowsTheDriversValuesOrTheDefinitions)

@@ -121,7 +121,8 @@ TEST_F(StawkaTest, PropertiesGiveTheListsColumnsInTheCompanysLanguage)
     auto systemowa = Wczytana(2);
     EXPECT_TRUE(systemowa->Get_Wlasciwosc(RozStawkaMinimalna::firma).IsNull());
     EXPECT_TRUE(systemowa->Get_Wlasciwosc(RozStawkaMinimalna::data_do).IsNull());
-    EXPECT_TRUE(systemowa->Get_Wlasciwosc(RozStawkaMinimalna::rodzaj).toString() == "Stawka minimalna");
+    EXPECT_TRUE(
+        systemowa->Get_Wlasciwosc(RozStawkaMinimalna::rodzaj).toString() == "Stawka minimalna");
     EXPECT_EQ(systemowa->Get_Wlasciwosc(RozStawkaMinimalna::stawka_sys), Variant(1));
 
     EXPECT_EQ(TRozStawkaMinimalna::Get_NazwaProperta(RozStawkaMinimalna::data_od), "Obowiązuje od");
