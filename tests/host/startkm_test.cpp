@@ -186,9 +186,10 @@ TEST_F(MainFormTest, ImagesOfTwoGlyphButtonsHoldThePictureAndItsGreyFormSideBySi
             EXPECT_GT(Coverage(disabled).first, 20) << name << " " << index;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < h; ++x)
-                    if (qAlpha(disabled.pixel(x, y)) > 64)
+                    if (qAlpha(disabled.pixel(x, y)) > 64) {
                         ASSERT_LT(QColor(disabled.pixel(x, y)).hsvSaturation(), 80)
                             << name << " " << index;
+                    }
         }
     }
 }
