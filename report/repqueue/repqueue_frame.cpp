@@ -196,6 +196,9 @@ void Tramka_repqueue::ZbudujKomponenty()
     vdt->SetParent(this);
     vdt->SetAlign(alTop);
     vdt->SetTop(35);
+    // Rows are painted whole: the list has no columns and so no header strip.
+    vdt->Header()->SetOptions(TVTHeaderOptions { hoColumnResize, hoDrag, hoShowSortGlyphs });
+    vdt->Header()->SetMainColumn(NoColumn);
 
     Panel1 = new TPanel(this);
     Panel1->SetName(QStringLiteral("Panel1"));

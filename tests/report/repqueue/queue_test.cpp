@@ -585,6 +585,7 @@ TEST_F(QueueTest, TheListFitsTheWindowAndTheCounterFollowsTheRunningRow)
         frame->DodajDoKolejki(100 + i, QStringLiteral("<Report Tytul=\"R%1\" PrintOrExport=\"1\"/>").arg(i));
     frame->DopasujWysokosc();
     EXPECT_EQ(frame->vdt->Height(), 240);
+    EXPECT_EQ(frame->vdt->VisibleRowCount(), 4) << "no header strip over the rows";
     auto *counter = dynamic_cast<TToolBar *>(form->FindComponent(QStringLiteral("lblKolejka")));
     const QString of = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
     EXPECT_EQ(counter->Buttons(0)->Caption(), QStringLiteral("0") + of + QStringLiteral("10 "));

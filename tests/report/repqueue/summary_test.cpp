@@ -105,6 +105,10 @@ TEST_F(SummaryTest, OkKeepsTheApprovedFilesAndDeletesTheRestWithTheirRows)
 {
     auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
     ASSERT_EQ(f->Wiersze.size(), 8u);
+    // A fixed dialog: the window manager offers no sizing, minimising or maximising.
+    const QWidget *w = f->Widget();
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_FALSE(w->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
     EXPECT_EQ(f->Label1->Caption(), QStringLiteral("Wygenerowano 1 z 6 raportów"));
     // The no-data file is disabled and stays unapproved whatever is clicked.
     EXPECT_EQ(StateOf(f, 1), 2);
