@@ -6,6 +6,7 @@
 #include "platform/vcl/forms.h"
 #include "report/repengine/report_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -55,6 +56,18 @@ bool zawieraKtorys(const QString &tekst, std::initializer_list<const char *> fra
             return true;
     }
     return false;
+}
+
+// The list report's side margin in twips.
+int marginesListy()
+{
+    const double lewyMm = PobierzZmienna(QStringLiteral("lewy_margines"), kAll).toDouble();
+    return Variant(lewyMm * kTwipsNaMm).toInt();
+}
+
+bool czyPodsumowanie(const field_info &f)
+{
+    return f.nazwa == QLatin1String("!podsumowanie");
 }
 
 void ustawKolumne(TCrpeObjectItem *obiekt, int lewa, int szerokosc, int wyrownanie)
@@ -245,13 +258,14 @@ void UstawUkladRaportu(TCrpe *raport, const crystal_param &zadanie, bool stopkaW
     }
 }
 
-void UkladRaportuListy(TCrpe *raport, bool brakDrukarki, const crystal_param &zadanie,
-                       bool przesun)
+void UkladRaportuListy(
+    TCrpe *raport, [[maybe_unused]] bool brakDrukarki, const crystal_param &zadanie, bool przesun)
 {
-    const double lewyMm = PobierzZmienna(QStringLiteral("lewy_margines"), kAll).toDouble();
-    const int m = Variant(lewyMm * kTwipsNaMm).toInt();
+    // The page is as wide as its orientation makes it, a printer or not: pages are laid out
+    // here, and a list turned to landscape must use the width it was turned for.
+    const int m = marginesListy();
     int szerokosc = kSzerokoscPionowo - 2 * m;
-    if (!brakDrukarki && raport->Printer()->Orientation() == crpeLandscape)
+    if (raport->Printer()->Orientation() == crpeLandscape)
         szerokosc = int(std::trunc(16896.6 - 2 * m));
     raport->Margins()->SetLeft(m);
     raport->Margins()->SetRight(m);
@@ -270,7 +284,7 @@ void UkladRaportuListy(TCrpe *raport, bool brakDrukarki, const crystal_param &za
     TCrpeDatabaseFields *pola = raport->DatabaseFields();
     for (size_t i = 0; i < zadanie.Pola.size(); ++i) {
         const field_info &f = zadanie.Pola[i];
-        if (f.nazwa == QLatin1String("!podsumowanie")) {
+        if (czyPodsumowanie(f)) {
             // Laid out again on every orientation switch and export: the summary goes in once.
             TCrpeTextObjectsItem *podsumowanie = teksty->Items(50);
             const QStringList dodane = linie(f.tytul);
@@ -279,12 +293,17 @@ void UkladRaportuListy(TCrpe *raport, bool brakDrukarki, const crystal_param &za
             continue;
         }
         const int lewa = uklad.lefts[i];
-        ustawKolumne(pola->Items(int(i)), lewa, f.szerokosc, f.wyrownanie);
-        ustawTekstKolumny(teksty->Items(int(i)), f.tytul, lewa, f.szerokosc, f.wyrownanie);
-        ustawTekstKolumny(teksty->Items(int(i) + 25), f.podsumowanie, lewa, f.szerokosc,
-                          f.wyrownanie);
+        const int szer = uklad.widths[i];
+        ustawKolumne(pola->Items(int(i)), lewa, szer, f.wyrownanie);
+        ustawTekstKolumny(teksty->Items(int(i)), f.tytul, lewa, szer, f.wyrownanie);
+        ustawTekstKolumny(teksty->Items(int(i) + 25), f.podsumowanie, lewa, szer, f.wyrownanie);
     }
     pola->SetIndex(-1);
+}
+
+bool ListaSzerszaNizPion(const crystal_param &zadanie)
+{
+    return repengine::listWidth(zadanie.Pola) > kSzerokoscPionowo - 2 * marginesListy();
 }
 
 void UstawFormulyStopki(const crystal_param &zadanie, TCrpe *raport, TCrpe *raportRWU,
@@ -326,40 +345,67 @@ void PobierzWariantyRMKPP(QString &pierwszy, QString &drugi)
 
 namespace repengine {
 
+int listWidth(const std::deque<field_info> &pola)
+{
+    int prawa = 0;
+    for (const field_info &f : pola) {
+        if (!czyPodsumowanie(f))
+            prawa = std::max(prawa, f.lewa + f.szerokosc);
+    }
+    return prawa;
+}
+
 ListLayout planListLayout(const std::deque<field_info> &pola, int szerokoscStrony, bool przesun)
 {
     ListLayout uklad;
     uklad.lefts.assign(pola.size(), 0);
+    uklad.widths.assign(pola.size(), 0);
     const qsizetype W = szerokoscStrony;
+
+    // A list wider than the page is shrunk to it, every column kept: what lies past the page's
+    // edge would never reach the paper. Edges are scaled, so gaps and order stay as listed.
+    const int prawa = listWidth(pola);
+    std::deque<field_info> kolumny = pola;
+    if (W > 0 && prawa > W) {
+        const auto skaluj = [&](int x) { return int(int64_t(x) * W / prawa); };
+        for (field_info &f : kolumny) {
+            if (czyPodsumowanie(f))
+                continue;
+            const int lewa = skaluj(f.lewa);
+            f.szerokosc = skaluj(f.lewa + f.szerokosc) - lewa;
+            f.lewa = lewa;
+        }
+    }
 
     // First pass: only the picture's place, with the columns always moved off the boundaries.
     {
         int s = 0, p = 1, x = 0;
-        for (size_t i = 0; i < pola.size(); ++i) {
-            const field_info &f = pola[i];
-            if (f.nazwa == QLatin1String("!podsumowanie"))
+        for (size_t i = 0; i < kolumny.size(); ++i) {
+            const field_info &f = kolumny[i];
+            if (czyPodsumowanie(f))
                 continue;
             if (p * W < f.lewa + s)
                 ++p;
             if (f.lewa + s < p * W && p * W < f.lewa + f.szerokosc + s)
                 s = int(p * W) - f.lewa + 15;
             x = f.lewa + s;
-            if (!przesun && i + 1 == pola.size())
+            if (!przesun && i + 1 == kolumny.size())
                 x = f.lewa + f.szerokosc;
         }
         uklad.pictureLeft = x - 5;
     }
 
     int s = 0, p = 1;
-    for (size_t i = 0; i < pola.size(); ++i) {
-        const field_info &f = pola[i];
-        if (f.nazwa == QLatin1String("!podsumowanie"))
+    for (size_t i = 0; i < kolumny.size(); ++i) {
+        const field_info &f = kolumny[i];
+        if (czyPodsumowanie(f))
             continue;
         if (p * W < f.lewa + s)
             ++p;
         if (przesun && f.lewa + s < p * W && p * W < f.lewa + f.szerokosc + s)
             s = int(p * W) - f.lewa + 15;
         uklad.lefts[i] = f.lewa + s;
+        uklad.widths[i] = f.szerokosc;
     }
     return uklad;
 }

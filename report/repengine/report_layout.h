@@ -27,10 +27,13 @@ StanLogoIStopki UstawLogoIStopke();
 // on one page. `stopkaWlaczona` is the footer switch as read before preparation.
 void UstawUkladRaportu(TCrpe *raport, const crystal_param &zadanie, bool stopkaWlaczona);
 
-// Lays out the generic list report from the job's columns; `przesun` moves columns off the
-// page-width boundaries (for paper).
+// Lays out the generic list report from the job's columns, shrunk to the page's width when
+// they are wider; `przesun` moves columns off the page-width boundaries (for paper).
 void UkladRaportuListy(TCrpe *raport, bool brakDrukarki, const crystal_param &zadanie,
                        bool przesun);
+
+// Whether the list's columns are wider than a portrait page between the list's margins.
+bool ListaSzerszaNizPion(const crystal_param &zadanie);
 
 // The footer formula "stopka" with the program's version, on the main and the part reports.
 void UstawFormulyStopki(const crystal_param &zadanie, TCrpe *raport, TCrpe *raportRWU,
@@ -44,14 +47,17 @@ int WyrownanieKolumny(int wyrownanie);
 
 namespace repengine {
 
-// Where the list layout puts its columns: the left edge of each column (in the order of the
-// job's list, the summary line's slot unused) and the left edge of the header picture.
+// Where the list layout puts its columns: the left edge and width of each column (in the order
+// of the job's list, the summary line's slot unused) and the left edge of the header picture.
 struct ListLayout
 {
     std::vector<int> lefts;
+    std::vector<int> widths;
     int pictureLeft = -5;
 };
 
+// The right edge of the list's columns in twips.
+int listWidth(const std::deque<field_info> &pola);
 ListLayout planListLayout(const std::deque<field_info> &pola, int szerokoscStrony, bool przesun);
 
 // Graph fitting: the sections whose graphs keep their size, named in the SQL text's

@@ -86,21 +86,28 @@ void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie)
 void UstawPrzyciskOrientacji(const crystal_param &zadanie, TCrpe *raport, bool brakDrukarki,
                              TToolButton *przycisk)
 {
-    if (!przycisk)
-        return;
     const bool lista = zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"));
-    przycisk->SetVisible(lista);
-    if (!lista || brakDrukarki)
+    if (przycisk)
+        przycisk->SetVisible(lista);
+    if (!lista)
         return;
-    // The button offers the orientation the user can switch to.
+    // A list wider than a portrait page goes on a landscape one, also without a printer (pages
+    // are laid out here, not by a printer's driver) and where no button offers the switch (a
+    // render to a file).
+    const bool szeroka = ListaSzerszaNizPion(zadanie);
+    if (brakDrukarki && !szeroka)
+        return;
     TCrpeSectionSize *sekcje = raport->SectionSize();
     sekcje->SetIndex(0);
-    if (sekcje->Item()->Width() > 11907) {
-        raport->Printer()->SetOrientation(crpeLandscape);
+    const bool pozioma = szeroka || sekcje->Item()->Width() > 11907;
+    raport->Printer()->SetOrientation(pozioma ? crpeLandscape : crpePortrait);
+    // The button offers the orientation the user can switch to: with a printer only.
+    if (!przycisk || brakDrukarki)
+        return;
+    if (pozioma) {
         przycisk->SetImageIndex(12);
         przycisk->SetHint(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ChildCyfra__podglad_unit__pion")));
     } else {
-        raport->Printer()->SetOrientation(crpePortrait);
         przycisk->SetImageIndex(13);
         przycisk->SetHint(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ChildCyfra__podglad_unit__poziom")));
     }
@@ -190,6 +197,9 @@ int32_t PrzygotujRaportCrystal(crpe_display *dane, int tryb)
         UstawFormulyStopki(zadanie, dane->raport, dane->raportRWU, dane->raportRON);
         UstawPrzyciskOrientacji(zadanie, dane->raport, dane->brakDrukarki,
                                 dane->przyciskOrientacji);
+        // The columns follow the orientation just chosen.
+        if (zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
+            UkladRaportuListy(dane->raport, dane->brakDrukarki, zadanie, false);
     }
 
     UstawUkladRaportu(dane->raport, zadanie, stan.stopka);

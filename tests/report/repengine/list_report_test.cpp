@@ -5,10 +5,13 @@
 #include "platform/crpe/crpe.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/menus.h"
+#include "platform/vdx/vdxdbgrid.h"
 #include "tests/modules/minrates/minrates_fixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -42,7 +45,7 @@ protected:
 
     // Prints the rate list from its window in the host, as its print button does; the preview
     // the engine leaves open.
-    TForm *printRateList()
+    TForm *printRateList(const std::function<void(TFrame *)> &beforePrint = {})
     {
         TForm *list = OtworzZHosta();
         EXPECT_NE(list, nullptr);
@@ -50,6 +53,8 @@ protected:
             return nullptr;
         auto *frame = Komponent<TFrame>(list, "lista_stawka_minimalna_frame");
         Komponent<TCheckBox>(frame, "TylkoAktualneCK")->SetChecked(false);
+        if (beforePrint)
+            beforePrint(frame);
         km::test::ModalResponder chooser(
             QStringLiteral("print_preview"), [](vcl::modal::Window &w) {
                 static_cast<TControl *>(
@@ -151,6 +156,57 @@ TEST_F(ListReport, TheRateListShowsInAPreviewAndExportsFromItToPdfAndXls)
     for (int i = 0; i < 90; ++i)
         EXPECT_TRUE(sheet.contains(QStringLiteral("|%1|EUR|").arg(10 + i))) << 10 + i;
     EXPECT_TRUE(sheet.contains(QString::fromUtf8("współczynnik")));
+}
+
+TEST_F(ListReport, AListWiderThanThePagePrintsEveryColumnOnThePage)
+{
+    // The user widened every column far past the width of a page.
+    QStringList titles;
+    TForm *preview = printRateList([&titles](TFrame *frame) {
+        auto *grid = Komponent<TVDXVirtualDBGrid>(frame, "ListaGrid");
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            TColumn *c = grid->Columns()->Items(i);
+            if (!c->Visible() || c->Title()->Caption().isEmpty())
+                continue;
+            c->SetWidth(c->Width() * 3);
+            titles << c->Title()->Caption();
+        }
+    });
+    ASSERT_NE(preview, nullptr);
+    ASSERT_GE(titles.size(), 4);
+    const QString pdf = host.FilePath(QStringLiteral("szeroka.pdf"));
+    exportFrom(preview, "ExportTB", pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    // Every word of the first page with its box, read back by poppler.
+    const QString boxes = run(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), pdf, QStringLiteral("-") });
+    const QRegularExpressionMatch page
+        = QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\"")).match(boxes);
+    ASSERT_TRUE(page.hasMatch()) << boxes.toStdString();
+    const double pageWidth = page.captured(1).toDouble();
+    EXPECT_GT(pageWidth, 800) << "an A4 page turned to landscape";
+    QStringList onPage;
+    QRegularExpressionMatchIterator words = QRegularExpression(
+        QStringLiteral(
+            "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"))
+                                                .globalMatch(boxes);
+    while (words.hasNext()) {
+        const QRegularExpressionMatch w = words.next();
+        if (w.captured(1).toDouble() >= 0 && w.captured(2).toDouble() <= pageWidth)
+            onPage << w.captured(3); // as poppler escapes it
+    }
+    const QString text = onPage.join(QLatin1Char(' '));
+    for (const QString &title : titles) {
+        for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            EXPECT_TRUE(onPage.contains(word.toHtmlEscaped()))
+                << "title " << title.toStdString() << " in " << text.toStdString();
+    }
+    // The rows' values: the amounts and their currency, the country of the rates.
+    EXPECT_TRUE(onPage.contains(QStringLiteral("EUR")));
+    EXPECT_TRUE(onPage.contains(QStringLiteral("10")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("współczynnik")));
 }
 
 } // namespace

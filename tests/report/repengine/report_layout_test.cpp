@@ -29,37 +29,40 @@ field_info summary()
     return f;
 }
 
-TEST(ListLayoutPlan, ColumnsPicturesAndThePageBoundary)
+TEST(ListLayoutPlan, ColumnsWiderThanThePageAreShrunkToItEveryColumnKept)
 {
     const std::deque<field_info> fitting { column(1, 0, 3000), column(2, 3100, 3000),
                                            column(3, 6200, 3000) };
     const std::deque<field_info> fittingWithSummary { column(1, 0, 3000), column(2, 3100, 3000),
                                                       column(3, 6200, 3000), summary() };
-    const std::deque<field_info> crossing { column(1, 0, 3000), column(2, 3100, 3000),
-                                            column(3, 8000, 3000), column(4, 11100, 2000) };
-    const std::deque<field_info> crossingTwice { column(1, 0, 9000), column(2, 9100, 3000),
-                                                 column(3, 12200, 9000), summary() };
+    const std::deque<field_info> wide { column(1, 0, 3000), column(2, 3100, 3000),
+        column(3, 8000, 3000), column(4, 11100, 2000) };
+    const std::deque<field_info> twiceAsWide { column(1, 0, 9000), column(2, 9100, 3000),
+        column(3, 12200, 9000), summary() };
     const struct
     {
         const char *name;
         const std::deque<field_info> *columns;
         bool shift;
         std::vector<int> lefts;
+        std::vector<int> widths;
         int picture;
     } cases[] = {
-        { "fitting", &fitting, false, { 0, 3100, 6200 }, 9195 },
-        { "fitting, shifted", &fitting, true, { 0, 3100, 6200 }, 6195 },
-        { "summary last", &fittingWithSummary, false, { 0, 3100, 6200, 0 }, 6195 },
-        { "crossing", &crossing, false, { 0, 3100, 8000, 11100 }, 13095 },
-        { "crossing, shifted", &crossing, true, { 0, 3100, 10015, 13115 }, 13110 },
-        // The second column moves by 915; the third then starts on page 2 and crosses it too.
-        { "crossing twice, shifted", &crossingTwice, true, { 0, 10015, 20015, 0 }, 20010 },
-        { "crossing twice", &crossingTwice, false, { 0, 9100, 12200, 0 }, 20010 },
+        { "fitting", &fitting, false, { 0, 3100, 6200 }, { 3000, 3000, 3000 }, 9195 },
+        { "fitting, shifted", &fitting, true, { 0, 3100, 6200 }, { 3000, 3000, 3000 }, 6195 },
+        { "summary last", &fittingWithSummary, false, { 0, 3100, 6200, 0 }, { 3000, 3000, 3000, 0 },
+            6195 },
+        // 13100 twips into 10000: every edge scaled, the last column ending at the page's edge.
+        { "wide", &wide, false, { 0, 2366, 6106, 8473 }, { 2290, 2290, 2290, 1527 }, 9995 },
+        { "wide, shifted", &wide, true, { 0, 2366, 6106, 8473 }, { 2290, 2290, 2290, 1527 }, 8468 },
+        { "twice as wide", &twiceAsWide, false, { 0, 4292, 5754, 0 }, { 4245, 1415, 4246, 0 },
+            5749 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const repengine::ListLayout layout = repengine::planListLayout(*c.columns, 10000, c.shift);
         EXPECT_EQ(layout.lefts, c.lefts);
+        EXPECT_EQ(layout.widths, c.widths);
         EXPECT_EQ(layout.pictureLeft, c.picture);
     }
 }
@@ -278,40 +281,42 @@ TEST_F(ReportLayout, TheListReportFromTheColumnsOfTheList)
         raport->TextObjects()->Items(50)->SetLines({ u"Stopka listy"_s });
         UkladRaportuListy(raport.get(), false, job, shift);
         UkladRaportuListy(raport.get(), false, job, shift);
-        // 10 mm: 567 twips each side, 10773 twips of page width.
+        // 10 mm: 567 twips each side, 10773 twips of page width for 12000 twips of columns.
         EXPECT_EQ(raport->Margins()->Left(), 567);
         EXPECT_EQ(raport->Margins()->Right(), 567);
-        const int third = shift ? 10773 + 15 : 9000;
         TCrpeDatabaseFields *fields = raport->DatabaseFields();
         EXPECT_EQ(fields->Items(0)->Left(), 0);
-        EXPECT_EQ(fields->Items(1)->Left(), 4100);
-        EXPECT_EQ(fields->Items(1)->Width(), 3000);
+        EXPECT_EQ(fields->Items(1)->Left(), 3680);
+        EXPECT_EQ(fields->Items(1)->Width(), 2694);
         EXPECT_EQ(fields->Items(1)->Format()->Alignment(), haRight);
-        EXPECT_EQ(fields->Items(2)->Left(), third);
+        EXPECT_EQ(fields->Items(2)->Left() + fields->Items(2)->Width(), 10773);
         EXPECT_EQ(fields->Items(2)->Format()->Alignment(), haCenter);
         EXPECT_EQ(fields->Index(), -1);
         TCrpeTextObjects *texts = raport->TextObjects();
         EXPECT_EQ(texts->Items(1)->Lines(), (QStringList { u"Kwota"_s, u"brutto"_s }));
-        EXPECT_EQ(texts->Items(1)->Left(), 4100);
+        EXPECT_EQ(texts->Items(1)->Left(), 3680);
+        EXPECT_EQ(texts->Items(1)->Width(), 2694);
         EXPECT_EQ(texts->Items(26)->Lines(), QStringList { u"1 234,50"_s });
-        EXPECT_EQ(texts->Items(27)->Left(), third);
+        EXPECT_EQ(texts->Items(27)->Left(), fields->Items(2)->Left());
         EXPECT_EQ(texts->Items(50)->Lines(), (QStringList { u"Razem"_s, u"Stopka listy"_s }))
             << "the summary goes in once, before what the report holds";
         TCrpeOleObjects *pictures = raport->OleObjects();
         EXPECT_EQ(pictures->Items(0)->Section(), u"PHb"_s);
-        EXPECT_EQ(pictures->Items(0)->Left(), 10773 + 15 - 5) << "left of the last column";
+        EXPECT_EQ(pictures->Items(0)->Left(), fields->Items(2)->Left() - 5)
+            << "left of the last column";
     }
 
-    auto landscape = loadReport(path);
-    landscape->Printer()->SetOrientation(crpeLandscape);
+    // A landscape page is wider, with a printer or without.
     job.Pola = { column(1, 0, 14000), column(2, 15000, 2000) };
-    UkladRaportuListy(landscape.get(), false, job, true);
-    EXPECT_EQ(landscape->DatabaseFields()->Items(1)->Left(), 16896 - 2 * 567 + 15);
-    auto noPrinter = loadReport(path);
-    noPrinter->Printer()->SetOrientation(crpeLandscape);
-    UkladRaportuListy(noPrinter.get(), true, job, false);
-    EXPECT_EQ(noPrinter->OleObjects()->Items(0)->Left(), 15000 + 2000 - 5)
-        << "without a printer the page is as wide as portrait; the last column's right edge";
+    for (bool printer : { true, false }) {
+        SCOPED_TRACE(printer);
+        auto raport = loadReport(path);
+        raport->Printer()->SetOrientation(crpeLandscape);
+        UkladRaportuListy(raport.get(), !printer, job, false);
+        TCrpeDatabaseFieldsItem *last = raport->DatabaseFields()->Items(1);
+        EXPECT_EQ(last->Left() + last->Width(), 16896 - 2 * 567);
+        EXPECT_EQ(raport->OleObjects()->Items(0)->Left(), last->Left() + last->Width() - 5);
+    }
 }
 
 TEST_F(ReportLayout, LogoAndFooterSwitchesAreReadNeverChanged)

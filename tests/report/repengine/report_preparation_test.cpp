@@ -335,6 +335,17 @@ TEST_F(ReportPreparation, TheOrientationButtonOfTheListReport)
     EXPECT_EQ(wide->Printer()->Orientation(), crpeLandscape);
     EXPECT_EQ(button.ImageIndex(), 12);
 
+    // A list wider than a portrait page turns the page, also with no button to offer it and
+    // without a printer.
+    crystal_param wideList = job;
+    wideList.Pola.push_back({ u"pole1"_s, u"Kraj"_s, QString(), 0, 12000, 0 });
+    for (bool noPrinter : { false, true }) {
+        SCOPED_TRACE(noPrinter);
+        auto columns = loadReport(list);
+        UstawPrzyciskOrientacji(wideList, columns.get(), noPrinter, nullptr);
+        EXPECT_EQ(columns->Printer()->Orientation(), crpeLandscape);
+    }
+
     auto noPrinter = loadReport(list);
     noPrinter->SectionSize()->Items(0)->SetWidth(16838);
     button.SetImageIndex(1);
