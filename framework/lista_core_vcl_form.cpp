@@ -78,6 +78,9 @@ void Tlista_core_VCL_form::FormCreate(TObject *)
         Ramka->SetParent(this);
         Ramka->SetAlign(alClient);
         Ramka->Modalna = Modalne;
+        // The list opened before it had its place, which names its stored widths: the widths
+        // are fitted now, once for this user, not later under a user at work.
+        Ramka->DopasujSzerokosciRaz();
     }
     if (!KontekstObiektowy)
         UstawPolaczenieADO(this, nullptr);

@@ -558,12 +558,23 @@ void Tramka_lista_vtree::DopasujSzerokosci(const QString &pole)
         std::vector<TColumn *> kolumnyCelu;
         std::vector<ramka::WidthFitColumn> cele;
         TDBGridColumns *kolumny = ListaGrid->Columns();
+        // A fitted column shows its whole title as the header draws it: room for the sort arrow
+        // before it and for the funnel after it.
+        TCanvas naglowek;
+        naglowek.SetFont(ListaGrid->TitleFont());
+        naglowek.Font()->SetSize(ListaGrid->TitleFont()->Size() - 2);
+        naglowek.Font()->SetStyle(TFontStyles { fsBold });
         for (int i = 0; i < kolumny->Count(); ++i) {
             TColumn *k = kolumny->Items(i);
             if (!pole.isEmpty() && k->FieldName() != pole)
                 continue;
             TField *p = Lista->FindField(k->FieldName());
-            ramka::WidthFitColumn cel { p, SzerokoscKolumny(k), 15 };
+            const QString tytul
+                = QString(k->Title()->Caption()).replace(QLatin1String("&&"), QLatin1String("&"));
+            const int szerokoscTytulu = tytul.isEmpty()
+                ? 0
+                : naglowek.TextWidth(tytul) + 16 + (FiltryKolumn ? 16 : 1) + 4;
+            ramka::WidthFitColumn cel { p, std::max(SzerokoscKolumny(k), szerokoscTytulu), 15 };
             if (p && KolumnyZIkona.IndexOf(p->FieldName()) >= 0)
                 cel.extra += 16;
             if (auto *data = qobject_cast<TDateTimeField *>(p))

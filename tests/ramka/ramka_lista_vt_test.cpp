@@ -488,12 +488,22 @@ TEST_F(RamkaListy, WidthsAreFittedOncePerListAndUser)
     TColumn *kontrahent = ramka->ListaGrid->Columns()->ColumnByFieldName("kontrahent");
     TCanvas plotno;
     UstawCzcionkeListy(plotno.Font());
-    EXPECT_EQ(kontrahent->Width(), plotno.TextWidth("Kontrahent 0") + 15);
-    // A column of NULLs only keeps the minimum width.
+    // A fitted column shows its widest value and its whole title as the header draws it, with
+    // room for the sort arrow and the filter funnel.
+    TCanvas naglowek;
+    naglowek.SetFont(ramka->ListaGrid->TitleFont());
+    naglowek.Font()->SetSize(ramka->ListaGrid->TitleFont()->Size() - 2);
+    naglowek.Font()->SetStyle(TFontStyles { fsBold });
+    const auto dopasowana = [&naglowek](TColumn *k, int wartosci) {
+        return std::max(wartosci, naglowek.TextWidth(k->Title()->Caption()) + 16 + 16 + 4);
+    };
+    EXPECT_EQ(kontrahent->Width(), dopasowana(kontrahent, plotno.TextWidth("Kontrahent 0") + 15));
+    // A column of NULLs only keeps the minimum width, or its title's.
     Baza()->Execute(QStringLiteral("update zlecenie_test set kwota = null"));
     ramka->odswiezClick(nullptr);
     ramka->DopasujSzerokosci(QStringLiteral("kwota"));
-    EXPECT_EQ(ramka->ListaGrid->Columns()->ColumnByFieldName("kwota")->Width(), 50);
+    TColumn *kwota = ramka->ListaGrid->Columns()->ColumnByFieldName("kwota");
+    EXPECT_EQ(kwota->Width(), dopasowana(kwota, 50));
 
     kontrahent->SetWidth(300);
     ramka->odswiezClick(nullptr); // fitted once: not again
