@@ -1,5 +1,6 @@
 #include "host/db/definicje_importu.h"
 
+#include "host/db/procedure_support.h"
 #include "platform/ado/procedures.h"
 
 #include <mutex>
@@ -10,76 +11,9 @@ namespace {
 
 using ado::ProcedureCall;
 using ado::ProcedureParameter;
+using namespace support;
 
 enum Wynik { Zapisano = 1, Niepelne = 4, Usuniety = 101, Synchronizacja = 102 };
-
-ProcedureParameter In(const char *name, TFieldType type, int size = 0)
-{
-    return { QString::fromLatin1(name), type, pdInput, size, type == ftInteger ? 10 : 0 };
-}
-
-ProcedureParameter InOut(const char *name, TFieldType type)
-{
-    return { QString::fromLatin1(name), type, pdInputOutput, 0, 10 };
-}
-
-int Liczba(const Variant &v)
-{
-    return v.IsNull() || v.IsEmpty() ? 0 : v.toInt();
-}
-
-bool Flaga(const Variant &v)
-{
-    return !v.IsNull() && !v.IsEmpty() && v.toBool();
-}
-
-QString Tekst(const Variant &v)
-{
-    return v.IsNull() || v.IsEmpty() ? QString() : v.toString();
-}
-
-bool Istnieje(ProcedureCall &call, const QString &sql, int id)
-{
-    return id > 0 && !call.Scalar(sql, { { QStringLiteral(":id"), id } }).IsNull();
-}
-
-bool WTrakcieSynchronizacji(ProcedureCall &call)
-{
-    const Variant w = call.Scalar(QStringLiteral(
-        "select wartosc from ustawienia where co = 'synchronizacja_w_toku' and kod = 'ALL'"
-        " and id_f is null and id_u is null"));
-    return !w.IsNull() && w.toString().trimmed() == QLatin1String("1");
-}
-
-// The statements of one call stand or fall together, also outside a transaction.
-class Punkt
-{
-public:
-    explicit Punkt(ProcedureCall &call) : m_call(call)
-    {
-        m_call.Execute(QStringLiteral("savepoint procedura_definicji"));
-    }
-    ~Punkt()
-    {
-        if (!m_otwarty)
-            return;
-        try {
-            m_call.Execute(QStringLiteral("rollback to procedura_definicji"));
-            m_call.Execute(QStringLiteral("release procedura_definicji"));
-        } catch (const vcl::Exception &) {
-            // The caller's transaction is already gone; the error on its way out says why.
-        }
-    }
-    void Zatwierdz()
-    {
-        m_call.Execute(QStringLiteral("release procedura_definicji"));
-        m_otwarty = false;
-    }
-
-private:
-    ProcedureCall &m_call;
-    bool m_otwarty = true;
-};
 
 const QString JestDefinicja = QStringLiteral("select 1 from definicja_import where id_di = :id");
 const QString JestWartosc
@@ -87,28 +21,28 @@ const QString JestWartosc
 
 void PZapDefinicjaImportu(ProcedureCall &call)
 {
-    const int id = Liczba(call.Param(QStringLiteral("@id_di")));
-    if (Flaga(call.Param(QStringLiteral("@do_usuniecia")))) {
-        if (Istnieje(call, JestDefinicja, id)) {
-            Punkt punkt(call);
+    const int id = IntValue(call.Param(QStringLiteral("@id_di")));
+    if (FlagValue(call.Param(QStringLiteral("@do_usuniecia")))) {
+        if (RowExists(call, JestDefinicja, id)) {
+            Savepoint punkt(call, "procedura_definicji");
             call.Execute(QStringLiteral("delete from definicja_import_wartosc where id_di = :id"),
                          { { QStringLiteral(":id"), id } });
             call.Execute(QStringLiteral("delete from definicja_import where id_di = :id"),
                          { { QStringLiteral(":id"), id } });
-            punkt.Zatwierdz();
+            punkt.Commit();
         }
         call.SetReturnValue(Zapisano);
         return;
     }
-    const int idF = Liczba(call.Param(QStringLiteral("@id_f")));
-    const QString nazwa = Tekst(call.Param(QStringLiteral("@nazwa"))).trimmed();
+    const int idF = IntValue(call.Param(QStringLiteral("@id_f")));
+    const QString nazwa = TextValue(call.Param(QStringLiteral("@nazwa"))).trimmed();
     if (idF <= 0 || nazwa.isEmpty()) {
         call.SetReturnValue(Niepelne);
         return;
     }
     const ado::NamedValues wartosci
         = { { QStringLiteral(":id_f"), idF }, { QStringLiteral(":nazwa"), nazwa } };
-    if (Istnieje(call, JestDefinicja, id)) {
+    if (RowExists(call, JestDefinicja, id)) {
         ado::NamedValues z = wartosci;
         z.emplace_back(QStringLiteral(":id"), id);
         call.Execute(QStringLiteral("update definicja_import set id_f = :id_f, nazwa = :nazwa"
@@ -117,11 +51,11 @@ void PZapDefinicjaImportu(ProcedureCall &call)
         call.SetReturnValue(Zapisano);
         return;
     }
-    if (id > 0 && !Flaga(call.Param(QStringLiteral("@wymus")))) {
+    if (id > 0 && !FlagValue(call.Param(QStringLiteral("@wymus")))) {
         call.SetReturnValue(Usuniety);
         return;
     }
-    if (WTrakcieSynchronizacji(call)) {
+    if (SyncInProgress(call)) {
         call.SetReturnValue(Synchronizacja);
         return;
     }
@@ -133,30 +67,30 @@ void PZapDefinicjaImportu(ProcedureCall &call)
 
 void PZapDefinicjaImportuWartosc(ProcedureCall &call)
 {
-    const int id = Liczba(call.Param(QStringLiteral("@id_diw")));
-    if (Flaga(call.Param(QStringLiteral("@do_usuniecia")))) {
+    const int id = IntValue(call.Param(QStringLiteral("@id_diw")));
+    if (FlagValue(call.Param(QStringLiteral("@do_usuniecia")))) {
         if (id > 0)
             call.Execute(QStringLiteral("delete from definicja_import_wartosc where id_diw = :id"),
                          { { QStringLiteral(":id"), id } });
         call.SetReturnValue(Zapisano);
         return;
     }
-    const int idDi = Liczba(call.Param(QStringLiteral("@id_di")));
+    const int idDi = IntValue(call.Param(QStringLiteral("@id_di")));
     if (idDi <= 0) {
         call.SetReturnValue(Niepelne);
         return;
     }
-    const bool jest = Istnieje(call, JestWartosc, id);
+    const bool jest = RowExists(call, JestWartosc, id);
     // A value outlives neither its own record nor its definition, whoever deleted them.
-    if ((id > 0 && !jest && !Flaga(call.Param(QStringLiteral("@wymus"))))
-        || !Istnieje(call, JestDefinicja, idDi)) {
+    if ((id > 0 && !jest && !FlagValue(call.Param(QStringLiteral("@wymus"))))
+        || !RowExists(call, JestDefinicja, idDi)) {
         call.SetReturnValue(Usuniety);
         return;
     }
     const ado::NamedValues wartosci = {
         { QStringLiteral(":id_di"), idDi },
-        { QStringLiteral(":id_k"), Liczba(call.Param(QStringLiteral("@id_k"))) },
-        { QStringLiteral(":wartosc"), Tekst(call.Param(QStringLiteral("@wartosc"))) },
+        { QStringLiteral(":id_k"), IntValue(call.Param(QStringLiteral("@id_k"))) },
+        { QStringLiteral(":wartosc"), TextValue(call.Param(QStringLiteral("@wartosc"))) },
     };
     if (jest) {
         ado::NamedValues z = wartosci;
@@ -167,7 +101,7 @@ void PZapDefinicjaImportuWartosc(ProcedureCall &call)
         call.SetReturnValue(Zapisano);
         return;
     }
-    if (WTrakcieSynchronizacji(call)) {
+    if (SyncInProgress(call)) {
         call.SetReturnValue(Synchronizacja);
         return;
     }

@@ -2,6 +2,8 @@
 // statement a body runs goes through the calling connection (and its transaction).
 #include "host/db/procedures.h"
 
+#include "host/db/procedure_support.h"
+
 #include "platform/ado/procedures.h"
 #include "platform/rtl/hooks.h"
 
@@ -16,16 +18,7 @@ namespace {
 using ado::NamedValues;
 using ado::ProcedureCall;
 using ado::ProcedureParameter;
-
-ProcedureParameter In(const char *name, TFieldType type, int size = 0)
-{
-    return { QString::fromLatin1(name), type, pdInput, size, type == ftInteger ? 10 : 0 };
-}
-
-ProcedureParameter InOut(const char *name, TFieldType type, int size = 0)
-{
-    return { QString::fromLatin1(name), type, pdInputOutput, size, type == ftInteger ? 10 : 0 };
-}
+using namespace support;
 
 QString Quoted(const QString &name)
 {
@@ -146,39 +139,6 @@ std::vector<RelatedRows> Relations(ProcedureCall &call, const QString &table, co
     }
     return result;
 }
-
-// Makes the statements of one body stand or fall together, also outside a transaction: a
-// replacement whose insert fails keeps the row it was to replace.
-class Savepoint
-{
-public:
-    Savepoint(ProcedureCall &call, const char *name) : m_call(call), m_name(QString::fromLatin1(name))
-    {
-        m_call.Execute(QStringLiteral("savepoint ") + m_name);
-    }
-    ~Savepoint()
-    {
-        if (!m_open)
-            return;
-        try {
-            m_call.Execute(QStringLiteral("rollback to ") + m_name);
-            m_call.Execute(QStringLiteral("release ") + m_name);
-        } catch (const vcl::Exception &) {
-            // A transaction the server rolled back has no savepoint left; the error on its way
-            // out says why.
-        }
-    }
-    void Commit()
-    {
-        m_call.Execute(QStringLiteral("release ") + m_name);
-        m_open = false;
-    }
-
-private:
-    ProcedureCall &m_call;
-    QString m_name;
-    bool m_open = true;
-};
 
 // zap_ust: writes one list-layout row, replacing the row of the same key. Which parameters a
 // row kind takes (the others are ignored) follows what the list frame writes for it.
@@ -354,26 +314,14 @@ void PUsunW(ProcedureCall &call)
             return;
         }
     }
-    call.Execute(QStringLiteral("savepoint pusunw"));
-    try {
-        for (const RelatedRows &r : relations)
-            call.Execute(QStringLiteral("delete from %1 where %2 = :id")
-                             .arg(Quoted(r.table), Quoted(r.column)),
-                idValue);
+    Savepoint removal(call, "pusunw");
+    for (const RelatedRows &r : relations)
         call.Execute(
-            QStringLiteral("delete from %1 where %2 = :id").arg(Quoted(table), Quoted(key)),
+            QStringLiteral("delete from %1 where %2 = :id").arg(Quoted(r.table), Quoted(r.column)),
             idValue);
-        call.Execute(QStringLiteral("release pusunw"));
-    } catch (...) {
-        try {
-            call.Execute(QStringLiteral("rollback to pusunw"));
-            call.Execute(QStringLiteral("release pusunw"));
-        } catch (...) {
-            // the connection reports the first failure; a transaction the server rolled back
-            // has no savepoint left
-        }
-        throw;
-    }
+    call.Execute(
+        QStringLiteral("delete from %1 where %2 = :id").arg(Quoted(table), Quoted(key)), idValue);
+    removal.Commit();
 }
 
 // PZapDokPlik: links a file to a record (@id Null) or changes the link @id; @id gives the

@@ -1,5 +1,6 @@
 #include "host/db/stawki.h"
 
+#include "host/db/procedure_support.h"
 #include "platform/ado/procedures.h"
 
 #include <mutex>
@@ -10,78 +11,16 @@ namespace {
 
 using ado::ProcedureCall;
 using ado::ProcedureParameter;
+using namespace support;
 
 enum Wynik { Zapisano = 1, Brak = 3, Niepelne = 4, Usuniety = 101, Synchronizacja = 102 };
 
-ProcedureParameter In(const char *name, TFieldType type, int size = 0)
-{
-    return { QString::fromLatin1(name), type, pdInput, size, type == ftInteger ? 10 : 0 };
-}
-
-ProcedureParameter InOut(const char *name, TFieldType type)
-{
-    return { QString::fromLatin1(name), type, pdInputOutput, 0, 10 };
-}
-
-int Liczba(const Variant &v, int domyslna = 0)
-{
-    return v.IsNull() || v.IsEmpty() ? domyslna : v.toInt();
-}
-
-bool Flaga(const Variant &v)
-{
-    return !v.IsNull() && !v.IsEmpty() && v.toBool();
-}
-
-bool Istnieje(ProcedureCall &call, const QString &sql, int id)
-{
-    return !call.Scalar(sql, { { QStringLiteral(":id"), id } }).IsNull();
-}
-
-bool WTrakcieSynchronizacji(ProcedureCall &call)
-{
-    const Variant w = call.Scalar(QStringLiteral(
-        "select wartosc from ustawienia where co = 'synchronizacja_w_toku' and kod = 'ALL'"
-        " and id_f is null and id_u is null"));
-    return !w.IsNull() && w.toString().trimmed() == QLatin1String("1");
-}
-
-// The statements of one call stand or fall together, also outside a transaction.
-class Punkt
-{
-public:
-    explicit Punkt(ProcedureCall &call) : m_call(call)
-    {
-        m_call.Execute(QStringLiteral("savepoint procedura_stawki"));
-    }
-    ~Punkt()
-    {
-        if (m_otwarty) {
-            try {
-                m_call.Execute(QStringLiteral("rollback to procedura_stawki"));
-                m_call.Execute(QStringLiteral("release procedura_stawki"));
-            } catch (const vcl::Exception &) {
-                // The caller's transaction is already gone; the error on its way out says why.
-            }
-        }
-    }
-    void Zatwierdz()
-    {
-        m_call.Execute(QStringLiteral("release procedura_stawki"));
-        m_otwarty = false;
-    }
-
-private:
-    ProcedureCall &m_call;
-    bool m_otwarty = true;
-};
-
 void PZapStawkaMinimalna(ProcedureCall &call)
 {
-    const int id = Liczba(call.Param(QStringLiteral("@id_sm")));
+    const int id = IntValue(call.Param(QStringLiteral("@id_sm")));
     const QString jest = QStringLiteral("select 1 from RozStawkaMinimalna where id_sm = :id");
-    if (Flaga(call.Param(QStringLiteral("@do_usuniecia")))) {
-        if (id <= 0 || !Istnieje(call, jest, id)) {
+    if (FlagValue(call.Param(QStringLiteral("@do_usuniecia")))) {
+        if (id <= 0 || !RowExists(call, jest, id)) {
             call.SetReturnValue(Zapisano);
             return;
         }
@@ -91,21 +30,21 @@ void PZapStawkaMinimalna(ProcedureCall &call)
             call.SetReturnValue(Brak);
             return;
         }
-        Punkt punkt(call);
+        Savepoint punkt(call, "procedura_stawki");
         call.Execute(QStringLiteral("delete from RozStawkaMinimalnaWartosc where id_sm = :id"),
                      { { QStringLiteral(":id"), id } });
         call.Execute(QStringLiteral("delete from RozStawkaMinimalna where id_sm = :id"),
                      { { QStringLiteral(":id"), id } });
-        punkt.Zatwierdz();
+        punkt.Commit();
         call.SetReturnValue(Zapisano);
         return;
     }
 
     const Variant od = call.Param(QStringLiteral("@data_od"));
     const Variant do_ = call.Param(QStringLiteral("@data_do"));
-    const int idP = Liczba(call.Param(QStringLiteral("@id_p")));
+    const int idP = IntValue(call.Param(QStringLiteral("@id_p")));
     if (od.IsNull() || (!do_.IsNull() && do_.toDouble() < od.toDouble())
-        || !Istnieje(call, QStringLiteral("select 1 from panstwo where id_p = :id"), idP)) {
+        || !RowExists(call, QStringLiteral("select 1 from panstwo where id_p = :id"), idP)) {
         call.SetReturnValue(Niepelne);
         return;
     }
@@ -118,7 +57,7 @@ void PZapStawkaMinimalna(ProcedureCall &call)
         { QStringLiteral(":waluta"), call.Param(QStringLiteral("@waluta")) },
         { QStringLiteral(":kod"), call.Param(QStringLiteral("@tools_kod")) },
     };
-    if (id > 0 && Istnieje(call, jest, id)) {
+    if (id > 0 && RowExists(call, jest, id)) {
         ado::NamedValues z = wartosci;
         z.emplace_back(QStringLiteral(":id"), id);
         call.Execute(QStringLiteral("update RozStawkaMinimalna set id_p = :id_p, id_f = :id_f,"
@@ -128,11 +67,11 @@ void PZapStawkaMinimalna(ProcedureCall &call)
         call.SetReturnValue(Zapisano);
         return;
     }
-    if (id > 0 && !Flaga(call.Param(QStringLiteral("@wymus")))) {
+    if (id > 0 && !FlagValue(call.Param(QStringLiteral("@wymus")))) {
         call.SetReturnValue(Usuniety);
         return;
     }
-    if (WTrakcieSynchronizacji(call)) {
+    if (SyncInProgress(call)) {
         call.SetReturnValue(Synchronizacja);
         return;
     }
@@ -146,28 +85,29 @@ void PZapStawkaMinimalna(ProcedureCall &call)
 
 void PZapStawkaMinimalnaWartosc(ProcedureCall &call)
 {
-    const int id = Liczba(call.Param(QStringLiteral("@id_smw")));
+    const int id = IntValue(call.Param(QStringLiteral("@id_smw")));
     const QString jest = QStringLiteral("select 1 from RozStawkaMinimalnaWartosc where id_smw = :id");
-    if (Flaga(call.Param(QStringLiteral("@do_usuniecia")))) {
+    if (FlagValue(call.Param(QStringLiteral("@do_usuniecia")))) {
         if (id > 0)
             call.Execute(QStringLiteral("delete from RozStawkaMinimalnaWartosc where id_smw = :id"),
                          { { QStringLiteral(":id"), id } });
         call.SetReturnValue(Zapisano);
         return;
     }
-    const int idSm = Liczba(call.Param(QStringLiteral("@id_sm")));
-    if (!Istnieje(call, QStringLiteral("select 1 from RozStawkaMinimalna where id_sm = :id"), idSm)) {
+    const int idSm = IntValue(call.Param(QStringLiteral("@id_sm")));
+    if (!RowExists(
+            call, QStringLiteral("select 1 from RozStawkaMinimalna where id_sm = :id"), idSm)) {
         call.SetReturnValue(Niepelne);
         return;
     }
     const ado::NamedValues wartosci = {
         { QStringLiteral(":id_sm"), idSm },
-        { QStringLiteral(":typ"), Liczba(call.Param(QStringLiteral("@typ")), 1) },
-        { QStringLiteral(":wartosc"), Liczba(call.Param(QStringLiteral("@wartosc"))) },
+        { QStringLiteral(":typ"), IntValue(call.Param(QStringLiteral("@typ")), 1) },
+        { QStringLiteral(":wartosc"), IntValue(call.Param(QStringLiteral("@wartosc"))) },
         { QStringLiteral(":kwota"), call.Param(QStringLiteral("@kwota")) },
         { QStringLiteral(":waluta"), call.Param(QStringLiteral("@waluta")) },
     };
-    if (id > 0 && Istnieje(call, jest, id)) {
+    if (id > 0 && RowExists(call, jest, id)) {
         ado::NamedValues z = wartosci;
         z.emplace_back(QStringLiteral(":id"), id);
         call.Execute(QStringLiteral("update RozStawkaMinimalnaWartosc set id_sm = :id_sm,"
@@ -177,7 +117,7 @@ void PZapStawkaMinimalnaWartosc(ProcedureCall &call)
         call.SetReturnValue(Zapisano);
         return;
     }
-    if (id > 0 && !Flaga(call.Param(QStringLiteral("@wymus")))) {
+    if (id > 0 && !FlagValue(call.Param(QStringLiteral("@wymus")))) {
         call.SetReturnValue(Usuniety);
         return;
     }
