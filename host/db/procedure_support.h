@@ -53,7 +53,8 @@ class Savepoint
 {
 public:
     Savepoint(ado::ProcedureCall &call, const char *name)
-        : m_call(call), m_name(QString::fromLatin1(name))
+        : m_call(call)
+        , m_name(QString::fromLatin1(name))
     {
         m_call.Execute(QStringLiteral("savepoint ") + m_name);
     }
