@@ -269,17 +269,92 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
                 k.rank[size_t(r)] = 1;
                 k.integers[size_t(r)] = store.integer(c, r);
             }
-    } else if (real && !text && !integer) {
+    } else if (real && !text) {
+        // Amounts: a column may hold whole ones as integers. The two compare as doubles, which
+        // is exact while every whole number has a double of its own.
+        constexpr int64_t kExact = int64_t(1) << 53;
         k.kind = KeyColumn::Kind::Real;
         k.rank.assign(n, 0);
         k.reals.assign(n, 0);
-        for (int r : rows)
-            if (store.type(c, r) == CellType::Real) {
-                k.rank[size_t(r)] = 1;
+        for (int r : rows) {
+            const CellType t = store.type(c, r);
+            if (t == CellType::Real) {
                 k.reals[size_t(r)] = store.real(c, r);
+            } else if (t == CellType::Integer) {
+                const int64_t v = store.integer(c, r);
+                if (v > kExact || v < -kExact) {
+                    k.kind = KeyColumn::Kind::Mixed;
+                    break;
+                }
+                k.reals[size_t(r)] = double(v);
+            } else {
+                continue;
             }
+            k.rank[size_t(r)] = 1;
+        }
+        if (k.kind == KeyColumn::Kind::Mixed) {
+            k.rank.clear();
+            k.reals.clear();
+        }
     }
     return k;
+}
+
+} // namespace
+
+namespace {
+
+// Sorts by a number key alone as pairs of the value and the row, which keeps the sort in the
+// cache; nulls stand before the numbers (after them descending) in the order they came. Rows the
+// first key leaves tied are then ordered by the other keys, each tie on its own.
+template <typename T>
+void sortByNumberKey(std::vector<int> &rows, const RowStore &store,
+    const std::vector<KeyColumn> &columns, const std::vector<T> &values)
+{
+    const KeyColumn &k = columns[0];
+    std::vector<std::pair<T, int>> pairs;
+    pairs.reserve(rows.size());
+    std::vector<int> nulls;
+    for (int r : rows) {
+        if (k.rank[size_t(r)])
+            pairs.emplace_back(values[size_t(r)], r);
+        else
+            nulls.push_back(r);
+    }
+    if (k.descending)
+        std::stable_sort(pairs.begin(), pairs.end(),
+            [](const auto &a, const auto &b) { return a.first > b.first; });
+    else
+        std::stable_sort(pairs.begin(), pairs.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+    const size_t firstPair = k.descending ? 0 : nulls.size();
+    const size_t firstNull = k.descending ? pairs.size() : 0;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        rows[firstPair + i] = pairs[i].second;
+    std::copy(nulls.begin(), nulls.end(), rows.begin() + std::ptrdiff_t(firstNull));
+    if (columns.size() == 1)
+        return;
+    const auto later = [&](int a, int b) {
+        for (size_t j = 1; j < columns.size(); ++j) {
+            const int cmp = columns[j].compare(store, a, b);
+            if (cmp != 0)
+                return columns[j].descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    };
+    const auto settle = [&](size_t from, size_t to) {
+        if (to - from > 1)
+            std::stable_sort(
+                rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(to), later);
+    };
+    settle(firstNull, firstNull + nulls.size());
+    for (size_t i = 0; i < pairs.size();) {
+        size_t j = i + 1;
+        while (j < pairs.size() && pairs[j].first == pairs[i].first)
+            ++j;
+        settle(firstPair + i, firstPair + j);
+        i = j;
+    }
 }
 
 } // namespace
@@ -290,36 +365,12 @@ void sortRowsByKeys(std::vector<int> &rows, const RowStore &store, const std::ve
     columns.reserve(keys.size());
     for (const SortKey &key : keys)
         columns.push_back(makeKeyColumn(store, rows, key));
-    if (columns.size() == 1 && columns[0].kind == KeyColumn::Kind::Real) {
-        // One number key: the rows sort as pairs of the key and the row, nulls first.
-        const KeyColumn &k = columns[0];
-        std::vector<std::pair<double, int>> pairs;
-        pairs.reserve(rows.size());
-        size_t nulls = 0;
-        for (int r : rows)
-            if (!k.rank[size_t(r)])
-                rows[nulls++] = r;
-            else
-                pairs.emplace_back(k.reals[size_t(r)], r);
-        if (k.descending)
-            std::stable_sort(pairs.begin(), pairs.end(),
-                             [](const auto &a, const auto &b) { return a.first > b.first; });
-        else
-            std::stable_sort(pairs.begin(), pairs.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
-        if (k.descending) {
-            // Nulls come last, in their loaded order.
-            std::vector<int> nullRows(rows.begin(), rows.begin() + std::ptrdiff_t(nulls));
-            size_t i = 0;
-            for (const auto &p : pairs)
-                rows[i++] = p.second;
-            for (int r : nullRows)
-                rows[i++] = r;
-        } else {
-            size_t i = nulls;
-            for (const auto &p : pairs)
-                rows[i++] = p.second;
-        }
+    if (!columns.empty() && columns[0].kind == KeyColumn::Kind::Real) {
+        sortByNumberKey(rows, store, columns, columns[0].reals);
+        return;
+    }
+    if (!columns.empty() && columns[0].kind == KeyColumn::Kind::Integer) {
+        sortByNumberKey(rows, store, columns, columns[0].integers);
         return;
     }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {

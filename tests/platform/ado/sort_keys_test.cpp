@@ -89,32 +89,48 @@ TEST(SortKeys, OrderTextsAsTheComparatorDoesWithTiesInLoadedOrder)
     }
 }
 
-// Amounts with ties, signs, nulls and infinities; alone, and next to a column of whole numbers.
+// Amounts with ties, signs, nulls and infinities, some whole ones stored as integers (and, in one
+// store, integers too large for a double); alone, and next to a column of whole numbers with
+// nulls.
 TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
 {
-    std::mt19937 random(7);
-    RowStore s;
-    s.setColumns({{QStringLiteral("kwota"), QString()}, {QStringLiteral("id"), QString()}});
-    for (int i = 0; i < 300; ++i) {
-        s.appendEmptyRow();
-        const int r = s.rowCount() - 1;
-        const int pick = int(random() % 20);
-        if (pick == 0)
-            s.setNull(0, r);
-        else if (pick == 1)
-            s.setReal(0, r, (random() % 2 ? 1 : -1) * std::numeric_limits<double>::infinity());
-        else
-            s.setReal(0, r, double(int(random() % 200) - 100) / 4);
-        s.setInteger(1, r, int(random() % 5));
-    }
-    for (const std::vector<ado::SortKey> &keys :
-         {std::vector<ado::SortKey>{{{0, ado::CompareAs::Number}, false}},
-          std::vector<ado::SortKey>{{{0, ado::CompareAs::Number}, true}},
-          std::vector<ado::SortKey>{{{1, ado::CompareAs::Number}, false}, {{0, ado::CompareAs::Number}, true}}}) {
-        std::vector<int> rows(size_t(s.rowCount()));
-        std::iota(rows.begin(), rows.end(), 0);
-        ado::sortRows(rows, s, keys);
-        EXPECT_EQ(rows, comparatorOrder(s, keys));
+    for (const bool huge : { false, true }) {
+        std::mt19937 random(7);
+        RowStore s;
+        s.setColumns(
+            { { QStringLiteral("kwota"), QString() }, { QStringLiteral("id"), QString() } });
+        for (int i = 0; i < 300; ++i) {
+            s.appendEmptyRow();
+            const int r = s.rowCount() - 1;
+            const int pick = int(random() % 20);
+            if (pick == 0)
+                s.setNull(0, r);
+            else if (pick == 1)
+                s.setReal(0, r, (random() % 2 ? 1 : -1) * std::numeric_limits<double>::infinity());
+            else if (pick < 5)
+                s.setInteger(0, r, int(random() % 50) - 25);
+            else if (pick == 5 && huge)
+                s.setInteger(0, r, (int64_t(1) << 60) + int(random() % 3));
+            else
+                s.setReal(0, r, double(int(random() % 200) - 100) / 4);
+            if (random() % 17 == 0)
+                s.setNull(1, r);
+            else
+                s.setInteger(1, r, int(random() % 5));
+        }
+        const auto key = [](int column, bool descending) {
+            return ado::SortKey { { column, ado::CompareAs::Number }, descending };
+        };
+        for (const std::vector<ado::SortKey> &keys : { std::vector { key(0, false) },
+                 std::vector { key(0, true) }, std::vector { key(0, false), key(1, false) },
+                 std::vector { key(0, true), key(1, true) },
+                 std::vector { key(1, false), key(0, true) },
+                 std::vector { key(1, true), key(0, false) } }) {
+            std::vector<int> rows(size_t(s.rowCount()));
+            std::iota(rows.begin(), rows.end(), 0);
+            ado::sortRows(rows, s, keys);
+            EXPECT_EQ(rows, comparatorOrder(s, keys)) << (huge ? "huge" : "");
+        }
     }
 }
 
