@@ -33,9 +33,7 @@ Parts split(TDateTime value)
     int64_t t = ms - day * MSecsPerDay;
     const QDate d = QDate::fromJulianDay(JulianDayOfZero + day);
     Parts p;
-    p.year = d.year();
-    p.month = d.month();
-    p.day = d.day();
+    d.getDate(&p.year, &p.month, &p.day); // one calendar look-up for the three
     p.hour = int(t / 3600000);
     t %= 3600000;
     p.min = int(t / 60000);

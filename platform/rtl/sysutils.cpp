@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +66,23 @@ bool isAsciiLetter(QChar c)
     return u >= QLatin1Char('A') && u <= QLatin1Char('Z');
 }
 
-QString pad(int value, int width)
+// The number's digits, at least `width` of them with zeros before.
+void appendPadded(QString &out, int value, int width)
 {
-    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+    if (value < 0) {
+        out += QString::number(value).rightJustified(width, QLatin1Char('0'));
+        return;
+    }
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int k = n; k < width; ++k)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
 }
 
 bool startsWithNoCase(const QString &s, int at, const char *what)
@@ -87,8 +102,9 @@ bool usesAmPm(const QString &format)
                 quote = QChar();
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
-        } else if (startsWithNoCase(format, i, "am/pm") || startsWithNoCase(format, i, "a/p")
-                   || startsWithNoCase(format, i, "ampm")) {
+        } else if (upperAscii(c) == QLatin1Char('A')
+            && (startsWithNoCase(format, i, "am/pm") || startsWithNoCase(format, i, "a/p")
+                || startsWithNoCase(format, i, "ampm"))) {
             return true;
         }
     }
@@ -125,25 +141,30 @@ void appendDateTime(QString &out, const QString &format, TDateTime value,
         switch (token.unicode()) {
         case 'Y': {
             const int count = runLength(c);
-            out += count <= 2 ? pad(year % 100, 2) : pad(year, 4);
+            appendPadded(out, count <= 2 ? year % 100 : year, count <= 2 ? 2 : 4);
             break;
         }
         case 'M': {
             const int count = runLength(c);
             if (count <= 2)
-                out += count == 1 ? QString::number(month) : pad(month, 2);
+                appendPadded(out, month, count);
             else
                 out += count == 3 ? fs.ShortMonthNames[month - 1] : fs.LongMonthNames[month - 1];
             break;
         }
         case 'D': {
             const int count = runLength(c);
-            const int dow = DayOfWeek(value) - 1;
             switch (count) {
-            case 1: out += QString::number(day); break;
-            case 2: out += pad(day, 2); break;
-            case 3: out += fs.ShortDayNames[dow]; break;
-            case 4: out += fs.LongDayNames[dow]; break;
+            case 1:
+            case 2:
+                appendPadded(out, day, count);
+                break;
+            case 3:
+                out += fs.ShortDayNames[DayOfWeek(value) - 1];
+                break;
+            case 4:
+                out += fs.LongDayNames[DayOfWeek(value) - 1];
+                break;
             case 5: appendDateTime(out, fs.ShortDateFormat, value, fs, depth + 1); break;
             default: appendDateTime(out, fs.LongDateFormat, value, fs, depth + 1); break;
             }
@@ -157,22 +178,22 @@ void appendDateTime(QString &out, const QString &format, TDateTime value,
                 if (h == 0)
                     h = 12;
             }
-            out += count == 1 ? QString::number(h) : pad(h, 2);
+            appendPadded(out, h, count == 1 ? 1 : 2);
             break;
         }
         case 'N': {
             const int count = runLength(c);
-            out += count == 1 ? QString::number(min) : pad(min, 2);
+            appendPadded(out, min, count == 1 ? 1 : 2);
             break;
         }
         case 'S': {
             const int count = runLength(c);
-            out += count == 1 ? QString::number(sec) : pad(sec, 2);
+            appendPadded(out, sec, count == 1 ? 1 : 2);
             break;
         }
         case 'Z': {
             const int count = runLength(c);
-            out += count == 1 ? QString::number(msec) : pad(msec, 3);
+            appendPadded(out, msec, count == 1 ? 1 : 3);
             break;
         }
         case 'T': {
@@ -476,8 +497,11 @@ Decimal roundDecimal(double value, int decimals)
     if (a == 0.0) {
         digits = "0";
     } else {
+        // Exactly what printf's %.14e gives, without the locale and stream machinery.
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.14e", a);
+        const auto written
+            = std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific, 14);
+        *written.ptr = '\0';
         const char *e = std::strchr(buf, 'e');
         for (const char *c = buf; c < e; ++c)
             if (*c != '.')
