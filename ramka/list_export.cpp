@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace ramka {
 
@@ -114,6 +115,17 @@ QStringList collected(const std::function<void(const ExportLine &)> &write)
 
 QString csvCell(QString text)
 {
+    // Most cells hold none of the characters that need work: they only take the separator.
+    bool plain = true;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (u == ';' || u == '"' || u == '\r' || u == '\n') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text += QLatin1Char(';');
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"'))
         || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
