@@ -1,5 +1,7 @@
 #include "platform/vcl/thread.h"
 
+#include "platform/rtl/handoff.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <deque>
@@ -134,7 +136,8 @@ void TThread::run()
     syncQueue().cv.notify_all();
     if (freeSelf) {
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [this] { delete this; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, rtl::queuedCall([this] { delete this; }), Qt::QueuedConnection);
     }
 }
 

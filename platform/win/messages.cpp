@@ -3,6 +3,8 @@
 #include "platform/win/crossprocess.h"
 #include "platform/win/ipc.h"
 
+#include "platform/rtl/handoff.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
@@ -131,6 +133,7 @@ public:
 
     bool event(QEvent *e) override
     {
+        rtl::takeOver(e);
         if (e->type() == ServeSentEvent) {
             serveSent(*m_state);
             return true;
@@ -283,7 +286,9 @@ bool sendAcross(const std::shared_ptr<ThreadState> &target, HWND hwnd, UINT msg,
             std::erase(target->sent, m);
             return false;
         }
-        QCoreApplication::postEvent(target->dispatcher, new QEvent(ServeSentEvent));
+        auto *serve = new QEvent(ServeSentEvent);
+        rtl::handOver(serve);
+        QCoreApplication::postEvent(target->dispatcher, serve);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool waitForGood = timeoutMs < 0;
@@ -499,8 +504,9 @@ bool win::xproc::postForPeer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     if (it == table().windows.end() || it->second.remote || !it->second.thread
         || !it->second.thread->dispatcher)
         return false;
-    QCoreApplication::postEvent(it->second.thread->dispatcher,
-                                new PostedMessage(hwnd, msg, wParam, lParam, senderPid));
+    auto *posted = new PostedMessage(hwnd, msg, wParam, lParam, senderPid);
+    rtl::handOver(posted);
+    QCoreApplication::postEvent(it->second.thread->dispatcher, posted);
     return true;
 }
 
@@ -594,8 +600,9 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    QCoreApplication::postEvent(it->second.thread->dispatcher,
-                                new PostedMessage(hwnd, msg, wParam, lParam));
+    auto *posted = new PostedMessage(hwnd, msg, wParam, lParam);
+    rtl::handOver(posted);
+    QCoreApplication::postEvent(it->second.thread->dispatcher, posted);
     return TRUE;
 }
 

@@ -45,7 +45,7 @@ struct SElementKolejki
     bool wynik = false;
     int Format = 0;
     std::atomic<HWND> oknoProcesu{nullptr}; // written by the job's worker
-    int64_t idProcesu = 0;
+    std::atomic<int64_t> idProcesu { 0 }; // written by the job's worker
     QPointer<Trun_cr_form> oknoWyniku;
 
     bool Eksport() const { return plikiOtwierane || mail || podsumowanie; }

@@ -1,4 +1,6 @@
 // Test entry: every test runs headless, whatever the caller's environment says.
+#include "platform/rtl/handoff.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    rtl::takeOverQueuedCalls(&app);
     testing::InitGoogleTest(&argc, argv);
 #ifdef KM_TEST_WITH_VCL
     // A modal window nobody answers fails the test instead of waiting.

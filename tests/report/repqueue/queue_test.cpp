@@ -9,12 +9,13 @@
 #include "funkcje/translation.h"
 #include "host/core/session.h"
 #include "host/startkm/main_form.h"
-#include "report/repqueue/run_cr_form.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/messages.h"
+#include "report/repqueue/run_cr_form.h"
 #include "tests/support/host_fixture.h"
 
 #include <QCoreApplication>
@@ -126,8 +127,8 @@ protected:
         }
         if (z != Zachowanie::BezOkna) {
             const QString title = argv.value(1);
-            QMetaObject::invokeMethod(
-                qApp, [this, title, z] { MakeProcessWindow(title, z); },
+            QMetaObject::invokeMethod(qApp,
+                rtl::queuedCall([this, title, z] { MakeProcessWindow(title, z); }),
                 Qt::BlockingQueuedConnection);
         }
         return getppid(); // a live process that is not this one
