@@ -352,6 +352,14 @@ void TField::SetValue(const Variant &v)
 
 QString TField::DisplayText() const
 {
+    QString text = formattedText();
+    if (OnGetText)
+        OnGetText(const_cast<TField *>(this), text, true);
+    return text;
+}
+
+QString TField::formattedText() const
+{
     return AsString();
 }
 
@@ -360,7 +368,7 @@ TGUID TGuidField::AsGuid() const
     return IsNull() ? TGUID() : StringToGUID(AsString());
 }
 
-QString TNumericField::DisplayText() const
+QString TNumericField::formattedText() const
 {
     const Variant v = Value();
     if (v.IsNull())
@@ -372,7 +380,7 @@ QString TNumericField::DisplayText() const
     return FormatFloat(m_displayFormat, v.toDouble());
 }
 
-QString TDateTimeField::DisplayText() const
+QString TDateTimeField::formattedText() const
 {
     const Variant v = Value();
     if (v.IsNull())

@@ -56,6 +56,10 @@ bool isTextFieldType(TFieldType type);
 double numberOfCell(const RowStore &rows, int column, int row, bool *ok);
 } // namespace ado
 
+class TField;
+// A field's own display text: Text arrives as the field would show it.
+using TFieldGetTextEvent = std::function<void(TField *Sender, QString &Text, bool DisplayText)>;
+
 class TField : public TComponent
 {
     Q_OBJECT
@@ -101,13 +105,16 @@ public:
     void SetAsDateTime(TDateTime value) { SetValue(Variant(value)); }
     void SetAsBoolean(bool value) { SetValue(Variant(value)); }
     void Clear() { SetValue(Null()); }
-    // The text a grid shows: DisplayFormat where the field has one.
-    virtual QString DisplayText() const;
+    // The text a grid shows: DisplayFormat where the field has one, then OnGetText.
+    QString DisplayText() const;
     QString Text() const { return DisplayText(); }
+
+    TFieldGetTextEvent OnGetText;
 
 protected:
     TField(TComponent *owner, TFieldType type) : TComponent(owner), m_dataType(type) {}
     virtual QString textOf(const Variant &value) const;
+    virtual QString formattedText() const;
 
 private:
     friend class TDataSet;
@@ -187,10 +194,10 @@ public:
     void SetDisplayFormat(const QString &format) { m_displayFormat = format; }
     QString EditFormat() const { return m_editFormat; }
     void SetEditFormat(const QString &format) { m_editFormat = format; }
-    QString DisplayText() const override;
 
 protected:
     TNumericField(TComponent *owner, TFieldType type) : TField(owner, type) {}
+    QString formattedText() const override;
 
 private:
     QString m_displayFormat;
@@ -267,10 +274,10 @@ public:
     explicit TDateTimeField(TComponent *owner = nullptr) : TField(owner, ftDateTime) {}
     QString DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString &format) { m_displayFormat = format; }
-    QString DisplayText() const override;
 
 protected:
     TDateTimeField(TComponent *owner, TFieldType type) : TField(owner, type) {}
+    QString formattedText() const override;
 
 private:
     QString m_displayFormat;

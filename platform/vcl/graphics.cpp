@@ -441,8 +441,33 @@ void TCanvas::LineTo(int x, int y)
     penPos_ = {x, y};
 }
 
-void TCanvas::TextOut(int x, int y, const QString &text)
+namespace {
+
+constexpr int SYMBOL_CHARSET = 2;
+
+// No symbol font here: the glyphs the lists draw in it are shown as the characters they are.
+QString SymbolText(const TFont *font, const QString &text)
 {
+    if (font->Charset() != SYMBOL_CHARSET
+        || font->Name().compare(QLatin1String("Wingdings"), Qt::CaseInsensitive) != 0)
+        return text;
+    QString shown = text;
+    for (QChar &c : shown) {
+        switch (c.unicode()) {
+        case 0xF0FE: c = QChar(0x2611); break; // box with a check mark
+        case 0xF06F: c = QChar(0x2610); break; // empty box
+        case 0x00E8: c = QChar(0x2794); break; // right arrow
+        default: break;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+void TCanvas::TextOut(int x, int y, const QString &glyphs)
+{
+    const QString text = SymbolText(font_.get(), glyphs);
     const QFont f = font_->toQFont();
     const QFontMetrics fm(f);
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
@@ -456,8 +481,9 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     penPos_ = {x + box.width(), y};
 }
 
-void TCanvas::TextRect(const TRect &r, int x, int y, const QString &text)
+void TCanvas::TextRect(const TRect &r, int x, int y, const QString &glyphs)
 {
+    const QString text = SymbolText(font_.get(), glyphs);
     const QFont f = font_->toQFont();
     const QFontMetrics fm(f);
     paint([&](QPainter &p) {
@@ -472,7 +498,7 @@ void TCanvas::TextRect(const TRect &r, int x, int y, const QString &text)
 
 int TCanvas::TextWidth(const QString &text) const
 {
-    return QFontMetrics(font_->toQFont()).horizontalAdvance(text);
+    return QFontMetrics(font_->toQFont()).horizontalAdvance(SymbolText(font_.get(), text));
 }
 
 int TCanvas::TextHeight(const QString &text) const
@@ -746,3 +772,28 @@ QImage ThemeImage(const QStringList &names, int size, bool disabled)
 }
 
 } // namespace vcl
+
+int DrawText(TCanvas *canvas, const QString &text, const TRect &rect, unsigned format)
+{
+    QString shown = text;
+    if (!(format & DT_NOPREFIX))
+        shown.replace(QLatin1String("&&"), QLatin1String("&"));
+    const QFontMetrics fm(canvas->Font()->toQFont());
+    const int width = std::max(0, rect.Width());
+    if (format & DT_END_ELLIPSIS)
+        shown = fm.elidedText(shown, Qt::ElideRight, width);
+    const int w = canvas->TextWidth(shown);
+    int x = rect.Left;
+    if (format & DT_RIGHT)
+        x = rect.Right - w;
+    else if (format & DT_CENTER)
+        x = rect.Left + (width - w) / 2;
+    const int h = canvas->TextHeight(shown);
+    const int y = format & DT_VCENTER ? rect.Top + (rect.Height() - h) / 2 : rect.Top;
+    const TBrushStyle style = canvas->Brush()->Style();
+    // DrawText paints the text only; the cell behind it stays as it was filled.
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->TextRect(rect, x, y, shown);
+    canvas->Brush()->SetStyle(style);
+    return h;
+}

@@ -253,6 +253,19 @@ private:
     TPoint penPos_;
 };
 
+// DrawText's formats the lists use.
+constexpr unsigned DT_LEFT = 0x0000;
+constexpr unsigned DT_CENTER = 0x0001;
+constexpr unsigned DT_RIGHT = 0x0002;
+constexpr unsigned DT_VCENTER = 0x0004;
+constexpr unsigned DT_SINGLELINE = 0x0020;
+constexpr unsigned DT_NOPREFIX = 0x0800;
+constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+// Draws the text into the rectangle on one line, as the Windows function does for these
+// formats: aligned, vertically centred with DT_VCENTER, cut with "..." with DT_END_ELLIPSIS; "&&"
+// shows as "&" unless DT_NOPREFIX. Returns the height of the text.
+int DrawText(TCanvas *canvas, const QString &text, const TRect &rect, unsigned format);
+
 class TGraphic
 {
 public:

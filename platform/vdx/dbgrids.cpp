@@ -756,6 +756,8 @@ void TCustomDBGrid::paintRows(const QRect &dirty)
             const TRect rowRect = CellRect(DataToRawColumn(leftCol_), gridRow);
             if (rowRect.Top > dirty.bottom() || rowRect.Top + rowHeight_ < dirty.top())
                 continue;
+            if (!ds->Active() || ds->RecordCount() != count)
+                break;
             ds->SetRecNo(recNo);
             for (int i = leftCol_; i < columns_->Count(); ++i) {
                 if (left[size_t(i)] < 0)
@@ -772,9 +774,21 @@ void TCustomDBGrid::paintRows(const QRect &dirty)
                 if (options_.Contains(dgRowSelect) && recNo == current)
                     state << gdRowSelected;
                 TColumn *c = columns_->Items(i);
+                // Each cell starts with the grid's font and colour, the selection's when it
+                // shows.
+                const bool highlight = state.Contains(gdSelected)
+                    && (focused || options_.Contains(dgAlwaysShowSelection));
+                canvas_->SetFont(Font());
+                canvas_->Brush()->SetStyle(bsSolid);
+                canvas_->Brush()->SetColor(highlight ? clHighlight : Color());
+                if (highlight)
+                    canvas_->Font()->SetColor(clHighlightText);
                 if (defaultDrawing_)
                     DefaultDrawColumnCell(r, i, c, state);
                 DrawColumnCell(r, i, c, state);
+                // A handler that closed or reopened the dataset ends the page.
+                if (!ds->Active() || ds->RecordCount() != count)
+                    break;
                 if (lineWidth() > 0) {
                     canvas_->Pen()->SetColor(clSilver);
                     canvas_->MoveTo(r.Right, r.Top);
@@ -794,14 +808,8 @@ void TCustomDBGrid::paintRows(const QRect &dirty)
     endQuiet();
 }
 
-void TCustomDBGrid::DefaultDrawColumnCell(
-    const TRect &rect, int, TColumn *column, TGridDrawState state)
+void TCustomDBGrid::DefaultDrawColumnCell(const TRect &rect, int, TColumn *column, TGridDrawState)
 {
-    const bool selected = state.Contains(gdSelected);
-    canvas_->SetFont(Font());
-    canvas_->Brush()->SetColor(selected ? clHighlight : Color());
-    if (selected)
-        canvas_->Font()->SetColor(clHighlightText);
     canvas_->FillRect(rect);
     const TField *f = column ? column->Field() : nullptr;
     if (!f)
@@ -1104,9 +1112,11 @@ bool TCustomDBGrid::WidgetEvent(QEvent *event)
         if (key == VK_TAB && !options_.Contains(dgTabs))
             return false;
         try {
+            const uint16_t pressed = key;
             if (OnKeyDown && key)
                 OnKeyDown(this, key, shift);
-            if (key == 0 || key == kSwallowed)
+            // The owner swallowed the key; a character without a key code goes on to KeyPress.
+            if (pressed && (key == 0 || key == kSwallowed))
                 return true;
             const bool used = key && HandleKey(key, shift);
             if (OnKeyPress && !ke->text().isEmpty() && !shift.Contains(ssCtrl)) {

@@ -109,6 +109,22 @@ TEST_F(DataSetTest, PersistentFieldsDecideTypeAndFormat)
     EXPECT_FALSE(query.Active());
 }
 
+TEST_F(DataSetTest, AFieldsTextHandlerGetsTheFormattedText)
+{
+    auto *kwota = new TBCDField(&query);
+    kwota->SetFieldName("kwota");
+    kwota->SetDisplayFormat("0.00");
+    kwota->SetDataSet(&query);
+    kwota->OnGetText = [](TField *, QString &tekst, bool wyswietlany) {
+        if (wyswietlany)
+            tekst = "[" + tekst + "]";
+    };
+    open("select kwota from towar where id = 1");
+    EXPECT_EQ(kwota->DisplayText(), "[12,50]");
+    EXPECT_EQ(kwota->Text(), "[12,50]");
+    EXPECT_EQ(kwota->AsString(), "12,5");
+}
+
 TEST_F(DataSetTest, WideValuesKeepTheirValueOrAreRefusedByName)
 {
     exec("create table szeroka (id int, duza int, data datetime, kwota money)");

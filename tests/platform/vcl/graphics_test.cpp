@@ -131,3 +131,47 @@ TEST(ImageList, AddSplitsWideImagesAndDrawsDisabledGreyed)
     EXPECT_EQ(grey.red(), grey.green());
     EXPECT_EQ(grey.green(), grey.blue());
 }
+
+// The rightmost column of the image holding a pixel darker than mid-grey; -1 when none.
+static int PrawaKrawedzTekstu(const QImage &obraz)
+{
+    for (int x = obraz.width() - 1; x >= 0; --x)
+        for (int y = 0; y < obraz.height(); ++y)
+            if (qGray(obraz.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+TEST(Canvas, DrawTextCutsAlignsAndShowsAmpersands)
+{
+    const auto rysuj = [](const QString &tekst, const TRect &r, unsigned format) {
+        TBitmap bmp(200, 20);
+        TCanvas *c = bmp.Canvas();
+        c->Font()->SetColor(clBlack);
+        DrawText(c, tekst, r, format);
+        return bmp.ToImage();
+    };
+    // "&&" shows as one ampersand, as TextOut draws it.
+    TBitmap wzor(200, 20);
+    wzor.Canvas()->Font()->SetColor(clBlack);
+    wzor.Canvas()->TextOut(0, 0, QStringLiteral("A&B"));
+    EXPECT_EQ(rysuj(QStringLiteral("A&&B"), Rect(0, 0, 200, 20), DT_SINGLELINE), wzor.ToImage());
+    // A text too long for its rectangle ends inside it.
+    const QString dlugi = QStringLiteral("Bardzo długi tekst komórki listy, który się nie mieści");
+    EXPECT_LT(PrawaKrawedzTekstu(rysuj(dlugi, Rect(0, 0, 60, 20), DT_SINGLELINE | DT_END_ELLIPSIS)), 60);
+    // Right-aligned text ends at the rectangle's right edge.
+    const int prawa = PrawaKrawedzTekstu(rysuj(QStringLiteral("12,50"), Rect(0, 0, 150, 20),
+                                               DT_SINGLELINE | DT_RIGHT | DT_VCENTER));
+    EXPECT_GE(prawa, 140);
+    EXPECT_LT(prawa, 150);
+}
+
+TEST(Canvas, SymbolFontGlyphsShowAsTheirCharacters)
+{
+    TBitmap bmp(40, 20);
+    TCanvas *c = bmp.Canvas();
+    c->Font()->SetName(QStringLiteral("Wingdings"));
+    c->Font()->SetCharset(2);
+    EXPECT_EQ(c->TextWidth(QString(QChar(0xF0FE))), c->TextWidth(QString(QChar(0x2611))));
+    EXPECT_EQ(c->TextWidth(QString(QChar(0x00E8))), c->TextWidth(QString(QChar(0x2794))));
+}
