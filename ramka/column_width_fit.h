@@ -27,7 +27,6 @@ bool showsTimeOfDay(const QString &format);
 
 // The text of a field in the dataset's current row, as fitting measures it.
 using WidthFitText = std::function<QString(TField *)>;
-
 // A cell's text as the list frames show it: a number other than an integer through its display
 // format, a date through its own, anything else as its string.
 QString widthFitText(TField *field);

@@ -481,8 +481,10 @@ void Tramka_lista_frame::BeforeDestruction()
     // Everything runs here, while the derived list and the frame's components are whole: the
     // owned components go right after this.
     Timer1->SetEnabled(false);
-    polaczenieAsync.reset();
+    ++pobranie_;
     gifAnimacja.reset();
+    gifBufor.reset();
+    polaczenieAsync.reset();
     delete comboPomiaru_.data();
     comboPomiaru_ = nullptr;
     try {
@@ -740,6 +742,8 @@ void Tramka_lista_frame::ListaAfterOpen(TDataSet *)
         const sIdGuid klucz = kluczBiezacego();
         if (!klucz.CzyPusty())
             zaznaczone.Zapewnij(klucz, true);
+    } else {
+        zakonczPobieranieAsync();
     }
     Screen->SetCursor(crDefault);
 }

@@ -5,6 +5,7 @@
 // printing, deletion), it calls the same collaborators.
 #pragma once
 
+#include "ramka/list_colours.h"
 #include "ramka/list_print_run.h"
 #include "ramka/print_column_chooser.h"
 #include "ramka/ramka_types.h"
@@ -16,6 +17,8 @@
 #include "platform/vdx/dbgrids.h"
 #include "platform/win/wintypes.h"
 
+#include <QBuffer>
+#include <QMovie>
 #include <QPointer>
 #include <deque>
 #include <functional>
@@ -78,23 +81,6 @@ public:
 
 private:
     std::vector<Pozycja> pozycje_;
-};
-
-// The list colours, in the order of their settings.
-struct SKoloryListyFr
-{
-    TColor naglowekCzcionka = 0;
-    TColor naglowekCzcionkaZaznaczona = 0;
-    TColor naglowekZaznaczony = 0;
-    TColor naglowekNiezaznaczony = 0;
-    TColor filtrAktywny = 0;
-    TColor filtrNieaktywny = 0;
-    TColor filtrNieaktywnyZaznaczony = 0;
-    TColor czcionka = 0;
-    TColor czcionkaZaznaczona = 0;
-    TColor zaznaczone = 0;
-    TColor tloGlowne = 0;
-    TColor tloPomocnicze = 0;
 };
 
 class Tramka_lista_frame : public TFrame, public IRamka
@@ -234,6 +220,8 @@ public:
     void ListaGridMouseLeave(TObject *Sender);
     void PokazPodpowiedz(const QString &tekst, bool tytul);
     QString TekstUcietejKomorki(int X, int Y);
+    // What a check-box cell of the current row shows: a text, or a glyph of the symbol font.
+    QString checkCellSign(TColumn *kolumna);
 
     // ---- grid input
     void ListaGridCellClick(TColumn *Column);
@@ -386,11 +374,12 @@ public:
     bool sesjeOtwarte = false;
     bool otwieranieSesji = false;
     int dopasowanie = -1;
-    SKoloryListyFr kolorySiatki;
+    SKoloryListy kolorySiatki;
     TColor kolorWiersza = 0;
     // Asynchronous fetch.
     std::unique_ptr<TADOConnection> polaczenieAsync;
-    std::unique_ptr<TGraphic> gifAnimacja;
+    std::unique_ptr<QBuffer> gifBufor;
+    std::unique_ptr<QMovie> gifAnimacja;
     bool animacjaWToku = false;
     bool anulowanie = false;
     bool postepPobierania = false;
@@ -527,6 +516,10 @@ private:
     // Finds the grid column at the right edge (and its row when y is given).
     void znajdzOstatniaKolumne(int y, bool zWierszem);
     void przesunZnacznikTytulu(bool wPrawo);
+    // In asynchronous mode the rows arrive after the open: their completion follows it.
+    void zakonczPobieranieAsync();
+    // Counts the fetches, so a completion of one that was cancelled finds it gone.
+    int pobranie_ = 0;
     // What the rights, the rows and the frame's settings allow, as the last button update
     // found it; the system-row protection only narrows it.
     bool edycjaDozwolona_ = false;

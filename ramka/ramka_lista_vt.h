@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ramka/kolorhintwindow.h"
+#include "ramka/list_colours.h"
 #include "ramka/list_export.h"
 #include "ramka/list_print_run.h"
 #include "ramka/print_column_chooser.h"
@@ -48,23 +49,6 @@ class Tpustak_child_form;
 class FlagsImages;
 class TKolorHintWindow;
 class THeaderControl;
-
-// The twelve list colours (0x00BBGGRR).
-struct SKoloryListy
-{
-    TColor naglowekCzcionka = 0;
-    TColor naglowekCzcionkaZaznaczona = 0;
-    TColor naglowekZaznaczony = 0;
-    TColor naglowekNiezaznaczony = 0;
-    TColor naglowekFiltrAktywny = 0;
-    TColor naglowekFiltrNieaktywny = 0;
-    TColor naglowekFiltrNieaktywny2 = 0;
-    TColor czcionka = 0;
-    TColor czcionkaZaznaczona = 0;
-    TColor zaznaczone = 0;
-    TColor niezaznaczonyGl = 0;
-    TColor niezaznaczonyPom = 0;
-};
 
 // What the cell-painting steps get: the canvas, the node, the header column, the cell and its
 // one-line text.

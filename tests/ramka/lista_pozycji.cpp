@@ -48,6 +48,8 @@ RamkaPozycji::RamkaPozycji(TComponent *owner)
     DodajKolumne(kolumny, "zaplacone", "Zapłacone", 70, taCenter);
     DodajKolumneCheckBox(QStringLiteral("zaplacone"), false);
     polaKwot.Add(QStringLiteral("kwota"));
+    // Records open through the list's own step unless a test opens edit windows.
+    edycjaSamodzielna = true;
     Lista->SetCommandText(
         QStringLiteral("select p.id, p.guid, p.nazwa, p.kwota, p.data, p.system, p.zaplacone, "
                        "0 as czy_zaznaczono_ramka from pozycja_test p order by p.id"));
@@ -58,6 +60,11 @@ void RamkaPozycji::OtworzListe()
     if (rzucajPrzyOtwarciu)
         throw vcl::Exception(QStringLiteral("otwarcie"));
     Tramka_lista_frame::OtworzListe();
+}
+
+void RamkaPozycji::PodwojneKlikniecie()
+{
+    wywolania.push_back(QStringLiteral("PodwojneKlikniecie"));
 }
 
 void RamkaPozycji::EdytujRekord(bool kopia)
@@ -139,7 +146,6 @@ RamkaPozycji *ListaPozycjiFixture::Otworz(int prawa)
     if (przygotuj)
         przygotuj(ramka);
     ramka->OdczytUstawienListyPoczatek();
-    ramka->ZapamietajUkladKolumn();
     ramka->OtworzListe();
     return ramka;
 }

@@ -33,6 +33,7 @@ public:
 
 protected:
     void EdytujRekord(bool kopia) override;
+    void PodwojneKlikniecie() override;
 };
 
 class ListaPozycjiFixture : public HostFixture

@@ -284,5 +284,251 @@ TEST_F(ListaPozycji, SaveProgressFillsItsPanel)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Settings storage and layout reset
+
+TEST_F(ListaPozycji, ALayoutSavedOnCloseComesBackUnchanged)
+{
+    Wypelnij(3);
+    Ustaw("zapisuj_filtry_przy_zamknieciu", Variant(false));
+    Otworz();
+    TDBGridColumns *kolumny = ramka->ListaGrid->Columns();
+    kolumny->ColumnByFieldName(QStringLiteral("kwota"))->SetWidth(140);
+    kolumny->ColumnByFieldName(QStringLiteral("data"))->SetVisible(false);
+    kolumny->ColumnByFieldName(QStringLiteral("zaplacone"))->SetIndex(1);
+    ramka->filtry->SetSortText(QStringLiteral("kwota DESC,id  DESC"));
+    ramka->filtry->SetSortColumn(QStringLiteral("kwota"));
+    ramka->sortRosnaco = true;
+    Zamknij();
+
+    // A widened column is stored less the funnel's 21 pixels; no date range on close.
+    EXPECT_EQ(Licz(QStringLiteral("select szerokosc from ust_form where typ = 'TColumn' and "
+                                  "nazwa = 'kwota' and formularz = 'lista_pozycji_form'")),
+        119);
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where typ = 'TColumn' and "
+                                  "nazwa = 'czy_zaznaczono_ramka'")),
+        0);
+    EXPECT_EQ(
+        Licz(QStringLiteral("select count(*) from ust_form where typ = 'TDateTimePicker'")), 0);
+
+    Otworz();
+    kolumny = ramka->ListaGrid->Columns();
+    QStringList pola;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        pola << kolumny->Items(i)->FieldName();
+    EXPECT_EQ(
+        pola, (QStringList { "czy_zaznaczono_ramka", "zaplacone", "nazwa", "kwota", "data" }));
+    EXPECT_EQ(kolumny->ColumnByFieldName(QStringLiteral("kwota"))->Width(), 140);
+    EXPECT_FALSE(kolumny->ColumnByFieldName(QStringLiteral("data"))->Visible());
+    EXPECT_EQ(ramka->filtry->SortText(), QStringLiteral("kwota DESC,id  DESC"));
+    EXPECT_EQ(ramka->kolumnaSortowana, 3);
+    EXPECT_TRUE(ramka->sortRosnaco);
+    EXPECT_FALSE(ramka->CzyZmienionoUklad());
+}
+
+TEST_F(ListaPozycji, TheSaveButtonStoresTheDateRangeOnly)
+{
+    Wypelnij(2);
+    Otworz();
+    const QString wiersze = QStringLiteral("select count(*) from ust_form where formularz = "
+                                           "'lista_pozycji_form'");
+    ramka->ListaGrid->Columns()->Items(1)->SetWidth(300);
+    ramka->pPanelFiltry->SetVisible(false);
+    ramka->bZapiszFiltryListyClick(ramka->bZapiszFiltryListy);
+    EXPECT_EQ(Licz(wiersze), 0);
+    ramka->pPanelFiltry->SetVisible(true);
+    ramka->bZapiszFiltryListyClick(ramka->bZapiszFiltryListy);
+    EXPECT_EQ(Licz(wiersze), 1);
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where typ = 'TDateTimePicker' "
+                                  "and nazwa = 'okres'")),
+        1);
+}
+
+TEST_F(ListaPozycji, TheCategoryListNeverStoresItsSortOrColumns)
+{
+    Wypelnij(2);
+    przygotuj = [](RamkaPozycji *r) { r->SetName(QStringLiteral("lista_kategorii_frame1")); };
+    Otworz();
+    ramka->ListaGrid->Columns()->Items(1)->SetWidth(300);
+    Zamknij();
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where typ in ('TColumn', "
+                                  "'TFilterCollector')")),
+        0);
+}
+
+TEST_F(ListaPozycji, ResetBringsTheDesignBackAndKeepsTheDateRange)
+{
+    Wypelnij(2);
+    Otworz();
+    TDBGridColumns *kolumny = ramka->ListaGrid->Columns();
+    kolumny->ColumnByFieldName(QStringLiteral("kwota"))->SetWidth(200);
+    kolumny->ColumnByFieldName(QStringLiteral("data"))->SetIndex(1);
+    ramka->bZapiszFiltryListyClick(ramka->bZapiszFiltryListy);
+    Zamknij();
+    Otworz();
+    // A designed layout of more columns than the grid has: the grid's own are kept, renumbered.
+    ramka->ukladDomyslny.push_back(TUstKolumna {
+        5, QStringLiteral("brak"), QStringLiteral("Brak"), 50, true, QString(), taLeftJustify });
+    ramka->resetClick(ramka->reset);
+    kolumny = ramka->ListaGrid->Columns();
+    QStringList pola;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        pola << kolumny->Items(i)->FieldName();
+    EXPECT_EQ(
+        pola, (QStringList { "czy_zaznaczono_ramka", "nazwa", "kwota", "data", "zaplacone" }));
+    EXPECT_EQ(kolumny->ColumnByFieldName(QStringLiteral("kwota"))->Width(), 90);
+    EXPECT_EQ(ramka->ukladDomyslny.size(), 5u);
+    EXPECT_TRUE(ramka->reset->Enabled());
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where typ in ('TColumn', "
+                                  "'TFilterCollector')")),
+        0);
+    EXPECT_EQ(
+        Licz(QStringLiteral("select count(*) from ust_form where typ = 'TDateTimePicker'")), 1);
+}
+
+TEST_F(ListaPozycji, WidthFitKeyFollowsTheParents)
+{
+    Wypelnij(1);
+    Otworz();
+    EXPECT_EQ(ramka->KluczDopasowania(), QStringLiteral("lista_pozycji_form_"));
+    auto *panel = new TPanel(okno.data());
+    panel->SetName(QStringLiteral("panel_z_bardzo_dluga_nazwa_ponad_limit"));
+    panel->SetParent(okno.data());
+    ramka->SetParent(panel);
+    // Longer than 48: form, parent and frame, cut to 48.
+    EXPECT_EQ(ramka->KluczDopasowania(),
+        QStringLiteral("lista_pozycji_form_panel_z_bardzo_dluga_nazwa_ponad_limit_lista_"
+                       "pozycji_frame")
+            .left(48));
+    ramka->SetParent(nullptr);
+    EXPECT_EQ(ramka->KluczDopasowania(), QString());
+    ramka->SetParent(okno.data());
+}
+
+TEST_F(ListaPozycji, ColumnsAreFittedOncePerUser)
+{
+    Wypelnij(3);
+    Baza()->Execute(QStringLiteral("update pozycja_test set nazwa = 'Pozycja o długiej nazwie "
+                                   "w jednym wierszu listy pozycji' where id = 2"));
+    Otworz();
+    TDBGridColumns *kolumny = ramka->ListaGrid->Columns();
+    const int nazwa = kolumny->ColumnByFieldName(QStringLiteral("nazwa"))->Width();
+    EXPECT_GT(nazwa, 150); // the long name widened it
+    EXPECT_EQ(kolumny->ColumnByFieldName(QStringLiteral("czy_zaznaczono_ramka"))->Width(), 50);
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from ustawienia where kod = 'ramka_lista_fr' "
+                                  "and co = 'lista_pozycji_form_' and wartosc = '1'")),
+        1);
+    Zamknij();
+    Baza()->Execute(QStringLiteral("delete from ust_form"));
+    Otworz();
+    // Not again: the designed width stays.
+    EXPECT_EQ(
+        ramka->ListaGrid->Columns()->ColumnByFieldName(QStringLiteral("nazwa"))->Width(), 150);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor sessions
+
+TEST_F(ListaPozycji, SessionsReopenStoredEditorsOnce)
+{
+    Wypelnij(3);
+    Ustaw("cb_run_session", Variant(true));
+    Ustaw("cb_save_session", Variant(true));
+    Ustaw("cb_save_session_closing", Variant(true));
+    const int idu = PobierzIdu();
+    Baza()->Execute(QStringLiteral("insert into sesja values ('testmod.dll', 2, %1)").arg(idu));
+    Baza()->Execute(QStringLiteral("insert into sesja values ('testmod.dll', 9, %1)").arg(idu));
+    Otworz();
+    czas->advance(300);
+    // The row of a record no longer listed is skipped; the open list leaves its marker.
+    EXPECT_EQ(ramka->wywolania, (std::vector<QString> { "EdytujRekord 0" }));
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from sesja where id_ = 0")), 1);
+    ramka->odswiezClick(ramka->odswiez);
+    czas->advance(300);
+    EXPECT_EQ(ramka->wywolania.size(), 1u);
+    Zamknij();
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from sesja")), 3); // both keep-settings on
+}
+
+TEST_F(ListaPozycji, SessionRowsGoWhenTheListClosesUnlessBothKeepSettingsHold)
+{
+    Wypelnij(2);
+    Ustaw("cb_run_session", Variant(true));
+    Ustaw("cb_save_session", Variant(false));
+    Ustaw("cb_save_session_closing", Variant(true));
+    Baza()->Execute(
+        QStringLiteral("insert into sesja values ('testmod.dll', 1, %1)").arg(PobierzIdu()));
+    Otworz();
+    czas->advance(300);
+    Zamknij();
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from sesja")), 0);
+}
+
+TEST_F(ListaPozycji, WithoutReopeningOnlyTheRequestedEditorsOpen)
+{
+    Wypelnij(3);
+    Ustaw("cb_run_session", Variant(false));
+    Baza()->Execute(
+        QStringLiteral("insert into sesja values ('testmod.dll', 1, %1)").arg(PobierzIdu()));
+    przygotuj = [](RamkaPozycji *r) { r->listaDoOtwarcia = { 3, 7 }; };
+    Otworz();
+    czas->advance(300);
+    // 7 is not listed and the list does not open records from outside it.
+    EXPECT_EQ(ramka->wywolania, (std::vector<QString> { "EdytujRekord 0" }));
+    EXPECT_TRUE(ramka->listaDoOtwarcia.empty());
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from sesja where id_ = 0")), 0);
+    Zamknij();
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from sesja")), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Appearance and asynchronous fetch
+
+TEST_F(ListaPozycji, KoloryIniOverridesTheListColours)
+{
+    QFile plik(host.FilePath(QStringLiteral("kolory.ini")));
+    ASSERT_TRUE(plik.open(QIODevice::WriteOnly));
+    plik.write("[Listy]\r\nlista_czcionka=255\r\nlista_naglowek_filtr_nieaktywny=65280\r\n");
+    plik.close();
+    Wypelnij(1);
+    Otworz();
+    EXPECT_EQ(ramka->ListaGrid->Font()->Color(), TColor(255));
+    EXPECT_EQ(ramka->kolorySiatki.naglowekFiltrNieaktywny2, TColor(65280));
+}
+
+TEST_F(ListaPozycji, AsynchronousListsCompleteAfterTheOpenOrCancel)
+{
+    Wypelnij(3);
+    przygotuj = [](RamkaPozycji *r) { r->UstawTrybAsync(true); };
+    Otworz();
+    EXPECT_TRUE(ramka->trybAsync);
+    EXPECT_NE(ramka->Lista->Connection(), Baza());
+    EXPECT_FALSE(ramka->wczytano);
+    EXPECT_FALSE(ramka->zapisz->Enabled());
+    Application->ProcessMessages();
+    EXPECT_TRUE(ramka->wczytano);
+    EXPECT_TRUE(ramka->zapisz->Enabled());
+
+    // A refresh cancels the fetch under way; its completion never comes.
+    ramka->odswiezClick(ramka->odswiez);
+    ramka->AnulujWczytywanie(true);
+    Application->ProcessMessages();
+    EXPECT_FALSE(ramka->Lista->Active());
+    EXPECT_FALSE(ramka->wczytano);
+}
+
+TEST_F(ListaPozycji, AsynchronousModeNeedsTheModuleName)
+{
+    Wypelnij(1);
+    przygotuj = [](RamkaPozycji *r) {
+        r->nazwaDll.clear();
+        r->UstawTrybAsync(true);
+    };
+    Otworz();
+    EXPECT_TRUE(ramka->trybAsync);
+    EXPECT_EQ(ramka->Lista->Connection(), Baza());
+    EXPECT_FALSE(ramka->polaczenieAsync);
+}
+
 } // namespace
 } // namespace km::test
