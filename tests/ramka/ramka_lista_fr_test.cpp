@@ -530,5 +530,57 @@ TEST_F(ListaPozycji, AsynchronousModeNeedsTheModuleName)
     EXPECT_FALSE(ramka->polaczenieAsync);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Checked rows
+
+TEST(CheckLista, KeysAreTouchedOnlyWhenTheyAreKeys)
+{
+    TCheckLista lista;
+    EXPECT_FALSE(lista.Przelacz(sIdGuid(5)));
+    EXPECT_EQ(lista.Pozycje().size(), 0u);
+    lista.Zapewnij(sIdGuid(5), false);
+    EXPECT_TRUE(lista.Przelacz(sIdGuid(5)));
+    lista.Zapewnij(sIdGuid(5), false); // an existing entry keeps its mark
+    EXPECT_TRUE(lista.CzyZaznaczony(sIdGuid(5)));
+    // An empty key can be appended but is never found, toggled or checked.
+    lista.Dodaj(sIdGuid(), true);
+    EXPECT_FALSE(lista.Przelacz(sIdGuid()));
+    EXPECT_FALSE(lista.CzyZaznaczony(sIdGuid()));
+    lista.Zaznacz(sIdGuid());
+    EXPECT_EQ(lista.Pozycje().size(), 2u);
+    EXPECT_EQ(lista.LiczbaZaznaczonych(), 2);
+    lista.OdznaczWszystkie();
+    EXPECT_EQ(lista.LiczbaZaznaczonych(), 0);
+    EXPECT_EQ(lista.Pozycje().size(), 2u);
+}
+
+TEST_F(ListaPozycji, CollectingCheckedRowsSkipsHiddenOnesAndFallsBackToTheCurrent)
+{
+    Wypelnij(5);
+    Otworz();
+    std::vector<sIdGuid> wynik;
+    ramka->WyczyscZaznaczone();
+    ramka->UstawRekordWgId(4, QStringLiteral("id"));
+    ramka->PobierzZaznaczone(wynik);
+    ASSERT_EQ(wynik.size(), 1u);
+    EXPECT_EQ(wynik[0].id, 4);
+    ramka->trybCheckBox = true;
+    ramka->PobierzZaznaczone(wynik);
+    EXPECT_TRUE(wynik.empty());
+
+    ramka->zaznaczone.Zaznacz(sIdGuid(2));
+    ramka->zaznaczone.Zaznacz(sIdGuid(5));
+    ramka->Lista->SetFilter(QStringLiteral("id <> 5"));
+    ramka->Lista->SetFiltered(true);
+    ramka->PobierzZaznaczone(wynik);
+    ASSERT_EQ(wynik.size(), 1u);
+    EXPECT_EQ(wynik[0].id, 2);
+
+    // Select all takes the rows the dataset shows.
+    ramka->pZaznaczAllClick(ramka->pZaznaczAll);
+    EXPECT_EQ(ramka->zaznaczone.LiczbaZaznaczonych(), 4);
+    EXPECT_FALSE(ramka->zaznaczone.CzyZaznaczony(sIdGuid(5)));
+}
+
 } // namespace
 } // namespace km::test
