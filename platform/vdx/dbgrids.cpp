@@ -671,12 +671,14 @@ void TCustomDBGrid::updateScrollBars()
     const int page = std::max(1, VisibleRowCount());
     const int count = recordCount();
     view_->setBar(true, count - page, page, topRecNo_ - 1);
-    int visible = 0;
+    // The columns scroll sideways only while they do not all fit.
+    int width = options_.Contains(dgIndicator) ? 12 + lineWidth() : 0;
     for (int i = 0; i < columns_->Count(); ++i)
-        visible += columns_->Items(i)->Visible() ? 1 : 0;
-    view_->setBar(false, std::max(0, columns_->Count() - 1), 1, leftCol_);
-    view_->setHorizontalScrollBarPolicy(
-        visible > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        if (columns_->Items(i)->Visible())
+            width += columns_->Items(i)->Width() + lineWidth();
+    const bool scrolls = width > view_->viewport()->width() || leftCol_ > 0;
+    view_->setBar(false, scrolls ? std::max(0, columns_->Count() - 1) : 0, 1, leftCol_);
+    view_->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 QImage TCustomDBGrid::Snapshot()
