@@ -456,7 +456,7 @@ QString SymbolText(const TFont *font, const QString &text)
         switch (c.unicode()) {
         case 0xF0FE: c = QChar(0x2611); break; // box with a check mark
         case 0xF06F: c = QChar(0x2610); break; // empty box
-        case 0x00E8: c = QChar(0x2794); break; // right arrow
+        case 0x00E8: c = QChar(0x2192); break; // right arrow (a glyph the fonts here have)
         default: break;
         }
     }

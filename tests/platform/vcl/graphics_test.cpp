@@ -173,5 +173,5 @@ TEST(Canvas, SymbolFontGlyphsShowAsTheirCharacters)
     c->Font()->SetName(QStringLiteral("Wingdings"));
     c->Font()->SetCharset(2);
     EXPECT_EQ(c->TextWidth(QString(QChar(0xF0FE))), c->TextWidth(QString(QChar(0x2611))));
-    EXPECT_EQ(c->TextWidth(QString(QChar(0x00E8))), c->TextWidth(QString(QChar(0x2794))));
+    EXPECT_EQ(c->TextWidth(QString(QChar(0x00E8))), c->TextWidth(QString(QChar(0x2192))));
 }
