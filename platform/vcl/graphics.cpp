@@ -454,10 +454,17 @@ QString SymbolText(const TFont *font, const QString &text)
     QString shown = text;
     for (QChar &c : shown) {
         switch (c.unicode()) {
-        case 0xF0FE: c = QChar(0x2611); break; // box with a check mark
-        case 0xF06F: c = QChar(0x2610); break; // empty box
-        case 0x00E8: c = QChar(0x2192); break; // right arrow (a glyph the fonts here have)
-        default: break;
+        case 0xF0FE: // box with a check mark
+            c = QChar(0x2611);
+            break;
+        case 0xF06F: // empty box
+            c = QChar(0x2610);
+            break;
+        case 0x00E8: // right arrow (a glyph the fonts here have)
+            c = QChar(0x2192);
+            break;
+        default:
+            break;
         }
     }
     return shown;

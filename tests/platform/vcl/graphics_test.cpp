@@ -158,10 +158,11 @@ TEST(Canvas, DrawTextCutsAlignsAndShowsAmpersands)
     EXPECT_EQ(rysuj(QStringLiteral("A&&B"), Rect(0, 0, 200, 20), DT_SINGLELINE), wzor.ToImage());
     // A text too long for its rectangle ends inside it.
     const QString dlugi = QStringLiteral("Bardzo długi tekst komórki listy, który się nie mieści");
-    EXPECT_LT(PrawaKrawedzTekstu(rysuj(dlugi, Rect(0, 0, 60, 20), DT_SINGLELINE | DT_END_ELLIPSIS)), 60);
+    EXPECT_LT(
+        PrawaKrawedzTekstu(rysuj(dlugi, Rect(0, 0, 60, 20), DT_SINGLELINE | DT_END_ELLIPSIS)), 60);
     // Right-aligned text ends at the rectangle's right edge.
-    const int prawa = PrawaKrawedzTekstu(rysuj(QStringLiteral("12,50"), Rect(0, 0, 150, 20),
-                                               DT_SINGLELINE | DT_RIGHT | DT_VCENTER));
+    const int prawa = PrawaKrawedzTekstu(
+        rysuj(QStringLiteral("12,50"), Rect(0, 0, 150, 20), DT_SINGLELINE | DT_RIGHT | DT_VCENTER));
     EXPECT_GE(prawa, 140);
     EXPECT_LT(prawa, 150);
 }
