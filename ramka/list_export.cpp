@@ -3,6 +3,7 @@
 #include "ramka/export_file_writer.h"
 
 #include "platform/ado/db.h"
+#include "platform/rtl/sysutils.h"
 
 #include <cstring>
 #include <string_view>
@@ -39,20 +40,24 @@ void forEachRecord(TDataSet *dataSet, const ExportProgress &progress,
 }
 
 // A column's cell texts by stored value: a value seen before is not formatted again. Holds a
-// bounded number of values, and a column of mostly distinct values stops looking them up.
+// bounded number of values, and a column of mostly distinct values stops looking them up. A date
+// shown without its time is looked up by its day.
 class CellTexts
 {
 public:
     CellTexts(TDataSet *dataSet, TField *field)
         : m_rows(dataSet->Rows()), m_dataSet(dataSet), m_column(field->StoreColumn())
-    {}
+    {
+        if (const auto *date = dynamic_cast<const TDateTimeField *>(field))
+            m_byDay = FormatShowsDayOnly(date->DisplayFormat());
+    }
 
-    template <typename Make>
-    QString get(Make make)
+    // The current record's text; valid until the next call.
+    template <typename Make> const QString &get(Make make)
     {
         const int row = m_column < 0 || m_distinct ? -1 : m_dataSet->GetBookmark().row;
         if (row < 0)
-            return make();
+            return m_made = make();
         switch (m_rows.type(m_column, row)) {
         case ado::CellType::Null:
             if (!m_hasNull) {
@@ -64,6 +69,9 @@ public:
             return lookUp(m_integers, m_rows.integer(m_column, row), make);
         case ado::CellType::Real: {
             const double d = m_rows.real(m_column, row);
+            // Far from the ends of the dates' range, where a value is refused.
+            if (m_byDay && d > -600000 && d < 2900000)
+                return lookUp(m_days, dayOf(d), make);
             int64_t bits;
             std::memcpy(&bits, &d, sizeof bits);
             return lookUp(m_reals, bits, make);
@@ -78,31 +86,41 @@ public:
 private:
     static constexpr size_t kMost = 4096;
 
+    // The day FormatDateTime takes the date from: a stored day number counts from 1900-01-01,
+    // two days after TDateTime's day 0.
+    static int64_t dayOf(double value)
+    {
+        constexpr int64_t kDay = 86400000;
+        const int64_t ms = DateTimeToMilliseconds(TDateTime(value + 2));
+        return ms / kDay - (ms % kDay < 0 ? 1 : 0);
+    }
+
     template <typename Map, typename Key, typename Make>
-    QString lookUp(Map &map, const Key &key, Make &make)
+    const QString &lookUp(Map &map, const Key &key, Make &make)
     {
         const auto it = map.find(key);
         if (it != map.end()) {
             ++m_hits;
             return it->second;
         }
-        QString text = make();
-        if (m_integers.size() + m_reals.size() + m_texts.size() < kMost)
-            map.emplace(key, text);
-        else if (++m_missesWhenFull >= kMost && m_hits < m_missesWhenFull)
+        if (m_integers.size() + m_reals.size() + m_days.size() + m_texts.size() < kMost)
+            return map.emplace(key, make()).first->second;
+        if (++m_missesWhenFull >= kMost && m_hits < m_missesWhenFull)
             m_distinct = true; // looking up costs more than it saves
-        return text;
+        return m_made = make();
     }
 
     const ado::RowStore &m_rows;
     TDataSet *m_dataSet;
     int m_column;
+    bool m_byDay = false;
     bool m_hasNull = false;
     QString m_null;
+    QString m_made;
     size_t m_hits = 0;
     size_t m_missesWhenFull = 0;
     bool m_distinct = false;
-    std::unordered_map<int64_t, QString> m_integers, m_reals;
+    std::unordered_map<int64_t, QString> m_integers, m_reals, m_days;
     std::unordered_map<std::string_view, QString> m_texts;
 };
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace ado {
@@ -110,19 +111,107 @@ void RowStore::setType(Block &b, int index, int rowsInBlock, CellType t)
     b.types[size_t(index)] = uint8_t(t);
 }
 
-void RowStore::putNumber(Block &b, int index, int64_t bits)
+namespace {
+
+int widthOf(int64_t v)
 {
-    if (!b.numbers)
-        b.numbers.reset(new int64_t[kBlockRows]()); // once a block: a null reads as 0
-    b.numbers[size_t(index)] = bits;
+    if (v >= INT8_MIN && v <= INT8_MAX)
+        return 1;
+    if (v >= INT16_MIN && v <= INT16_MAX)
+        return 2;
+    if (v >= INT32_MIN && v <= INT32_MAX)
+        return 4;
+    return 8;
 }
 
+void store(unsigned char *array, int width, size_t i, int64_t v)
+{
+    switch (width) {
+    case 1: {
+        const int8_t n = int8_t(v);
+        std::memcpy(array + i, &n, 1);
+        break;
+    }
+    case 2: {
+        const int16_t n = int16_t(v);
+        std::memcpy(array + 2 * i, &n, 2);
+        break;
+    }
+    case 4: {
+        const int32_t n = int32_t(v);
+        std::memcpy(array + 4 * i, &n, 4);
+        break;
+    }
+    default:
+        std::memcpy(array + 8 * i, &v, 8);
+    }
+}
+
+} // namespace
+
+// A block holds its first number alone; its numbers take an array once they differ, and a wider
+// one (at most three times a block) when a number does not fit.
+void RowStore::putNumber(Block &b, int index, int64_t bits)
+{
+    if (b.numberWidth == 0) {
+        if (!b.hasNumber || bits == b.constant) {
+            b.constant = bits;
+            b.hasNumber = true;
+            return;
+        }
+    } else if (widthOf(bits) <= b.numberWidth) {
+        store(b.numbers.get(), b.numberWidth, size_t(index), bits);
+        return;
+    }
+    const int width
+        = std::max(widthOf(bits), b.numberWidth == 0 ? widthOf(b.constant) : int(b.numberWidth));
+    std::unique_ptr<unsigned char[]> wider(new unsigned char[size_t(kBlockRows) * size_t(width)]);
+    for (size_t i = 0; i < size_t(kBlockRows); ++i) {
+        int64_t v = b.constant;
+        switch (b.numberWidth) {
+        case 1:
+            v = int8_t(b.numbers[i]);
+            break;
+        case 2:
+            v = load<int16_t>(b.numbers.get(), i);
+            break;
+        case 4:
+            v = load<int32_t>(b.numbers.get(), i);
+            break;
+        default:
+            break;
+        }
+        store(wider.get(), width, i, v);
+    }
+    b.numbers = std::move(wider);
+    b.numberWidth = uint8_t(width);
+    store(b.numbers.get(), width, size_t(index), bits);
+}
+
+// Places take two bytes while the block's texts stay within 64 KiB, four after.
 void RowStore::putBytes(Column &column, Block &b, int index, const char *data, size_t size)
 {
-    if (!b.starts)
-        b.starts.reset(new uint32_t[kBlockRows]());
     const uint32_t hint = column.lastTextSize + column.lastTextSize / 32;
-    b.starts[size_t(index)] = b.text.append(data, size, hint);
+    const uint32_t start = b.text.append(data, size, hint);
+    if (b.startWidth == 0) {
+        b.starts.reset(new unsigned char[size_t(kBlockRows) * 2]());
+        b.startWidth = 2;
+    }
+    if (b.startWidth == 2 && start > 0xFFFF) {
+        std::unique_ptr<unsigned char[]> wider(new unsigned char[size_t(kBlockRows) * 4]);
+        for (size_t i = 0; i < size_t(kBlockRows); ++i) {
+            const uint32_t v = load<uint16_t>(b.starts.get(), i);
+            std::memcpy(wider.get() + 4 * i, &v, 4);
+        }
+        b.starts = std::move(wider);
+        b.startWidth = 4;
+    }
+    if (b.startWidth == 2) {
+        const uint16_t v = uint16_t(start);
+        std::memcpy(b.starts.get() + 2 * size_t(index), &v, 2);
+    } else {
+        std::memcpy(b.starts.get() + 4 * size_t(index), &start, 4);
+    }
 }
 
 // A new row opens a block in every column when the last one is full; the full one's texts are
@@ -191,7 +280,8 @@ QByteArrayView RowStore::bytes(int c, int row) const
     const CellType t = b.types ? CellType(b.types[size_t(index)]) : b.uniform;
     if ((t != CellType::Text && t != CellType::Blob) || !b.starts)
         return {};
-    const auto *p = reinterpret_cast<const unsigned char *>(b.text.data.get() + b.starts[size_t(index)]);
+    const auto *p
+        = reinterpret_cast<const unsigned char *>(b.text.data.get() + startOf(b, size_t(index)));
     size_t length = 0;
     int shift = 0;
     unsigned char byte;
@@ -266,8 +356,8 @@ size_t RowStore::heldBytes() const
     for (const Column &col : m_columns)
         for (const Block &b : col.blocks)
             total += sizeof(Block) + (b.types ? size_t(kBlockRows) : 0)
-                    + (b.numbers ? sizeof(int64_t) * kBlockRows : 0)
-                    + (b.starts ? sizeof(uint32_t) * kBlockRows : 0) + b.text.capacity;
+                + size_t(b.numberWidth) * kBlockRows + size_t(b.startWidth) * kBlockRows
+                + b.text.capacity;
     return total;
 }
 

@@ -1,7 +1,8 @@
 // The rows a dataset holds on the client, one column at a time in blocks of rows. A block keeps
-// one storage class for all its cells until they differ, numbers only once it holds one, and its
-// texts side by side in one buffer, each after its length; nothing is zero-filled or copied as the
-// rows grow, and an open list costs about what its data does.
+// one storage class for all its cells until they differ, one number until they differ, then its
+// numbers in as few bytes as the widest needs, and its texts side by side in one buffer, each
+// after its length; nothing is zero-filled or copied as the rows grow, and an open list costs
+// about what its data does.
 #pragma once
 
 #include <QByteArrayView>
@@ -51,11 +52,24 @@ public:
         const Block &b = block(c, row);
         return b.types ? CellType(b.types[size_t(row & kMask)]) : b.uniform;
     }
-    // The cell's eight bytes: an integer, or a real's bits; 0 for a cell that never held a number.
+    // The cell's eight bytes: an integer, or a real's bits; 0 in a block that never held a number
+    // (a cell holding no number may read as its block's other numbers).
     int64_t integer(int c, int row) const
     {
         const Block &b = block(c, row);
-        return b.numbers ? b.numbers[size_t(row & kMask)] : 0;
+        const size_t i = size_t(row & kMask);
+        switch (b.numberWidth) {
+        case 1:
+            return int8_t(b.numbers[i]);
+        case 2:
+            return load<int16_t>(b.numbers.get(), i);
+        case 4:
+            return load<int32_t>(b.numbers.get(), i);
+        case 8:
+            return load<int64_t>(b.numbers.get(), i);
+        default:
+            return b.constant;
+        }
     }
     double real(int c, int row) const
     {
@@ -95,12 +109,28 @@ private:
 
     struct Block
     {
-        CellType uniform = CellType::Null;    // every cell's class while types is null
-        std::unique_ptr<uint8_t[]> types;     // once the cells' classes differ
-        std::unique_ptr<int64_t[]> numbers;   // once a cell holds a number
-        std::unique_ptr<uint32_t[]> starts;   // once a cell holds a text: its place in text
+        CellType uniform = CellType::Null; // every cell's class while types is null
+        uint8_t numberWidth = 0; // bytes a cell takes in numbers; 0 while all are constant
+        uint8_t startWidth = 0; // bytes a cell takes in starts, once a cell holds a text
+        bool hasNumber = false;
+        int64_t constant = 0; // the one number the block's cells hold so far
+        std::unique_ptr<uint8_t[]> types; // once the cells' classes differ
+        std::unique_ptr<unsigned char[]> numbers; // once the cells' numbers differ
+        std::unique_ptr<unsigned char[]> starts; // each text cell's place in text
         TextBuffer text;
     };
+
+    template <typename T> static T load(const unsigned char *array, size_t i)
+    {
+        T v;
+        std::memcpy(&v, array + i * sizeof(T), sizeof(T));
+        return v;
+    }
+    static uint32_t startOf(const Block &b, size_t i)
+    {
+        return b.startWidth == 2 ? load<uint16_t>(b.starts.get(), i)
+                                 : load<uint32_t>(b.starts.get(), i);
+    }
 
     struct Column
     {

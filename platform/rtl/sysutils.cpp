@@ -267,6 +267,48 @@ QString FormatDateTime(const QString &format, TDateTime value)
     return FormatDateTime(format, value, FormatSettings);
 }
 
+namespace {
+
+bool showsDayOnly(const QString &format, int depth)
+{
+    if (depth > 2)
+        return false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = format.indexOf(c, i + 1);
+            if (end < 0)
+                break;
+            i = int(end);
+            continue;
+        }
+        if (!isAsciiLetter(c))
+            continue;
+        const QChar token = upperAscii(c);
+        if (token == QLatin1Char('Y') || token == QLatin1Char('M'))
+            continue;
+        if (token != QLatin1Char('D'))
+            return false;
+        int count = 1;
+        while (i + 1 < format.size() && upperAscii(format.at(i + 1)) == QLatin1Char('D')) {
+            ++count;
+            ++i;
+        }
+        if (count == 5 && !showsDayOnly(FormatSettings.ShortDateFormat, depth + 1))
+            return false;
+        if (count > 5 && !showsDayOnly(FormatSettings.LongDateFormat, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FormatShowsDayOnly(const QString &format)
+{
+    return !format.isEmpty() && showsDayOnly(format, 0);
+}
+
 QString DateToStr(TDateTime value)
 {
     return FormatDateTime(QStringLiteral("ddddd"), value);

@@ -39,6 +39,9 @@ extern TFormatSettings FormatSettings;
 // for the separators, '..' and ".." literals. Letters are case-insensitive.
 QString FormatDateTime(const QString &format, TDateTime value);
 QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &settings);
+// Whether every moment of a day gives the same text in the format: it names nothing finer than
+// the day (years, months, days and the date formats); unsure, it says no.
+bool FormatShowsDayOnly(const QString &format);
 QString DateToStr(TDateTime value);
 QString TimeToStr(TDateTime value);
 QString DateTimeToStr(TDateTime value);

@@ -2,7 +2,10 @@
 
 #include "tests/ramka/list_fixture.h"
 
+#include "platform/rtl/sysutils.h"
+
 #include <QFile>
+#include <iterator>
 
 using namespace ramka;
 
@@ -125,6 +128,28 @@ TEST_F(ListExport, ALongFileWrittenInBlocksHasTheBytesOfTheWholeText)
                                 rtl::TextEncoding::Utf16LE, rtl::TextEncoding::Utf8NoBom}) {
         ASSERT_TRUE(saveExportFile(lines, path("dlugi.txt"), encoding));
         EXPECT_EQ(readBytes(path("dlugi.txt")), rtl::EncodeText(whole, encoding)) << int(encoding);
+    }
+}
+
+// Dates in a format without the time are formatted once a day: moments of one day, the last
+// millisecond before midnight and dates before 1899 read as each formatted alone (a stored day
+// number is two days short of its TDateTime).
+TEST_F(ListExport, DateCellsReadAsTheirOwnFormattingWhateverTheFormat)
+{
+    exec("create table kursy (id int, data datetime)");
+    const double moments[] = { 45000.0, 45000.25, 45000.999, 45000.99999999, 45001.5, -1.25, -1.75,
+        -2.0, 45000.75, 0.0 };
+    for (size_t i = 0; i < std::size(moments); ++i)
+        exec(QString("insert into kursy values (%1, %2)").arg(i).arg(moments[i], 0, 'g', 17));
+    for (const char *format : { "dd.mm.yyyy", "yyyy-mm-dd hh:nn:ss.zzz", "ddddd", "dddd" }) {
+        auto q = query("select * from kursy order by id");
+        static_cast<TDateTimeField *>(q->FieldByName("data"))->SetDisplayFormat(format);
+        const QStringList lines = csvLines(q.get(), { { "data", "Data", 10 } }, {});
+        ASSERT_EQ(lines.size(), 3 + qsizetype(std::size(moments))) << format;
+        for (size_t i = 0; i < std::size(moments); ++i)
+            EXPECT_EQ(
+                lines[3 + qsizetype(i)], FormatDateTime(format, TDateTime(moments[i] + 2)) + ";")
+                << format << " " << moments[i];
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
@@ -184,6 +185,63 @@ TEST(RowStore, StatementRowsAsSqliteGivesThemInLittleMoreThanTheirBytes)
     // Its bytes, a length byte and a place per cell, a class per cell where nulls mix in.
     const size_t needed = textBytes + size_t(s.rowCount()) * (1 + 4 + 1);
     EXPECT_LE(texts.heldBytes(), needed + needed / 8);
+}
+
+// Numbers of every width in one block, in the order that makes it widen step by step, a block
+// that holds one number throughout, and one that changes its number in the middle: each cell
+// reads back as set, and a block costs the bytes its widest number needs.
+TEST(RowStore, NumbersReadBackWhateverWidthTheirBlockTakes)
+{
+    const int64_t widening[] = { 0, 0, 5, -128, 127, -129, 32767, -32768, 32768, INT32_MIN,
+        INT32_MAX, int64_t(INT32_MAX) + 1, INT64_MIN, INT64_MAX, -1 };
+    RowStore s;
+    s.setColumns(
+        { { "rosnace", "int" }, { "stala", "int" }, { "zmiana", "int" }, { "kwota", "money" } });
+    const int rows = RowStore::kBlockRows + 100;
+    for (int r = 0; r < rows; ++r) {
+        s.appendEmptyRow();
+        s.setInteger(0, r, widening[size_t(r) % std::size(widening)]);
+        s.setInteger(1, r, 0);
+        s.setInteger(2, r, r < 1000 ? 7 : r % 2);
+        if (r % 3 == 0)
+            s.setReal(3, r, r * 0.01);
+        else if (r % 3 == 1)
+            s.setInteger(3, r, r);
+    }
+    for (int r = 0; r < rows; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_EQ(s.integer(0, r), widening[size_t(r) % std::size(widening)]);
+        EXPECT_EQ(s.integer(1, r), 0);
+        EXPECT_EQ(s.integer(2, r), r < 1000 ? 7 : r % 2);
+        if (r % 3 == 0)
+            EXPECT_EQ(s.real(3, r), r * 0.01);
+        else if (r % 3 == 1)
+            EXPECT_EQ(s.integer(3, r), r);
+        else
+            EXPECT_EQ(s.type(3, r), CellType::Null);
+    }
+    // A cell set again to a wider number widens only its own block.
+    s.setInteger(2, 3, int64_t(1) << 40);
+    EXPECT_EQ(s.integer(2, 3), int64_t(1) << 40);
+    EXPECT_EQ(s.integer(2, 2), 7);
+    EXPECT_EQ(s.integer(2, RowStore::kBlockRows + 1), 1);
+
+    // A list's flag takes a byte a row, its constant column nothing, beside the blocks themselves.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt *st = prepare(db,
+        "with recursive n(i) as (select 1 union all select i + 1 from n "
+        "where i < 16384) select i % 2 as zaplacone, 0 as zaznaczono from n");
+    RowStore flags;
+    flags.setColumns(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        flags.appendRow(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(flags.rowCount(), 16384);
+    EXPECT_EQ(flags.integer(0, 16383), 0);
+    EXPECT_EQ(flags.integer(1, 16383), 0);
+    EXPECT_LE(flags.heldBytes(), size_t(16384) + 1024);
 }
 
 } // namespace

@@ -43,6 +43,16 @@ TEST(FormatDateTime, FollowsTheOriginalFormatLetters)
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", TDateTime(-1.25)), "1899-12-29 06:00");
 }
 
+TEST(FormatDateTime, ShowsDayOnlyWhenNoLetterNamesATime)
+{
+    for (const char *format :
+        { "dd.mm.yyyy", "d/m/yy", "ddddd", "dddd, d mmmm", "'godz.' dd", "mmmm yyyy" })
+        EXPECT_TRUE(FormatShowsDayOnly(format)) << format;
+    for (const char *format :
+        { "", "dd.mm.yyyy hh:nn", "c", "t", "dddddd tt", "dd am/pm", "yyyy-mm-dd z", "n" })
+        EXPECT_FALSE(FormatShowsDayOnly(format)) << format;
+}
+
 TEST(FormatFloat, FollowsTheOriginalPlaceholders)
 {
     struct Case
