@@ -120,7 +120,7 @@ bool columnsChanged(const std::vector<TUstKolumna> &snapshot, TDBGridColumns *co
 }
 
 void applyStoredColumns(TDataSet *rows, TDBGridColumns *columns, int funnelWidth, int maxWidth,
-    const QString &firstField)
+    const QString &firstField, bool widenUnstored)
 {
     if (!rows || rows->IsEmpty())
         return;
@@ -169,7 +169,10 @@ void applyStoredColumns(TDataSet *rows, TDBGridColumns *columns, int funnelWidth
         } else {
             columns->Add();
         }
-        ustaw(index, projekt[j]);
+        TUstKolumna u = projekt[j];
+        if (widenUnstored)
+            u.szerokosc += funnelWidth;
+        ustaw(index, u);
     }
     columns->EndUpdate();
 }

@@ -50,9 +50,10 @@ bool columnsChanged(const std::vector<TUstKolumna> &snapshot, TDBGridColumns *co
 // Lays the columns out as the stored rows (nazwa, napis, szerokosc, czy_widoczny, wyrownanie)
 // give them, in the rows' order; widths grow by funnelWidth and stay below maxWidth. Stored
 // columns the grid no longer has are skipped; designed columns the rows lack follow them (the
-// column of firstField first). A title of plain text keeps its caption.
+// column of firstField first), grown by funnelWidth too when widenUnstored. A title of plain
+// text keeps its caption.
 void applyStoredColumns(TDataSet *rows, TDBGridColumns *columns, int funnelWidth, int maxWidth,
-    const QString &firstField);
+    const QString &firstField, bool widenUnstored = false);
 
 // The designed layout back: entries whose field the grid lacks are dropped (and the rest
 // renumbered) when the counts differ; each entry then sets its column, visibility only when

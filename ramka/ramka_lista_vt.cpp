@@ -2,6 +2,7 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "contract/exports.h"
+#include "ramka/editor_sessions.h"
 #include "ramka/list_date_range.h"
 #include "ramka/ramka_services.h"
 
@@ -437,16 +438,8 @@ void Tramka_lista_vtree::BeforeDestruction()
     }
 
     try {
-        if (PobierzZmienna(QStringLiteral("cb_run_session"), QStringLiteral("ALL")).toBool()
-            && (!PobierzZmienna(QStringLiteral("cb_save_session_closing"), QStringLiteral("ALL")).toBool()
-                || !PobierzZmienna(QStringLiteral("cb_save_session"), QStringLiteral("ALL")).toBool())) {
-            QString sql = QStringLiteral("delete from sesja where id_u = ") + QString::number(PobierzIdu())
-                    + QStringLiteral(" and nazwa_dll = '") + NazwaDll + QStringLiteral("'");
-            if (NazwaDll == QLatin1String("discedit.dll"))
-                sql += QStringLiteral(" and id_ = 0");
-            auto q = hostQuery(sql);
-            WykonajZapytanie(q.get(), false);
-        }
+        if (ramka::sessionRowsGoOnClose())
+            ramka::deleteSessionRows(NazwaDll);
     } catch (...) {
         // Whatever happens to the session rows, the frame goes.
     }

@@ -505,7 +505,6 @@ private:
     QPointer<TForm> formaZamykania_;
     // Alive while the frame is: a close hook left behind in a chain only passes the call on.
     std::shared_ptr<char> zywy_ = std::make_shared<char>();
-    std::vector<TUstKolumna> migawkaKolumn() const;
     // Invoice prices sum with the row's precision.
     bool cenyFaktury();
     // Where the chooser's choice of this window and user is stored.

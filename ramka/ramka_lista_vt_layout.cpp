@@ -3,7 +3,7 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "ramka/column_width_fit.h"
-
+#include "ramka/list_layout.h"
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
@@ -180,54 +180,9 @@ void Tramka_lista_vtree::ZastosujUstawieniaKolumn(TDataSet *wiersze)
 {
     if (!wiersze || wiersze->IsEmpty())
         return;
-    const std::vector<TUstKolumna> robocze = migawkaKolumn();
-    std::vector<bool> wzieta(robocze.size(), false);
-
-    TDBGridColumns *kolumny = ListaGrid->Columns();
     Lista->DisableControls();
-    wiersze->First();
-    kolumny->BeginUpdate();
-    kolumny->Clear();
-    int n = 0;
-    for (; !wiersze->Eof(); wiersze->Next()) {
-        const QString nazwa = wiersze->FieldByName(QStringLiteral("nazwa"))->AsString();
-        size_t j = 0;
-        while (j < robocze.size() && (wzieta[j] || robocze[j].pole != nazwa))
-            ++j;
-        if (j == robocze.size())
-            continue; // a stored column the list no longer has
-        const auto liczba = [&](const char *pole) {
-            TField *p = wiersze->FieldByName(QString::fromLatin1(pole));
-            return Pusty(p) ? 0 : p->AsInteger();
-        };
-        TField *widoczny = wiersze->FieldByName(QStringLiteral("czy_widoczny"));
-        kolumny->Add();
-        const QString klucz = wiersze->FieldByName(QStringLiteral("napis"))->AsString();
-        UstawKolumne(n, nazwa, klucz, liczba("szerokosc") + SzerokoscLejka,
-            Pusty(widoczny) ? 0 : int(widoczny->AsBoolean()), liczba("wyrownanie"));
-        // A title of plain text has no key to be stored under: the column keeps its own.
-        if (klucz.isEmpty())
-            kolumny->Items(n)->Title()->SetCaption(robocze[j].napis);
-        wzieta[j] = true;
-        ++n;
-    }
-    // Designed columns the stored layout lacks: the check column first, the others at the end.
-    for (size_t j = 0; j < robocze.size(); ++j) {
-        if (wzieta[j])
-            continue;
-        const TUstKolumna &k = robocze[j];
-        int index = n;
-        if (k.pole == kKolumnaZaznaczenia) {
-            kolumny->Insert(0);
-            index = 0;
-        } else {
-            kolumny->Add();
-        }
-        UstawKolumne(
-            index, k.pole, k.napis, k.szerokosc + SzerokoscLejka, k.widoczna, k.wyrownanie);
-        ++n;
-    }
-    kolumny->EndUpdate();
+    ramka::applyStoredColumns(wiersze, ListaGrid->Columns(), SzerokoscLejka,
+        ListaGrid->ClientWidth() - 10, kKolumnaZaznaczenia, true);
     Lista->EnableControls();
 }
 
@@ -247,21 +202,10 @@ void Tramka_lista_vtree::UstawKolumne(int index, const QString &pole, const QStr
 // ---------------------------------------------------------------------------------------------
 // The snapshot the destructor compares with
 
-std::vector<TUstKolumna> Tramka_lista_vtree::migawkaKolumn() const
-{
-    std::vector<TUstKolumna> migawka;
-    TDBGridColumns *kolumny = ListaGrid->Columns();
-    for (int i = 0; i < kolumny->Count(); ++i) {
-        TColumn *k = kolumny->Items(i);
-        migawka.push_back(TUstKolumna { i, k->FieldName(), k->Title()->Caption(), k->Width(),
-            k->Visible(), k->ImeName(), k->Alignment() });
-    }
-    return migawka;
-}
 
 void Tramka_lista_vtree::ZapamietajKolumny()
 {
-    zapamietaneKolumny_ = migawkaKolumn();
+    zapamietaneKolumny_ = ramka::columnSnapshot(ListaGrid->Columns());
     jestMigawka_ = true;
 }
 
@@ -288,17 +232,7 @@ void Tramka_lista_vtree::UsunZapamietanaKolumne(int index)
 
 bool Tramka_lista_vtree::CzyZmienionoKolumny() const
 {
-    if (!jestMigawka_)
-        return false;
-    TDBGridColumns *kolumny = ListaGrid->Columns();
-    for (int i = 0; i < kolumny->Count() && i < int(zapamietaneKolumny_.size()); ++i) {
-        const TUstKolumna &z = zapamietaneKolumny_[size_t(i)];
-        TColumn *k = kolumny->Items(i);
-        if (z.index != i || z.pole != k->FieldName() || z.widoczna != k->Visible()
-            || z.szerokosc != k->Width())
-            return true;
-    }
-    return false;
+    return jestMigawka_ && ramka::columnsChanged(zapamietaneKolumny_, ListaGrid->Columns());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,76 +255,35 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
     }
     if (!procedura)
         return;
-    const QString ramka = Name();
-    const int idU = IdUzytkownika();
-    const QString kod = ramka::KodModulu();
+    const ramka::LayoutKeys klucze { NazwaFormy, IdUzytkownika(), ramka::KodModulu(), Name() };
     try {
-        UstawParametr(procedura, "@form", NazwaFormy);
-        UstawParametr(procedura, "@id_u", idU);
-        UstawParametr(procedura, "@kod_dll", kod);
+        ramka::setLayoutKeys(procedura, klucze);
         ZapiszUstawieniaDodatkowe(procedura);
 
-        const bool kategorie = ramka == QLatin1String("lista_kategorii_frame1");
-        if (!tylkoOkres && !Filtry->SortText().isEmpty() && !kategorie) {
-            UstawParametr(procedura, "@typ", QStringLiteral("TFilterCollector"));
-            UstawParametr(procedura, "@form", NazwaFormy);
-            UstawParametr(procedura, "@nazwa", QStringLiteral("filtr_sortowania"));
-            UstawParametr(procedura, "@kolejnosc",
+        const bool kategorie = klucze.frame == QLatin1String("lista_kategorii_frame1");
+        if (!tylkoOkres && !Filtry->SortText().isEmpty() && !kategorie)
+            ramka::writeSortRow(procedura, klucze, Filtry->SortText(), Filtry->SortColumn(),
                 ListaGrid->Header()->SortDirection() == sdDescending ? 1 : 0);
-            UstawParametr(procedura, "@id_u", idU);
-            UstawParametr(procedura, "@filtr", Filtry->SortColumn());
-            UstawParametr(procedura, "@napis", Filtry->SortText());
-            UstawParametr(procedura, "@kod_dll", kod);
-            UstawParametr(procedura, "@menu", ramka);
-            WykonajProcedure(procedura, false);
-        }
 
         const bool zapiszOkres = tylkoOkres
             || PobierzZmienna(
                 QStringLiteral("zapisuj_filtry_przy_zamknieciu"), QStringLiteral("ALL"))
                    .toBool();
         if (zapiszOkres && pPanelFiltry->Visible() && zakres_dat->Visible()) {
-            UstawParametr(procedura, "@typ", QStringLiteral("TDateTimePicker"));
-            UstawParametr(procedura, "@form", NazwaFormy);
-            UstawParametr(procedura, "@nazwa", QStringLiteral("okres"));
-            UstawParametr(procedura, "@id_u", idU);
-            UstawParametr(procedura, "@napis",
-                ktora_data->Visible() && !WybranaKolumnaDaty.isEmpty() ? Variant(WybranaKolumnaDaty)
-                                                                       : Null());
-            UstawParametr(procedura, "@filtr", Null());
-            UstawParametr(procedura, "@czy_widoczny", Null());
-            UstawParametr(procedura, "@kod_dll", kod);
-            UstawParametr(procedura, "@kolejnosc", KodZakresuDat);
             const auto data = [this](TVDXDateTimePickerEdit *p) {
                 if (KodZakresuDat > 0 || std::floor(p->DateTime().Val) == 0)
                     return Null();
                 return Variant(p->DateTime());
             };
-            UstawParametr(procedura, "@data_od", data(okres_od));
-            UstawParametr(procedura, "@data_do", data(okres_do));
-            WykonajProcedure(procedura, false);
+            ramka::writeDateRangeRow(procedura, klucze, KodZakresuDat,
+                ktora_data->Visible() && !WybranaKolumnaDaty.isEmpty() ? Variant(WybranaKolumnaDaty)
+                                                                       : Null(),
+                data(okres_od), data(okres_do));
         }
 
-        if (!tylkoOkres && CzyZmienionoKolumny() && !kategorie) {
-            TDBGridColumns *kolumny = ListaGrid->Columns();
-            for (int i = 0; i < kolumny->Count(); ++i) {
-                TColumn *k = kolumny->Items(i);
-                if (k->FieldName() == kKolumnaZaznaczenia)
-                    continue;
-                UstawParametr(procedura, "@typ", QStringLiteral("TColumn"));
-                UstawParametr(procedura, "@form", NazwaFormy);
-                UstawParametr(procedura, "@menu", ramka);
-                UstawParametr(procedura, "@kolejnosc", i);
-                UstawParametr(procedura, "@napis", k->ImeName());
-                UstawParametr(procedura, "@nazwa", k->FieldName());
-                UstawParametr(procedura, "@czy_widoczny", k->Visible());
-                UstawParametr(procedura, "@wyrownanie", int(k->Alignment()));
-                UstawParametr(procedura, "@szer", k->Width() - SzerokoscLejka);
-                UstawParametr(procedura, "@id_u", idU);
-                UstawParametr(procedura, "@kod_dll", kod);
-                WykonajProcedure(procedura, false);
-            }
-        }
+        if (!tylkoOkres && CzyZmienionoKolumny() && !kategorie)
+            ramka::writeColumnRows(
+                procedura, klucze, ListaGrid->Columns(), SzerokoscLejka, kKolumnaZaznaczenia);
     } catch (...) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")),
             MB_ICONERROR, nullptr);
@@ -406,12 +299,8 @@ void Tramka_lista_vtree::ZapisUstawienListy(bool tylkoOkres)
 void Tramka_lista_vtree::ResetUstawienListy()
 {
     try {
-        WykonajSQL(QStringLiteral("delete from ust_form where id_u = ")
-                + QString::number(IdUzytkownika())
-                + QStringLiteral(" AND typ in ('TColumn', 'TFilterCollector') AND formularz = '")
-                + NazwaFormy + QStringLiteral("' AND kod_dll = '") + ramka::KodModulu()
-                + QStringLiteral("' and menu = '") + Name() + QStringLiteral("'"),
-            PobierzBaze(), false);
+        ramka::deleteColumnAndSortRows(
+            ramka::LayoutKeys { NazwaFormy, IdUzytkownika(), ramka::KodModulu(), Name() });
     } catch (...) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::ResetUstawienListy"), __LINE__,
             QStringLiteral("CATCH"));
@@ -424,31 +313,8 @@ void Tramka_lista_vtree::resetClick(TObject *)
     ResetUstawienListy();
 
     TDBGridColumns *kolumny = ListaGrid->Columns();
-    if (int(UstawieniaKolumn.size()) != kolumny->Count()) {
-        std::deque<TUstKolumna> zostaja;
-        for (const TUstKolumna &u : UstawieniaKolumn)
-            if (kolumny->ColumnByFieldName(u.pole))
-                zostaja.push_back(u);
-        int i = 0;
-        for (TUstKolumna &u : zostaja)
-            u.index = i++;
-        UstawieniaKolumn = zostaja;
-    }
+    ramka::restoreDesignedLayout(UstawieniaKolumn, kolumny, !TrybOsadzony);
     kolumny->BeginUpdate();
-    for (const TUstKolumna &u : UstawieniaKolumn) {
-        try {
-            TColumn *k = kolumny->Items(u.index);
-            k->SetFieldName(u.pole);
-            k->Title()->SetCaption(u.napis);
-            k->SetImeName(u.klucz);
-            k->SetWidth(u.szerokosc);
-            k->SetAlignment(u.wyrownanie);
-            if (!TrybOsadzony)
-                k->SetVisible(u.widoczna);
-        } catch (...) {
-            // One column that cannot be put back leaves the others to go on.
-        }
-    }
     if (!UstawNaglowkiKolumn()) {
         const bool naruszenia = Name().contains(QLatin1String("lista_naruszen_frame"));
         for (int i = 0; i < kolumny->Count(); ++i) {

@@ -3,6 +3,7 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "ramka/edit_windows.h"
+#include "ramka/editor_sessions.h"
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
@@ -354,29 +355,9 @@ void Tramka_lista_vtree::Timer1Timer(TObject *)
     if (PobierzZmienna(QStringLiteral("cb_run_session"), QStringLiteral("ALL")).toBool()
         && !SesjaOdtworzona) {
         SesjaOdtworzona = true;
-        const QString warunek = QStringLiteral(" from sesja where id_u = ")
-            + QString::number(PobierzIdu()) + QStringLiteral(" and nazwa_dll = '") + NazwaDll
-            + QStringLiteral("'");
-        auto q = hostQuery(QStringLiteral("select id_") + warunek);
-        OtworzDataSet(q.get(), false);
-        std::vector<int> ids;
-        if (q->Active())
-            for (q->First(); !q->Eof(); q->Next())
-                ids.push_back(q->FieldByName(QStringLiteral("id_"))->AsInteger());
-        for (int id : ids)
-            if (id > 0)
-                otworz(id);
-        q->Close();
-        q = hostQuery(
-            QStringLiteral("select top 1 id_sesji") + warunek + QStringLiteral(" and id_ = 0 "));
-        OtworzDataSet(q.get(), false);
-        const bool jest = q->Active() && !q->IsEmpty();
-        q->Close();
-        if (!jest) {
-            q = hostQuery(QStringLiteral("insert into sesja values ('") + NazwaDll
-                + QStringLiteral("', 0, ") + QString::number(PobierzIdu()) + QStringLiteral(")"));
-            WykonajZapytanie(q.get(), false);
-        }
+        for (int id : ramka::storedEditorIds(NazwaDll))
+            otworz(id);
+        ramka::ensureListMarker(NazwaDll);
     }
     const std::vector<int> czekajace = std::move(OknaDoOtwarcia);
     OknaDoOtwarcia.clear();

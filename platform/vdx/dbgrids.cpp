@@ -380,7 +380,7 @@ int TCustomDBGrid::recordCount() const
 void TCustomDBGrid::dataChanged(TDataEvent event)
 {
     // Quiet moves are the grid's own; the page stays where it is.
-    if (quietDepth_ > 0)
+    if (quiet_.Active())
         return;
     if (event == deDataSetChange || event == deLayoutChange) {
         if (!dataActive())
@@ -571,42 +571,12 @@ TField *TCustomDBGrid::SelectedField() const
 
 void TCustomDBGrid::beginQuiet()
 {
-    if (quietDepth_++ > 0)
-        return;
-    TDataSet *ds = DataSet();
-    quietMoved_ = ds && ds->Active();
-    if (!quietMoved_)
-        return;
-    quietSaved_ = ds->GetBookmark();
-    quietEof_ = ds->Eof();
-    quietBeforeScroll_ = std::move(ds->BeforeScroll);
-    quietAfterScroll_ = std::move(ds->AfterScroll);
-    ds->BeforeScroll = nullptr;
-    ds->AfterScroll = nullptr;
+    quiet_.Begin(DataSet());
 }
 
 void TCustomDBGrid::endQuiet()
 {
-    if (quietDepth_ > 1) {
-        --quietDepth_;
-        return;
-    }
-    TDataSet *ds = DataSet();
-    if (quietMoved_ && ds && ds->Active()) {
-        if (!quietSaved_.IsEmpty() && ds->BookmarkValid(quietSaved_)
-            && !(ds->GetBookmark() == quietSaved_ && ds->Eof() == quietEof_)) {
-            ds->GotoBookmark(quietSaved_);
-            if (quietEof_)
-                ds->Next();
-        }
-        ds->BeforeScroll = std::move(quietBeforeScroll_);
-        ds->AfterScroll = std::move(quietAfterScroll_);
-    }
-    quietBeforeScroll_ = nullptr;
-    quietAfterScroll_ = nullptr;
-    quietSaved_ = TBookmark();
-    quietMoved_ = false;
-    quietDepth_ = 0;
+    quiet_.End(DataSet());
 }
 
 bool TCustomDBGrid::BeginActiveRecord(int dataRow)

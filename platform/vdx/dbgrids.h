@@ -7,6 +7,7 @@
 
 #include "platform/ado/db.h"
 #include "platform/vcl/controls.h"
+#include "platform/vdx/quiet_moves.h"
 #include "platform/vdx/vdxdbgrid.h"
 
 #include <QPointer>
@@ -239,12 +240,7 @@ private:
     int leftCol_ = 0; // index of Columns
     int selectedIndex_ = 0;
     // Quiet moves of the dataset (painting, active record): saved position and handlers.
-    int quietDepth_ = 0;
-    bool quietMoved_ = false;
-    bool quietEof_ = false;
-    TBookmark quietSaved_;
-    TDataSet::TDataSetNotifyEvent quietBeforeScroll_;
-    TDataSet::TDataSetNotifyEvent quietAfterScroll_;
+    QuietDataSetMoves quiet_;
     // Mouse state of a press: a title pressed (column, -1 none), a column being resized or
     // dragged.
     int pressedTitle_ = -1;

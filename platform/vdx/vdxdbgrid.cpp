@@ -220,7 +220,7 @@ void TVDXVirtualDBGrid::attachDataSet()
 void TVDXVirtualDBGrid::dataChanged(TDataEvent event)
 {
     // The grid's own moves while painting.
-    if (paintDepth_ > 0)
+    if (quiet_.Active())
         return;
     const TDataSet *ds = DataSet();
     const bool active = ds && ds->Active();
@@ -342,43 +342,12 @@ TColumn *TVDXVirtualDBGrid::ColumnOfHeader(TColumnIndex column) const
 
 void TVDXVirtualDBGrid::beginQuiet()
 {
-    if (paintDepth_++ > 0)
-        return;
-    TDataSet *ds = DataSet();
-    quietMoved_ = ds && ds->Active();
-    if (!quietMoved_)
-        return;
-    paintSaved_ = ds->GetBookmark();
-    paintSavedEof_ = ds->Eof();
-    paintBeforeScroll_ = std::move(ds->BeforeScroll);
-    paintAfterScroll_ = std::move(ds->AfterScroll);
-    ds->BeforeScroll = nullptr;
-    ds->AfterScroll = nullptr;
+    quiet_.Begin(DataSet());
 }
 
 void TVDXVirtualDBGrid::endQuiet()
 {
-    if (paintDepth_ > 1) {
-        --paintDepth_;
-        return;
-    }
-    TDataSet *ds = DataSet();
-    if (quietMoved_ && ds && ds->Active()) {
-        if (!paintSaved_.IsEmpty() && ds->BookmarkValid(paintSaved_)
-            && !(ds->GetBookmark() == paintSaved_ && ds->Eof() == paintSavedEof_)) {
-            ds->GotoBookmark(paintSaved_);
-            // A walk that had run past the last row stays past it.
-            if (paintSavedEof_)
-                ds->Next();
-        }
-        ds->BeforeScroll = std::move(paintBeforeScroll_);
-        ds->AfterScroll = std::move(paintAfterScroll_);
-    }
-    paintBeforeScroll_ = nullptr;
-    paintAfterScroll_ = nullptr;
-    paintSaved_ = TBookmark();
-    quietMoved_ = false;
-    paintDepth_ = 0;
+    quiet_.End(DataSet());
 }
 
 bool TVDXVirtualDBGrid::positionOn(PVirtualNode node)

@@ -5,6 +5,7 @@
 
 #include "platform/ado/db.h"
 #include "platform/rtl/guid.h"
+#include "platform/vdx/quiet_moves.h"
 #include "platform/vdx/virtualtrees.h"
 
 #include <QObject>
@@ -241,10 +242,5 @@ private:
     TColor fixedColor_ = clBtnFace;
     bool syncingHeader_ = false;
     // Painting moves the dataset; its position and scroll handlers are put back afterwards.
-    int paintDepth_ = 0;
-    bool quietMoved_ = false;
-    bool paintSavedEof_ = false;
-    TBookmark paintSaved_;
-    TDataSet::TDataSetNotifyEvent paintBeforeScroll_;
-    TDataSet::TDataSetNotifyEvent paintAfterScroll_;
+    QuietDataSetMoves quiet_;
 };

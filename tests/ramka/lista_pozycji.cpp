@@ -123,7 +123,7 @@ RamkaPozycji *ListaPozycjiFixture::Otworz(int prawa)
     okno = vcl::Create<TForm>(Application);
     okno->SetName(QStringLiteral("lista_pozycji_form"));
     okno->SetBounds(0, 0, 1000, 600);
-    ramka = vcl::Create<RamkaPozycji>(okno.data());
+    ramka = UtworzRamke(okno.data());
     ramka->SetParent(okno);
     ramka->SetAlign(alClient);
     okno->Show();
@@ -148,6 +148,11 @@ RamkaPozycji *ListaPozycjiFixture::Otworz(int prawa)
     ramka->OdczytUstawienListyPoczatek();
     ramka->OtworzListe();
     return ramka;
+}
+
+RamkaPozycji *ListaPozycjiFixture::UtworzRamke(TComponent *owner)
+{
+    return vcl::Create<RamkaPozycji>(owner);
 }
 
 void ListaPozycjiFixture::Zamknij()

@@ -29,6 +29,7 @@ public:
     bool rzucajPrzyOtwarciu = false;
 
     using Tramka_lista_frame::UstawPrzyciski;
+    using Tramka_lista_frame::UtworzFiltryKolumn;
     void OtworzListe() override;
 
 protected:
@@ -58,6 +59,8 @@ protected:
     RamkaPozycji *ramka = nullptr;
     // Called between construction and opening, to configure the frame as a derived list would.
     std::function<void(RamkaPozycji *)> przygotuj;
+    // The frame the fixture opens; a test may open a list of its own kind.
+    virtual RamkaPozycji *UtworzRamke(TComponent *owner);
 };
 
 } // namespace km::test

@@ -411,5 +411,58 @@ TEST_F(SiatkaPozycji, AClickOnTheFunnelOpensAndHidesTheFilter)
     EXPECT_FALSE(filtr->CzyPokazany());
 }
 
+// The frame's own filters: one per column, confirmed through the pop-up's OK.
+TEST_F(SiatkaPozycji, ConfirmedFiltersNarrowTheRowsAndKeepTheirOrder)
+{
+    Wypelnij(6);
+    Otworz();
+    ramka->UtworzFiltryKolumn();
+    ASSERT_EQ(ramka->filtry->Filters().size(), 5u);
+    TComboFiltr *nazwa = ramka->filtry->Filters()[1];
+    TComboFiltr *zaplacone = ramka->filtry->Filters()[4];
+    EXPECT_TRUE(zaplacone->KolumnaCheckBox());
+    EXPECT_FALSE(nazwa->KolumnaCheckBox());
+
+    // Opens the column's funnel, clicks the values named (a click toggles a mark) and confirms.
+    const auto potwierdz = [&](TComboFiltr *f, int kolumna, QStringList wartosci) {
+        ramka->mysX = ramka->ListaGrid->CellRect(kolumna, 0).Right - 8;
+        ramka->ListaGridTitleClick(ramka->ListaGrid->Columns()->Items(kolumna));
+        ASSERT_TRUE(f->CzyPokazany());
+        for (const QString &w : wartosci) {
+            int wiersz = 0;
+            while (wiersz < int(f->Pokazane().size()) && f->Pokazane()[size_t(wiersz)]->text != w)
+                ++wiersz;
+            ASSERT_LT(wiersz, int(f->Pokazane().size())) << w.toStdString();
+            f->KliknijWiersz(wiersz);
+        }
+        f->OK()->OnMouseUp(f->OK(), mbLeft, TShiftState(), 1, 1);
+        EXPECT_FALSE(f->CzyPokazany());
+    };
+    const auto wiersze = [&] {
+        std::vector<int> ids;
+        for (ramka->Lista->First(); !ramka->Lista->Eof(); ramka->Lista->Next())
+            ids.push_back(Id());
+        return ids;
+    };
+
+    potwierdz(zaplacone, 4, { ramka->tekstNie });
+    EXPECT_EQ(wiersze(), (std::vector<int> { 2, 4, 6 }));
+    potwierdz(nazwa, 1, { QStringLiteral("Pozycja 2") });
+    EXPECT_EQ(wiersze(), (std::vector<int> { 4, 6 }));
+    EXPECT_EQ(zaplacone->Numer(), 1);
+    EXPECT_EQ(nazwa->Numer(), 2);
+    EXPECT_TRUE(ramka->StatusBar->Panels()->Items(1)->Text().endsWith(QStringLiteral("2")));
+
+    // Confirmed again with the same choice, the first filter becomes the most recent one.
+    potwierdz(zaplacone, 4, { ramka->tekstTak, ramka->tekstTak });
+    EXPECT_EQ(wiersze(), (std::vector<int> { 4, 6 }));
+    EXPECT_EQ(zaplacone->Numer(), 2);
+    EXPECT_EQ(nazwa->Numer(), 1);
+
+    ramka->usunfiltryClick(ramka->usunfiltry);
+    EXPECT_FALSE(nazwa->Aktywny());
+    EXPECT_EQ(wiersze().size(), 6u);
+}
+
 } // namespace
 } // namespace km::test

@@ -1,12 +1,16 @@
 // The grid list's tools on the item list of a test host: the range in the list's SQL, date
-// presets, phrase search, summary row, saving to a file, editor captions and deletion.
+// presets, phrase search, summary row, saving to a file, printing, editor captions and
+// deletion.
 #include "tests/ramka/lista_pozycji.h"
+#include "tests/ramka/stand_in_repengine.h"
 
 #include "funkcje/progress_unit.h"
+#include "host/core/libraries.h"
 #include "platform/rtl/textfile.h"
 #include "platform/vcl/headerctrl.h"
 #include "platform/vcl/menus.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -187,6 +191,93 @@ TEST_F(NarzedziaSiatki, SavesTheVisibleColumnsWhateverTheCaseOfTheEnding)
         reinterpret_cast<const char16_t *>(bajty.constData() + 2), (bajty.size() - 2) / 2);
     EXPECT_TRUE(strona.contains(QStringLiteral("charset=utf-16")));
     EXPECT_TRUE(strona.contains(QStringLiteral("a;b &lt;c&gt; &amp; d")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+class DrukSiatki : public NarzedziaSiatki
+{
+protected:
+    void SetUp() override
+    {
+        NarzedziaSiatki::SetUp();
+        QDir().mkpath(host.FilePath(QStringLiteral("dane/Raporty")));
+        QFile(host.FilePath(QStringLiteral("dane/Raporty/SYS_R.rpt"))).open(QIODevice::WriteOnly);
+        // The frame's call is recorded by a stand-in in place of the host's engine.
+        QFile::remove(host.FilePath(QStringLiteral("repengine.so")));
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(QStringLiteral("repengine.so"))));
+        HINSTANCE__ *silnik = host::LoadHostLibrary(QStringLiteral("repengine.dll"));
+        ASSERT_NE(silnik, nullptr);
+        wywolanie
+            = reinterpret_cast<StandInLastCallFn>(GetProcAddress(silnik, "stand_in_last_call"));
+        ASSERT_NE(wywolanie, nullptr);
+    }
+
+    // Answers the print column chooser with its print button, or closes it with Cancel.
+    void Drukuj(bool anuluj = false)
+    {
+        ModalResponder wybor(QStringLiteral("print_preview"), [&](vcl::modal::Window &w) {
+            if (anuluj)
+                w.Close(mrCancel);
+            else
+                static_cast<TControl *>(
+                    w.Form->FindComponent(QStringLiteral("print_preview_button")))
+                    ->Click();
+        });
+        ramka->podgladClick(ramka->podglad);
+    }
+
+    StandInLastCallFn wywolanie = nullptr;
+};
+
+TEST_F(DrukSiatki, PrintsTheVisibleColumnsThroughTheHostsEngineAndPutsTheRowBack)
+{
+    Wypelnij(4);
+    Otworz(); // the open checks its first row
+    ramka->tytulListy = QStringLiteral("Pozycje");
+    ASSERT_TRUE(ramka->Lista->Locate(QStringLiteral("id"), 3));
+    Drukuj();
+
+    const StandInEngineCall *c = wywolanie();
+    ASSERT_EQ(c->calls, 1);
+    EXPECT_EQ(c->job.ReportName, host.FilePath(QStringLiteral("dane/Raporty/SYS_R.rpt")));
+    ASSERT_EQ(c->job.ParamsByName.size(), 7u);
+    EXPECT_EQ(c->job.ParamsByName[2].value, "Pozycje");
+    EXPECT_EQ(c->job.ParamsByName[6].value, "PasteNewCaptionPrintPreview");
+    // The grid's visible columns but its check column, in grid order.
+    ASSERT_EQ(c->job.Pola.size(), 4u);
+    EXPECT_EQ(c->job.Pola[0].nazwa, "pole1");
+    EXPECT_EQ(c->job.Pola[0].tytul, "Nazwa");
+    EXPECT_EQ(c->job.Pola[0].lewa, 155);
+    EXPECT_EQ(c->job.Pola[1].wyrownanie, 1); // the amount, right-aligned
+    EXPECT_EQ(c->job.Pola[3].tytul, "Zapłacone");
+    EXPECT_TRUE(c->dataFileExisted);
+    EXPECT_EQ(c->dataFile.count("<row>"), 4);
+    EXPECT_TRUE(c->dataFile.contains("<row><pole1>Pozycja 1</pole1>"));
+    // A check-box column prints the list's yes and no texts.
+    EXPECT_TRUE(c->dataFile.contains(("<pole4>" + ramka->tekstTak + "</pole4>").toUtf8()));
+    EXPECT_TRUE(c->dataFile.contains(("<pole4>" + ramka->tekstNie + "</pole4>").toUtf8()));
+    EXPECT_TRUE(c->preview);
+    EXPECT_FALSE(QFile::exists(host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml"))));
+
+    EXPECT_EQ(ramka->Lista->FieldByName(QStringLiteral("id"))->AsInteger(), 3);
+    EXPECT_TRUE(ramka->ListaGrid->Enabled());
+    EXPECT_FALSE(ramka->Lista->ControlsDisabled());
+    EXPECT_FALSE(ramka->bezMalowania);
+}
+
+TEST_F(DrukSiatki, ACancelledChooserPrintsNothingAndPutsTheRowBack)
+{
+    Wypelnij(4);
+    Otworz();
+    ASSERT_TRUE(ramka->Lista->Locate(QStringLiteral("id"), 2));
+    Drukuj(true);
+    EXPECT_EQ(wywolanie()->calls, 0);
+    EXPECT_EQ(ramka->Lista->FieldByName(QStringLiteral("id"))->AsInteger(), 2);
+    EXPECT_TRUE(ramka->ListaGrid->Enabled());
+    EXPECT_FALSE(ramka->bezMalowania);
 }
 
 // ---------------------------------------------------------------------------------------------
