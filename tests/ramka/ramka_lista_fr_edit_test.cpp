@@ -18,8 +18,7 @@ public:
     explicit OknoPozycji(TComponent *owner)
         : Tszablon_edycja_form(owner, QStringLiteral("testmod.dll"),
             QStringLiteral("Resstrings_IDS_Nowy"), QStringLiteral("Resstrings_IDS_Edycja"))
-    {
-    }
+    { }
 };
 
 // The item list as a module's list opens its editors: the template's window in the host child
