@@ -249,10 +249,10 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
     CloseMenu();
 }
 
-TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip)
+TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOnDel)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);
-    const QJsonObject dump = Expect(
+    QJsonObject dump = Expect(
         [this](const QJsonObject &d) {
             const QJsonObject list = km::test::ChildWindow(Main(d), DefinitionsForm);
             return list["visible"].toBool() && list["maximized"].toBool()
@@ -271,6 +271,31 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip
     EXPECT_FALSE(
         km::test::Control(Main(dump), QStringLiteral("TVDXEdit"), QStringLiteral("szukany_tekst"))
             .isEmpty());
+
+    // The Del key deletes the chosen definition: one other drivers use asks first and stays on
+    // No; one nobody uses goes at once.
+    const QString shared = QStringLiteral("Numer karty kierowcy");
+    const QString unused = QStringLiteral("Identyfikator w Łódzkim Centrum Rozliczeń");
+    auto listed = [this](const QJsonObject &d, const QString &name) {
+        return !km::test::RowWithTexts(Main(d), { name }).isEmpty();
+    };
+    desktop->Click(km::test::CentreOf(km::test::RowWithTexts(Main(dump), { shared })["geometry"]));
+    desktop->Key(QStringLiteral("Delete"));
+    QJsonObject question
+        = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+            "Del on a definition other drivers use asked nothing");
+    CheckWindows(QStringLiteral("definitions-delete-question"));
+    Answer(question, QStringLiteral("Nie"));
+    dump = Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
+        "the question did not close on No");
+    EXPECT_TRUE(listed(dump, shared));
+
+    desktop->Click(km::test::CentreOf(km::test::RowWithTexts(Main(dump), { unused })["geometry"]));
+    desktop->Key(QStringLiteral("Delete"));
+    dump = Expect([&](const QJsonObject &d) { return !listed(d, unused); },
+        "Del did not delete a definition nobody uses");
+    EXPECT_TRUE(km::test::MessageBox(dump).isEmpty());
+    EXPECT_TRUE(listed(dump, shared));
 }
 
 TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLivesOn)
