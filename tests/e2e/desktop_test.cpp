@@ -396,8 +396,8 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
     ASSERT_FALSE(go.isEmpty()) << "no print button in the chooser";
     desktop->Click(km::test::CentreOf(go["geometry"]));
 
-    // The preview: a maximised host child window on its first page. (Which child the host
-    // marks active after the chooser closes is the host's business, not the print's.)
+    // The preview: the active, maximised host child window on its first page, though it opened
+    // while the chooser was closing.
     auto textOf
         = [this](const QJsonObject &d, const char *cls, const char *name, const char *kind) {
               return km::test::TextOfKind(
@@ -409,7 +409,7 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
         [&](const QJsonObject &d) {
             const QJsonObject child = previewOf(d);
             return child["visible"].toBool() && child["maximized"].toBool()
-                && page(d) == QStringLiteral("1");
+                && child["active"].toBool() && page(d) == QStringLiteral("1");
         },
         "the print opened no preview on its first page");
     CheckWindows(QStringLiteral("list-preview"));
@@ -458,7 +458,8 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
             return QFileInfo(pdf).size() > 0;
         },
         "the export wrote no file");
-    EXPECT_FALSE(previewOf(dump).isEmpty()) << "the preview stays";
+    // The preview stays in front once the save dialog has closed.
+    EXPECT_TRUE(previewOf(dump)["active"].toBool()) << "the preview went behind the list";
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), { pdf });
     info.waitForFinished(30000);
