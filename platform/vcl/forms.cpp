@@ -39,6 +39,8 @@ void LeaveMdiArea(QMdiSubWindow *sub)
     sub->setProperty(kLeaving, true);
 }
 
+void FocusMdiChild(QMdiSubWindow *sub, bool later);
+
 // The child to activate as soon as the area can: it activates no child while a dialog holds
 // the main window or while the child is disabled (a preview while its report is made), and
 // would then bring back the one active before.
@@ -85,6 +87,7 @@ private:
         area_->setActiveSubWindow(child_);
         if (area_->activeSubWindow() != child_)
             return;
+        FocusMdiChild(child_, true);
         child_->removeEventFilter(this);
         child_ = nullptr;
     }
@@ -92,6 +95,28 @@ private:
     QMdiArea *area_;
     QPointer<QMdiSubWindow> child_;
 };
+
+// The keyboard goes to the child's first control that takes it, as on the original, unless
+// the focus already is inside the child. A child shown before its controls are made (an edit
+// window) gets it once they are, when the code that makes them has run; until then the area
+// leaves the focus on the child's frame, where no key (Esc) reaches the form.
+void FocusMdiChild(QMdiSubWindow *sub, bool later)
+{
+    QWidget *content = sub->widget();
+    if (!content || !sub->isActiveWindow() || sub->mdiArea()->activeSubWindow() != sub)
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && content->isAncestorOf(focus))
+        return;
+    for (QWidget *w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain())
+        if (content->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    if (later)
+        QTimer::singleShot(0, sub, [sub] { FocusMdiChild(sub, false); });
+}
 
 // A child that comes forward is the active one, as a child window is on the original also
 // when it opens behind a dialog or disabled (a preview after its print dialog).
@@ -102,6 +127,8 @@ void ActivateMdiChild(QMdiSubWindow *sub)
     sub->mdiArea()->setActiveSubWindow(sub);
     if (sub->mdiArea()->activeSubWindow() != sub)
         PendingMdiChild::Set(sub);
+    else
+        FocusMdiChild(sub, true);
 }
 } // namespace
 TScreen *Screen = new TScreen(nullptr);

@@ -301,6 +301,16 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOn
 TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLivesOn)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    // Opened from the tool bar, the window has the keyboard: Esc closes it unchanged at once.
+    OpenRateEdit();
+    desktop->Key(QStringLiteral("Escape"));
+    Expect(
+        [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), ChildForm).isEmpty();
+        },
+        "Esc did not close an unchanged rate opened from the tool bar");
+
     QJsonObject dump = OpenRateEdit();
     CheckWindows(QStringLiteral("rate-edit"));
     const QString title = km::test::ChildWindow(Main(dump), ChildForm)["title"].toString();
