@@ -513,11 +513,37 @@ void TControl::AdjustSize()
         SetBounds(left_, top_, w, h);
 }
 
+namespace {
+
+// The key as a menu shortcut: its virtual-key code with the modifiers held.
+TShortCut shortCutOf(const QKeyEvent *key)
+{
+    const uint16_t vk = vcl::VirtualKeyOf(key->key(), key->text());
+    if (!vk || vk > 0xFF)
+        return 0;
+    TShortCut shortCut = vk;
+    if (key->modifiers() & Qt::ShiftModifier)
+        shortCut |= scShift;
+    if (key->modifiers() & Qt::ControlModifier)
+        shortCut |= scCtrl;
+    if (key->modifiers() & Qt::AltModifier)
+        shortCut |= scAlt;
+    return shortCut;
+}
+
+} // namespace
+
 bool TControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == widget_ && !destroying_)
-        return WidgetEvent(event);
-    return false;
+    if (watched != widget_ || destroying_)
+        return false;
+    // A key the focused control leaves unused reaches its parents in turn, so the pop-up menus
+    // of the control and the controls around it answer their shortcuts before any key handler;
+    // an editor that takes the key (Del in a text) keeps it.
+    if (event->type() == QEvent::KeyPress && popupMenu_ && enabled_
+        && popupMenu_->IsShortCut(shortCutOf(static_cast<QKeyEvent *>(event))))
+        return true;
+    return WidgetEvent(event);
 }
 
 bool TControl::WidgetEvent(QEvent *event)

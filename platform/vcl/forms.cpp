@@ -38,6 +38,98 @@ void LeaveMdiArea(QMdiSubWindow *sub)
         area->setProperty(kChildMaximized, true);
     sub->setProperty(kLeaving, true);
 }
+
+void FocusMdiChild(QMdiSubWindow *sub, bool later);
+
+// The child to activate as soon as the area can: it activates no child while a dialog holds
+// the main window or while the child is disabled (a preview while its report is made), and
+// would then bring back the one active before.
+class PendingMdiChild : public QObject
+{
+public:
+    static void Set(QMdiSubWindow *sub)
+    {
+        QMdiArea *area = sub->mdiArea();
+        QObject *found
+            = area->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
+        auto *pending = found ? static_cast<PendingMdiChild *>(found) : new PendingMdiChild(area);
+        if (pending->child_)
+            pending->child_->removeEventFilter(pending);
+        pending->child_ = sub;
+        sub->installEventFilter(pending);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::WindowActivate && watched == area_->window())
+            || (event->type() == QEvent::EnabledChange && watched == child_)) {
+            // After the area's own handling of the change.
+            QTimer::singleShot(0, this, [this] { Activate(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char *kName = "kmPendingChild";
+
+    explicit PendingMdiChild(QMdiArea *area)
+        : QObject(area)
+        , area_(area)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        area->window()->installEventFilter(this);
+    }
+
+    void Activate()
+    {
+        if (!child_ || !child_->isVisible() || child_->mdiArea() != area_)
+            return;
+        area_->setActiveSubWindow(child_);
+        if (area_->activeSubWindow() != child_)
+            return;
+        FocusMdiChild(child_, true);
+        child_->removeEventFilter(this);
+        child_ = nullptr;
+    }
+
+    QMdiArea *area_;
+    QPointer<QMdiSubWindow> child_;
+};
+
+// The keyboard goes to the child's first control that takes it, as on the original, unless
+// the focus already is inside the child. A child shown before its controls are made (an edit
+// window) gets it once they are, when the code that makes them has run; until then the area
+// leaves the focus on the child's frame, where no key (Esc) reaches the form.
+void FocusMdiChild(QMdiSubWindow *sub, bool later)
+{
+    QWidget *content = sub->widget();
+    if (!content || !sub->isActiveWindow() || sub->mdiArea()->activeSubWindow() != sub)
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && content->isAncestorOf(focus))
+        return;
+    for (QWidget *w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain())
+        if (content->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    if (later)
+        QTimer::singleShot(0, sub, [sub] { FocusMdiChild(sub, false); });
+}
+
+// A child that comes forward is the active one, as a child window is on the original also
+// when it opens behind a dialog or disabled (a preview after its print dialog).
+void ActivateMdiChild(QMdiSubWindow *sub)
+{
+    if (!sub->mdiArea())
+        return;
+    sub->mdiArea()->setActiveSubWindow(sub);
+    if (sub->mdiArea()->activeSubWindow() != sub)
+        PendingMdiChild::Set(sub);
+    else
+        FocusMdiChild(sub, true);
+}
 } // namespace
 TScreen *Screen = new TScreen(nullptr);
 
@@ -514,8 +606,10 @@ void TForm::SetVisible(bool v)
             LeaveMdiArea(mdiSub_);
         mdiSub_->setVisible(v);
         Widget()->setVisible(v);
-        if (v)
+        if (v) {
+            ActivateMdiChild(mdiSub_);
             Screen->formActivated(this);
+        }
     } else {
         applyVisibility();
         requestParentRealign();
@@ -551,8 +645,8 @@ void TForm::BringToFront()
         if (topLevel())
             w->activateWindow();
     }
-    if (mdiSub_ && mdiSub_->mdiArea())
-        mdiSub_->mdiArea()->setActiveSubWindow(mdiSub_);
+    if (mdiSub_)
+        ActivateMdiChild(mdiSub_);
     Screen->formActivated(this);
 }
 

@@ -251,6 +251,35 @@ void TMenu::SetImages(TCustomImageList *images)
     images_ = images;
 }
 
+namespace {
+
+TMenuItem *itemWithShortCut(TMenuItem *parent, TShortCut shortCut)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem *item = parent->Items(i);
+        if (!item->Enabled() || !item->Visible())
+            continue;
+        if (item->Count() == 0 && item->ShortCut() == shortCut)
+            return item;
+        if (TMenuItem *found = itemWithShortCut(item, shortCut))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TMenu::IsShortCut(TShortCut shortCut)
+{
+    if (!shortCut)
+        return false;
+    TMenuItem *item = itemWithShortCut(Items(), shortCut);
+    if (!item)
+        return false;
+    item->Click();
+    return true;
+}
+
 TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) { }
 
 void TPopupMenu::Popup(int x, int y)

@@ -88,6 +88,9 @@ public:
     TMenuItem *Items() const { return items_; }
     TCustomImageList *Images() const;
     void SetImages(TCustomImageList *images);
+    // Clicks the enabled, visible item (at any depth) whose shortcut this is; whether one was
+    // found. A control's pop-up menu answers its keys this way, as it does on the original.
+    bool IsShortCut(TShortCut shortCut);
 
 protected:
     explicit TMenu(TComponent *owner);

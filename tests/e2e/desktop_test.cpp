@@ -249,10 +249,10 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
     CloseMenu();
 }
 
-TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip)
+TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOnDel)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);
-    const QJsonObject dump = Expect(
+    QJsonObject dump = Expect(
         [this](const QJsonObject &d) {
             const QJsonObject list = km::test::ChildWindow(Main(d), DefinitionsForm);
             return list["visible"].toBool() && list["maximized"].toBool()
@@ -271,11 +271,46 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenFromTheMenuInPolishWithoutADateStrip
     EXPECT_FALSE(
         km::test::Control(Main(dump), QStringLiteral("TVDXEdit"), QStringLiteral("szukany_tekst"))
             .isEmpty());
+
+    // The Del key deletes the chosen definition: one other drivers use asks first and stays on
+    // No; one nobody uses goes at once.
+    const QString shared = QStringLiteral("Numer karty kierowcy");
+    const QString unused = QStringLiteral("Identyfikator w Łódzkim Centrum Rozliczeń");
+    auto listed = [this](const QJsonObject &d, const QString &name) {
+        return !km::test::RowWithTexts(Main(d), { name }).isEmpty();
+    };
+    desktop->Click(km::test::CentreOf(km::test::RowWithTexts(Main(dump), { shared })["geometry"]));
+    desktop->Key(QStringLiteral("Delete"));
+    QJsonObject question
+        = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+            "Del on a definition other drivers use asked nothing");
+    CheckWindows(QStringLiteral("definitions-delete-question"));
+    Answer(question, QStringLiteral("Nie"));
+    dump = Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
+        "the question did not close on No");
+    EXPECT_TRUE(listed(dump, shared));
+
+    desktop->Click(km::test::CentreOf(km::test::RowWithTexts(Main(dump), { unused })["geometry"]));
+    desktop->Key(QStringLiteral("Delete"));
+    dump = Expect([&](const QJsonObject &d) { return !listed(d, unused); },
+        "Del did not delete a definition nobody uses");
+    EXPECT_TRUE(km::test::MessageBox(dump).isEmpty());
+    EXPECT_TRUE(listed(dump, shared));
 }
 
 TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLivesOn)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    // Opened from the tool bar, the window has the keyboard: Esc closes it unchanged at once.
+    OpenRateEdit();
+    desktop->Key(QStringLiteral("Escape"));
+    Expect(
+        [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), ChildForm).isEmpty();
+        },
+        "Esc did not close an unchanged rate opened from the tool bar");
+
     QJsonObject dump = OpenRateEdit();
     CheckWindows(QStringLiteral("rate-edit"));
     const QString title = km::test::ChildWindow(Main(dump), ChildForm)["title"].toString();
@@ -371,8 +406,8 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
     ASSERT_FALSE(go.isEmpty()) << "no print button in the chooser";
     desktop->Click(km::test::CentreOf(go["geometry"]));
 
-    // The preview: a maximised host child window on its first page. (Which child the host
-    // marks active after the chooser closes is the host's business, not the print's.)
+    // The preview: the active, maximised host child window on its first page, though it opened
+    // while the chooser was closing.
     auto textOf
         = [this](const QJsonObject &d, const char *cls, const char *name, const char *kind) {
               return km::test::TextOfKind(
@@ -384,7 +419,7 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
         [&](const QJsonObject &d) {
             const QJsonObject child = previewOf(d);
             return child["visible"].toBool() && child["maximized"].toBool()
-                && page(d) == QStringLiteral("1");
+                && child["active"].toBool() && page(d) == QStringLiteral("1");
         },
         "the print opened no preview on its first page");
     CheckWindows(QStringLiteral("list-preview"));
@@ -433,7 +468,8 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
             return QFileInfo(pdf).size() > 0;
         },
         "the export wrote no file");
-    EXPECT_FALSE(previewOf(dump).isEmpty()) << "the preview stays";
+    // The preview stays in front once the save dialog has closed.
+    EXPECT_TRUE(previewOf(dump)["active"].toBool()) << "the preview went behind the list";
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), { pdf });
     info.waitForFinished(30000);
