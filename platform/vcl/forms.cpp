@@ -99,7 +99,9 @@ private:
 // The keyboard goes to the child's first control that takes it, as on the original, unless
 // the focus already is inside the child. A child shown before its controls are made (an edit
 // window) gets it once they are, when the code that makes them has run; until then the area
-// leaves the focus on the child's frame, where no key (Esc) reaches the form.
+// leaves the focus on the child's frame, where no key (Esc) reaches the form. A child without
+// such a control (a preview) keeps it on its frame, so that the focus the main window gives
+// back after a dialog does not bring another child forward.
 void FocusMdiChild(QMdiSubWindow *sub, bool later)
 {
     QWidget *content = sub->widget();
@@ -116,6 +118,8 @@ void FocusMdiChild(QMdiSubWindow *sub, bool later)
         }
     if (later)
         QTimer::singleShot(0, sub, [sub] { FocusMdiChild(sub, false); });
+    else
+        sub->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // A child that comes forward is the active one, as a child window is on the original also
@@ -153,6 +157,9 @@ TScrollBox::TScrollBox(TComponent *owner)
     : TWinControl(owner, std::make_unique<QScrollArea>())
 {
     area_ = static_cast<QScrollArea *>(Widget());
+    // A scroll box is no stop for the keyboard, as on the original: a window's first control
+    // takes the focus, not the box it stands in.
+    area_->setFocusPolicy(Qt::NoFocus);
     content_ = new QWidget(area_->viewport());
     area_->setWidget(content_);
     area_->setWidgetResizable(false);

@@ -398,3 +398,19 @@ TEST(ControlLook, ADisabledControlShowsItsTextGreyWhateverItsFontColour)
     EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
         palette.color(QPalette::Active, QPalette::ButtonText));
 }
+
+TEST(FormFocus, AShownWindowGivesTheKeyboardToItsFirstControlNotToItsScrollBox)
+{
+    // An edit window's controls stand in a scroll box: typing must reach the first of them.
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *box = new TScrollBox(form.get());
+    box->SetParent(form.get());
+    box->SetAlign(alClient);
+    auto *edit = new TEdit(form.get());
+    edit->SetParent(box);
+    form->Show();
+    form->Widget()->activateWindow();
+    for (int i = 0; i < 50 && !QApplication::focusWidget(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), edit->Widget());
+}
