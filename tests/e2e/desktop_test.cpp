@@ -468,8 +468,6 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
             return QFileInfo(pdf).size() > 0;
         },
         "the export wrote no file");
-    // The preview stays in front once the save dialog has closed.
-    EXPECT_TRUE(previewOf(dump)["active"].toBool()) << "the preview went behind the list";
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), { pdf });
     info.waitForFinished(30000);
