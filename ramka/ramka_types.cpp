@@ -758,6 +758,13 @@ TComboFiltr *TFilterCollector::ZastosujFiltr(TObject *lista)
                 if (f && f->Numer() > stary)
                     f->UstawNumer(f->Numer() - 1);
             filtr->UstawNumer(ostatni);
+            // No filter stands above it any more: every value of its own is in view again, also
+            // one it hides, so that ticking that value can switch it off.
+            if (stary != ostatni) {
+                filtr->UstawWidocznoscWartosci(true);
+                if (filtr->Stan() == 0)
+                    filtr->UstawStan(2);
+            }
         }
         for (TComboFiltr *f : filtry_)
             if (f && f != filtr && f->Stan() == 0)

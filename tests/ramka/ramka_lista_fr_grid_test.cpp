@@ -459,6 +459,11 @@ TEST_F(SiatkaPozycji, ConfirmedFiltersNarrowTheRowsAndKeepTheirOrder)
     EXPECT_EQ(zaplacone->Numer(), 2);
     EXPECT_EQ(nazwa->Numer(), 1);
 
+    // The most recent now, it lists the value it hides again: ticking that switches it off.
+    potwierdz(zaplacone, 4, { ramka->tekstNie });
+    EXPECT_FALSE(zaplacone->Aktywny());
+    EXPECT_EQ(wiersze(), (std::vector<int> { 1, 3, 4, 5, 6 }));
+
     ramka->usunfiltryClick(ramka->usunfiltry);
     EXPECT_FALSE(nazwa->Aktywny());
     EXPECT_EQ(wiersze().size(), 6u);

@@ -270,6 +270,26 @@ TEST_F(ColumnFilters, ReapplyingAFilterMakesItTheMostRecent)
     EXPECT_EQ(ids(), (QList<int>{3, 5}));
 }
 
+// Made the most recent again, a filter lists every value of its own once more, also the one it
+// hides that no row passing the other filters holds: ticking it switches the filter off.
+TEST_F(ColumnFilters, AFilterMadeTheMostRecentAgainListsTheValueItHides)
+{
+    choose("aktywny", { "Nie" }); // rows 1, 3, 5 and 7
+    choose("numer", { "a1" }); // rows 1, 3 and 5; the numbers of the "Nie" rows are out of view
+    TComboFiltr *aktywny = open("aktywny");
+    EXPECT_EQ(shown(aktywny), QStringList { "Tak" });
+    choose("aktywny", { "Tak", "Tak" });
+    EXPECT_EQ(frame->collector->OstatniFiltr(), aktywny);
+    EXPECT_EQ(ids(), (QList<int> { 1, 3, 5 }));
+
+    aktywny = open("aktywny");
+    EXPECT_EQ(shown(aktywny), (QStringList { "Nie", "Tak" }));
+    click(aktywny, "Nie");
+    ok(aktywny);
+    EXPECT_FALSE(aktywny->Aktywny());
+    EXPECT_EQ(ids(), (QList<int> { 1, 2, 3, 4, 5, 6 }));
+}
+
 TEST_F(ColumnFilters, NoPassingRowEmptiesTheList)
 {
     frame->rowTest = [](TDataSet *) { return false; };
