@@ -1,6 +1,7 @@
 // StartKM_rpt: the report process the report queue starts for one job.
 //   StartKM_rpt <window title> [the host's own arguments]
-// It logs in as the host did, shows no window until asked, and waits for its job (1227).
+// It logs in as the host did, shows no window until asked, and waits for its job (1227), which
+// the report engine runs.
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/startkm/options.h"
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
     Application->SetTitle(QStringLiteral("Kolmar"));
     try {
         host::LoadHostLibraries();
+        // The report engine runs the job, held as the host program holds it.
+        if (!host::LoadHostLibrary(QStringLiteral("repengine.dll")))
+            throw vcl::Exception(QStringLiteral("the report engine repengine is missing"));
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "StartKM_rpt: %s\n", e.what());

@@ -3,23 +3,26 @@
 #include "report/repqueue/crxmlparams.h"
 #include "report/repqueue/queue_messages.h"
 
+#include "contract/crystal_param.h"
 #include "funkcje/database.h"
+#include "funkcje/host_library.h"
+#include "funkcje/host_modules.h"
+#include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
-#include "platform/crpe/crpe.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
-#include "report/repengine/report_logon.h"
 #include "report/repengine/report_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -28,34 +31,28 @@ using namespace repqueue;
 
 namespace {
 
-// Keeps its parent widget the size of the widget it watches.
-class WypelnienieOkna : public QObject
+// The file extension of the job's Format (the engine's numbering: 0 PDF, 1 XLS, 2 CSV, 3 HTML,
+// 4 XML, 5 RTF); another value renders as PDF.
+int formatEksportu(int format)
 {
-public:
-    explicit WypelnienieOkna(QWidget *wypelniajacy) : QObject(wypelniajacy) {}
+    return format >= 0 && format <= 5 ? format : 0;
+}
 
-protected:
-    bool eventFilter(QObject *obserwowany, QEvent *zdarzenie) override
-    {
-        if (zdarzenie->type() == QEvent::Resize)
-            if (auto *w = qobject_cast<QWidget *>(parent()))
-                w->setGeometry(QRect(QPoint(0, 0), static_cast<QWidget *>(obserwowany)->size()));
-        return false;
-    }
-};
-
-// The job's Format as the component's export type, and the file extension.
-struct Eksport { int typ; const char *rozszerzenie; };
-Eksport eksportFormatu(int format)
+const char *rozszerzenieFormatu(int format)
 {
-    switch (format) {
-    case 1: return {etExcel, "xls"};
-    case 2: return {etSeparatedValues, "csv"};
-    case 3: return {etHTML, "html"};
-    case 4: return {etXML, "xml"};
-    case 5: return {etRTF, "rtf"};
-    default: return {etPDF, "pdf"};
+    static const char *const rozszerzenia[] = { "pdf", "xls", "csv", "html", "xml", "rtf" };
+    return rozszerzenia[formatEksportu(format)];
+}
+
+// The engine's report window this process holds, once a preview job left it open.
+TForm *oknoPodgladu(TComponent *wlasciciel)
+{
+    for (int i = 0; wlasciciel && i < wlasciciel->ComponentCount(); ++i) {
+        auto *okno = qobject_cast<TForm *>(wlasciciel->Components(i));
+        if (okno && okno->ClassName() == QLatin1String("Tcrystal_raport_form"))
+            return okno;
     }
+    return nullptr;
 }
 
 } // namespace
@@ -102,11 +99,12 @@ void TRaportForm::AfterConstruction()
 {
     TForm::AfterConstruction();
     SetCaption(m_tytul);
+    // The engine's staging key in this process ends with the job's id from here.
+    SetHint(m_tytul);
     SetClientWidth(800);
     SetClientHeight(600);
     m_poprzedniaProc = WindowProc;
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
-    m_raport = new TCrpe(this);
     // The queue that waits for this process may end first: then nobody will ask it to close.
     // A process whose job never comes (its queue gave up on it) does not wait for good either.
     m_straz = new TTimer(this);
@@ -147,6 +145,33 @@ void TRaportForm::Koniec()
         Application->Terminate();
 }
 
+crystal_param TRaportForm::ZadanieSilnika(const CRXmlParams &z)
+{
+    crystal_param zadanie;
+    zadanie.ReportName
+        = funkcje::programFolder() + QStringLiteral("dane\\Raporty\\") + z.ReportName;
+    // Every parameter goes to the engine, which sets those the report knows.
+    for (const SParametry &p : z.Parametry) {
+        parm parametr;
+        parametr.name = p.name;
+        parametr.value = p.value;
+        zadanie.ParamsByName.push_back(parametr);
+    }
+    return zadanie;
+}
+
+QString TRaportForm::PlikWyjsciowy(const CRXmlParams &z)
+{
+    QString plik = z.NazwaPliku;
+    if (plik.isEmpty())
+        return plik;
+    if (QFileInfo(plik).suffix().isEmpty())
+        plik += QLatin1Char('.') + QLatin1String(rozszerzenieFormatu(z.Format));
+    if (QFileInfo(plik).isRelative())
+        plik = QDir(KatalogWynikow()).filePath(plik);
+    return plik;
+}
+
 bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
 {
     m_odpowiedz = odpowiedz;
@@ -154,55 +179,58 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     m_zadanie = std::make_unique<CRXmlParams>(QString());
     CRXmlParams &z = *m_zadanie;
     bool sukces = false;
-    QString pliki;
+    QStringList pliki;
     QString wynik;
     try {
         if (!z.WczytajZadanie(id_rc, nullptr))
             throw vcl::Exception(QStringLiteral("Brak zadania %1").arg(id_rc));
         Status(z.Tytul);
-        m_raport->SetReportName(rtl::HostPath(QStringLiteral("dane\\Raporty\\") + z.ReportName));
-        ZalogujRaport(m_raport, PobierzBaze());
-        for (const SParametry &p : z.Parametry) {
-            // Parameters the report does not know are the writer's business, not an error.
-            if (m_raport->ParamFields()->IndexOf(p.name) >= 0)
-                m_raport->ParamByName(p.name)->SetCurrentValue(p.value);
-            else if (m_raport->Formulas()->IndexOf(p.name) >= 0)
-                m_raport->FormulaByName(p.name)->SetFormula(QStringLiteral("\"%1\"").arg(p.value));
-        }
+        // The engine the host program holds runs the job, as for every other caller: the
+        // report's parameters, texts, logo, footer and export all come from it.
+        HMODULE silnik
+            = PobierzUchwytDLL(funkcje::programFolder() + QStringLiteral("repengine.dll"));
+        auto uruchom = contract::Resolve(silnik, contract::repengine::run_crystal_ext_file);
+        if (!uruchom)
+            throw vcl::Exception(
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_modulu_raportow")));
         Log(QStringLiteral("%1: %2").arg(z.ReportName, z.Tytul));
-        if (z.PrintOrExport == 0) {
-            // The title stays: the queue holds this window by it.
-            m_raport->SetWindowParent(this);
-            sukces = m_raport->Show();
-            UlozPodglad();
-        } else {
-            const Eksport e = eksportFormatu(z.Format);
-            QString plik = z.NazwaPliku;
-            if (plik.isEmpty())
-                plik = QFileInfo(z.ReportName).completeBaseName() + QLatin1Char('_')
-                    + QString::number(id_rc);
-            if (QFileInfo(plik).suffix().isEmpty())
-                plik += QLatin1Char('.') + QLatin1String(e.rozszerzenie);
-            if (QFileInfo(plik).isRelative())
-                plik = QDir(KatalogWynikow()).filePath(plik);
-            m_raport->ExportOptions()->SetFileType(e.typ);
-            m_raport->ExportOptions()->SetFileName(plik);
-            sukces = m_raport->Export();
-            pliki = QLatin1Char('"') + plik + QLatin1Char('"');
-            if (sukces && z.PrintOrExport == 3)
-                wynik = ZapiszWygenerowany(z, plik);
-        }
-        if (m_raport->LastErrNumber() == crpeNoData) {
+
+        const bool podglad = z.PrintOrExport == 0;
+        const int format = podglad ? 0 : formatEksportu(z.Format);
+        QString plik = podglad ? QString() : PlikWyjsciowy(z);
+        const bool zachowajNazwe = !plik.isEmpty();
+        int odpowiedzNadpisania = 0;
+        QString tekst;
+        uruchom(&tekst, z.pt_to_list, Application, 0, ZadanieSilnika(z), 0, true, &plik,
+            &odpowiedzNadpisania, false, nullptr, 1, podglad ? 0 : 1, format, zachowajNazwe);
+        if (tekst == QLatin1String("NO_DATA")) {
             Log(QStringLiteral("NO_DATA"));
-            sukces = false;
+        } else if (!tekst.isEmpty()) {
+            Log(tekst);
+        } else if (podglad) {
+            sukces = PokazPodglad();
+        } else {
+            for (const QString &p : plik.split(QStringLiteral("@;$"), Qt::SkipEmptyParts))
+                pliki << rtl::NativePath(p);
+            // A file the engine names but did not write is no result.
+            sukces = !pliki.isEmpty()
+                && std::all_of(pliki.begin(), pliki.end(),
+                    [](const QString &p) { return QFileInfo(p).isFile(); });
+            if (!sukces)
+                Log(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_nie_mozna_nadpisac")));
+            else if (z.PrintOrExport == 3)
+                wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
         Log(QString::fromUtf8(e.what()));
         sukces = false;
     }
     if (odpowiedz) {
+        QStringList cytowane;
+        for (const QString &p : pliki)
+            cytowane << QLatin1Char('"') + p + QLatin1Char('"');
         WyslijTekst(odpowiedz, WM_RAPORT_START,
-                    pliki + QStringLiteral("\r\n") + z.ReportName);
+            cytowane.join(QLatin1Char(' ')) + QStringLiteral("\r\n") + z.ReportName);
         WyslijTekst(odpowiedz, WM_RAPORT_KONIEC,
                     !sukces ? QString() : wynik.isEmpty() ? QStringLiteral("OK") : wynik);
         SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));
@@ -234,17 +262,19 @@ QString TRaportForm::ZapiszWygenerowany(const CRXmlParams &z, const QString &pli
     return dokument;
 }
 
-void TRaportForm::UlozPodglad()
+bool TRaportForm::PokazPodglad()
 {
-    // The preview fills the window, whatever size its embedding window gives it.
-    QWidget *podglad = m_raport ? m_raport->ReportWindow() : nullptr;
-    if (!podglad)
-        return;
-    podglad->setGeometry(QRect(QPoint(0, 0), ClientWidget()->size()));
-    if (!podglad->property("wypelnia").toBool()) {
-        podglad->setProperty("wypelnia", true);
-        ClientWidget()->installEventFilter(new WypelnienieOkna(podglad));
-    }
+    // The engine leaves its window hidden in this one; it fills this window, which the queue's
+    // preview window holds on the desktop.
+    TForm *okno = oknoPodgladu(Application);
+    if (!okno)
+        return false;
+    okno->SetParent(this);
+    okno->SetBorderStyle(bsNone);
+    okno->SetWindowState(wsNormal);
+    okno->SetAlign(alClient);
+    okno->SetVisible(true);
+    return true;
 }
 
 HWND TRaportForm::OknoNadawcy(LPARAM uchwyt)
@@ -282,9 +312,14 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
                 WyslijTekst(m_rodzic, WM_RAPORT_TYTUL, m_zadanie->Tytul);
         }
         return;
-    case WM_COPYDATA:
-        // The queue sends this window no blocks.
+    case WM_COPYDATA: {
+        // The engine's messages to a person (kind 1) become log lines of the job: nobody sees
+        // this process's windows.
+        QString tekst;
+        if (m.WParam == 1 && win::CopyDataText(m.LParam, &tekst))
+            Log(tekst);
         return;
+    }
     default:
         break;
     }

@@ -1,7 +1,7 @@
 // The report process's window: it takes one run_crystal job from the queue (message 1227),
-// runs it through the report component and reports back to the queue's reply window: status
-// texts, log lines, the produced files and the end of the job. It closes on 1226, and by itself
-// once the queue's window is gone.
+// runs it through the report engine the process holds and reports back to the queue's reply window:
+// status texts, log lines, the produced files and the end of the job. It closes on 1226, and by
+// itself once the queue's window is gone.
 #pragma once
 
 #include "platform/vcl/forms.h"
@@ -14,8 +14,8 @@
 #include <thread>
 
 class CRXmlParams;
-class TCrpe;
 class TTimer;
+struct crystal_param;
 
 class TRaportForm : public TForm
 {
@@ -39,7 +39,11 @@ private:
     void Log(const QString &tekst);
     void Koniec();
     void PilnujKolejki(HWND odpowiedz);
-    void UlozPodglad();
+    // Shows the preview the engine left in this process; false when there is none.
+    bool PokazPodglad();
+    // The job as the engine takes it, and the file an export job names (empty: the engine's).
+    static crystal_param ZadanieSilnika(const CRXmlParams &z);
+    static QString PlikWyjsciowy(const CRXmlParams &z);
     // Records a file of a template set and returns the generated-files document listing it.
     static QString ZapiszWygenerowany(const CRXmlParams &z, const QString &plik);
     // A window handle the sender of the message being handled passed in it.
@@ -50,7 +54,6 @@ private:
     HWND m_odpowiedz = nullptr;
     HWND m_rodzic = nullptr;
     std::unique_ptr<CRXmlParams> m_zadanie;
-    TCrpe *m_raport = nullptr;
     TTimer *m_straz = nullptr;
     bool m_koniec = false;
     int m_bezZadania = 0; // seconds without a job

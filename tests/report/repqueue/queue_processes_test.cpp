@@ -12,6 +12,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
+#include "platform/win/process.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -171,11 +172,21 @@ protected:
         return pids;
     }
 
+    // Neither a report process nor a batch renderer one of them started: no program of the
+    // test's host folder runs.
     bool NoProcessLeft()
     {
         const auto all = Pids();
-        return std::none_of(all.begin(), all.end(),
-                            [](int64_t pid) { return win::IsProcessRunning(DWORD(pid)); });
+        if (std::any_of(all.begin(), all.end(),
+                [](int64_t pid) { return win::IsProcessRunning(DWORD(pid)); }))
+            return false;
+        const QString folder = QFileInfo(host.Path()).canonicalFilePath() + QLatin1Char('/');
+        for (DWORD pid : win::EnumProcesses()) {
+            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+            if (exe.startsWith(folder) && win::IsProcessRunning(pid))
+                return false;
+        }
+        return true;
     }
 
     bool Finished(std::chrono::milliseconds deadline)

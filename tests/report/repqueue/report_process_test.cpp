@@ -1,5 +1,6 @@
 // The report process: one job of run_crystal run through the report component, with its
 // files, texts and end reported to the queue's window.
+#include "host/core/libraries.h"
 #include "host/startkm_rpt/report_process.h"
 #include "report/repqueue/queue_messages.h"
 
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <pugixml.hpp>
 
@@ -26,11 +28,17 @@ protected:
         HostFixture::SetUp();
         QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/TEST_Q.rpt")));
         ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+        // The footer formula is the engine's to fill.
         rpt.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
+<report title="Kolejka"><parameters><parameter name="@kto" type="string"/>
+<parameter name="@nazwa_programu" type="string" default=""/></parameters>
+<formulas><formula name="stopka" type="string">"bez stopki"</formula></formulas>
 <section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">Raport kolejki</text>
-<param name="@kto" left="0" top="300" width="5000" height="100"/></section></report>)");
+<param name="@kto" left="0" top="300" width="5000" height="100"/></section>
+<section name="PF" height="300"><formula name="stopka" left="0" top="0" width="9000" height="240"/></section></report>)");
         rpt.close();
+        // As the report process holds it.
+        ASSERT_NE(host::LoadHostLibrary(QStringLiteral("repengine.dll")), nullptr);
         reply = win::CreateWindowHandle(QStringLiteral("TQueue"), [this](HWND, UINT msg, WPARAM w, LPARAM l) {
             if (msg == WM_COPYDATA) {
                 QString text;
@@ -91,6 +99,13 @@ TEST_F(ReportProcessTest, AnExportJobWritesItsFileAndReportsItToTheQueue)
     EXPECT_EQ(ended, std::make_pair(1, id));
     EXPECT_TRUE(QFileInfo(file).size() > 0);
     EXPECT_EQ(texts[WM_RAPORT_START], QStringLiteral("\"%1\"\r\nTEST_Q.rpt").arg(file));
+    // Prepared by the engine: the job's parameter, and the footer with the program's name.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { file, QStringLiteral("-") });
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains(QStringLiteral("Zażółć"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Kelvo"))) << page.toStdString();
     EXPECT_EQ(texts[WM_KOLEJKA_NOWY], QStringLiteral("Próba"));
     SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_ZAMKNIJ, 0, 0);
     EXPECT_TRUE(form->Zakonczony());
