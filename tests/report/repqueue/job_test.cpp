@@ -4,6 +4,7 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/sysutils.h"
+#include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
 #include <QDir>
@@ -156,16 +157,7 @@ class JobRowTest : public km::test::HostFixture
 protected:
     int Insert(const QString &xml)
     {
-        TADOQuery q;
-        q.SetConnection(Baza());
-        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, 'PC.1')"));
-        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(xml));
-        q.ExecSQL();
-        TADOQuery id;
-        id.SetConnection(Baza());
-        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
-        id.Open();
-        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+        return km::test::queue::InsertJob(Baza(), xml, QStringLiteral("PC.1"));
     }
 };
 

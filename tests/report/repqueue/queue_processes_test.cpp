@@ -13,6 +13,7 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -89,25 +90,9 @@ protected:
     {
         form = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(form);
-        auto *image = dynamic_cast<TImage *>(form->FindComponent(QStringLiteral("imgRepqueue")));
-        image->OnClick = [this](TObject *) { frame->SetVisible(!frame->Visible()); };
-        form->WindowProc = [this, previous = form->WindowProc](TMessage &m) {
-            switch (m.Msg) {
-            case WM_KOLEJKA_NOWY:
-            case WM_RAPORT_ZAMKNIJ:
-            case WM_RAPORT_KONIEC:
-            case WM_KOLEJKA_AUTOPOKAZ:
-            case WM_KOLEJKA_EDYTUJ:
-            case WM_COPYDATA:
-                if (frame)
-                    m.Result = frame->Perform(m.Msg, m.WParam, m.LParam);
-                return;
-            default:
-                previous(m);
-            }
-        };
         frame = vcl::Create<Tramka_repqueue>(form);
         frame->SetParent(form);
+        km::test::queue::RelayToPanel(form, frame);
     }
 
     // As the host ends: the queue's library lets go of its panel, then the main window goes.
@@ -123,22 +108,13 @@ protected:
 
     int Insert(const QString &report, const QString &attributes)
     {
-        TADOQuery q;
-        q.SetConnection(Baza());
-        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, :kto)"));
-        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(
+        return km::test::queue::InsertJob(Baza(),
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%1\" "
                            "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" "
                            "MessageCase=\"0\" %2/><Params><Param name=\"@kto\" "
                            "value=\"Zażółć\" FieldType=\"1\"/></Params>")
-                .arg(report, attributes)));
-        q.Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(frame->Kto()));
-        q.ExecSQL();
-        TADOQuery id;
-        id.SetConnection(Baza());
-        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
-        id.Open();
-        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+                .arg(report, attributes),
+            frame->Kto());
     }
 
     // An export job writing `file` as PDF; its files are opened when it is shown.
@@ -152,14 +128,7 @@ protected:
 
     QString Out(int n) const { return host.FilePath(QStringLiteral("wyniki/r%1.pdf").arg(n)); }
 
-    int Rows()
-    {
-        TADOQuery q;
-        q.SetConnection(Baza());
-        q.SQL()->SetText(QStringLiteral("select count(*) as n from run_crystal"));
-        q.Open();
-        return q.FieldByName(QStringLiteral("n"))->AsInteger();
-    }
+    int Rows() { return km::test::queue::JobRows(Baza()); }
 
     void Announce(int id_rc)
     {

@@ -16,6 +16,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/win/messages.h"
 #include "report/repqueue/run_cr_form.h"
+#include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
 #include <QCoreApplication>
@@ -90,28 +91,9 @@ protected:
 
     Tramka_repqueue *MakeFrame()
     {
-        // The host's image opens the panel of its loaded library; here the test's own.
-        auto *image = dynamic_cast<TImage *>(form->FindComponent(QStringLiteral("imgRepqueue")));
-        image->OnClick = [this](TObject *) { frame->SetVisible(!frame->Visible()); };
         frame = vcl::Create<Tramka_repqueue>(form);
         frame->SetParent(form);
-        // The host relays the queue's messages to the frame of its loaded library; here the
-        // frame is the test's own.
-        form->WindowProc = [this, previous = form->WindowProc](TMessage &m) {
-            switch (m.Msg) {
-            case WM_KOLEJKA_NOWY:
-            case WM_RAPORT_ZAMKNIJ:
-            case WM_RAPORT_KONIEC:
-            case WM_KOLEJKA_AUTOPOKAZ:
-            case WM_KOLEJKA_EDYTUJ:
-            case WM_COPYDATA:
-                if (frame)
-                    m.Result = frame->Perform(m.Msg, m.WParam, m.LParam);
-                return;
-            default:
-                previous(m);
-            }
-        };
+        km::test::queue::RelayToPanel(form, frame);
         return frame;
     }
 
@@ -167,31 +149,15 @@ protected:
 
     int Insert(const QString &attributes, const QString &kto = {})
     {
-        TADOQuery q;
-        q.SetConnection(Baza());
-        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, :kto)"));
-        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"R.rpt\" "
-                           "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" %1/><Params/>")
-                .arg(attributes)));
-        q.Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(
-            Variant(kto.isEmpty() && frame ? frame->Kto() : kto));
-        q.ExecSQL();
-        TADOQuery id;
-        id.SetConnection(Baza());
-        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
-        id.Open();
-        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+        return km::test::queue::InsertJob(Baza(),
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"R.rpt\" "
+                "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" %1/><Params/>")
+                .arg(attributes),
+            kto.isEmpty() && frame ? frame->Kto() : kto);
     }
 
-    int Rows()
-    {
-        TADOQuery q;
-        q.SetConnection(Baza());
-        q.SQL()->SetText(QStringLiteral("select count(*) as n from run_crystal"));
-        q.Open();
-        return q.FieldByName(QStringLiteral("n"))->AsInteger();
-    }
+    int Rows() { return km::test::queue::JobRows(Baza()); }
 
     void Announce(int id_rc)
     {

@@ -6,6 +6,7 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/win/messages.h"
+#include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
 #include <QFile>
@@ -62,20 +63,13 @@ protected:
 
     int Insert(const QString &attributes)
     {
-        TADOQuery q;
-        q.SetConnection(Baza());
-        q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, 'PC.1')"));
-        q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report AktywnaFirma=\"1\" "
-                           "Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" Tytul=\"Próba\" %1/>"
-                           "<Params><Param name=\"@kto\" value=\"Zażółć\" FieldType=\"1\"/></Params>")
-                .arg(attributes)));
-        q.ExecSQL();
-        TADOQuery id;
-        id.SetConnection(Baza());
-        id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
-        id.Open();
-        return id.FieldByName(QStringLiteral("id"))->AsInteger();
+        return km::test::queue::InsertJob(Baza(),
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report AktywnaFirma=\"1\" "
+                "Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" Tytul=\"Próba\" %1/>"
+                "<Params><Param name=\"@kto\" value=\"Zażółć\" FieldType=\"1\"/></Params>")
+                .arg(attributes),
+            QStringLiteral("PC.1"));
     }
 
     HWND reply = nullptr;

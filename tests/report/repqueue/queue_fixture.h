@@ -1,0 +1,65 @@
+// What the queue's tests share: job rows of run_crystal, and the host's main window relaying the
+// queue's messages to a panel of the test's own.
+#pragma once
+
+#include "report/repqueue/queue_messages.h"
+#include "report/repqueue/repqueue_frame.h"
+
+#include "platform/ado/adodb.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/messages.h"
+
+#include <QString>
+
+namespace km::test::queue {
+
+// Inserts a job row under owner `kto` and returns its id_rc.
+inline int InsertJob(TADOConnection *db, const QString &xml, const QString &kto)
+{
+    TADOQuery q;
+    q.SetConnection(db);
+    q.SQL()->SetText(QStringLiteral("insert into run_crystal (xml, kto) values (:xml, :kto)"));
+    q.Parameters()->ParamByName(QStringLiteral("xml"))->SetValue(Variant(xml));
+    q.Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(kto));
+    q.ExecSQL();
+    TADOQuery id;
+    id.SetConnection(db);
+    id.SQL()->SetText(QStringLiteral("select max(id_rc) as id from run_crystal"));
+    id.Open();
+    return id.FieldByName(QStringLiteral("id"))->AsInteger();
+}
+
+inline int JobRows(TADOConnection *db)
+{
+    TADOQuery q;
+    q.SetConnection(db);
+    q.SQL()->SetText(QStringLiteral("select count(*) as n from run_crystal"));
+    q.Open();
+    return q.FieldByName(QStringLiteral("n"))->AsInteger();
+}
+
+// The host's image opens the panel and the host relays the queue's messages to it, as it does
+// for the panel of its loaded library; `frame` is read when they come.
+inline void RelayToPanel(TForm *form, Tramka_repqueue *const &frame)
+{
+    auto *image = dynamic_cast<TImage *>(form->FindComponent(QStringLiteral("imgRepqueue")));
+    image->OnClick = [&frame](TObject *) { frame->SetVisible(!frame->Visible()); };
+    form->WindowProc = [&frame, previous = form->WindowProc](TMessage &m) {
+        switch (m.Msg) {
+        case repqueue::WM_KOLEJKA_NOWY:
+        case repqueue::WM_RAPORT_ZAMKNIJ:
+        case repqueue::WM_RAPORT_KONIEC:
+        case repqueue::WM_KOLEJKA_AUTOPOKAZ:
+        case repqueue::WM_KOLEJKA_EDYTUJ:
+        case WM_COPYDATA:
+            if (frame)
+                m.Result = frame->Perform(m.Msg, m.WParam, m.LParam);
+            return;
+        default:
+            previous(m);
+        }
+    };
+}
+
+} // namespace km::test::queue
