@@ -245,28 +245,7 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
         return numer > 0 ? numer : kBladBezNumeru;
     };
     try {
-        if (tryb != 0) {
-            raport->CloseWindow();
-        } else {
-            for (const auto &[nazwa, linie] : okno->formulyZPlikow)
-                raport->FormulaByName(nazwa)->SetFormula(*linie);
-        }
-        okno->stronyGlowne = raport->Pages()->Count();
-        raport->WindowCursor()->SetHyperLink(19);
-        if (okno->trybWyjscia == 0) {
-            raport->Show();
-            if (okno->czyRMKPP) {
-                for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
-                    czesc->Show();
-                    czesc->HideWindow();
-                }
-                if (okno->stronyRON != 0)
-                    okno->stronyRON = okno->cr_ROZ_RON->Pages()->Count();
-                if (okno->stronyRWU != 0)
-                    okno->stronyRWU = okno->cr_ROZ_RWU->Pages()->Count();
-            }
-        }
-        okno->biezacaStrona = 1;
+        repengine::runWindowReport(okno, tryb);
         *wynik = raport->LastErrNumber();
     } catch (const vcl::Exception &e) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
@@ -282,51 +261,23 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 
     if (okno->trybWyjscia == 0)
         okno->Podglady()->OsadzWszystkie();
-    try {
-        okno->stronyGlowne = raport->Pages()->Count();
-    } catch (const vcl::Exception &) {
-        okno->stronyGlowne = 0;
-    }
-    AktualizujPoleStrony(okno);
-    const int razem = okno->czyRMKPP ? okno->stronyGlowne + okno->stronyRON + okno->stronyRWU
-                                     : okno->stronyGlowne;
-    okno->LabelStronZ->SetCaption(
-        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ")) + QString::number(razem));
-    okno->Panel2->SetEnabled(true);
-    przetworzKomunikaty();
-    return okno->stronyGlowne;
+    return repengine::showWindowPages(okno);
 }
 
 int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
 {
-    okno->przygotowanie = true;
-    if (!okno->zachowajNazwe)
-        okno->plikiWynikowe.clear();
-    crpe_display dane(okno->CrystalRaport, okno->czyRMKPP ? okno->cr_ROZ_RWU : nullptr,
-        okno->czyRMKPP ? okno->cr_ROZ_RON : nullptr, PobierzBaze());
-    dane.doPliku = okno->trybWyjscia != 0;
-    dane.rodzicDialogow = okno->rodzicDialogow;
-    dane.okno = okno;
-    dane.postepDialog = okno->postepDialog;
-    dane.zadanie = &okno->zadanie;
-    dane.brakDrukarki = okno->brakDrukarki;
-    dane.przyciskOrientacji = okno->Orientation;
     // The report keeps the title it was designed with, but for the weekly chart.
     const QString tytul = okno->CrystalRaport->GetReportTitle();
-    dane.ustawTytul = [okno, tytul](TWinControl *) {
-        okno->CrystalRaport->SetReportTitle(tytul);
-        repbatch::UstawTytulRaportu(okno->CrystalRaport, okno->zadanie);
-        UstawTytulZakladki(okno);
-    };
-    dane.przygotujCzesci = [okno](TWinControl *) { PrzygotujCzesciRMKPP(okno); };
-    dane.wykonaj = [okno](TWinControl *, int t, int32_t *wynik) {
-        return uint32_t(repbatch::WykonajRaport(okno, t, wynik));
-    };
-    const int wynik = PrzygotujRaportCrystal(&dane, tryb);
-    okno->stronyGlowne = int32_t(dane.liczbaStron);
-    okno->wzorOpisu = dane.wzorOpisu;
-    okno->przygotowanie = false;
-    return wynik;
+    return repengine::prepareWindowReport(
+        okno, tryb,
+        [okno, tytul](TWinControl *) {
+            okno->CrystalRaport->SetReportTitle(tytul);
+            repbatch::UstawTytulRaportu(okno->CrystalRaport, okno->zadanie);
+            UstawTytulZakladki(okno);
+        },
+        [okno](TWinControl *, int t, int32_t *wynik) {
+            return uint32_t(repbatch::WykonajRaport(okno, t, wynik));
+        });
 }
 
 bool EksportujWgFormatu(Tcrystal_raport_form *okno, int format)

@@ -450,6 +450,24 @@ void Tcrystal_raport_form::ProceduraOkna(TMessage &Message)
 
 int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
 {
+    const int wynik = repengine::prepareWindowReport(
+        okno, tryb, [okno](TWinControl *) { UstawTytulZakladki(okno); },
+        [okno](TWinControl *, int t, int32_t *wynik) {
+            return uint32_t(WykonajRaport(okno, t, wynik));
+        });
+    if (okno->trybWyjscia == 0) {
+        okno->FormResize(okno);
+        okno->CrystalTimer->SetEnabled(true);
+    }
+    return wynik;
+}
+
+namespace repengine {
+
+int prepareWindowReport(Tcrystal_raport_form *okno, int tryb,
+    std::function<void(TWinControl *)> ustawTytul,
+    std::function<uint32_t(TWinControl *, int, int32_t *)> wykonaj)
+{
     okno->przygotowanie = true;
     if (!okno->zachowajNazwe)
         okno->plikiWynikowe.clear();
@@ -462,21 +480,61 @@ int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
     dane.zadanie = &okno->zadanie;
     dane.brakDrukarki = okno->brakDrukarki;
     dane.przyciskOrientacji = okno->Orientation;
-    dane.ustawTytul = [okno](TWinControl *) { UstawTytulZakladki(okno); };
+    dane.ustawTytul = std::move(ustawTytul);
     dane.przygotujCzesci = [okno](TWinControl *) { PrzygotujCzesciRMKPP(okno); };
-    dane.wykonaj = [okno](TWinControl *, int t, int32_t *wynik) {
-        return uint32_t(WykonajRaport(okno, t, wynik));
-    };
+    dane.wykonaj = std::move(wykonaj);
     const int wynik = PrzygotujRaportCrystal(&dane, tryb);
     okno->stronyGlowne = int32_t(dane.liczbaStron);
     okno->wzorOpisu = dane.wzorOpisu;
     okno->przygotowanie = false;
-    if (okno->trybWyjscia == 0) {
-        okno->FormResize(okno);
-        okno->CrystalTimer->SetEnabled(true);
-    }
     return wynik;
 }
+
+void runWindowReport(Tcrystal_raport_form *okno, int tryb)
+{
+    TCrpe *raport = okno->CrystalRaport;
+    if (tryb != 0) {
+        raport->CloseWindow();
+    } else {
+        for (const auto &[nazwa, linie] : okno->formulyZPlikow)
+            raport->FormulaByName(nazwa)->SetFormula(*linie);
+    }
+    okno->stronyGlowne = raport->Pages()->Count();
+    raport->WindowCursor()->SetHyperLink(19);
+    if (okno->trybWyjscia == 0) {
+        raport->Show();
+        if (okno->czyRMKPP) {
+            for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
+                czesc->Show();
+                czesc->HideWindow();
+            }
+            if (okno->stronyRON != 0)
+                okno->stronyRON = okno->cr_ROZ_RON->Pages()->Count();
+            if (okno->stronyRWU != 0)
+                okno->stronyRWU = okno->cr_ROZ_RWU->Pages()->Count();
+        }
+    }
+    okno->biezacaStrona = 1;
+}
+
+int showWindowPages(Tcrystal_raport_form *okno)
+{
+    try {
+        okno->stronyGlowne = okno->CrystalRaport->Pages()->Count();
+    } catch (const vcl::Exception &) {
+        // Told by the run step; a report that cannot run has no pages.
+        okno->stronyGlowne = 0;
+    }
+    AktualizujPoleStrony(okno);
+    const int razem = okno->czyRMKPP ? okno->stronyGlowne + okno->stronyRON + okno->stronyRWU
+                                     : okno->stronyGlowne;
+    okno->LabelStronZ->SetCaption(T("Resstrings_IDS_PodgladZ") + QString::number(razem));
+    okno->Panel2->SetEnabled(true);
+    przetworzKomunikaty();
+    return okno->stronyGlowne;
+}
+
+} // namespace repengine
 
 namespace {
 
@@ -501,29 +559,9 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
     TCrpe *raport = okno->CrystalRaport;
     try {
-        if (tryb != 0) {
-            raport->CloseWindow();
-        } else {
-            for (const auto &[nazwa, linie] : okno->formulyZPlikow)
-                raport->FormulaByName(nazwa)->SetFormula(*linie);
-        }
-        okno->stronyGlowne = raport->Pages()->Count();
-        raport->WindowCursor()->SetHyperLink(19);
-        if (okno->trybWyjscia == 0) {
-            raport->Show();
-            if (okno->czyRMKPP) {
-                okno->cr_ROZ_RWU->Show();
-                okno->cr_ROZ_RWU->HideWindow();
-                okno->cr_ROZ_RON->Show();
-                okno->cr_ROZ_RON->HideWindow();
-                okno->Orientation->SetEnabled(false);
-                if (okno->stronyRON != 0)
-                    okno->stronyRON = okno->cr_ROZ_RON->Pages()->Count();
-                if (okno->stronyRWU != 0)
-                    okno->stronyRWU = okno->cr_ROZ_RWU->Pages()->Count();
-            }
-        }
-        okno->biezacaStrona = 1;
+        repengine::runWindowReport(okno, tryb);
+        if (okno->trybWyjscia == 0 && okno->czyRMKPP)
+            okno->Orientation->SetEnabled(false);
         *wynik = raport->LastErrNumber();
         if (czyBladDoPokazania(*wynik))
             pokazBladSilnika(raport, *wynik);
@@ -541,19 +579,7 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
     }
 
     okno->Podglady()->OsadzWszystkie();
-    try {
-        okno->stronyGlowne = raport->Pages()->Count();
-    } catch (const vcl::Exception &) {
-        // Told above; a report that cannot run has no pages.
-        okno->stronyGlowne = 0;
-    }
-    AktualizujPoleStrony(okno);
-    const int razem = okno->czyRMKPP ? okno->stronyGlowne + okno->stronyRON + okno->stronyRWU
-                                     : okno->stronyGlowne;
-    okno->LabelStronZ->SetCaption(T("Resstrings_IDS_PodgladZ") + QString::number(razem));
-    okno->Panel2->SetEnabled(true);
-    przetworzKomunikaty();
-    return okno->stronyGlowne;
+    return repengine::showWindowPages(okno);
 }
 
 void UstawTytulZakladki(Tcrystal_raport_form *okno)

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -223,6 +224,26 @@ int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb);
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik);
 void UstawTytulZakladki(Tcrystal_raport_form *okno);
 void PrzygotujCzesciRMKPP(Tcrystal_raport_form *okno);
+
+namespace repengine {
+
+// What the preview window and the batch renderer share of a preparation and its run step.
+//
+// Prepares the window's job with the window's components, job and flags, and the caller's
+// title and run steps; the window takes the page count and description pattern it gives.
+int prepareWindowReport(Tcrystal_raport_form *okno, int tryb,
+    std::function<void(TWinControl *)> ustawTytul,
+    std::function<uint32_t(TWinControl *, int, int32_t *)> wykonaj);
+// The run step proper: the formula files on the first run (the window closed on a re-layout),
+// the pages counted and, for the screen, the report and its parts shown. Raises what the
+// component raises.
+void runWindowReport(Tcrystal_raport_form *okno, int tryb);
+// After the run step: the pages counted again (none when the report cannot run), the page
+// field and the page count shown, the tool bar enabled; the main report's page count.
+int showWindowPages(Tcrystal_raport_form *okno);
+
+} // namespace repengine
+
 // Closes the report jobs and deletes the temporary copy of the report definition.
 void ZamknijRaporty(Tcrystal_raport_form *okno);
 // The page box shows the current page.
