@@ -54,45 +54,6 @@ int liczbaAtrybutu(const pugi::xml_node &wezel, const char *nazwa)
     return repbatch::liczbaDziesietna(atrybut(wezel, nazwa).value());
 }
 
-// The sender of a job waits for its answer while it renders. A sender that has gone (ended or
-// killed) waits for nothing: the render would only hold the machine, so the process ends.
-class StrazNadawcy
-{
-public:
-    explicit StrazNadawcy(DWORD nadawca)
-    {
-        if (!nadawca || nadawca == DWORD(::getpid()))
-            return;
-        watek_ = std::thread([this, nadawca] {
-            std::unique_lock blokada(mutex_);
-            while (!koniec_) {
-                if (!win::IsProcessRunning(nadawca))
-                    std::_Exit(1);
-                warunek_.wait_for(blokada, std::chrono::milliseconds(250));
-            }
-        });
-    }
-    ~StrazNadawcy()
-    {
-        if (!watek_.joinable())
-            return;
-        {
-            std::lock_guard blokada(mutex_);
-            koniec_ = true;
-        }
-        warunek_.notify_all();
-        watek_.join();
-    }
-    StrazNadawcy(const StrazNadawcy &) = delete;
-    StrazNadawcy &operator=(const StrazNadawcy &) = delete;
-
-private:
-    std::thread watek_;
-    std::mutex mutex_;
-    std::condition_variable warunek_;
-    bool koniec_ = false;
-};
-
 void wczytajUstawienia(const pugi::xml_node &sekcja, std::map<QString, QString> &mapa)
 {
     for (const pugi::xml_attribute &a : sekcja.attributes())
@@ -338,4 +299,30 @@ intptr_t TForm27::WykonajZadanie()
         return OdpowiedzBlad;
     }
     return RepbatchGotowe;
+}
+
+StrazNadawcy::StrazNadawcy(DWORD nadawca)
+{
+    if (!nadawca || nadawca == DWORD(::getpid()))
+        return;
+    watek_ = std::thread([this, nadawca] {
+        std::unique_lock blokada(mutex_);
+        while (!koniec_) {
+            if (!win::IsProcessRunning(nadawca))
+                std::_Exit(1);
+            warunek_.wait_for(blokada, std::chrono::milliseconds(250));
+        }
+    });
+}
+
+StrazNadawcy::~StrazNadawcy()
+{
+    if (!watek_.joinable())
+        return;
+    {
+        std::lock_guard blokada(mutex_);
+        koniec_ = true;
+    }
+    warunek_.notify_all();
+    watek_.join();
 }

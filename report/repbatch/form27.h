@@ -5,8 +5,13 @@
 
 #include "contract/crystal_param.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/wintypes.h"
 
 #include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <cstdint>
 #include <map>
@@ -79,6 +84,28 @@ private:
 };
 
 extern TForm27 *Form27;
+
+// The engine that started this program, and the sender of a job while it renders, wait for
+// it. One that has gone (ended or killed) waits for nothing: the process ends at once instead
+// of waiting for a job or rendering for nobody. Watches from construction to destruction;
+// nothing for process 0 or this process.
+class StrazNadawcy
+{
+public:
+    explicit StrazNadawcy(DWORD nadawca);
+    ~StrazNadawcy();
+    StrazNadawcy(const StrazNadawcy &) = delete;
+    StrazNadawcy &operator=(const StrazNadawcy &) = delete;
+
+private:
+    std::thread watek_;
+    std::mutex mutex_;
+    std::condition_variable warunek_;
+    bool koniec_ = false;
+};
+
+// The environment variable in which the engine names itself to the program it starts.
+inline constexpr char ZmiennaZlecajacego[] = "KM_REPBATCH_ZLECAJACY";
 
 namespace repbatch {
 

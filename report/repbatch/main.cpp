@@ -21,6 +21,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication aplikacja(argc, argv);
+    // An engine that ends before its job came will send none.
+    const StrazNadawcy straz(DWORD(qEnvironmentVariableIntValue(ZmiennaZlecajacego)));
     // The database's procedures stand in for the server's own: loading their library registers
     // them on every connection of the process. Without it no report reads its data.
     if (!LoadLibrary(funkcje::programFolder() + QStringLiteral("km_db.dll"))) {

@@ -17,6 +17,8 @@
 
 #include <pugixml.hpp>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kProgram = QStringLiteral("repbatch.exe");
@@ -116,6 +118,9 @@ int UruchomRepbatch(HWND *okno, DWORD *idProcesu)
         return 1;
     const QString tytul = QStringLiteral("repbatch") + QString::number(int32_t(GetTickCount()));
     DWORD id = 0;
+    // The renderer learns who started it: should this process end before the job is sent,
+    // the renderer does not wait for it.
+    qputenv("KM_REPBATCH_ZLECAJACY", QByteArray::number(qint64(::getpid())));
     if (UruchomProces(program, QStringLiteral(" ") + tytul, &id) == 0)
         return 2;
     if (idProcesu)
