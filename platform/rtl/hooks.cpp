@@ -105,7 +105,9 @@ QByteArray mimeMessage(const MailMessage &m)
     out += "--" + boundary + "\r\n";
     out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     out += foldBase64(m.body.toUtf8());
-    for (const QString &path : m.attachments) {
+    for (const QString &attachment : m.attachments) {
+        // The system names its files with '\' separators, as it does everywhere.
+        const QString path = NativePath(attachment);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return {};

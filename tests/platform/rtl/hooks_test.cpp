@@ -1,5 +1,10 @@
 #include "platform/rtl/hooks.h"
 
+#include "platform/rtl/hostpath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -114,4 +119,37 @@ TEST(Hooks, RecordersStandInForActsThatLeaveTheProcess)
     const int r = rtl::hooks::random(10);
     EXPECT_GE(r, 0);
     EXPECT_LT(r, 10);
+}
+
+TEST(Hooks, MailWithoutSendmailGoesToTheOutboxWithItsAttachments)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previous = rtl::ProgramPath();
+    rtl::SetProgramPath(folder.path());
+    qunsetenv("KM_SENDMAIL");
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("temp")));
+    QFile file(folder.filePath(QStringLiteral("temp/lista.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 lista");
+    file.close();
+
+    rtl::hooks::MailMessage m;
+    m.subject = QStringLiteral("Wydruk listy");
+    m.to = QStringList { QStringLiteral("biuro@example.com") };
+    // Named as the system names its files.
+    m.attachments << folder.path() + QStringLiteral("\\temp\\lista.pdf");
+    EXPECT_TRUE(rtl::hooks::sendMail(m));
+    rtl::SetProgramPath(previous);
+
+    const QDir outbox(folder.filePath(QStringLiteral("outbox")));
+    const QStringList messages = outbox.entryList({ QStringLiteral("*.eml") }, QDir::Files);
+    ASSERT_EQ(messages.size(), 1);
+    QFile eml(outbox.filePath(messages.first()));
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    const QByteArray text = eml.readAll();
+    EXPECT_TRUE(text.contains("To: biuro@example.com\r\n"));
+    EXPECT_TRUE(
+        text.contains("filename=\"=?UTF-8?B?" + QByteArray("lista.pdf").toBase64() + "?=\""));
+    EXPECT_TRUE(text.contains(QByteArray("%PDF-1.4 lista").toBase64()));
 }

@@ -8,6 +8,10 @@
 #include "platform/vdx/vdxdbgrid.h"
 #include "tests/modules/minrates/minrates_fixture.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -25,6 +29,25 @@ QString run(const QString &program, const QStringList &args)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A message of the outbox as a mail reader sees it: recipients, subject and each attachment's
+// name and bytes (read by Python's own mail parser).
+QJsonObject readMail(const QString &file)
+{
+    static const char reader[] = R"(
+import base64, email, email.policy, json, sys
+m = email.message_from_binary_file(open(sys.argv[1], "rb"), policy=email.policy.default)
+print(json.dumps({"to": dict(m.raw_items())["To"].strip(), "subject": str(m["Subject"]),
+    "attachments": [{"name": a.get_filename(),
+                     "data": base64.b64encode(a.get_content()).decode()}
+                    for a in m.iter_attachments()]}))
+)";
+    QProcess p;
+    p.start(QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(reader), file });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
 class ListReport : public km::test::ModulFixture
@@ -207,6 +230,42 @@ TEST_F(ListReport, AListWiderThanThePagePrintsEveryColumnOnThePage)
     EXPECT_TRUE(onPage.contains(QStringLiteral("EUR")));
     EXPECT_TRUE(onPage.contains(QStringLiteral("10")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("współczynnik")));
+}
+
+TEST_F(ListReport, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
+{
+    // The runtime's own mail service: no sendmail, so the message lands in the outbox.
+    qunsetenv("KM_SENDMAIL");
+    const QString temp = host.FilePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    qputenv("TEMP", QFile::encodeName(temp));
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr);
+    auto *pdf
+        = qobject_cast<TMenuItem *>(preview->FindComponent(QStringLiteral("PDFMailPopUmMenu")));
+    ASSERT_NE(pdf, nullptr);
+    pdf->Click();
+
+    const QDir outbox(host.FilePath(QStringLiteral("outbox")));
+    const QStringList messages = outbox.entryList({ QStringLiteral("*.eml") }, QDir::Files);
+    ASSERT_EQ(messages.size(), 1) << "one message in the outbox";
+    const QJsonObject mail = readMail(outbox.filePath(messages.first()));
+    ASSERT_FALSE(mail.isEmpty()) << "the message does not read as mail";
+    // No customer behind a list: the address is left for the user to fill in.
+    EXPECT_EQ(mail["to"].toString(), QStringLiteral("Adres e-mail"));
+    const QString subject = mail["subject"].toString();
+    EXPECT_EQ(subject, preview->Caption());
+    const QJsonArray attachments = mail["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    const QString name = attachments[0]["name"].toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+_1[0-9]{5}\\.pdf$")).match(name).hasMatch())
+        << name.toStdString();
+    // The attachment is the exported list itself, as it stays in the temporary folder.
+    QFile exported(temp + QStringLiteral("/Discora/") + name);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << exported.fileName().toStdString();
+    const QByteArray data = QByteArray::fromBase64(attachments[0]["data"].toString().toLatin1());
+    EXPECT_TRUE(data.startsWith("%PDF"));
+    EXPECT_EQ(data, exported.readAll());
 }
 
 } // namespace
