@@ -533,6 +533,30 @@ void TForm::SetActiveControl(TWinControl *control)
         control->Widget()->setFocus(Qt::OtherFocusReason);
 }
 
+// Qt forgets a window's focus widget once a widget around it is disabled, and a window activated
+// without one gives the keyboard to the first control of its focus chain: in the main window a
+// control of the child window made first, which then comes in front of the active one (an export
+// disables the main window after its save dialog closes). A window keeps its focus while it is
+// disabled, as on Windows.
+void TForm::EnabledChanged()
+{
+    QWidget *frame = frameWidget();
+    QWidget *window = frame ? frame->window() : nullptr;
+    if (!Enabled() && window) {
+        QWidget *focus = window->focusWidget();
+        focusWhileDisabled_
+            = focus && (focus == frame || frame->isAncestorOf(focus)) ? focus : nullptr;
+    }
+    TWinControl::EnabledChanged();
+    if (!Enabled())
+        return;
+    QWidget *focus = focusWhileDisabled_;
+    focusWhileDisabled_ = nullptr;
+    if (focus && window && !window->focusWidget() && focus->window() == window && focus->isVisible()
+        && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
 bool TForm::Active() const
 {
     return Screen && Screen->ActiveForm() == this;

@@ -159,6 +159,7 @@ protected:
     bool WidgetEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool PaintsBackground() const override { return true; }
+    void EnabledChanged() override;
     void AlignControls(TRect &rect) override;
     void applyGeometry() override;
     // What a responder reads as the window's text (a message box's message).
@@ -220,6 +221,7 @@ private:
         QPointer<QWidget> receiver;
     } previewedKey_;
     QPointer<QWidget> activeControl_;
+    QPointer<QWidget> focusWhileDisabled_; // the window's focus inside the form when disabled
 };
 
 // The name a form made at run time takes from its design: the designed name when its owner holds

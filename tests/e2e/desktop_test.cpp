@@ -468,6 +468,9 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
             return QFileInfo(pdf).size() > 0;
         },
         "the export wrote no file");
+    // The preview stays in front once the save dialog has closed.
+    Expect([&](const QJsonObject &d) { return previewOf(d)["active"].toBool(); },
+        "the preview went behind the list");
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), { pdf });
     info.waitForFinished(30000);

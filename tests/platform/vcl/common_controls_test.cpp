@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QMdiArea>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -308,5 +310,59 @@ TEST(MdiForms, AChildMaximisedWhileMadeFillsTheAreaWhateverSizeItIsGivenAfterwar
     EXPECT_EQ(child->ClientHeight(), 560);
     EXPECT_EQ(frame->width(), child->Width());
     child.reset();
+    Application->SetMainForm(nullptr);
+}
+
+namespace {
+
+// Waits (a bounded number of event rounds) until the test holds.
+bool Settles(const std::function<bool()> &test)
+{
+    for (int i = 0; i < 100 && !test(); ++i)
+        QCoreApplication::processEvents();
+    return test();
+}
+
+QMdiSubWindow *FrameOf(TForm *form)
+{
+    return static_cast<QMdiSubWindow *>(form->Widget()->parentWidget());
+}
+
+} // namespace
+
+TEST(MdiForms, TheActiveChildStaysInFrontWhenTheMainWindowComesBackFromBeingDisabled)
+{
+    // An export: its save dialog takes the activation, the main window is disabled while the
+    // file is written and is activated again once the dialog has gone.
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(Settles([&] { return QApplication::activeWindow() == main->Widget(); }));
+    Owned<TForm> list(vcl::Create<TForm>(Application));
+    list->SetFormStyle(fsMDIChild);
+    (new TEdit(list.get()))->SetParent(list.get());
+    Owned<TForm> preview(vcl::Create<TForm>(Application));
+    preview->SetFormStyle(fsMDIChild);
+    auto *page = new TEdit(preview.get());
+    page->SetParent(preview.get());
+    ASSERT_TRUE(Settles([&] { return QApplication::focusWidget() == page->Widget(); }));
+
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(Settles([&] { return QApplication::activeWindow() == &dialog; }));
+    dialog.hide();
+    main->SetEnabled(false);
+    main->SetEnabled(true);
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(Settles([&] { return QApplication::activeWindow() == main->Widget(); }));
+
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), FrameOf(preview.get()));
+    EXPECT_EQ(QApplication::focusWidget(), page->Widget());
+    preview.reset();
+    list.reset();
     Application->SetMainForm(nullptr);
 }
