@@ -9,6 +9,7 @@
 #include "tests/modules/minrates/minrates_fixture.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,43 @@ QString run(const QString &program, const QStringList &args)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A word of a PDF page as poppler reads it, its box in points.
+struct Word
+{
+    QString text; // as poppler escapes it
+    QRectF box;
+};
+
+std::vector<Word> wordsOfPage(const QString &pdf, int page)
+{
+    const QString boxes = run(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+            QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-") });
+    std::vector<Word> words;
+    QRegularExpressionMatchIterator it
+        = QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                            "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"))
+              .globalMatch(boxes);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch w = it.next();
+        words.push_back({ w.captured(5),
+            QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())) });
+    }
+    return words;
+}
+
+// Whether any ink falls inside the box (in points) of the page drawn at 144 dpi.
+bool inked(const QImage &page, const QRectF &box)
+{
+    const QRect r = QRectF(box.topLeft() * 2, box.bottomRight() * 2).toAlignedRect() & page.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                return true;
+    return false;
 }
 
 // A message of the outbox as a mail reader sees it: recipients, subject and each attachment's
@@ -109,6 +147,18 @@ protected:
             button->Click();
         else
             qobject_cast<TMenuItem *>(sender)->Click();
+    }
+
+    // The rate list printed into a preview and exported from there as a PDF file; its path.
+    QString exportedRateList()
+    {
+        TForm *preview = printRateList();
+        EXPECT_NE(preview, nullptr);
+        const QString pdf = host.FilePath(QStringLiteral("lista-stawek.pdf"));
+        if (preview)
+            exportFrom(preview, "ExportTB", pdf);
+        EXPECT_TRUE(QFile::exists(pdf));
+        return pdf;
     }
 
     static TCrpe *reportOf(TForm *preview)
@@ -266,6 +316,43 @@ TEST_F(ListReport, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
     const QByteArray data = QByteArray::fromBase64(attachments[0]["data"].toString().toLatin1());
     EXPECT_TRUE(data.startsWith("%PDF"));
     EXPECT_EQ(data, exported.readAll());
+}
+
+TEST_F(ListReport, TheHeaderShowsWhoPrintedTheListInFull)
+{
+    Wykonaj(QStringLiteral("update uzytkownik set nazwisko = 'Wiśniewska-Kowalczyk', imie = "
+                           "'Katarzyna Aleksandra' where uzytkownik = 'admin'"));
+    const QString pdf = exportedRateList();
+    const std::vector<Word> words = wordsOfPage(pdf, 1);
+    ASSERT_FALSE(words.empty());
+
+    // The page as a reader sees it: every word of the printed-by line has its ink on paper.
+    const QString scratch = host.FilePath(QStringLiteral("strona"));
+    run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("144"),
+            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+            QStringLiteral("-singlefile"), pdf, scratch });
+    const QImage page(scratch + QStringLiteral(".pgm"));
+    ASSERT_FALSE(page.isNull());
+    const QStringList line { QString::fromUtf8("Wydrukował(a):"),
+        QString::fromUtf8("Wiśniewska-Kowalczyk"), QStringLiteral("Katarzyna"),
+        QStringLiteral("Aleksandra"), QStringLiteral("(admin)") };
+    std::vector<const Word *> printedBy;
+    for (const QString &text : line) {
+        auto found = std::find_if(
+            words.begin(), words.end(), [&](const Word &w) { return w.text == text; });
+        ASSERT_NE(found, words.end()) << text.toStdString();
+        EXPECT_TRUE(inked(page, found->box)) << text.toStdString() << " is cut off";
+        printedBy.push_back(&*found);
+    }
+    for (const Word *mine : printedBy) {
+        for (const Word &other : words) {
+            if (std::find(printedBy.begin(), printedBy.end(), &other) == printedBy.end()) {
+                EXPECT_FALSE(mine->box.intersects(other.box))
+                    << mine->text.toStdString() << " runs into " << other.text.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace
