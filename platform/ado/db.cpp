@@ -648,19 +648,14 @@ void TDataSet::rebuildView(bool keepPosition)
             m_view = m_sortedRows;
         } else {
             m_view.reserve(size_t(n));
+            // The filter reads the rows in stored order, which the cache follows; a sorted order
+            // then only looks up the answers.
+            const std::vector<uint8_t> kept
+                = filtering ? m_filter->matchAll(m_rows) : std::vector<uint8_t>();
             auto passes = [&](int r) {
-                return (!filtering || m_filter->matches(m_rows, r)) && (!m_rowTest || acceptsRow(r));
+                return (!filtering || kept[size_t(r)]) && (!m_rowTest || acceptsRow(r));
             };
-            if (sorted && filtering) {
-                // The filter reads the rows in stored order, which the cache follows; the sorted
-                // order then only looks up the answers.
-                std::vector<uint8_t> kept(static_cast<size_t>(n));
-                for (int r = 0; r < n; ++r)
-                    kept[size_t(r)] = m_filter->matches(m_rows, r);
-                for (int r : m_sortedRows)
-                    if (kept[size_t(r)] && (!m_rowTest || acceptsRow(r)))
-                        m_view.push_back(r);
-            } else if (sorted) {
+            if (sorted) {
                 for (int r : m_sortedRows)
                     if (passes(r))
                         m_view.push_back(r);

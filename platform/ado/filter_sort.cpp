@@ -68,6 +68,8 @@ struct RowFilter::Node
     std::unique_ptr<FoldedMatcher> like;
 
     bool eval(const RowStore &rows, int row) const;
+    // out[r] for every row; with only, just the rows where only[r] is set (the others are 0).
+    void evalAll(const RowStore &rows, uint8_t *out, const uint8_t *only) const;
 };
 
 namespace {
@@ -415,6 +417,52 @@ bool RowFilter::Node::eval(const RowStore &rows, int row) const
     }
 }
 
+void RowFilter::Node::evalAll(const RowStore &rows, uint8_t *out, const uint8_t *only) const
+{
+    const int n = rows.rowCount();
+    if (op == Op::And || op == Op::Or) {
+        // Each further item looks only at the rows the answer so far leaves open.
+        items.front()->evalAll(rows, out, only);
+        std::vector<uint8_t> open(static_cast<size_t>(n));
+        std::vector<uint8_t> answer(static_cast<size_t>(n));
+        for (size_t k = 1; k < items.size(); ++k) {
+            for (int r = 0; r < n; ++r)
+                open[size_t(r)] = (op == Op::And ? out[r] : !out[r]) && (!only || only[r]);
+            items[k]->evalAll(rows, answer.data(), open.data());
+            for (int r = 0; r < n; ++r)
+                if (open[size_t(r)])
+                    out[r] = answer[size_t(r)];
+        }
+        return;
+    }
+    // A text against a text literal: the column scanned block by block.
+    if ((op == Op::Eq || op == Op::Ne) && !literalIsNumber) {
+        const bool equal = op == Op::Eq;
+        rows.forEachCell(field.column, [&](int r, CellType t, QByteArrayView bytes) {
+            if ((only && !only[r]) || t == CellType::Null)
+                out[r] = 0;
+            else if (isNumeric(t))
+                out[r] = eval(rows, r);
+            else
+                out[r] = (compareFolded(bytes, folded) == 0) == equal;
+        });
+        return;
+    }
+    if (op == Op::Like && like) {
+        rows.forEachCell(field.column, [&](int r, CellType t, QByteArrayView bytes) {
+            if ((only && !only[r]) || t == CellType::Null)
+                out[r] = 0;
+            else if (isNumeric(t))
+                out[r] = eval(rows, r);
+            else
+                out[r] = like->matches(bytes);
+        });
+        return;
+    }
+    for (int r = 0; r < n; ++r)
+        out[r] = (!only || only[r]) && eval(rows, r);
+}
+
 RowFilter::RowFilter(const QString &text, const FieldResolver &resolve)
     : m_root(FilterParser(text, resolve).parse())
 {}
@@ -426,6 +474,13 @@ RowFilter &RowFilter::operator=(RowFilter &&) noexcept = default;
 bool RowFilter::matches(const RowStore &rows, int row) const
 {
     return m_root->eval(rows, row);
+}
+
+std::vector<uint8_t> RowFilter::matchAll(const RowStore &rows) const
+{
+    std::vector<uint8_t> kept(static_cast<size_t>(rows.rowCount()));
+    m_root->evalAll(rows, kept.data(), nullptr);
+    return kept;
 }
 
 // ---- Sort ----

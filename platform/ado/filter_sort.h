@@ -38,6 +38,8 @@ public:
     RowFilter &operator=(RowFilter &&) noexcept;
 
     bool matches(const RowStore &rows, int row) const;
+    // The answer for every row at once, in stored order: 1 where the row matches.
+    std::vector<uint8_t> matchAll(const RowStore &rows) const;
 
     struct Node;
 

@@ -276,21 +276,11 @@ void RowStore::appendRow(sqlite3_stmt *statement)
 QByteArrayView RowStore::bytes(int c, int row) const
 {
     const Block &b = block(c, row);
-    const int index = row & kMask;
-    const CellType t = b.types ? CellType(b.types[size_t(index)]) : b.uniform;
+    const size_t index = size_t(row & kMask);
+    const CellType t = b.types ? CellType(b.types[index]) : b.uniform;
     if ((t != CellType::Text && t != CellType::Blob) || !b.starts)
         return {};
-    const auto *p
-        = reinterpret_cast<const unsigned char *>(b.text.data.get() + startOf(b, size_t(index)));
-    size_t length = 0;
-    int shift = 0;
-    unsigned char byte;
-    do {
-        byte = *p++;
-        length |= size_t(byte & 0x7F) << shift;
-        shift += 7;
-    } while (byte & 0x80);
-    return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(length));
+    return textAt(b, index);
 }
 
 CellType RowStore::firstValueType(int c) const

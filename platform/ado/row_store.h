@@ -7,6 +7,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -80,6 +81,23 @@ public:
     }
     // UTF-8 bytes of a text cell (also of a blob).
     QByteArrayView bytes(int c, int row) const;
+    // Calls f(row, type, bytes) for every cell of a column in stored order, the bytes of a text
+    // or blob cell and empty ones for the others: a scan without a lookup per cell.
+    template <typename F> void forEachCell(int c, F &&f) const
+    {
+        const Column &col = m_columns[size_t(c)];
+        int row = 0;
+        for (const Block &b : col.blocks) {
+            const int n = std::min(kBlockRows, m_rows - row);
+            for (int i = 0; i < n; ++i) {
+                const CellType t = b.types ? CellType(b.types[size_t(i)]) : b.uniform;
+                f(row + i, t,
+                    (t == CellType::Text || t == CellType::Blob) && b.starts ? textAt(b, size_t(i))
+                                                                             : QByteArrayView());
+            }
+            row += n;
+        }
+    }
     QString text(int c, int row) const { return QString::fromUtf8(bytes(c, row)); }
     // The first non-null cell's storage class, or Null.
     CellType firstValueType(int c) const;
@@ -130,6 +148,19 @@ private:
     {
         return b.startWidth == 2 ? load<uint16_t>(b.starts.get(), i)
                                  : load<uint32_t>(b.starts.get(), i);
+    }
+    static QByteArrayView textAt(const Block &b, size_t i)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(b.text.data.get() + startOf(b, i));
+        size_t length = 0;
+        int shift = 0;
+        unsigned char byte;
+        do {
+            byte = *p++;
+            length |= size_t(byte & 0x7F) << shift;
+            shift += 7;
+        } while (byte & 0x80);
+        return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(length));
     }
 
     struct Column

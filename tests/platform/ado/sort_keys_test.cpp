@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 
 namespace {
@@ -154,6 +155,46 @@ TEST(SortKeys, FoldedTextsCompareAndMatchAsQtDoesWithoutCase)
             EXPECT_EQ(ado::FoldedMatcher(folded, Where::Whole).matches(QByteArrayView(a)), expected == 0)
                 << a << " | " << b;
         }
+    }
+}
+
+// A filter answering for every row at once (as a list filters) gives each row the answer it gets
+// alone: across blocks, over nulls, numbers and texts in one column, inside and/or chains.
+TEST(SortKeys, AFilterOverTheWholeColumnAnswersAsRowByRow)
+{
+    std::mt19937 random(7);
+    std::vector<const char *> texts;
+    for (int i = 0; i < 2 * RowStore::kBlockRows + 500; ++i)
+        texts.push_back(kTexts[random() % std::size(kTexts)]);
+    RowStore s = storeOf(texts, false);
+    // Nulls, numbers and a blob among the texts, some blocks in, so a block's cells differ.
+    for (int r = 3; r < s.rowCount(); r += 997) {
+        if (r % 3 == 0)
+            s.setNull(0, r);
+        else if (r % 3 == 1)
+            s.setInteger(0, r, r);
+        else
+            s.setReal(0, r, 2.5);
+    }
+    s.appendEmptyRow();
+    const ado::FieldResolver resolve = [](const QString &name) -> std::optional<ado::FieldRef> {
+        if (name == QLatin1String("t"))
+            return ado::FieldRef { 0, ado::CompareAs::Text };
+        if (name == QLatin1String("id"))
+            return ado::FieldRef { 1, ado::CompareAs::Number };
+        return std::nullopt;
+    };
+    for (const char *text :
+        { "t = 'łódź'", "t <> 'ŁÓDŹ'", "t = '2.5'", "t <> ''", "t like 'ł%'", "t like '%ELVIN'",
+            "t like '%ow%'", "t < 'm'", "t = 'Nowak' or id = 3", "id > 2 and t <> 'nowak'",
+            "(t = 'abc' or t like 'ż%') and id < 900 or t = 'Zabrze'", "t = 'Nowak' and id < 0" }) {
+        const ado::RowFilter filter(QString::fromUtf8(text), resolve);
+        const std::vector<uint8_t> all = filter.matchAll(s);
+        ASSERT_EQ(all.size(), size_t(s.rowCount()));
+        int differing = 0;
+        for (int r = 0; r < s.rowCount(); ++r)
+            differing += bool(all[size_t(r)]) != filter.matches(s, r);
+        EXPECT_EQ(differing, 0) << text;
     }
 }
 
