@@ -1070,6 +1070,19 @@ TBookmark TDataSet::BookmarkAt(int recNo) const
     return {rowAt(recNo - 1), m_generation};
 }
 
+std::vector<int> TDataSet::VisibleRows() const
+{
+    std::vector<int> rows;
+    if (!Active())
+        return rows;
+    if (!m_identityView)
+        return m_view;
+    rows.resize(size_t(m_rows.rowCount()));
+    for (size_t r = 0; r < rows.size(); ++r)
+        rows[r] = int(r);
+    return rows;
+}
+
 // ---- TDataSource ----
 
 TDataSource::TDataSource(TComponent *owner) : TComponent(owner) {}

@@ -385,6 +385,10 @@ public:
     // The bookmark of the visible row at a 1-based position, without moving there; empty out
     // of range. Grids bind their rows with it.
     TBookmark BookmarkAt(int recNo) const;
+    // The stored row of every visible row in order, and the generation their bookmarks carry:
+    // a grid binds a million rows at once.
+    std::vector<int> VisibleRows() const;
+    int BookmarkGeneration() const { return m_generation; }
     void GotoBookmark(const TBookmark &bookmark);
     void FreeBookmark(TBookmark &) const {}
     bool BookmarkValid(const TBookmark &bookmark) const;

@@ -235,7 +235,7 @@ void TVDXVirtualDBGrid::dataChanged(TDataEvent event)
 void TVDXVirtualDBGrid::RefreshRows()
 {
     SetRootNodeCount(0);
-    bookmarks_.clear();
+    rows_.clear();
     nodeData_.clear();
     TDataSet *ds = DataSet();
     wasActive_ = ds && ds->Active();
@@ -243,25 +243,33 @@ void TVDXVirtualDBGrid::RefreshRows()
         Invalidate();
         return;
     }
-    const int n = ds->RecordCount();
-    bookmarks_.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        bookmarks_[size_t(i)] = ds->BookmarkAt(i + 1);
-    nodeData_.resize(size_t(n));
-    SetRootNodeCount(unsigned(n));
+    rows_ = ds->VisibleRows();
+    generation_ = ds->BookmarkGeneration();
+    SetRootNodeCount(unsigned(rows_.size()));
 }
 
 void TVDXVirtualDBGrid::DoNodeCountChanged()
 {
-    bookmarks_.resize(RootNodeCount());
-    nodeData_.resize(RootNodeCount());
+    const unsigned count = RootNodeCount();
+    rows_.resize(count, -1);
+    if (count == 0) {
+        nodeData_.clear();
+        return;
+    }
+    for (auto i = nodeData_.begin(); i != nodeData_.end();)
+        i = i->first >= count ? nodeData_.erase(i) : std::next(i);
+}
+
+TBookmark TVDXVirtualDBGrid::bookmarkOf(unsigned index) const
+{
+    if (index >= rows_.size() || rows_[index] < 0)
+        return {};
+    return { rows_[index], generation_ };
 }
 
 TBookmark TVDXVirtualDBGrid::GetNodeBookmark(PVirtualNode node) const
 {
-    if (!node || node->Index >= bookmarks_.size())
-        return {};
-    return bookmarks_[node->Index];
+    return node ? bookmarkOf(node->Index) : TBookmark();
 }
 
 bool TVDXVirtualDBGrid::GotoNode(PVirtualNode node)
@@ -280,10 +288,10 @@ PVirtualNode TVDXVirtualDBGrid::NodeOfCurrentRecord() const
     if (!ds || !ds->Active())
         return nullptr;
     const TBookmark bm = ds->GetBookmark();
-    if (bm.IsEmpty())
+    if (bm.IsEmpty() || bm.generation != generation_)
         return nullptr;
-    for (size_t i = 0; i < bookmarks_.size(); ++i)
-        if (bookmarks_[i] == bm)
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i] == bm.row)
             return NodeAt(unsigned(i));
     return nullptr;
 }
@@ -320,12 +328,12 @@ void TVDXVirtualDBGrid::keyOfRow(const KeyColumns &columns, int row, int &id, TG
 
 TVDXNodeData *TVDXVirtualDBGrid::GetNodeData(PVirtualNode node)
 {
-    if (!node || node->Index >= nodeData_.size())
+    if (!node || node->Index >= RootNodeCount())
         return nullptr;
     auto &data = nodeData_[node->Index];
     if (!data) {
         data = std::make_unique<TVDXNodeData>();
-        const TBookmark bm = bookmarks_[node->Index];
+        const TBookmark bm = bookmarkOf(node->Index);
         if (!bm.IsEmpty() && DataSet() && DataSet()->Active())
             keyOfRow(keyColumns(), bm.row, data->id, data->guid);
     }
@@ -423,7 +431,7 @@ void TVDXVirtualDBGrid::Set_Selected(const std::vector<TVDXIdGuid> &keys)
     const KeyColumns kc = keyColumns();
     PVirtualNode first = nullptr;
     for (unsigned i = 0; i < RootNodeCount(); ++i) {
-        const TBookmark bm = bookmarks_[i];
+        const TBookmark bm = bookmarkOf(i);
         if (bm.IsEmpty())
             continue;
         int id = 0;
@@ -446,7 +454,7 @@ PVirtualNode TVDXVirtualDBGrid::FindNodeById(int id)
         return nullptr;
     const KeyColumns kc = keyColumns();
     for (unsigned i = 0; i < RootNodeCount(); ++i) {
-        const TBookmark bm = bookmarks_[i];
+        const TBookmark bm = bookmarkOf(i);
         if (bm.IsEmpty())
             continue;
         int rowId = 0;

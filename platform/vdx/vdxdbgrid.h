@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TColumn;
@@ -228,6 +229,7 @@ private:
     void beginQuiet();
     void endQuiet();
     bool positionOn(PVirtualNode node);
+    TBookmark bookmarkOf(unsigned index) const;
 
     std::unique_ptr<TDBGridColumns> columns_;
     QPointer<TDataSource> dataSource_;
@@ -235,8 +237,11 @@ private:
     int sourceLink_ = 0;
     int dataLink_ = 0;
     bool wasActive_ = false;
-    std::vector<TBookmark> bookmarks_;
-    std::vector<std::unique_ptr<TVDXNodeData>> nodeData_;
+    // Each node's stored row (-1 for none) and the generation of the rows' bookmarks.
+    std::vector<int> rows_;
+    int generation_ = 0;
+    // Only the nodes painted or asked for hold data.
+    std::unordered_map<unsigned, std::unique_ptr<TVDXNodeData>> nodeData_;
     QString keyField_ = QStringLiteral("id");
     QString guidField_ = QStringLiteral("guid");
     TColor fixedColor_ = clBtnFace;

@@ -721,6 +721,21 @@ void TBaseVirtualTree::Resize()
     TWinControl::Resize();
 }
 
+void vdx::NodeBlocks::resize(size_t count)
+{
+    const size_t blocks = (count + kMask) >> kShift;
+    if (blocks < blocks_.size())
+        blocks_.resize(blocks);
+    while (blocks_.size() < blocks)
+        blocks_.emplace_back(new TVirtualNode[kMask + 1]);
+    for (size_t i = count_; i < count; ++i) {
+        TVirtualNode &node = (*this)[i];
+        node = TVirtualNode();
+        node.Index = unsigned(i);
+    }
+    count_ = count;
+}
+
 void TBaseVirtualTree::SetRootNodeCount(unsigned count)
 {
     const unsigned old = RootNodeCount();
@@ -737,8 +752,6 @@ void TBaseVirtualTree::SetRootNodeCount(unsigned count)
         nodes_.resize(count);
     } else {
         nodes_.resize(count);
-        for (unsigned i = old; i < count; ++i)
-            nodes_[i].Index = i;
     }
     DoNodeCountChanged();
     UpdateScrollBars();

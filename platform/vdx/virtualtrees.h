@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -30,7 +31,7 @@ constexpr TColumnIndex InvalidColumn = -2;
 enum TSortDirection { sdAscending, sdDescending };
 
 // The numbering is the original's: printed rows are stored as 2, unprinted as 0.
-enum TCheckState {
+enum TCheckState : uint8_t {
     csUncheckedNormal,
     csUncheckedPressed,
     csCheckedNormal,
@@ -38,7 +39,7 @@ enum TCheckState {
     csMixedNormal,
     csMixedPressed
 };
-enum TCheckType { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButton, ctButton };
+enum TCheckType : uint8_t { ctNone, ctTriStateCheckBox, ctCheckBox, ctRadioButton, ctButton };
 enum TVTHintKind { vhkText, vhkOwnerDraw };
 enum TVTDropMarkMode { dmmNone, dmmLeft, dmmRight };
 enum TVSTTextType { ttNormal, ttStatic };
@@ -79,6 +80,29 @@ struct TVirtualNode
     uint8_t States = 0; // internal: selected, initialized
 };
 using PVirtualNode = TVirtualNode *;
+
+namespace vdx {
+
+// The nodes of the rows in blocks of 4096: a node keeps its address while rows are added after
+// it, and a million rows take a few hundred allocations.
+class NodeBlocks
+{
+public:
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    TVirtualNode &operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+    const TVirtualNode &operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+    // Nodes past the old count start fresh, numbered by their place; blocks past the new count go.
+    void resize(size_t count);
+
+private:
+    static constexpr int kShift = 12;
+    static constexpr size_t kMask = (size_t(1) << kShift) - 1;
+    std::vector<std::unique_ptr<TVirtualNode[]>> blocks_;
+    size_t count_ = 0;
+};
+
+} // namespace vdx
 
 struct THitInfo
 {
@@ -425,7 +449,7 @@ private:
     std::unique_ptr<TVTHeader> header_;
     std::unique_ptr<TCanvas> canvas_;
     vdx::TreeView *view_;
-    std::deque<TVirtualNode> nodes_;
+    vdx::NodeBlocks nodes_;
     int nodeHeight_ = 18;
     bool multiSelect_ = false;
     bool fullRowSelect_ = true;

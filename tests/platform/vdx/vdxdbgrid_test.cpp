@@ -428,6 +428,40 @@ TEST(StringTree, TextsInitialisationDataAndCheckBoxes)
     EXPECT_EQ(tree->CheckState(tree->NodeAt(0)), csUncheckedNormal);
 }
 
+// Nodes keep their addresses while rows are added after them or cut after them; a place given up
+// and taken again holds a fresh node.
+TEST(StringTree, NodesKeepTheirPlacesWhileTheRowCountChanges)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *tree = new TVDXVirtualStringTree(form.get());
+    tree->SetParent(form.get());
+    tree->SetMultiSelect(true);
+    tree->SetRootNodeCount(5000);
+    PVirtualNode first = tree->NodeAt(100), kept = tree->NodeAt(4100), cut = tree->NodeAt(4149);
+    tree->SetSelected(kept, true);
+    tree->SetSelected(cut, true);
+    tree->SetCheckState(cut, csCheckedNormal);
+    tree->SetRootNodeCount(9000);
+    EXPECT_EQ(tree->NodeAt(100), first);
+    EXPECT_EQ(tree->NodeAt(4100), kept);
+    EXPECT_EQ(tree->NodeAt(8999)->Index, 8999u);
+
+    tree->SetRootNodeCount(4149);
+    EXPECT_EQ(tree->NodeAt(4100), kept);
+    EXPECT_EQ(tree->SelectedCount(), 1u);
+    EXPECT_EQ(tree->NodeAt(4149), nullptr);
+    tree->SetRootNodeCount(4200);
+    PVirtualNode again = tree->NodeAt(4149);
+    EXPECT_EQ(again->Index, 4149u);
+    EXPECT_FALSE(tree->Selected(again));
+    EXPECT_EQ(again->CheckState, csUncheckedNormal);
+    EXPECT_TRUE(tree->Selected(kept));
+
+    tree->SetRootNodeCount(0);
+    EXPECT_EQ(tree->SelectedCount(), 0u);
+    EXPECT_EQ(tree->GetFirst(), nullptr);
+}
+
 // A cut cell's owner shows its own hint: the grid asks for the kind and, for an owner-drawn one,
 // reports the cell's rectangle instead of showing a tool tip.
 TEST_F(GridTest, HintsAreLeftToTheOwnerWhenItAsks)
