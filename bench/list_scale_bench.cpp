@@ -10,6 +10,7 @@
 //   list_scale_bench open-fit DIR           the list opened for the first time (widths fitted);
 //   list_scale_bench export DIR FILE        the list opened and written to a CSV file
 //   list_scale_bench csv-sql DIR          prints the sqlite3 command that writes the same CSV
+//   list_scale_bench filter DIR [RUNS]    the unsorted list filtered again and again (to profile)
 #include "ramka/ramka_lista_vt.h"
 
 #include "platform/ado/adodb.h"
@@ -458,6 +459,22 @@ double runSqliteCsv(const QString &folder, const QString &out)
     return since(start);
 }
 
+// This program run again in a mode of its own, timed whole; its output in out.
+double runSelf(const QString &self, const QStringList &arguments, QString *out = nullptr)
+{
+    const auto start = Clock::now();
+    QProcess p;
+    p.start(self, arguments);
+    p.waitForFinished(-1);
+    const double seconds = since(start);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        std::printf("!! %s %s failed\n", self.toUtf8().constData(),
+            arguments.join(' ').toUtf8().constData());
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return seconds;
+}
+
 // ---- the pairings ----
 
 struct Line
@@ -532,6 +549,20 @@ int all(const QString &folder, int runs)
         }
     }
     report({"open, process warm (s)", median(open), median(bareOpen), "bare sqlite3_step loop", 1.5});
+    // Open in a fresh process: this program started for the list alone, against it started for
+    // the bare loop alone, each timed whole (start, libraries, the rows read, the window shown).
+    setWidthFlag(folder, true);
+    std::vector<double> freshOpen, freshBare, freshCall;
+    const QString self = QCoreApplication::applicationFilePath();
+    for (int i = 0; i < runs; ++i) {
+        freshBare.push_back(runSelf(self, { QStringLiteral("bare"), folder }));
+        QString out;
+        freshOpen.push_back(runSelf(self, { QStringLiteral("open"), folder }, &out));
+        freshCall.push_back(out.section(QLatin1Char(' '), 4, 4).toDouble());
+    }
+    report({ "open, fresh process (s)", median(freshOpen), median(freshBare),
+        "bare loop, fresh process", 1.5 });
+    std::printf("open, fresh process: the open itself %.3f s\n", median(freshCall));
     report({"first open, widths fitted (s)", median(fitOpen), median(open), "later open", 1.5});
     setWidthFlag(folder, true);
 
@@ -756,12 +787,37 @@ int main(int argc, char **argv)
     if (mode == "open" || mode == "open-fit" || mode == "export") {
         setWidthFlag(folder, mode != "open-fit");
         Lista l(folder);
+        const auto start = Clock::now();
         l.open();
+        const double opened = since(start);
         if (mode == "export")
             l.ramka->ZapiszCSV(argc > 3 ? QString::fromLocal8Bit(argv[3])
                                         : QDir(folder).filePath("lista.csv"));
-        std::printf("%d rows\n", l.ramka->Lista->RecordCount());
+        std::printf("%d rows, opened in %.3f s\n", l.ramka->Lista->RecordCount(), opened);
+        std::fflush(stdout);
         std::_Exit(0); // as a user's process ends: no teardown timed
+    }
+    if (mode == "filter") {
+        setWidthFlag(folder, true);
+        Lista l(folder);
+        l.open();
+        l.ramka->Filtry->SetSortText(QString());
+        l.filter(QString());
+        const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+        std::vector<double> collect, grid;
+        for (int i = 0; i < runs; ++i) {
+            l.filter(QString());
+            const auto start = Clock::now();
+            l.ramka->Filtry->UstawWarunekFrazy(QStringLiteral("miasto <> 'Łódź'"));
+            l.ramka->Filtry->Filtruj();
+            collect.push_back(since(start));
+            l.ramka->ListaGrid->RefreshRows();
+            grid.push_back(since(start) - collect.back());
+        }
+        std::printf("%d rows, filter %.4f s, grid rows %.4f s (medians of %d)\n",
+            l.ramka->Lista->RecordCount(), median(collect), median(grid), runs);
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 1;
