@@ -28,15 +28,25 @@ const char *const kChildMaximized = "kmChildMaximized";
 // Property of a child's frame while it goes: the state changes of its going do not count.
 const char *const kLeaving = "kmLeaving";
 
-// A maximised child that hides or goes hands its state to the child that comes forward.
-void LeaveMdiArea(QMdiSubWindow *sub)
+// A maximised child that hides or goes hands its state to the child that comes forward. When it
+// is the active one, the child that comes forward is the one active before it, as on Windows; Qt
+// would take the next one in the order the children were made, or whichever child the keyboard
+// falls to. That child is returned, for the caller to activate once this one has gone.
+QMdiSubWindow *LeaveMdiArea(QMdiSubWindow *sub)
 {
     QMdiArea *area = sub ? sub->mdiArea() : nullptr;
     if (!area)
-        return;
+        return nullptr;
     if (sub->isMaximized() && area->activeSubWindow() == sub)
         area->setProperty(kChildMaximized, true);
     sub->setProperty(kLeaving, true);
+    if (area->currentSubWindow() != sub)
+        return nullptr;
+    const QList<QMdiSubWindow *> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (*it != sub && !(*it)->isHidden() && !(*it)->property(kLeaving).toBool())
+            return *it;
+    return nullptr;
 }
 
 void FocusMdiChild(QMdiSubWindow *sub, bool later);
@@ -224,11 +234,13 @@ TForm::~TForm()
     if (Screen)
         Screen->removeForm(this);
     if (mdiSub_) {
-        LeaveMdiArea(mdiSub_);
+        const QPointer<QMdiSubWindow> previous = LeaveMdiArea(mdiSub_);
         // The sub-window must not take the form's widget with it.
         if (Widget())
             Widget()->setParent(nullptr);
         delete mdiSub_.data();
+        if (previous && previous->isVisible())
+            ActivateMdiChild(previous);
     }
 }
 
@@ -631,15 +643,18 @@ void TForm::SetVisible(bool v)
             Screen->formActivated(this);
         }
     } else if (mdiSub_) {
+        QPointer<QMdiSubWindow> previous;
         if (v)
             mdiSub_->setProperty(kLeaving, false);
         else if (mdiSub_->isVisible())
-            LeaveMdiArea(mdiSub_);
+            previous = LeaveMdiArea(mdiSub_);
         mdiSub_->setVisible(v);
         Widget()->setVisible(v);
         if (v) {
             ActivateMdiChild(mdiSub_);
             Screen->formActivated(this);
+        } else if (previous && previous->isVisible()) {
+            ActivateMdiChild(previous);
         }
     } else {
         applyVisibility();

@@ -366,3 +366,44 @@ TEST(MdiForms, TheActiveChildStaysInFrontWhenTheMainWindowComesBackFromBeingDisa
     list.reset();
     Application->SetMainForm(nullptr);
 }
+
+TEST(MdiForms, TheChildActiveBeforeComesBackWhenTheActiveOneGoes)
+{
+    // Of two lists, the one made last opens an edit window: it comes back when the edit window
+    // closes, not the list Qt's order of making gives.
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+    main->Widget()->activateWindow();
+    ASSERT_TRUE(Settles([&] { return QApplication::activeWindow() == main->Widget(); }));
+    const auto withEdit = [] {
+        TForm *form = vcl::Create<TForm>(Application);
+        form->SetFormStyle(fsMDIChild);
+        (new TEdit(form))->SetParent(form);
+        QCoreApplication::processEvents();
+        return form;
+    };
+    Owned<TForm> rates(withEdit());
+    Owned<TForm> definitions(withEdit());
+    // Freed, as an edit window that closes is, or hidden, as one that closes with caHide.
+    for (const bool freed : { true, false }) {
+        definitions->BringToFront();
+        QCoreApplication::processEvents();
+        TForm *edit = withEdit();
+        ASSERT_EQ(main->MdiArea()->activeSubWindow(), FrameOf(edit));
+        if (freed)
+            vcl::Free(edit);
+        else
+            edit->Hide();
+        ASSERT_TRUE(Settles([&] { return QApplication::focusWidget() != nullptr; }));
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), FrameOf(definitions.get())) << freed;
+        EXPECT_TRUE(FrameOf(definitions.get())->isAncestorOf(QApplication::focusWidget()));
+        if (!freed)
+            vcl::Free(edit);
+    }
+    definitions.reset();
+    rates.reset();
+    Application->SetMainForm(nullptr);
+}
