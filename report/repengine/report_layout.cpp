@@ -377,24 +377,6 @@ ListLayout planListLayout(const std::deque<field_info> &pola, int szerokoscStron
         }
     }
 
-    // First pass: only the picture's place, with the columns always moved off the boundaries.
-    {
-        int s = 0, p = 1, x = 0;
-        for (size_t i = 0; i < kolumny.size(); ++i) {
-            const field_info &f = kolumny[i];
-            if (czyPodsumowanie(f))
-                continue;
-            if (p * W < f.lewa + s)
-                ++p;
-            if (f.lewa + s < p * W && p * W < f.lewa + f.szerokosc + s)
-                s = int(p * W) - f.lewa + 15;
-            x = f.lewa + s;
-            if (!przesun && i + 1 == kolumny.size())
-                x = f.lewa + f.szerokosc;
-        }
-        uklad.pictureLeft = x - 5;
-    }
-
     int s = 0, p = 1;
     for (size_t i = 0; i < kolumny.size(); ++i) {
         const field_info &f = kolumny[i];
@@ -406,6 +388,9 @@ ListLayout planListLayout(const std::deque<field_info> &pola, int szerokoscStron
             s = int(p * W) - f.lewa + 15;
         uklad.lefts[i] = f.lewa + s;
         uklad.widths[i] = f.szerokosc;
+        // The picture stands in the header row beside the column titles: right after the last
+        // column as it is laid out, so it covers no title, with or without a summary line.
+        uklad.pictureLeft = uklad.lefts[i] + uklad.widths[i];
     }
     return uklad;
 }

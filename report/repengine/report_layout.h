@@ -53,7 +53,7 @@ struct ListLayout
 {
     std::vector<int> lefts;
     std::vector<int> widths;
-    int pictureLeft = -5;
+    int pictureLeft = 0;
 };
 
 // The right edge of the list's columns in twips.

@@ -58,6 +58,23 @@ std::vector<Word> wordsOfPage(const QString &pdf, int page)
     return words;
 }
 
+// The pictures of a PDF page as poppler places them, in points.
+std::vector<QRectF> picturesOfPage(const QString &pdf, int page, const QString &scratch)
+{
+    const QString xml = run(QStringLiteral("pdftohtml"),
+        { QStringLiteral("-xml"), QStringLiteral("-stdout"), QStringLiteral("-zoom"),
+            QStringLiteral("1"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+            QString::number(page), pdf, scratch });
+    std::vector<QRectF> pictures;
+    pugi::xml_document doc;
+    doc.load_string(xml.toUtf8().constData());
+    for (const pugi::xpath_node &n : doc.select_nodes("//image"))
+        pictures.emplace_back(n.node().attribute("left").as_double(),
+            n.node().attribute("top").as_double(), n.node().attribute("width").as_double(),
+            n.node().attribute("height").as_double());
+    return pictures;
+}
+
 // Whether any ink falls inside the box (in points) of the page drawn at 144 dpi.
 bool inked(const QImage &page, const QRectF &box)
 {
@@ -352,6 +369,21 @@ TEST_F(ListReport, TheHeaderShowsWhoPrintedTheListInFull)
                     << mine->text.toStdString() << " runs into " << other.text.toStdString();
             }
         }
+    }
+}
+
+TEST_F(ListReport, TheHeaderPictureStandsBesideTheColumnTitles)
+{
+    const QString pdf = exportedRateList();
+    const std::vector<Word> words = wordsOfPage(pdf, 1);
+    ASSERT_FALSE(words.empty());
+    const std::vector<QRectF> pictures
+        = picturesOfPage(pdf, 1, host.FilePath(QStringLiteral("obrazy")));
+    ASSERT_FALSE(pictures.empty()) << "the list's header picture";
+    for (const QRectF &picture : pictures) {
+        for (const Word &w : words)
+            EXPECT_FALSE(picture.intersects(w.box))
+                << "the picture covers " << w.text.toStdString();
     }
 }
 

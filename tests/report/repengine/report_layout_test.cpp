@@ -46,17 +46,18 @@ TEST(ListLayoutPlan, ColumnsWiderThanThePageAreShrunkToItEveryColumnKept)
         bool shift;
         std::vector<int> lefts;
         std::vector<int> widths;
-        int picture;
+        int picture; // right after the last column: it covers no column title
     } cases[] = {
-        { "fitting", &fitting, false, { 0, 3100, 6200 }, { 3000, 3000, 3000 }, 9195 },
-        { "fitting, shifted", &fitting, true, { 0, 3100, 6200 }, { 3000, 3000, 3000 }, 6195 },
+        { "fitting", &fitting, false, { 0, 3100, 6200 }, { 3000, 3000, 3000 }, 9200 },
+        { "fitting, shifted", &fitting, true, { 0, 3100, 6200 }, { 3000, 3000, 3000 }, 9200 },
         { "summary last", &fittingWithSummary, false, { 0, 3100, 6200, 0 }, { 3000, 3000, 3000, 0 },
-            6195 },
+            9200 },
         // 13100 twips into 10000: every edge scaled, the last column ending at the page's edge.
-        { "wide", &wide, false, { 0, 2366, 6106, 8473 }, { 2290, 2290, 2290, 1527 }, 9995 },
-        { "wide, shifted", &wide, true, { 0, 2366, 6106, 8473 }, { 2290, 2290, 2290, 1527 }, 8468 },
+        { "wide", &wide, false, { 0, 2366, 6106, 8473 }, { 2290, 2290, 2290, 1527 }, 10000 },
+        { "wide, shifted", &wide, true, { 0, 2366, 6106, 8473 }, { 2290, 2290, 2290, 1527 },
+            10000 },
         { "twice as wide", &twiceAsWide, false, { 0, 4292, 5754, 0 }, { 4245, 1415, 4246, 0 },
-            5749 },
+            10000 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,8 +303,8 @@ TEST_F(ReportLayout, TheListReportFromTheColumnsOfTheList)
             << "the summary goes in once, before what the report holds";
         TCrpeOleObjects *pictures = raport->OleObjects();
         EXPECT_EQ(pictures->Items(0)->Section(), u"PHb"_s);
-        EXPECT_EQ(pictures->Items(0)->Left(), fields->Items(2)->Left() - 5)
-            << "left of the last column";
+        EXPECT_EQ(pictures->Items(0)->Left(), 10773)
+            << "right of the last column, summary line or not";
     }
 
     // A landscape page is wider, with a printer or without.
@@ -315,7 +316,7 @@ TEST_F(ReportLayout, TheListReportFromTheColumnsOfTheList)
         UkladRaportuListy(raport.get(), !printer, job, false);
         TCrpeDatabaseFieldsItem *last = raport->DatabaseFields()->Items(1);
         EXPECT_EQ(last->Left() + last->Width(), 16896 - 2 * 567);
-        EXPECT_EQ(raport->OleObjects()->Items(0)->Left(), last->Left() + last->Width() - 5);
+        EXPECT_EQ(raport->OleObjects()->Items(0)->Left(), last->Left() + last->Width());
     }
 }
 
