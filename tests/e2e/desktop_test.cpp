@@ -479,4 +479,60 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
         << out.toStdString();
 }
 
+TEST_F(DesktopTest, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
+{
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = ExpectListShown("the rates module did not open");
+    const QJsonObject print
+        = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("podglad"));
+    ASSERT_FALSE(print.isEmpty()) << "no print button on the rate list";
+    desktop->Click(km::test::CentreOf(print["geometry"]));
+    auto chooserButton = [this](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["name"].toString() == QStringLiteral("print_preview"))
+                return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
+                    QStringLiteral("print_preview_button"));
+        return QJsonObject();
+    };
+    dump = Expect([&](const QJsonObject &d) { return !chooserButton(d).isEmpty(); },
+        "the print button opened no column chooser");
+    desktop->Click(km::test::CentreOf(chooserButton(dump)["geometry"]));
+
+    // The preview's mail button offers the formats; PDF mails the list at once, as a single
+    // file needs no choice of attachments.
+    auto mailButton = [this](const QJsonObject &d) {
+        return km::test::Control(
+            Main(d), QStringLiteral("TToolButton"), QStringLiteral("ExportMailTB"));
+    };
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            const QJsonObject page = km::test::Control(
+                Main(d), QStringLiteral("TEdit"), QStringLiteral("MemoStronaZ"));
+            return !mailButton(d).isEmpty()
+                && km::test::TextOfKind(page, QStringLiteral("Text")) == QStringLiteral("1");
+        },
+        "the print opened no preview with a mail button");
+    desktop->Click(km::test::CentreOf(mailButton(dump)["geometry"]));
+    const QJsonObject menu = km::test::OpenMenu(
+        Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+            "the mail button opened no menu"));
+    desktop->Screenshot(QStringLiteral("mail-menu"));
+    const QJsonObject pdf = km::test::MenuItem(menu["items"].toArray(), QStringLiteral("PDF"));
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in the mail menu";
+    desktop->Click(km::test::CentreOf(pdf["geometry"]));
+
+    const QDir outbox(folder.FilePath(QStringLiteral("outbox")));
+    auto messages
+        = [&outbox] { return outbox.entryList({ QStringLiteral("*.eml") }, QDir::Files); };
+    Expect(
+        [&](const QJsonObject &) { return !messages().isEmpty(); }, "the mail reached no outbox");
+    ASSERT_EQ(messages().size(), 1);
+    QFile message(outbox.filePath(messages().first()));
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    const QByteArray text = message.readAll();
+    EXPECT_TRUE(text.contains("To: Adres e-mail\r\n")) << "the address is left to the user";
+    EXPECT_TRUE(text.contains("Content-Disposition: attachment;")) << "the list goes along";
+    CheckWindows(QStringLiteral("after-mail"));
+}
+
 } // namespace
