@@ -5,7 +5,10 @@
 #include "platform/crpe/crpe.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/menus.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxdbgrid.h"
+#include "platform/win/registry.h"
+#include "report/repengine/preview_window.h"
 #include "tests/modules/minrates/minrates_fixture.h"
 
 #include <QDir>
@@ -384,6 +387,74 @@ TEST_F(ListReport, TheHeaderPictureStandsBesideTheColumnTitles)
         for (const Word &w : words)
             EXPECT_FALSE(picture.intersects(w.box))
                 << "the picture covers " << w.text.toStdString();
+    }
+}
+
+TEST_F(ListReport, ThePreviewFindsARatePrintsToAFileAndExportsEachOfferedFormat)
+{
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+    registry.WriteString(QStringLiteral("Device"), QStringLiteral("Biuro,winspool,Ne01:"));
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr);
+    TCrpe *report = reportOf(preview);
+    ASSERT_NE(report, nullptr);
+    const int pages = report->Pages()->Count();
+    ASSERT_GT(pages, 1);
+
+    // The search box takes the user to the page of the highest rate.
+    const QString pdf = host.FilePath(QStringLiteral("lista.pdf"));
+    exportFrom(preview, "ExportTB", pdf);
+    int pageOfRate = 0;
+    for (int p = 1; p <= pages && !pageOfRate; ++p) {
+        const QString text = run(QStringLiteral("pdftotext"),
+            { QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(p),
+                QStringLiteral("-l"), QString::number(p), pdf, QStringLiteral("-") });
+        if (text.contains(QRegularExpression(QStringLiteral(" 99 +EUR "))))
+            pageOfRate = p;
+    }
+    ASSERT_GT(pageOfRate, 1);
+    auto *search = qobject_cast<TEdit *>(preview->FindComponent(QStringLiteral("szukany_tekst")));
+    auto *pageBox = qobject_cast<TEdit *>(preview->FindComponent(QStringLiteral("MemoStronaZ")));
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(pageBox, nullptr);
+    search->OnEnter(search);
+    search->SetText(QStringLiteral("99"));
+    EXPECT_EQ(pageBox->Text(), QString::number(pageOfRate));
+
+    // Printed into a file in place of the printer the dialog offers: every page.
+    const QString printed = host.FilePath(QStringLiteral("wydruk.pdf"));
+    const TCrpePrinter::PromptFn previous = TCrpePrinter::SetPromptHook([&](TCrpe *r) {
+        r->PrintOptions()->SetOutputFileName(printed);
+        return true;
+    });
+    qobject_cast<TToolButton *>(preview->FindComponent(QStringLiteral("DrukujTB")))->Click();
+    TCrpePrinter::SetPromptHook(previous);
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), { printed })
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
+
+    // The text formats, each with the list's rates.
+    const struct
+    {
+        const char *item;
+        const char *file;
+        QByteArray start;
+    } formats[] = {
+        { "CSVPopUmMenu", "lista.csv", "\xEF\xBB\xBF" },
+        { "XMLPopUmMenu", "lista.xml", "<?xml" },
+        { "RTFPopUmMenu", "lista.rtf", "{\\rtf" },
+    };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.item);
+        const QString file = host.FilePath(QString::fromLatin1(f.file));
+        exportFrom(preview, f.item, file);
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray data = written.readAll();
+        EXPECT_TRUE(data.startsWith(f.start));
+        EXPECT_TRUE(data.contains("EUR"));
+        EXPECT_TRUE(data.contains("99"));
     }
 }
 
