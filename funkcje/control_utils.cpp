@@ -5,8 +5,8 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/modal.h"
 #include "platform/vcl/typinfo.h"
 #include "platform/vdx/vdxcontrols.h"
 #include "platform/vdx/vdxedits.h"
@@ -259,37 +259,10 @@ QString WybierzKatalog(HWND, const QString &tytul, const QString &poczatkowy)
         dlg.setDirectory(rtl::NativePath(poczatkowy));
     dlg.setWindowModality(Qt::ApplicationModal);
 
-    int result = -1;
-    QString chosen;
-    QObject::connect(&dlg, &QDialog::finished, [&](int r) {
-        if (result >= 0)
-            return;
-        result = r == QDialog::Accepted ? mrOk : mrCancel;
-        if (result == mrOk && !dlg.selectedFiles().isEmpty())
-            chosen = dlg.selectedFiles().first();
-    });
-    dlg.show();
-
-    vcl::modal::Window window;
-    window.ClassName = QStringLiteral("TBrowseForFolder");
-    window.Caption = tytul;
-    window.Text = dlg.directory().absolutePath();
-    window.Widget = &dlg;
-    window.setFiles
-        = [&](const QStringList &files) { chosen = files.isEmpty() ? QString() : files.first(); };
-    window.close = [&](int r) {
-        result = r;
-        dlg.hide();
-    };
-    vcl::modal::Session session;
-    session.stillOpen = [&] { return result < 0; };
-    session.forceClose = [&](int r) {
-        result = r;
-        dlg.hide();
-    };
-    session.result = [&] { return result; };
-    vcl::modal::Run(window, session);
-    dlg.hide();
+    QStringList pliki;
+    const int result = vcl::RunFileDialog(
+        dlg, QStringLiteral("TBrowseForFolder"), QString(), pliki, dlg.directory().absolutePath());
+    const QString chosen = pliki.value(0);
     // Only a folder of the file system counts as a choice.
     if (result != mrOk || chosen.isEmpty() || !QFileInfo(chosen).isDir())
         return QString();

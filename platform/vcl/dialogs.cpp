@@ -290,6 +290,43 @@ QString startFolder()
 
 } // namespace
 
+int vcl::RunFileDialog(QFileDialog &dlg, const QString &className, const QString &name,
+    QStringList &chosen, const QString &text)
+{
+    int result = -1;
+    chosen.clear();
+    QObject::connect(&dlg, &QDialog::finished, [&](int r) {
+        if (result >= 0)
+            return;
+        result = r == QDialog::Accepted ? mrOk : mrCancel;
+        if (result == mrOk)
+            chosen = dlg.selectedFiles();
+    });
+    dlg.show();
+
+    vcl::modal::Window window;
+    window.ClassName = className;
+    window.Name = name;
+    window.Caption = dlg.windowTitle();
+    window.Text = text;
+    window.Widget = &dlg;
+    window.setFiles = [&](const QStringList &files) { chosen = files; };
+    window.close = [&](int r) {
+        result = r;
+        dlg.hide();
+    };
+    vcl::modal::Session session;
+    session.stillOpen = [&] { return result < 0; };
+    session.forceClose = [&](int r) {
+        result = r;
+        dlg.hide();
+    };
+    session.result = [&] { return result; };
+    vcl::modal::Run(window, session);
+    dlg.hide();
+    return result;
+}
+
 TOpenDialog::TOpenDialog(TComponent *owner) : TComponent(owner) { }
 
 bool TOpenDialog::Execute()
@@ -325,37 +362,8 @@ bool TOpenDialog::Execute()
         dlg.selectFile(QFileInfo(fileName_).fileName());
     dlg.setWindowModality(Qt::ApplicationModal);
 
-    int result = -1;
     QStringList chosen;
-    QObject::connect(&dlg, &QDialog::finished, [&](int r) {
-        if (result >= 0)
-            return;
-        result = r == QDialog::Accepted ? mrOk : mrCancel;
-        if (result == mrOk)
-            chosen = dlg.selectedFiles();
-    });
-    dlg.show();
-
-    vcl::modal::Window window;
-    window.ClassName = ClassName();
-    window.Name = Name();
-    window.Caption = dlg.windowTitle();
-    window.Widget = &dlg;
-    window.setFiles = [&](const QStringList &files) { chosen = files; };
-    window.close = [&](int r) {
-        result = r;
-        dlg.hide();
-    };
-    vcl::modal::Session session;
-    session.stillOpen = [&] { return result < 0; };
-    session.forceClose = [&](int r) {
-        result = r;
-        dlg.hide();
-    };
-    session.result = [&] { return result; };
-    vcl::modal::Run(window, session);
-    dlg.hide();
-
+    const int result = vcl::RunFileDialog(dlg, ClassName(), Name(), chosen);
     if (result != mrOk || chosen.isEmpty())
         return false;
     const int chosenFilter = filters.indexOf(dlg.selectedNameFilter());

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+class QFileDialog;
+
 class TLabel;
 class TButton;
 class TImage;
@@ -168,3 +170,12 @@ public:
 protected:
     bool saving() const override { return true; }
 };
+
+namespace vcl {
+
+// Shows a prepared file dialog as a modal window of the modal driver (a responder answers it
+// under `className` or `name`, seeing `text`); mrOk with the chosen files, or mrCancel.
+int RunFileDialog(QFileDialog &dlg, const QString &className, const QString &name,
+    QStringList &chosen, const QString &text = QString());
+
+} // namespace vcl

@@ -4,15 +4,16 @@
 #include "host/startkm/main_form.h"
 #include "host/startkm/options.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
-#include "platform/rtl/hooks.h"
 #include "platform/win/messages.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,12 +23,6 @@
 
 #include <QColor>
 #include <QSet>
-
-// Readable texts in the test output.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "host/core/session.h"
 #include "platform/rtl/hooks.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/host_messages.h"
 #include "tests/support/modal.h"
 
 #include <QPointer>
@@ -20,20 +21,7 @@
 
 #include <ostream>
 
-// Readable texts in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace km::test {
-
-// One message the host's main window received.
-struct HostMessage
-{
-    unsigned msg;
-    uintptr_t wParam;
-};
 
 // The order list: a check column and seven designed columns over zlecenie_test, the range on
 // the order date.

@@ -8,6 +8,7 @@
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Readable texts in the test output.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 class AktuFixture : public testing::Test
 {

@@ -10,67 +10,21 @@
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/thread.h"
 #include "platform/win/library.h"
-#include "tests/support/host_fixture.h"
-#include "tests/support/modal.h"
+#include "tests/support/host_window_fixture.h"
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace km::test {
 
-struct KomunikatHosta
-{
-    unsigned msg;
-    uintptr_t wParam;
-    bool operator==(const KomunikatHosta &) const = default;
-};
+// The messages the host window got, as this module's tests name them.
+using KomunikatHosta = HostMessage;
 
-inline void PrintTo(const KomunikatHosta &m, std::ostream *os)
-{
-    *os << std::hex << "{0x" << m.msg << ", 0x" << m.wParam << "}";
-}
-
-class ImpdefsFixture : public HostFixture
+class ImpdefsFixture : public HostWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        HostFixture::SetUp();
-        reportModalFailuresToGTest();
-        czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 6, 15, 10, 0, 0, 0));
-        glowne = vcl::Create<host::THostMainForm>(Application);
-        Application->SetMainForm(glowne);
-        glowne->Show();
-        const TWndMethod okno = glowne->WindowProc;
-        glowne->WindowProc = [this, okno](TMessage &m) {
-            if ((m.Msg >= host::WM_LISTA_EDYCJA && m.Msg <= host::WM_OKNO_ROZMIAR)
-                || m.Msg == host::WM_MODUL_ZWOLNIJ)
-                komunikaty.push_back({ m.Msg, m.WParam });
-            okno(m);
-        };
-    }
-
-    void TearDown() override
-    {
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto *f = qobject_cast<TForm *>(Application->Components(i)); f && f != glowne)
-                vcl::Free(f);
-        Application->ProcessMessages();
-        vcl::Free(glowne);
-        Application->SetMainForm(nullptr);
-        Application->ProcessMessages();
-        czas.reset();
-        vcl::modal::ClearResponders();
-        HostFixture::TearDown();
-    }
-
     HMODULE Modul() const { return GetModuleHandle(QStringLiteral("impdefs.dll")); }
 
     template <class T> T *Eksport(const contract::Export<T> &eksport) const
@@ -149,10 +103,6 @@ protected:
         q.Open();
         return q.IsEmpty() ? Null() : q.Fields()->Fields(0)->Value();
     }
-
-    std::unique_ptr<rtl::VirtualTime> czas;
-    host::THostMainForm *glowne = nullptr;
-    std::vector<KomunikatHosta> komunikaty;
 };
 
 } // namespace km::test

@@ -8,69 +8,18 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/win/library.h"
-#include "tests/support/host_fixture.h"
-#include "tests/support/modal.h"
+#include "tests/support/host_window_fixture.h"
 
 #include <QPointer>
 #include <memory>
 #include <ostream>
 #include <vector>
 
-// Readable texts in the test output.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace km::test {
 
-struct HostMessage
-{
-    unsigned msg;
-    uintptr_t wParam;
-    bool operator==(const HostMessage &) const = default;
-};
-
-inline void PrintTo(const HostMessage &m, std::ostream *os)
-{
-    *os << std::hex << "{0x" << m.msg << ", 0x" << m.wParam << "}";
-}
-
-class ModulFixture : public HostFixture
+class ModulFixture : public HostWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        HostFixture::SetUp();
-        reportModalFailuresToGTest();
-        // Mid-June 2024: the demo has rates that ended before and rates valid since.
-        czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 6, 15, 10, 0, 0, 0));
-        glowne = vcl::Create<host::THostMainForm>(Application);
-        Application->SetMainForm(glowne);
-        glowne->Show();
-        const TWndMethod okno = glowne->WindowProc;
-        glowne->WindowProc = [this, okno](TMessage &m) {
-            if ((m.Msg >= host::WM_LISTA_EDYCJA && m.Msg <= host::WM_OKNO_ROZMIAR)
-                || m.Msg == host::WM_MODUL_ZWOLNIJ)
-                komunikaty.push_back({ m.Msg, m.WParam });
-            okno(m);
-        };
-    }
-
-    void TearDown() override
-    {
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto *f = qobject_cast<TForm *>(Application->Components(i)); f && f != glowne)
-                vcl::Free(f);
-        Application->ProcessMessages();
-        vcl::Free(glowne);
-        Application->SetMainForm(nullptr);
-        Application->ProcessMessages();
-        czas.reset();
-        vcl::modal::ClearResponders();
-        HostFixture::TearDown();
-    }
-
     // The module library as the host loaded it (null when it is not loaded).
     HMODULE Modul() const { return GetModuleHandle(QStringLiteral("minrates.dll")); }
 
@@ -149,9 +98,6 @@ protected:
 
     void Wykonaj(const QString &sql) { Baza()->Execute(sql); }
 
-    std::unique_ptr<rtl::VirtualTime> czas;
-    host::THostMainForm *glowne = nullptr;
-    std::vector<HostMessage> komunikaty;
 };
 
 } // namespace km::test

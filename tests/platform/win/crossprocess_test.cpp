@@ -1,14 +1,13 @@
 #include "platform/win/crossprocess.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -46,18 +45,18 @@ protected:
         return p;
     }
 
-    // The peer's window once it can be found; null when it never appears.
+    // The peer's window once it can be found; null, and a failure, when it never appears.
     static HWND WaitForWindow(const QString &caption, QProcess *peer)
     {
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            HWND h = FindWindow(QString(), caption);
-            DWORD pid = 0;
-            if (h && GetWindowThreadProcessId(h, &pid) && pid == DWORD(peer->processId()))
-                return h;
-            QThread::yieldCurrentThread();
-        }
-        return nullptr;
+        HWND h = nullptr;
+        const bool found = km::test::WaitUntil(
+            [&] {
+                h = FindWindow(QString(), caption);
+                DWORD pid = 0;
+                return h && GetWindowThreadProcessId(h, &pid) && pid == DWORD(peer->processId());
+            },
+            std::chrono::seconds(20), "the peer's window");
+        return found ? h : nullptr;
     }
 
     static int Finish(QProcess *peer)
@@ -143,9 +142,8 @@ TEST_F(CrossProcess, AHandlePassedInAMessageReachesTheSendersWindow)
     EXPECT_EQ(calls, 1);
     // A posted message names its sender too; the answer comes back as a send meanwhile.
     EXPECT_TRUE(PostMessage(h, WM_USER + 5, 0, reinterpret_cast<LPARAM>(findable)));
-    QDeadlineTimer deadline(20000);
-    while (calls < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(km::test::WaitUntil(
+        [&] { return calls >= 2; }, std::chrono::seconds(20), "the posted message's answer"));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, reinterpret_cast<LPARAM>(hidden)), -2)
         << "a window that is not findable is not reached";
@@ -280,9 +278,8 @@ TEST_F(CrossProcess, TheWindowRegisteredFirstIsFoundAndStaleSocketsGo)
     QProcess *first = StartPeer("Blizniak");
     ASSERT_NE(WaitForWindow("Blizniak", first), nullptr);
     QProcess *second = StartPeer("Blizniak");
-    QDeadlineTimer deadline(20000);
-    while (Sockets().size() < 2 && !deadline.hasExpired())
-        QThread::yieldCurrentThread();
+    ASSERT_TRUE(km::test::WaitUntil(
+        [&] { return Sockets().size() >= 2; }, std::chrono::seconds(20), "the second socket"));
     ASSERT_EQ(Sockets().size(), 2);
     DWORD pid = 0;
     GetWindowThreadProcessId(FindWindow(QString(), "Blizniak"), &pid);

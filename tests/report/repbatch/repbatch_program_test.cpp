@@ -6,11 +6,10 @@
 #include "report/repengine/batch_handoff.h"
 #include "report/repengine/report_utils.h"
 #include "tests/report/repbatch/repbatch_fixture.h"
+#include "tests/support/wait_until.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <freexl.h>
 #include <gtest/gtest.h>
@@ -58,12 +57,12 @@ protected:
         p->start(win::HostProgramPath(u"repbatch.exe"_s), { caption });
         EXPECT_TRUE(p->waitForStarted(10000));
         HWND window = nullptr;
-        QDeadlineTimer deadline(30000);
-        while (!window && p->state() == QProcess::Running && !deadline.hasExpired()) {
-            window = win::FindWindowOfProcess(QString(), caption, DWORD(p->processId()));
-            if (!window)
-                QThread::msleep(20);
-        }
+        km::test::WaitUntil(
+            [&] {
+                window = win::FindWindowOfProcess(QString(), caption, DWORD(p->processId()));
+                return window || p->state() != QProcess::Running;
+            },
+            std::chrono::seconds(30), "the renderer's window");
         EXPECT_NE(window, nullptr) << p->readAllStandardError().toStdString();
         return { p, window };
     }

@@ -11,13 +11,12 @@
 #include "tests/report/repengine/report_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/wait_until.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -232,10 +231,8 @@ TEST_F(BatchHandoff, AHungRendererIsEndedAfterTheTimeLimit)
     UstawCzasRenderowania(previous);
     EXPECT_TRUE(messages.texts.isEmpty());
     ASSERT_GT(pid, 0);
-    QDeadlineTimer gone(20000);
-    while (win::IsProcessRunning(DWORD(pid)) && !gone.hasExpired())
-        QThread::yieldCurrentThread();
-    EXPECT_FALSE(win::IsProcessRunning(DWORD(pid))) << "the hung renderer was ended";
+    EXPECT_TRUE(km::test::WaitUntil([&] { return !win::IsProcessRunning(DWORD(pid)); },
+        std::chrono::seconds(20), "the hung renderer to be ended"));
 }
 
 TEST_F(BatchHandoff, TheJobGoesOnlyToTheRendererThisEngineStarted)
@@ -243,9 +240,8 @@ TEST_F(BatchHandoff, TheJobGoesOnlyToTheRendererThisEngineStarted)
     // The caption is predictable from the clock: another program takes it first.
     rtl::hooks::setTickCount([] { return int64_t(4242); });
     QProcess *impostor = StartReceiver(u"repbatch4242"_s);
-    QDeadlineTimer deadline(20000);
-    while (!FindWindow(QString(), u"repbatch4242"_s) && !deadline.hasExpired())
-        QThread::yieldCurrentThread();
+    km::test::WaitUntil([] { return FindWindow(QString(), u"repbatch4242"_s) != nullptr; },
+        std::chrono::seconds(20), "the other program's window");
     ASSERT_NE(FindWindow(QString(), u"repbatch4242"_s), nullptr)
         << impostor->readAllStandardError().toStdString() << impostor->state()
         << qPrintable(win::RuntimeFolder());

@@ -7,6 +7,7 @@
 #include "report/repengine/preview_window.h"
 #include "tests/report/repengine/report_fixture.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/host_messages.h"
 
 #include <QPointer>
 
@@ -45,12 +46,7 @@ inline QByteArray rowsReport(int rows, const QByteArray &title = "Raport wierszy
 )";
 }
 
-struct HostMessage
-{
-    unsigned msg;
-    uintptr_t wParam;
-    bool operator==(const HostMessage &) const = default;
-};
+using km::test::HostMessage;
 
 class PreviewFixture : public km::test::HostFixture
 {
