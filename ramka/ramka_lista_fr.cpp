@@ -2,6 +2,7 @@
 // calculated text fields, the interface the filters and the column dialog reach it through.
 #include "ramka/ramka_lista_fr.h"
 
+#include "ramka/list_tool_bar.h"
 #include "ramka/ramka_services.h"
 
 #include "platform/vcl/headerctrl.h"
@@ -18,16 +19,6 @@ TToolBar *NowyPasek(TComponent *wlasciciel, TWinControl *rodzic, const QString &
     t->SetName(nazwa);
     t->SetParent(rodzic);
     return t;
-}
-
-TToolButton *NowyPrzycisk(
-    TComponent *wlasciciel, TToolBar *pasek, const QString &nazwa, const QString &podpowiedz)
-{
-    auto *b = new TToolButton(wlasciciel);
-    b->SetName(nazwa);
-    b->SetParent(pasek);
-    b->SetHint(podpowiedz);
-    return b;
 }
 
 TMenuItem *NowaPozycja(
@@ -149,49 +140,7 @@ void Tramka_lista_frame::budujKontrolki()
     ToolBar->SetButtonHeight(30);
     ToolBar->SetButtonWidth(39);
     ToolBar->SetShowCaptions(true);
-    nowy = NowyPrzycisk(this, ToolBar, QStringLiteral("nowy"), QStringLiteral("Nowy wpis"));
-    edycja = NowyPrzycisk(this, ToolBar, QStringLiteral("edycja"), QStringLiteral("Edycja"));
-    usun = NowyPrzycisk(this, ToolBar, QStringLiteral("usun"), QStringLiteral("Usuń wpis"));
-    nkopiowanie
-        = NowyPrzycisk(this, ToolBar, QStringLiteral("nkopiowanie"), QStringLiteral("Kopiuj z"));
-    odswiez
-        = NowyPrzycisk(this, ToolBar, QStringLiteral("odswiez"), QStringLiteral("Odśwież listę"));
-    usunfiltry = NowyPrzycisk(
-        this, ToolBar, QStringLiteral("usunfiltry"), QStringLiteral("Wyłącz filtry kolumn"));
-    zapisz = NowyPrzycisk(
-        this, ToolBar, QStringLiteral("zapisz"), QStringLiteral("Zapisz listę do pliku"));
-    podglad
-        = NowyPrzycisk(this, ToolBar, QStringLiteral("podglad"), QStringLiteral("Podgląd wydruku"));
-    widoczne = NowyPrzycisk(
-        this, ToolBar, QStringLiteral("widoczne"), QStringLiteral("Dostosuj widoczne kolumny"));
-    reset = NowyPrzycisk(
-        this, ToolBar, QStringLiteral("reset"), QStringLiteral("Resetuj ustawienia listy"));
-    dostosuj_szerokosc = NowyPrzycisk(this, ToolBar, QStringLiteral("dostosuj_szerokosc"),
-        QStringLiteral("Dostosuj szerokość kolumn"));
-    tbImportZPliku = NowyPrzycisk(
-        this, ToolBar, QStringLiteral("tbImportZPliku"), QStringLiteral("Import z pliku"));
-    tbExportDoPliku
-        = NowyPrzycisk(this, ToolBar, QStringLiteral("tbExportDoPliku"), QStringLiteral("Eksport"));
-    int obraz = 0;
-    for (TToolButton *b : { nowy, edycja, usun, nkopiowanie, odswiez, usunfiltry, zapisz, podglad,
-             widoczne, reset, dostosuj_szerokosc, tbImportZPliku, tbExportDoPliku })
-        b->SetImageIndex(obraz++);
-    usunfiltry->SetEnabled(false);
-    tbImportZPliku->SetVisible(false);
-    tbExportDoPliku->SetVisible(false);
-    nowy->OnClick = [this](TObject *s) { nowyClick(s); };
-    edycja->OnClick = [this](TObject *s) { edycjaClick(s); };
-    usun->OnClick = [this](TObject *s) { usunClick(s); };
-    nkopiowanie->OnClick = [this](TObject *s) { nkopiowanieClick(s); };
-    odswiez->OnClick = [this](TObject *s) { odswiezClick(s); };
-    usunfiltry->OnClick = [this](TObject *s) { usunfiltryClick(s); };
-    zapisz->OnClick = [this](TObject *s) { zapiszClick(s); };
-    podglad->OnClick = [this](TObject *s) { podgladClick(s); };
-    widoczne->OnClick = [this](TObject *s) { widoczneClick(s); };
-    reset->OnClick = [this](TObject *s) { resetClick(s); };
-    dostosuj_szerokosc->OnClick = [this](TObject *s) { dostosuj_szerokoscClick(s); };
-    tbImportZPliku->OnClick = [this](TObject *s) { tbImportZPlikuClick(s); };
-    tbExportDoPliku->OnClick = [this](TObject *s) { tbExportDoPlikuClick(s); };
+    ramka::buildMainToolButtons(this, true);
 
     ToolBarDodatkowy = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
@@ -221,7 +170,7 @@ void Tramka_lista_frame::budujKontrolki()
     };
     tbZapiszFiltryListy = malyPasek(QStringLiteral("tbZapiszFiltryListy"), 2, 28);
     bZapiszFiltryListy
-        = NowyPrzycisk(this, tbZapiszFiltryListy, QStringLiteral("bZapiszFiltryListy"), QString());
+        = ramka::newToolButton(this, tbZapiszFiltryListy, QStringLiteral("bZapiszFiltryListy"));
     bZapiszFiltryListy->OnClick = [this](TObject *s) { bZapiszFiltryListyClick(s); };
 
     zakres_dat = new TVDXComboBox(this);
@@ -261,7 +210,7 @@ void Tramka_lista_frame::budujKontrolki()
 
     tbOkres_zastosuj = malyPasek(QStringLiteral("tbOkres_zastosuj"), 568, 28);
     bOkres_zastosuj
-        = NowyPrzycisk(this, tbOkres_zastosuj, QStringLiteral("bOkres_zastosuj"), QString());
+        = ramka::newToolButton(this, tbOkres_zastosuj, QStringLiteral("bOkres_zastosuj"));
     bOkres_zastosuj->SetEnabled(false);
     bOkres_zastosuj->OnClick = [this](TObject *s) { odswiezClick(s); };
 
@@ -278,12 +227,12 @@ void Tramka_lista_frame::budujKontrolki()
         = [this](TObject *s, uint16_t &k, TShiftState sh) { szukany_tekstKeyDown(s, k, sh); };
 
     tbWyszukiwanieFrazy = malyPasek(QStringLiteral("tbWyszukiwanieFrazy"), 764, 56);
-    bWyszWgFrazyZastosuj = NowyPrzycisk(
-        this, tbWyszukiwanieFrazy, QStringLiteral("bWyszWgFrazyZastosuj"), QString());
+    bWyszWgFrazyZastosuj
+        = ramka::newToolButton(this, tbWyszukiwanieFrazy, QStringLiteral("bWyszWgFrazyZastosuj"));
     bWyszWgFrazyZastosuj->SetEnabled(false);
     bWyszWgFrazyZastosuj->OnClick = [this](TObject *s) { bWyszWgFrazyZastosujClick(s); };
     bSzukany_tekst
-        = NowyPrzycisk(this, tbWyszukiwanieFrazy, QStringLiteral("bSzukany_tekst"), QString());
+        = ramka::newToolButton(this, tbWyszukiwanieFrazy, QStringLiteral("bSzukany_tekst"));
     bSzukany_tekst->SetStyle(tbsDropDown);
     bSzukany_tekst->SetDropdownMenu(pmWyszWgFrazy);
     bSzukany_tekst->OnClick = [this](TObject *s) { bSzukany_tekstClick(s); };

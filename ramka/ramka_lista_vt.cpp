@@ -4,20 +4,13 @@
 #include "contract/exports.h"
 #include "ramka/editor_sessions.h"
 #include "ramka/list_date_range.h"
+#include "ramka/list_tool_bar.h"
 #include "ramka/ramka_services.h"
 
 namespace {
 
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_vt");
 const QString kKolumnaZaznaczenia = QStringLiteral("czy_zaznaczono_ramka");
-
-TToolButton *NowyPrzycisk(TComponent *wlasciciel, TToolBar *pasek, const QString &nazwa)
-{
-    auto *b = new TToolButton(wlasciciel);
-    b->SetName(nazwa);
-    b->SetParent(pasek);
-    return b;
-}
 
 TMenuItem *NowaPozycja(TComponent *wlasciciel, TPopupMenu *menu, const QString &nazwa,
                        const QString &napis)
@@ -144,39 +137,7 @@ void Tramka_lista_vtree::budujKontrolki()
 
     ToolBar = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBar"));
     ToolBar->SetAlign(alLeft);
-    nowy = NowyPrzycisk(this, ToolBar, QStringLiteral("nowy"));
-    edycja = NowyPrzycisk(this, ToolBar, QStringLiteral("edycja"));
-    usun = NowyPrzycisk(this, ToolBar, QStringLiteral("usun"));
-    nkopiowanie = NowyPrzycisk(this, ToolBar, QStringLiteral("nkopiowanie"));
-    odswiez = NowyPrzycisk(this, ToolBar, QStringLiteral("odswiez"));
-    usunfiltry = NowyPrzycisk(this, ToolBar, QStringLiteral("usunfiltry"));
-    zapisz = NowyPrzycisk(this, ToolBar, QStringLiteral("zapisz"));
-    podglad = NowyPrzycisk(this, ToolBar, QStringLiteral("podglad"));
-    widoczne = NowyPrzycisk(this, ToolBar, QStringLiteral("widoczne"));
-    reset = NowyPrzycisk(this, ToolBar, QStringLiteral("reset"));
-    dostosuj_szerokosc = NowyPrzycisk(this, ToolBar, QStringLiteral("dostosuj_szerokosc"));
-    tbImportZPliku = NowyPrzycisk(this, ToolBar, QStringLiteral("tbImportZPliku"));
-    tbExportDoPliku = NowyPrzycisk(this, ToolBar, QStringLiteral("tbExportDoPliku"));
-    int obraz = 0;
-    for (TToolButton *b : {nowy, edycja, usun, nkopiowanie, odswiez, usunfiltry, zapisz, podglad,
-                           widoczne, reset, dostosuj_szerokosc, tbImportZPliku, tbExportDoPliku})
-        b->SetImageIndex(obraz++);
-    usunfiltry->SetEnabled(false);
-    tbImportZPliku->SetVisible(false);
-    tbExportDoPliku->SetVisible(false);
-    nowy->OnClick = [this](TObject *s) { nowyClick(s); };
-    edycja->OnClick = [this](TObject *s) { edycjaClick(s); };
-    usun->OnClick = [this](TObject *s) { usunClick(s); };
-    nkopiowanie->OnClick = [this](TObject *s) { nkopiowanieClick(s); };
-    odswiez->OnClick = [this](TObject *s) { odswiezClick(s); };
-    usunfiltry->OnClick = [this](TObject *s) { usunfiltryClick(s); };
-    zapisz->OnClick = [this](TObject *s) { zapiszClick(s); };
-    podglad->OnClick = [this](TObject *s) { podgladClick(s); };
-    widoczne->OnClick = [this](TObject *s) { widoczneClick(s); };
-    reset->OnClick = [this](TObject *s) { resetClick(s); };
-    dostosuj_szerokosc->OnClick = [this](TObject *s) { dostosuj_szerokoscClick(s); };
-    tbImportZPliku->OnClick = [this](TObject *s) { tbImportZPlikuClick(s); };
-    tbExportDoPliku->OnClick = [this](TObject *s) { tbExportDoPlikuClick(s); };
+    ramka::buildMainToolButtons(this, false);
 
     ToolBarDodatkowy = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
@@ -202,7 +163,8 @@ void Tramka_lista_vtree::budujKontrolki()
     tbZapiszFiltryListy->SetButtonWidth(26);
     tbZapiszFiltryListy->SetButtonHeight(22);
     naPasku(tbZapiszFiltryListy, 2, 28);
-    bZapiszFiltryListy = NowyPrzycisk(this, tbZapiszFiltryListy, QStringLiteral("bZapiszFiltryListy"));
+    bZapiszFiltryListy
+        = ramka::newToolButton(this, tbZapiszFiltryListy, QStringLiteral("bZapiszFiltryListy"));
     bZapiszFiltryListy->SetImageIndex(0);
     bZapiszFiltryListy->OnClick = [this](TObject *s) { bZapiszFiltryListyClick(s); };
 
@@ -240,7 +202,8 @@ void Tramka_lista_vtree::budujKontrolki()
     tbOkres_zastosuj->SetButtonWidth(26);
     tbOkres_zastosuj->SetButtonHeight(22);
     naPasku(tbOkres_zastosuj, 568, 28);
-    bOkres_zastosuj = NowyPrzycisk(this, tbOkres_zastosuj, QStringLiteral("bOkres_zastosuj"));
+    bOkres_zastosuj
+        = ramka::newToolButton(this, tbOkres_zastosuj, QStringLiteral("bOkres_zastosuj"));
     bOkres_zastosuj->SetImageIndex(1);
     bOkres_zastosuj->SetEnabled(false);
     bOkres_zastosuj->OnClick = [this](TObject *s) { odswiezClick(s); };
@@ -253,10 +216,12 @@ void Tramka_lista_vtree::budujKontrolki()
     tbWyszukiwanieFrazy->SetButtonWidth(26);
     tbWyszukiwanieFrazy->SetButtonHeight(22);
     naPasku(tbWyszukiwanieFrazy, 764, 56);
-    bWyszWgFrazyZastosuj = NowyPrzycisk(this, tbWyszukiwanieFrazy, QStringLiteral("bWyszWgFrazyZastosuj"));
+    bWyszWgFrazyZastosuj
+        = ramka::newToolButton(this, tbWyszukiwanieFrazy, QStringLiteral("bWyszWgFrazyZastosuj"));
     bWyszWgFrazyZastosuj->SetImageIndex(2);
     bWyszWgFrazyZastosuj->SetEnabled(false);
-    bSzukany_tekst = NowyPrzycisk(this, tbWyszukiwanieFrazy, QStringLiteral("bSzukany_tekst"));
+    bSzukany_tekst
+        = ramka::newToolButton(this, tbWyszukiwanieFrazy, QStringLiteral("bSzukany_tekst"));
     bSzukany_tekst->SetImageIndex(3);
     pmWyszWgFrazy = new TPopupMenu(this);
     pmWyszWgFrazy->SetName(QStringLiteral("pmWyszWgFrazy"));
