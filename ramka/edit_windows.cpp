@@ -72,4 +72,59 @@ QString editorCaption(const QString &templ, TDataSet *dataSet, const QString &li
     return result;
 }
 
+namespace {
+
+constexpr UINT WM_EDYCJA = 0x48D;
+constexpr UINT WM_OKNO_TYTUL = 0x490;
+
+HWND hostMainWindow()
+{
+    TForm *main = Application ? Application->MainForm() : nullptr;
+    return main ? HWND(main->Handle()) : nullptr;
+}
+
+} // namespace
+
+QString copyCaption()
+{
+    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
+        + QStringLiteral(" - ") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy"));
+}
+
+void editTellingHost(const std::function<void()> &edit)
+{
+    SendMessage(hostMainWindow(), WM_EDYCJA, 0, 0);
+    try {
+        edit();
+    } catch (...) {
+        // The host hears the closing message whatever the edit did.
+    }
+    SendMessage(hostMainWindow(), WM_EDYCJA, 1, 0);
+}
+
+void tagEditor(TComponent *window, TForm *listForm)
+{
+    if (!window)
+        return;
+    const intptr_t form = reinterpret_cast<intptr_t>(listForm);
+    window->SetTag(form);
+    if (TForm *editor = ZnajdzForme(window))
+        editor->SetTag(form);
+}
+
+void settleNewEditor(Tpustak_child_form *container, bool copy,
+    const std::function<std::optional<QString>()> &caption,
+    const std::function<void(TComponent *)> &link)
+{
+    if (!copy || ZnajdzForme(container)) {
+        if (const std::optional<QString> text = caption())
+            container->SetCaption(*text);
+        SendMessage(hostMainWindow(), WM_OKNO_TYTUL, WPARAM(container->Handle()), 0);
+        link(container);
+    } else {
+        link(container);
+        container->Close();
+    }
+}
+
 } // namespace ramka

@@ -1,15 +1,18 @@
 // The edit windows a list opened: finding the one already open for a record (on a tab of the
-// list's page control or among the host's child windows), and their captions from a template.
-// Both list frames open and find their editors through these steps.
+// list's page control or among the host's child windows), their captions from a template, and
+// settling a new one with the host. Both list frames open and find their editors through these
+// steps.
 #pragma once
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class TComponent;
 class TDataSet;
 class TForm;
 class TTabSheet;
+class Tpustak_child_form;
 
 namespace ramka {
 
@@ -31,5 +34,23 @@ TForm *editorWindow(TForm *owner, int id, int mode);
 // that names no field gives "" and calls missing once.
 QString editorCaption(const QString &templ, TDataSet *dataSet, const QString &libraryName,
     const std::function<void()> &missing);
+
+// The caption of a window that copies a record.
+QString copyCaption();
+
+// Runs an edit with the host's main window told before (WM_EDYCJA 0) and after (1), whatever
+// the edit throws.
+void editTellingHost(const std::function<void()> &edit);
+
+// Tags the window and the edit form it holds with the list's form, so the list finds its
+// editors again.
+void tagEditor(TComponent *window, TForm *listForm);
+
+// The end of opening a record in a new container window. One that holds an editor, or any that
+// is not a copy, takes the caption the list gives (none keeps its own), is named to the host and
+// linked; a copy that built nothing is linked and closed, so no empty window stays behind.
+void settleNewEditor(Tpustak_child_form *container, bool copy,
+    const std::function<std::optional<QString>()> &caption,
+    const std::function<void(TComponent *)> &link);
 
 } // namespace ramka

@@ -10,20 +10,6 @@ namespace {
 
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_fr");
 
-constexpr UINT WM_EDYCJA = 0x48D;
-constexpr UINT WM_OKNO_TYTUL = 0x490;
-
-HWND OknoGlowne()
-{
-    TForm *glowne = Application ? Application->MainForm() : nullptr;
-    return glowne ? HWND(glowne->Handle()) : nullptr;
-}
-
-QString TytulKopii()
-{
-    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
-        + QStringLiteral(" - ") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy"));
-}
 
 // Shows a page of the control properly after it was made or chosen.
 void PokazStrone(TPageControl *strony, int strona)
@@ -62,13 +48,7 @@ void Tramka_lista_frame::edycjaClick(TObject *)
 {
     ctrlWcisniety = false;
     shiftWcisniety = false;
-    SendMessage(OknoGlowne(), WM_EDYCJA, 0, 0);
-    try {
-        Edytuj(false);
-    } catch (...) {
-        // The host hears the closing message whatever the edit did.
-    }
-    SendMessage(OknoGlowne(), WM_EDYCJA, 1, 0);
+    ramka::editTellingHost([this] { Edytuj(false); });
 }
 
 void Tramka_lista_frame::nkopiowanieClick(TObject *)
@@ -140,7 +120,7 @@ void Tramka_lista_frame::Edytuj(bool kopia)
             auto *nowa = new TTabSheet(strony);
             nowa->SetPageControl(strony);
             if (kopia)
-                nowa->SetCaption(TytulKopii());
+                nowa->SetCaption(ramka::copyCaption());
             else
                 UstawOpisOkna(nowa);
             EdytujRekordWZakladce(nowa, kopia);
@@ -159,18 +139,16 @@ void Tramka_lista_frame::Edytuj(bool kopia)
         if (!okno)
             continue;
         EdytujRekordWOknie(okno, kopia);
-        if (!kopia || ZnajdzForme(okno)) {
-            if (kopia)
-                okno->SetCaption(TytulKopii());
-            else if (idSpozaListy == 0)
-                okno->SetCaption(ZwrocTekstOpis(szablonOpisu, Lista));
-            SendMessage(OknoGlowne(), WM_OKNO_TYTUL, WPARAM(okno->Handle()), 0);
-            PowiazOknoEdycji(okno);
-        } else {
-            // A copy that built nothing leaves no empty window behind.
-            PowiazOknoEdycji(okno);
-            okno->Close();
-        }
+        ramka::settleNewEditor(
+            okno, kopia,
+            [&]() -> std::optional<QString> {
+                if (kopia)
+                    return ramka::copyCaption();
+                if (idSpozaListy == 0)
+                    return ZwrocTekstOpis(szablonOpisu, Lista);
+                return std::nullopt;
+            },
+            [this](TComponent *o) { PowiazOknoEdycji(o); });
         Application->ProcessMessages();
     }
 }
@@ -184,12 +162,7 @@ Tpustak_child_form *Tramka_lista_frame::UtworzOknoEdycji()
 
 void Tramka_lista_frame::PowiazOknoEdycji(TComponent *okno)
 {
-    if (!okno)
-        return;
-    const intptr_t forma = reinterpret_cast<intptr_t>(FormaRamki());
-    okno->SetTag(forma);
-    if (TForm *edycja = ZnajdzForme(okno))
-        edycja->SetTag(forma);
+    ramka::tagEditor(okno, FormaRamki());
 }
 
 void Tramka_lista_frame::UstawOpisOkna(TControl *kontrolka)

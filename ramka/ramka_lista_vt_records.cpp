@@ -11,21 +11,6 @@ namespace {
 
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_vt");
 
-constexpr UINT WM_EDYCJA = 0x48D;
-constexpr UINT WM_OKNO_TYTUL = 0x490;
-
-HWND OknoGlowne()
-{
-    TForm *glowne = Application ? Application->MainForm() : nullptr;
-    return glowne ? HWND(glowne->Handle()) : nullptr;
-}
-
-QString TytulKopii()
-{
-    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_miasto__ramka_lista_fr__pKopiowanie"))
-        + QStringLiteral(" - ") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy"));
-}
-
 } // namespace
 
 // Where an edit window goes: stand-alone, a new tab of the page control that holds the list, or
@@ -74,13 +59,7 @@ void Tramka_lista_vtree::nowyClick(TObject *)
 
 void Tramka_lista_vtree::edycjaClick(TObject *)
 {
-    SendMessage(OknoGlowne(), WM_EDYCJA, 0, 0);
-    try {
-        Edytuj(false);
-    } catch (...) {
-        // The host hears the closing message whatever the edit did.
-    }
-    SendMessage(OknoGlowne(), WM_EDYCJA, 1, 0);
+    ramka::editTellingHost([this] { Edytuj(false); });
 }
 
 void Tramka_lista_vtree::nkopiowanieClick(TObject *)
@@ -153,7 +132,7 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
                 auto *zakladka = new TTabSheet(strony);
                 zakladka->SetPageControl(strony);
                 if (kopia)
-                    zakladka->SetCaption(TytulKopii());
+                    zakladka->SetCaption(ramka::copyCaption());
                 else
                     UstawOpisOkna(zakladka);
                 EdytujRekordWZakladce(zakladka, kopia, wiersz.id, wiersz.guid);
@@ -170,15 +149,12 @@ void Tramka_lista_vtree::Edytuj(bool kopia)
                 okno->Show();
             } else if (Tpustak_child_form *kontener = UtworzOknoEdycji()) {
                 EdytujRekordWOknie(kontener, kopia, wiersz.id, wiersz.guid);
-                if (!kopia || ZnajdzForme(kontener)) {
-                    kontener->SetCaption(
-                        kopia ? TytulKopii() : ZwrocTekstOpis(SzablonOpisu, Lista));
-                    SendMessage(OknoGlowne(), WM_OKNO_TYTUL, WPARAM(kontener->Handle()), 0);
-                    PowiazOknoEdycji(kontener);
-                } else {
-                    PowiazOknoEdycji(kontener);
-                    kontener->Close();
-                }
+                ramka::settleNewEditor(
+                    kontener, kopia,
+                    [&]() -> std::optional<QString> {
+                        return kopia ? ramka::copyCaption() : ZwrocTekstOpis(SzablonOpisu, Lista);
+                    },
+                    [this](TComponent *o) { PowiazOknoEdycji(o); });
             }
             Application->ProcessMessages();
         }
@@ -194,12 +170,7 @@ Tpustak_child_form *Tramka_lista_vtree::UtworzOknoEdycji()
 
 void Tramka_lista_vtree::PowiazOknoEdycji(TComponent *okno)
 {
-    if (!okno)
-        return;
-    const intptr_t forma = reinterpret_cast<intptr_t>(FormaRamki());
-    okno->SetTag(forma);
-    if (TForm *edycja = ZnajdzForme(okno))
-        edycja->SetTag(forma);
+    ramka::tagEditor(okno, FormaRamki());
 }
 
 void Tramka_lista_vtree::UstawOpisOkna(TControl *kontrolka)
