@@ -1,5 +1,6 @@
 #include "ramka/list_layout.h"
 
+#include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
 #include "platform/vdx/vdxdbgrid.h"
@@ -206,6 +207,38 @@ void restoreDesignedLayout(
         }
     }
     columns->EndUpdate();
+}
+
+QString widthFitKey(const TControl *frame)
+{
+    QStringList parents;
+    int form = -1;
+    for (TWinControl *p = frame->Parent(); p; p = p->Parent()) {
+        parents << p->Name();
+        if (qobject_cast<TForm *>(p)) {
+            form = int(parents.size()) - 1;
+            break;
+        }
+    }
+    return widthKey(parents, form, frame->Name());
+}
+
+bool widthFitPending(const QString &key, TADOConnection *connection)
+{
+    const QString stored
+        = PobierzTekstSQL(QStringLiteral("select wartosc from ustawienia where co='") + Tekst(key)
+                + QStringLiteral("' and kod='ramka_lista_fr' and id_u=")
+                + QString::number(PobierzIdu()),
+            QStringLiteral("wartosc"), connection);
+    return stored.trimmed() != QLatin1String("1");
+}
+
+void storeWidthFitDone(const QString &key, TADOConnection *connection)
+{
+    WykonajSQL(QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) values('")
+            + Tekst(key) + QStringLiteral("', '1', 'ramka_lista_fr', ")
+            + QString::number(PobierzIdu()) + QStringLiteral(", NULL)"),
+        connection, false);
 }
 
 } // namespace ramka

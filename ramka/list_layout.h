@@ -1,7 +1,7 @@
 // A list's layout as each user keeps it in ust_form: the rows of its sort, its date range and
 // its columns written through the host's "zap_ust" procedure, the columns restored from the
-// rows "pob_ust2" reads, the snapshot that tells whether the columns changed, and the designed
-// layout a reset brings back.
+// rows "pob_ust2" reads, the snapshot that tells whether the columns changed, the designed
+// layout a reset brings back, and the flag of the once-only width fit.
 #pragma once
 
 #include "ramka/ramka_types.h"
@@ -12,7 +12,9 @@
 #include <deque>
 #include <vector>
 
+class TADOConnection;
 class TADOStoredProc;
+class TControl;
 class TDataSet;
 class TDBGridColumns;
 
@@ -54,6 +56,14 @@ bool columnsChanged(const std::vector<TUstKolumna> &snapshot, TDBGridColumns *co
 // text keeps its caption.
 void applyStoredColumns(TDataSet *rows, TDBGridColumns *columns, int funnelWidth, int maxWidth,
     const QString &firstField, bool widenUnstored = false);
+
+// The key the user's once-only width fit of the frame is kept under in ustawienia: the names
+// of its parents up to its form, and its own.
+QString widthFitKey(const TControl *frame);
+// Whether the user's width fit under the key is still to come (no flag "1" stored for it).
+bool widthFitPending(const QString &key, TADOConnection *connection);
+// Stores that the user's width fit under the key is done.
+void storeWidthFitDone(const QString &key, TADOConnection *connection);
 
 // The designed layout back: entries whose field the grid lacks are dropped (and the rest
 // renumbered) when the counts differ; each entry then sets its column, visibility only when

@@ -280,16 +280,7 @@ bool Tramka_lista_frame::CzyZmienionoUklad() const
 
 QString Tramka_lista_frame::KluczDopasowania() const
 {
-    QStringList rodzice;
-    int forma = -1;
-    for (TWinControl *k = Parent(); k; k = k->Parent()) {
-        rodzice << k->Name();
-        if (qobject_cast<TForm *>(k)) {
-            forma = int(rodzice.size()) - 1;
-            break;
-        }
-    }
-    return ramka::widthKey(rodzice, forma, Name());
+    return ramka::widthFitKey(this);
 }
 
 bool Tramka_lista_frame::CzyDopasowac()
@@ -300,12 +291,7 @@ bool Tramka_lista_frame::CzyDopasowac()
         const QString klucz = KluczDopasowania();
         if (klucz.isEmpty())
             return false;
-        const QString wartosc
-            = PobierzTekstSQL(QStringLiteral("select wartosc from ustawienia where co='")
-                    + Tekst(klucz) + QStringLiteral("' and kod='ramka_lista_fr' and id_u=")
-                    + QString::number(PobierzIdu()),
-                QStringLiteral("wartosc"), Lista->Connection());
-        dopasowanie = wartosc.trimmed() == QLatin1String("1") ? 0 : 1;
+        dopasowanie = ramka::widthFitPending(klucz, Lista->Connection()) ? 1 : 0;
     }
     return dopasowanie > 0;
 }
@@ -314,9 +300,6 @@ void Tramka_lista_frame::ZapiszDopasowanie()
 {
     const QString klucz = KluczDopasowania();
     if (!klucz.isEmpty())
-        WykonajSQL(QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) values('")
-                + Tekst(klucz) + QStringLiteral("', '1', 'ramka_lista_fr', ")
-                + QString::number(PobierzIdu()) + QStringLiteral(", NULL)"),
-            Lista->Connection(), false);
+        ramka::storeWidthFitDone(klucz, Lista->Connection());
     dopasowanie = 0;
 }

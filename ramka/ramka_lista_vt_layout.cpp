@@ -442,16 +442,7 @@ void Tramka_lista_vtree::DopasujSzerokosciRaz()
 
 QString Tramka_lista_vtree::KluczSzerokosci() const
 {
-    QStringList rodzice;
-    int forma = -1;
-    for (TWinControl *r = Parent(); r; r = r->Parent()) {
-        rodzice << r->Name();
-        if (qobject_cast<TForm *>(r)) {
-            forma = int(rodzice.size()) - 1;
-            break;
-        }
-    }
-    return ramka::widthKey(rodzice, forma, Name());
+    return ramka::widthFitKey(this);
 }
 
 bool Tramka_lista_vtree::CzyDopasowacSzerokosci()
@@ -462,12 +453,7 @@ bool Tramka_lista_vtree::CzyDopasowacSzerokosci()
         const QString klucz = KluczSzerokosci();
         if (klucz.isEmpty())
             return false;
-        const QString wynik
-            = PobierzTekstSQL(QStringLiteral("select wartosc from ustawienia where co='") + klucz
-                    + QStringLiteral("' and kod='ramka_lista_fr' and id_u=")
-                    + QString::number(PobierzIdu()),
-                QStringLiteral("wartosc"), Lista->Connection());
-        stanDopasowania_ = Trim(wynik) == QLatin1String("1") ? 0 : 1;
+        stanDopasowania_ = ramka::widthFitPending(klucz, Lista->Connection()) ? 1 : 0;
     }
     return stanDopasowania_ > 0;
 }
@@ -476,10 +462,7 @@ void Tramka_lista_vtree::ZapiszFlageSzerokosci()
 {
     const QString klucz = KluczSzerokosci();
     if (!klucz.isEmpty())
-        WykonajSQL(QStringLiteral("insert into ustawienia (co, wartosc, kod, id_u, id_f) values('")
-                + klucz + QStringLiteral("', '1', 'ramka_lista_fr', ")
-                + QString::number(PobierzIdu()) + QStringLiteral(", NULL)"),
-            Lista->Connection(), false);
+        ramka::storeWidthFitDone(klucz, Lista->Connection());
     stanDopasowania_ = 0;
 }
 
