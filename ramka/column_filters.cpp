@@ -165,4 +165,19 @@ int phraseMenuImage(TPopupMenu *menu)
     return all ? 3 : 4;
 }
 
+void filterByPhrase(TFilterCollector &collector, const QString &phrase, const QString &condition,
+    const QString &errorTitle)
+{
+    collector.UstawSzukanaFraze(phrase);
+    collector.UstawWarunekFrazy(condition);
+    try {
+        collector.Filtruj();
+    } catch (EDatabaseError &e) {
+        collector.UstawWarunekFrazy(QString());
+        collector.UstawSzukanaFraze(QString());
+        collector.Filtruj();
+        PokazWyjatek(errorTitle, &e);
+    }
+}
+
 } // namespace ramka

@@ -58,4 +58,10 @@ bool togglePhraseMenuItem(TPopupMenu *menu, TMenuItem *item);
 // -1 while the menu has no items.
 int phraseMenuImage(TPopupMenu *menu);
 
+// Filters the rows by the phrase (empty: none) and its condition. A condition the dataset cannot
+// take (a derived list's extra part) is dropped and said with errorTitle, and the list shows
+// without it.
+void filterByPhrase(TFilterCollector &collector, const QString &phrase, const QString &condition,
+    const QString &errorTitle);
+
 } // namespace ramka

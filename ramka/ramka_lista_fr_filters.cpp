@@ -89,28 +89,13 @@ void Tramka_lista_frame::PoFiltrowaniu()
 void Tramka_lista_frame::WarunekWyszukiwania()
 {
     const QString fraza = szukany_tekst->Text();
-    QString warunek;
-    if (!fraza.isEmpty() && !szukany_tekst->Font()->Style().Contains(fsItalic)) {
-        // The derived list's extra condition gets the phrase as typed.
-        warunek = ramka::phraseCondition(fraza, kolumnyFrazy.ToStringList(),
-            [&](const QString &) { return WarunekFrazyDodatkowy(fraza); });
-        filtry->UstawSzukanaFraze(fraza);
-    } else {
-        filtry->UstawSzukanaFraze(QString());
-    }
-    filtry->UstawWarunekFrazy(warunek);
-    try {
-        filtry->Filtruj();
-    } catch (EDatabaseError &e) {
-        // A condition the dataset cannot take (a derived list's extra part) is dropped and said,
-        // and the list shows without it.
-        filtry->UstawWarunekFrazy(QString());
-        filtry->UstawSzukanaFraze(QString());
-        filtry->Filtruj();
-        PokazWyjatek(
-            QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_frame::WarunekWyszukiwania)"),
-            &e);
-    }
+    const bool szukaj = !fraza.isEmpty() && !szukany_tekst->Font()->Style().Contains(fsItalic);
+    // The derived list's extra condition gets the phrase as typed.
+    const QString warunek = szukaj ? ramka::phraseCondition(fraza, kolumnyFrazy.ToStringList(),
+                                [&](const QString &) { return WarunekFrazyDodatkowy(fraza); })
+                                   : QString();
+    ramka::filterByPhrase(*filtry, szukaj ? fraza : QString(), warunek,
+        QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_frame::WarunekWyszukiwania)"));
     if (!wczytano)
         zaznaczone.Wyczysc();
     PokazLiczbeRekordow();

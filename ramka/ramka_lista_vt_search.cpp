@@ -19,26 +19,12 @@ void Tramka_lista_vtree::WarunekWyszukiwania()
 {
     const QString fraza = szukany_tekst->Text();
     const bool szukaj = !fraza.isEmpty() && !szukany_tekst->Font()->Style().Contains(fsItalic);
-    QString warunek;
-    if (szukaj) {
-        warunek = ramka::phraseCondition(fraza, KolumnyWyszukiwania.ToStringList(),
-                                         [this](const QString &l) { return WarunekFrazyDodatkowy(l); });
-        Filtry->UstawSzukanaFraze(fraza);
-    } else {
-        Filtry->UstawSzukanaFraze(QString());
-    }
-    Filtry->UstawWarunekFrazy(warunek);
-    try {
-        Filtry->Filtruj();
-    } catch (EDatabaseError &e) {
-        // A condition the dataset cannot take (a derived frame's extra part) is dropped and
-        // said, and the list shows without it.
-        Filtry->UstawWarunekFrazy(QString());
-        Filtry->UstawSzukanaFraze(QString());
-        Filtry->Filtruj();
-        PokazWyjatek(QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_vtree::WarunekWyszukiwania)"),
-                     &e);
-    }
+    const QString warunek = szukaj
+        ? ramka::phraseCondition(fraza, KolumnyWyszukiwania.ToStringList(),
+            [this](const QString &l) { return WarunekFrazyDodatkowy(l); })
+        : QString();
+    ramka::filterByPhrase(*Filtry, szukaj ? fraza : QString(), warunek,
+        QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_vtree::WarunekWyszukiwania)"));
     odswiezWiersze(Zaladowano);
     if (!Zaladowano)
         ListaGrid->ClearSelection();
