@@ -162,20 +162,4 @@ void ListaPozycjiFixture::Zamknij()
     ramka = nullptr;
 }
 
-void ListaPozycjiFixture::Ustaw(const char *nazwa, const Variant &wartosc)
-{
-    host::Session::Instance().SetVariable(
-        QString::fromLatin1(nazwa), QStringLiteral("ALL"), wartosc);
-}
-
-int ListaPozycjiFixture::Licz(const QString &sql)
-{
-    TADOQuery q(nullptr);
-    q.SetConnection(Baza());
-    q.SetParamCheck(false);
-    q.SQL()->SetText(sql);
-    q.Open();
-    return q.Fields()->Fields(0)->AsInteger();
-}
-
 } // namespace km::test

@@ -50,8 +50,11 @@ protected:
     RamkaPozycji *Otworz(int prawa = 1);
     void Zamknij();
     // A setting of module ALL for this session.
-    void Ustaw(const char *nazwa, const Variant &wartosc);
-    int Licz(const QString &sql);
+    void Ustaw(const char *nazwa, const Variant &wartosc)
+    {
+        SetSessionSetting(QString::fromLatin1(nazwa), wartosc);
+    }
+    int Licz(const QString &sql) { return QueryValue(sql).toInt(); }
 
     std::unique_ptr<rtl::VirtualTime> czas;
     TForm *glowne = nullptr;

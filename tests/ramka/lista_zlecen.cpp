@@ -201,20 +201,4 @@ void ListaZlecenFixture::ZamknijRamke()
     ramka = nullptr;
 }
 
-void ListaZlecenFixture::Ustaw(const char *nazwa, const Variant &wartosc)
-{
-    host::Session::Instance().SetVariable(
-        QString::fromLatin1(nazwa), QStringLiteral("ALL"), wartosc);
-}
-
-int ListaZlecenFixture::Licz(const QString &sql)
-{
-    TADOQuery q(nullptr);
-    q.SetConnection(Baza());
-    q.SetParamCheck(false);
-    q.SQL()->SetText(sql);
-    q.Open();
-    return q.Fields()->Fields(0)->AsInteger();
-}
-
 } // namespace km::test

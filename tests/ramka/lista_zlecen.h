@@ -71,8 +71,11 @@ protected:
     RamkaZlecen *OtworzRamke(int uprawnienia = 1, bool osadzony = false);
     void ZamknijRamke();
     // A setting of module ALL for this session.
-    void Ustaw(const char *nazwa, const Variant &wartosc);
-    int Licz(const QString &sql);
+    void Ustaw(const char *nazwa, const Variant &wartosc)
+    {
+        SetSessionSetting(QString::fromLatin1(nazwa), wartosc);
+    }
+    int Licz(const QString &sql) { return QueryValue(sql).toInt(); }
 
     std::unique_ptr<rtl::VirtualTime> czas;
     TForm *glowne = nullptr;

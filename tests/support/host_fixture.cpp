@@ -2,6 +2,7 @@
 
 #include "host/core/libraries.h"
 #include "host/core/session.h"
+#include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
 
 #include <QDir>
@@ -120,6 +121,21 @@ void HostFixture::TearDown()
 TADOConnection *HostFixture::Baza() const
 {
     return host::Session::Instance().Connection();
+}
+
+Variant HostFixture::QueryValue(const QString &sql) const
+{
+    TADOQuery q(nullptr);
+    q.SetConnection(Baza());
+    q.SetParamCheck(false);
+    q.SQL()->SetText(sql);
+    q.Open();
+    return q.IsEmpty() ? Null() : q.Fields()->Fields(0)->Value();
+}
+
+void HostFixture::SetSessionSetting(const QString &name, const Variant &value)
+{
+    host::Session::Instance().SetVariable(name, QStringLiteral("ALL"), value);
 }
 
 } // namespace km::test

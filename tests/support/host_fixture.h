@@ -12,6 +12,8 @@
 // Link `km_hostfixture` to use them.
 #pragma once
 
+#include "platform/rtl/variant.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,6 +54,10 @@ protected:
 
     // The host's main connection (datalib's _Baza).
     TADOConnection *Baza() const;
+    // The first column of the first row of a query on that connection; Null without rows.
+    Variant QueryValue(const QString &sql) const;
+    // A setting of module ALL for this session, as the host's settings table gives it.
+    static void SetSessionSetting(const QString &name, const Variant &value);
 
     HostFolder host;
 };
