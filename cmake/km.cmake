@@ -73,6 +73,26 @@ function(km_version_info target)
     target_sources(${target} PRIVATE ${source})
 endfunction()
 
+# km_module(<name> FILE_VERSION a.b.c.d DESCRIPTION text SOURCES ... LIBS ...)
+# A module plug-in: <name>.so in the host folder, which the host loads through its plug-in
+# exports, with hidden symbols and its calls to its own exports kept inside it. Its code also
+# goes into the tests through the object library <name>_obj, which links LIBS.
+function(km_module name)
+    cmake_parse_arguments(A "" "FILE_VERSION;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+    add_library(${name}_obj OBJECT ${A_SOURCES})
+    target_include_directories(${name}_obj PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name}_obj PUBLIC ${A_LIBS})
+    set_target_properties(${name}_obj PROPERTIES
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+    add_library(${name} SHARED)
+    target_link_libraries(${name} PRIVATE ${name}_obj)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+    km_version_info(${name} FILE_VERSION ${A_FILE_VERSION} STRINGS ProductName Kolmar
+        FileDescription "${A_DESCRIPTION}")
+endfunction()
+
 # km_resources(<target> <TYPE> <NAME> <file> [<NAME> <file> ...])
 # Puts the files, byte for byte, as resources of that type (RCDATA, ...) into the binary's
 # ".km_resources" section, where platform/win's ReadFileResource finds them by type and name.
