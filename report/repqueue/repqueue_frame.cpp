@@ -24,6 +24,7 @@
 #include "platform/win/library.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "report/repengine/mailing.h"
 #include "report/repengine/report_utils.h"
 
 #include <QDir>
@@ -1140,10 +1141,13 @@ void WyslijRaportMailem(const QStringList &pliki, const QString &nazwaRaportu,
         || nazwaRaportu.contains(QLatin1String("FK_RFVS_KORYG.rpt"));
     zadanie.id_realizacji = numer1;
     zadanie.id_faktury = numer2;
-    zadanie.tekst1 = nazwaRaportu;
-    // Both document numbers are 0 here: the recipient is the text the engine falls back to.
-    zadanie.adres = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_adres"));
-    for (const QString &plik : pliki)
+    // The record's last text: where the engine looks for the mailed report's name (the first
+    // one holds a list of order ids).
+    zadanie.tekst2 = nazwaRaportu;
+    zadanie.adres = PobierzMailKlienta(zadanie);
+    QStringList zalaczniki = pliki;
+    PobierzPowiazanePliki(zadanie, zalaczniki);
+    for (const QString &plik : zalaczniki)
         zadanie.zalaczniki.push_back(plik);
     funkcje::startMail(zadanie).detach();
 }

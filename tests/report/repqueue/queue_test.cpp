@@ -15,15 +15,17 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/messages.h"
+#include "report/repengine/report_utils.h"
 #include "report/repqueue/run_cr_form.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -578,4 +580,50 @@ TEST_F(QueueTest, RemovingTheLastRowClearsTheQueueAndDebugKeepsTheRows)
     EXPECT_TRUE(frame->AutoPokaz());
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Rows(), 1); // the debug-kept row of the first job
+}
+
+TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
+{
+    ZapiszZmienna(Variant(true), QStringLiteral("WysylajPowiazanePlikiSP"), QStringLiteral("SP"));
+    QStringList pliki;
+    for (const QString &nazwa :
+        { QStringLiteral("zlecenie.pdf"), QStringLiteral("zlecenie 2.pdf") }) {
+        QFile f(host.FilePath(nazwa));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+        pliki << f.fileName();
+    }
+    WyslijRaportMailem(pliki, QStringLiteral("C:\\Kolmar\\dane\\Raporty\\SP_RZLEC.rpt"),
+        QStringLiteral("Zlecenie"), 0, 0);
+
+    // The mail goes from a thread of its own: its message is whole once its last boundary is.
+    const QDir outbox(host.FilePath(QStringLiteral("outbox")));
+    QByteArray eml;
+    ASSERT_TRUE(Until([&] {
+        const QStringList files = outbox.entryList(QDir::Files);
+        QFile f(files.isEmpty() ? QString() : outbox.filePath(files.constFirst()));
+        eml = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return eml.endsWith("--\r\n");
+    }));
+    const auto decoded = [&eml](const char *pattern) {
+        QStringList texts;
+        const QRegularExpression re(QString::fromLatin1(pattern));
+        for (auto it = re.globalMatch(QString::fromLatin1(eml)); it.hasNext();)
+            texts << QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+        return texts;
+    };
+    // Both document numbers are 0: no document of the order is looked up.
+    EXPECT_EQ(decoded(R"(filename="=\?UTF-8\?B\?([^?]*)\?=")"),
+        (QStringList { QStringLiteral("zlecenie.pdf"), QStringLiteral("zlecenie 2.pdf") }))
+        << eml.constData();
+    // The recipient is the default address text.
+    EXPECT_TRUE(eml.startsWith(
+        "To: " + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_adres")).toUtf8() + "\r\n"));
+    EXPECT_EQ(decoded(R"(Subject: =\?UTF-8\?B\?([^?]*)\?=)"),
+        QStringList { PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Raporty"))
+            + QStringLiteral(" - Zlecenie") });
+    EXPECT_EQ(
+        decoded(
+            R"(charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n([A-Za-z0-9+/=\r\n]*)\r\n--)"),
+        QStringList { QStringLiteral("Zlecenie\nzlecenie.pdf\nzlecenie 2.pdf") });
 }
