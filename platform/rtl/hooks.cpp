@@ -2,6 +2,10 @@
 
 #include "platform/rtl/hostpath.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -16,8 +21,8 @@
 #include <mutex>
 #include <random>
 #include <signal.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace rtl::hooks {
 
@@ -73,6 +78,30 @@ int64_t realStartProgram(const QStringList &argv, bool)
 bool realOpenDocument(const QString &target)
 {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+}
+
+// The freedesktop file manager interface selects the file; without a session bus, a file
+// manager that answers it or an event loop to hear the answer, the folder opens instead.
+bool realShowInFolder(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!QCoreApplication::instance() || !bus.isConnected())
+        return realOpenDocument(folder);
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList { QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString() }
+         << QString();
+    auto *answer = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(
+        answer, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher *w) {
+            if (w->isError())
+                realOpenDocument(folder);
+            w->deleteLater();
+        });
+    return true;
 }
 
 bool realPrintDocument(const QString &file)
@@ -162,6 +191,7 @@ RandomFn g_random;
 EndProcessFn g_endProcess;
 StartProgramFn g_startProgram;
 OpenDocumentFn g_openDocument;
+ShowInFolderFn g_showInFolder;
 PrintDocumentFn g_printDocument;
 SendMailFn g_sendMail;
 TerminateProcessFn g_terminateProcess;
@@ -237,6 +267,13 @@ bool openDocument(const QString &target)
     return realOpenDocument(target);
 }
 
+bool showInFolder(const QString &file)
+{
+    if (auto fn = current(g_showInFolder))
+        return fn(file);
+    return realShowInFolder(file);
+}
+
 bool printDocument(const QString &file)
 {
     if (auto fn = current(g_printDocument))
@@ -267,6 +304,10 @@ RandomFn setRandom(RandomFn fn) { return exchange(g_random, std::move(fn)); }
 EndProcessFn setEndProcess(EndProcessFn fn) { return exchange(g_endProcess, std::move(fn)); }
 StartProgramFn setStartProgram(StartProgramFn fn) { return exchange(g_startProgram, std::move(fn)); }
 OpenDocumentFn setOpenDocument(OpenDocumentFn fn) { return exchange(g_openDocument, std::move(fn)); }
+ShowInFolderFn setShowInFolder(ShowInFolderFn fn)
+{
+    return exchange(g_showInFolder, std::move(fn));
+}
 PrintDocumentFn setPrintDocument(PrintDocumentFn fn) { return exchange(g_printDocument, std::move(fn)); }
 SendMailFn setSendMail(SendMailFn fn) { return exchange(g_sendMail, std::move(fn)); }
 TerminateProcessFn setTerminateProcess(TerminateProcessFn fn)
@@ -284,6 +325,7 @@ void resetAll()
     g_endProcess = {};
     g_startProgram = {};
     g_openDocument = {};
+    g_showInFolder = {};
     g_printDocument = {};
     g_sendMail = {};
     g_terminateProcess = {};

@@ -41,6 +41,7 @@ using EndProcessFn = std::function<void(int exitCode)>;
 // argv[0] is the program; returns the new process id, or -1 when it could not be started.
 using StartProgramFn = std::function<int64_t(const QStringList &argv, bool hidden)>;
 using OpenDocumentFn = std::function<bool(const QString &fileOrUrl)>;
+using ShowInFolderFn = std::function<bool(const QString &file)>;
 using PrintDocumentFn = std::function<bool(const QString &file)>;
 using SendMailFn = std::function<bool(const MailMessage &message)>;
 // Ends another process at once; ending this process goes through endProcess.
@@ -55,6 +56,8 @@ struct EndProcessRequested
 [[noreturn]] void endProcess(int exitCode);
 int64_t startProgram(const QStringList &argv, bool hidden = false);
 bool openDocument(const QString &fileOrUrl);
+// Shows the file selected in the desktop's file manager, else opens its folder.
+bool showInFolder(const QString &file);
 bool printDocument(const QString &file);
 bool sendMail(const MailMessage &message);
 bool terminateProcess(int64_t pid, int exitCode);
@@ -62,6 +65,7 @@ bool terminateProcess(int64_t pid, int exitCode);
 EndProcessFn setEndProcess(EndProcessFn fn);
 StartProgramFn setStartProgram(StartProgramFn fn);
 OpenDocumentFn setOpenDocument(OpenDocumentFn fn);
+ShowInFolderFn setShowInFolder(ShowInFolderFn fn);
 PrintDocumentFn setPrintDocument(PrintDocumentFn fn);
 SendMailFn setSendMail(SendMailFn fn);
 TerminateProcessFn setTerminateProcess(TerminateProcessFn fn);

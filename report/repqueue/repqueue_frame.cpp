@@ -1100,9 +1100,11 @@ void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
     const QString plik = r.oknoWyniku ? r.oknoWyniku->PlikTekst : r.status1;
     if (plik.isEmpty())
         return;
-    QString sciezka = plik;
-    sciezka.remove(QLatin1Char('"'));
-    rtl::hooks::openDocument(QFileInfo(sciezka).absolutePath());
+    // The file manager selects the first file of a list of quoted ones (it takes one); an
+    // unquoted text is one file.
+    const QStringList czesci = plik.split(QLatin1Char('"'));
+    const QString sciezka = czesci.size() > 2 ? czesci[1] : plik.trimmed();
+    rtl::hooks::showInFolder(sciezka);
     e->pokazany = true;
 }
 

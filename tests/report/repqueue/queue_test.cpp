@@ -627,3 +627,37 @@ TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
             R"(charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n([A-Za-z0-9+/=\r\n]*)\r\n--)"),
         QStringList { QStringLiteral("Zlecenie\nzlecenie.pdf\nzlecenie 2.pdf") });
 }
+
+TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
+{
+    MakeFrame();
+    QStringList shown;
+    rtl::hooks::setShowInFolder([&shown](const QString &file) {
+        shown << file;
+        return true;
+    });
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
+    const struct
+    {
+        QString status;
+        QStringList shown;
+    } cases[] = {
+        { QStringLiteral("\"/tmp/r%1.pdf\"").arg(a), { QStringLiteral("/tmp/r%1.pdf").arg(a) } },
+        // Two files of one export: the first is selected, not a path made of both.
+        { QStringLiteral("\"/tmp/raporty 1/a.pdf\" \"/tmp/raporty 1/b.csv\""),
+            { QStringLiteral("/tmp/raporty 1/a.pdf") } },
+        { QString(), {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        shown.clear();
+        r.status1 = c.status;
+        frame->OtworzLokalizacjePliku(frame->vdt->GetFirst());
+        EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
