@@ -643,6 +643,12 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
     // A process that was told to close may still report; its job is no longer the current one.
     if (id_rc != 0 && e->Biezacy().id_rc != id_rc)
         return;
+    // The process can answer before its worker has taken its last steps after handing it the
+    // job: storing the window and process id read below, and reading the job description the
+    // next worker fills. They are a few statements; wait for them.
+    if (m_blok && m_blok->raport == &e->Biezacy())
+        while (!m_blok->zrobione)
+            std::this_thread::yield();
     OznaczZakonczony(e->Biezacy(), sukces);
     if (id_rc != 0 && size_t(e->biezacy) + 1 < e->raporty.size()) {
         ++e->biezacy;
