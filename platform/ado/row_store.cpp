@@ -4,11 +4,100 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace ado {
 
-uint32_t RowStore::TextBuffer::append(const char *bytes, size_t length, uint32_t hint)
+namespace {
+
+constexpr size_t kFirstSlab = size_t(4) << 10;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+void RowStore::TextSlabs::Free::operator()(char *p) const
+{
+    std::free(p);
+}
+
+char *RowStore::TextSlabs::place(char *data, uint32_t used, uint32_t capacity, size_t wanted)
+{
+    bool emptied = false; // the last slab held only the data, which moves on
+    if (!m_slabs.empty()) {
+        Slab &last = m_slabs.back();
+        const auto base = reinterpret_cast<uintptr_t>(last.base.get());
+        const auto at = reinterpret_cast<uintptr_t>(data);
+        const bool atTop = data && at >= base && at - base + capacity == last.used;
+        if (atTop && at - base + wanted <= last.size) {
+            last.used = at - base + wanted;
+            return data;
+        }
+        if (last.size - last.used >= wanted) {
+            char *room = last.base.get() + last.used;
+            last.used += wanted;
+            if (used > 0)
+                std::memcpy(room, data, used);
+            return room;
+        }
+        if (atTop) {
+            last.used -= capacity;
+            emptied = last.used == 0;
+        }
+    }
+    size_t size = m_slabs.empty() ? kFirstSlab : std::min(m_slabs.back().size * 2, kHugePage);
+    if (size < wanted)
+        size = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    char *memory = nullptr;
+    if (size >= kHugePage) {
+        memory = static_cast<char *>(std::aligned_alloc(kHugePage, size));
+#ifdef MADV_HUGEPAGE
+        if (memory)
+            madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
+#endif
+    } else {
+        memory = static_cast<char *>(std::malloc(size));
+    }
+    if (!memory)
+        throw std::bad_alloc();
+    Slab slab;
+    slab.base.reset(memory);
+    slab.size = size;
+    slab.used = wanted;
+    m_slabs.push_back(std::move(slab));
+    if (used > 0)
+        std::memcpy(memory, data, used);
+    if (emptied)
+        m_slabs.erase(m_slabs.end() - 2);
+    return memory;
+}
+
+bool RowStore::TextSlabs::trim(char *data, uint32_t capacity, uint32_t size)
+{
+    if (m_slabs.empty() || !data)
+        return false;
+    Slab &last = m_slabs.back();
+    const auto base = reinterpret_cast<uintptr_t>(last.base.get());
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    if (at < base || at - base + capacity != last.used)
+        return false;
+    last.used = at - base + size;
+    return true;
+}
+
+// What the texts hold: the slabs given up with their unused ends, the last one as far as used.
+size_t RowStore::TextSlabs::heldBytes() const
+{
+    size_t total = 0;
+    for (const Slab &slab : m_slabs)
+        total += &slab == &m_slabs.back() ? slab.used : slab.size;
+    return total;
+}
+
+uint32_t RowStore::TextBuffer::append(
+    TextSlabs &slabs, const char *bytes, size_t length, uint32_t hint)
 {
     unsigned char prefix[5];
     int prefixSize = 0;
@@ -23,30 +112,22 @@ uint32_t RowStore::TextBuffer::append(const char *bytes, size_t length, uint32_t
     if (needed > capacity) {
         uint64_t grown = std::max<uint64_t>({needed, uint64_t(capacity) * 2, uint64_t(hint), 256});
         grown = std::min<uint64_t>(grown, 0xFFFFFFFFu);
-        std::unique_ptr<char[]> bigger(new char[size_t(grown)]);
-        if (size > 0)
-            std::memcpy(bigger.get(), data.get(), size);
-        data = std::move(bigger);
+        data = slabs.place(data, size, capacity, size_t(grown));
         capacity = uint32_t(grown);
     }
     const uint32_t start = size;
-    std::memcpy(data.get() + size, prefix, size_t(prefixSize));
+    std::memcpy(data + size, prefix, size_t(prefixSize));
     if (length > 0)
-        std::memcpy(data.get() + size + prefixSize, bytes, length);
+        std::memcpy(data + size + prefixSize, bytes, length);
     size = uint32_t(needed);
     return start;
 }
 
-// A finished block keeps no more than a sixteenth of its texts spare.
-void RowStore::TextBuffer::fit()
+// A finished block gives its spare room back when it ends its slab, as it mostly does.
+void RowStore::TextBuffer::fit(TextSlabs &slabs)
 {
-    if (capacity - size <= size / 16)
-        return;
-    std::unique_ptr<char[]> exact(size > 0 ? new char[size] : nullptr);
-    if (size > 0)
-        std::memcpy(exact.get(), data.get(), size);
-    data = std::move(exact);
-    capacity = size;
+    if (capacity > size && slabs.trim(data, capacity, size))
+        capacity = size;
 }
 
 RowStore::RowStore() = default;
@@ -192,7 +273,7 @@ void RowStore::putNumber(Block &b, int index, int64_t bits)
 void RowStore::putBytes(Column &column, Block &b, int index, const char *data, size_t size)
 {
     const uint32_t hint = column.lastTextSize + column.lastTextSize / 32;
-    const uint32_t start = b.text.append(data, size, hint);
+    const uint32_t start = b.text.append(column.texts, data, size, hint);
     if (b.startWidth == 0) {
         b.starts.reset(new unsigned char[size_t(kBlockRows) * 2]());
         b.startWidth = 2;
@@ -222,7 +303,7 @@ void RowStore::startRow()
         for (Column &col : m_columns) {
             if (!col.blocks.empty()) {
                 Block &full = col.blocks.back();
-                full.text.fit();
+                full.text.fit(col.texts);
                 if (full.starts)
                     col.lastTextSize = full.text.size;
             }
@@ -343,11 +424,12 @@ void RowStore::setText(int c, int row, const QString &value)
 size_t RowStore::heldBytes() const
 {
     size_t total = 0;
-    for (const Column &col : m_columns)
+    for (const Column &col : m_columns) {
+        total += col.texts.heldBytes();
         for (const Block &b : col.blocks)
             total += sizeof(Block) + (b.types ? size_t(kBlockRows) : 0)
-                + size_t(b.numberWidth) * kBlockRows + size_t(b.startWidth) * kBlockRows
-                + b.text.capacity;
+                + size_t(b.numberWidth) * kBlockRows + size_t(b.startWidth) * kBlockRows;
+    }
     return total;
 }
 

@@ -115,14 +115,42 @@ public:
 private:
     static constexpr int kMask = kBlockRows - 1;
 
-    // Texts of one block: each a length (7 bits a byte, low first) and its bytes.
+    // The memory a column's texts take, in slabs that double up to 2 MiB and from there stand on
+    // huge pages: a million rows' texts cost a few hundred page faults, not tens of thousands.
+    // Blocks fill one after the other, so the one being filled is mostly the last slab's top and
+    // grows or fits in place.
+    class TextSlabs
+    {
+    public:
+        // Room for wanted bytes holding the used bytes of data (capacity long) first.
+        char *place(char *data, uint32_t used, uint32_t capacity, size_t wanted);
+        // Gives back what lies past size when data ends the last slab; false if it does not.
+        bool trim(char *data, uint32_t capacity, uint32_t size);
+        size_t heldBytes() const;
+
+    private:
+        struct Free
+        {
+            void operator()(char *p) const;
+        };
+        struct Slab
+        {
+            std::unique_ptr<char, Free> base;
+            size_t size = 0;
+            size_t used = 0;
+        };
+        std::vector<Slab> m_slabs;
+    };
+
+    // Texts of one block: each a length (7 bits a byte, low first) and its bytes; the memory is
+    // the column's.
     struct TextBuffer
     {
-        std::unique_ptr<char[]> data;
+        char *data = nullptr;
         uint32_t size = 0;
         uint32_t capacity = 0;
-        uint32_t append(const char *bytes, size_t length, uint32_t hint);
-        void fit();
+        uint32_t append(TextSlabs &slabs, const char *bytes, size_t length, uint32_t hint);
+        void fit(TextSlabs &slabs);
     };
 
     struct Block
@@ -151,7 +179,7 @@ private:
     }
     static QByteArrayView textAt(const Block &b, size_t i)
     {
-        const auto *p = reinterpret_cast<const unsigned char *>(b.text.data.get() + startOf(b, i));
+        const auto *p = reinterpret_cast<const unsigned char *>(b.text.data + startOf(b, i));
         size_t length = 0;
         int shift = 0;
         unsigned char byte;
@@ -166,6 +194,7 @@ private:
     struct Column
     {
         ColumnInfo info;
+        TextSlabs texts; // before blocks, which point into it
         std::vector<Block> blocks;
         uint32_t lastTextSize = 0; // the previous block's texts: the next one's first guess
     };

@@ -187,6 +187,33 @@ TEST(RowStore, StatementRowsAsSqliteGivesThemInLittleMoreThanTheirBytes)
     EXPECT_LE(texts.heldBytes(), needed + needed / 8);
 }
 
+// Texts changed in blocks filled long before, a text larger than a slab, and the rows after them:
+// every cell reads back as last set wherever its block's texts had to move.
+TEST(RowStore, TextsChangedInEarlierBlocksAndLargeTextsReadBack)
+{
+    RowStore s;
+    s.setColumns({ { "t", "nvarchar" } });
+    std::vector<std::string> expected;
+    for (int r = 0; r < 3 * RowStore::kBlockRows; ++r) {
+        s.appendEmptyRow();
+        expected.push_back("Łódź " + std::to_string(r));
+        s.setText(0, r, QString::fromStdString(expected.back()));
+    }
+    for (int r = 5; r < s.rowCount(); r += 3) {
+        expected[size_t(r)] = "Bielsko-Biała, wiersz zmieniony " + std::to_string(r * 7);
+        s.setText(0, r, QString::fromStdString(expected[size_t(r)]));
+    }
+    expected[100] = std::string(size_t(3) << 20, 'x') + "ż";
+    s.setText(0, 100, QString::fromStdString(expected[100]));
+    s.appendEmptyRow();
+    expected.push_back("ostatni");
+    s.setText(0, s.rowCount() - 1, QStringLiteral("ostatni"));
+    for (int r = 0; r < s.rowCount(); ++r) {
+        const QByteArrayView b = s.bytes(0, r);
+        ASSERT_EQ(std::string(b.data(), size_t(b.size())), expected[size_t(r)]) << "row " << r;
+    }
+}
+
 // Numbers of every width in one block, in the order that makes it widen step by step, a block
 // that holds one number throughout, and one that changes its number in the middle: each cell
 // reads back as set, and a block costs the bytes its widest number needs.
