@@ -611,6 +611,7 @@ void TDataSet::SetActive(bool active)
         unbindFields();
         m_rows.clear();
         m_view.clear();
+        m_kept = {};
         m_sortedRows.clear();
         m_sortedValid = false;
         m_positionOfRow.clear();
@@ -650,10 +651,10 @@ void TDataSet::rebuildView(bool keepPosition)
             m_view.reserve(size_t(n));
             // The filter reads the rows in stored order, which the cache follows; a sorted order
             // then only looks up the answers.
-            const std::vector<uint8_t> kept
-                = filtering ? m_filter->matchAll(m_rows) : std::vector<uint8_t>();
+            if (filtering)
+                m_filter->matchAll(m_rows, m_kept);
             auto passes = [&](int r) {
-                return (!filtering || kept[size_t(r)]) && (!m_rowTest || acceptsRow(r));
+                return (!filtering || m_kept[size_t(r)]) && (!m_rowTest || acceptsRow(r));
             };
             if (sorted) {
                 for (int r : m_sortedRows)
@@ -1070,17 +1071,18 @@ TBookmark TDataSet::BookmarkAt(int recNo) const
     return {rowAt(recNo - 1), m_generation};
 }
 
-std::vector<int> TDataSet::VisibleRows() const
+void TDataSet::VisibleRows(std::vector<int> &rows) const
 {
-    std::vector<int> rows;
+    rows.clear();
     if (!Active())
-        return rows;
-    if (!m_identityView)
-        return m_view;
+        return;
+    if (!m_identityView) {
+        rows.assign(m_view.begin(), m_view.end());
+        return;
+    }
     rows.resize(size_t(m_rows.rowCount()));
     for (size_t r = 0; r < rows.size(); ++r)
         rows[r] = int(r);
-    return rows;
 }
 
 // ---- TDataSource ----

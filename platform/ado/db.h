@@ -387,7 +387,8 @@ public:
     TBookmark BookmarkAt(int recNo) const;
     // The stored row of every visible row in order, and the generation their bookmarks carry:
     // a grid binds a million rows at once.
-    std::vector<int> VisibleRows() const;
+    // Fills rows in place, so a grid refreshing reuses its memory.
+    void VisibleRows(std::vector<int> &rows) const;
     int BookmarkGeneration() const { return m_generation; }
     void GotoBookmark(const TBookmark &bookmark);
     void FreeBookmark(TBookmark &) const {}
@@ -462,6 +463,7 @@ private:
     // The visible rows in order; none while every row shows in load order.
     bool m_identityView = true;
     std::vector<int> m_view;
+    std::vector<uint8_t> m_kept; // the filter's answers, kept for the next filtering
     // Every row in the sort's order, made once per sort and reused by each filtering.
     std::vector<int> m_sortedRows;
     bool m_sortedValid = false;

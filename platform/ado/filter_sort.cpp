@@ -478,9 +478,15 @@ bool RowFilter::matches(const RowStore &rows, int row) const
 
 std::vector<uint8_t> RowFilter::matchAll(const RowStore &rows) const
 {
-    std::vector<uint8_t> kept(static_cast<size_t>(rows.rowCount()));
-    m_root->evalAll(rows, kept.data(), nullptr);
+    std::vector<uint8_t> kept;
+    matchAll(rows, kept);
     return kept;
+}
+
+void RowFilter::matchAll(const RowStore &rows, std::vector<uint8_t> &kept) const
+{
+    kept.resize(static_cast<size_t>(rows.rowCount()));
+    m_root->evalAll(rows, kept.data(), nullptr);
 }
 
 // ---- Sort ----

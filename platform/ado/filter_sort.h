@@ -40,6 +40,8 @@ public:
     bool matches(const RowStore &rows, int row) const;
     // The answer for every row at once, in stored order: 1 where the row matches.
     std::vector<uint8_t> matchAll(const RowStore &rows) const;
+    // The same into kept, reusing its memory.
+    void matchAll(const RowStore &rows, std::vector<uint8_t> &kept) const;
 
     struct Node;
 

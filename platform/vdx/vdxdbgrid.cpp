@@ -243,7 +243,7 @@ void TVDXVirtualDBGrid::RefreshRows()
         Invalidate();
         return;
     }
-    rows_ = ds->VisibleRows();
+    ds->VisibleRows(rows_);
     generation_ = ds->BookmarkGeneration();
     SetRootNodeCount(unsigned(rows_.size()));
 }
