@@ -4,9 +4,10 @@
 #include "funkcje/control_utils.h"
 #include "funkcje/translation.h"
 
-Tmultiakcje_core_VCL::Tmultiakcje_core_VCL(Tszablon_edycja_base *baza,
-                                           std::deque<int> *propertyIds)
-    : TForm(nullptr), baza_(baza), propertyIds_(propertyIds)
+Tmultiakcje_core_VCL::Tmultiakcje_core_VCL(Tszablon_edycja_base *baza, std::deque<int> *propertyIds)
+    : TForm(nullptr)
+    , m_baza(baza)
+    , m_propertyIds(propertyIds)
 {
     SetName(QStringLiteral("multiakcje_core_VCL"));
     SetCaption(QStringLiteral("multiakcje_core_VCL"));
@@ -75,35 +76,35 @@ void Tmultiakcje_core_VCL::UlozPanele()
     SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Multiakcje")));
     zatwierdzB->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ListaPOk")));
     anulujB->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_anuluj")));
-    if (!baza_ || !propertyIds_)
+    if (!m_baza || !m_propertyIds)
         return;
 
-    for (int id : *propertyIds_) {
+    for (int id : *m_propertyIds) {
         auto *panel = new TPanel(this);
         panel->SetParent(mapa_komponentyP);
         panel->SetBevelOuter(bvNone);
         panel->SetShowCaption(false);
         panel->SetHeight(21);
-        panel->Margins()->SetBounds(0, zastapione_.empty() ? 0 : 11, 0, 0);
+        panel->Margins()->SetBounds(0, m_zastapione.empty() ? 0 : 11, 0, 0);
         panel->SetAlignWithMargins(true);
         panel->SetTop(6666); // below the panels placed before it
         panel->SetAlign(alTop);
 
-        if (!baza_->MapaKomponentow.count(id))
-            baza_->MapaKomponentow[id] = baza_->NEW_VCL(id, panel);
-        TListaComponent &grupa = baza_->MapaKomponentow[id];
-        zastapione_.emplace_back(id, grupa.Panel());
+        if (!m_baza->MapaKomponentow.count(id))
+            m_baza->MapaKomponentow[id] = m_baza->NEW_VCL(id, panel);
+        TListaComponent &grupa = m_baza->MapaKomponentow[id];
+        m_zastapione.emplace_back(id, grupa.Panel());
         grupa.Set_Panel(panel);
 
-        baza_->InicjalizujVCL(id);
-        baza_->InicjalizujListyVCL(id);
-        baza_->OdswiezVCL(id);
-        baza_->UlozVCL(id);
+        m_baza->InicjalizujVCL(id);
+        m_baza->InicjalizujListyVCL(id);
+        m_baza->OdswiezVCL(id);
+        m_baza->UlozVCL(id);
     }
 
     // As high as its panels, and the dialog as high as those and the button bar.
     int panele = 0;
-    for (size_t i = 0; i < zastapione_.size(); ++i)
+    for (size_t i = 0; i < m_zastapione.size(); ++i)
         panele += (i == 0 ? 0 : 11) + 21;
     mapa_komponentyP->SetHeight(panele);
     int wysokosc = 0;
@@ -114,11 +115,11 @@ void Tmultiakcje_core_VCL::UlozPanele()
 
 bool Tmultiakcje_core_VCL::MaBledneWpisy()
 {
-    if (!baza_ || !propertyIds_)
+    if (!m_baza || !m_propertyIds)
         return false;
-    for (int id : *propertyIds_) {
-        auto grupa = baza_->MapaKomponentow.find(id);
-        if (grupa != baza_->MapaKomponentow.end() && grupa->second.MaStan(3))
+    for (int id : *m_propertyIds) {
+        auto grupa = m_baza->MapaKomponentow.find(id);
+        if (grupa != m_baza->MapaKomponentow.end() && grupa->second.MaStan(3))
             return true;
     }
     return false;
@@ -144,12 +145,12 @@ void Tmultiakcje_core_VCL::FormClose(TObject *, TCloseAction &)
 
 void Tmultiakcje_core_VCL::PrzywrocPanele()
 {
-    if (!baza_)
+    if (!m_baza)
         return;
-    for (const auto &[id, panel] : zastapione_) {
-        auto grupa = baza_->MapaKomponentow.find(id);
-        if (grupa != baza_->MapaKomponentow.end())
+    for (const auto &[id, panel] : m_zastapione) {
+        auto grupa = m_baza->MapaKomponentow.find(id);
+        if (grupa != m_baza->MapaKomponentow.end())
             grupa->second.Set_Panel(panel);
     }
-    zastapione_.clear();
+    m_zastapione.clear();
 }

@@ -37,13 +37,13 @@ public:
     void PrzywrocPanele();
 
     // (property id, the group's panel before the dialog), in the order the panels were made.
-    const std::vector<std::pair<int, TPanel *>> &ZastapionePanele() const { return zastapione_; }
+    const std::vector<std::pair<int, TPanel *>> &ZastapionePanele() const { return m_zastapione; }
 
 private:
     // Some group of the dialog holds an entry its control rejects.
     bool MaBledneWpisy();
 
-    Tszablon_edycja_base *baza_;
-    std::deque<int> *propertyIds_;
-    std::vector<std::pair<int, TPanel *>> zastapione_;
+    Tszablon_edycja_base *m_baza;
+    std::deque<int> *m_propertyIds;
+    std::vector<std::pair<int, TPanel *>> m_zastapione;
 };

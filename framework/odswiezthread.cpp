@@ -9,7 +9,9 @@ constexpr int KrokiOdswiezenia = 40;
 } // namespace
 
 TOdswiezThread::TOdswiezThread(IClassViewer *viewer, int kroki)
-    : TThread(true), viewer_(viewer), kroki_(kroki)
+    : TThread(true)
+    , m_viewer(viewer)
+    , m_kroki(kroki)
 {
     FreeOnTerminate = false;
 }
@@ -22,45 +24,45 @@ TOdswiezThread::~TOdswiezThread()
 
 bool TOdswiezThread::Restart()
 {
-    std::lock_guard lock(mutex_);
-    if (done_)
+    std::lock_guard lock(m_mutex);
+    if (m_done)
         return false;
-    licznik_.store(0);
+    m_licznik.store(0);
     return true;
 }
 
 bool TOdswiezThread::Done() const
 {
-    std::lock_guard lock(mutex_);
-    return done_;
+    std::lock_guard lock(m_mutex);
+    return m_done;
 }
 
 void TOdswiezThread::Execute()
 {
     for (;;) {
         {
-            std::lock_guard lock(mutex_);
-            if (licznik_.load() > kroki_) {
-                done_ = true;
+            std::lock_guard lock(m_mutex);
+            if (m_licznik.load() > m_kroki) {
+                m_done = true;
                 return;
             }
         }
-        licznik_.fetch_add(1);
+        m_licznik.fetch_add(1);
         rtl::hooks::sleep(KrokMs);
         if (Terminated()) {
-            std::lock_guard lock(mutex_);
-            done_ = true;
+            std::lock_guard lock(m_mutex);
+            m_done = true;
             return;
         }
-        if (licznik_.load() == kroki_)
+        if (m_licznik.load() == m_kroki)
             Synchronize([this] { WywolajOdswiez(); });
     }
 }
 
 void TOdswiezThread::WywolajOdswiez()
 {
-    if (viewer_)
-        viewer_->Odswiez();
+    if (m_viewer)
+        m_viewer->Odswiez();
 }
 
 void RestartOdswiezThread(TOdswiezThread **slot, IClassViewer *viewer)

@@ -23,7 +23,7 @@ public:
     bool Restart();
     // The worker has ended its counting (it reads the counter no more).
     bool Done() const;
-    int Licznik() const { return licznik_.load(); }
+    int Licznik() const { return m_licznik.load(); }
 
 protected:
     void Execute() override;
@@ -31,13 +31,13 @@ protected:
     void WywolajOdswiez();
 
 private:
-    IClassViewer *viewer_;
-    const int kroki_;
-    std::atomic<int> licznik_{0};
+    IClassViewer *m_viewer;
+    const int m_kroki;
+    std::atomic<int> m_licznik { 0 };
     // The worker's last test of the counter and a restart are decided under this lock, so a
     // restart is either seen by the worker or known to be too late.
-    mutable std::mutex mutex_;
-    bool done_ = false;
+    mutable std::mutex m_mutex;
+    bool m_done = false;
 };
 
 // UI thread only: restarts the countdown of the thread in the slot, or replaces a finished one

@@ -34,7 +34,9 @@ QImage ObrazZastosuj()
 } // namespace
 
 Tprosty_nowy_form::Tprosty_nowy_form(Tramka_lista_core_VCL *ramka, Tszablon_edycja_base *baza)
-    : TForm(ramka), ramka_(ramka), baza_(baza)
+    : TForm(ramka)
+    , m_ramka(ramka)
+    , m_baza(baza)
 {
     SetName(QStringLiteral("prosty_nowy_form"));
     SetBorderStyle(bsNone);
@@ -76,49 +78,49 @@ Tprosty_nowy_form::Tprosty_nowy_form(Tramka_lista_core_VCL *ramka, Tszablon_edyc
     OnShow = [this](TObject *s) { FormShow(s); };
     OnCloseQuery = [this](TObject *s, bool &c) { FormCloseQuery(s, c); };
 
-    if (baza_)
-        baza_->TrybWyswietlania = TrybSzybkiegoDodania;
+    if (m_baza)
+        m_baza->TrybWyswietlania = TrybSzybkiegoDodania;
     UtworzObiekt();
     UlozEdytory();
 }
 
 Tprosty_nowy_form::~Tprosty_nowy_form()
 {
-    StopOdswiezThread(&odswiez_);
-    if (baza_ && baza_->Get_RozObiekt())
-        baza_->Get_RozObiekt()->UsunView(this);
+    StopOdswiezThread(&m_odswiez);
+    if (m_baza && m_baza->Get_RozObiekt())
+        m_baza->Get_RozObiekt()->UsunView(this);
     // Shown and never closed, the strip still leaves the grid as it found it.
     PrzywrocSiatke();
 }
 
 void Tprosty_nowy_form::UtworzObiekt()
 {
-    if (!ramka_ || !baza_)
+    if (!m_ramka || !m_baza)
         return;
-    baza_->Set_RozObiekt(ramka_->NowyObiekt());
-    if (TRozObiekt *obiekt = baza_->Get_RozObiekt())
+    m_baza->Set_RozObiekt(m_ramka->NowyObiekt());
+    if (TRozObiekt *obiekt = m_baza->Get_RozObiekt())
         obiekt->DodajView(this);
 }
 
 void Tprosty_nowy_form::UlozEdytory()
 {
-    if (!ramka_ || !baza_)
+    if (!m_ramka || !m_baza)
         return;
-    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
-    TDataSet *zbior = ramka_->Lista;
+    TVDXVirtualDBGrid *siatka = m_ramka->ListaGrid;
+    TDataSet *zbior = m_ramka->Lista;
     for (int i = 0; zbior && i < zbior->FieldCount(); ++i) {
-        const int id = baza_->PropertyZPola(zbior->Fields()->Fields(i)->FieldName());
+        const int id = m_baza->PropertyZPola(zbior->Fields()->Fields(i)->FieldName());
         if (id <= 0) // a field no property shows, such as the row's key
             continue;
-        baza_->UtworzPanelVCL(id, this, this);
-        baza_->InicjalizujVCL(id);
-        baza_->InicjalizujListyVCL(id);
-        baza_->OdswiezVCL(id);
+        m_baza->UtworzPanelVCL(id, this, this);
+        m_baza->InicjalizujVCL(id);
+        m_baza->InicjalizujListyVCL(id);
+        m_baza->OdswiezVCL(id);
     }
 
     auto grupa = [this](TColumn *kolumna) -> TListaComponent * {
-        auto it = baza_->MapaKomponentow.find(baza_->PropertyZPola(kolumna->FieldName()));
-        return it == baza_->MapaKomponentow.end() ? nullptr : &it->second;
+        auto it = m_baza->MapaKomponentow.find(m_baza->PropertyZPola(kolumna->FieldName()));
+        return it == m_baza->MapaKomponentow.end() ? nullptr : &it->second;
     };
 
     TDBGridColumns *kolumny = siatka->Columns();
@@ -129,8 +131,8 @@ void Tprosty_nowy_form::UlozEdytory()
         TListaComponent *g = grupa(kolumna);
         if (g && g->MaStan(1)) {
             kolumna->SetVisible(true);
-            ramka_->DopasujSzerokosci(kolumna->FieldName());
-            kolumny_.push_back(kolumna);
+            m_ramka->DopasujSzerokosci(kolumna->FieldName());
+            m_kolumny.push_back(kolumna);
         }
     }
     siatka->RefreshColumns();
@@ -156,21 +158,21 @@ void Tprosty_nowy_form::UlozEdytory()
         TPanel *panel = g->Panel();
         panel->SetBorderWidth(1);
         panel->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-        baza_->UlozVCL(baza_->PropertyZPola(kolumna->FieldName()));
+        m_baza->UlozVCL(m_baza->PropertyZPola(kolumna->FieldName()));
         panel->SetVisible(true);
-        if (!pierwszy_ && !g->Empty())
-            pierwszy_ = g->Pierwsza();
+        if (!m_pierwszy && !g->Empty())
+            m_pierwszy = g->Pierwsza();
         ostatnia = k;
     }
 
-    wysokoscNaglowka_ = siatka->Header()->Height();
+    m_wysokoscNaglowka = siatka->Header()->Height();
     TRect pas = ostatnia >= 0 ? prostokat(0) : TRect(0, 0, 0, wysokoscWiersza);
     if (ostatnia >= 0)
         pas.Right = std::max(pas.Right, prostokat(ostatnia).Right);
     pas.Right += zastosujSB->Width() + anulujSB->Width();
     // Right under the captions: the header grows by the strip's row and the strip covers it.
-    const TPoint poczatek = siatka->ClientToScreen(TPoint(0, wysokoscNaglowka_));
-    siatka->Header()->SetHeight(wysokoscNaglowka_ + wysokoscWiersza);
+    const TPoint poczatek = siatka->ClientToScreen(TPoint(0, m_wysokoscNaglowka));
+    siatka->Header()->SetHeight(m_wysokoscNaglowka + wysokoscWiersza);
     SetBounds(pas.Left + poczatek.X, poczatek.Y, pas.Width(), wysokoscWiersza);
 }
 
@@ -192,57 +194,57 @@ void Tprosty_nowy_form::FormKeyDown(TObject *, uint16_t &Key, TShiftState)
 
 void Tprosty_nowy_form::FormShow(TObject *)
 {
-    if (pierwszy_ && CzyMoznaUstawicFokus(pierwszy_, false))
-        if (auto *w = qobject_cast<TWinControl *>(pierwszy_))
+    if (m_pierwszy && CzyMoznaUstawicFokus(m_pierwszy, false))
+        if (auto *w = qobject_cast<TWinControl *>(m_pierwszy))
             w->SetFocus();
 }
 
 void Tprosty_nowy_form::FormCloseQuery(TObject *, bool &CanClose)
 {
-    if (ModalResult() == mrOk && baza_)
-        CanClose = baza_->Sprawdz(Handle(), QString()).empty() && baza_->Zatwierdz();
+    if (ModalResult() == mrOk && m_baza)
+        CanClose = m_baza->Sprawdz(Handle(), QString()).empty() && m_baza->Zatwierdz();
     if (ModalResult() != mrCancel && !CanClose)
         return;
 
     TVDXIdGuid klucz;
-    if (baza_) {
-        if (TRozObiekt *obiekt = baza_->Get_RozObiekt()) {
+    if (m_baza) {
+        if (TRozObiekt *obiekt = m_baza->Get_RozObiekt()) {
             klucz.id = obiekt->Get_id();
             klucz.guid = obiekt->Get_guid();
             obiekt->UsunView(this);
         }
-        baza_->ZwolnijRozObiekt();
+        m_baza->ZwolnijRozObiekt();
     }
     PrzywrocSiatke();
-    if (ModalResult() == mrCancel || !ramka_)
+    if (ModalResult() == mrCancel || !m_ramka)
         return;
-    ramka_->ZaznaczPoOdswiezeniu.push_back(klucz);
-    ramka_->Zmiana();
+    m_ramka->ZaznaczPoOdswiezeniu.push_back(klucz);
+    m_ramka->Zmiana();
 }
 
 void Tprosty_nowy_form::PrzywrocSiatke()
 {
-    if (siatkaPrzywrocona_ || !ramka_)
+    if (m_siatkaPrzywrocona || !m_ramka)
         return;
-    siatkaPrzywrocona_ = true;
-    for (TColumn *kolumna : kolumny_)
+    m_siatkaPrzywrocona = true;
+    for (TColumn *kolumna : m_kolumny)
         kolumna->SetVisible(false);
-    ramka_->ListaGrid->RefreshColumns();
-    ramka_->ListaGrid->Header()->SetHeight(wysokoscNaglowka_);
+    m_ramka->ListaGrid->RefreshColumns();
+    m_ramka->ListaGrid->Header()->SetHeight(m_wysokoscNaglowka);
 }
 
 void Tprosty_nowy_form::Zmiana()
 {
-    RestartOdswiezThread(&odswiez_, this);
+    RestartOdswiezThread(&m_odswiez, this);
 }
 
 void Tprosty_nowy_form::Odswiez()
 {
-    if (!baza_)
+    if (!m_baza)
         return;
-    for (auto &[id, grupa] : baza_->MapaKomponentow)
+    for (auto &[id, grupa] : m_baza->MapaKomponentow)
         if (grupa.Panel() && grupa.Panel()->Visible())
-            baza_->OdswiezVCL(id);
+            m_baza->OdswiezVCL(id);
 }
 
 HWND Tprosty_nowy_form::Get_Handle()

@@ -39,9 +39,9 @@ public:
     bool CzyAktywny() override { return true; }
 
     // The control that takes the focus when the strip shows.
-    TControl *PierwszyEdytor() const { return pierwszy_; }
+    TControl *PierwszyEdytor() const { return m_pierwszy; }
     // Hidden columns shown for the strip because they hold a required property.
-    const std::vector<TColumn *> &PokazaneKolumny() const { return kolumny_; }
+    const std::vector<TColumn *> &PokazaneKolumny() const { return m_kolumny; }
 
 private:
     void UtworzObiekt();
@@ -49,11 +49,11 @@ private:
     // Hides the columns shown for the strip and gives the header its height back.
     void PrzywrocSiatke();
 
-    Tramka_lista_core_VCL *ramka_;
-    Tszablon_edycja_base *baza_;
-    std::vector<TColumn *> kolumny_;
-    TControl *pierwszy_ = nullptr;
-    TOdswiezThread *odswiez_ = nullptr;
-    int wysokoscNaglowka_ = 0;
-    bool siatkaPrzywrocona_ = false;
+    Tramka_lista_core_VCL *m_ramka;
+    Tszablon_edycja_base *m_baza;
+    std::vector<TColumn *> m_kolumny;
+    TControl *m_pierwszy = nullptr;
+    TOdswiezThread *m_odswiez = nullptr;
+    int m_wysokoscNaglowka = 0;
+    bool m_siatkaPrzywrocona = false;
 };

@@ -64,16 +64,18 @@ bool Chronione(const char *nazwa, F &&krok)
 // Construction and destruction
 
 Tramka_lista_core_VCL::Tramka_lista_core_VCL(KontekstVCL *ctx)
-    : Tramka_lista_vtree(ctx ? ctx->Wlasciciel : nullptr), widok_(this), widokListy_(this)
+    : Tramka_lista_vtree(ctx ? ctx->Wlasciciel : nullptr)
+    , m_widok(this)
+    , m_widokListy(this)
 {
-    zakres_.Wyczysc();
+    m_zakres.Wyczysc();
     if (ctx)
-        kontekst_ = *ctx;
-    szybkieDodawanie_ = kontekst_.SzybkieDodawanie == 1;
+        m_kontekst = *ctx;
+    m_szybkieDodawanie = m_kontekst.SzybkieDodawanie == 1;
     // Everything made with this context (binder, edit windows) tells the frame of its changes
     // unless the caller named another viewer.
-    if (!kontekst_.Viewer)
-        kontekst_.Viewer = &widok_;
+    if (!m_kontekst.Viewer)
+        m_kontekst.Viewer = &m_widok;
     budujKontrolkiObiektowe();
 }
 
@@ -123,7 +125,7 @@ void Tramka_lista_core_VCL::budujKontrolkiObiektowe()
     ListaGrid->OnScroll = [this](TBaseVirtualTree *s, int dx, int dy) { ListaGridScroll(s, dx, dy); };
     dostosuj_popup->OnPopup = [this](TObject *s) { dostosuj_popupPopup(s); };
 
-    poprzedniaProceduraSiatki_ = ListaGrid->WindowProc;
+    m_poprzedniaProceduraSiatki = ListaGrid->WindowProc;
     ListaGrid->WindowProc = [this](TMessage &m) { ListaGridWindowProc(m); };
 }
 
@@ -131,30 +133,30 @@ void Tramka_lista_core_VCL::AfterConstruction()
 {
     Tramka_lista_vtree::AfterConstruction();
     Konfiguruj();
-    Tszablon_edycja_base *baza = UtworzBazeEdycji(&kontekst_);
-    UstawDane(reinterpret_cast<intptr_t>(kontekst_.RozKontekst), baza, kontekst_.Zakres);
-    Set_Parent(kontekst_.Rodzic);
+    Tszablon_edycja_base *baza = UtworzBazeEdycji(&m_kontekst);
+    UstawDane(reinterpret_cast<intptr_t>(m_kontekst.RozKontekst), baza, m_kontekst.Zakres);
+    Set_Parent(m_kontekst.Rodzic);
     Set_Align(alClient);
 
     // The caption and owner name the layout is stored under: those of the viewer's window.
     QString tytul, wlasciciel;
-    if (kontekst_.Viewer) {
-        HWND uchwyt = kontekst_.Viewer->Get_Handle();
+    if (m_kontekst.Viewer) {
+        HWND uchwyt = m_kontekst.Viewer->Get_Handle();
         auto *kontrolka = uchwyt ? static_cast<TWinControl *>(win::WindowObject(uchwyt)) : nullptr;
         if (kontrolka) {
             wlasciciel = kontrolka->Name();
             // Frames publish no caption of their own.
             if (!qobject_cast<TFrame *>(kontrolka) && IsPublishedProp(kontrolka, QStringLiteral("Caption")))
                 tytul = GetPropValue(kontrolka, QStringLiteral("Caption")).toString();
-            else if (auto *forma = qobject_cast<TForm *>(kontekst_.Wlasciciel))
+            else if (auto *forma = qobject_cast<TForm *>(m_kontekst.Wlasciciel))
                 tytul = forma->Caption();
         }
     }
 
     ProceduraUsuwania = &Tramka_lista_core_VCL::UsunZaznaczoneWatek;
 
-    const bool obiektowy = kontekst_.ObiektWywolujacego == 1;
-    UstawRamke(NazwaDll, obiektowy, kontekst_.fl, tytul, wlasciciel, obiektowy);
+    const bool obiektowy = m_kontekst.ObiektWywolujacego == 1;
+    UstawRamke(NazwaDll, obiektowy, m_kontekst.fl, tytul, wlasciciel, obiektowy);
     UstawPozycjeCofnij();
 }
 
@@ -171,26 +173,26 @@ Tramka_lista_core_VCL::~Tramka_lista_core_VCL()
 
 void Tramka_lista_core_VCL::sprzatnij()
 {
-    if (sprzatniete_)
+    if (m_sprzatniete)
         return;
-    sprzatniete_ = true;
+    m_sprzatniete = true;
     // The edit windows this list opened in host windows edit its objects and call back into it:
     // they go first (closing the list asked them already).
     for (TForm *okno : OknaEdycji())
         vcl::Free(okno);
     // A refresh the thread has queued may still run here, with the list and binder in place.
-    StopOdswiezThread(&watekOdswiezania_);
+    StopOdswiezThread(&m_watekOdswiezania);
     // A quick edit still open releases its object while the list it was made for is there.
-    edytor_.reset();
+    m_edytor.reset();
     zwolnijListe();
     zwolnijFirme();
-    if (baza_)
-        baza_->UsunVCL();
-    delete baza_;
-    baza_ = nullptr;
-    for (TRozObiekt *k : nieprzywrocone_)
+    if (m_baza)
+        m_baza->UsunVCL();
+    delete m_baza;
+    m_baza = nullptr;
+    for (TRozObiekt *k : m_nieprzywrocone)
         delete k;
-    nieprzywrocone_.clear();
+    m_nieprzywrocone.clear();
     ZaznaczPoOdswiezeniu.clear();
 }
 
@@ -221,30 +223,30 @@ bool Tramka_lista_core_VCL::MoznaZamknacOknaEdycji()
 
 void Tramka_lista_core_VCL::zwolnijListe()
 {
-    if (!lista_)
+    if (!m_lista)
         return;
     // Its owner destroyed it (an edited copy replaced or released): nothing left to leave.
-    if (listaZyje_.expired()) {
-        lista_ = nullptr;
-        listaWlasna_ = false;
+    if (m_listaZyje.expired()) {
+        m_lista = nullptr;
+        m_listaWlasna = false;
         return;
     }
     WyrejestrujWidokObiektow();
-    lista_->UsunView(&widok_);
-    if (listaWlasna_)
-        delete lista_;
-    lista_ = nullptr;
-    listaWlasna_ = false;
+    m_lista->UsunView(&m_widok);
+    if (m_listaWlasna)
+        delete m_lista;
+    m_lista = nullptr;
+    m_listaWlasna = false;
 }
 
 void Tramka_lista_core_VCL::zwolnijFirme()
 {
-    if (firma_ && firmaWlasna_) {
-        UsunSysFirme(firma_);
-        delete firma_;
+    if (m_firma && m_firmaWlasna) {
+        UsunSysFirme(m_firma);
+        delete m_firma;
     }
-    firma_ = nullptr;
-    firmaWlasna_ = false;
+    m_firma = nullptr;
+    m_firmaWlasna = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,8 +256,8 @@ bool Tramka_lista_core_VCL::Set_Kontekst(intptr_t kontekst)
 {
     bool zmiana = false;
     Chronione("Set_Kontekst", [&] {
-        if (kontekst != kontekstKlucz_) {
-            kontekstKlucz_ = kontekst;
+        if (kontekst != m_kontekstKlucz) {
+            m_kontekstKlucz = kontekst;
             zmiana = true;
         }
         OdswiezListe();
@@ -265,35 +267,35 @@ bool Tramka_lista_core_VCL::Set_Kontekst(intptr_t kontekst)
 
 bool Tramka_lista_core_VCL::Set_base(Tszablon_edycja_base *baza)
 {
-    if (baza == baza_)
+    if (baza == m_baza)
         return false;
     return Chronione("Set_base", [&] {
-        delete baza_;
-        baza_ = baza;
+        delete m_baza;
+        m_baza = baza;
         UtworzMenuMultiakcji();
     });
 }
 
 bool Tramka_lista_core_VCL::Set_SysFirma(TSysFirma *firma)
 {
-    if (firma == firma_)
+    if (firma == m_firma)
         return false;
-    firma_ = firma;
+    m_firma = firma;
     return true;
 }
 
 TSysFirma *Tramka_lista_core_VCL::Get_SysFirma()
 {
-    if (firma_)
-        return firma_;
+    if (m_firma)
+        return m_firma;
     Chronione("Get_SysFirma", [&] {
         const int id = PobierzZmienna(QStringLiteral("aktywna_firma"), QStringLiteral("ALL")).toInt();
         auto firma = std::make_unique<TSysFirma>(id, nullptr, true, false);
         DodajSysFirme(firma.get());
-        firma_ = firma.release();
-        firmaWlasna_ = true;
+        m_firma = firma.release();
+        m_firmaWlasna = true;
     });
-    return firma_;
+    return m_firma;
 }
 
 bool Tramka_lista_core_VCL::Set_RozListaObiekt(TRozListaObiekt *lista)
@@ -301,24 +303,24 @@ bool Tramka_lista_core_VCL::Set_RozListaObiekt(TRozListaObiekt *lista)
     bool zmiana = false;
     Chronione("Set_RozListaObiekt", [&] {
         // A list destroyed by its owner is forgotten first: a new one may take its address.
-        if (lista_ && listaZyje_.expired())
+        if (m_lista && m_listaZyje.expired())
             zwolnijListe();
-        if (lista != lista_) {
+        if (lista != m_lista) {
             // The frame stops watching what it no longer shows; a list it made goes with it.
             zwolnijListe();
-            lista_ = lista;
-            listaZyje_ = lista ? lista->Lifetime() : std::weak_ptr<const void>();
+            m_lista = lista;
+            m_listaZyje = lista ? lista->Lifetime() : std::weak_ptr<const void>();
             zmiana = true;
             if (lista) {
                 TRozKontekst *kontekst = lista->Get_RozKontekst();
                 TSysFirma *firma = kontekst ? kontekst->Get_SysFirma() : nullptr;
-                if (firmaWlasna_ && firma != firma_)
+                if (m_firmaWlasna && firma != m_firma)
                     zwolnijFirme();
                 Set_SysFirma(firma);
             }
         }
-        if (lista_) {
-            lista_->DodajView(&widok_);
+        if (m_lista) {
+            m_lista->DodajView(&m_widok);
             ZarejestrujWidokObiektow();
         }
     });
@@ -329,18 +331,18 @@ void Tramka_lista_core_VCL::UstawDane(intptr_t kontekst, Tszablon_edycja_base *b
                                       sZakresDat zakres)
 {
     Set_Kontekst(kontekst);
-    if (kontekstKlucz_ != 0) {
+    if (m_kontekstKlucz != 0) {
         Set_RozListaObiekt(ListaObiektowKontekstu());
     } else {
         TRozListaObiekt *nowa = NowaListaObiektow();
         Set_RozListaObiekt(nowa);
-        if (nowa && lista_ == nowa)
-            listaWlasna_ = true;
+        if (nowa && m_lista == nowa)
+            m_listaWlasna = true;
     }
     Set_base(baza);
     UstawZakresDat(zakres);
-    if (baza_)
-        baza_->NoFocused.PrzywrocZdarzenia();
+    if (m_baza)
+        m_baza->NoFocused.PrzywrocZdarzenia();
     PoUstawieniuBazy();
     ZabezpieczPrzyciski();
     PoUstawieniuDanych();
@@ -348,15 +350,15 @@ void Tramka_lista_core_VCL::UstawDane(intptr_t kontekst, Tszablon_edycja_base *b
 
 int Tramka_lista_core_VCL::OdswiezListe()
 {
-    if (kontekstKlucz_ == 0)
+    if (m_kontekstKlucz == 0)
         return 0;
     Set_RozListaObiekt(ListaObiektowKontekstu());
-    return lista_ ? lista_->OdswiezView(nullptr) : 0;
+    return m_lista ? m_lista->OdswiezView(nullptr) : 0;
 }
 
 void Tramka_lista_core_VCL::UstawZakresDat(const sZakresDat &zakres)
 {
-    zakres_ = zakres;
+    m_zakres = zakres;
     if (zakres.CzyPusty()) {
         pZakresDat->SetVisible(false);
         return;
@@ -368,18 +370,18 @@ void Tramka_lista_core_VCL::UstawZakresDat(const sZakresDat &zakres)
 
 void Tramka_lista_core_VCL::ZarejestrujWidokObiektow()
 {
-    if (!lista_)
+    if (!m_lista)
         return;
-    for (TRozObiekt *o : *lista_)
-        o->DodajView(&widok_);
+    for (TRozObiekt *o : *m_lista)
+        o->DodajView(&m_widok);
 }
 
 void Tramka_lista_core_VCL::WyrejestrujWidokObiektow()
 {
-    if (!lista_)
+    if (!m_lista)
         return;
-    for (TRozObiekt *o : *lista_)
-        o->UsunView(&widok_);
+    for (TRozObiekt *o : *m_lista)
+        o->UsunView(&m_widok);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,18 +389,18 @@ void Tramka_lista_core_VCL::WyrejestrujWidokObiektow()
 
 TRozObiekt *Tramka_lista_core_VCL::NowyObiekt()
 {
-    if (!baza_)
+    if (!m_baza)
         return nullptr;
-    TRozObiekt *obiekt = baza_->NowyRozObiekt(lista_, Get_SysFirma());
+    TRozObiekt *obiekt = m_baza->NowyRozObiekt(m_lista, Get_SysFirma());
     if (obiekt)
-        obiekt->DodajView(&widok_);
+        obiekt->DodajView(&m_widok);
     return obiekt;
 }
 
 TRozObiekt *Tramka_lista_core_VCL::ObiektWiersza(int id, const TGUID &guid)
 {
-    if (TrybObiektowy && lista_)
-        return (*lista_)(guid, id);
+    if (TrybObiektowy && m_lista)
+        return (*m_lista)(guid, id);
     return Obiekt(id);
 }
 
@@ -424,7 +426,7 @@ void Tramka_lista_core_VCL::OtworzListe()
 
 void Tramka_lista_core_VCL::WypelnijDataset()
 {
-    if (!lista_)
+    if (!m_lista)
         return;
     Lista->Close();
     const QString guid = QStringLiteral("guid");
@@ -501,14 +503,14 @@ bool Tramka_lista_core_VCL::UstawNaglowkiKolumn()
 
 QString Tramka_lista_core_VCL::TytulKolumny(TColumn *kolumna)
 {
-    return NazwaWlasciwosci(baza_ ? baza_->PropertyZPola(kolumna->FieldName()) : 0);
+    return NazwaWlasciwosci(m_baza ? m_baza->PropertyZPola(kolumna->FieldName()) : 0);
 }
 
 void Tramka_lista_core_VCL::UstawPrzyciski()
 {
     Tramka_lista_vtree::UstawPrzyciski();
-    if (multiakcjeMI_)
-        multiakcjeMI_->SetEnabled(edycja->Enabled());
+    if (m_multiakcjeMI)
+        m_multiakcjeMI->SetEnabled(edycja->Enabled());
     UstawPrzyciskiDodatkowe();
 }
 
@@ -535,16 +537,16 @@ void Tramka_lista_core_VCL::Zmiana()
         TThread::Synchronize(nullptr, [this] { Zmiana(); });
         return;
     }
-    if (sprzatniete_)
+    if (m_sprzatniete)
         return;
-    RestartOdswiezThread(&watekOdswiezania_, &widok_);
+    RestartOdswiezThread(&m_watekOdswiezania, &m_widok);
 }
 
 int Tramka_lista_core_VCL::Odswiez()
 {
     odswiezClick(odswiez);
     // Refreshes that change notices ask for while an undo runs leave its rows for its own.
-    if (!ZaznaczPoOdswiezeniu.empty() && !cofanie_) {
+    if (!ZaznaczPoOdswiezeniu.empty() && !m_cofanie) {
         ListaGrid->Set_Selected(ZaznaczPoOdswiezeniu);
         ZaznaczPoOdswiezeniu.clear();
     }
@@ -553,8 +555,8 @@ int Tramka_lista_core_VCL::Odswiez()
 
 void Tramka_lista_core_VCL::PoczekajNaOdswiezenie()
 {
-    if (watekOdswiezania_ && watekOdswiezania_->Started())
-        watekOdswiezania_->WaitFor();
+    if (m_watekOdswiezania && m_watekOdswiezania->Started())
+        m_watekOdswiezania->WaitFor();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,20 +564,20 @@ void Tramka_lista_core_VCL::PoczekajNaOdswiezenie()
 
 void Tramka_lista_core_VCL::ZabezpieczPrzyciski()
 {
-    if (baza_) {
+    if (m_baza) {
         const TNotifyEvent straz = [this](TObject *s) { ChronionyClick(s); };
-        baza_->NoFocused.PodmienZdarzenia(pPanelGlowny, straz, true);
-        baza_->NoFocused.PodmienZdarzenia(pPanelFiltry, straz, true);
+        m_baza->NoFocused.PodmienZdarzenia(pPanelGlowny, straz, true);
+        m_baza->NoFocused.PodmienZdarzenia(pPanelFiltry, straz, true);
     }
     PoZabezpieczeniuPrzyciskow();
 }
 
 void Tramka_lista_core_VCL::ChronionyClick(TObject *Sender)
 {
-    if (!MoznaZamknac() || !baza_)
+    if (!MoznaZamknac() || !m_baza)
         return;
-    const sNoFocused::sParams zapisane =
-            baza_->NoFocused.ZnajdzZdarzenie(qobject_cast<TComponent *>(Sender));
+    const sNoFocused::sParams zapisane
+        = m_baza->NoFocused.ZnajdzZdarzenie(qobject_cast<TComponent *>(Sender));
     if (zapisane.zdarzenie)
         zapisane.zdarzenie(Sender);
 }
@@ -585,8 +587,8 @@ void Tramka_lista_core_VCL::ChronionyClick(TObject *Sender)
 
 void Tramka_lista_core_VCL::ListaGridWindowProc(TMessage &Message)
 {
-    if (poprzedniaProceduraSiatki_)
-        poprzedniaProceduraSiatki_(Message);
+    if (m_poprzedniaProceduraSiatki)
+        m_poprzedniaProceduraSiatki(Message);
     // Tab stays in the grid: it moves the focused column there.
     if (Message.Msg == WM_GETDLGCODE)
         Message.Result |= DLGC_WANTTAB;
@@ -597,7 +599,7 @@ void Tramka_lista_core_VCL::ListaGridDrawTextNode(TBaseVirtualTree *Sender, TCan
                                                   const QString &Text, const TRect &CellRect,
                                                   bool &DefaultDraw)
 {
-    if (szybkaEdycja_ && lista_ && Column == ListaGrid->FocusedColumn()
+    if (m_szybkaEdycja && m_lista && Column == ListaGrid->FocusedColumn()
         && Node == ListaGrid->GetFirstSelected()) {
         // The focused cell of the focused row looks like an edit field.
         const TColor tlo = KoloryListy.zaznaczone;

@@ -45,17 +45,17 @@ public:
     TProgressBar *multiakcjePB;
 
     // The frame as the package's viewer, and as a list embedded in an edit window.
-    IClassViewer *Widok() { return &widok_; }
-    IListView *WidokListy() { return &widokListy_; }
+    IClassViewer *Widok() { return &m_widok; }
+    IListView *WidokListy() { return &m_widokListy; }
     // The frame's copy of its caller's context; its viewer is the frame's own unless the caller
     // named one.
-    const KontekstVCL &KontekstRamki() const { return kontekst_; }
+    const KontekstVCL &KontekstRamki() const { return m_kontekst; }
 
     // ---- binding ----
     // The business context whose list the frame shows (a TRozKontekst* as a key); 0 = none.
-    intptr_t Get_Kontekst() const { return kontekstKlucz_; }
+    intptr_t Get_Kontekst() const { return m_kontekstKlucz; }
     bool Set_base(Tszablon_edycja_base *baza);
-    Tszablon_edycja_base *Get_base() const { return baza_; }
+    Tszablon_edycja_base *Get_base() const { return m_baza; }
     // Stores the company when it is another one (false when the same); ownership stays.
     bool Set_SysFirma(TSysFirma *firma);
     // The company; without one, the active company of the settings, made and registered with
@@ -65,8 +65,11 @@ public:
     // becomes a viewer of the new list and its objects.
     bool Set_RozListaObiekt(TRozListaObiekt *lista);
     // Null once the bound list was destroyed by its owner.
-    TRozListaObiekt *Get_RozListaObiekt() const { return listaZyje_.expired() ? nullptr : lista_; }
-    bool CzyListaWlasna() const { return listaWlasna_; }
+    TRozListaObiekt *Get_RozListaObiekt() const
+    {
+        return m_listaZyje.expired() ? nullptr : m_lista;
+    }
+    bool CzyListaWlasna() const { return m_listaWlasna; }
 
     // ---- objects of rows ----
     // A new object for the bound list (or the company without one), made by the binder and
@@ -77,7 +80,7 @@ public:
     TRozObiekt *ObiektWiersza(int id, const TGUID &guid);
 
     void UstawZakresDat(const sZakresDat &zakres);
-    const sZakresDat &ZakresDat() const { return zakres_; }
+    const sZakresDat &ZakresDat() const { return m_zakres; }
     void ZarejestrujWidokObiektow();
     void WyrejestrujWidokObiektow();
     // Puts the frame's guard in front of the click handlers of the tool and filter strip
@@ -114,7 +117,7 @@ public:
     void OtworzSzybkieDodawanie();
     // Opens the in-grid editor over the focused cell; non-zero when it opened.
     int RozpocznijSzybkaEdycje();
-    Tszybka_edycja *SzybkaEdycja() const { return edytor_.get(); }
+    Tszybka_edycja *SzybkaEdycja() const { return m_edytor.get(); }
     void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void ListaGridScroll(TBaseVirtualTree *Sender, int DeltaX, int DeltaY);
 
@@ -143,7 +146,7 @@ public:
     };
     // The menu of the binder's bulk actions, built once, under the grid's pop-up menu.
     void UtworzMenuMultiakcji();
-    TMenuItem *MultiakcjeMenu() const { return multiakcjeMI_; }
+    TMenuItem *MultiakcjeMenu() const { return m_multiakcjeMI; }
     // A property of the first group: its value entered once in the dialog, for every row.
     void MultiakcjaZmianaClick(TObject *Sender);
     // An action of the second group, applied by the binder to each row.
@@ -250,38 +253,42 @@ private:
     class TWidok : public IClassViewer
     {
     public:
-        explicit TWidok(Tramka_lista_core_VCL *r) : r_(r) {}
-        void Zmiana() override { r_->Zmiana(); }
-        void Odswiez() override { r_->Odswiez(); }
-        HWND Get_Handle() override { return r_->Get_Handle(); }
-        bool CzyAktywny() override { return r_->CzyAktywny(); }
+        explicit TWidok(Tramka_lista_core_VCL *r)
+            : m_r(r)
+        { }
+        void Zmiana() override { m_r->Zmiana(); }
+        void Odswiez() override { m_r->Odswiez(); }
+        HWND Get_Handle() override { return m_r->Get_Handle(); }
+        bool CzyAktywny() override { return m_r->CzyAktywny(); }
 
     private:
-        Tramka_lista_core_VCL *r_;
+        Tramka_lista_core_VCL *m_r;
     };
     class TWidokListy : public IListView
     {
     public:
-        explicit TWidokListy(Tramka_lista_core_VCL *r) : r_(r) {}
-        void Set_Parent(TWinControl *rodzic) override { r_->Set_Parent(rodzic); }
-        void Set_Align(TAlign wyrownanie) override { r_->Set_Align(wyrownanie); }
-        bool Set_Kontekst(intptr_t kontekst) override { return r_->Set_Kontekst(kontekst); }
+        explicit TWidokListy(Tramka_lista_core_VCL *r)
+            : m_r(r)
+        { }
+        void Set_Parent(TWinControl *rodzic) override { m_r->Set_Parent(rodzic); }
+        void Set_Align(TAlign wyrownanie) override { m_r->Set_Align(wyrownanie); }
+        bool Set_Kontekst(intptr_t kontekst) override { return m_r->Set_Kontekst(kontekst); }
         void UstawDane(intptr_t kontekst, Tszablon_edycja_base *baza, sZakresDat zakres) override
         {
-            r_->UstawDane(kontekst, baza, zakres);
+            m_r->UstawDane(kontekst, baza, zakres);
         }
-        int OdswiezListe() override { return r_->OdswiezListe(); }
+        int OdswiezListe() override { return m_r->OdswiezListe(); }
         void UstawRamke(const QString &nazwaDll, bool osadzony, int uprawnienia,
                         const QString &tytul, const QString &nazwaWlasciciela,
                         bool obiektowy) override
         {
-            r_->UstawRamke(nazwaDll, osadzony, uprawnienia, tytul, nazwaWlasciciela, obiektowy);
+            m_r->UstawRamke(nazwaDll, osadzony, uprawnienia, tytul, nazwaWlasciciela, obiektowy);
         }
-        bool MoznaZamknac() override { return r_->MoznaZamknac(); }
-        void Zwolnij() override { r_->Zwolnij(); }
+        bool MoznaZamknac() override { return m_r->MoznaZamknac(); }
+        void Zwolnij() override { m_r->Zwolnij(); }
 
     private:
-        Tramka_lista_core_VCL *r_;
+        Tramka_lista_core_VCL *m_r;
     };
 
     struct TTrybMultiakcji;
@@ -297,27 +304,27 @@ private:
     void zwolnijFirme();
     void sprzatnij();
 
-    TWidok widok_;
-    TWidokListy widokListy_;
-    intptr_t kontekstKlucz_ = 0;
-    Tszablon_edycja_base *baza_ = nullptr;
-    TSysFirma *firma_ = nullptr;
-    bool firmaWlasna_ = false;
-    bool tabObsluzony_ = false;
-    sZakresDat zakres_;
-    TWndMethod poprzedniaProceduraSiatki_;
-    bool menuZbudowane_ = false;
-    TMenuItem *multiakcjeMI_ = nullptr;
-    bool listaWlasna_ = false;
-    TRozListaObiekt *lista_ = nullptr;
-    std::weak_ptr<const void> listaZyje_;
-    KontekstVCL kontekst_;
-    bool szybkieDodawanie_ = false;
-    bool szybkaEdycja_ = true;
-    std::unique_ptr<Tszybka_edycja> edytor_;
-    TOdswiezThread *watekOdswiezania_ = nullptr;
-    std::vector<TRozObiekt *> nieprzywrocone_;
-    QString bledyCofniecia_;
-    bool cofanie_ = false;
-    bool sprzatniete_ = false;
+    TWidok m_widok;
+    TWidokListy m_widokListy;
+    intptr_t m_kontekstKlucz = 0;
+    Tszablon_edycja_base *m_baza = nullptr;
+    TSysFirma *m_firma = nullptr;
+    bool m_firmaWlasna = false;
+    bool m_tabObsluzony = false;
+    sZakresDat m_zakres;
+    TWndMethod m_poprzedniaProceduraSiatki;
+    bool m_menuZbudowane = false;
+    TMenuItem *m_multiakcjeMI = nullptr;
+    bool m_listaWlasna = false;
+    TRozListaObiekt *m_lista = nullptr;
+    std::weak_ptr<const void> m_listaZyje;
+    KontekstVCL m_kontekst;
+    bool m_szybkieDodawanie = false;
+    bool m_szybkaEdycja = true;
+    std::unique_ptr<Tszybka_edycja> m_edytor;
+    TOdswiezThread *m_watekOdswiezania = nullptr;
+    std::vector<TRozObiekt *> m_nieprzywrocone;
+    QString m_bledyCofniecia;
+    bool m_cofanie = false;
+    bool m_sprzatniete = false;
 };

@@ -21,7 +21,7 @@
 
 void Tramka_lista_core_VCL::UstawPozycjeCofnij()
 {
-    const bool widoczna = kontekst_.PokazCofnij != 0;
+    const bool widoczna = m_kontekst.PokazCofnij != 0;
     pCofnijZmiane->SetVisible(widoczna);
     pCofnijZmiane->SetShortCut(widoczna ? TextToShortCut(QStringLiteral("Ctrl+Z")) : 0);
 }
@@ -29,21 +29,21 @@ void Tramka_lista_core_VCL::UstawPozycjeCofnij()
 void Tramka_lista_core_VCL::dostosuj_popupPopup(TObject *Sender)
 {
     // Opening the menu drops a running in-grid edit.
-    if (edytor_ && edytor_->CzyAktywna())
-        edytor_->Zakoncz(false);
+    if (m_edytor && m_edytor->CzyAktywna())
+        m_edytor->Zakoncz(false);
     Tramka_lista_vtree::dostosuj_popupPopup(Sender);
     for (int i = 0; i < dostosuj_popup->Items()->Count(); ++i) {
         TMenuItem *m = dostosuj_popup->Items()->Items(i);
         if (m->Visible() && m->Name() == QLatin1String("pCofnijZmiane"))
-            m->SetEnabled(baza_ && baza_->StosZmienionych.Ilosc() > 0);
+            m->SetEnabled(m_baza && m_baza->StosZmienionych.Ilosc() > 0);
     }
 }
 
 void Tramka_lista_core_VCL::CofnijZmiany()
 {
-    if (!baza_)
+    if (!m_baza)
         return;
-    const int n = baza_->StosZmienionych.IloscOstatnich();
+    const int n = m_baza->StosZmienionych.IloscOstatnich();
     if (n == 0)
         return;
     struct Cofanie
@@ -52,7 +52,7 @@ void Tramka_lista_core_VCL::CofnijZmiany()
         explicit Cofanie(bool &f) : flaga(f) { flaga = true; }
         ~Cofanie() { flaga = false; }
     };
-    std::optional<Cofanie> cofanie(std::in_place, cofanie_);
+    std::optional<Cofanie> cofanie(std::in_place, m_cofanie);
     if (n == 1) {
         CofnijZmianyBezPostepu();
     } else {
@@ -75,9 +75,9 @@ void Tramka_lista_core_VCL::CofnijZmiany()
 
 void Tramka_lista_core_VCL::CofnijZmianyBezPostepu()
 {
-    if (!baza_)
+    if (!m_baza)
         return;
-    for (TRozObiekt *kopia : baza_->StosZmienionych.Zdejmij())
+    for (TRozObiekt *kopia : m_baza->StosZmienionych.Zdejmij())
         PrzywrocObiekt(kopia);
 }
 
@@ -86,7 +86,7 @@ void Tramka_lista_core_VCL::CofnijZmianyBezPostepu()
 void Tramka_lista_core_VCL::CofnijZmianyWatek(Tramka_lista_core_VCL *ramka, Postep postep)
 {
     std::vector<TRozObiekt *> kopie;
-    TThread::Synchronize(nullptr, [&] { kopie = ramka->baza_->StosZmienionych.Zdejmij(); });
+    TThread::Synchronize(nullptr, [&] { kopie = ramka->m_baza->StosZmienionych.Zdejmij(); });
     const int n = int(kopie.size());
     postep.UstawPozycje(0);
     postep.UstawMaksimum(n);
@@ -96,9 +96,8 @@ void Tramka_lista_core_VCL::CofnijZmianyWatek(Tramka_lista_core_VCL *ramka, Post
         if (postep.Anulowano()) {
             std::vector<TRozObiekt *> reszta(kopie.begin() + i + 1, kopie.end());
             if (!reszta.empty())
-                TThread::Synchronize(nullptr, [&] {
-                    ramka->baza_->StosZmienionych.DodajListe(reszta, false);
-                });
+                TThread::Synchronize(
+                    nullptr, [&] { ramka->m_baza->StosZmienionych.DodajListe(reszta, false); });
             break;
         }
     }
@@ -109,12 +108,12 @@ void Tramka_lista_core_VCL::PrzywrocObiekt(TRozObiekt *&kopia)
     if (!kopia)
         return;
     sIdGuid klucz(kopia->Get_id(), kopia->Get_guid());
-    const bool zapis = baza_ && baza_->ZapisDoBazy;
+    const bool zapis = m_baza && m_baza->ZapisDoBazy;
     // A copy whose restore does not reach the database stays for a later undo, and the user
     // hears why once the undo ends.
     const auto zostaw = [&](const QString &powod) {
-        nieprzywrocone_.push_back(kopia);
-        bledyCofniecia_ += QStringLiteral("\n") + kopia->Opis() + QStringLiteral(": ") + powod;
+        m_nieprzywrocone.push_back(kopia);
+        m_bledyCofniecia += QStringLiteral("\n") + kopia->Opis() + QStringLiteral(": ") + powod;
         kopia = nullptr;
     };
 
@@ -165,23 +164,23 @@ void Tramka_lista_core_VCL::PrzywrocObiekt(TRozObiekt *&kopia)
             return;
         }
         if (kopia->Get_id() != stareId) {
-            baza_->StosZmienionych.UsunObiekt(stareId);
+            m_baza->StosZmienionych.UsunObiekt(stareId);
             klucz.id = kopia->Get_id();
         }
-        if (TrybObiektowy && lista_) {
-            lista_->PushBack(kopia, false, false, true);
-            kopia->DodajView(&widok_);
+        if (TrybObiektowy && m_lista) {
+            m_lista->PushBack(kopia, false, false, true);
+            kopia->DodajView(&m_widok);
         } else {
             delete kopia;
         }
         kopia = nullptr;
-    } else if (lista_) {
-        if (TRozObiekt *element = (*lista_)(klucz.guid, klucz.id)) {
+    } else if (m_lista) {
+        if (TRozObiekt *element = (*m_lista)(klucz.guid, klucz.id)) {
             element->Kopiuj(*kopia);
             delete kopia;
         } else {
-            lista_->PushBack(kopia, false, false, true);
-            kopia->DodajView(&widok_);
+            m_lista->PushBack(kopia, false, false, true);
+            kopia->DodajView(&m_widok);
         }
         kopia = nullptr;
     } else {
@@ -194,16 +193,16 @@ void Tramka_lista_core_VCL::PrzywrocObiekt(TRozObiekt *&kopia)
 
 void Tramka_lista_core_VCL::ZglosNieprzywrocone()
 {
-    if (nieprzywrocone_.empty())
+    if (m_nieprzywrocone.empty())
         return;
-    if (baza_)
-        baza_->StosZmienionych.DodajListe(nieprzywrocone_, false);
+    if (m_baza)
+        m_baza->StosZmienionych.DodajListe(m_nieprzywrocone, false);
     else
-        for (TRozObiekt *k : nieprzywrocone_)
+        for (TRozObiekt *k : m_nieprzywrocone)
             delete k;
-    nieprzywrocone_.clear();
-    const QString tekst = bledyCofniecia_.mid(1);
-    bledyCofniecia_.clear();
+    m_nieprzywrocone.clear();
+    const QString tekst = m_bledyCofniecia.mid(1);
+    m_bledyCofniecia.clear();
     PokazOknoKomunikatu(tekst, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ZapisZmianBlad2")), 4,
                         false);
 }

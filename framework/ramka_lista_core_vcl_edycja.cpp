@@ -50,7 +50,7 @@ TRozObiekt *Tramka_lista_core_VCL::ObiektDoEdycji(int id, const TGUID &guid, boo
 void Tramka_lista_core_VCL::PokazOknoEdycji(TRozObiekt *obiekt, TComponent *wlasciciel,
                                             TForm *okno, int tryb)
 {
-    KontekstVCL lokalny = kontekst_;
+    KontekstVCL lokalny = m_kontekst;
     lokalny.Wlasciciel = wlasciciel;
     Tszablon_edycja_form *w = UtworzOknoEdycjiObiektu(obiekt, &lokalny);
     if (!w) {
@@ -123,7 +123,7 @@ void Tramka_lista_core_VCL::EdytujRekordWOknie(TForm *okno, bool kopia, int id, 
 
 void Tramka_lista_core_VCL::nowyClick(TObject *Sender)
 {
-    if (szybkieDodawanie_)
+    if (m_szybkieDodawanie)
         OtworzSzybkieDodawanie();
     else
         Tramka_lista_vtree::nowyClick(Sender);
@@ -131,7 +131,7 @@ void Tramka_lista_core_VCL::nowyClick(TObject *Sender)
 
 void Tramka_lista_core_VCL::OtworzSzybkieDodawanie()
 {
-    std::unique_ptr<Tszablon_edycja_base> baza(UtworzBazeEdycji(&kontekst_));
+    std::unique_ptr<Tszablon_edycja_base> baza(UtworzBazeEdycji(&m_kontekst));
     if (!baza)
         return;
 
@@ -187,7 +187,8 @@ void Tramka_lista_core_VCL::OtworzSzybkieDodawanie()
 // click opens the edit window instead.
 bool Tramka_lista_core_VCL::CzySzybkaEdycja()
 {
-    return szybkaEdycja_ && lista_ && Lista->Active() && !Lista->IsEmpty() && MoznaZmienicWiersz();
+    return m_szybkaEdycja && m_lista && Lista->Active() && !Lista->IsEmpty()
+        && MoznaZmienicWiersz();
 }
 
 bool Tramka_lista_core_VCL::MoznaZmienicWiersz()
@@ -205,17 +206,17 @@ void Tramka_lista_core_VCL::PodwojneKlikniecie()
 
 int Tramka_lista_core_VCL::RozpocznijSzybkaEdycje()
 {
-    if (!edytor_)
-        edytor_ = std::make_unique<Tszybka_edycja>(this);
-    else if (edytor_->CzyAktywna())
-        edytor_->Zakoncz(true);
+    if (!m_edytor)
+        m_edytor = std::make_unique<Tszybka_edycja>(this);
+    else if (m_edytor->CzyAktywna())
+        m_edytor->Zakoncz(true);
     PoczekajNaOdswiezenie();
-    return edytor_->Rozpocznij() ? 1 : 0;
+    return m_edytor->Rozpocznij() ? 1 : 0;
 }
 
 bool Tramka_lista_core_VCL::KlawiszListy(uint16_t &Key, TShiftState Shift)
 {
-    if (!CzySzybkaEdycja() || (edytor_ && edytor_->CzyAktywna()))
+    if (!CzySzybkaEdycja() || (m_edytor && m_edytor->CzyAktywna()))
         return false;
     if (Key == VK_TAB) {
         const TColumnIndex kolumna = ListaGrid->FocusedColumn();
@@ -228,15 +229,15 @@ bool Tramka_lista_core_VCL::KlawiszListy(uint16_t &Key, TShiftState Shift)
             if (ListaGrid->FocusedColumn() == kolumna)
                 ListaGrid->SetFocusedColumn(0);
         }
-        tabObsluzony_ = true;
+        m_tabObsluzony = true;
         return true;
     }
     if (!LiteraLubCyfra(Key) && Key != VK_NUMPAD0 && Key != VK_SPACE)
         return false;
     RozpocznijSzybkaEdycje();
     // The typed key reaches the editor.
-    if (edytor_->CzyAktywna())
-        if (auto *kontrolka = qobject_cast<TWinControl *>(edytor_->PierwszaKontrolka()))
+    if (m_edytor->CzyAktywna())
+        if (auto *kontrolka = qobject_cast<TWinControl *>(m_edytor->PierwszaKontrolka()))
             PostMessage(kontrolka->Handle(), WM_KEYDOWN, Key, 0);
     return true;
 }
@@ -246,12 +247,12 @@ void Tramka_lista_core_VCL::ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShif
     Tramka_lista_vtree::ListaGridKeyUp(Sender, Key, Shift);
     if (Key != VK_TAB)
         return;
-    if (tabObsluzony_) {
-        tabObsluzony_ = false;
+    if (m_tabObsluzony) {
+        m_tabObsluzony = false;
         return;
     }
     // Tab went down in the editor: the editor moves on to the next editable column.
-    if (!szybkaEdycja_ || !TrybObiektowy || !Lista->Active() || Lista->IsEmpty())
+    if (!m_szybkaEdycja || !TrybObiektowy || !Lista->Active() || Lista->IsEmpty())
         return;
     const int kolumn = ListaGrid->Columns()->Count();
     do {
@@ -263,22 +264,22 @@ void Tramka_lista_core_VCL::ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShif
         if (ListaGrid->FocusedColumn() == kolumna)
             break;
         RozpocznijSzybkaEdycje();
-    } while (edytor_ && !edytor_->CzyAktywna());
+    } while (m_edytor && !m_edytor->CzyAktywna());
 }
 
 void Tramka_lista_core_VCL::ListaGridScroll(TBaseVirtualTree *, int DeltaX, int DeltaY)
 {
-    if (edytor_ && edytor_->CzyAktywna())
-        edytor_->Przesun(DeltaX, DeltaY);
+    if (m_edytor && m_edytor->CzyAktywna())
+        m_edytor->Przesun(DeltaX, DeltaY);
 }
 
 bool Tramka_lista_core_VCL::MoznaZamknac()
 {
-    if (!edytor_ || !edytor_->CzyAktywna())
+    if (!m_edytor || !m_edytor->CzyAktywna())
         return true;
-    edytor_->Zakoncz(true);
+    m_edytor->Zakoncz(true);
     PoczekajNaOdswiezenie();
-    return !edytor_->CzyAktywna();
+    return !m_edytor->CzyAktywna();
 }
 
 void Tramka_lista_core_VCL::PoSzybkimDodaniu(Tszablon_edycja_base *) {}

@@ -52,11 +52,11 @@ struct Tramka_lista_core_VCL::TTrybMultiakcji
 
 void Tramka_lista_core_VCL::UtworzMenuMultiakcji()
 {
-    if (!baza_ || menuZbudowane_)
+    if (!m_baza || m_menuZbudowane)
         return;
-    const std::deque<int> g1 = baza_->MultiakcjeZmiana();
-    const std::deque<int> g2 = baza_->MultiakcjeGrupa2();
-    const std::deque<int> g3 = baza_->MultiakcjeWlasne();
+    const std::deque<int> g1 = m_baza->MultiakcjeZmiana();
+    const std::deque<int> g2 = m_baza->MultiakcjeGrupa2();
+    const std::deque<int> g3 = m_baza->MultiakcjeWlasne();
     if (g1.empty() && g2.empty() && g3.empty())
         return;
 
@@ -68,28 +68,28 @@ void Tramka_lista_core_VCL::UtworzMenuMultiakcji()
         m->SetCaption(napis);
         return m;
     };
-    multiakcjeMI_ = pozycja(kMenuMultiakcji,
-                            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Zmien_dane_dla_zaz_rek")));
-    dostosuj_popup->Items()->Add(multiakcjeMI_);
+    m_multiakcjeMI = pozycja(kMenuMultiakcji,
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Zmien_dane_dla_zaz_rek")));
+    dostosuj_popup->Items()->Add(m_multiakcjeMI);
     const auto dodaj = [&](int id, void (Tramka_lista_core_VCL::*klik)(TObject *)) {
         TMenuItem *m = pozycja(kMenuMultiakcji + QString::number(id), NazwaWlasciwosci(id));
         m->SetTag(id);
         m->OnClick = [this, klik](TObject *s) { (this->*klik)(s); };
-        multiakcjeMI_->Add(m);
+        m_multiakcjeMI->Add(m);
     };
     for (int id : g1)
         dodaj(id, &Tramka_lista_core_VCL::MultiakcjaZmianaClick);
     if (!g1.empty())
-        menuZbudowane_ = true;
+        m_menuZbudowane = true;
     if (g2.empty() && g3.empty())
         return;
     if (!g1.empty())
-        multiakcjeMI_->Add(pozycja(QStringLiteral("SeparatorMultiakcje"), QStringLiteral("-")));
+        m_multiakcjeMI->Add(pozycja(QStringLiteral("SeparatorMultiakcje"), QStringLiteral("-")));
     for (int id : g2)
         dodaj(id, &Tramka_lista_core_VCL::MultiakcjaGrupa2Click);
     for (int id : g3)
         dodaj(id, &Tramka_lista_core_VCL::MultiakcjaWlasnaClick);
-    menuZbudowane_ = true;
+    m_menuZbudowane = true;
 }
 
 void Tramka_lista_core_VCL::PokazPostepMultiakcji(int n)
@@ -106,27 +106,27 @@ void Tramka_lista_core_VCL::MultiakcjaZmianaClick(TObject *Sender)
     MoznaZamknac();
     std::vector<SCheck> wiersze;
     PobierzZaznaczone(&wiersze);
-    if (wiersze.empty() || !baza_ || !pozycja)
+    if (wiersze.empty() || !m_baza || !pozycja)
         return;
     TRozObiekt *obiekt = ObiektWiersza(wiersze[0].id, wiersze[0].guid);
     if (!obiekt)
         return;
 
-    std::deque<int> ids = baza_->MultiakcjePowiazane(int(pozycja->Tag()));
+    std::deque<int> ids = m_baza->MultiakcjePowiazane(int(pozycja->Tag()));
     if (ids.empty())
         ids.push_back(int(pozycja->Tag()));
     {
-        TTrybMultiakcji tryb(baza_);
+        TTrybMultiakcji tryb(m_baza);
         std::unique_ptr<Tmultiakcje_core_VCL, void (*)(Tmultiakcje_core_VCL *)> okno(
                 nullptr, [](Tmultiakcje_core_VCL *o) { vcl::Free(o); });
         SMultiakcja run;
         run.obiekty.push_back(obiekt);
         QString opis = obiekt->Opis();
-        baza_->Set_RozObiekt(obiekt);
-        okno.reset(vcl::Create<Tmultiakcje_core_VCL>(baza_, &ids));
+        m_baza->Set_RozObiekt(obiekt);
+        okno.reset(vcl::Create<Tmultiakcje_core_VCL>(m_baza, &ids));
         if (okno->ShowModal() != mrOk) {
-            baza_->ZapisDoBazy = tryb.zapis;
-            baza_->ZwolnijRozObiekt();
+            m_baza->ZapisDoBazy = tryb.zapis;
+            m_baza->ZwolnijRozObiekt();
         } else {
             PokazPostepMultiakcji(int(wiersze.size()));
             for (size_t i = 0; i < wiersze.size(); ++i) {
@@ -137,26 +137,26 @@ void Tramka_lista_core_VCL::MultiakcjaZmianaClick(TObject *Sender)
                         continue;
                     run.obiekty.push_back(obiekt);
                     opis = obiekt->Opis();
-                    baza_->Set_RozObiekt(obiekt);
+                    m_baza->Set_RozObiekt(obiekt);
                 }
                 // The values entered in the dialog go into this row's edited copy.
                 for (int id : ids) {
-                    const auto grupa = baza_->MapaKomponentow.find(id);
-                    if (grupa == baza_->MapaKomponentow.end())
+                    const auto grupa = m_baza->MapaKomponentow.find(id);
+                    if (grupa == m_baza->MapaKomponentow.end())
                         continue;
                     for (TControl *kontrolka : grupa->second)
                         if (kontrolka)
-                            baza_->ZmianaVCL(kontrolka);
+                            m_baza->ZmianaVCL(kontrolka);
                 }
                 // The binder edits a copy: the row's object still holds its state before.
-                if (baza_->Get_RozObiekt() && baza_->Get_RozObiekt()->Get_zmiana())
-                    run.kopie.push_back(baza_->RozObiektZrodlowy->Clone());
+                if (m_baza->Get_RozObiekt() && m_baza->Get_RozObiekt()->Get_zmiana())
+                    run.kopie.push_back(m_baza->RozObiektZrodlowy->Clone());
                 ZatwierdzObiektMultiakcji(opis, run);
             }
             ZakonczMultiakcje(run);
             ZapamietajMultiakcje(run);
         }
-        baza_->UsunVCL();
+        m_baza->UsunVCL();
         okno.reset();
     }
 }
@@ -166,9 +166,9 @@ void Tramka_lista_core_VCL::MultiakcjaGrupa2Click(TObject *Sender)
     auto *pozycja = qobject_cast<TMenuItem *>(Sender);
     std::vector<SCheck> wiersze;
     PobierzZaznaczone(&wiersze);
-    if (wiersze.empty() || !baza_ || !pozycja)
+    if (wiersze.empty() || !m_baza || !pozycja)
         return;
-    TTrybMultiakcji tryb(baza_);
+    TTrybMultiakcji tryb(m_baza);
     SMultiakcja run;
     PokazPostepMultiakcji(int(wiersze.size()));
     for (size_t i = 0; i < wiersze.size(); ++i) {
@@ -177,10 +177,10 @@ void Tramka_lista_core_VCL::MultiakcjaGrupa2Click(TObject *Sender)
         if (!obiekt)
             continue;
         run.obiekty.push_back(obiekt);
-        baza_->Set_RozObiekt(obiekt);
+        m_baza->Set_RozObiekt(obiekt);
         const QString opis = obiekt->Opis();
-        baza_->WykonajMultiakcje(int(pozycja->Tag()));
-        if (baza_->Get_RozObiekt() && baza_->Get_RozObiekt()->Get_zmiana())
+        m_baza->WykonajMultiakcje(int(pozycja->Tag()));
+        if (m_baza->Get_RozObiekt() && m_baza->Get_RozObiekt()->Get_zmiana())
             run.kopie.push_back(obiekt->Clone());
         ZatwierdzObiektMultiakcji(opis, run);
     }
@@ -193,9 +193,9 @@ void Tramka_lista_core_VCL::MultiakcjaWlasnaClick(TObject *Sender)
     auto *pozycja = qobject_cast<TMenuItem *>(Sender);
     std::vector<SCheck> wiersze;
     PobierzZaznaczone(&wiersze);
-    if (wiersze.empty() || !baza_ || !pozycja)
+    if (wiersze.empty() || !m_baza || !pozycja)
         return;
-    TTrybMultiakcji tryb(baza_);
+    TTrybMultiakcji tryb(m_baza);
     SMultiakcja run;
     PokazPostepMultiakcji(int(wiersze.size()));
     for (size_t i = 0; i < wiersze.size(); ++i) {
@@ -208,12 +208,12 @@ void Tramka_lista_core_VCL::MultiakcjaWlasnaClick(TObject *Sender)
     // what does not reach the database. This group leaves no undo snapshot.
     for (TRozObiekt *obiekt : run.obiekty)
         run.kopie.push_back(obiekt->Clone());
-    if (baza_->WykonajMultiakcjeWlasna(int(pozycja->Tag()), &run.obiekty)) {
+    if (m_baza->WykonajMultiakcjeWlasna(int(pozycja->Tag()), &run.obiekty)) {
         for (TRozObiekt *obiekt : run.obiekty) {
             // The binder's copy starts unchanged and the commit passes that on: what the
             // action changed must still be written.
             const bool zmieniony = obiekt->Get_zmiana();
-            baza_->Set_RozObiekt(obiekt);
+            m_baza->Set_RozObiekt(obiekt);
             ZatwierdzObiektMultiakcji(obiekt->Opis(), run);
             if (zmieniony && !obiekt->Get_zmiana())
                 obiekt->WymusZapis(true);
@@ -224,7 +224,7 @@ void Tramka_lista_core_VCL::MultiakcjaWlasnaClick(TObject *Sender)
 
 void Tramka_lista_core_VCL::ZatwierdzObiektMultiakcji(const QString &opis, SMultiakcja &run)
 {
-    TRozObiekt *edytowany = baza_->Get_RozObiekt();
+    TRozObiekt *edytowany = m_baza->Get_RozObiekt();
     if (!edytowany)
         return;
     QString tekst;
@@ -241,13 +241,13 @@ void Tramka_lista_core_VCL::ZatwierdzObiektMultiakcji(const QString &opis, SMult
         run.ostrzezenia += QStringLiteral("\n") + opis + QStringLiteral(": ") + tekst;
     // In a business list the first error stops every later commit.
     if (!TrybObiektowy || !run.jestBlad)
-        baza_->Zatwierdz();
-    baza_->ZwolnijRozObiekt();
+        m_baza->Zatwierdz();
+    m_baza->ZwolnijRozObiekt();
 }
 
 void Tramka_lista_core_VCL::ZakonczMultiakcje(SMultiakcja &run)
 {
-    if (kontekst_.ZapisDoBazy != 0) {
+    if (m_kontekst.ZapisDoBazy != 0) {
         QString tekst = run.jestBlad ? run.bledy : run.jestOstrzezenie ? run.ostrzezenia : QString();
         tekst = BezWiodacychOdstepow(tekst).left(kDlugoscKomunikatu);
         if (run.jestBlad) {
@@ -307,9 +307,9 @@ void Tramka_lista_core_VCL::ZakonczMultiakcje(SMultiakcja &run)
 
 void Tramka_lista_core_VCL::ZapamietajMultiakcje(SMultiakcja &run)
 {
-    if (run.jestBlad || run.jestOstrzezenie || run.kopie.empty() || !baza_)
+    if (run.jestBlad || run.jestOstrzezenie || run.kopie.empty() || !m_baza)
         return;
-    baza_->StosZmienionych.DodajListe(run.kopie, false);
+    m_baza->StosZmienionych.DodajListe(run.kopie, false);
     run.kopie.clear();
 }
 

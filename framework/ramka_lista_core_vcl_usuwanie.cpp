@@ -38,7 +38,7 @@ bool Tramka_lista_core_VCL::UsunObiekt(TRozObiekt *&obiekt)
         PokazWyjatek(QString(), nullptr);
         return false;
     }
-    const bool zapis = kontekst_.ZapisDoBazy != 0;
+    const bool zapis = m_kontekst.ZapisDoBazy != 0;
     // What the object was before its mark, for a deletion the database refuses.
     std::unique_ptr<TRozObiekt> przed(zapis ? obiekt->Clone() : nullptr);
     QString powod;
@@ -83,8 +83,8 @@ void Tramka_lista_core_VCL::ZapamietajDoCofniecia(std::vector<SCheck> wiersze)
     }
     if (kopie.empty())
         return;
-    if (baza_) {
-        baza_->StosZmienionych.DodajListe(kopie, false);
+    if (m_baza) {
+        m_baza->StosZmienionych.DodajListe(kopie, false);
     } else {
         for (TRozObiekt *k : kopie)
             delete k;
@@ -120,8 +120,8 @@ void Tramka_lista_core_VCL::UsunZaznaczoneWatek(Tramka_lista_vtree *r, Postep po
     if (kopie.empty())
         return;
     TThread::Synchronize(nullptr, [&] {
-        if (ramka->baza_) {
-            ramka->baza_->StosZmienionych.DodajListe(kopie, false);
+        if (ramka->m_baza) {
+            ramka->m_baza->StosZmienionych.DodajListe(kopie, false);
         } else {
             for (TRozObiekt *k : kopie)
                 delete k;

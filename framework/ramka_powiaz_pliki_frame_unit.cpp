@@ -141,21 +141,21 @@ Tramka_powiaz_pliki_frame::Tramka_powiaz_pliki_frame(TComponent *Owner)
     UstawObrazy(ToolBarDodatkowy, QStringLiteral("ilToBaDodatkStd"),
         QStringLiteral("ilToBaDodatkSzare"), QStringLiteral("ilToBaDodatkAktyw"));
 
-    prefiksSkanu_.clear();
-    edycjaQEV_ = CzyAplikacjaQEV();
+    m_prefiksSkanu.clear();
+    m_edycjaQEV = CzyAplikacjaQEV();
     Widget()->setAcceptDrops(true);
 
-    katalogBazowy_ = edycjaQEV_
+    m_katalogBazowy = m_edycjaQEV
         ? PobierzZmienna(QStringLiteral("sciezka_ob"), QStringLiteral("DC")).toString()
         : PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")).toString();
-    podkatalogFirmy_ = TekstLubPusty(SkrotFirmyDoNazwyPliku(
+    m_podkatalogFirmy = TekstLubPusty(SkrotFirmyDoNazwyPliku(
         PobierzZmienna(QStringLiteral("aktywna_firma"), QStringLiteral("All")).toInt()));
-    if (edycjaQEV_)
-        podkatalogFirmy_ += QStringLiteral("\\Documents");
-    katalogFirmy_ = katalogBazowy_ + QLatin1Char('\\') + podkatalogFirmy_;
+    if (m_edycjaQEV)
+        m_podkatalogFirmy += QStringLiteral("\\Documents");
+    m_katalogFirmy = m_katalogBazowy + QLatin1Char('\\') + m_podkatalogFirmy;
     // Without a documents folder nothing is created at the root of the disk.
-    if (!katalogBazowy_.isEmpty() && !CzyKatalogIstnieje(katalogFirmy_))
-        ForceDirectories(katalogFirmy_);
+    if (!m_katalogBazowy.isEmpty() && !CzyKatalogIstnieje(m_katalogFirmy))
+        ForceDirectories(m_katalogFirmy);
 
     OD1->SetFilter(tekst("Resstrings_IDS_RapWszystkie") + QStringLiteral(" (*.*)|*.*|")
         + tekst("Resstrings_IDS_plik_bmp") + QLatin1Char('|') + tekst("Resstrings_IDS_plik_jpg")
@@ -188,14 +188,14 @@ Tramka_powiaz_pliki_frame::Tramka_powiaz_pliki_frame(TComponent *Owner)
 
     if (TAcroPDF::Available()) {
         try {
-            pdf_ = new TAcroPDF(this);
-            pdf_->SetName(QStringLiteral("PDF"));
-            pdf_->SetParent(ScrollBox1);
-            pdf_->SetAlign(alClient);
-            pdf_->SetVisible(false);
+            m_pdf = new TAcroPDF(this);
+            m_pdf->SetName(QStringLiteral("PDF"));
+            m_pdf->SetParent(ScrollBox1);
+            m_pdf->SetAlign(alClient);
+            m_pdf->SetVisible(false);
         } catch (const vcl::Exception &) {
             // Without a viewer PDF files show the no-preview text.
-            pdf_ = nullptr;
+            m_pdf = nullptr;
         }
     }
 
@@ -432,12 +432,12 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
 
 void Tramka_powiaz_pliki_frame::Ustaw(const QString &nazwaTabeli, int idRekordu, bool edytowalne)
 {
-    edytowalne_ = edytowalne;
-    tabela_ = PobierzLiczbeSQL(
+    m_edytowalne = edytowalne;
+    m_tabela = PobierzLiczbeSQL(
         QStringLiteral("select tabela from definicja_tabela where tabela_slownie = ")
             + Cudzyslow(nazwaTabeli),
         QStringLiteral("tabela"));
-    idRekordu_ = idRekordu;
+    m_idRekordu = idRekordu;
     WczytajPliki();
     if (lbListaPlikow->Count() > 0) {
         zaznaczTylko(0);
@@ -447,7 +447,7 @@ void Tramka_powiaz_pliki_frame::Ustaw(const QString &nazwaTabeli, int idRekordu,
 
 bool Tramka_powiaz_pliki_frame::mozePowiazac() const
 {
-    return tabela_ >= 1 && idRekordu_ >= 1;
+    return m_tabela >= 1 && m_idRekordu >= 1;
 }
 
 bool Tramka_powiaz_pliki_frame::WczytajPliki()
@@ -474,12 +474,12 @@ bool Tramka_powiaz_pliki_frame::WczytajPliki()
 void Tramka_powiaz_pliki_frame::qPlikiBeforeOpen(TDataSet *)
 {
     // Vehicles also show the files linked before vehicles had their own table id.
-    if (tabela_ == 8)
+    if (m_tabela == 8)
         qPliki->SQL()->SetStrings(
             1, QStringLiteral("where (tabela = :tabela or tabela = 0) and id_ = :id_"));
     try {
-        qPliki->Parameters()->ParamByName(QStringLiteral("tabela"))->SetValue(tabela_);
-        qPliki->Parameters()->ParamByName(QStringLiteral("id_"))->SetValue(idRekordu_);
+        qPliki->Parameters()->ParamByName(QStringLiteral("tabela"))->SetValue(m_tabela);
+        qPliki->Parameters()->ParamByName(QStringLiteral("id_"))->SetValue(m_idRekordu);
     } catch (const vcl::Exception &) {
         Komunikat(Handle(), tekst("Resstrings_IDS_Blad_ust_param"), 0);
     }
@@ -495,7 +495,7 @@ QString Tramka_powiaz_pliki_frame::PelnaSciezka(int indeks) const
     const QString wpis = lbListaPlikow->Items()->Strings(indeks);
     if (!SciezkaWDokumentach(wpis))
         return QString();
-    return katalogBazowy_ + QLatin1Char('\\') + wpis;
+    return m_katalogBazowy + QLatin1Char('\\') + wpis;
 }
 
 void Tramka_powiaz_pliki_frame::zaznaczTylko(int indeks)
@@ -514,8 +514,8 @@ void Tramka_powiaz_pliki_frame::lbListaPlikowClick(TObject *)
     IV32->SetVisible(false);
     ZPanel->SetVisible(false);
     RE->SetVisible(false);
-    if (pdf_)
-        pdf_->SetVisible(false);
+    if (m_pdf)
+        m_pdf->SetVisible(false);
     BrakPodgladu->SetCaption(QString());
     bool pokazany = true;
 
@@ -558,10 +558,10 @@ void Tramka_powiaz_pliki_frame::lbListaPlikowClick(TObject *)
                         RE->SetText(linie.Text());
                     }
                 } else if (rozszerzenie == QLatin1String(".pdf")) {
-                    if (pdf_) {
+                    if (m_pdf) {
                         pokazany = true;
-                        pdf_->SetVisible(true);
-                        pdf_->Setsrc(sciezka);
+                        m_pdf->SetVisible(true);
+                        m_pdf->Setsrc(sciezka);
                     } else {
                         BrakPodgladu->SetCaption(PobierzTekstZasobu(kBrakPodgladu));
                     }
@@ -572,10 +572,10 @@ void Tramka_powiaz_pliki_frame::lbListaPlikowClick(TObject *)
         }
     }
 
-    bNowy->SetEnabled(edytowalne_);
-    bSkanuj->SetEnabled(edytowalne_);
-    bUsun->SetEnabled(skupiony && edytowalne_);
-    bEdycja->SetEnabled(skupiony && edytowalne_);
+    bNowy->SetEnabled(m_edytowalne);
+    bSkanuj->SetEnabled(m_edytowalne);
+    bUsun->SetEnabled(skupiony && m_edytowalne);
+    bEdycja->SetEnabled(skupiony && m_edytowalne);
     bKopiujDo->SetEnabled(skupiony);
     bWyslijPlikPrzezMail->SetEnabled(skupiony);
 
@@ -591,8 +591,8 @@ void Tramka_powiaz_pliki_frame::pokazPodglad(bool pokazany)
     IV32->SetVisible(false);
     ZPanel->SetVisible(false);
     RE->SetVisible(false);
-    if (pdf_)
-        pdf_->SetVisible(false);
+    if (m_pdf)
+        m_pdf->SetVisible(false);
     Image1->Picture()->SetGraphic(nullptr);
     Image1->SetWidth(100);
     Image1->SetHeight(100);
@@ -712,10 +712,10 @@ bool Tramka_powiaz_pliki_frame::UstawParametry()
     try {
         TParameters *p = spZapiszPliki->Parameters();
         p->ParamByName(QStringLiteral("@sciezka"))
-            ->SetValue(podkatalogFirmy_ + QLatin1Char('\\') + biezacaNazwa_);
+            ->SetValue(m_podkatalogFirmy + QLatin1Char('\\') + m_biezacaNazwa);
         p->ParamByName(QStringLiteral("@podkatalog"))->SetValue(Null());
-        p->ParamByName(QStringLiteral("@tabela"))->SetValue(QString::number(tabela_));
-        p->ParamByName(QStringLiteral("@id_"))->SetValue(idRekordu_);
+        p->ParamByName(QStringLiteral("@tabela"))->SetValue(QString::number(m_tabela));
+        p->ParamByName(QStringLiteral("@id_"))->SetValue(m_idRekordu);
         p->ParamByName(QStringLiteral("@id_u"))->SetValue(PobierzIdu());
         return true;
     } catch (const vcl::Exception &) {
@@ -747,7 +747,7 @@ bool Tramka_powiaz_pliki_frame::ZapiszPlik()
             // Only a link the database took is shown.
             const int id = p->ParamByName(QStringLiteral("@id"))->Value().toInt();
             lbListaPlikow->Items()->AddObject(
-                podkatalogFirmy_ + QLatin1Char('\\') + ExtractFileName(biezacaSciezka_),
+                m_podkatalogFirmy + QLatin1Char('\\') + ExtractFileName(m_biezacaSciezka),
                 reinterpret_cast<void *>(intptr_t(id)));
             lbListaPlikow->SetItemIndex(lbListaPlikow->Count() - 1);
             lbListaPlikowClick(lbListaPlikow);
@@ -769,7 +769,7 @@ bool Tramka_powiaz_pliki_frame::ZapiszPlik()
 
 void Tramka_powiaz_pliki_frame::bNowyClick(TObject *)
 {
-    if (!edytowalne_ || !OD1->Execute())
+    if (!m_edytowalne || !OD1->Execute())
         return;
     DodajPlik(OD1->FileName());
     OD1->SetFileName(QString());
@@ -787,11 +787,11 @@ void Tramka_powiaz_pliki_frame::DodajPlik(const QString &sciezka)
         return;
     }
     const QString nazwa = ExtractFileName(sciezka);
-    const QString cel = katalogFirmy_ + QLatin1Char('\\') + nazwa;
+    const QString cel = m_katalogFirmy + QLatin1Char('\\') + nazwa;
 
     if (TenSamPlik(sciezka) == TenSamPlik(cel)) {
-        biezacaNazwa_ = nazwa;
-        biezacaSciezka_ = cel;
+        m_biezacaNazwa = nazwa;
+        m_biezacaSciezka = cel;
         for (int i = 0; i < lbListaPlikow->Count(); ++i)
             if (TenSamPlik(PelnaSciezka(i)) == TenSamPlik(cel))
                 return;
@@ -801,36 +801,36 @@ void Tramka_powiaz_pliki_frame::DodajPlik(const QString &sciezka)
 
     if (Komunikat(Handle(),
             TekstZParametrami(QStringLiteral("Resstrings_IDS_Kontynuowanie_spowoduje_skopiowanie"),
-                katalogFirmy_, nullptr),
+                m_katalogFirmy, nullptr),
             MB_YESNO | MB_ICONQUESTION)
         != IDYES)
         return;
-    biezacaSciezka_ = cel;
-    biezacaNazwa_ = nazwa;
-    while (JestPlikiem(biezacaSciezka_)) {
-        biezacaNazwa_ = PlikJuzIstnieje(ExtractFileName(biezacaSciezka_), QString());
-        if (biezacaNazwa_.isEmpty()) {
+    m_biezacaSciezka = cel;
+    m_biezacaNazwa = nazwa;
+    while (JestPlikiem(m_biezacaSciezka)) {
+        m_biezacaNazwa = PlikJuzIstnieje(ExtractFileName(m_biezacaSciezka), QString());
+        if (m_biezacaNazwa.isEmpty()) {
             KomunikatNaWierzchu(tekst("Resstrings_IDS_anulowano_dod_dok"), 0);
             OD1->SetFileName(QString());
             return;
         }
-        biezacaSciezka_ = katalogFirmy_ + QLatin1Char('\\') + biezacaNazwa_;
+        m_biezacaSciezka = m_katalogFirmy + QLatin1Char('\\') + m_biezacaNazwa;
     }
-    if (katalogBazowy_.isEmpty() || !KopiujPlik(sciezka, biezacaSciezka_)) {
+    if (m_katalogBazowy.isEmpty() || !KopiujPlik(sciezka, m_biezacaSciezka)) {
         KomunikatNaWierzchu(
             TekstZParametrami(QStringLiteral("Resstrings_IDS_blad_kopiowania_pliku"), sciezka,
-                biezacaSciezka_, nullptr),
+                m_biezacaSciezka, nullptr),
             0);
         return;
     }
     // A copy whose link the database refused would lie in the folder unseen.
     if (!ZapiszPlik())
-        DeleteFile(biezacaSciezka_);
+        DeleteFile(m_biezacaSciezka);
 }
 
 QString Tramka_powiaz_pliki_frame::PlikJuzIstnieje(const QString &nazwa, const QString &katalog)
 {
-    const QString folder = katalog.isEmpty() ? katalogFirmy_ : katalog;
+    const QString folder = katalog.isEmpty() ? m_katalogFirmy : katalog;
     KomunikatInformacja(Handle(),
         TekstZParametrami(QStringLiteral("Resstrings_IDS_plik_juz_istnieje"),
             ExtractFileName(nazwa), folder, nullptr));
@@ -843,7 +843,7 @@ QString Tramka_powiaz_pliki_frame::PlikJuzIstnieje(const QString &nazwa, const Q
 void Tramka_powiaz_pliki_frame::UpuszczonePliki(const QStringList &pliki)
 {
     // A window that only shows the files takes none.
-    if (!edytowalne_ || pliki.isEmpty())
+    if (!m_edytowalne || pliki.isEmpty())
         return;
     // Said once for the lot.
     if (!mozePowiazac()) {
@@ -860,7 +860,7 @@ bool Tramka_powiaz_pliki_frame::WidgetEvent(QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *de = static_cast<QDropEvent *>(event);
-        if (edytowalne_ && de->mimeData()->hasUrls())
+        if (m_edytowalne && de->mimeData()->hasUrls())
             de->acceptProposedAction();
         else
             de->ignore();
@@ -907,7 +907,7 @@ QString scanFileName(const QString &nazwa)
 
 void Tramka_powiaz_pliki_frame::bSkanujClick(TObject *)
 {
-    if (!edytowalne_)
+    if (!m_edytowalne)
         return;
     decltype(contract::scanner::SkanujDokumenty)::Type *skanuj = nullptr;
     const QString biblioteka = Trim(rtl::HostPath(QStringLiteral("dane\\Discora\\discscan.dll")));
@@ -931,20 +931,20 @@ void Tramka_powiaz_pliki_frame::Skanuj(const Skaner &skaner)
         return;
     }
     try {
-        biezacaNazwa_.clear();
-        QString nazwa = framework::scanProposal(prefiksSkanu_, rtl::hooks::now());
+        m_biezacaNazwa.clear();
+        QString nazwa = framework::scanProposal(m_prefiksSkanu, rtl::hooks::now());
         if (NowaNazwaPliku(this, QString(), nazwa) == mrOk) {
-            biezacaNazwa_ = nazwa;
+            m_biezacaNazwa = nazwa;
             if (!nazwa.isEmpty())
-                prefiksSkanu_ = framework::scanPrefix(nazwa);
+                m_prefiksSkanu = framework::scanPrefix(nazwa);
         }
-        if (biezacaNazwa_.isEmpty()) {
+        if (m_biezacaNazwa.isEmpty()) {
             KomunikatNaWierzchu(tekst("Resstrings_IDS_anulowano_dod_dok"), 0);
             return;
         }
-        biezacaNazwa_ = framework::scanFileName(biezacaNazwa_);
+        m_biezacaNazwa = framework::scanFileName(m_biezacaNazwa);
         QString wynik;
-        const int n = skaner(katalogFirmy_ + QLatin1Char('\\') + biezacaNazwa_, wynik);
+        const int n = skaner(m_katalogFirmy + QLatin1Char('\\') + m_biezacaNazwa, wynik);
         podlaczSkany(n, wynik);
     } catch (const vcl::Exception &) {
         // The scanner's own failures end the scan quietly.
@@ -956,16 +956,16 @@ void Tramka_powiaz_pliki_frame::podlaczSkany(int n, const QString &wynik)
     if (n <= 0)
         return;
     if (n == 1) {
-        biezacaSciezka_ = wynik;
-        biezacaNazwa_ = ExtractFileName(wynik);
+        m_biezacaSciezka = wynik;
+        m_biezacaNazwa = ExtractFileName(wynik);
         ZapiszPlik();
         return;
     }
     TStringList linie;
     linie.SetText(QString(wynik).replace(QLatin1Char(';'), QStringLiteral("\r\n")));
     for (int j = 0; j < n && j < linie.Count(); ++j) {
-        biezacaSciezka_ = linie.Strings(j);
-        biezacaNazwa_ = ExtractFileName(biezacaSciezka_);
+        m_biezacaSciezka = linie.Strings(j);
+        m_biezacaNazwa = ExtractFileName(m_biezacaSciezka);
         ZapiszPlik();
     }
 }
@@ -975,7 +975,7 @@ void Tramka_powiaz_pliki_frame::podlaczSkany(int n, const QString &wynik)
 
 void Tramka_powiaz_pliki_frame::bUsunClick(TObject *)
 {
-    if (!edytowalne_ || lbListaPlikow->ItemIndex() < 0)
+    if (!m_edytowalne || lbListaPlikow->ItemIndex() < 0)
         return;
     if (Komunikat(
             Handle(), tekst("Resstrings_IDS_Czy_usunac_wpis_z_plikiem"), MB_YESNO | MB_ICONQUESTION)
@@ -1033,7 +1033,7 @@ void Tramka_powiaz_pliki_frame::bUsunClick(TObject *)
 
 void Tramka_powiaz_pliki_frame::lbListaPlikowKeyUp(TObject *, uint16_t &Key, TShiftState)
 {
-    if (Key == kKlawiszDelete && edytowalne_)
+    if (Key == kKlawiszDelete && m_edytowalne)
         bUsunClick(lbListaPlikow);
 }
 

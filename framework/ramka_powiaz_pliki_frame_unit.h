@@ -56,18 +56,18 @@ public:
     // Names the document, scans it and links what the scanner produced.
     void Skanuj(const Skaner &skaner);
 
-    int Tabela() const { return tabela_; }
-    int IdRekordu() const { return idRekordu_; }
-    bool Edytowalne() const { return edytowalne_; }
-    QString KatalogBazowy() const { return katalogBazowy_; }
-    QString PodkatalogFirmy() const { return podkatalogFirmy_; }
-    QString KatalogFirmy() const { return katalogFirmy_; }
-    QString PrefiksSkanu() const { return prefiksSkanu_; }
+    int Tabela() const { return m_tabela; }
+    int IdRekordu() const { return m_idRekordu; }
+    bool Edytowalne() const { return m_edytowalne; }
+    QString KatalogBazowy() const { return m_katalogBazowy; }
+    QString PodkatalogFirmy() const { return m_podkatalogFirmy; }
+    QString KatalogFirmy() const { return m_katalogFirmy; }
+    QString PrefiksSkanu() const { return m_prefiksSkanu; }
     // The full path of a list entry; empty for a stored path that leads out of the documents
     // folder.
     QString PelnaSciezka(int indeks) const;
     // The PDF viewer, null where there is none.
-    TAcroPDF *Przegladarka() const { return pdf_; }
+    TAcroPDF *Przegladarka() const { return m_pdf; }
 
     TPanel *Panel1;
     TControlBar *ControlBar1;
@@ -136,17 +136,17 @@ private:
     void pokazPodglad(bool pokazany);
     void ustawSkale(double skala);
 
-    TAcroPDF *pdf_ = nullptr;
-    int tabela_ = 0;
-    int idRekordu_ = 0;
-    QString prefiksSkanu_;
-    bool edycjaQEV_ = false;
-    QString biezacaNazwa_;
-    QString biezacaSciezka_;
-    bool edytowalne_ = false;
-    QString podkatalogFirmy_;
-    QString katalogFirmy_;
-    QString katalogBazowy_;
+    TAcroPDF *m_pdf = nullptr;
+    int m_tabela = 0;
+    int m_idRekordu = 0;
+    QString m_prefiksSkanu;
+    bool m_edycjaQEV = false;
+    QString m_biezacaNazwa;
+    QString m_biezacaSciezka;
+    bool m_edytowalne = false;
+    QString m_podkatalogFirmy;
+    QString m_katalogFirmy;
+    QString m_katalogBazowy;
 };
 
 // The file-name dialog: the name proposed is edited and written back whatever the answer;

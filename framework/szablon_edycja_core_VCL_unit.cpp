@@ -38,18 +38,16 @@ Tramka_lista_vtree *RamkaWsrodDzieci(const TWinControl *rodzic)
 
 } // namespace
 
-Tszablon_edycja_core_VCL::Tszablon_edycja_core_VCL(KontekstVCL *kontekst,
-                                                   const QString &nazwaModulu,
-                                                   TRozObiekt *obiekt)
+Tszablon_edycja_core_VCL::Tszablon_edycja_core_VCL(
+    KontekstVCL *kontekst, const QString &nazwaModulu, TRozObiekt *obiekt)
     : Tszablon_edycja_form(kontekst ? kontekst->Wlasciciel : nullptr, nazwaModulu,
-                           QStringLiteral("Resstrings_IDS_Nowy"),
-                           QStringLiteral("Resstrings_IDS_Edycja")),
-      widok_(this),
-      obiektPoczatkowy_(obiekt)
+        QStringLiteral("Resstrings_IDS_Nowy"), QStringLiteral("Resstrings_IDS_Edycja"))
+    , m_widok(this)
+    , m_obiektPoczatkowy(obiekt)
 {
     if (kontekst)
-        kontekst_ = *kontekst;
-    kontekst_.Viewer = &widok_;
+        m_kontekst = *kontekst;
+    m_kontekst.Viewer = &m_widok;
 
     OdswiezTB = new TToolButton(this);
     OdswiezTB->SetName(QStringLiteral("OdswiezTB"));
@@ -65,22 +63,22 @@ Tszablon_edycja_core_VCL::Tszablon_edycja_core_VCL(KontekstVCL *kontekst,
 
 Tszablon_edycja_core_VCL::~Tszablon_edycja_core_VCL()
 {
-    niszczone_ = true;
-    StopOdswiezThread(&watek_);
-    if (baza_) {
-        baza_->ZwolnijRozObiekt();
-        delete baza_;
-        baza_ = nullptr;
+    m_niszczone = true;
+    StopOdswiezThread(&m_watek);
+    if (m_baza) {
+        m_baza->ZwolnijRozObiekt();
+        delete m_baza;
+        m_baza = nullptr;
     }
 }
 
 void Tszablon_edycja_core_VCL::PoKonstrukcji()
 {
     Tszablon_edycja_form::PoKonstrukcji();
-    Set_base(NowaBaza(obiektPoczatkowy_, &kontekst_));
-    obiektPoczatkowy_ = nullptr;
-    if (baza_ && baza_->Get_RozObiekt())
-        baza_->Get_RozObiekt()->DodajView(&widok_);
+    Set_base(NowaBaza(m_obiektPoczatkowy, &m_kontekst));
+    m_obiektPoczatkowy = nullptr;
+    if (m_baza && m_baza->Get_RozObiekt())
+        m_baza->Get_RozObiekt()->DodajView(&m_widok);
     ZarejestrujVCL();
 
     zapisz_zamknij->SetCaption(Tekst("Resstrings_IDS_firma__szablon_edycja_unit__zapisz_zamknij"));
@@ -92,7 +90,7 @@ void Tszablon_edycja_core_VCL::PoKonstrukcji()
     zapisz_nast->SetHint(Tekst("Resstrings_IDS_zarz_uz__szablon_edycja_unit__zapisz_nast_Hint"));
     OdswiezTB->SetHint(Tekst("Resstrings_IDS_cofnij_wszystkie_zmiany"));
     // Committed to the caller only, not saved: the buttons say so.
-    if (baza_ && !baza_->ZapisDoBazy) {
+    if (m_baza && !m_baza->ZapisDoBazy) {
         zapisz_zamknij->SetCaption(QStringLiteral("Zatwierdź i zamknij"));
         zapisz->SetCaption(Tekst("Resstrings_IDS_Faktura_zatwierdz"));
         zapisz_nast->SetCaption(QStringLiteral("Zatwierdź i następny"));
@@ -101,11 +99,11 @@ void Tszablon_edycja_core_VCL::PoKonstrukcji()
 
 bool Tszablon_edycja_core_VCL::Set_base(Tszablon_edycja_base *baza)
 {
-    if (baza == baza_)
+    if (baza == m_baza)
         return false;
-    if (baza_) {
+    if (m_baza) {
         try {
-            delete baza_;
+            delete m_baza;
         } catch (vcl::Exception &e) {
             PokazWyjatek(QStringLiteral(
                                  "Wystąpił błąd w funkcji (Tszablon_edycja_core_VCL::Set_base):\n"),
@@ -118,7 +116,7 @@ bool Tszablon_edycja_core_VCL::Set_base(Tszablon_edycja_base *baza)
             return false;
         }
     }
-    baza_ = baza;
+    m_baza = baza;
     return true;
 }
 
@@ -126,23 +124,23 @@ bool Tszablon_edycja_core_VCL::Set_base(Tszablon_edycja_base *baza)
 
 void Tszablon_edycja_core_VCL::DodajListView(IListView *lista)
 {
-    if (lista && std::find(listy_.begin(), listy_.end(), lista) == listy_.end())
-        listy_.push_back(lista);
+    if (lista && std::find(m_listy.begin(), m_listy.end(), lista) == m_listy.end())
+        m_listy.push_back(lista);
 }
 
 bool Tszablon_edycja_core_VCL::MoznaZamknacListy()
 {
     bool wynik = true;
-    for (IListView *lista : listy_)
+    for (IListView *lista : m_listy)
         wynik = lista->MoznaZamknac() && wynik;
     return wynik;
 }
 
 void Tszablon_edycja_core_VCL::UstawListy()
 {
-    TRozObiekt *obiekt = baza_ ? baza_->Get_RozObiekt() : nullptr;
+    TRozObiekt *obiekt = m_baza ? m_baza->Get_RozObiekt() : nullptr;
     const intptr_t klucz = obiekt ? intptr_t(obiekt->Get_RozKontekst()) : 0;
-    for (IListView *lista : listy_)
+    for (IListView *lista : m_listy)
         lista->Set_Kontekst(klucz);
     InicjalizujWszystkieVCL();
 }
@@ -152,7 +150,7 @@ void Tszablon_edycja_core_VCL::UstawListy()
 bool Tszablon_edycja_core_VCL::Wypelnij_Pola()
 {
     try {
-        id_ = baza_ && baza_->Get_RozObiekt() ? baza_->Get_RozObiekt()->Get_id() : 0;
+        m_id = m_baza && m_baza->Get_RozObiekt() ? m_baza->Get_RozObiekt()->Get_id() : 0;
         return true;
     } catch (const vcl::Exception &) {
         return false;
@@ -181,20 +179,20 @@ void Tszablon_edycja_core_VCL::Wypelnij_Listy()
 
 bool Tszablon_edycja_core_VCL::Sprawdz_Pola()
 {
-    return baza_ && baza_->Sprawdz(Handle(), QString()).empty();
+    return m_baza && m_baza->Sprawdz(Handle(), QString()).empty();
 }
 
 bool Tszablon_edycja_core_VCL::ZapiszZmiany(int t)
 {
-    if (!baza_)
+    if (!m_baza)
         return false;
-    const bool wynik = baza_->Zatwierdz();
-    if (baza_->RozObiektZrodlowy)
-        id_ = baza_->RozObiektZrodlowy->Get_id();
+    const bool wynik = m_baza->Zatwierdz();
+    if (m_baza->RozObiektZrodlowy)
+        m_id = m_baza->RozObiektZrodlowy->Get_id();
     if (!wynik)
         return false;
     if (t == 0) {
-        tryb_ = trEdycja;
+        m_tryb = trEdycja;
         SetCaption(TytulEdycja);
     }
     if (KodOdswiezeniaFirm != 0)
@@ -207,18 +205,18 @@ bool Tszablon_edycja_core_VCL::ZapiszZmiany(int t)
 void Tszablon_edycja_core_VCL::Przygotuj()
 {
     Tszablon_edycja_form::Przygotuj();
-    if (baza_ && baza_->Get_RozObiekt() && baza_->Get_RozObiekt()->Get_zmiana())
+    if (m_baza && m_baza->Get_RozObiekt() && m_baza->Get_RozObiekt()->Get_zmiana())
         EditChange(this);
 }
 
 void Tszablon_edycja_core_VCL::Przywroc()
 {
-    if (!baza_ || baza_->EdycjaNaObiekcie)
+    if (!m_baza || m_baza->EdycjaNaObiekcie)
         return;
-    baza_->Set_RozObiekt(baza_->RozObiektZrodlowy);
+    m_baza->Set_RozObiekt(m_baza->RozObiektZrodlowy);
     UstawListy();
-    if (TRozObiekt *obiekt = baza_->Get_RozObiekt())
-        obiekt->DodajView(&widok_);
+    if (TRozObiekt *obiekt = m_baza->Get_RozObiekt())
+        obiekt->DodajView(&m_widok);
     InicjalizujWszystkieListyVCL();
     OdswiezWidok();
 }
@@ -226,25 +224,25 @@ void Tszablon_edycja_core_VCL::Przywroc()
 void Tszablon_edycja_core_VCL::Zapisz_Nastepny()
 {
     zapiszClickFunk();
-    if (zapisz->Enabled() || !baza_)
+    if (zapisz->Enabled() || !m_baza)
         return;
-    TRozObiekt *poprzedni = baza_->RozObiektZrodlowy;
-    if (baza_->Get_RozObiekt())
-        baza_->Get_RozObiekt()->UsunView(&widok_);
+    TRozObiekt *poprzedni = m_baza->RozObiektZrodlowy;
+    if (m_baza->Get_RozObiekt())
+        m_baza->Get_RozObiekt()->UsunView(&m_widok);
     if (poprzedni)
-        poprzedni->UsunView(&widok_);
+        poprzedni->UsunView(&m_widok);
     TRozListaObiekt *lista = poprzedni ? poprzedni->Get_RozListaObiekt() : nullptr;
     TSysFirma *firma = poprzedni ? poprzedni->Get_SysFirma() : nullptr;
-    baza_->Set_RozObiekt(baza_->NowyRozObiekt(lista, firma));
+    m_baza->Set_RozObiekt(m_baza->NowyRozObiekt(lista, firma));
     UstawListy();
-    if (TRozObiekt *obiekt = baza_->Get_RozObiekt())
-        obiekt->DodajView(&widok_);
+    if (TRozObiekt *obiekt = m_baza->Get_RozObiekt())
+        obiekt->DodajView(&m_widok);
     InicjalizujWszystkieListyVCL();
     OdswiezWidok();
     // Without a list to join, the saved object has no other owner.
     if (poprzedni && poprzedni->Get_nowy_poza_lista())
         delete poprzedni;
-    id_ = 0;
+    m_id = 0;
     SetCaption(TytulNowy);
     Ustaw_Tytul();
 }
@@ -252,21 +250,21 @@ void Tszablon_edycja_core_VCL::Zapisz_Nastepny()
 void Tszablon_edycja_core_VCL::FormCreateFunk()
 {
     Tszablon_edycja_form::FormCreateFunk();
-    if (!baza_)
+    if (!m_baza)
         return;
-    baza_->NoFocused.PrzywrocZdarzenia();
-    baza_->NoFocused.Pomin(OdswiezTB);
+    m_baza->NoFocused.PrzywrocZdarzenia();
+    m_baza->NoFocused.Pomin(OdswiezTB);
     PoUstawieniuOdswiezTB();
-    baza_->NoFocused.PodmienZdarzenia(NewToolBarFrontAdditional,
-                                      [this](TObject *s) { KlikniecieNaPasku(s); }, true);
+    m_baza->NoFocused.PodmienZdarzenia(
+        NewToolBarFrontAdditional, [this](TObject *s) { KlikniecieNaPasku(s); }, true);
     PoUstawieniuPaska();
 }
 
 void Tszablon_edycja_core_VCL::KlikniecieNaPasku(TObject *Sender)
 {
-    if (!MoznaZamknacListy() || !baza_)
+    if (!MoznaZamknacListy() || !m_baza)
         return;
-    const auto zdarzenie = baza_->NoFocused.ZnajdzZdarzenie(qobject_cast<TComponent *>(Sender));
+    const auto zdarzenie = m_baza->NoFocused.ZnajdzZdarzenie(qobject_cast<TComponent *>(Sender));
     if (zdarzenie.flaga && !PytajODane(MB_OKCANCEL | MB_ICONQUESTION))
         return;
     if (zdarzenie.zdarzenie)
@@ -277,7 +275,7 @@ void Tszablon_edycja_core_VCL::Pytaj_O_Zapis(bool *canClose)
 {
     // A change made just before (Esc right after typing) still waits for its debounced refresh,
     // and the save buttons would say there is nothing to save: refresh them now.
-    if (watek_ && !watek_->Finished())
+    if (m_watek && !m_watek->Finished())
         OdswiezWidok();
     Tszablon_edycja_form::Pytaj_O_Zapis(canClose);
 }
@@ -285,8 +283,8 @@ void Tszablon_edycja_core_VCL::Pytaj_O_Zapis(bool *canClose)
 bool Tszablon_edycja_core_VCL::PytajODane(unsigned przyciski)
 {
     // A pending refresh first, so the save buttons tell the object's state.
-    if (watek_ && watek_->Started() && !watek_->Finished())
-        watek_->WaitFor();
+    if (m_watek && m_watek->Started() && !m_watek->Finished())
+        m_watek->WaitFor();
     if (!zapisz->Enabled())
         return true;
     const int odpowiedz = Komunikat(
@@ -311,7 +309,7 @@ bool Tszablon_edycja_core_VCL::PytajODane(unsigned przyciski)
 
 void Tszablon_edycja_core_VCL::Pokaz_Na_Liscie()
 {
-    TRozObiekt *obiekt = baza_ ? baza_->Get_RozObiekt() : nullptr;
+    TRozObiekt *obiekt = m_baza ? m_baza->Get_RozObiekt() : nullptr;
     if (!RamkaListy || !obiekt)
         return;
     RamkaListy->ListaGrid->Set_Selected({TVDXIdGuid{obiekt->Get_id(), obiekt->Get_guid()}});
@@ -322,16 +320,16 @@ void Tszablon_edycja_core_VCL::Ustaw_Tytul()
     auto *kontener = reinterpret_cast<TWinControl *>(Tag());
     Tramka_lista_vtree *ramka = RamkaWsrodDzieci(kontener);
     if (!RodzicJestZakladka() && ramka) {
-        auto *zbior = qobject_cast<TCustomADODataSet *>(lista_);
-        TField *pole = lista_ ? lista_->FindField(QStringLiteral("id")) : nullptr;
-        if (id_ > 0 && zbior && pole && pole->AsInteger() == id_) {
-            opisRekordu_ = ramka->ZwrocOpis(zbior);
-            idOpisu_ = id_;
-            SetCaption(opisRekordu_);
-        } else if (id_ > 0 && id_ == idOpisu_) {
+        auto *zbior = qobject_cast<TCustomADODataSet *>(m_lista);
+        TField *pole = m_lista ? m_lista->FindField(QStringLiteral("id")) : nullptr;
+        if (m_id > 0 && zbior && pole && pole->AsInteger() == m_id) {
+            m_opisRekordu = ramka->ZwrocOpis(zbior);
+            m_idOpisu = m_id;
+            SetCaption(m_opisRekordu);
+        } else if (m_id > 0 && m_id == m_idOpisu) {
             // The list moved on (a save reopens it): the record keeps the title that named it.
-            SetCaption(opisRekordu_);
-        } else if (id_ < 1)
+            SetCaption(m_opisRekordu);
+        } else if (m_id < 1)
             SetCaption(TytulNowy);
         else if (!TytulEdycja.isEmpty())
             SetCaption(TytulEdycja);
@@ -345,13 +343,13 @@ void Tszablon_edycja_core_VCL::Ustaw_Tytul()
 
 void Tszablon_edycja_core_VCL::Ustaw_OdswiezTB()
 {
-    TRozObiekt *obiekt = baza_ ? baza_->Get_RozObiekt() : nullptr;
-    OdswiezTB->SetVisible(obiekt && obiekt->Get_id() > 0 && baza_->ZapisDoBazy);
+    TRozObiekt *obiekt = m_baza ? m_baza->Get_RozObiekt() : nullptr;
+    OdswiezTB->SetVisible(obiekt && obiekt->Get_id() > 0 && m_baza->ZapisDoBazy);
 }
 
 void Tszablon_edycja_core_VCL::OdswiezWidok()
 {
-    TRozObiekt *obiekt = baza_ ? baza_->Get_RozObiekt() : nullptr;
+    TRozObiekt *obiekt = m_baza ? m_baza->Get_RozObiekt() : nullptr;
     if (obiekt && obiekt->Get_zmiana())
         Wlacz_Zapis();
     else
@@ -361,7 +359,7 @@ void Tszablon_edycja_core_VCL::OdswiezWidok()
 
 void Tszablon_edycja_core_VCL::Zmiana()
 {
-    RestartOdswiezThread(&watek_, &widok_);
+    RestartOdswiezThread(&m_watek, &m_widok);
 }
 
 void Tszablon_edycja_core_VCL::Odswiez()
@@ -376,23 +374,23 @@ HWND Tszablon_edycja_core_VCL::Get_Handle()
 
 void Tszablon_edycja_core_VCL::OdswiezTBClick(TObject *)
 {
-    if (!MoznaZamknacListy() || !baza_)
+    if (!MoznaZamknacListy() || !m_baza)
         return;
-    baza_->CzyBledneVCL(true);
+    m_baza->CzyBledneVCL(true);
     if (zapisz->Enabled()
         && Komunikat(Handle(),
                      Tekst("Resstrings_IDS_Wszystkie_niezapisane_zmiany_zostana_utracone"),
                      MB_OKCANCEL | MB_ICONQUESTION)
                 != IDOK)
         return;
-    if (!baza_->Get_RozObiekt() || !baza_->RozObiektZrodlowy)
+    if (!m_baza->Get_RozObiekt() || !m_baza->RozObiektZrodlowy)
         return;
-    baza_->RozObiektZrodlowy->Odswiez(true);
+    m_baza->RozObiektZrodlowy->Odswiez(true);
     Przywroc();
-    if (baza_->EdycjaNaObiekcie)
-        baza_->RozObiektZrodlowy = baza_->Get_RozObiekt();
-    else if (baza_->Get_RozObiekt())
-        baza_->RozObiektZrodlowy->Kopiuj(*baza_->Get_RozObiekt());
+    if (m_baza->EdycjaNaObiekcie)
+        m_baza->RozObiektZrodlowy = m_baza->Get_RozObiekt();
+    else if (m_baza->Get_RozObiekt())
+        m_baza->RozObiektZrodlowy->Kopiuj(*m_baza->Get_RozObiekt());
 }
 
 void Tszablon_edycja_core_VCL::FormKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift)

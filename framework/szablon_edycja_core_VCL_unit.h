@@ -32,7 +32,7 @@ public:
     // Replaces the binder (the old one is deleted); false when it is the same one or the old one
     // could not be deleted.
     bool Set_base(Tszablon_edycja_base *baza);
-    Tszablon_edycja_base *Get_base() const { return baza_; }
+    Tszablon_edycja_base *Get_base() const { return m_baza; }
     // Registers a list placed in the window, once.
     void DodajListView(IListView *lista);
     // Asks every embedded list; true when all may close.
@@ -42,8 +42,8 @@ public:
     // The unsaved-data question with the caller's buttons; true when the caller may go on.
     bool PytajODane(unsigned przyciski);
     // The window as the viewer of its object.
-    IClassViewer *Widok() { return &widok_; }
-    KontekstVCL &Kontekst() { return kontekst_; }
+    IClassViewer *Widok() { return &m_widok; }
+    KontekstVCL &Kontekst() { return m_kontekst; }
 
     TToolButton *OdswiezTB;
 
@@ -85,38 +85,40 @@ protected:
     virtual void Odswiez();
     virtual HWND Get_Handle();
 
-    Tszablon_edycja_base *baza_ = nullptr;
+    Tszablon_edycja_base *m_baza = nullptr;
 
 private:
     class TWidok : public IClassViewer
     {
     public:
-        explicit TWidok(Tszablon_edycja_core_VCL *okno) : okno_(okno) {}
+        explicit TWidok(Tszablon_edycja_core_VCL *okno)
+            : m_okno(okno)
+        { }
         void Zmiana() override
         {
-            if (!okno_->niszczone_)
-                okno_->Zmiana();
+            if (!m_okno->m_niszczone)
+                m_okno->Zmiana();
         }
         void Odswiez() override
         {
-            if (!okno_->niszczone_)
-                okno_->Odswiez();
+            if (!m_okno->m_niszczone)
+                m_okno->Odswiez();
         }
-        HWND Get_Handle() override { return okno_->Get_Handle(); }
-        bool CzyAktywny() override { return okno_->CzyAktywny(); }
+        HWND Get_Handle() override { return m_okno->Get_Handle(); }
+        bool CzyAktywny() override { return m_okno->CzyAktywny(); }
 
     private:
-        Tszablon_edycja_core_VCL *okno_;
+        Tszablon_edycja_core_VCL *m_okno;
     };
 
-    TWidok widok_;
-    std::vector<IListView *> listy_;
-    KontekstVCL kontekst_;
-    TRozObiekt *obiektPoczatkowy_;
-    TOdswiezThread *watek_ = nullptr;
+    TWidok m_widok;
+    std::vector<IListView *> m_listy;
+    KontekstVCL m_kontekst;
+    TRozObiekt *m_obiektPoczatkowy;
+    TOdswiezThread *m_watek = nullptr;
     // Set as the window goes: a refresh still on its way finds nothing to refresh.
-    bool niszczone_ = false;
+    bool m_niszczone = false;
     // The last title that named the record from its list row, and the record it named.
-    QString opisRekordu_;
-    int idOpisu_ = 0;
+    QString m_opisRekordu;
+    int m_idOpisu = 0;
 };

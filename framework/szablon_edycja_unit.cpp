@@ -101,8 +101,9 @@ private:
 // ---- construction ----
 
 Tszablon_edycja_form::Tszablon_edycja_form(TComponent *Owner, const QString &nazwaModulu,
-                                           const QString &kluczNowy, const QString &kluczEdycja)
-    : TForm(Owner), nazwaModulu_(nazwaModulu)
+    const QString &kluczNowy, const QString &kluczEdycja)
+    : TForm(Owner)
+    , m_nazwaModulu(nazwaModulu)
 {
     SetName(UniqueFormName(Owner, QStringLiteral("szablon_edycja_form")));
     SetClientWidth(894);
@@ -224,9 +225,9 @@ Tszablon_edycja_form::Tszablon_edycja_form(TComponent *Owner, const QString &naz
     nastButton->OnClick = [this](TObject *s) { nastButtonClick(s); };
     bPowiazPliki->OnClick = [this](TObject *s) { bPowiazPlikiClick(s); };
 
-    filtrKolka_ = std::make_unique<FiltrKolka>(this);
+    m_filtrKolka = std::make_unique<FiltrKolka>(this);
     if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(filtrKolka_.get());
+        QCoreApplication::instance()->installEventFilter(m_filtrKolka.get());
 
     TytulNowy = PobierzTekstZasobu(kluczNowy);
     TytulEdycja = PobierzTekstZasobu(kluczEdycja);
@@ -243,7 +244,7 @@ void Tszablon_edycja_form::AfterConstruction()
 void Tszablon_edycja_form::PoKonstrukcji()
 {
     try {
-        TlumaczFormatke(nazwaModulu_, this);
+        TlumaczFormatke(m_nazwaModulu, this);
     } catch (const vcl::Exception &) {
         Log("Tszablon_edycja_form::Tszablon_edycja_form", __LINE__,
             QStringLiteral("Inicjalizacja języka"));
@@ -289,15 +290,15 @@ void Tszablon_edycja_form::WyslijTytul()
 
 int Tszablon_edycja_form::Pokaz(TDataSet *lista, int tryb, bool edytowalne)
 {
-    tryb_ = tryb;
-    edytowalne_ = edytowalne ? 1 : 0;
-    lista_ = lista;
+    m_tryb = tryb;
+    m_edytowalne = edytowalne ? 1 : 0;
+    m_lista = lista;
     // The record is the owner dataset's row now: the window may show after the list moved on.
-    if (tryb_ != trNowy && lista_ && lista_->Active())
-        if (TField *pole = lista_->FindField(QStringLiteral("id")))
-            id_ = pole->AsInteger();
+    if (m_tryb != trNowy && m_lista && m_lista->Active())
+        if (TField *pole = m_lista->FindField(QStringLiteral("id")))
+            m_id = pole->AsInteger();
     if (!RodzicJestForma() && !RodzicJestZakladka()) {
-        if (!lista_)
+        if (!m_lista)
             return mrCancel;
         return ShowModal();
     }
@@ -314,10 +315,10 @@ int Tszablon_edycja_form::Pokaz(TDataSet *lista, int tryb, bool edytowalne)
 
 int Tszablon_edycja_form::PokazModalnie()
 {
-    tryb_ = trNowy;
-    edytowalne_ = 1;
+    m_tryb = trNowy;
+    m_edytowalne = 1;
     ShowModal();
-    return id_;
+    return m_id;
 }
 
 void Tszablon_edycja_form::FormCreate(TObject *)
@@ -329,16 +330,16 @@ void Tszablon_edycja_form::FormCreate(TObject *)
 
 void Tszablon_edycja_form::FormCreateFunk()
 {
-    zamykanie_ = false;
-    lista_ = nullptr;
+    m_zamykanie = false;
+    m_lista = nullptr;
     UstawPolaczenieADO(this);
 }
 
 void Tszablon_edycja_form::FormShow(TObject *)
 {
-    if (pominPokaz_)
+    if (m_pominPokaz)
         return;
-    zamykanie_ = false;
+    m_zamykanie = false;
     Przygotuj();
     if (TabelaPowiazanychPlikow.isEmpty())
         bPowiazPliki->SetVisible(false);
@@ -349,7 +350,7 @@ void Tszablon_edycja_form::Przygotuj()
     try {
         Wyczysc_Pola();
         Wypelnij_Listy();
-        if (tryb_ == trKopia) {
+        if (m_tryb == trKopia) {
             Wypelnij_Pola();
             Po_Wypelnieniu();
             SetCaption(PobierzTekstZasobu(QStringLiteral(
@@ -358,15 +359,15 @@ void Tszablon_edycja_form::Przygotuj()
                        + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nowy")));
         }
         bPowiazPliki->SetVisible(!TabelaPowiazanychPlikow.isEmpty());
-        if (tryb_ == trEdycja) {
+        if (m_tryb == trEdycja) {
             Wypelnij_Pola();
             Po_Wypelnieniu();
             if (bPowiazPliki->Visible())
                 bPowiazPliki->SetImageIndex(IkonaPowiazPlikow());
             SetCaption(TytulEdycja);
-        } else if (tryb_ == trNowy) {
+        } else if (m_tryb == trNowy) {
             Po_Wypelnieniu();
-            id_ = 0;
+            m_id = 0;
             SetCaption(TytulNowy);
             if (Parent())
                 Parent()->SetCaption(Caption());
@@ -379,7 +380,7 @@ void Tszablon_edycja_form::Przygotuj()
         Wypelnij_Ramki();
         Ustaw_Nawigacje();
         Wylacz_Zapis();
-        if (tryb_ == trKopia)
+        if (m_tryb == trKopia)
             Wlacz_Zapis();
     } catch (...) {
         // The window shows what was filled so far.
@@ -398,16 +399,16 @@ bool Tszablon_edycja_form::Wypelnij_Pola()
         if (!Ustawienie(QStringLiteral("cb_run_session")))
             return true;
         const QString idu = QString::number(PobierzIdu());
-        auto q = hostQuery(QStringLiteral("select top 1 id_sesji from sesja where id_u = ")
-                                + idu + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
-                                + QStringLiteral("' and id_ = ") + QString::number(id_));
+        auto q = hostQuery(QStringLiteral("select top 1 id_sesji from sesja where id_u = ") + idu
+            + QStringLiteral(" and nazwa_dll = '") + m_nazwaModulu + QStringLiteral("' and id_ = ")
+            + QString::number(m_id));
         OtworzDataSet(q.get(), false);
         const bool jest = q->Active() && !q->IsEmpty();
         q->Close();
         if (!jest) {
-            auto wstaw = hostQuery(QStringLiteral("insert into sesja values ('") + nazwaModulu_
-                                        + QStringLiteral("', ") + QString::number(id_)
-                                        + QStringLiteral(", ") + idu + QStringLiteral(")"));
+            auto wstaw = hostQuery(QStringLiteral("insert into sesja values ('") + m_nazwaModulu
+                + QStringLiteral("', ") + QString::number(m_id) + QStringLiteral(", ") + idu
+                + QStringLiteral(")"));
             WykonajZapytanie(wstaw.get(), false);
         }
         return true;
@@ -424,7 +425,7 @@ bool Tszablon_edycja_form::ZapiszZmiany(int t)
     TParameter *zwrot = nullptr;
     try {
         TParameters *parametry = spZapisz->Parameters();
-        parametry->ParamByName(QStringLiteral("@id"))->SetValue(t == 0 ? Null() : Variant(id_));
+        parametry->ParamByName(QStringLiteral("@id"))->SetValue(t == 0 ? Null() : Variant(m_id));
         zwrot = parametry->FindParam(QStringLiteral("@RETURN_VALUE"));
         // Only a completed run has outputs to read. A deadlock or timeout is a failed save,
         // told like the procedure's own failures; other failures the call has shown.
@@ -437,7 +438,7 @@ bool Tszablon_edycja_form::ZapiszZmiany(int t)
         // A refused save leaves @id as it was: the record id is taken once the code says
         // saved.
         if (!zwrot || zwrot->Value().toInt() == 0)
-            id_ = parametry->ParamByName(QStringLiteral("@id"))->Value().toInt();
+            m_id = parametry->ParamByName(QStringLiteral("@id"))->Value().toInt();
     } catch (vcl::Exception &) {
         TADOConnection *polaczenie = spZapisz->Connection();
         if (polaczenie && polaczenie->InTransaction())
@@ -464,7 +465,7 @@ bool Tszablon_edycja_form::ZapiszZmiany(int t)
         return false;
     }
     if (t == 0) {
-        tryb_ = trEdycja;
+        m_tryb = trEdycja;
         SetCaption(TytulEdycja);
     }
     Ustaw_Nawigacje();
@@ -491,7 +492,7 @@ void Tszablon_edycja_form::Wylacz_Zapis()
 
 void Tszablon_edycja_form::EditChange(TObject *)
 {
-    if (edytowalne_ > 0)
+    if (m_edytowalne > 0)
         Wlacz_Zapis();
     else
         Wylacz_Zapis();
@@ -499,15 +500,15 @@ void Tszablon_edycja_form::EditChange(TObject *)
 
 void Tszablon_edycja_form::zapiszClickFunk()
 {
-    if (edytowalne_ <= 0)
+    if (m_edytowalne <= 0)
         return;
     try {
         if (!Sprawdz_Pola())
             return;
-        if (ZapiszZmiany(tryb_ == trEdycja ? 1 : 0)) {
+        if (ZapiszZmiany(m_tryb == trEdycja ? 1 : 0)) {
             OdswiezGlobListe();
             if (bPowiazPliki->Visible()) {
-                bPowiazPliki->SetEnabled(edytowalne_ > 0);
+                bPowiazPliki->SetEnabled(m_edytowalne > 0);
                 bPowiazPliki->SetImageIndex(IkonaPowiazPlikow());
             }
         }
@@ -521,42 +522,42 @@ void Tszablon_edycja_form::zapiszClickFunk()
 
 void Tszablon_edycja_form::zapiszClick(TObject *)
 {
-    if (zajety_)
+    if (m_zajety)
         return;
-    zajety_ = true;
+    m_zajety = true;
     try {
         zapiszClickFunk();
     } catch (...) {
         // The save reports its own failures; the button stays usable.
     }
-    zajety_ = false;
+    m_zajety = false;
     Application->ProcessMessages();
 }
 
 void Tszablon_edycja_form::zapisz_zamknijClick(TObject *)
 {
-    if (zajety_)
+    if (m_zajety)
         return;
-    zajety_ = true;
+    m_zajety = true;
     try {
         Zapisz_Zamknij();
     } catch (...) {
         // As for zapiszClick.
     }
-    zajety_ = false;
+    m_zajety = false;
 }
 
 void Tszablon_edycja_form::zapisz_nastClick(TObject *)
 {
-    if (zajety_)
+    if (m_zajety)
         return;
-    zajety_ = true;
+    m_zajety = true;
     try {
         Zapisz_Nastepny();
     } catch (...) {
         // As for zapiszClick.
     }
-    zajety_ = false;
+    m_zajety = false;
 }
 
 void Tszablon_edycja_form::Zapisz_Zamknij()
@@ -574,7 +575,7 @@ void Tszablon_edycja_form::Zapisz_Nastepny()
         return;
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
-    tryb_ = trNowy;
+    m_tryb = trNowy;
     Przygotuj();
 }
 
@@ -584,20 +585,20 @@ void Tszablon_edycja_form::Nastepny_Nowy()
         return;
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
-    tryb_ = trNowy;
+    m_tryb = trNowy;
     Przygotuj();
 }
 
 void Tszablon_edycja_form::OdswiezGlobListe()
 {
-    if (!lista_)
+    if (!m_lista)
         return;
     try {
         if (OdswiezListe) {
             OdswiezListe(this);
         } else {
-            lista_->Close();
-            OtworzDataSet(lista_, false);
+            m_lista->Close();
+            OtworzDataSet(m_lista, false);
         }
         Pokaz_Na_Liscie();
     } catch (const vcl::Exception &) {
@@ -608,55 +609,55 @@ void Tszablon_edycja_form::OdswiezGlobListe()
 
 void Tszablon_edycja_form::Pokaz_Na_Liscie()
 {
-    if (id_ < 1 || !lista_ || !lista_->Active())
+    if (m_id < 1 || !m_lista || !m_lista->Active())
         return;
-    TField *pole = lista_->FindField(QStringLiteral("id"));
-    if (pole && pole->AsInteger() != id_)
-        lista_->Locate(QStringLiteral("id"), Variant(id_));
+    TField *pole = m_lista->FindField(QStringLiteral("id"));
+    if (pole && pole->AsInteger() != m_id)
+        m_lista->Locate(QStringLiteral("id"), Variant(m_id));
 }
 
 // ---- navigation ----
 
 void Tszablon_edycja_form::Ustaw_Nawigacje()
 {
-    if (!lista_ || !lista_->Active()) {
+    if (!m_lista || !m_lista->Active()) {
         poprzButton->SetEnabled(false);
         nastButton->SetEnabled(false);
         return;
     }
-    TField *pole = lista_->FindField(QStringLiteral("id"));
+    TField *pole = m_lista->FindField(QStringLiteral("id"));
     const int biezacy = pole ? pole->AsInteger() : 0;
-    poprzButton->SetEnabled(lista_->RecNo() >= 2 && tryb_ == trEdycja);
-    nastButton->SetEnabled(lista_->RecNo() != lista_->RecordCount() && biezacy >= 1
-                           && tryb_ == trEdycja);
+    poprzButton->SetEnabled(m_lista->RecNo() >= 2 && m_tryb == trEdycja);
+    nastButton->SetEnabled(
+        m_lista->RecNo() != m_lista->RecordCount() && biezacy >= 1 && m_tryb == trEdycja);
 }
 
 void Tszablon_edycja_form::Nastepny_Rekord()
 {
-    if (zajety_)
+    if (m_zajety)
         return;
-    zajety_ = true;
+    m_zajety = true;
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
-    if (mozna && lista_ && lista_->Active() && lista_->RecNo() < lista_->RecordCount()) {
-        lista_->Next();
+    if (mozna && m_lista && m_lista->Active() && m_lista->RecNo() < m_lista->RecordCount()) {
+        m_lista->Next();
         PokazBiezacyRekord();
     }
-    zajety_ = false;
+    m_zajety = false;
 }
 
 void Tszablon_edycja_form::Poprzedni_Rekord()
 {
-    if (zajety_)
+    if (m_zajety)
         return;
-    zajety_ = true;
+    m_zajety = true;
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
-    if (mozna && lista_ && lista_->Active() && lista_->RecNo() > 1) {
-        lista_->Prior();
+    if (mozna && m_lista && m_lista->Active() && m_lista->RecNo() > 1) {
+        m_lista->Prior();
         PokazBiezacyRekord();
     }
-    zajety_ = false;
+    m_zajety = false;
 }
 
 void Tszablon_edycja_form::poprzButtonClick(TObject *)
@@ -671,10 +672,10 @@ void Tszablon_edycja_form::nastButtonClick(TObject *)
 
 void Tszablon_edycja_form::PokazBiezacyRekord()
 {
-    const int id = lista_ ? lista_->FieldByName(QStringLiteral("id"))->AsInteger() : 0;
+    const int id = m_lista ? m_lista->FieldByName(QStringLiteral("id"))->AsInteger() : 0;
     const auto pokaz = [this, id] {
-        tryb_ = trEdycja;
-        id_ = id;
+        m_tryb = trEdycja;
+        m_id = id;
         Przygotuj();
     };
     if (auto *zakladka = qobject_cast<TTabSheet *>(Parent())) {
@@ -702,7 +703,7 @@ void Tszablon_edycja_form::PokazBiezacyRekord()
                 otwarte->BringToFront();
             } else {
                 pokaz();
-                SetCaption(ramka->ZwrocOpis(lista_));
+                SetCaption(ramka->ZwrocOpis(m_lista));
                 if (RodzicJestForma())
                     Parent()->SetCaption(Caption());
             }
@@ -737,7 +738,7 @@ void Tszablon_edycja_form::Pytaj_O_Zapis(bool *canClose)
     } else if (odpowiedz == IDNO) {
         Wylacz_Zapis();
         Przywroc();
-        tryb_ = trEdycja;
+        m_tryb = trEdycja;
         *canClose = true;
     } else {
         *canClose = false;
@@ -746,16 +747,16 @@ void Tszablon_edycja_form::Pytaj_O_Zapis(bool *canClose)
 
 void Tszablon_edycja_form::Zamknij()
 {
-    if (zamykanie_)
+    if (m_zamykanie)
         return;
-    zamykanie_ = true;
+    m_zamykanie = true;
     if (auto *forma = qobject_cast<TForm *>(Parent())) {
         if (HWND glowne = OknoGlowne())
             PostMessage(glowne, WM_OKNO_ZAMKNIJ, WPARAM(forma->Handle()), 0);
     } else {
         Close();
     }
-    zamykanie_ = false;
+    m_zamykanie = false;
 }
 
 void Tszablon_edycja_form::FormCloseQuery(TObject *, bool &CanClose)
@@ -763,7 +764,7 @@ void Tszablon_edycja_form::FormCloseQuery(TObject *, bool &CanClose)
     Application->ProcessMessages();
     Pytaj_O_Zapis(&CanClose);
     if (!CanClose)
-        zamykanie_ = false;
+        m_zamykanie = false;
 }
 
 void Tszablon_edycja_form::ZamknijOknaPodrzedne()
@@ -785,7 +786,7 @@ void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
 {
     Application->ProcessMessages();
     if (auto *zakladka = qobject_cast<TTabSheet *>(Parent())) {
-        pominPokaz_ = true;
+        m_pominPokaz = true;
         OnShow = nullptr;
         SetParent(nullptr);
         TPageControl *strony = zakladka->PageControl();
@@ -793,7 +794,7 @@ void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
         if (strony && strony->PageCount() > 0)
             strony->SetActivePageIndex(0);
     } else if (RodzicJestForma()) {
-        pominPokaz_ = true;
+        m_pominPokaz = true;
         OnShow = nullptr;
         ZamknijOknaPodrzedne();
     }
@@ -802,9 +803,8 @@ void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
             && !(Ustawienie(QStringLiteral("cb_save_session_closing"))
                  && Ustawienie(QStringLiteral("cb_save_session")))) {
             auto q = hostQuery(QStringLiteral("delete from sesja where id_u = ")
-                                    + QString::number(PobierzIdu())
-                                    + QStringLiteral(" and nazwa_dll = '") + nazwaModulu_
-                                    + QStringLiteral("' and id_ = ") + QString::number(id_));
+                + QString::number(PobierzIdu()) + QStringLiteral(" and nazwa_dll = '")
+                + m_nazwaModulu + QStringLiteral("' and id_ = ") + QString::number(m_id));
             WykonajZapytanie(q.get(), false);
         }
     } catch (const vcl::Exception &) {
@@ -814,8 +814,8 @@ void Tszablon_edycja_form::FormClose(TObject *, TCloseAction &)
 
 void Tszablon_edycja_form::FormDestroy(TObject *)
 {
-    lista_ = nullptr;
-    zamykanie_ = false;
+    m_lista = nullptr;
+    m_zamykanie = false;
 }
 
 // ---- captions ----
@@ -826,10 +826,10 @@ void Tszablon_edycja_form::Ustaw_Tytul()
         return;
     auto *kontener = reinterpret_cast<TWinControl *>(Tag());
     if (Tramka_lista_frame *ramka = RamkaWsrodDzieci(kontener)) {
-        TField *pole = lista_ ? lista_->FindField(QStringLiteral("id")) : nullptr;
-        if (id_ > 0 && pole && pole->AsInteger() == id_)
-            SetCaption(ramka->ZwrocOpis(lista_));
-        else if (id_ < 1)
+        TField *pole = m_lista ? m_lista->FindField(QStringLiteral("id")) : nullptr;
+        if (m_id > 0 && pole && pole->AsInteger() == m_id)
+            SetCaption(ramka->ZwrocOpis(m_lista));
+        else if (m_id < 1)
             SetCaption(TytulNowy);
         else if (!TytulEdycja.isEmpty())
             SetCaption(TytulEdycja);
@@ -947,7 +947,7 @@ int Tszablon_edycja_form::IkonaPowiazPlikow()
             ? QStringLiteral("(tabela=8 or tabela=0)")
             : QStringLiteral("tabela = ") + QString::number(tabela);
     auto q = hostQuery(QStringLiteral("select top 1 * from VListaDokPlik where ") + warunek
-                            + QStringLiteral(" and id_ = ") + QString::number(id_));
+        + QStringLiteral(" and id_ = ") + QString::number(m_id));
     const bool sa = OtworzDataSet(q.get(), false) == wobGotowe && !q->IsEmpty();
     return sa ? 4 : 3;
 }
@@ -961,7 +961,7 @@ void Tszablon_edycja_form::bPowiazPlikiClick(TObject *)
     {
         std::unique_ptr<Tpowiaz_pliki_form, void (*)(Tpowiaz_pliki_form *)> okno(
                 vcl::Create<Tpowiaz_pliki_form>(this), [](Tpowiaz_pliki_form *f) { vcl::Free(f); });
-        okno->Pokaz(TabelaPowiazanychPlikow, id_, edytowalne_ > 0);
+        okno->Pokaz(TabelaPowiazanychPlikow, m_id, m_edytowalne > 0);
     }
     Application->ProcessMessages();
     bPowiazPliki->SetImageIndex(IkonaPowiazPlikow());

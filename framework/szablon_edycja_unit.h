@@ -39,11 +39,11 @@ public:
     int Pokaz(TDataSet *lista, int tryb, bool edytowalne);
     // A new record, modally; the id it was saved under (0 when nothing was saved).
     int PokazModalnie();
-    int Get_id() const override { return id_; }
-    int Get_Tryb() const override { return tryb_; }
-    QString NazwaModulu() const { return nazwaModulu_; }
-    TDataSet *ZbiorWlasciciela() const { return lista_; }
-    bool Edytowalne() const { return edytowalne_ > 0; }
+    int Get_id() const override { return m_id; }
+    int Get_Tryb() const override { return m_tryb; }
+    QString NazwaModulu() const { return m_nazwaModulu; }
+    TDataSet *ZbiorWlasciciela() const { return m_lista; }
+    bool Edytowalne() const { return m_edytowalne > 0; }
 
     // Set by the opening list before Pokaz: its refresh, called after every successful save
     // with this window as sender, and the list frame itself.
@@ -145,15 +145,15 @@ protected:
     // WM_OKNO_TYTUL for the parent form.
     void WyslijTytul();
 
-    int id_ = 0;
-    TDataSet *lista_ = nullptr;
-    int tryb_ = trEdycja;
-    int edytowalne_ = 0;
-    bool zamykanie_ = false; // while Zamknij runs
-    bool pominPokaz_ = false; // an embedded window was closed: a later show prepares nothing
-    bool zajety_ = false;     // a save button's action or a navigation step runs
+    int m_id = 0;
+    TDataSet *m_lista = nullptr;
+    int m_tryb = trEdycja;
+    int m_edytowalne = 0;
+    bool m_zamykanie = false; // while Zamknij runs
+    bool m_pominPokaz = false; // an embedded window was closed: a later show prepares nothing
+    bool m_zajety = false; // a save button's action or a navigation step runs
 
 private:
-    QString nazwaModulu_;
-    std::unique_ptr<QObject> filtrKolka_;
+    QString m_nazwaModulu;
+    std::unique_ptr<QObject> m_filtrKolka;
 };

@@ -11,31 +11,32 @@
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/win/messages.h"
 
-Tszybka_edycja::Tszybka_edycja(Tramka_lista_core_VCL *ramka) : ramka_(ramka)
+Tszybka_edycja::Tszybka_edycja(Tramka_lista_core_VCL *ramka)
+    : m_ramka(ramka)
 {
-    if (ramka_)
-        multiSelect_ = ramka_->ListaGrid->MultiSelect();
+    if (m_ramka)
+        m_multiSelect = m_ramka->ListaGrid->MultiSelect();
 }
 
 Tszybka_edycja::~Tszybka_edycja()
 {
-    StopOdswiezThread(&odswiez_);
-    if (ramka_ && ramka_->Get_base()) {
-        if (ramka_->Get_base()->Get_RozObiekt())
-            ramka_->Get_base()->Get_RozObiekt()->UsunView(this);
+    StopOdswiezThread(&m_odswiez);
+    if (m_ramka && m_ramka->Get_base()) {
+        if (m_ramka->Get_base()->Get_RozObiekt())
+            m_ramka->Get_base()->Get_RozObiekt()->UsunView(this);
         // Freed in the middle of an edit (its list closing): the object made for the row goes.
-        if (wlasny_)
+        if (m_wlasny)
             ZwolnijObiekt();
     }
-    grupa_.Wyczysc();
+    m_grupa.Wyczysc();
 }
 
 TForm *Tszybka_edycja::FormaWlasciciela()
 {
-    if (!forma_ && ramka_)
-        for (TWinControl *r = ramka_->Parent(); r && !forma_; r = r->Parent())
-            forma_ = qobject_cast<TForm *>(r);
-    return forma_;
+    if (!m_forma && m_ramka)
+        for (TWinControl *r = m_ramka->Parent(); r && !m_forma; r = r->Parent())
+            m_forma = qobject_cast<TForm *>(r);
+    return m_forma;
 }
 
 bool Tszybka_edycja::UstawFokus(TControl *kontrolka)
@@ -49,8 +50,8 @@ bool Tszybka_edycja::UstawFokus(TControl *kontrolka)
 
 TColumnIndex Tszybka_edycja::KolumnaWlasciwosci(int propertyId)
 {
-    Tszablon_edycja_base *baza = ramka_->Get_base();
-    TDBGridColumns *kolumny = ramka_->ListaGrid->Columns();
+    Tszablon_edycja_base *baza = m_ramka->Get_base();
+    TDBGridColumns *kolumny = m_ramka->ListaGrid->Columns();
     for (int k = 0; k < kolumny->Count(); ++k)
         if (baza->PropertyZPola(kolumny->Items(k)->FieldName()) == propertyId)
             return k;
@@ -59,10 +60,10 @@ TColumnIndex Tszybka_edycja::KolumnaWlasciwosci(int propertyId)
 
 bool Tszybka_edycja::Rozpocznij()
 {
-    if (!ramka_ || !ramka_->Get_base())
+    if (!m_ramka || !m_ramka->Get_base())
         return false;
-    Tszablon_edycja_base *baza = ramka_->Get_base();
-    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
+    Tszablon_edycja_base *baza = m_ramka->Get_base();
+    TVDXVirtualDBGrid *siatka = m_ramka->ListaGrid;
     const TColumnIndex kolumna = siatka->FocusedColumn();
     TColumn *pole = siatka->Columns()->Items(kolumna);
     const int id = pole ? baza->PropertyZPola(pole->FieldName()) : 0;
@@ -72,45 +73,45 @@ bool Tszybka_edycja::Rozpocznij()
     const TVDXNodeData *klucz = siatka->GetNodeData(wezel);
     if (!klucz)
         return false;
-    TRozListaObiekt *lista = ramka_->Get_RozListaObiekt();
+    TRozListaObiekt *lista = m_ramka->Get_RozListaObiekt();
     TRozObiekt *obiekt = nullptr;
     if (klucz->guid.D1 != 0)
         obiekt = lista ? (*lista)[klucz->guid] : nullptr;
     else {
         if (lista)
             obiekt = baza->NowyObiekt(lista->Get_RozKontekst(), klucz->id);
-        else if (TSysFirma *firma = ramka_->Get_SysFirma()) // a list of the module's query
+        else if (TSysFirma *firma = m_ramka->Get_SysFirma()) // a list of the module's query
             obiekt = baza->NowyObiekt(firma->Get_Kontekst(), klucz->id);
-        wlasny_ = obiekt;
+        m_wlasny = obiekt;
     }
     baza->Set_RozObiekt(obiekt);
     if (!baza->Get_RozObiekt())
         return false;
     baza->Get_RozObiekt()->DodajView(this);
     PokazEdytor(id, wezel, kolumna);
-    return UstawFokus(pierwsza_);
+    return UstawFokus(m_pierwsza);
 }
 
 void Tszybka_edycja::PokazEdytor(int propertyId, PVirtualNode wezel, TColumnIndex kolumna)
 {
-    Tszablon_edycja_base *baza = ramka_ ? ramka_->Get_base() : nullptr;
+    Tszablon_edycja_base *baza = m_ramka ? m_ramka->Get_base() : nullptr;
     if (!baza || !baza->Get_RozObiekt())
         return;
-    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
+    TVDXVirtualDBGrid *siatka = m_ramka->ListaGrid;
 
-    propertyId_ = 0;
+    m_propertyId = 0;
     for (auto &[id, g] : baza->MapaKomponentow)
         if (g.Panel())
             g.Panel()->SetVisible(false);
     baza->TrybWyswietlania = TrybEdycji;
     baza->TrybWyswietlania = TrybSzybkiejEdycji;
-    baza->UtworzPanelVCL(propertyId, ramka_, siatka->Parent());
+    baza->UtworzPanelVCL(propertyId, m_ramka, siatka->Parent());
 
-    propertyId_ = propertyId;
-    grupa_ = baza->MapaKomponentow[propertyId];
-    if (grupa_.Empty())
+    m_propertyId = propertyId;
+    m_grupa = baza->MapaKomponentow[propertyId];
+    if (m_grupa.Empty())
         return;
-    pierwsza_ = grupa_.Pierwsza();
+    m_pierwsza = m_grupa.Pierwsza();
     if (kolumna == -1)
         kolumna = KolumnaWlasciwosci(propertyId);
     // A property no column shows stays over the cell being edited.
@@ -118,7 +119,7 @@ void Tszybka_edycja::PokazEdytor(int propertyId, PVirtualNode wezel, TColumnInde
         kolumna = siatka->FocusedColumn();
 
     baza->InicjalizujVCL(propertyId);
-    for (TControl *k : grupa_)
+    for (TControl *k : m_grupa)
         if (auto *w = qobject_cast<TWinControl *>(k)) {
             w->OnExit = [this](TObject *s) { VCLExit(s); };
             w->OnKeyDown = [this](TObject *s, uint16_t &key, TShiftState sh) {
@@ -128,15 +129,15 @@ void Tszybka_edycja::PokazEdytor(int propertyId, PVirtualNode wezel, TColumnInde
     baza->InicjalizujListyVCL(propertyId);
     baza->OdswiezVCL(propertyId);
 
-    if (!grupa_.CzyWidoczny())
+    if (!m_grupa.CzyWidoczny())
         return;
     siatka->SetFocusedColumn(kolumna);
     if (!wezel)
         return;
-    wezel_ = wezel;
+    m_wezel = wezel;
     siatka->SetMultiSelect(false);
 
-    TPanel *panel = grupa_.Panel();
+    TPanel *panel = m_grupa.Panel();
     TRect r = siatka->GetDisplayRect(wezel, kolumna, false);
     const int dx = siatka->Left(), dy = siatka->Top() + siatka->Header()->Height();
     panel->SetBounds(r.Left + dx, r.Top + dy, r.Width(), r.Height());
@@ -149,28 +150,28 @@ void Tszybka_edycja::PokazEdytor(int propertyId, PVirtualNode wezel, TColumnInde
 
 bool Tszybka_edycja::CzyAktywna()
 {
-    return grupa_.Panel() && grupa_.Panel()->Visible() && ramka_ && ramka_->Get_base()
-           && ramka_->Get_base()->Get_RozObiekt();
+    return m_grupa.Panel() && m_grupa.Panel()->Visible() && m_ramka && m_ramka->Get_base()
+        && m_ramka->Get_base()->Get_RozObiekt();
 }
 
 void Tszybka_edycja::Zakoncz(bool zatwierdz)
 {
     // Message boxes and focus moves inside take the focus from the editor; its exit must not
     // end the edit a second time meanwhile.
-    if (konczy_ || !CzyAktywna())
+    if (m_konczy || !CzyAktywna())
         return;
-    if (CzyWymagany(pierwsza_) == 3)
+    if (CzyWymagany(m_pierwsza) == 3)
         return;
-    konczy_ = true;
+    m_konczy = true;
     struct Koniec
     {
         bool &flaga;
         ~Koniec() { flaga = false; }
-    } koniec{konczy_};
-    Tszablon_edycja_base *baza = ramka_->Get_base();
-    TVDXVirtualDBGrid *siatka = ramka_->ListaGrid;
+    } koniec { m_konczy };
+    Tszablon_edycja_base *baza = m_ramka->Get_base();
+    TVDXVirtualDBGrid *siatka = m_ramka->ListaGrid;
     if (zatwierdz) {
-        const std::deque<int> ids = baza->Sprawdz(ramka_->Get_Handle(), QString());
+        const std::deque<int> ids = baza->Sprawdz(m_ramka->Get_Handle(), QString());
         bool blad = false;
         for (int id : ids)
             blad = blad || id > 0;
@@ -180,9 +181,9 @@ void Tszybka_edycja::Zakoncz(bool zatwierdz)
             // A faulty property no column shows keeps the editor where it is.
             if (kolumna >= 0)
                 siatka->Header()->SetMainColumn(kolumna);
-            PokazEdytor(id, wezel_, kolumna >= 0 ? kolumna : siatka->FocusedColumn());
+            PokazEdytor(id, m_wezel, kolumna >= 0 ? kolumna : siatka->FocusedColumn());
             PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
-            UstawFokus(pierwsza_);
+            UstawFokus(m_pierwsza);
             return;
         }
         if (!ids.empty())
@@ -193,29 +194,29 @@ void Tszybka_edycja::Zakoncz(bool zatwierdz)
         if (g.Panel())
             g.Panel()->SetVisible(false);
     baza->TrybWyswietlania = TrybEdycji;
-    wezel_ = nullptr;
+    m_wezel = nullptr;
     if (TForm *f = FormaWlasciciela())
         f->SetKeyPreview(true);
     UstawFokus(siatka);
     if (TRozObiekt *obiekt = baza->Get_RozObiekt())
         obiekt->UsunView(this);
     if (zatwierdz && baza->Zatwierdz())
-        ramka_->Zmiana();
+        m_ramka->Zmiana();
     ZwolnijObiekt();
-    if (multiSelect_)
+    if (m_multiSelect)
         siatka->SetMultiSelect(true);
     PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
 }
 
 void Tszybka_edycja::ZwolnijObiekt()
 {
-    Tszablon_edycja_base *baza = ramka_->Get_base();
+    Tszablon_edycja_base *baza = m_ramka->Get_base();
     // The binder deletes its source only when it saves for a caller that did not pass it in;
     // otherwise the object made for a row without a list object is this editor's to delete,
     // unless the commit put it into a list.
     const bool usuwaBaza = baza->ZapisDoBazy && baza->Kontekst.ObiektWywolujacego != 1;
-    TRozObiekt *wlasny = baza->RozObiektZrodlowy == wlasny_ ? wlasny_ : nullptr;
-    wlasny_ = nullptr;
+    TRozObiekt *wlasny = baza->RozObiektZrodlowy == m_wlasny ? m_wlasny : nullptr;
+    m_wlasny = nullptr;
     baza->ZwolnijRozObiekt();
     if (!wlasny || usuwaBaza)
         return;
@@ -226,11 +227,11 @@ void Tszybka_edycja::ZwolnijObiekt()
 
 void Tszybka_edycja::Przesun(int dx, int dy)
 {
-    if (!ramka_)
+    if (!m_ramka)
         return;
-    if (wezel_)
-        ramka_->ListaGrid->ScrollIntoView(wezel_, false, false);
-    if (TPanel *panel = grupa_.Panel()) {
+    if (m_wezel)
+        m_ramka->ListaGrid->ScrollIntoView(m_wezel, false, false);
+    if (TPanel *panel = m_grupa.Panel()) {
         panel->SetTop(panel->Top() + dy);
         panel->SetLeft(panel->Left() + dx);
     }
@@ -253,16 +254,16 @@ void Tszybka_edycja::VCLExit(TObject *)
 
 void Tszybka_edycja::Zmiana()
 {
-    RestartOdswiezThread(&odswiez_, this);
+    RestartOdswiezThread(&m_odswiez, this);
 }
 
 void Tszybka_edycja::Odswiez()
 {
     if (CzyAktywna())
-        ramka_->Get_base()->OdswiezVCL(propertyId_);
+        m_ramka->Get_base()->OdswiezVCL(m_propertyId);
 }
 
 HWND Tszybka_edycja::Get_Handle()
 {
-    return ramka_ ? ramka_->Get_Handle() : nullptr;
+    return m_ramka ? m_ramka->Get_Handle() : nullptr;
 }

@@ -40,9 +40,9 @@ public:
     HWND Get_Handle() override;
     bool CzyAktywny() override { return true; }
 
-    int PropertyId() const { return propertyId_; }
-    PVirtualNode Wezel() const { return wezel_; }
-    TControl *PierwszaKontrolka() const { return pierwsza_; }
+    int PropertyId() const { return m_propertyId; }
+    PVirtualNode Wezel() const { return m_wezel; }
+    TControl *PierwszaKontrolka() const { return m_pierwsza; }
 
 private:
     TForm *FormaWlasciciela();
@@ -51,14 +51,14 @@ private:
     bool UstawFokus(TControl *kontrolka);
     void ZwolnijObiekt();
 
-    Tramka_lista_core_VCL *ramka_;
-    int propertyId_ = 0;
-    TListaComponent grupa_;
-    TForm *forma_ = nullptr;
-    PVirtualNode wezel_ = nullptr;
-    TControl *pierwsza_ = nullptr;
-    bool multiSelect_ = false;
-    TOdswiezThread *odswiez_ = nullptr;
-    bool konczy_ = false;
-    TRozObiekt *wlasny_ = nullptr; // made for a row the list has no object for
+    Tramka_lista_core_VCL *m_ramka;
+    int m_propertyId = 0;
+    TListaComponent m_grupa;
+    TForm *m_forma = nullptr;
+    PVirtualNode m_wezel = nullptr;
+    TControl *m_pierwsza = nullptr;
+    bool m_multiSelect = false;
+    TOdswiezThread *m_odswiez = nullptr;
+    bool m_konczy = false;
+    TRozObiekt *m_wlasny = nullptr; // made for a row the list has no object for
 };

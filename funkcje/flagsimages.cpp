@@ -46,9 +46,9 @@ QString FlagsImages::NazwaKlucza(const QString &nazwaPliku)
 
 void FlagsImages::Przeladuj(const QString &folder)
 {
-    obrazy_.clear();
-    indeksy_.clear();
-    sciezki_.clear();
+    m_obrazy.clear();
+    m_indeksy.clear();
+    m_sciezki.clear();
     Wczytaj(folder);
 }
 
@@ -62,21 +62,21 @@ void FlagsImages::Wczytaj(const QString &folder)
                                             QDir::Unsorted);
     for (const QString &plik : pliki) {
         const QString klucz = NazwaKlucza(plik);
-        if (klucz.isEmpty() || sciezki_.count(klucz))
+        if (klucz.isEmpty() || m_sciezki.count(klucz))
             continue;
-        sciezki_[klucz] = dir.filePath(plik);
-        indeksy_[klucz] = -1;
+        m_sciezki[klucz] = dir.filePath(plik);
+        m_indeksy[klucz] = -1;
     }
 }
 
 TPngImage *FlagsImages::GetImage(const QString &klucz)
 {
-    const auto it = indeksy_.find(klucz);
-    if (it == indeksy_.end())
+    const auto it = m_indeksy.find(klucz);
+    if (it == m_indeksy.end())
         return nullptr;
     if (it->second == -1)
         Zaladuj(klucz);
-    return it->second >= 0 ? obrazy_[size_t(it->second)].get() : nullptr;
+    return it->second >= 0 ? m_obrazy[size_t(it->second)].get() : nullptr;
 }
 
 // Only an icon that was read joins the collection: failed lookups must not make it grow.
@@ -84,13 +84,13 @@ void FlagsImages::Zaladuj(const QString &klucz)
 {
     auto obraz = std::make_unique<TPngImage>();
     try {
-        obraz->LoadFromFile(sciezki_[klucz]);
+        obraz->LoadFromFile(m_sciezki[klucz]);
     } catch (...) {
-        indeksy_[klucz] = -2;
+        m_indeksy[klucz] = -2;
         throw;
     }
-    obrazy_.push_back(std::move(obraz));
-    indeksy_[klucz] = int(obrazy_.size()) - 1;
+    m_obrazy.push_back(std::move(obraz));
+    m_indeksy[klucz] = int(m_obrazy.size()) - 1;
 }
 
 FlagsImages *GetFlagsImages()

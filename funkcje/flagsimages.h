@@ -32,16 +32,16 @@ public:
     static QString NazwaKlucza(const QString &nazwaPliku);
 
     // What is listed and what was read, for those who check the registry.
-    int ListedCount() const { return int(sciezki_.size()); }
-    int LoadedCount() const { return int(obrazy_.size()); }
+    int ListedCount() const { return int(m_sciezki.size()); }
+    int LoadedCount() const { return int(m_obrazy.size()); }
 
 private:
     void Zaladuj(const QString &klucz);
 
-    // key -> index into obrazy_; -1 listed but not read yet, -2 could not be read
-    std::map<QString, int> indeksy_;
-    std::map<QString, QString> sciezki_;
-    std::vector<std::unique_ptr<TPngImage>> obrazy_;
+    // key -> index into m_obrazy; -1 listed but not read yet, -2 could not be read
+    std::map<QString, int> m_indeksy;
+    std::map<QString, QString> m_sciezki;
+    std::vector<std::unique_ptr<TPngImage>> m_obrazy;
 };
 
 // The module's registry, made on first use.

@@ -34,8 +34,8 @@ UserNames currentUser()
     TADOConnection *baza = nullptr;
     {
         funkcje::HostLibrary datalib(kDatalib);
-        if (auto baza_ = datalib.get(contract::datalib::Baza))
-            baza = baza_();
+        if (auto m_baza = datalib.get(contract::datalib::Baza))
+            baza = m_baza();
     }
     if (!baza)
         return {};

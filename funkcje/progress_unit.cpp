@@ -5,24 +5,25 @@
 // ---- ProgressAnimation
 
 ProgressAnimation::ProgressAnimation(TComponent *owner)
-    : TPanel(owner), timer_(new TTimer(this))
+    : TPanel(owner)
+    , m_timer(new TTimer(this))
 {
     SetBevelOuter(bvNone);
     SetShowCaption(false);
-    timer_->SetEnabled(false);
-    timer_->SetInterval(80);
-    timer_->OnTimer = [this](TObject *) {
-        frame_ = (frame_ + 1) % 20;
+    m_timer->SetEnabled(false);
+    m_timer->SetInterval(80);
+    m_timer->OnTimer = [this](TObject *) {
+        m_frame = (m_frame + 1) % 20;
         Invalidate();
     };
-    frame_ = stopFrame_;
+    m_frame = m_stopFrame;
 }
 
 void ProgressAnimation::SetActive(bool on)
 {
-    timer_->SetEnabled(on);
+    m_timer->SetEnabled(on);
     if (!on)
-        frame_ = stopFrame_;
+        m_frame = m_stopFrame;
     Invalidate();
 }
 
@@ -34,7 +35,7 @@ void ProgressAnimation::Paint()
     const int w = Width(), h = Height();
     p->fillRect(0, 0, w, h, ColorToQColor(clBtnFace));
     const int block = std::max(8, w / 5);
-    const int x = (w + block) * frame_ / 20 - block;
+    const int x = (w + block) * m_frame / 20 - block;
     p->fillRect(x, h / 2 - 6, block, 12, QColor(63, 63, 63));
 }
 
@@ -104,7 +105,7 @@ TNewProgressForm::TNewProgressForm(TComponent *Owner) : TForm(Owner)
     btnSuspend->SetParent(pnlBottom);
     btnSuspend->SetBounds(0, 0, 85, 25);
     btnSuspend->SetAlign(alLeft);
-    btnSuspend->SetCaption(tekstWstrzymaj_);
+    btnSuspend->SetCaption(m_tekstWstrzymaj);
     btnSuspend->OnClick = [this](TObject *s) { btnSuspendClick(s); };
     btnCancel = new TButton(this);
     btnCancel->SetName(QStringLiteral("btnCancel"));
@@ -118,7 +119,7 @@ TNewProgressForm::TNewProgressForm(TComponent *Owner) : TForm(Owner)
     OnCloseQuery = [this](TObject *s, bool &canClose) { FormCloseQuery(s, canClose); };
 
     SetCaption(Application->Title());
-    poprzedniaProcedura_ = WindowProc;
+    m_poprzedniaProcedura = WindowProc;
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
 }
 
@@ -126,13 +127,13 @@ TNewProgressForm::~TNewProgressForm() = default;
 
 void TNewProgressForm::Set_Watek(TThread *watek)
 {
-    watek_ = watek;
+    m_watek = watek;
 }
 
 void TNewProgressForm::ObsluzKomunikat(TMessage &Message)
 {
     if (Message.Msg != WM_POSTEP) {
-        poprzedniaProcedura_(Message);
+        m_poprzedniaProcedura(Message);
         return;
     }
     const int pozycja = int(Message.WParam);
@@ -146,42 +147,42 @@ void TNewProgressForm::ObsluzKomunikat(TMessage &Message)
 
 void TNewProgressForm::FormShow(TObject *)
 {
-    if (watek_)
-        watek_->Resume();
+    if (m_watek)
+        m_watek->Resume();
 }
 
 void TNewProgressForm::wznow()
 {
     btnSuspend->SetTag(0);
-    btnSuspend->SetCaption(tekstWstrzymaj_);
-    watek_->Resume();
+    btnSuspend->SetCaption(m_tekstWstrzymaj);
+    m_watek->Resume();
     if (animateProgress->Visible())
         animateProgress->SetActive(true);
 }
 
 void TNewProgressForm::btnSuspendClick(TObject *)
 {
-    if (!watek_)
+    if (!m_watek)
         return;
     if (btnSuspend->Tag() == 1) {
         wznow();
         return;
     }
     btnSuspend->SetTag(1);
-    btnSuspend->SetCaption(tekstWznow_);
-    watek_->Suspend();
+    btnSuspend->SetCaption(m_tekstWznow);
+    m_watek->Suspend();
     if (animateProgress->Visible())
         animateProgress->SetActive(false);
 }
 
 void TNewProgressForm::btnCancelClick(TObject *)
 {
-    if (!watek_)
+    if (!m_watek)
         return;
     // A paused worker goes on first, or it would never see the request.
     if (btnSuspend->Tag() == 1)
         wznow();
-    anulowano_ = true;
+    m_anulowano = true;
 }
 
 void TNewProgressForm::FormCloseQuery(TObject *Sender, bool &CanClose)

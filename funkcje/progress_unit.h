@@ -18,20 +18,20 @@ class ProgressAnimation : public TPanel
 public:
     explicit ProgressAnimation(TComponent *owner);
 
-    bool Active() const { return timer_->Enabled(); }
+    bool Active() const { return m_timer->Enabled(); }
     void SetActive(bool on);
-    int Frame() const { return frame_; }
+    int Frame() const { return m_frame; }
     // The frame shown while stopped.
-    int StopFrame() const { return stopFrame_; }
-    void SetStopFrame(int v) { stopFrame_ = v; }
+    int StopFrame() const { return m_stopFrame; }
+    void SetStopFrame(int v) { m_stopFrame = v; }
 
 protected:
     void Paint() override;
 
 private:
-    TTimer *timer_;
-    int frame_ = 0;
-    int stopFrame_ = 9;
+    TTimer *m_timer;
+    int m_frame = 0;
+    int m_stopFrame = 9;
 };
 
 class TNewProgressForm : public TForm
@@ -57,7 +57,7 @@ public:
     void Set_Watek(TThread *watek);
     // 1 shows the animation instead of the gauge, 0 the gauge again.
     void UstawAnimacje(int tryb);
-    bool Get_Anulowano() const { return anulowano_.load(); }
+    bool Get_Anulowano() const { return m_anulowano.load(); }
     // Set by the owner of the work just before it closes the window; until then the window
     // refuses to close (closing it only asks the worker to stop).
     bool MoznaZamknac = false;
@@ -71,9 +71,9 @@ private:
     void ObsluzKomunikat(TMessage &Message);
     void wznow();
 
-    TThread *watek_ = nullptr;
-    const QString tekstWstrzymaj_ = QStringLiteral("Wstrzymaj");
-    const QString tekstWznow_ = QStringLiteral("Wznów");
-    std::atomic<bool> anulowano_{false};
-    TWndMethod poprzedniaProcedura_;
+    TThread *m_watek = nullptr;
+    const QString m_tekstWstrzymaj = QStringLiteral("Wstrzymaj");
+    const QString m_tekstWznow = QStringLiteral("Wznów");
+    std::atomic<bool> m_anulowano { false };
+    TWndMethod m_poprzedniaProcedura;
 };

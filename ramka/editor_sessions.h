@@ -1,5 +1,5 @@
 // The table sesja: the edit windows a user left open in a module's list, and the marker row of
-// an open list (id_ 0), so the list can open them again at its next start.
+// an open list (m_id 0), so the list can open them again at its next start.
 #pragma once
 
 #include <QString>

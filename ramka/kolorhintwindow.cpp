@@ -31,9 +31,10 @@ void ustawStyl(TFont *font, TFontStyle styl, bool wlaczony)
 } // namespace
 
 TKolorHintWindow::TKolorHintWindow(TComponent *owner)
-    : THintWindow(owner), fontOkna_(std::make_unique<TFont>())
+    : THintWindow(owner)
+    , m_fontOkna(std::make_unique<TFont>())
 {
-    fontOkna_->Assign(Font());
+    m_fontOkna->Assign(Font());
 }
 
 TKolorHintWindow::~TKolorHintWindow() = default;
@@ -42,27 +43,27 @@ TRect TKolorHintWindow::CalcHintRect(int, const QString &hint, void *)
 {
     UstawTekst(hint);
     int szerokosc = 0, wysokosc = 0;
-    for (const auto &w : wiersze_) {
+    for (const auto &w : m_wiersze) {
         szerokosc = std::max(szerokosc, int(w->szerokosc));
         wysokosc += w->wysokosc;
     }
-    return {0, 0, szerokosc + 2 * margines_ + 2, wysokosc + 2};
+    return { 0, 0, szerokosc + 2 * m_margines + 2, wysokosc + 2 };
 }
 
 void TKolorHintWindow::UstawTekst(const QString &tekst)
 {
-    wiersze_.clear();
+    m_wiersze.clear();
     // Every parse starts from the window's own font and background, whatever the last painting
     // left on the canvas.
     TFont font;
-    font.Assign(fontOkna_.get());
+    font.Assign(m_fontOkna.get());
     TBrush brush;
     brush.SetColor(Color());
     QStringList kawalki = tekst.split(QLatin1Char('\n'));
     if (tekst.endsWith(QLatin1Char('\n')))
         kawalki.removeLast();
     for (const QString &k : kawalki)
-        wiersze_.push_back(zbudujWiersz(k, &font, &brush));
+        m_wiersze.push_back(zbudujWiersz(k, &font, &brush));
 }
 
 std::unique_ptr<TKolorHintWindow::sWiersz>
@@ -106,7 +107,7 @@ TKolorHintWindow::zbudujWiersz(QString tekst, TFont *font, TBrush *brush) const
 
 void TKolorHintWindow::ZastosujStyl(const QString &pozycje, TFont *font, TBrush *brush) const
 {
-    const TFont *okno = fontOkna_.get();
+    const TFont *okno = m_fontOkna.get();
     for (const QString &p : pozycje.split(QLatin1Char(';'))) {
         const std::optional<int> v = wartosc(p);
         if (p.contains(QLatin1String("r"))) {
@@ -139,8 +140,8 @@ void TKolorHintWindow::Paint()
     THintWindow::Paint();
     TCanvas *c = Canvas();
     int y = 2;
-    for (const auto &w : wiersze_) {
-        int x = margines_;
+    for (const auto &w : m_wiersze) {
+        int x = m_margines;
         for (const auto &s : w->wyrazy) {
             c->SetFont(s->font.get());
             c->SetBrush(s->brush.get());

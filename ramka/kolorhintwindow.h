@@ -36,8 +36,8 @@ public:
     // Parses the text into rows; painting shows the rows of the last parse.
     void UstawTekst(const QString &tekst);
 
-    const std::vector<std::unique_ptr<sWiersz>> &Wiersze() const { return wiersze_; }
-    int Margines() const { return margines_; }
+    const std::vector<std::unique_ptr<sWiersz>> &Wiersze() const { return m_wiersze; }
+    int Margines() const { return m_margines; }
 
 protected:
     void Paint() override;
@@ -46,7 +46,7 @@ private:
     void ZastosujStyl(const QString &pozycje, TFont *font, TBrush *brush) const;
     std::unique_ptr<sWiersz> zbudujWiersz(QString tekst, TFont *font, TBrush *brush) const;
 
-    std::vector<std::unique_ptr<sWiersz>> wiersze_;
-    int margines_ = 3;
-    std::unique_ptr<TFont> fontOkna_;
+    std::vector<std::unique_ptr<sWiersz>> m_wiersze;
+    int m_margines = 3;
+    std::unique_ptr<TFont> m_fontOkna;
 };

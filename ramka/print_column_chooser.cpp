@@ -26,8 +26,8 @@ QString Tekst(const QString &klucz)
 TPrintColumnChooser::TPrintColumnChooser(TComponent *owner, std::deque<PrintColumn> &rows,
     std::function<int(const PrintColumn &)> measure)
     : TForm(owner)
-    , rows_(rows)
-    , measure_(std::move(measure))
+    , m_rows(rows)
+    , m_measure(std::move(measure))
 {
     BuildControls();
     BindHandlers();
@@ -170,7 +170,7 @@ void TPrintColumnChooser::BindHandlers()
 bool TPrintColumnChooser::Choose(bool ownChoice)
 {
     wlasne->SetChecked(ownChoice);
-    lista->SetRootNodeCount(unsigned(rows_.size()));
+    lista->SetRootNodeCount(unsigned(m_rows.size()));
     // Every row's node knows its row and check mark from the start.
     for (PVirtualNode n = lista->GetFirst(); n; n = lista->GetNext(n))
         lista->InitNode(n);
@@ -199,13 +199,13 @@ PrintColumn *TPrintColumnChooser::Row(PVirtualNode node) const
 bool TPrintColumnChooser::AnyPrinted() const
 {
     return std::any_of(
-        rows_.begin(), rows_.end(), [](const PrintColumn &d) { return d.stan == 2; });
+        m_rows.begin(), m_rows.end(), [](const PrintColumn &d) { return d.stan == 2; });
 }
 
 bool TPrintColumnChooser::AnyNotPrinted() const
 {
     return std::any_of(
-        rows_.begin(), rows_.end(), [](const PrintColumn &d) { return d.stan == 0; });
+        m_rows.begin(), m_rows.end(), [](const PrintColumn &d) { return d.stan == 0; });
 }
 
 void TPrintColumnChooser::wlasneClick(TObject *)
@@ -218,9 +218,9 @@ void TPrintColumnChooser::wlasneClick(TObject *)
 
 void TPrintColumnChooser::listaInitNode(TBaseVirtualTree *, PVirtualNode, PVirtualNode node)
 {
-    *lista->GetNodeData<PrintColumn *>(node) = &rows_[node->Index];
+    *lista->GetNodeData<PrintColumn *>(node) = &m_rows[node->Index];
     lista->SetCheckType(node, ctCheckBox);
-    node->CheckState = TCheckState(rows_[node->Index].stan);
+    node->CheckState = TCheckState(m_rows[node->Index].stan);
 }
 
 void TPrintColumnChooser::listaGetText(
@@ -244,7 +244,7 @@ void TPrintColumnChooser::listaChecked(TBaseVirtualTree *, PVirtualNode node)
     if (lista->CheckState(node) == csCheckedNormal) {
         d->stan = 2;
         if (d->szerokosc <= 0)
-            d->szerokosc = measure_(*d);
+            d->szerokosc = m_measure(*d);
         drukuj->SetEnabled(true);
         wszystkie->SetEnabled(AnyNotPrinted());
         zadne->SetEnabled(true);
@@ -281,7 +281,7 @@ void TPrintColumnChooser::listaNodeClick(TBaseVirtualTree *, const THitInfo &hit
     edycja->SetTop(lista->Top() + lista->Header()->Height() + komorka.Top);
     edycja->SetValue(d->szerokosc);
     edycja->SetVisible(true);
-    edited_ = d;
+    m_edited = d;
     gora->SetEnabled(false);
     dol->SetEnabled(false);
     if (edycja->CanFocus())
@@ -295,11 +295,11 @@ void TPrintColumnChooser::AcceptWidth()
         edycja->SetValue(wpisana);
         // A value outside 1..800 is corrected in the edit and not taken; the next Enter takes
         // the corrected one.
-        if (edycja->Value() != wpisana || !edited_)
+        if (edycja->Value() != wpisana || !m_edited)
             return;
-        edited_->szerokosc = wpisana;
+        m_edited->szerokosc = wpisana;
         edycja->SetVisible(false);
-        edited_ = nullptr;
+        m_edited = nullptr;
         if (lista->CanFocus())
             lista->SetFocus();
         PVirtualNode wezel = lista->GetFirstSelected();
@@ -328,7 +328,7 @@ void TPrintColumnChooser::SwapWithNeighbour(bool up)
     PVirtualNode drugi = wezel ? (up ? lista->GetPrevious(wezel) : lista->GetNext(wezel)) : nullptr;
     if (!drugi)
         return;
-    std::swap(rows_[wezel->Index], rows_[drugi->Index]);
+    std::swap(m_rows[wezel->Index], m_rows[drugi->Index]);
     const TCheckState s = wezel->CheckState;
     wezel->CheckState = drugi->CheckState;
     drugi->CheckState = s;

@@ -86,7 +86,7 @@ private:
     void SwapWithNeighbour(bool up);
     void CheckAll(bool check);
 
-    std::deque<PrintColumn> &rows_;
-    std::function<int(const PrintColumn &)> measure_;
-    PrintColumn *edited_ = nullptr;
+    std::deque<PrintColumn> &m_rows;
+    std::function<int(const PrintColumn &)> m_measure;
+    PrintColumn *m_edited = nullptr;
 };

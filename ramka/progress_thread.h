@@ -48,38 +48,38 @@ public:
     using Procedura4 = void (*)();
 
     progress_thread(T *ramka, Procedura1 procedura)
-        : okno_(vcl::Create<TNewProgressForm>(Application))
+        : m_okno(vcl::Create<TNewProgressForm>(Application))
     {
-        blok_.ramka = ramka;
-        blok_.postep.okno = okno_;
-        blok_.procedura1 = procedura;
+        m_blok.ramka = ramka;
+        m_blok.postep.okno = m_okno;
+        m_blok.procedura1 = procedura;
         // The window's handle is made here, on the UI thread, before the worker sends to it.
-        okno_->Handle();
+        m_okno->Handle();
     }
-    ~progress_thread() { vcl::Free(okno_); }
+    ~progress_thread() { vcl::Free(m_okno); }
     progress_thread(const progress_thread &) = delete;
     progress_thread &operator=(const progress_thread &) = delete;
 
-    TNewProgressForm *Okno() const { return okno_; }
+    TNewProgressForm *Okno() const { return m_okno; }
 
     // Shows the window modally with the title, the description and, when allowed, Cancel;
     // returns once the routine has ended and the window has closed.
     void Uruchom(const QString &tytul, const QString &opis, bool anulowanie)
     {
-        okno_->lblDesc->SetCaption(opis);
-        okno_->lblDesc->SetVisible(true);
+        m_okno->lblDesc->SetCaption(opis);
+        m_okno->lblDesc->SetVisible(true);
         if (!anulowanie)
-            okno_->btnCancel->SetVisible(false);
-        okno_->btnSuspend->SetVisible(false);
-        okno_->lblTitle->SetCaption(tytul);
-        okno_->lblTitle->SetVisible(true);
-        Watek watek(blok_);
-        okno_->Set_Watek(&watek);
-        if (!blok_.procedura1 && !blok_.procedura2 && (blok_.procedura3 || blok_.procedura4))
-            okno_->UstawAnimacje(1);
-        okno_->ShowModal();
+            m_okno->btnCancel->SetVisible(false);
+        m_okno->btnSuspend->SetVisible(false);
+        m_okno->lblTitle->SetCaption(tytul);
+        m_okno->lblTitle->SetVisible(true);
+        Watek watek(m_blok);
+        m_okno->Set_Watek(&watek);
+        if (!m_blok.procedura1 && !m_blok.procedura2 && (m_blok.procedura3 || m_blok.procedura4))
+            m_okno->UstawAnimacje(1);
+        m_okno->ShowModal();
         watek.WaitFor();
-        okno_->Set_Watek(nullptr);
+        m_okno->Set_Watek(nullptr);
     }
 
 private:
@@ -96,25 +96,28 @@ private:
     class Watek : public TThread
     {
     public:
-        explicit Watek(const Blok &blok) : TThread(true), blok_(blok) { }
+        explicit Watek(const Blok &blok)
+            : TThread(true)
+            , m_blok(blok)
+        { }
 
     protected:
         void Execute() override
         {
             try {
-                if (blok_.procedura1)
-                    blok_.procedura1(blok_.ramka, blok_.postep);
-                else if (blok_.procedura2)
-                    blok_.procedura2(blok_.postep);
-                else if (blok_.procedura3)
-                    blok_.procedura3(blok_.ramka);
-                else if (blok_.procedura4)
-                    blok_.procedura4();
+                if (m_blok.procedura1)
+                    m_blok.procedura1(m_blok.ramka, m_blok.postep);
+                else if (m_blok.procedura2)
+                    m_blok.procedura2(m_blok.postep);
+                else if (m_blok.procedura3)
+                    m_blok.procedura3(m_blok.ramka);
+                else if (m_blok.procedura4)
+                    m_blok.procedura4();
             } catch (...) {
                 // The window must close whatever the routine did; its own steps report errors.
             }
             // Releasing the handle lets the window close, which ends its modal loop.
-            TNewProgressForm *okno = blok_.postep.okno;
+            TNewProgressForm *okno = m_blok.postep.okno;
             Synchronize([okno] {
                 okno->MoznaZamknac = true;
                 okno->Close();
@@ -122,9 +125,9 @@ private:
         }
 
     private:
-        Blok blok_;
+        Blok m_blok;
     };
 
-    TNewProgressForm *okno_;
-    Blok blok_;
+    TNewProgressForm *m_okno;
+    Blok m_blok;
 };

@@ -58,7 +58,8 @@ TSpeedButton *Przycisk(Tramka_dostosuj_form *forma, TWinControl *rodzic, const c
 } // namespace
 
 Tramka_dostosuj_form::Tramka_dostosuj_form(TComponent *owner, IRamka *ramka, const QString &)
-    : TForm(owner), ramka_(ramka)
+    : TForm(owner)
+    , m_ramka(ramka)
 {
     SetName(QStringLiteral("ramka_dostosuj_form"));
     SetCaption(QStringLiteral("Dostosuj"));
@@ -156,31 +157,32 @@ void Tramka_dostosuj_form::FormShow(TObject *)
 
 void Tramka_dostosuj_form::wypelnij()
 {
-    if (!ramka_)
+    if (!m_ramka)
         return;
     dostepne->Items()->Clear();
     widoczne->Items()->Clear();
-    rekordy_.clear();
-    TDBGridColumns *kolumny = ramka_->Kolumny();
-    const bool naruszenia = ramka_->Nazwa().contains(QLatin1String("lista_naruszen_frame"));
+    m_rekordy.clear();
+    TDBGridColumns *kolumny = m_ramka->Kolumny();
+    const bool naruszenia = m_ramka->Nazwa().contains(QLatin1String("lista_naruszen_frame"));
     for (int i = 0; i < kolumny->Count(); ++i) {
         TColumn *k = kolumny->Items(i);
         if (naruszenia && k->DropDownRows() == 0)
             continue;
-        if (ramka_->CzyKolumnaPominieta(i))
+        if (m_ramka->CzyKolumnaPominieta(i))
             continue;
-        rekordy_.push_back(std::make_unique<Tcols>(k->FieldName(), i));
-        (k->Visible() ? widoczne : dostepne)->Items()->AddObject(k->Title()->Caption(),
-                                                                 rekordy_.back().get());
+        m_rekordy.push_back(std::make_unique<Tcols>(k->FieldName(), i));
+        (k->Visible() ? widoczne : dostepne)
+            ->Items()
+            ->AddObject(k->Title()->Caption(), m_rekordy.back().get());
     }
     UstawPrzyciski();
 }
 
 void Tramka_dostosuj_form::LWD_dodajClick(TObject *)
 {
-    if (!ramka_ || dostepne->SelCount() == 0)
+    if (!m_ramka || dostepne->SelCount() == 0)
         return;
-    TDBGridColumns *kolumny = ramka_->Kolumny();
+    TDBGridColumns *kolumny = m_ramka->Kolumny();
     for (int i = 0; i < dostepne->Count(); ++i) {
         if (!dostepne->Selected(i))
             continue;
@@ -195,9 +197,9 @@ void Tramka_dostosuj_form::LWD_dodajClick(TObject *)
 
 void Tramka_dostosuj_form::LWD_usunClick(TObject *)
 {
-    if (!ramka_ || widoczne->SelCount() == 0)
+    if (!m_ramka || widoczne->SelCount() == 0)
         return;
-    TDBGridColumns *kolumny = ramka_->Kolumny();
+    TDBGridColumns *kolumny = m_ramka->Kolumny();
     for (int i = 0; i < widoczne->Count(); ++i) {
         // The grid keeps at least one visible column.
         if (widoczne->Selected(i) && LiczbaWidocznych(kolumny) > 1)
@@ -226,7 +228,7 @@ void Tramka_dostosuj_form::LWD_usun_wszystkieClick(TObject *)
 
 void Tramka_dostosuj_form::zamienKolumny(Tcols *a, Tcols *b)
 {
-    TDBGridColumns *kolumny = ramka_->Kolumny();
+    TDBGridColumns *kolumny = m_ramka->Kolumny();
     TColumn *ka = KolumnaWgPola(kolumny, a->pole);
     TColumn *kb = KolumnaWgPola(kolumny, b->pole);
     if (!ka || !kb || ka == kb)
@@ -241,7 +243,7 @@ void Tramka_dostosuj_form::zamienKolumny(Tcols *a, Tcols *b)
     kb->Title()->SetCaption(napis);
     kb->SetVisible(widoczna);
     kb->SetImeName(klucz);
-    if (TFilterCollector *filtry = ramka_->Get_FilterCollector()) {
+    if (TFilterCollector *filtry = m_ramka->Get_FilterCollector()) {
         std::vector<TComboFiltr *> &sloty = filtry->Filters();
         const size_t ia = size_t(ka->Index()), ib = size_t(kb->Index());
         if (ia < sloty.size() && ib < sloty.size())
@@ -265,7 +267,7 @@ void Tramka_dostosuj_form::przenies(int z, int na)
 
 void Tramka_dostosuj_form::upClick(TObject *)
 {
-    if (!ramka_)
+    if (!m_ramka)
         return;
     for (int i = 1; i < widoczne->Count(); ++i)
         if (widoczne->Selected(i))
@@ -275,7 +277,7 @@ void Tramka_dostosuj_form::upClick(TObject *)
 
 void Tramka_dostosuj_form::downClick(TObject *)
 {
-    if (!ramka_)
+    if (!m_ramka)
         return;
     for (int i = widoczne->Count() - 2; i >= 0; --i)
         if (widoczne->Selected(i))

@@ -62,6 +62,6 @@ private:
     void zamienKolumny(Tcols *a, Tcols *b);
     void przenies(int z, int na);
 
-    IRamka *ramka_;
-    std::vector<std::unique_ptr<Tcols>> rekordy_;
+    IRamka *m_ramka;
+    std::vector<std::unique_ptr<Tcols>> m_rekordy;
 };

@@ -104,9 +104,9 @@ Tramka_lista_frame::Tramka_lista_frame(TComponent *Owner)
         PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dostosuj_szerokosz_kolumn")));
 
     // Measures the hint texts; freed by the destructor, not by an owner.
-    comboPomiaru_ = new TComboBox(nullptr);
-    comboPomiaru_->SetVisible(false);
-    comboPomiaru_->SetParent(ListaGrid);
+    m_comboPomiaru = new TComboBox(nullptr);
+    m_comboPomiaru->SetVisible(false);
+    m_comboPomiaru->SetParent(ListaGrid);
 
     UstawTrybAsync(false);
     ListaGrid->SetDoubleBuffered(true);
@@ -430,12 +430,12 @@ void Tramka_lista_frame::BeforeDestruction()
     // Everything runs here, while the derived list and the frame's components are whole: the
     // owned components go right after this.
     Timer1->SetEnabled(false);
-    ++pobranie_;
+    ++m_pobranie;
     gifAnimacja.reset();
     gifBufor.reset();
     polaczenieAsync.reset();
-    delete comboPomiaru_.data();
-    comboPomiaru_ = nullptr;
+    delete m_comboPomiaru.data();
+    m_comboPomiaru = nullptr;
     try {
         UsunSesje();
     } catch (const std::exception &) { }
@@ -567,8 +567,8 @@ void Tramka_lista_frame::UstawPrzyciski()
                     b->SetEnabled(false);
 
     // What the rights and the rows allow: the system-row protection only ever narrows it.
-    edycjaDozwolona_ = edycja->Enabled();
-    usunDozwolony_ = usun->Enabled();
+    m_edycjaDozwolona = edycja->Enabled();
+    m_usunDozwolony = usun->Enabled();
 
     UsunNieaktywneSkroty();
     BlokujRekordySystemowe();
@@ -590,8 +590,8 @@ void Tramka_lista_frame::BlokujRekordySystemowe()
         = Lista->FieldByName(QStringLiteral("system"))->AsString() == QLatin1String("1");
     // A row that is not a system row gets back what the rights, the rows and the frame's own
     // settings allow, never more.
-    const bool edytuj = !systemowy && prawaZapisu > 0 && edycjaDozwolona_;
-    const bool kasuj = !systemowy && prawaZapisu > 0 && usunDozwolony_;
+    const bool edytuj = !systemowy && prawaZapisu > 0 && m_edycjaDozwolona;
+    const bool kasuj = !systemowy && prawaZapisu > 0 && m_usunDozwolony;
     edycja->SetEnabled(edytuj);
     pedycja->SetEnabled(edytuj);
     usun->SetEnabled(kasuj);
@@ -624,11 +624,11 @@ void Tramka_lista_frame::DodajKolumneBezFiltra(const QString &pole)
 
 void Tramka_lista_frame::ListaAfterOpen(TDataSet *)
 {
-    polaListy_.clear();
+    m_polaListy.clear();
     for (int i = 0; i < Lista->FieldCount(); ++i) {
         TField *pole = Lista->Fields()->Fields(i);
         if (pole->FieldKind() == fkData)
-            polaListy_.emplace_back(pole->FieldName(), pole->DataType());
+            m_polaListy.emplace_back(pole->FieldName(), pole->DataType());
     }
     // The first open finds the date kinds only now that the list has its fields.
     UzupelnijRodzajeDat();

@@ -77,10 +77,10 @@ public:
     int LiczbaZaznaczonych() const;
     // The checked rows the dataset still shows; with none, the current row unless bezBiezacego.
     void PobierzZaznaczone(std::vector<sIdGuid> &wynik, TDataSet *dane, bool bezBiezacego);
-    const std::vector<Pozycja> &Pozycje() const { return pozycje_; }
+    const std::vector<Pozycja> &Pozycje() const { return m_pozycje; }
 
 private:
-    std::vector<Pozycja> pozycje_;
+    std::vector<Pozycja> m_pozycje;
 };
 
 class Tramka_lista_frame : public TFrame, public IRamka
@@ -519,23 +519,23 @@ private:
     // In asynchronous mode the rows arrive after the open: their completion follows it.
     void zakonczPobieranieAsync();
     // Counts the fetches, so a completion of one that was cancelled finds it gone.
-    int pobranie_ = 0;
+    int m_pobranie = 0;
     // What the rights, the rows and the frame's settings allow, as the last button update
     // found it; the system-row protection only narrows it.
-    bool edycjaDozwolona_ = false;
-    bool usunDozwolony_ = false;
+    bool m_edycjaDozwolona = false;
+    bool m_usunDozwolony = false;
     // The measuring combo box of the hint texts, owned here, parented to the grid.
-    QPointer<TComboBox> comboPomiaru_;
+    QPointer<TComboBox> m_comboPomiaru;
     // The date kinds from the list's date-time columns, once the list has had its fields.
     void UzupelnijRodzajeDat();
     // The data fields of the last open: name and type (a closed list has no fields).
-    std::vector<std::pair<QString, TFieldType>> polaListy_;
+    std::vector<std::pair<QString, TFieldType>> m_polaListy;
     // The command text as the last open sent it, with the range in place of the markers.
-    QString tekstZDatami_;
+    QString m_tekstZDatami;
     bool zapiszPlik(bool csv, const QString &plik);
     ramka::ListPrintRequest zadanieWydruku(bool zWyboru);
     void budujUsuwanie();
     void zapamietajWierszPowyzej(const sIdGuid &pierwszy, const char *funkcja, int linia);
     // The keys a deletion works on, taken when it starts.
-    std::vector<sIdGuid> kluczeDoUsuniecia_;
+    std::vector<sIdGuid> m_kluczeDoUsuniecia;
 };

@@ -8,16 +8,16 @@
 
 int TCheckLista::Znajdz(sIdGuid klucz) const
 {
-    for (size_t i = 0; i < pozycje_.size(); ++i)
-        if (pozycje_[i].klucz == klucz)
+    for (size_t i = 0; i < m_pozycje.size(); ++i)
+        if (m_pozycje[i].klucz == klucz)
             return int(i);
     return -1;
 }
 
 TCheckLista::Pozycja &TCheckLista::Dodaj(sIdGuid klucz, bool zaznaczony)
 {
-    pozycje_.push_back({ klucz, zaznaczony });
-    return pozycje_.back();
+    m_pozycje.push_back({ klucz, zaznaczony });
+    return m_pozycje.back();
 }
 
 bool TCheckLista::Przelacz(sIdGuid klucz)
@@ -27,8 +27,8 @@ bool TCheckLista::Przelacz(sIdGuid klucz)
     const int i = Znajdz(klucz);
     if (i < 0)
         return false;
-    pozycje_[size_t(i)].zaznaczony = !pozycje_[size_t(i)].zaznaczony;
-    return pozycje_[size_t(i)].zaznaczony;
+    m_pozycje[size_t(i)].zaznaczony = !m_pozycje[size_t(i)].zaznaczony;
+    return m_pozycje[size_t(i)].zaznaczony;
 }
 
 bool TCheckLista::CzyZaznaczony(sIdGuid klucz) const
@@ -36,7 +36,7 @@ bool TCheckLista::CzyZaznaczony(sIdGuid klucz) const
     if (klucz.CzyPusty())
         return false;
     const int i = Znajdz(klucz);
-    return i >= 0 && pozycje_[size_t(i)].zaznaczony;
+    return i >= 0 && m_pozycje[size_t(i)].zaznaczony;
 }
 
 void TCheckLista::Zapewnij(sIdGuid klucz, bool zaznaczony)
@@ -51,32 +51,32 @@ void TCheckLista::Zaznacz(sIdGuid klucz)
         return;
     const int i = Znajdz(klucz);
     if (i >= 0)
-        pozycje_[size_t(i)].zaznaczony = true;
+        m_pozycje[size_t(i)].zaznaczony = true;
     else
         Dodaj(klucz, true);
 }
 
 void TCheckLista::ZaznaczWszystkie()
 {
-    for (Pozycja &p : pozycje_)
+    for (Pozycja &p : m_pozycje)
         p.zaznaczony = true;
 }
 
 void TCheckLista::OdznaczWszystkie()
 {
-    for (Pozycja &p : pozycje_)
+    for (Pozycja &p : m_pozycje)
         p.zaznaczony = false;
 }
 
 void TCheckLista::Wyczysc()
 {
-    pozycje_.clear();
+    m_pozycje.clear();
 }
 
 int TCheckLista::LiczbaZaznaczonych() const
 {
     int n = 0;
-    for (const Pozycja &p : pozycje_)
+    for (const Pozycja &p : m_pozycje)
         n += p.zaznaczony ? 1 : 0;
     return n;
 }
@@ -90,7 +90,7 @@ void TCheckLista::PobierzZaznaczone(std::vector<sIdGuid> &wynik, TDataSet *dane,
     TField *id = dane->FindField(QStringLiteral("id"));
     TField *guid = dane->FindField(QStringLiteral("guid"));
     const auto biezacy = [&] { return dane->IsEmpty() ? sIdGuid() : sIdGuid(id, guid); };
-    for (const Pozycja &p : pozycje_) {
+    for (const Pozycja &p : m_pozycje) {
         if (!p.zaznaczony)
             continue;
         if (wczytano

@@ -36,7 +36,7 @@ void Tramka_lista_frame::UzupelnijRodzajeDat()
                 pola.emplace_back(p->FieldName(), p->DataType());
         }
         if (pola.empty())
-            pola = polaListy_;
+            pola = m_polaListy;
         if (!pola.empty())
             ramka::fillDateKinds(
                 ktora_data, polaDat, pola, ListaGrid->Columns(), poleDaty, pPanelFiltry);

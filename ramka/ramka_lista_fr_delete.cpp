@@ -92,12 +92,12 @@ void Tramka_lista_frame::usunClick(TObject *Sender)
             ~Koniec()
             {
                 r->ListaGrid->SetVisible(true);
-                r->kluczeDoUsuniecia_.clear();
+                r->m_kluczeDoUsuniecia.clear();
             }
         } koniec { this };
         if (n >= 2) {
             ListaGrid->SetVisible(false);
-            kluczeDoUsuniecia_ = klucze;
+            m_kluczeDoUsuniecia = klucze;
             progress_thread<Tramka_lista_frame> watek(this, &Tramka_lista_frame::doSmth);
             watek.Uruchom(
                 PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Usuwanie")), QString(), true);
@@ -133,7 +133,7 @@ void Tramka_lista_frame::usunClick(TObject *Sender)
 void Tramka_lista_frame::doSmth(Tramka_lista_frame *ramka, Postep postep)
 {
     std::vector<sIdGuid> klucze;
-    TThread::Synchronize(nullptr, [&] { klucze = ramka->kluczeDoUsuniecia_; });
+    TThread::Synchronize(nullptr, [&] { klucze = ramka->m_kluczeDoUsuniecia; });
     ramka::deleteRowsOnWorker(
         postep, ramka->usuwanie, ramka->usun_rekord, int(klucze.size()), [&](int i) {
             if (i == 0)

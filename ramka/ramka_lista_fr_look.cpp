@@ -172,7 +172,7 @@ void Tramka_lista_frame::AnulujWczytywanie(bool zamknij)
             + QStringLiteral("..."));
         StatusBar->Repaint();
         // A completion still on its way belongs to the fetch that ends here.
-        ++pobranie_;
+        ++m_pobranie;
         panel->SetText(QString());
         if (!zamknij)
             Lista->Close();
@@ -189,12 +189,12 @@ void Tramka_lista_frame::AnulujWczytywanie(bool zamknij)
 void Tramka_lista_frame::zakonczPobieranieAsync()
 {
     // The rows arrive after the open returned: the completion runs once the caller is done.
-    const int pobranie = ++pobranie_;
+    const int pobranie = ++m_pobranie;
     QPointer<Tramka_lista_frame> ja(this);
     QMetaObject::invokeMethod(
         this,
         [ja, pobranie] {
-            if (!ja || ja->pobranie_ != pobranie || !ja->Lista->Active() || ja->wczytano)
+            if (!ja || ja->m_pobranie != pobranie || !ja->Lista->Active() || ja->wczytano)
                 return;
             ja->ListaFetchProgress(ja->Lista);
             ja->ListaFetchComplete(ja->Lista);

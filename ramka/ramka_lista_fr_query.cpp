@@ -32,10 +32,10 @@ void Tramka_lista_frame::ListaBeforeOpen(TDataSet *)
     if (Lista->CommandType() == cmdText) {
         // An open that failed left its literal dates in the text (no close put the markers
         // back): the text with the markers is the one to start from, or the range is lost.
-        if (!tekstZDatami_.isEmpty() && Lista->CommandText() == tekstZDatami_)
+        if (!m_tekstZDatami.isEmpty() && Lista->CommandText() == m_tekstZDatami)
             Lista->SetCommandText(oryginalneZapytanie);
         oryginalneZapytanie = Lista->CommandText();
-        tekstZDatami_.clear();
+        m_tekstZDatami.clear();
         if (pPanelFiltry->Visible()) {
             const double koniec = okres_do->DateTime().Val;
             if (okres_do->Visible() && koniec == std::floor(koniec) && std::floor(koniec) != 0)
@@ -47,7 +47,7 @@ void Tramka_lista_frame::ListaBeforeOpen(TDataSet *)
                 UstawKolumneDaty(polaDat[rodzaj]);
             ramka::applyDateMarkers(Lista, okres_od->Date(),
                 ramka::rangeEndMoment(okres_do->DateTime(), okres_do->View() == dvMonth));
-            tekstZDatami_ = Lista->CommandText();
+            m_tekstZDatami = Lista->CommandText();
         }
     }
     zaznaczone.Wyczysc();
@@ -60,7 +60,7 @@ void Tramka_lista_frame::ListaAfterClose(TDataSet *)
 {
     if (!oryginalneZapytanie.isEmpty())
         Lista->SetCommandText(oryginalneZapytanie);
-    tekstZDatami_.clear();
+    m_tekstZDatami.clear();
 }
 
 void Tramka_lista_frame::UstawKolumneDaty(const QString &pole)

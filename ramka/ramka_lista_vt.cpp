@@ -394,12 +394,12 @@ void Tramka_lista_vtree::BeforeDestruction()
 
     // The enclosing form may live on: its own close handler goes back in place. When another
     // hook went in front of ours since, ours stays in the chain and only passes calls on.
-    zywy_.reset();
-    if (formaZamykania_) {
-        const auto *hak = formaZamykania_->OnClose.target<HakZamykania>();
+    m_zywy.reset();
+    if (m_formaZamykania) {
+        const auto *hak = m_formaZamykania->OnClose.target<HakZamykania>();
         if (hak && hak->ramka == this)
-            formaZamykania_->OnClose = PoprzedniOnClose;
-        formaZamykania_ = nullptr;
+            m_formaZamykania->OnClose = PoprzedniOnClose;
+        m_formaZamykania = nullptr;
     }
 
     try {
@@ -562,12 +562,12 @@ void Tramka_lista_vtree::Inicjalizuj(const QString &nazwaDll, bool osadzony, int
     }
 
     // The enclosing form's close event, hooked once per frame.
-    if (!zamykanieZainstalowane_) {
+    if (!m_zamykanieZainstalowane) {
         if (TForm *f = FormaRamki()) {
-            zamykanieZainstalowane_ = true;
-            formaZamykania_ = f;
+            m_zamykanieZainstalowane = true;
+            m_formaZamykania = f;
             PoprzedniOnClose = f->OnClose;
-            f->OnClose = HakZamykania{zywy_, this, PoprzedniOnClose};
+            f->OnClose = HakZamykania { m_zywy, this, PoprzedniOnClose };
         }
     }
 
@@ -842,16 +842,16 @@ void Tramka_lista_vtree::ListaBeforeOpen(TDataSet *)
 
     // The date kinds: the list's datetime columns that the grid shows. The columns are known
     // once the list has been open; the first open fills them when it completes.
-    if (ktora_data->Items()->Count() == 0 && ktora_data->Visible() && !polaListy_.empty())
+    if (ktora_data->Items()->Count() == 0 && ktora_data->Visible() && !m_polaListy.empty())
         uzupelnijRodzajeDat();
 
     if (Lista->CommandType() == cmdText) {
         // An open that failed left its literal dates in the text (no close put the markers
         // back): the text with markers is the one to start from, or the range is lost for good.
-        if (!tekstZDatami_.isEmpty() && Lista->CommandText() == tekstZDatami_)
+        if (!m_tekstZDatami.isEmpty() && Lista->CommandText() == m_tekstZDatami)
             Lista->SetCommandText(TekstZapytania);
         TekstZapytania = Lista->CommandText();
-        tekstZDatami_.clear();
+        m_tekstZDatami.clear();
         if (!SzablonZapytania.isEmpty())
             Lista->SetCommandText(SzablonZapytania);
         if (pPanelFiltry->Visible()) {
@@ -868,8 +868,8 @@ void Tramka_lista_vtree::ListaBeforeOpen(TDataSet *)
 
 void Tramka_lista_vtree::uzupelnijRodzajeDat()
 {
-    ramka::fillDateKinds(ktora_data, PolaDat, polaListy_, ListaGrid->Columns(), KolumnaDaty,
-                         pPanelFiltry);
+    ramka::fillDateKinds(
+        ktora_data, PolaDat, m_polaListy, ListaGrid->Columns(), KolumnaDaty, pPanelFiltry);
 }
 
 void Tramka_lista_vtree::ustawKoniecOkresu()
@@ -884,23 +884,23 @@ void Tramka_lista_vtree::podstawZnacznikiDat()
 {
     ramka::applyDateMarkers(Lista, okres_od->Date(),
                             ramka::rangeEndMoment(okres_do->DateTime(), okres_do->Kind() == dkMonth));
-    tekstZDatami_ = Lista->CommandText();
+    m_tekstZDatami = Lista->CommandText();
 }
 
 void Tramka_lista_vtree::ListaAfterClose(TDataSet *)
 {
     if (!TekstZapytania.isEmpty())
         Lista->SetCommandText(TekstZapytania);
-    tekstZDatami_.clear();
+    m_tekstZDatami.clear();
 }
 
 void Tramka_lista_vtree::ListaAfterOpen(TDataSet *)
 {
-    polaListy_.clear();
+    m_polaListy.clear();
     for (int i = 0; i < Lista->FieldCount(); ++i) {
         TField *pole = Lista->Fields()->Fields(i);
         if (pole->FieldKind() == fkData)
-            polaListy_.emplace_back(pole->FieldName(), pole->DataType());
+            m_polaListy.emplace_back(pole->FieldName(), pole->DataType());
     }
     if (ktora_data->Items()->Count() == 0 && ktora_data->Visible())
         uzupelnijRodzajeDat();

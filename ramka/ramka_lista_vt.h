@@ -485,7 +485,7 @@ private:
     // The controls and events of the list tools.
     void budujNarzedzia();
     void budujUsuwanie();
-    QPointer<TKolorHintWindow> hintOkno_;
+    QPointer<TKolorHintWindow> m_hintOkno;
     // The grid's rows after the dataset was filtered or sorted, keeping the selected rows.
     void odswiezWiersze(bool zachowajZaznaczenie);
     std::vector<ramka::ExportColumn> kolumnyEksportu() const;
@@ -494,22 +494,22 @@ private:
     void ustawKoniecOkresu();
     void uzupelnijRodzajeDat();
     // The command text as the last open sent it, with the date range in place of the markers.
-    QString tekstZDatami_;
+    QString m_tekstZDatami;
     // The data fields of the last open: name and type.
-    std::vector<std::pair<QString, TFieldType>> polaListy_;
+    std::vector<std::pair<QString, TFieldType>> m_polaListy;
     void podstawZnacznikiDat();
     bool filtrWidoczny() const;
-    int stanDopasowania_ = -1;
+    int m_stanDopasowania = -1;
     struct HakZamykania;
-    bool zamykanieZainstalowane_ = false;
-    QPointer<TForm> formaZamykania_;
+    bool m_zamykanieZainstalowane = false;
+    QPointer<TForm> m_formaZamykania;
     // Alive while the frame is: a close hook left behind in a chain only passes the call on.
-    std::shared_ptr<char> zywy_ = std::make_shared<char>();
+    std::shared_ptr<char> m_zywy = std::make_shared<char>();
     // Invoice prices sum with the row's precision.
     bool cenyFaktury();
     // Where the chooser's choice of this window and user is stored.
     ramka::PrintChoiceKey kluczWyboruWydruku() const;
     // The columns as restored (or reset): what the destructor compares the grid with.
-    std::vector<TUstKolumna> zapamietaneKolumny_;
-    bool jestMigawka_ = false;
+    std::vector<TUstKolumna> m_zapamietaneKolumny;
+    bool m_jestMigawka = false;
 };

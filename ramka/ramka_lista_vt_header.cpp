@@ -207,11 +207,11 @@ int Tramka_lista_vtree::OtwartyFiltr()
 TKolorHintWindow *Tramka_lista_vtree::Get_hint_listaKHW()
 {
     try {
-        if (!hintOkno_) {
-            hintOkno_ = new TKolorHintWindow(this);
-            hintOkno_->SetDoubleBuffered(true);
+        if (!m_hintOkno) {
+            m_hintOkno = new TKolorHintWindow(this);
+            m_hintOkno->SetDoubleBuffered(true);
         }
-        return hintOkno_;
+        return m_hintOkno;
     } catch (vcl::Exception &e) {
         PokazWyjatek(QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_vtree::Get_hint_listaKHW)"),
                      &e);
@@ -330,8 +330,8 @@ void Tramka_lista_vtree::UkryjHint()
         return;
     hint_delayT->SetEnabled(false);
     hint_timeoutT->SetEnabled(false);
-    if (hintOkno_)
-        hintOkno_->ReleaseHandle();
+    if (m_hintOkno)
+        m_hintOkno->ReleaseHandle();
     TekstHintu.clear();
     ObszarHintu = TRect();
     HintWidoczny = false;

@@ -205,34 +205,34 @@ void Tramka_lista_vtree::UstawKolumne(int index, const QString &pole, const QStr
 
 void Tramka_lista_vtree::ZapamietajKolumny()
 {
-    zapamietaneKolumny_ = ramka::columnSnapshot(ListaGrid->Columns());
-    jestMigawka_ = true;
+    m_zapamietaneKolumny = ramka::columnSnapshot(ListaGrid->Columns());
+    m_jestMigawka = true;
 }
 
 void Tramka_lista_vtree::UsunZapamietaneKolumny()
 {
-    zapamietaneKolumny_.clear();
-    jestMigawka_ = false;
+    m_zapamietaneKolumny.clear();
+    m_jestMigawka = false;
 }
 
 int Tramka_lista_vtree::ZnajdzZapamietanaKolumne(const QString &pole) const
 {
-    for (size_t i = 0; i < zapamietaneKolumny_.size(); ++i)
-        if (zapamietaneKolumny_[i].pole == pole)
+    for (size_t i = 0; i < m_zapamietaneKolumny.size(); ++i)
+        if (m_zapamietaneKolumny[i].pole == pole)
             return int(i);
     return -1;
 }
 
 void Tramka_lista_vtree::UsunZapamietanaKolumne(int index)
 {
-    if (index < 0 || index >= int(zapamietaneKolumny_.size()))
+    if (index < 0 || index >= int(m_zapamietaneKolumny.size()))
         return;
-    zapamietaneKolumny_.erase(zapamietaneKolumny_.begin() + index);
+    m_zapamietaneKolumny.erase(m_zapamietaneKolumny.begin() + index);
 }
 
 bool Tramka_lista_vtree::CzyZmienionoKolumny() const
 {
-    return jestMigawka_ && ramka::columnsChanged(zapamietaneKolumny_, ListaGrid->Columns());
+    return m_jestMigawka && ramka::columnsChanged(m_zapamietaneKolumny, ListaGrid->Columns());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,13 +449,13 @@ bool Tramka_lista_vtree::CzyDopasowacSzerokosci()
 {
     if (!Lista || !Lista->Active() || Lista->IsEmpty())
         return false;
-    if (stanDopasowania_ == -1) {
+    if (m_stanDopasowania == -1) {
         const QString klucz = KluczSzerokosci();
         if (klucz.isEmpty())
             return false;
-        stanDopasowania_ = ramka::widthFitPending(klucz, Lista->Connection()) ? 1 : 0;
+        m_stanDopasowania = ramka::widthFitPending(klucz, Lista->Connection()) ? 1 : 0;
     }
-    return stanDopasowania_ > 0;
+    return m_stanDopasowania > 0;
 }
 
 void Tramka_lista_vtree::ZapiszFlageSzerokosci()
@@ -463,7 +463,7 @@ void Tramka_lista_vtree::ZapiszFlageSzerokosci()
     const QString klucz = KluczSzerokosci();
     if (!klucz.isEmpty())
         ramka::storeWidthFitDone(klucz, Lista->Connection());
-    stanDopasowania_ = 0;
+    m_stanDopasowania = 0;
 }
 
 void Tramka_lista_vtree::ZamknijFiltryKolumn()

@@ -26,11 +26,15 @@ namespace {
 class HourGlass
 {
 public:
-    HourGlass() : before_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
-    ~HourGlass() { Screen->SetCursor(before_); }
+    HourGlass()
+        : m_before(Screen->Cursor())
+    {
+        Screen->SetCursor(crHourGlass);
+    }
+    ~HourGlass() { Screen->SetCursor(m_before); }
 
 private:
-    TCursor before_;
+    TCursor m_before;
 };
 
 // Walks the dataset without telling its controls or its scroll handlers, and puts them back
@@ -39,22 +43,24 @@ class QuietWalk
 {
 public:
     explicit QuietWalk(TDataSet *zbior)
-        : zbior_(zbior), before_(zbior->BeforeScroll), after_(zbior->AfterScroll)
+        : m_zbior(zbior)
+        , m_before(zbior->BeforeScroll)
+        , m_after(zbior->AfterScroll)
     {
-        zbior_->DisableControls();
-        zbior_->BeforeScroll = nullptr;
-        zbior_->AfterScroll = nullptr;
+        m_zbior->DisableControls();
+        m_zbior->BeforeScroll = nullptr;
+        m_zbior->AfterScroll = nullptr;
     }
     ~QuietWalk()
     {
-        zbior_->BeforeScroll = before_;
-        zbior_->AfterScroll = after_;
-        zbior_->EnableControls();
+        m_zbior->BeforeScroll = m_before;
+        m_zbior->AfterScroll = m_after;
+        m_zbior->EnableControls();
     }
 
 private:
-    TDataSet *zbior_;
-    TDataSet::TDataSetNotifyEvent before_, after_;
+    TDataSet *m_zbior;
+    TDataSet::TDataSetNotifyEvent m_before, m_after;
 };
 
 // Numbers the distinct stored values of a column as they are met: the same storage class and
@@ -67,18 +73,19 @@ public:
     {
         switch (wiersze.type(kolumna, wiersz)) {
         case ado::CellType::Null:
-            if (pusta_ >= 0)
-                return {pusta_, false};
-            pusta_ = nastepny_++;
-            return {pusta_, true};
+            if (m_pusta >= 0)
+                return { m_pusta, false };
+            m_pusta = m_nastepny++;
+            return { m_pusta, true };
         case ado::CellType::Integer:
-            return wstaw(calkowite_, wiersze.integer(kolumna, wiersz));
+            return wstaw(m_calkowite, wiersze.integer(kolumna, wiersz));
         case ado::CellType::Real:
-            return wstaw(rzeczywiste_, wiersze.integer(kolumna, wiersz)); // the real's bits
+            return wstaw(m_rzeczywiste, wiersze.integer(kolumna, wiersz)); // the real's bits
         case ado::CellType::Text:
         case ado::CellType::Blob: {
             const QByteArrayView b = wiersze.bytes(kolumna, wiersz);
-            auto &teksty = wiersze.type(kolumna, wiersz) == ado::CellType::Text ? teksty_ : bloby_;
+            auto &teksty
+                = wiersze.type(kolumna, wiersz) == ado::CellType::Text ? m_teksty : m_bloby;
             return wstaw(teksty, std::string_view(b.data(), size_t(b.size())));
         }
         }
@@ -89,16 +96,16 @@ private:
     template <typename Mapa, typename Klucz>
     std::pair<int, bool> wstaw(Mapa &mapa, const Klucz &klucz)
     {
-        const auto [it, nowa] = mapa.try_emplace(klucz, nastepny_);
+        const auto [it, nowa] = mapa.try_emplace(klucz, m_nastepny);
         if (nowa)
-            ++nastepny_;
+            ++m_nastepny;
         return {it->second, nowa};
     }
 
-    int nastepny_ = 0;
-    int pusta_ = -1;
-    std::unordered_map<int64_t, int> calkowite_, rzeczywiste_;
-    std::unordered_map<std::string_view, int> teksty_, bloby_;
+    int m_nastepny = 0;
+    int m_pusta = -1;
+    std::unordered_map<int64_t, int> m_calkowite, m_rzeczywiste;
+    std::unordered_map<std::string_view, int> m_teksty, m_bloby;
 };
 
 constexpr unsigned WM_LBUTTONUP_ = 0x0202;
@@ -114,17 +121,22 @@ bool isEscape(uint16_t key)
 // TComboFiltr
 
 TComboFiltr::TComboFiltr(const QString &pole, TFieldType typ, TWinControl *siatka,
-                         const QString &tekstTak, const QString &tekstNie, bool zamianaNumeru,
-                         TFilterCollector *kolektor)
-    : pole_(pole), typ_(typ), siatka_(siatka), tekstTak_(tekstTak), tekstNie_(tekstNie),
-      zamianaNumeru_(zamianaNumeru), kolektor_(kolektor)
+    const QString &tekstTak, const QString &tekstNie, bool zamianaNumeru,
+    TFilterCollector *kolektor)
+    : m_pole(pole)
+    , m_typ(typ)
+    , m_siatka(siatka)
+    , m_tekstTak(tekstTak)
+    , m_tekstNie(tekstNie)
+    , m_zamianaNumeru(zamianaNumeru)
+    , m_kolektor(kolektor)
 {
-    napisPusty_ = QLatin1Char('(') + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Puste"))
-            + QLatin1Char(')');
-    napisOdznacz_ = QLatin1Char('(')
-            + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Odznacz_wszystko")) + QLatin1Char(')');
-    napisZaznacz_ = QLatin1Char('(')
-            + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Zaznacz_wszystko")) + QLatin1Char(')');
+    m_napisPusty = QLatin1Char('(') + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Puste"))
+        + QLatin1Char(')');
+    m_napisOdznacz = QLatin1Char('(')
+        + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Odznacz_wszystko")) + QLatin1Char(')');
+    m_napisZaznacz = QLatin1Char('(')
+        + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Zaznacz_wszystko")) + QLatin1Char(')');
 }
 
 TComboFiltr::~TComboFiltr()
@@ -132,39 +144,39 @@ TComboFiltr::~TComboFiltr()
     WyczyscWartosci();
     // A filter dropped while its frame lives (a layout reset) takes its pop-up along, so that no
     // control is left calling into it.
-    if (panel_)
-        vcl::Free(panel_.data());
+    if (m_panel)
+        vcl::Free(m_panel.data());
 }
 
 bool TComboFiltr::CzyPokazany() const
 {
-    return panel_ && panel_->Visible();
+    return m_panel && m_panel->Visible();
 }
 
 void TComboFiltr::Pokaz(bool pokaz)
 {
-    if (!panel_)
+    if (!m_panel)
         return;
-    panel_->SetVisible(pokaz);
+    m_panel->SetVisible(pokaz);
     if (pokaz) {
-        panel_->BringToFront();
-        if (lista_->CanFocus())
-            lista_->SetFocus();
+        m_panel->BringToFront();
+        if (m_lista->CanFocus())
+            m_lista->SetFocus();
     }
 }
 
 void TComboFiltr::UstawAktywny(bool aktywny)
 {
-    aktywny_ = aktywny;
+    m_aktywny = aktywny;
     if (!aktywny) {
-        indeks_.clear();
+        m_indeks.clear();
         WyczyscWartosci();
     }
 }
 
 void TComboFiltr::UstawWidocznoscWartosci(bool widoczne)
 {
-    for (item *i : wszystkie_) {
+    for (item *i : m_wszystkie) {
         if (!widoczne && i->inView)
             i->remembered = i->checked;
         i->inView = widoczne;
@@ -173,13 +185,13 @@ void TComboFiltr::UstawWidocznoscWartosci(bool widoczne)
 
 void TComboFiltr::UstawZgodnoscZFraza(bool zgodne)
 {
-    for (item *i : wszystkie_)
+    for (item *i : m_wszystkie)
         i->matchesPhrase = zgodne;
 }
 
 void TComboFiltr::ZatwierdzZaznaczenie()
 {
-    for (item *i : pokazane_) {
+    for (item *i : m_pokazane) {
         i->accepted = i->checked;
         i->remembered = i->checked;
     }
@@ -187,43 +199,43 @@ void TComboFiltr::ZatwierdzZaznaczenie()
 
 void TComboFiltr::ZapamietajZaznaczenie()
 {
-    for (item *i : pokazane_)
+    for (item *i : m_pokazane)
         i->checked = i->accepted;
-    if (!pokazane_.empty()) {
+    if (!m_pokazane.empty()) {
         int liczba = 0;
-        for (size_t k = 1; k < pokazane_.size(); ++k)
-            liczba += pokazane_[k]->checked;
+        for (size_t k = 1; k < m_pokazane.size(); ++k)
+            liczba += m_pokazane[k]->checked;
         ustawPozycjeWszystkie(liczba);
     }
-    if (panel_)
-        lista_->Invalidate();
+    if (m_panel)
+        m_lista->Invalidate();
 }
 
 void TComboFiltr::WyczyscWartosci()
 {
-    for (item *i : wszystkie_)
+    for (item *i : m_wszystkie)
         delete i;
-    delete wszystkieWartosci_;
-    wszystkieWartosci_ = nullptr;
-    wszystkie_.clear();
-    pokazane_.clear();
-    trafienia_.clear();
-    wgZakladki_.clear();
-    if (panel_)
-        lista_->Items()->SetCount(0);
+    delete m_wszystkieWartosci;
+    m_wszystkieWartosci = nullptr;
+    m_wszystkie.clear();
+    m_pokazane.clear();
+    m_trafienia.clear();
+    m_wgZakladki.clear();
+    if (m_panel)
+        m_lista->Items()->SetCount(0);
 }
 
 int TComboFiltr::LiczbaZaznaczonych() const
 {
-    return int(std::count_if(wszystkie_.begin(), wszystkie_.end(),
-                             [](const item *i) { return i->checked; }));
+    return int(std::count_if(
+        m_wszystkie.begin(), m_wszystkie.end(), [](const item *i) { return i->checked; }));
 }
 
 TComboFiltr::item *TComboFiltr::PozycjaWiersza(const TBookmark &zakladka) const
 {
-    if (zakladka.row < 0 || size_t(zakladka.row) >= wgZakladki_.size())
+    if (zakladka.row < 0 || size_t(zakladka.row) >= m_wgZakladki.size())
         return nullptr;
-    return wgZakladki_[size_t(zakladka.row)];
+    return m_wgZakladki[size_t(zakladka.row)];
 }
 
 // ---- loading
@@ -231,33 +243,33 @@ TComboFiltr::item *TComboFiltr::PozycjaWiersza(const TBookmark &zakladka) const
 void TComboFiltr::WczytajWartosci(TVDXADODataSet *zbior, IRamka *ramka, TCustomImageList *obrazki)
 {
     HourGlass klepsydra;
-    if (!panel_)
+    if (!m_panel)
         budujPopup(ramka, obrazki);
     else
-        panelSzukania_->SetVisible(false);
-    if (stan_ == 1) {
+        m_panelSzukania->SetVisible(false);
+    if (m_stan == 1) {
         czytajZbior(zbior);
         odswiezListeWartosci();
-    } else if (stan_ == 2) {
+    } else if (m_stan == 2) {
         odswiezListeWartosci();
     }
-    stan_ = 0;
-    szukaj_->SetText(QString());
+    m_stan = 0;
+    m_szukaj->SetText(QString());
 }
 
 void TComboFiltr::czytajZbior(TVDXADODataSet *zbior)
 {
-    field_ = zbior->FindField(pole_);
-    indeks_.clear();
-    if (!field_ || !zbior->Active())
+    m_field = zbior->FindField(m_pole);
+    m_indeks.clear();
+    if (!m_field || !zbior->Active())
         return;
     QuietWalk cicho(zbior);
     const TBookmark powrot = zbior->GetBookmark();
-    const bool daty = field_->DataType() == ftDate || field_->DataType() == ftDateTime;
+    const bool daty = m_field->DataType() == ftDate || m_field->DataType() == ftDateTime;
     // Each distinct stored value is turned into its text once, on the first row that holds it;
     // the rows after it go straight to its entry. A field the store does not hold is read at
     // every row.
-    const int kolumna = field_->StoreColumn();
+    const int kolumna = m_field->StoreColumn();
     ZnaneWartosci znane;
     std::vector<std::pair<TComboFiltrPozycja *, TDateTime>> wpisy;
     auto przejdz = [&](bool widoczna, bool zZakladkami) {
@@ -270,15 +282,15 @@ void TComboFiltr::czytajZbior(TVDXADODataSet *zbior)
             TDateTime data;
             if (nowa) {
                 zbior->SetRecNo(pozycja);
-                data = daty ? field_->AsDateTime() : TDateTime();
-                p = &wpis(field_->DisplayText());
+                data = daty ? m_field->AsDateTime() : TDateTime();
+                p = &wpis(m_field->DisplayText());
                 if (numer >= 0)
                     wpisy.emplace_back(p, data);
             } else {
                 std::tie(p, data) = wpisy[size_t(numer)];
             }
             p->inView = widoczna;
-            if (!kolumnaCheckBox_)
+            if (!m_kolumnaCheckBox)
                 p->date = data;
             if (zZakladkami)
                 p->bookmarks.push_back(zakladka);
@@ -303,84 +315,84 @@ void TComboFiltr::czytajZbior(TVDXADODataSet *zbior)
 
 TComboFiltr::TComboFiltrPozycja &TComboFiltr::wpis(const QString &tekst)
 {
-    if (!kolumnaCheckBox_)
-        return indeks_[tekst];
+    if (!m_kolumnaCheckBox)
+        return m_indeks[tekst];
     const bool nie = AnsiLowerCase(tekst) == QLatin1String("false") || tekst == QLatin1String("0")
             || tekst.isEmpty();
-    return indeks_[nie ? tekstNie_ : tekstTak_];
+    return m_indeks[nie ? m_tekstNie : m_tekstTak];
 }
 
 void TComboFiltr::odswiezListeWartosci()
 {
-    if (stan_ == 1) {
+    if (m_stan == 1) {
         WyczyscWartosci();
-        TVDXADODataSet *zbior = kolektor_ ? kolektor_->DataSet() : nullptr;
-        wgZakladki_.assign(zbior ? size_t(zbior->Rows().rowCount()) : 0, nullptr);
-        const bool pamiec = !zapamietane_.empty();
-        for (const auto &[tekst, pozycja] : indeks_) {
+        TVDXADODataSet *zbior = m_kolektor ? m_kolektor->DataSet() : nullptr;
+        m_wgZakladki.assign(zbior ? size_t(zbior->Rows().rowCount()) : 0, nullptr);
+        const bool pamiec = !m_zapamietane.empty();
+        for (const auto &[tekst, pozycja] : m_indeks) {
             auto *i = new item;
             i->text = tekst;
             i->shown = pozycja.inView;
             i->inView = pozycja.inView;
             i->checked = i->accepted = !pamiec;
             i->date = pozycja.date;
-            if (auto z = zapamietane_.find(tekst); z != zapamietane_.end()) {
+            if (auto z = m_zapamietane.find(tekst); z != m_zapamietane.end()) {
                 i->checked = i->accepted = i->remembered = z->second;
-                zapamietane_.erase(z);
+                m_zapamietane.erase(z);
             }
-            wszystkie_.push_back(i);
+            m_wszystkie.push_back(i);
             if (i->shown)
-                pokazane_.push_back(i);
+                m_pokazane.push_back(i);
             for (const TBookmark &b : pozycja.bookmarks)
-                if (b.row >= 0 && size_t(b.row) < wgZakladki_.size())
-                    wgZakladki_[size_t(b.row)] = i;
+                if (b.row >= 0 && size_t(b.row) < m_wgZakladki.size())
+                    m_wgZakladki[size_t(b.row)] = i;
         }
         // Values chosen before a reopen that no row holds any more stay on, greyed.
-        for (const auto &[tekst, zaznaczona] : zapamietane_) {
+        for (const auto &[tekst, zaznaczona] : m_zapamietane) {
             if (!zaznaczona)
                 continue;
             auto *i = new item;
             i->text = tekst;
             i->present = false;
-            wszystkie_.push_back(i);
-            pokazane_.push_back(i);
+            m_wszystkie.push_back(i);
+            m_pokazane.push_back(i);
         }
-        zapamietane_.clear();
+        m_zapamietane.clear();
     } else {
-        pokazane_.clear();
-        for (item *i : wszystkie_) {
+        m_pokazane.clear();
+        for (item *i : m_wszystkie) {
             i->shown = i->inView && i->matchesPhrase;
             if (i->shown)
-                pokazane_.push_back(i);
+                m_pokazane.push_back(i);
         }
     }
     sortujPokazane();
-    delete wszystkieWartosci_;
-    wszystkieWartosci_ = new item;
-    pokazane_.push_front(wszystkieWartosci_);
+    delete m_wszystkieWartosci;
+    m_wszystkieWartosci = new item;
+    m_pokazane.push_front(m_wszystkieWartosci);
     int liczba = 0;
-    for (size_t k = 1; k < pokazane_.size(); ++k)
-        liczba += pokazane_[k]->checked;
+    for (size_t k = 1; k < m_pokazane.size(); ++k)
+        liczba += m_pokazane[k]->checked;
     ustawPozycjeWszystkie(liczba);
-    trafienia_.clear();
-    if (panel_) {
-        lista_->Items()->SetCount(int(pokazane_.size()));
-        lista_->SetSelected(nullptr);
-        lista_->Invalidate();
+    m_trafienia.clear();
+    if (m_panel) {
+        m_lista->Items()->SetCount(int(m_pokazane.size()));
+        m_lista->SetSelected(nullptr);
+        m_lista->Invalidate();
     }
 }
 
 void TComboFiltr::sortujPokazane()
 {
-    if (typ_ == ftDate || typ_ == ftDateTime) {
-        std::sort(pokazane_.begin(), pokazane_.end(),
-                  [](const item *a, const item *b) { return a->date.Val < b->date.Val; });
+    if (m_typ == ftDate || m_typ == ftDateTime) {
+        std::sort(m_pokazane.begin(), m_pokazane.end(),
+            [](const item *a, const item *b) { return a->date.Val < b->date.Val; });
         return;
     }
     // Numbers "number/year" sort by the year first.
     auto klucz = [this](const item *i) {
         QString t = AnsiUpperCase(i->text);
-        if (zamianaNumeru_) {
+        if (m_zamianaNumeru) {
             int numer = 0, rok = 0;
             if (std::sscanf(t.toLatin1().constData(), "%d/%d", &numer, &rok) == 2)
                 t = QString::number(rok) + QLatin1Char('/') + QString::number(numer);
@@ -388,33 +400,33 @@ void TComboFiltr::sortujPokazane()
         return t;
     };
     std::vector<std::pair<QString, item *>> klucze;
-    klucze.reserve(pokazane_.size());
-    for (item *i : pokazane_)
+    klucze.reserve(m_pokazane.size());
+    for (item *i : m_pokazane)
         klucze.emplace_back(klucz(i), i);
     std::sort(klucze.begin(), klucze.end(), [](const auto &a, const auto &b) {
         return MniejszyNaturalnie(a.first, b.first);
     });
     for (size_t k = 0; k < klucze.size(); ++k)
-        pokazane_[k] = klucze[k].second;
+        m_pokazane[k] = klucze[k].second;
 }
 
 void TComboFiltr::ustawPozycjeWszystkie(int liczba)
 {
-    if (pokazane_.empty() || !wszystkieWartosci_)
+    if (m_pokazane.empty() || !m_wszystkieWartosci)
         return;
-    item *w = wszystkieWartosci_;
-    if (liczba == int(pokazane_.size()) - 1) {
+    item *w = m_wszystkieWartosci;
+    if (liczba == int(m_pokazane.size()) - 1) {
         w->checked = true;
         w->partial = false;
-        w->text = napisOdznacz_;
+        w->text = m_napisOdznacz;
     } else if (liczba == 0) {
         w->checked = false;
         w->partial = false;
-        w->text = napisZaznacz_;
+        w->text = m_napisZaznacz;
     } else {
         w->checked = false;
         w->partial = true;
-        w->text = napisZaznacz_;
+        w->text = m_napisZaznacz;
     }
 }
 
@@ -422,88 +434,87 @@ void TComboFiltr::ustawPozycjeWszystkie(int liczba)
 
 void TComboFiltr::budujPopup(IRamka *ramka, TCustomImageList *obrazki)
 {
-    panel_ = new TPanel(nullptr);
-    panel_->SetVisible(false);
-    panel_->SetParent(ramka->Kontrolka());
-    panel_->SetParentBackground(false);
-    panel_->SetBevelOuter(bvNone);
-    panel_->SetCaption(QString());
+    m_panel = new TPanel(nullptr);
+    m_panel->SetVisible(false);
+    m_panel->SetParent(ramka->Kontrolka());
+    m_panel->SetParentBackground(false);
+    m_panel->SetBevelOuter(bvNone);
+    m_panel->SetCaption(QString());
 
-    panelDolny_ = new TPanel(nullptr);
-    panelDolny_->SetParent(panel_);
-    panelDolny_->SetBevelOuter(bvNone);
-    panelDolny_->SetCaption(QString());
-    ok_ = new TButton(nullptr);
-    ok_->SetParent(panelDolny_);
-    ok_->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ListaPOk")));
-    ok_->SetTop(0);
-    anuluj_ = new TButton(nullptr);
-    anuluj_->SetParent(panelDolny_);
-    anuluj_->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_anuluj")));
-    anuluj_->SetTop(0);
-    panelDolny_->SetHeight(ok_->Height());
-    panelDolny_->SetAlign(alBottom);
+    m_panelDolny = new TPanel(nullptr);
+    m_panelDolny->SetParent(m_panel);
+    m_panelDolny->SetBevelOuter(bvNone);
+    m_panelDolny->SetCaption(QString());
+    m_ok = new TButton(nullptr);
+    m_ok->SetParent(m_panelDolny);
+    m_ok->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_ListaPOk")));
+    m_ok->SetTop(0);
+    m_anuluj = new TButton(nullptr);
+    m_anuluj->SetParent(m_panelDolny);
+    m_anuluj->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_anuluj")));
+    m_anuluj->SetTop(0);
+    m_panelDolny->SetHeight(m_ok->Height());
+    m_panelDolny->SetAlign(alBottom);
 
-    panelSzukania_ = new TPanel(nullptr);
-    panelSzukania_->SetVisible(false);
-    panelSzukania_->SetParent(panel_);
-    panelSzukania_->SetBevelOuter(bvNone);
-    panelSzukania_->SetCaption(QString());
-    szukaj_ = new TVDXEdit(nullptr);
-    szukaj_->SetParent(panelSzukania_);
-    szukaj_->Font()->SetSize(8);
-    szukaj_->SetAlign(alTop);
-    panelSzukania_->SetHeight(szukaj_->Height());
-    panelSzukania_->SetAlign(alTop);
+    m_panelSzukania = new TPanel(nullptr);
+    m_panelSzukania->SetVisible(false);
+    m_panelSzukania->SetParent(m_panel);
+    m_panelSzukania->SetBevelOuter(bvNone);
+    m_panelSzukania->SetCaption(QString());
+    m_szukaj = new TVDXEdit(nullptr);
+    m_szukaj->SetParent(m_panelSzukania);
+    m_szukaj->Font()->SetSize(8);
+    m_szukaj->SetAlign(alTop);
+    m_panelSzukania->SetHeight(m_szukaj->Height());
+    m_panelSzukania->SetAlign(alTop);
 
-    lista_ = new TListView(nullptr);
-    lista_->SetParent(panel_);
-    lista_->SetReadOnly(true);
-    lista_->SetViewStyle(vsReport);
-    lista_->Columns()->Add()->SetAutoSize(true);
-    lista_->SetShowColumnHeaders(false);
-    lista_->Font()->SetSize(8);
-    lista_->SetSmallImages(obrazki);
-    lista_->SetOwnerData(true);
-    lista_->SetDoubleBuffered(true);
-    lista_->SetAlign(alClient);
+    m_lista = new TListView(nullptr);
+    m_lista->SetParent(m_panel);
+    m_lista->SetReadOnly(true);
+    m_lista->SetViewStyle(vsReport);
+    m_lista->Columns()->Add()->SetAutoSize(true);
+    m_lista->SetShowColumnHeaders(false);
+    m_lista->Font()->SetSize(8);
+    m_lista->SetSmallImages(obrazki);
+    m_lista->SetOwnerData(true);
+    m_lista->SetDoubleBuffered(true);
+    m_lista->SetAlign(alClient);
 
-    lista_->OnData = [this](TObject *, TListItem *pozycja) { listaData(pozycja); };
-    lista_->OnCustomDrawItem = [this](TListView *, TListItem *pozycja, TCustomDrawState,
-                                      bool &domyslnie) { listaRysuj(pozycja, domyslnie); };
-    lista_->OnMouseUp = [this](TObject *, TMouseButton b, TShiftState s, int x, int y) {
+    m_lista->OnData = [this](TObject *, TListItem *pozycja) { listaData(pozycja); };
+    m_lista->OnCustomDrawItem = [this](TListView *, TListItem *pozycja, TCustomDrawState,
+                                    bool &domyslnie) { listaRysuj(pozycja, domyslnie); };
+    m_lista->OnMouseUp = [this](TObject *, TMouseButton b, TShiftState s, int x, int y) {
         listaMouseUp(b, s, x, y);
     };
     // Typing into the value list starts a new search with the typed key.
-    lista_->OnKeyPress = [this](TObject *, QChar &znak) {
+    m_lista->OnKeyPress = [this](TObject *, QChar &znak) {
         if (!znak.isPrint())
             return;
-        szukaj_->SetText(QString());
-        szukaj_->SetText(QString(znak));
-        szukaj_->SetSelStart(1);
+        m_szukaj->SetText(QString());
+        m_szukaj->SetText(QString(znak));
+        m_szukaj->SetSelStart(1);
         znak = QChar();
     };
-    lista_->OnKeyUp = [this](TObject *, uint16_t &, TShiftState) {
-        if (szukaj_->Text().isEmpty())
+    m_lista->OnKeyUp = [this](TObject *, uint16_t &, TShiftState) {
+        if (m_szukaj->Text().isEmpty())
             return;
-        panelSzukania_->SetVisible(true);
-        if (szukaj_->CanFocus())
-            szukaj_->SetFocus();
+        m_panelSzukania->SetVisible(true);
+        if (m_szukaj->CanFocus())
+            m_szukaj->SetFocus();
         dopasujRozmiar();
     };
-    szukaj_->OnKeyDown = [this](TObject *, uint16_t &klawisz, TShiftState) {
+    m_szukaj->OnKeyDown = [this](TObject *, uint16_t &klawisz, TShiftState) {
         if (isEscape(klawisz))
-            szukaj_->SetText(QString());
+            m_szukaj->SetText(QString());
     };
-    szukaj_->OnChange = [this](TObject *) { szukajZmiana(); };
-    ok_->OnMouseUp = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
+    m_szukaj->OnChange = [this](TObject *) { szukajZmiana(); };
+    m_ok->OnMouseUp = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
         okMouseUp(s, b, sh, x, y);
     };
-    anuluj_->OnMouseUp = [this](TObject *, TMouseButton, TShiftState, int, int) {
-        anulujMouseUp();
-    };
+    m_anuluj->OnMouseUp
+        = [this](TObject *, TMouseButton, TShiftState, int, int) { anulujMouseUp(); };
     // A resize of the frame closes open pop-ups by sending their Cancel a left-button release.
-    anuluj_->WindowProc = [this, poprzednia = anuluj_->WindowProc](TMessage &m) {
+    m_anuluj->WindowProc = [this, poprzednia = m_anuluj->WindowProc](TMessage &m) {
         if (m.Msg == WM_LBUTTONUP_)
             anulujMouseUp();
         else
@@ -513,12 +524,12 @@ void TComboFiltr::budujPopup(IRamka *ramka, TCustomImageList *obrazki)
 
 bool TComboFiltr::wyszukiwanie() const
 {
-    return panelSzukania_ && panelSzukania_->Visible();
+    return m_panelSzukania && m_panelSzukania->Visible();
 }
 
 const std::deque<TComboFiltr::item *> &TComboFiltr::listaWUzyciu() const
 {
-    return wyszukiwanie() ? trafienia_ : pokazane_;
+    return wyszukiwanie() ? m_trafienia : m_pokazane;
 }
 
 void TComboFiltr::listaData(TListItem *pozycja)
@@ -528,19 +539,19 @@ void TComboFiltr::listaData(TListItem *pozycja)
         return;
     item *i = l[size_t(pozycja->Index())];
     pozycja->Data = i;
-    pozycja->Caption = i->text.isEmpty() ? napisPusty_ : i->text;
+    pozycja->Caption = i->text.isEmpty() ? m_napisPusty : i->text;
     pozycja->ImageIndex = i->partial ? 2 : (i->checked ? 1 : 0);
 }
 
 void TComboFiltr::listaRysuj(TListItem *pozycja, bool &)
 {
     const auto *i = static_cast<const item *>(pozycja->Data);
-    lista_->Canvas()->Font()->SetColor(!i || i->present ? clBlack : clGray);
+    m_lista->Canvas()->Font()->SetColor(!i || i->present ? clBlack : clGray);
 }
 
 void TComboFiltr::listaMouseUp(TMouseButton, TShiftState, int x, int y)
 {
-    TListItem *wiersz = lista_->GetItemAt(x, y);
+    TListItem *wiersz = m_lista->GetItemAt(x, y);
     if (!wiersz || !wiersz->Data)
         return;
     auto *i = static_cast<item *>(wiersz->Data);
@@ -548,60 +559,61 @@ void TComboFiltr::listaMouseUp(TMouseButton, TShiftState, int x, int y)
         i->checked = !i->checked;
         // The all-values entry sets every present value, also those other filters hide.
         if (wiersz->Index() == 0 && !wyszukiwanie())
-            for (item *w : wszystkie_)
+            for (item *w : m_wszystkie)
                 if (w->present)
                     w->checked = i->checked;
         poKliknieciuWartosci();
     }
-    lista_->Invalidate();
+    m_lista->Invalidate();
 }
 
 void TComboFiltr::KliknijWiersz(int wiersz)
 {
-    if (!panel_)
+    if (!m_panel)
         return;
-    const int wysokosc = lista_->RowHeight();
-    listaMouseUp(mbLeft, TShiftState(), 5, (wiersz - lista_->TopIndex()) * wysokosc + wysokosc / 2);
+    const int wysokosc = m_lista->RowHeight();
+    listaMouseUp(
+        mbLeft, TShiftState(), 5, (wiersz - m_lista->TopIndex()) * wysokosc + wysokosc / 2);
 }
 
 void TComboFiltr::poKliknieciuWartosci()
 {
     int liczba = 0;
-    for (size_t k = 1; k < pokazane_.size(); ++k)
-        liczba += pokazane_[k]->checked;
-    ok_->SetEnabled(liczba > 0);
+    for (size_t k = 1; k < m_pokazane.size(); ++k)
+        liczba += m_pokazane[k]->checked;
+    m_ok->SetEnabled(liczba > 0);
     ustawPozycjeWszystkie(liczba);
-    lista_->Invalidate();
+    m_lista->Invalidate();
 }
 
 void TComboFiltr::szukajZmiana()
 {
-    const QString fraza = AnsiLowerCase(szukaj_->Text());
-    trafienia_.clear();
+    const QString fraza = AnsiLowerCase(m_szukaj->Text());
+    m_trafienia.clear();
     if (fraza.isEmpty()) {
-        panelSzukania_->SetVisible(false);
-        if (CzyPokazany() && lista_->CanFocus())
-            lista_->SetFocus();
-        lista_->Items()->SetCount(int(pokazane_.size()));
+        m_panelSzukania->SetVisible(false);
+        if (CzyPokazany() && m_lista->CanFocus())
+            m_lista->SetFocus();
+        m_lista->Items()->SetCount(int(m_pokazane.size()));
     } else {
-        for (size_t k = 1; k < pokazane_.size(); ++k)
-            if (AnsiLowerCase(pokazane_[k]->text).startsWith(fraza))
-                trafienia_.push_back(pokazane_[k]);
-        lista_->Items()->SetCount(int(trafienia_.size()));
+        for (size_t k = 1; k < m_pokazane.size(); ++k)
+            if (AnsiLowerCase(m_pokazane[k]->text).startsWith(fraza))
+                m_trafienia.push_back(m_pokazane[k]);
+        m_lista->Items()->SetCount(int(m_trafienia.size()));
     }
-    lista_->SetSelected(nullptr);
-    lista_->Invalidate();
+    m_lista->SetSelected(nullptr);
+    m_lista->Invalidate();
     dopasujRozmiar();
 }
 
 void TComboFiltr::okMouseUp(TObject *, TMouseButton przycisk, TShiftState shift, int x, int y)
 {
-    if (!ok_->Enabled())
+    if (!m_ok->Enabled())
         return;
     Pokaz(false);
     ZatwierdzZaznaczenie();
     if (OnOK)
-        OnOK(lista_, przycisk, shift, x, y);
+        OnOK(m_lista, przycisk, shift, x, y);
 }
 
 void TComboFiltr::anulujMouseUp()
@@ -612,71 +624,74 @@ void TComboFiltr::anulujMouseUp()
 
 int TComboFiltr::wysokoscNaglowka() const
 {
-    if (auto *wirtualna = qobject_cast<TVDXVirtualDBGrid *>(siatka_))
+    if (auto *wirtualna = qobject_cast<TVDXVirtualDBGrid *>(m_siatka))
         return wirtualna->Header()->Height();
     return WysokoscNaglowka ? WysokoscNaglowka() : 24;
 }
 
 void TComboFiltr::UstawPolozenie(int x)
 {
-    if (!panel_)
+    if (!m_panel)
         return;
     const int naglowek = wysokoscNaglowka();
-    const int gora = siatka_ ? siatka_->Top() : 0;
-    const int szerokoscSiatki = siatka_ ? siatka_->Width() : panel_->Parent()->Width();
-    panel_->SetTop(gora + naglowek - 3);
-    panel_->SetLeft(x + 129 > szerokoscSiatki ? x - 150 : x - 21);
+    const int gora = m_siatka ? m_siatka->Top() : 0;
+    const int szerokoscSiatki = m_siatka ? m_siatka->Width() : m_panel->Parent()->Width();
+    m_panel->SetTop(gora + naglowek - 3);
+    m_panel->SetLeft(x + 129 > szerokoscSiatki ? x - 150 : x - 21);
     dopasujRozmiar();
-    const int pol = panel_->Width() / 2;
-    ok_->SetLeft(0);
-    ok_->SetWidth(pol);
-    ok_->SetEnabled(false);
-    anuluj_->SetLeft(ok_->Width());
-    anuluj_->SetWidth(pol);
+    const int pol = m_panel->Width() / 2;
+    m_ok->SetLeft(0);
+    m_ok->SetWidth(pol);
+    m_ok->SetEnabled(false);
+    m_anuluj->SetLeft(m_ok->Width());
+    m_anuluj->SetWidth(pol);
 }
 
 void TComboFiltr::dopasujRozmiar()
 {
-    if (!panel_)
+    if (!m_panel)
         return;
-    lista_->Scroll(-lista_->Width() * 4, 0);
+    m_lista->Scroll(-m_lista->Width() * 4, 0);
     const std::deque<item *> &l = listaWUzyciu();
-    TCanvas *c = lista_->Canvas();
-    c->SetFont(lista_->Font());
+    TCanvas *c = m_lista->Canvas();
+    c->SetFont(m_lista->Font());
     int w = 0;
     for (const item *i : l)
-        w = std::max(w, c->TextWidth(i->text.isEmpty() ? napisPusty_ : i->text));
+        w = std::max(w, c->TextWidth(i->text.isEmpty() ? m_napisPusty : i->text));
     w += 40;
-    TListColumn *kolumna = lista_->Columns()->Items(0);
+    TListColumn *kolumna = m_lista->Columns()->Items(0);
     kolumna->SetAutoSize(false);
-    const int szerokoscSiatki = siatka_ ? siatka_->Width() : panel_->Parent()->Width();
-    const int wysokoscSiatki = siatka_ ? siatka_->Height() : panel_->Parent()->Height();
+    const int szerokoscSiatki = m_siatka ? m_siatka->Width() : m_panel->Parent()->Width();
+    const int wysokoscSiatki = m_siatka ? m_siatka->Height() : m_panel->Parent()->Height();
     if (!wyszukiwanie()) {
-        const int szer = (l.size() > size_t(MaksWierszy) ? 20 : 0) + lista_->Margins()->Left()
-                + lista_->Margins()->Right() + w;
-        panel_->SetWidth(std::clamp(szer, 150, 300));
+        const int szer = (l.size() > size_t(MaksWierszy) ? 20 : 0) + m_lista->Margins()->Left()
+            + m_lista->Margins()->Right() + w;
+        m_panel->SetWidth(std::clamp(szer, 150, 300));
     }
     kolumna->SetWidth(w);
-    if (panel_->Left() + panel_->Width() > szerokoscSiatki) {
-        const int lewa = szerokoscSiatki - panel_->Width() - 35;
+    if (m_panel->Left() + m_panel->Width() > szerokoscSiatki) {
+        const int lewa = szerokoscSiatki - m_panel->Width() - 35;
         if (lewa > 0)
-            panel_->SetLeft(lewa);
+            m_panel->SetLeft(lewa);
     }
-    const int wiersz = l.empty() ? 17 : lista_->RowHeight();
-    const int szukanie = wyszukiwanie() ? panelSzukania_->Height() : 0;
-    int wysokosc = (std::min(int(l.size()), MaksWierszy) + 1) * wiersz + 2 + panelDolny_->Height()
-            + szukanie;
+    const int wiersz = l.empty() ? 17 : m_lista->RowHeight();
+    const int szukanie = wyszukiwanie() ? m_panelSzukania->Height() : 0;
+    int wysokosc = (std::min(int(l.size()), MaksWierszy) + 1) * wiersz + 2 + m_panelDolny->Height()
+        + szukanie;
     if (wysokosc > wysokoscSiatki)
-        wysokosc = wysokoscSiatki - panelDolny_->Height() - wiersz + szukanie;
-    panel_->SetHeight(wysokosc);
+        wysokosc = wysokoscSiatki - m_panelDolny->Height() - wiersz + szukanie;
+    m_panel->SetHeight(wysokosc);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TFilterCollector
 
-TFilterCollector::TFilterCollector(TVDXADODataSet *zbior, TToolButton *usunfiltry, IRamka *ramka,
-                                   TCustomImageList *obrazki)
-    : zbior_(zbior), usunfiltry_(usunfiltry), ramka_(ramka), obrazki_(obrazki)
+TFilterCollector::TFilterCollector(
+    TVDXADODataSet *zbior, TToolButton *usunfiltry, IRamka *ramka, TCustomImageList *obrazki)
+    : m_zbior(zbior)
+    , m_usunfiltry(usunfiltry)
+    , m_ramka(ramka)
+    , m_obrazki(obrazki)
 {
     UstawSzukanaFraze(QString());
 }
@@ -688,27 +703,27 @@ TFilterCollector::~TFilterCollector()
 
 void TFilterCollector::UsunFiltry()
 {
-    aktywne_.clear();
-    for (TComboFiltr *f : filtry_)
+    m_aktywne.clear();
+    for (TComboFiltr *f : m_filtry)
         delete f;
-    filtry_.clear();
+    m_filtry.clear();
 }
 
 bool TFilterCollector::CzyAktywny() const
 {
-    return std::any_of(filtry_.begin(), filtry_.end(),
-                       [](const TComboFiltr *f) { return f && f->Aktywny(); });
+    return std::any_of(
+        m_filtry.begin(), m_filtry.end(), [](const TComboFiltr *f) { return f && f->Aktywny(); });
 }
 
 void TFilterCollector::UstawSzukanaFraze(const QString &fraza)
 {
-    searchPhrase_ = AnsiLowerCase(fraza);
-    for (TComboFiltr *f : filtry_) {
+    m_searchPhrase = AnsiLowerCase(fraza);
+    for (TComboFiltr *f : m_filtry) {
         if (!f)
             continue;
         if (f->Stan() == 0)
             f->UstawStan(f->Aktywny() ? 2 : 1);
-        if (searchPhrase_.isEmpty() && f->Aktywny())
+        if (m_searchPhrase.isEmpty() && f->Aktywny())
             f->UstawZgodnoscZFraza(true);
     }
 }
@@ -716,7 +731,7 @@ void TFilterCollector::UstawSzukanaFraze(const QString &fraza)
 int TFilterCollector::OstatniNumer() const
 {
     int numer = 0;
-    for (const TComboFiltr *f : filtry_)
+    for (const TComboFiltr *f : m_filtry)
         if (f)
             numer = std::max(numer, f->Numer());
     return numer;
@@ -727,7 +742,7 @@ TComboFiltr *TFilterCollector::OstatniFiltr() const
     const int numer = OstatniNumer();
     if (numer <= 0)
         return nullptr;
-    for (TComboFiltr *f : filtry_)
+    for (TComboFiltr *f : m_filtry)
         if (f && f->Numer() == numer)
             return f;
     return nullptr;
@@ -738,7 +753,7 @@ TComboFiltr *TFilterCollector::ZastosujFiltr(TObject *lista)
     if (!lista)
         return nullptr;
     TComboFiltr *filtr = nullptr;
-    for (TComboFiltr *f : filtry_)
+    for (TComboFiltr *f : m_filtry)
         if (f && f->Lista() == lista) {
             filtr = f;
             break;
@@ -754,7 +769,7 @@ TComboFiltr *TFilterCollector::ZastosujFiltr(TObject *lista)
         } else {
             const int stary = filtr->Numer();
             const int ostatni = OstatniNumer();
-            for (TComboFiltr *f : filtry_)
+            for (TComboFiltr *f : m_filtry)
                 if (f && f->Numer() > stary)
                     f->UstawNumer(f->Numer() - 1);
             filtr->UstawNumer(ostatni);
@@ -766,14 +781,14 @@ TComboFiltr *TFilterCollector::ZastosujFiltr(TObject *lista)
                     filtr->UstawStan(2);
             }
         }
-        for (TComboFiltr *f : filtry_)
+        for (TComboFiltr *f : m_filtry)
             if (f && f != filtr && f->Stan() == 0)
                 f->UstawStan(f->Aktywny() ? 2 : 1);
     } else if (filtr->Aktywny()) {
         filtr->UstawAktywny(false);
         const int stary = filtr->Numer();
         filtr->UstawNumer(0);
-        for (TComboFiltr *f : filtry_) {
+        for (TComboFiltr *f : m_filtry) {
             if (!f)
                 continue;
             if (f->Stan() == 0)
@@ -792,8 +807,8 @@ bool TFilterCollector::czyWierszPasuje(const TBookmark &zakladka) const
 {
     bool wszystkieZaznaczone = true;  // every value taken so far is checked
     bool wszystkiePokazane = true;    // ... and shown
-    for (size_t k = 0; k < aktywne_.size(); ++k) {
-        TComboFiltr::item *i = aktywne_[k]->PozycjaWiersza(zakladka);
+    for (size_t k = 0; k < m_aktywne.size(); ++k) {
+        TComboFiltr::item *i = m_aktywne[k]->PozycjaWiersza(zakladka);
         if (!i)
             return false;
         // A value comes back into view only through rows that pass every more recent filter.
@@ -810,66 +825,67 @@ bool TFilterCollector::czyWierszPasuje(const TBookmark &zakladka) const
 void TFilterCollector::Filtruj()
 {
     HourGlass klepsydra;
-    if (!sortText_.isEmpty()) {
+    if (!m_sortText.isEmpty()) {
         try {
-            zbior_->SetSort(sortText_);
+            m_zbior->SetSort(m_sortText);
         } catch (const EDatabaseError &) {
             // A sort the dataset cannot take is dropped, and the list shows unsorted.
-            sortText_.clear();
-            zbior_->SetSort(QString());
+            m_sortText.clear();
+            m_zbior->SetSort(QString());
         }
     }
-    if (usunfiltry_)
-        usunfiltry_->SetEnabled(CzyAktywny());
-    zbior_->SetFiltered(false);
+    if (m_usunfiltry)
+        m_usunfiltry->SetEnabled(CzyAktywny());
+    m_zbior->SetFiltered(false);
     if (CzyWarunekFrazy()) {
-        zbior_->SetFilter(warunekFrazy_);
-        zbior_->SetFiltered(true);
+        m_zbior->SetFilter(m_warunekFrazy);
+        m_zbior->SetFiltered(true);
     }
-    if (!zajety_)
+    if (!m_zajety)
         przeladujFiltry();
     if (CzyAktywny()) {
         {
-            QuietWalk cicho(zbior_);
-            aktywne_.clear();
+            QuietWalk cicho(m_zbior);
+            m_aktywne.clear();
             const int ostatni = OstatniNumer();
             for (int n = ostatni; n >= 1; --n) {
-                for (TComboFiltr *f : filtry_) {
+                for (TComboFiltr *f : m_filtry) {
                     if (!f || f->Numer() != n)
                         continue;
-                    aktywne_.push_back(f);
-                    f->field_ = zbior_->FindField(f->Pole());
+                    m_aktywne.push_back(f);
+                    f->m_field = m_zbior->FindField(f->Pole());
                     if (n != ostatni) {
-                        f->indeks_.clear();
+                        f->m_indeks.clear();
                         f->UstawWidocznoscWartosci(false);
                     }
-                    if (!searchPhrase_.isEmpty())
+                    if (!m_searchPhrase.isEmpty())
                         f->UstawZgodnoscZFraza(false);
                     break;
                 }
             }
-            zbior_->ClearBookmarks();
-            const bool fraza = !searchPhrase_.isEmpty();
+            m_zbior->ClearBookmarks();
+            const bool fraza = !m_searchPhrase.isEmpty();
             int przeszly = 0;
-            for (zbior_->First(); !zbior_->Eof(); zbior_->Next()) {
-                const TBookmark zakladka = zbior_->GetBookmark();
+            for (m_zbior->First(); !m_zbior->Eof(); m_zbior->Next()) {
+                const TBookmark zakladka = m_zbior->GetBookmark();
                 if (fraza)
-                    for (TComboFiltr *f : aktywne_)
+                    for (TComboFiltr *f : m_aktywne)
                         if (TComboFiltr::item *i = f->PozycjaWiersza(zakladka))
                             i->matchesPhrase = true;
-                if (czyWierszPasuje(zakladka) && (!ramka_ || ramka_->CzyWierszPrzechodzi(zbior_)))
-                    zbior_->AddBookmark(++przeszly);
+                if (czyWierszPasuje(zakladka)
+                    && (!m_ramka || m_ramka->CzyWierszPrzechodzi(m_zbior)))
+                    m_zbior->AddBookmark(++przeszly);
             }
             // No passing row shows an empty list, never every row.
-            zbior_->SetFilteredByBookmarks(true);
+            m_zbior->SetFilteredByBookmarks(true);
         }
-        zbior_->First();
+        m_zbior->First();
     } else {
-        aktywne_.clear();
-        zbior_->SetFilteredByBookmarks(false);
+        m_aktywne.clear();
+        m_zbior->SetFilteredByBookmarks(false);
     }
-    if (ramka_)
-        ramka_->OdswiezSiatke();
+    if (m_ramka)
+        m_ramka->OdswiezSiatke();
 }
 
 void TFilterCollector::przeladujFiltry()
@@ -879,22 +895,22 @@ void TFilterCollector::przeladujFiltry()
         bool &flaga;
         explicit Zajety(bool &f) : flaga(f) { flaga = true; }
         ~Zajety() { flaga = false; }
-    } zajety(zajety_);
-    zbior_->SetFilteredByBookmarks(false);
+    } zajety(m_zajety);
+    m_zbior->SetFilteredByBookmarks(false);
     std::vector<TComboFiltr *> ponownie;
-    for (TComboFiltr *f : aktywne_) {
+    for (TComboFiltr *f : m_aktywne) {
         if (f->Stan() != 3)
             continue;
         ponownie.push_back(f);
-        f->zapamietane_.clear();
+        f->m_zapamietane.clear();
         for (const TComboFiltr::item *i : f->Wszystkie())
-            f->zapamietane_[i->text] = i->checked;
+            f->m_zapamietane[i->text] = i->checked;
         f->UstawAktywny(false);
         f->UstawStan(1);
         f->UstawNumer(0);
     }
     for (TComboFiltr *f : ponownie) {
-        f->WczytajWartosci(zbior_, ramka_, obrazki_);
+        f->WczytajWartosci(m_zbior, m_ramka, m_obrazki);
         if (f->OnOK)
             f->OnOK(f->Lista(), mbLeft, TShiftState(), 0, 0);
     }
@@ -902,10 +918,10 @@ void TFilterCollector::przeladujFiltry()
 
 void TFilterCollector::WylaczFiltry()
 {
-    zbior_->SetFiltered(false);
-    zbior_->SetFilter(QString());
-    aktywne_.clear();
-    for (TComboFiltr *f : filtry_) {
+    m_zbior->SetFiltered(false);
+    m_zbior->SetFilter(QString());
+    m_aktywne.clear();
+    for (TComboFiltr *f : m_filtry) {
         if (!f)
             continue;
         f->Pokaz(false);

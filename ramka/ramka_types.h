@@ -124,30 +124,30 @@ public:
     void ZapamietajZaznaczenie();
     void WyczyscWartosci();
 
-    QString Pole() const { return pole_; }
-    TFieldType Typ() const { return typ_; }
-    bool Aktywny() const { return aktywny_; }
+    QString Pole() const { return m_pole; }
+    TFieldType Typ() const { return m_typ; }
+    bool Aktywny() const { return m_aktywny; }
     // What the next loading of its values must do: 1 read the dataset, 2 reshow from the flags,
     // 3 reopened while active (read and apply again at the next filtering), 0 nothing.
-    int Stan() const { return stan_; }
-    void UstawStan(int stan) { stan_ = stan; }
-    bool Dostepny() const { return dostepny_; }
-    void UstawDostepny(bool dostepny) { dostepny_ = dostepny; }
-    bool KolumnaCheckBox() const { return kolumnaCheckBox_; }
-    void UstawKolumneCheckBox(bool v) { kolumnaCheckBox_ = v; }
+    int Stan() const { return m_stan; }
+    void UstawStan(int stan) { m_stan = stan; }
+    bool Dostepny() const { return m_dostepny; }
+    void UstawDostepny(bool dostepny) { m_dostepny = dostepny; }
+    bool KolumnaCheckBox() const { return m_kolumnaCheckBox; }
+    void UstawKolumneCheckBox(bool v) { m_kolumnaCheckBox = v; }
     // 0 while inactive; the most recently applied active filter has the highest number.
-    int Numer() const { return numer_; }
-    void UstawNumer(int numer) { numer_ = numer; }
+    int Numer() const { return m_numer; }
+    void UstawNumer(int numer) { m_numer = numer; }
     // The column's field, looked up anew at each filtering.
-    TField *Field() const { return field_; }
+    TField *Field() const { return m_field; }
 
     // The pop-up controls; none until the values are first loaded.
-    TPanel *Panel() const { return panel_; }
-    TListView *Lista() const { return panel_ ? lista_ : nullptr; }
-    TButton *OK() const { return panel_ ? ok_ : nullptr; }
-    TButton *Anuluj() const { return panel_ ? anuluj_ : nullptr; }
-    TPanel *PanelSzukania() const { return panel_ ? panelSzukania_ : nullptr; }
-    TVDXEdit *Szukaj() const { return panel_ ? szukaj_ : nullptr; }
+    TPanel *Panel() const { return m_panel; }
+    TListView *Lista() const { return m_panel ? m_lista : nullptr; }
+    TButton *OK() const { return m_panel ? m_ok : nullptr; }
+    TButton *Anuluj() const { return m_panel ? m_anuluj : nullptr; }
+    TPanel *PanelSzukania() const { return m_panel ? m_panelSzukania : nullptr; }
+    TVDXEdit *Szukaj() const { return m_panel ? m_szukaj : nullptr; }
     bool CzyPokazany() const;
 
     // The owner's OK handler (the frame's ComboFiltrMouseUp), called with the value list.
@@ -156,18 +156,18 @@ public:
     std::function<int()> WysokoscNaglowka;
 
     // Every value, the shown list (the all-values entry first) and the search hits.
-    const std::deque<item *> &Wszystkie() const { return wszystkie_; }
-    const std::deque<item *> &Pokazane() const { return pokazane_; }
-    const std::deque<item *> &Trafienia() const { return trafienia_; }
-    const std::map<QString, TComboFiltrPozycja> &Indeks() const { return indeks_; }
+    const std::deque<item *> &Wszystkie() const { return m_wszystkie; }
+    const std::deque<item *> &Pokazane() const { return m_pokazane; }
+    const std::deque<item *> &Trafienia() const { return m_trafienia; }
+    const std::map<QString, TComboFiltrPozycja> &Indeks() const { return m_indeks; }
     // How many values are checked (the all-values entry not counted).
     int LiczbaZaznaczonych() const;
     // The value of a row, by its bookmark; null for a row loaded after the values.
     item *PozycjaWiersza(const TBookmark &zakladka) const;
     // The empty-value, uncheck-all and check-all captions.
-    QString NapisPusty() const { return napisPusty_; }
-    QString NapisOdznacz() const { return napisOdznacz_; }
-    QString NapisZaznacz() const { return napisZaznacz_; }
+    QString NapisPusty() const { return m_napisPusty; }
+    QString NapisOdznacz() const { return m_napisOdznacz; }
+    QString NapisZaznacz() const { return m_napisZaznacz; }
 
     // A mouse up on a row of the value list, as the user clicks it.
     void KliknijWiersz(int wiersz);
@@ -194,38 +194,38 @@ private:
     void anulujMouseUp();
     void usunWszystkieNaPozycji();
 
-    QString pole_;
-    TFieldType typ_;
-    TWinControl *siatka_;
+    QString m_pole;
+    TFieldType m_typ;
+    TWinControl *m_siatka;
     int wysokoscNaglowka() const;
-    QString tekstTak_, tekstNie_;
-    bool zamianaNumeru_;
-    TFilterCollector *kolektor_;
-    bool aktywny_ = false;
-    int stan_ = 1;
-    bool dostepny_ = true;
-    bool kolumnaCheckBox_ = false;
-    int numer_ = 0;
-    TField *field_ = nullptr;
+    QString m_tekstTak, m_tekstNie;
+    bool m_zamianaNumeru;
+    TFilterCollector *m_kolektor;
+    bool m_aktywny = false;
+    int m_stan = 1;
+    bool m_dostepny = true;
+    bool m_kolumnaCheckBox = false;
+    int m_numer = 0;
+    TField *m_field = nullptr;
 
     // The panel holds the other controls; whoever frees it first, the others go with it.
-    QPointer<TPanel> panel_;
-    TPanel *panelDolny_ = nullptr;
-    TButton *ok_ = nullptr;
-    TButton *anuluj_ = nullptr;
-    TPanel *panelSzukania_ = nullptr;
-    TVDXEdit *szukaj_ = nullptr;
-    TListView *lista_ = nullptr;
+    QPointer<TPanel> m_panel;
+    TPanel *m_panelDolny = nullptr;
+    TButton *m_ok = nullptr;
+    TButton *m_anuluj = nullptr;
+    TPanel *m_panelSzukania = nullptr;
+    TVDXEdit *m_szukaj = nullptr;
+    TListView *m_lista = nullptr;
 
-    item *wszystkieWartosci_ = nullptr;
+    item *m_wszystkieWartosci = nullptr;
     // The value of each row, by the row's bookmark.
-    std::vector<item *> wgZakladki_;
-    std::deque<item *> wszystkie_;
-    std::deque<item *> pokazane_;
-    std::deque<item *> trafienia_;
-    std::map<QString, bool> zapamietane_;
-    std::map<QString, TComboFiltrPozycja> indeks_;
-    QString napisPusty_, napisOdznacz_, napisZaznacz_;
+    std::vector<item *> m_wgZakladki;
+    std::deque<item *> m_wszystkie;
+    std::deque<item *> m_pokazane;
+    std::deque<item *> m_trafienia;
+    std::map<QString, bool> m_zapamietane;
+    std::map<QString, TComboFiltrPozycja> m_indeks;
+    QString m_napisPusty, m_napisOdznacz, m_napisZaznacz;
 };
 
 // The column-value filters of one frame, applied to its dataset together with the sort and
@@ -241,9 +241,9 @@ public:
 
     void UsunFiltry();
     bool CzyAktywny() const;
-    bool CzyWarunekFrazy() const { return !warunekFrazy_.isEmpty(); }
-    void UstawWarunekFrazy(const QString &warunek) { warunekFrazy_ = warunek; }
-    QString WarunekFrazy() const { return warunekFrazy_; }
+    bool CzyWarunekFrazy() const { return !m_warunekFrazy.isEmpty(); }
+    void UstawWarunekFrazy(const QString &warunek) { m_warunekFrazy = warunek; }
+    QString WarunekFrazy() const { return m_warunekFrazy; }
     void UstawSzukanaFraze(const QString &fraza);
     int OstatniNumer() const;
     TComboFiltr *OstatniFiltr() const;
@@ -260,33 +260,33 @@ public:
 
     // The dataset's ADO sort text (empty: none) and the sorted column's field name; both are
     // kept with the list's layout.
-    QString SortText() const { return sortText_; }
-    void SetSortText(const QString &text) { sortText_ = text; }
-    QString SortColumn() const { return sortColumn_; }
-    void SetSortColumn(const QString &field) { sortColumn_ = field; }
-    QString SearchPhrase() const { return searchPhrase_; }
+    QString SortText() const { return m_sortText; }
+    void SetSortText(const QString &text) { m_sortText = text; }
+    QString SortColumn() const { return m_sortColumn; }
+    void SetSortColumn(const QString &field) { m_sortColumn = field; }
+    QString SearchPhrase() const { return m_searchPhrase; }
 
     // One slot per grid column, in column order; a slot may be empty.
-    std::vector<TComboFiltr *> &Filters() { return filtry_; }
+    std::vector<TComboFiltr *> &Filters() { return m_filtry; }
     // The active filters, most recently applied first, as of the last filtering.
-    const std::vector<TComboFiltr *> &Aktywne() const { return aktywne_; }
-    TVDXADODataSet *DataSet() const { return zbior_; }
-    IRamka *Ramka() const { return ramka_; }
-    TCustomImageList *Images() const { return obrazki_; }
+    const std::vector<TComboFiltr *> &Aktywne() const { return m_aktywne; }
+    TVDXADODataSet *DataSet() const { return m_zbior; }
+    IRamka *Ramka() const { return m_ramka; }
+    TCustomImageList *Images() const { return m_obrazki; }
 
 private:
     void przeladujFiltry();
     bool czyWierszPasuje(const TBookmark &zakladka) const;
 
-    TVDXADODataSet *zbior_;
-    TToolButton *usunfiltry_;
-    IRamka *ramka_;
-    TCustomImageList *obrazki_;
-    QString warunekFrazy_;
-    std::vector<TComboFiltr *> aktywne_;
-    QString searchPhrase_;
-    std::vector<TComboFiltr *> filtry_;
-    QString sortText_;
-    QString sortColumn_;
-    bool zajety_ = false;
+    TVDXADODataSet *m_zbior;
+    TToolButton *m_usunfiltry;
+    IRamka *m_ramka;
+    TCustomImageList *m_obrazki;
+    QString m_warunekFrazy;
+    std::vector<TComboFiltr *> m_aktywne;
+    QString m_searchPhrase;
+    std::vector<TComboFiltr *> m_filtry;
+    QString m_sortText;
+    QString m_sortColumn;
+    bool m_zajety = false;
 };

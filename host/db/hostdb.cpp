@@ -69,25 +69,25 @@ class Session
 {
 public:
     explicit Session(const QString &path)
-        : path_(path)
+        : m_path(path)
     {
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        db_.reset(raw);
+        m_db.reset(raw);
         if (rc != SQLITE_OK)
             Fail("cannot open");
-        sqlite3_busy_timeout(db_.get(), 30000);
+        sqlite3_busy_timeout(m_db.get(), 30000);
     }
 
     void Exec(const QByteArray &sql, const char *what)
     {
         char *message = nullptr;
-        if (sqlite3_exec(db_.get(), sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message ? message : sqlite3_errmsg(db_.get());
+        if (sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message ? message : sqlite3_errmsg(m_db.get());
             sqlite3_free(message);
             throw Error(QStringLiteral("hostdb: %1: %2: %3")
-                            .arg(path_, QLatin1String(what), QString::fromStdString(text)));
+                            .arg(m_path, QLatin1String(what), QString::fromStdString(text)));
         }
     }
 
@@ -95,7 +95,7 @@ public:
     long long Number(const char *sql, const QByteArray &bind, long long fallback)
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_.get(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK)
             Fail(sql);
         if (!bind.isNull())
             sqlite3_bind_text(stmt, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
@@ -112,7 +112,7 @@ public:
     void ExecWhileBusy(const QByteArray &sql, const char *what)
     {
         for (int proba = 0;; ++proba) {
-            const int rc = sqlite3_exec(db_.get(), sql.constData(), nullptr, nullptr, nullptr);
+            const int rc = sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK)
                 return;
             if ((rc & 0xFF) != SQLITE_BUSY || proba >= 3000)
@@ -121,18 +121,19 @@ public:
         }
     }
 
-    void Rollback() { sqlite3_exec(db_.get(), "rollback", nullptr, nullptr, nullptr); }
+    void Rollback() { sqlite3_exec(m_db.get(), "rollback", nullptr, nullptr, nullptr); }
 
     [[noreturn]] void Fail(const char *what)
     {
-        throw Error(QStringLiteral("hostdb: %1: %2: %3")
-                        .arg(path_, QLatin1String(what),
-                            QString::fromUtf8(db_ ? sqlite3_errmsg(db_.get()) : "out of memory")));
+        throw Error(
+            QStringLiteral("hostdb: %1: %2: %3")
+                .arg(m_path, QLatin1String(what),
+                    QString::fromUtf8(m_db ? sqlite3_errmsg(m_db.get()) : "out of memory")));
     }
 
 private:
-    QString path_;
-    DbHandle db_;
+    QString m_path;
+    DbHandle m_db;
 };
 
 // Brings one database file up to date with its parts; true when it was created here.

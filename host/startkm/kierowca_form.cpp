@@ -77,7 +77,7 @@ TKierowcaForm::TKierowcaForm(TComponent *owner) : TForm(owner)
     OnCloseQuery = [this](TObject *, bool &mozna) { mozna = MoznaOpuscic(); };
     OnClose = [](TObject *, TCloseAction &akcja) { akcja = caFree; };
 
-    modul_ = LoadHostLibrary(BibliotekaDefinicji);
+    m_modul = LoadHostLibrary(BibliotekaDefinicji);
     WczytajKierowcow();
     UstawTytul();
     SetFormStyle(fsMDIChild);
@@ -88,9 +88,9 @@ TKierowcaForm::~TKierowcaForm() = default;
 void TKierowcaForm::BeforeDestruction()
 {
     ZwolnijListe();
-    if (modul_)
-        FreeHostLibrary(modul_);
-    modul_ = nullptr;
+    if (m_modul)
+        FreeHostLibrary(m_modul);
+    m_modul = nullptr;
     TForm::BeforeDestruction();
 }
 
@@ -114,31 +114,31 @@ void TKierowcaForm::WczytajKierowcow()
 
 void TKierowcaForm::UstawTytul()
 {
-    SetCaption(zmiany_ ? QStringLiteral("Kierowcy *") : QStringLiteral("Kierowcy"));
+    SetCaption(m_zmiany ? QStringLiteral("Kierowcy *") : QStringLiteral("Kierowcy"));
 }
 
 void TKierowcaForm::ZwolnijListe()
 {
-    TForm *lista = lista_;
-    lista_ = nullptr;
+    TForm *lista = m_lista;
+    m_lista = nullptr;
     vcl::Free(lista);
-    zmiany_ = false;
+    m_zmiany = false;
 }
 
 void TKierowcaForm::PokazKierowce(int idK)
 {
-    if (idK == idK_ && lista_)
+    if (idK == m_idK && m_lista)
         return;
     if (!MoznaOpuscic()) {
         // The combo goes back to the driver still shown.
         for (int i = 0; i < KierowcaCB->Items()->Count(); ++i)
-            if (int(reinterpret_cast<intptr_t>(KierowcaCB->Items()->Objects(i))) == idK_)
+            if (int(reinterpret_cast<intptr_t>(KierowcaCB->Items()->Objects(i))) == m_idK)
                 KierowcaCB->SetItemIndex(i);
         return;
     }
     ZwolnijListe();
-    idK_ = idK;
-    const auto pokaz = contract::Resolve(modul_, contract::impdefs::ShowSysListaImpdefsWartosc);
+    m_idK = idK;
+    const auto pokaz = contract::Resolve(m_modul, contract::impdefs::ShowSysListaImpdefsWartosc);
     const int fl = FlagaUprawnien(BibliotekaDefinicji);
     if (!pokaz || fl < 0) {
         BrakL->SetCaption(!pokaz ? QStringLiteral("Brak modułu definicji importu.")
@@ -148,9 +148,9 @@ void TKierowcaForm::PokazKierowce(int idK)
         return;
     }
     // The module's list is a form by single inheritance, so its address is the form's.
-    lista_ = reinterpret_cast<TForm *>(pokaz(DefinicjeP, this, idK, false, fl));
-    BrakL->SetVisible(!lista_);
-    if (!lista_)
+    m_lista = reinterpret_cast<TForm *>(pokaz(DefinicjeP, this, idK, false, fl));
+    BrakL->SetVisible(!m_lista);
+    if (!m_lista)
         BrakL->SetCaption(QStringLiteral("Nie znaleziono kierowcy."));
     ZapiszBTN->SetEnabled(false);
     UstawTytul();
@@ -158,25 +158,25 @@ void TKierowcaForm::PokazKierowce(int idK)
 
 void TKierowcaForm::Zmiana()
 {
-    zmiany_ = true;
+    m_zmiany = true;
     ZapiszBTN->SetEnabled(true);
     UstawTytul();
 }
 
 bool TKierowcaForm::Zapisz()
 {
-    if (!lista_ || !modul_)
+    if (!m_lista || !m_modul)
         return true;
-    const auto zapisz = contract::Resolve(modul_, contract::impdefs::ZapiszZmianyNaFormie);
+    const auto zapisz = contract::Resolve(m_modul, contract::impdefs::ZapiszZmianyNaFormie);
     if (!zapisz)
         return false;
     try {
-        zapisz(lista_);
+        zapisz(m_lista);
     } catch (const vcl::Exception &e) {
         Application->MessageBox(e.Message, Caption(), MB_ICONEXCLAMATION);
         return false;
     }
-    zmiany_ = false;
+    m_zmiany = false;
     ZapiszBTN->SetEnabled(false);
     UstawTytul();
     return true;
@@ -184,7 +184,7 @@ bool TKierowcaForm::Zapisz()
 
 bool TKierowcaForm::MoznaOpuscic()
 {
-    if (!zmiany_ || !lista_)
+    if (!m_zmiany || !m_lista)
         return true;
     switch (Application->MessageBox(QStringLiteral("Zapisać zmiany definicji importu kierowcy?"),
                                     Caption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {

@@ -30,12 +30,12 @@ public:
 
     // Shows the list of this driver (the combo's choice), asking first about unsaved changes.
     void PokazKierowce(int idK);
-    int IdKierowcy() const { return idK_; }
+    int IdKierowcy() const { return m_idK; }
     // The embedded list window; null without a driver or without the module.
-    TForm *ListaDefinicji() const { return lista_; }
+    TForm *ListaDefinicji() const { return m_lista; }
     // Saves the embedded list; false (after telling the user) when something was not saved.
     bool Zapisz();
-    bool CzyZmiany() const { return zmiany_; }
+    bool CzyZmiany() const { return m_zmiany; }
 
     // IClassViewer: the embedded list holds unsaved changes.
     void Zmiana() override;
@@ -50,10 +50,10 @@ private:
     void ZwolnijListe();
     void UstawTytul();
 
-    HINSTANCE__ *modul_ = nullptr;
-    TForm *lista_ = nullptr;
-    int idK_ = 0;
-    bool zmiany_ = false;
+    HINSTANCE__ *m_modul = nullptr;
+    TForm *m_lista = nullptr;
+    int m_idK = 0;
+    bool m_zmiany = false;
 };
 
 } // namespace host

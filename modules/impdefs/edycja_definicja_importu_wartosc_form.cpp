@@ -52,7 +52,7 @@ Tszablon_edycja_base *Tedycja_definicja_importu_wartosc_form::NowaBaza(
 
 void Tedycja_definicja_importu_wartosc_form::ZarejestrujVCL()
 {
-    auto &mapa = baza_->MapaKomponentow;
+    auto &mapa = m_baza->MapaKomponentow;
     mapa[W::wartosc] = TListaComponent({ wartoscE });
     mapa[W::definicja] = TListaComponent({ SysDefinicjaImportuE });
 }
@@ -60,19 +60,19 @@ void Tedycja_definicja_importu_wartosc_form::ZarejestrujVCL()
 void Tedycja_definicja_importu_wartosc_form::InicjalizujWszystkieVCL()
 {
     for (const int id : Wlasciwosci)
-        baza_->InicjalizujVCL(id);
+        m_baza->InicjalizujVCL(id);
 }
 
 void Tedycja_definicja_importu_wartosc_form::InicjalizujWszystkieListyVCL()
 {
     for (const int id : Wlasciwosci)
-        baza_->InicjalizujListyVCL(id);
+        m_baza->InicjalizujListyVCL(id);
 }
 
 void Tedycja_definicja_importu_wartosc_form::OdswiezWidok()
 {
-    if (baza_)
+    if (m_baza)
         for (const int id : Wlasciwosci)
-            baza_->OdswiezVCL(id);
+            m_baza->OdswiezVCL(id);
     Tszablon_edycja_core_VCL::OdswiezWidok();
 }

@@ -87,13 +87,13 @@ Tlista_definicja_importu_wartosc_form::Tlista_definicja_importu_wartosc_form(
         const int idF = PobierzLiczbeSQL(
             QStringLiteral("select id_f from kierowca where id_k = ") + QString::number(id_k),
             QStringLiteral("id_f"), nullptr);
-        firma_ = std::make_unique<TSysFirma>(idF, nullptr, true, false);
-        kierowca_ = firma_->Get_SysListaKierowca()->Get_SysKierowca(
+        m_firma = std::make_unique<TSysFirma>(idF, nullptr, true, false);
+        m_kierowca = m_firma->Get_SysListaKierowca()->Get_SysKierowca(
             id_k, SZnajdzRozObiekt { zroLista, zroBaza }, false);
         // A driver the company does not have leaves the list with the caller's context.
-        if (kierowca_) {
+        if (m_kierowca) {
             kontekst.RozKontekst
-                = kierowca_->Get_SysListaDefinicjaImportuWartosc()->Get_RozKontekst();
+                = m_kierowca->Get_SysListaDefinicjaImportuWartosc()->Get_RozKontekst();
             kontekst.ObiektWywolujacego = 1;
         }
     }
@@ -112,7 +112,7 @@ void Tlista_definicja_importu_wartosc_form::BeforeDestruction()
     Ramka = nullptr;
     vcl::Free(ramka);
     Tlista_core_VCL_form::BeforeDestruction();
-    firma_.reset();
+    m_firma.reset();
 }
 
 Tlista_definicja_importu_wartosc_frame *Tlista_definicja_importu_wartosc_form::RamkaDefinicji() const
@@ -122,18 +122,18 @@ Tlista_definicja_importu_wartosc_frame *Tlista_definicja_importu_wartosc_form::R
 
 void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
 {
-    if (!firma_ || !kierowca_)
+    if (!m_firma || !m_kierowca)
         return; // nothing of a driver to save
     QStringList bledy;
     // Named as the user knows them, before the lists take in what others changed.
-    TSysListaDefinicjaImportuWartosc *wartosci = kierowca_->Get_SysListaDefinicjaImportuWartosc();
+    TSysListaDefinicjaImportuWartosc *wartosci = m_kierowca->Get_SysListaDefinicjaImportuWartosc();
     const Opisy opisyWartosci = OpisyZmienionych(wartosci);
 
     // The company's list takes in what others changed meanwhile and keeps its own changes.
-    TSysListaDefinicjaImportu *definicje = firma_->Get_SysListaDefinicjaImportu();
+    TSysListaDefinicjaImportu *definicje = m_firma->Get_SysListaDefinicjaImportu();
     {
         std::unique_ptr<TSysListaDefinicjaImportu> swieza(
-            new TSysListaDefinicjaImportu(firma_->Get_Kontekst()));
+            new TSysListaDefinicjaImportu(m_firma->Get_Kontekst()));
         swieza->PobierzListe(true, true);
         swieza->Clone(definicje, true);
         definicje->Clone(swieza.get(), false);

@@ -28,11 +28,11 @@ public:
     // saved stays saved, and what was not keeps its changes unless its record is gone.
     void ZapiszZmiany();
 
-    TSysFirma *Firma() const { return firma_.get(); }
-    TSysKierowca *Kierowca() const { return kierowca_; }
+    TSysFirma *Firma() const { return m_firma.get(); }
+    TSysKierowca *Kierowca() const { return m_kierowca; }
     Tlista_definicja_importu_wartosc_frame *RamkaDefinicji() const;
 
 private:
-    TSysKierowca *kierowca_ = nullptr; // the company's driver list owns it
-    std::unique_ptr<TSysFirma> firma_;
+    TSysKierowca *m_kierowca = nullptr; // the company's driver list owns it
+    std::unique_ptr<TSysFirma> m_firma;
 };

@@ -301,14 +301,14 @@ void Tlista_definicja_importu_wartosc_frame::edycjaClick(TObject *)
 {
     // The base's double click may come back here through the edit button when the grid cannot
     // edit in place; it then opens the edit window, once.
-    if (edycjaTrwa_)
+    if (m_edycjaTrwa)
         return;
-    edycjaTrwa_ = true;
+    m_edycjaTrwa = true;
     struct Koniec
     {
         bool &flaga;
         ~Koniec() { flaga = false; }
-    } koniec { edycjaTrwa_ };
+    } koniec { m_edycjaTrwa };
     TDBGridColumns *kolumny = ListaGrid->Columns();
     for (int i = 0; i < kolumny->Count(); ++i)
         if (kolumny->Items(i)->FieldName() == QLatin1String("wartosc")) {

@@ -45,5 +45,5 @@ private:
     // The deletion when no driver's list is bound: the definition of the focused row, stored
     // at once.
     void UsunDefinicjeWiersza();
-    bool edycjaTrwa_ = false;
+    bool m_edycjaTrwa = false;
 };

@@ -102,15 +102,15 @@ void Tedycja_stawka_minimalna_form::PoKonstrukcji()
 
 TRozStawkaMinimalna *Tedycja_stawka_minimalna_form::EdytowanaStawka() const
 {
-    return baza_ ? static_cast<TRozStawkaMinimalna *>(baza_->Get_RozObiekt()) : nullptr;
+    return m_baza ? static_cast<TRozStawkaMinimalna *>(m_baza->Get_RozObiekt()) : nullptr;
 }
 
 int Tedycja_stawka_minimalna_form::PokazModalnie(bool edytowalne)
 {
-    tryb_ = trNowy;
-    edytowalne_ = edytowalne ? 1 : 0;
+    m_tryb = trNowy;
+    m_edytowalne = edytowalne ? 1 : 0;
     ShowModal();
-    return id_;
+    return m_id;
 }
 
 Tszablon_edycja_base *Tedycja_stawka_minimalna_form::NowaBaza(
@@ -129,7 +129,7 @@ Tszablon_edycja_base *Tedycja_stawka_minimalna_form::NowaBaza(
 void Tedycja_stawka_minimalna_form::ZarejestrujVCL()
 {
     using namespace RozStawkaMinimalna;
-    auto &mapa = baza_->MapaKomponentow;
+    auto &mapa = m_baza->MapaKomponentow;
     mapa[panstwo] = TListaComponent({ panstwoCB, panstwoWB });
     mapa[data_od] = TListaComponent({ data_odDTPE });
     mapa[data_do] = TListaComponent({ data_doDTPE });
@@ -141,19 +141,19 @@ void Tedycja_stawka_minimalna_form::ZarejestrujVCL()
 void Tedycja_stawka_minimalna_form::InicjalizujWszystkieVCL()
 {
     for (const int id : Enum_types::PropertyStawki())
-        baza_->InicjalizujVCL(id);
+        m_baza->InicjalizujVCL(id);
 }
 
 void Tedycja_stawka_minimalna_form::InicjalizujWszystkieListyVCL()
 {
     for (const int id : Enum_types::PropertyStawki())
-        baza_->InicjalizujListyVCL(id);
+        m_baza->InicjalizujListyVCL(id);
 }
 
 void Tedycja_stawka_minimalna_form::OdswiezWidok()
 {
-    if (baza_)
+    if (m_baza)
         for (const int id : Enum_types::PropertyStawki())
-            baza_->OdswiezVCL(id);
+            m_baza->OdswiezVCL(id);
     Tszablon_edycja_core_VCL::OdswiezWidok();
 }

@@ -49,7 +49,7 @@ Tszablon_edycja_base *Tedycja_stawka_minimalna_wartosc_form::NowaBaza(
 void Tedycja_stawka_minimalna_wartosc_form::ZarejestrujVCL()
 {
     namespace W = RozStawkaMinimalnaWartosc;
-    auto &mapa = baza_->MapaKomponentow;
+    auto &mapa = m_baza->MapaKomponentow;
     mapa[W::typ] = TListaComponent();
     mapa[W::wartosc] = TListaComponent();
     mapa[W::kwota] = TListaComponent({ kwotaFE });
@@ -59,19 +59,19 @@ void Tedycja_stawka_minimalna_wartosc_form::ZarejestrujVCL()
 void Tedycja_stawka_minimalna_wartosc_form::InicjalizujWszystkieVCL()
 {
     for (const int id : Enum_types::PropertyWartosci())
-        baza_->InicjalizujVCL(id);
+        m_baza->InicjalizujVCL(id);
 }
 
 void Tedycja_stawka_minimalna_wartosc_form::InicjalizujWszystkieListyVCL()
 {
     for (const int id : Enum_types::PropertyWartosci())
-        baza_->InicjalizujListyVCL(id);
+        m_baza->InicjalizujListyVCL(id);
 }
 
 void Tedycja_stawka_minimalna_wartosc_form::OdswiezWidok()
 {
-    if (baza_)
+    if (m_baza)
         for (const int id : Enum_types::PropertyWartosci())
-            baza_->OdswiezVCL(id);
+            m_baza->OdswiezVCL(id);
     Tszablon_edycja_core_VCL::OdswiezWidok();
 }

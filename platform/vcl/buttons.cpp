@@ -9,25 +9,27 @@
 
 // ---- TGlyph
 
-TGlyph::TGlyph() : bitmap_(std::make_unique<TBitmap>()) { }
+TGlyph::TGlyph()
+    : m_bitmap(std::make_unique<TBitmap>())
+{ }
 
 QImage TGlyph::Image(bool enabled, bool down) const
 {
-    if (bitmap_->Empty())
+    if (m_bitmap->Empty())
         return QImage();
-    const int w = bitmap_->Width() / numGlyphs_;
+    const int w = m_bitmap->Width() / m_numGlyphs;
     int part = 0;
-    if (!enabled && numGlyphs_ >= 2)
+    if (!enabled && m_numGlyphs >= 2)
         part = 1;
-    else if (down && numGlyphs_ >= 3)
+    else if (down && m_numGlyphs >= 3)
         part = 2;
     TBitmap piece;
-    piece.SetImage(bitmap_->Image().copy(part * w, 0, w, bitmap_->Height()));
+    piece.SetImage(m_bitmap->Image().copy(part * w, 0, w, m_bitmap->Height()));
     piece.SetTransparent(true);
     // The colour that is left out is the whole glyph's bottom-left pixel.
-    piece.SetTransparentColor(bitmap_->TransparentColor());
+    piece.SetTransparentColor(m_bitmap->TransparentColor());
     QImage img = piece.ToImage();
-    if (!enabled && numGlyphs_ < 2) {
+    if (!enabled && m_numGlyphs < 2) {
         for (int y = 0; y < img.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
             for (int x = 0; x < img.width(); ++x) {
@@ -49,41 +51,41 @@ TSpeedButton::TSpeedButton(TComponent *owner)
 
 void TSpeedButton::SetGlyph(const TBitmap *v)
 {
-    glyph_.Bitmap()->Assign(v);
+    m_glyph.Bitmap()->Assign(v);
     Invalidate();
 }
 
 void TSpeedButton::SetNumGlyphs(int v)
 {
-    glyph_.SetNumGlyphs(v);
+    m_glyph.SetNumGlyphs(v);
     Invalidate();
 }
 
 void TSpeedButton::SetFlat(bool v)
 {
-    flat_ = v;
+    m_flat = v;
     Invalidate();
 }
 
 void TSpeedButton::SetLayout(TButtonLayout v)
 {
-    layout_ = v;
+    m_layout = v;
     Invalidate();
 }
 
 void TSpeedButton::SetDown(bool v)
 {
-    if (v == down_)
+    if (v == m_down)
         return;
-    if (!v && groupIndex_ != 0 && !allowAllUp_)
+    if (!v && m_groupIndex != 0 && !m_allowAllUp)
         return;
-    down_ = v;
+    m_down = v;
     // Buttons of one group on one parent are down one at a time.
-    if (v && groupIndex_ != 0 && Parent()) {
+    if (v && m_groupIndex != 0 && Parent()) {
         for (int i = 0; i < Parent()->ControlCount(); ++i) {
             auto *other = qobject_cast<TSpeedButton *>(Parent()->Controls(i));
-            if (other && other != this && other->groupIndex_ == groupIndex_)
-                other->down_ = false, other->Invalidate();
+            if (other && other != this && other->m_groupIndex == m_groupIndex)
+                other->m_down = false, other->Invalidate();
         }
     }
     Invalidate();
@@ -93,8 +95,8 @@ void TSpeedButton::Click()
 {
     if (!Enabled())
         return;
-    if (groupIndex_ != 0)
-        SetDown(allowAllUp_ ? !down_ : true);
+    if (m_groupIndex != 0)
+        SetDown(m_allowAllUp ? !m_down : true);
     TGraphicControl::Click();
 }
 
@@ -104,16 +106,16 @@ void TSpeedButton::Paint()
     if (!p)
         return;
     const QRect r(0, 0, Width(), Height());
-    if (!flat_ || down_) {
-        p->fillRect(r, ColorToQColor(down_ ? cl3DLight : clBtnFace));
-        p->setPen(ColorToQColor(down_ ? clBtnShadow : clBtnHighlight));
+    if (!m_flat || m_down) {
+        p->fillRect(r, ColorToQColor(m_down ? cl3DLight : clBtnFace));
+        p->setPen(ColorToQColor(m_down ? clBtnShadow : clBtnHighlight));
         p->drawLine(r.topLeft(), r.topRight());
         p->drawLine(r.topLeft(), r.bottomLeft());
-        p->setPen(ColorToQColor(down_ ? clBtnHighlight : clBtnShadow));
+        p->setPen(ColorToQColor(m_down ? clBtnHighlight : clBtnShadow));
         p->drawLine(r.bottomLeft(), r.bottomRight());
         p->drawLine(r.topRight(), r.bottomRight());
     }
-    const QImage img = glyph_.Image(Enabled(), down_);
+    const QImage img = m_glyph.Image(Enabled(), m_down);
     const QFontMetrics fm(Font()->toQFont());
     const QString text = Caption();
     const int textW = text.isEmpty() ? 0 : fm.horizontalAdvance(text);
@@ -137,20 +139,20 @@ TBitBtn::TBitBtn(TComponent *owner) : TButton(owner) { }
 
 void TBitBtn::SetGlyph(const TBitmap *v)
 {
-    glyph_.Bitmap()->Assign(v);
+    m_glyph.Bitmap()->Assign(v);
     GlyphChanged();
 }
 
 void TBitBtn::SetNumGlyphs(int v)
 {
-    glyph_.SetNumGlyphs(v);
+    m_glyph.SetNumGlyphs(v);
     GlyphChanged();
 }
 
 void TBitBtn::GlyphChanged()
 {
     auto *b = static_cast<QPushButton *>(Widget());
-    const QImage img = glyph_.Image(Enabled(), false);
+    const QImage img = m_glyph.Image(Enabled(), false);
     b->setIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
     if (!img.isNull())
         b->setIconSize(img.size());
@@ -164,7 +166,7 @@ void TBitBtn::EnabledChanged()
 
 void TBitBtn::SetKind(TBitBtnKind v)
 {
-    kind_ = v;
+    m_kind = v;
     static const int results[] = {mrNone, mrOk, mrCancel, mrNone, mrYes, mrNo,
                                   mrNone, mrAbort, mrRetry, mrIgnore, mrAll};
     static const char *const captions[] = {nullptr, "OK", "Anuluj", "&Pomoc", "&Tak",

@@ -14,15 +14,15 @@ class TGlyph
 {
 public:
     TGlyph();
-    TBitmap *Bitmap() const { return bitmap_.get(); }
-    int NumGlyphs() const { return numGlyphs_; }
-    void SetNumGlyphs(int v) { numGlyphs_ = std::clamp(v, 1, 4); }
+    TBitmap *Bitmap() const { return m_bitmap.get(); }
+    int NumGlyphs() const { return m_numGlyphs; }
+    void SetNumGlyphs(int v) { m_numGlyphs = std::clamp(v, 1, 4); }
     // The image for a state, transparent colour applied; null image when there is none.
     QImage Image(bool enabled, bool down) const;
 
 private:
-    std::unique_ptr<TBitmap> bitmap_;
-    int numGlyphs_ = 1;
+    std::unique_ptr<TBitmap> m_bitmap;
+    int m_numGlyphs = 1;
 };
 
 class TSpeedButton : public TGraphicControl
@@ -35,19 +35,19 @@ class TSpeedButton : public TGraphicControl
 public:
     explicit TSpeedButton(TComponent *owner);
 
-    TBitmap *Glyph() const { return glyph_.Bitmap(); }
+    TBitmap *Glyph() const { return m_glyph.Bitmap(); }
     void SetGlyph(const TBitmap *v);
-    int NumGlyphs() const { return glyph_.NumGlyphs(); }
+    int NumGlyphs() const { return m_glyph.NumGlyphs(); }
     void SetNumGlyphs(int v);
-    bool Flat() const { return flat_; }
+    bool Flat() const { return m_flat; }
     void SetFlat(bool v);
-    bool Down() const { return down_; }
+    bool Down() const { return m_down; }
     void SetDown(bool v);
-    int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int v) { groupIndex_ = v; }
-    bool AllowAllUp() const { return allowAllUp_; }
-    void SetAllowAllUp(bool v) { allowAllUp_ = v; }
-    TButtonLayout Layout() const { return layout_; }
+    int GroupIndex() const { return m_groupIndex; }
+    void SetGroupIndex(int v) { m_groupIndex = v; }
+    bool AllowAllUp() const { return m_allowAllUp; }
+    void SetAllowAllUp(bool v) { m_allowAllUp = v; }
+    TButtonLayout Layout() const { return m_layout; }
     void SetLayout(TButtonLayout v);
     void Click() override;
 
@@ -58,12 +58,12 @@ protected:
     void TextChanged() override { Invalidate(); }
 
 private:
-    TGlyph glyph_;
-    bool flat_ = false;
-    bool down_ = false;
-    int groupIndex_ = 0;
-    bool allowAllUp_ = false;
-    TButtonLayout layout_ = blGlyphLeft;
+    TGlyph m_glyph;
+    bool m_flat = false;
+    bool m_down = false;
+    int m_groupIndex = 0;
+    bool m_allowAllUp = false;
+    TButtonLayout m_layout = blGlyphLeft;
 };
 
 enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
@@ -75,11 +75,11 @@ class TBitBtn : public TButton
 public:
     explicit TBitBtn(TComponent *owner);
 
-    TBitmap *Glyph() const { return glyph_.Bitmap(); }
+    TBitmap *Glyph() const { return m_glyph.Bitmap(); }
     void SetGlyph(const TBitmap *v);
-    int NumGlyphs() const { return glyph_.NumGlyphs(); }
+    int NumGlyphs() const { return m_glyph.NumGlyphs(); }
     void SetNumGlyphs(int v);
-    TBitBtnKind Kind() const { return kind_; }
+    TBitBtnKind Kind() const { return m_kind; }
     void SetKind(TBitBtnKind v);
     // Shows the glyph's current bitmap (after drawing into Glyph()->Canvas()).
     void GlyphChanged();
@@ -88,6 +88,6 @@ protected:
     void EnabledChanged() override;
 
 private:
-    TGlyph glyph_;
-    TBitBtnKind kind_ = bkCustom;
+    TGlyph m_glyph;
+    TBitBtnKind m_kind = bkCustom;
 };

@@ -11,7 +11,7 @@
 
 TTabSheet::TTabSheet(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWidget>())
 {
-    parentBackground_ = true;
+    m_parentBackground = true;
 }
 
 TTabSheet::~TTabSheet() = default;
@@ -37,7 +37,7 @@ void TTabSheet::SetParent(TWinControl *parent)
     TWinControl::SetParent(parent);
     if (auto *pc = qobject_cast<TPageControl *>(parent)) {
         pc->tabs()->addTab(Widget(), Caption());
-        pc->tabs()->setTabVisible(PageIndex(), tabVisible_);
+        pc->tabs()->setTabVisible(PageIndex(), m_tabVisible);
     }
 }
 
@@ -49,7 +49,7 @@ int TTabSheet::PageIndex() const
 
 void TTabSheet::SetTabVisible(bool v)
 {
-    tabVisible_ = v;
+    m_tabVisible = v;
     if (TPageControl *pc = PageControl())
         pc->tabs()->setTabVisible(PageIndex(), v);
 }
@@ -146,13 +146,13 @@ void TToolButton::SetParent(TWinControl *parent)
 
 void TToolButton::SetImageIndex(int v)
 {
-    imageIndex_ = v;
+    m_imageIndex = v;
     Invalidate();
 }
 
 void TToolButton::SetStyle(TToolButtonStyle v)
 {
-    style_ = v;
+    m_style = v;
     if (v == tbsSeparator || v == tbsDivider)
         SetWidth(8);
     requestParentRealign();
@@ -161,14 +161,14 @@ void TToolButton::SetStyle(TToolButtonStyle v)
 
 void TToolButton::SetDown(bool v)
 {
-    if (v == down_)
+    if (v == m_down)
         return;
-    down_ = v;
-    if (v && grouped_ && Parent()) {
+    m_down = v;
+    if (v && m_grouped && Parent()) {
         for (int i = 0; i < Parent()->ControlCount(); ++i) {
             auto *other = qobject_cast<TToolButton *>(Parent()->Controls(i));
-            if (other && other != this && other->grouped_ && other->style_ == tbsCheck)
-                other->down_ = false, other->Invalidate();
+            if (other && other != this && other->m_grouped && other->m_style == tbsCheck)
+                other->m_down = false, other->Invalidate();
         }
     }
     Invalidate();
@@ -176,23 +176,23 @@ void TToolButton::SetDown(bool v)
 
 TPopupMenu *TToolButton::DropdownMenu() const
 {
-    return dropdownMenu_.data();
+    return m_dropdownMenu.data();
 }
 
 void TToolButton::SetDropdownMenu(TPopupMenu *menu)
 {
-    dropdownMenu_ = menu;
+    m_dropdownMenu = menu;
 }
 
 void TToolButton::Click()
 {
-    if (!Enabled() || style_ == tbsSeparator || style_ == tbsDivider)
+    if (!Enabled() || m_style == tbsSeparator || m_style == tbsDivider)
         return;
-    if (style_ == tbsCheck)
-        SetDown(grouped_ ? true : !down_);
-    if (!OnClick && dropdownMenu_) {
+    if (m_style == tbsCheck)
+        SetDown(m_grouped ? true : !m_down);
+    if (!OnClick && m_dropdownMenu) {
         const TPoint p = ClientToScreen(Point(0, Height()));
-        dropdownMenu_->Popup(p.X, p.Y);
+        m_dropdownMenu->Popup(p.X, p.Y);
         return;
     }
     TGraphicControl::Click();
@@ -210,14 +210,14 @@ void TToolButton::Paint()
     if (!p)
         return;
     const QRect r(0, 0, Width(), Height());
-    if (style_ == tbsSeparator || style_ == tbsDivider) {
-        if (style_ == tbsDivider) {
+    if (m_style == tbsSeparator || m_style == tbsDivider) {
+        if (m_style == tbsDivider) {
             p->setPen(ColorToQColor(clBtnShadow));
             p->drawLine(r.center().x(), 2, r.center().x(), r.bottom() - 2);
         }
         return;
     }
-    if (down_) {
+    if (m_down) {
         p->fillRect(r, ColorToQColor(cl3DLight));
         p->setPen(ColorToQColor(clBtnShadow));
         p->drawRect(r.adjusted(0, 0, -1, -1));
@@ -227,12 +227,12 @@ void TToolButton::Paint()
     if (bar && !Enabled() && bar->DisabledImages())
         images = bar->DisabledImages();
     int textTop = 0;
-    if (images && imageIndex_ >= 0 && imageIndex_ < images->Count()) {
+    if (images && m_imageIndex >= 0 && m_imageIndex < images->Count()) {
         const bool greyed = !Enabled() && !(bar && bar->DisabledImages());
         const int x = (Width() - images->Width()) / 2;
         const bool captions = bar && bar->ShowCaptions() && !Caption().isEmpty();
         const int y = captions ? 2 : (Height() - images->Height()) / 2;
-        p->drawImage(QPoint(x, y), images->Image(imageIndex_, !greyed));
+        p->drawImage(QPoint(x, y), images->Image(m_imageIndex, !greyed));
         textTop = y + images->Height();
     }
     if (bar && bar->ShowCaptions() && !Caption().isEmpty()) {
@@ -253,19 +253,19 @@ TToolBar::TToolBar(TComponent *owner) : TCustomControl(owner, std::make_unique<P
 
 void TToolBar::SetButtonWidth(int v)
 {
-    buttonWidth_ = v;
+    m_buttonWidth = v;
     Realign();
 }
 
 void TToolBar::SetButtonHeight(int v)
 {
-    buttonHeight_ = v;
+    m_buttonHeight = v;
     Realign();
 }
 
 void TToolBar::SetShowCaptions(bool v)
 {
-    showCaptions_ = v;
+    m_showCaptions = v;
     Realign();
     for (int i = 0; i < ControlCount(); ++i)
         Controls(i)->Invalidate();
@@ -273,14 +273,14 @@ void TToolBar::SetShowCaptions(bool v)
 
 void TToolBar::SetImages(TCustomImageList *images)
 {
-    images_ = images;
+    m_images = images;
     for (int i = 0; i < ControlCount(); ++i)
         Controls(i)->Invalidate();
 }
 
 void TToolBar::SetDisabledImages(TCustomImageList *images)
 {
-    disabledImages_ = images;
+    m_disabledImages = images;
 }
 
 int TToolBar::ButtonCount() const
@@ -317,10 +317,10 @@ void TToolBar::AlignControls(TRect &rect)
         int h = c->Height();
         if (auto *b = qobject_cast<TToolButton *>(c)) {
             const bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-            h = buttonHeight_;
+            h = m_buttonHeight;
             if (!separator) {
-                w = buttonWidth_;
-                if (showCaptions_)
+                w = m_buttonWidth;
+                if (m_showCaptions)
                     w = std::max(w, b->Canvas()->TextWidth(b->Caption()) + 8);
             }
         }
@@ -334,31 +334,31 @@ void TToolBar::AlignControls(TRect &rect)
 
 void TStatusPanel::SetText(const QString &v)
 {
-    text_ = v;
-    bar_->Invalidate();
+    m_text = v;
+    m_bar->Invalidate();
 }
 
 void TStatusPanel::SetWidth(int v)
 {
-    width_ = v;
-    bar_->Invalidate();
+    m_width = v;
+    m_bar->Invalidate();
 }
 
 void TStatusPanel::SetAlignment(TAlignment v)
 {
-    alignment_ = v;
-    bar_->Invalidate();
+    m_alignment = v;
+    m_bar->Invalidate();
 }
 
 void TStatusPanel::SetStyle(TStatusPanelStyle v)
 {
-    style_ = v;
-    bar_->Invalidate();
+    m_style = v;
+    m_bar->Invalidate();
 }
 
 int TStatusPanel::Index() const
 {
-    const TStatusPanels *panels = bar_->Panels();
+    const TStatusPanels *panels = m_bar->Panels();
     for (int i = 0; i < panels->Count(); ++i)
         if (panels->Items(i) == this)
             return i;
@@ -367,28 +367,28 @@ int TStatusPanel::Index() const
 
 TStatusPanel *TStatusPanels::Add()
 {
-    panels_.push_back(std::unique_ptr<TStatusPanel>(new TStatusPanel(bar_)));
-    bar_->Invalidate();
-    return panels_.back().get();
+    m_panels.push_back(std::unique_ptr<TStatusPanel>(new TStatusPanel(m_bar)));
+    m_bar->Invalidate();
+    return m_panels.back().get();
 }
 
 void TStatusPanels::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    panels_.erase(panels_.begin() + index);
-    bar_->Invalidate();
+    m_panels.erase(m_panels.begin() + index);
+    m_bar->Invalidate();
 }
 
 void TStatusPanels::Clear()
 {
-    panels_.clear();
-    bar_->Invalidate();
+    m_panels.clear();
+    m_bar->Invalidate();
 }
 
 TStatusBar::TStatusBar(TComponent *owner)
-    : TCustomControl(owner, std::make_unique<PaintedWidget>()),
-      panels_(std::make_unique<TStatusPanels>(this))
+    : TCustomControl(owner, std::make_unique<PaintedWidget>())
+    , m_panels(std::make_unique<TStatusPanels>(this))
 {
     SetBounds(0, 0, 150, 19);
     SetAlign(alBottom);
@@ -399,22 +399,22 @@ TStatusBar::~TStatusBar() = default;
 
 void TStatusBar::SetSimplePanel(bool v)
 {
-    simplePanel_ = v;
+    m_simplePanel = v;
     Invalidate();
 }
 
 void TStatusBar::SetSimpleText(const QString &v)
 {
-    simpleText_ = v;
+    m_simpleText = v;
     Invalidate();
 }
 
 TRect TStatusBar::PanelRect(int index) const
 {
     int x = 0;
-    for (int i = 0; i < panels_->Count(); ++i) {
-        const bool last = i == panels_->Count() - 1;
-        const int w = last ? std::max(0, ClientWidth() - x) : panels_->Items(i)->Width();
+    for (int i = 0; i < m_panels->Count(); ++i) {
+        const bool last = i == m_panels->Count() - 1;
+        const int w = last ? std::max(0, ClientWidth() - x) : m_panels->Items(i)->Width();
         if (i == index)
             return {x, 0, x + w, ClientHeight()};
         x += w;
@@ -430,13 +430,13 @@ void TStatusBar::Paint()
         return;
     p->setFont(Font()->toQFont());
     p->setPen(ColorToQColor(Font()->Color()));
-    if (simplePanel_) {
-        p->drawText(QRect(2, 0, Width() - 4, Height()), Qt::AlignVCenter | Qt::AlignLeft,
-                    simpleText_);
+    if (m_simplePanel) {
+        p->drawText(
+            QRect(2, 0, Width() - 4, Height()), Qt::AlignVCenter | Qt::AlignLeft, m_simpleText);
         return;
     }
-    for (int i = 0; i < panels_->Count(); ++i) {
-        TStatusPanel *panel = panels_->Items(i);
+    for (int i = 0; i < m_panels->Count(); ++i) {
+        TStatusPanel *panel = m_panels->Items(i);
         const TRect r = PanelRect(i);
         if (panel->Style() == psOwnerDraw) {
             if (OnDrawPanel)
@@ -478,7 +478,7 @@ int TProgressBar::Min() const
 void TProgressBar::SetMin(int v)
 {
     bar()->setMinimum(v);
-    SetPosition(position_);
+    SetPosition(m_position);
 }
 
 int TProgressBar::Max() const
@@ -489,19 +489,19 @@ int TProgressBar::Max() const
 void TProgressBar::SetMax(int v)
 {
     bar()->setMaximum(v);
-    SetPosition(position_);
+    SetPosition(m_position);
 }
 
 void TProgressBar::SetPosition(int v)
 {
-    position_ = std::clamp(v, Min(), std::max(Min(), Max()));
-    bar()->setValue(position_);
+    m_position = std::clamp(v, Min(), std::max(Min(), Max()));
+    bar()->setValue(m_position);
 }
 
 void TProgressBar::StepIt()
 {
     // Past the end it starts again from the minimum, as the original's bar does.
-    int next = position_ + step_;
+    int next = m_position + m_step;
     if (next > Max())
         next = Min() + (next - Max());
     SetPosition(next);

@@ -26,10 +26,10 @@ public:
     void SetPageControl(TPageControl *pageControl);
     int PageIndex() const;
     int TabIndex() const { return PageIndex(); }
-    bool TabVisible() const { return tabVisible_; }
+    bool TabVisible() const { return m_tabVisible; }
     void SetTabVisible(bool v);
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int v) { imageIndex_ = v; }
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int v) { m_imageIndex = v; }
     void SetParent(TWinControl *parent) override;
 
 protected:
@@ -38,8 +38,8 @@ protected:
     void applyVisibility() override { }
 
 private:
-    bool tabVisible_ = true;
-    int imageIndex_ = -1;
+    bool m_tabVisible = true;
+    int m_imageIndex = -1;
 };
 
 class TPageControl : public TWinControl
@@ -55,8 +55,8 @@ public:
     void SetActivePage(TTabSheet *page);
     int ActivePageIndex() const;
     void SetActivePageIndex(int index);
-    TCustomImageList *Images() const { return images_; }
-    void SetImages(TCustomImageList *images) { images_ = images; }
+    TCustomImageList *Images() const { return m_images; }
+    void SetImages(TCustomImageList *images) { m_images = images; }
     QTabWidget *tabs() const;
 
     TNotifyEvent OnChange;
@@ -66,7 +66,7 @@ protected:
 
 private:
     friend class TTabSheet;
-    QPointer<TCustomImageList> images_;
+    QPointer<TCustomImageList> m_images;
 };
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
@@ -79,14 +79,14 @@ class TToolButton : public TGraphicControl
 public:
     explicit TToolButton(TComponent *owner);
 
-    int ImageIndex() const { return imageIndex_; }
+    int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int v);
-    TToolButtonStyle Style() const { return style_; }
+    TToolButtonStyle Style() const { return m_style; }
     void SetStyle(TToolButtonStyle v);
-    bool Down() const { return down_; }
+    bool Down() const { return m_down; }
     void SetDown(bool v);
-    bool Grouped() const { return grouped_; }
-    void SetGrouped(bool v) { grouped_ = v; }
+    bool Grouped() const { return m_grouped; }
+    void SetGrouped(bool v) { m_grouped = v; }
     TPopupMenu *DropdownMenu() const;
     void SetDropdownMenu(TPopupMenu *menu);
     void Click() override;
@@ -97,11 +97,11 @@ protected:
     void TextChanged() override;
 
 private:
-    int imageIndex_ = -1;
-    TToolButtonStyle style_ = tbsButton;
-    bool down_ = false;
-    bool grouped_ = false;
-    QPointer<TPopupMenu> dropdownMenu_;
+    int m_imageIndex = -1;
+    TToolButtonStyle m_style = tbsButton;
+    bool m_down = false;
+    bool m_grouped = false;
+    QPointer<TPopupMenu> m_dropdownMenu;
 };
 
 // Lays its tool buttons out left to right in the order of their Left.
@@ -115,21 +115,21 @@ class TToolBar : public TCustomControl
 public:
     explicit TToolBar(TComponent *owner);
 
-    int ButtonWidth() const { return buttonWidth_; }
+    int ButtonWidth() const { return m_buttonWidth; }
     void SetButtonWidth(int v);
-    int ButtonHeight() const { return buttonHeight_; }
+    int ButtonHeight() const { return m_buttonHeight; }
     void SetButtonHeight(int v);
-    bool ShowCaptions() const { return showCaptions_; }
+    bool ShowCaptions() const { return m_showCaptions; }
     void SetShowCaptions(bool v);
-    bool Flat() const { return flat_; }
-    void SetFlat(bool v) { flat_ = v; }
-    TCustomImageList *Images() const { return images_; }
+    bool Flat() const { return m_flat; }
+    void SetFlat(bool v) { m_flat = v; }
+    TCustomImageList *Images() const { return m_images; }
     void SetImages(TCustomImageList *images);
-    TCustomImageList *DisabledImages() const { return disabledImages_; }
+    TCustomImageList *DisabledImages() const { return m_disabledImages; }
     void SetDisabledImages(TCustomImageList *images);
     // Images of a button under the mouse.
-    TCustomImageList *HotImages() const { return hotImages_; }
-    void SetHotImages(TCustomImageList *images) { hotImages_ = images; }
+    TCustomImageList *HotImages() const { return m_hotImages; }
+    void SetHotImages(TCustomImageList *images) { m_hotImages = images; }
     int ButtonCount() const;
     TToolButton *Buttons(int index) const;
 
@@ -137,13 +137,13 @@ protected:
     void AlignControls(TRect &rect) override;
 
 private:
-    int buttonWidth_ = 23;
-    int buttonHeight_ = 22;
-    bool showCaptions_ = false;
-    bool flat_ = true;
-    QPointer<TCustomImageList> images_;
-    QPointer<TCustomImageList> disabledImages_;
-    QPointer<TCustomImageList> hotImages_;
+    int m_buttonWidth = 23;
+    int m_buttonHeight = 22;
+    bool m_showCaptions = false;
+    bool m_flat = true;
+    QPointer<TCustomImageList> m_images;
+    QPointer<TCustomImageList> m_disabledImages;
+    QPointer<TCustomImageList> m_hotImages;
 };
 
 enum TStatusPanelStyle { psText, psOwnerDraw };
@@ -153,32 +153,36 @@ class TStatusBar;
 class TStatusPanel
 {
 public:
-    QString Text() const { return text_; }
+    QString Text() const { return m_text; }
     void SetText(const QString &v);
-    int Width() const { return width_; }
+    int Width() const { return m_width; }
     void SetWidth(int v);
-    TAlignment Alignment() const { return alignment_; }
+    TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment v);
-    TStatusPanelStyle Style() const { return style_; }
+    TStatusPanelStyle Style() const { return m_style; }
     void SetStyle(TStatusPanelStyle v);
     int Index() const;
 
 private:
     friend class TStatusPanels;
-    explicit TStatusPanel(TStatusBar *bar) : bar_(bar) { }
-    TStatusBar *bar_;
-    QString text_;
-    int width_ = 50;
-    TAlignment alignment_ = taLeftJustify;
-    TStatusPanelStyle style_ = psText;
+    explicit TStatusPanel(TStatusBar *bar)
+        : m_bar(bar)
+    { }
+    TStatusBar *m_bar;
+    QString m_text;
+    int m_width = 50;
+    TAlignment m_alignment = taLeftJustify;
+    TStatusPanelStyle m_style = psText;
 };
 
 class TStatusPanels
 {
 public:
-    explicit TStatusPanels(TStatusBar *bar) : bar_(bar) { }
-    int Count() const { return static_cast<int>(panels_.size()); }
-    TStatusPanel *Items(int index) const { return panels_.at(index).get(); }
+    explicit TStatusPanels(TStatusBar *bar)
+        : m_bar(bar)
+    { }
+    int Count() const { return static_cast<int>(m_panels.size()); }
+    TStatusPanel *Items(int index) const { return m_panels.at(index).get(); }
     TStatusPanel *operator[](int index) const { return Items(index); }
     TStatusPanel *Add();
     void Delete(int index);
@@ -186,8 +190,8 @@ public:
 
 private:
     friend class TStatusPanel;
-    TStatusBar *bar_;
-    std::vector<std::unique_ptr<TStatusPanel>> panels_;
+    TStatusBar *m_bar;
+    std::vector<std::unique_ptr<TStatusPanel>> m_panels;
 };
 
 using TDrawPanelEvent =
@@ -202,10 +206,10 @@ public:
     explicit TStatusBar(TComponent *owner);
     ~TStatusBar() override;
 
-    TStatusPanels *Panels() const { return panels_.get(); }
-    bool SimplePanel() const { return simplePanel_; }
+    TStatusPanels *Panels() const { return m_panels.get(); }
+    bool SimplePanel() const { return m_simplePanel; }
     void SetSimplePanel(bool v);
-    QString SimpleText() const { return simpleText_; }
+    QString SimpleText() const { return m_simpleText; }
     void SetSimpleText(const QString &v);
     // The rectangle a panel occupies; the last panel takes the rest of the width.
     TRect PanelRect(int index) const;
@@ -217,9 +221,9 @@ protected:
 
 private:
     friend class TStatusPanel;
-    std::unique_ptr<TStatusPanels> panels_;
-    bool simplePanel_ = false;
-    QString simpleText_;
+    std::unique_ptr<TStatusPanels> m_panels;
+    bool m_simplePanel = false;
+    QString m_simpleText;
 };
 
 class TProgressBar : public TWinControl
@@ -235,15 +239,15 @@ public:
     void SetMin(int v);
     int Max() const;
     void SetMax(int v);
-    int Position() const { return position_; }
+    int Position() const { return m_position; }
     void SetPosition(int v);
-    int Step() const { return step_; }
-    void SetStep(int v) { step_ = v; }
+    int Step() const { return m_step; }
+    void SetStep(int v) { m_step = v; }
     void StepIt();
-    void StepBy(int delta) { SetPosition(position_ + delta); }
+    void StepBy(int delta) { SetPosition(m_position + delta); }
 
 private:
     QProgressBar *bar() const;
-    int position_ = 0;
-    int step_ = 10;
+    int m_position = 0;
+    int m_step = 10;
 };

@@ -79,17 +79,17 @@ void TMargins::set(int &field, int v)
 
 void TMargins::SetBounds(int left, int top, int right, int bottom)
 {
-    left_ = left;
-    top_ = top;
-    right_ = right;
-    bottom_ = bottom;
+    m_left = left;
+    m_top = top;
+    m_right = right;
+    m_bottom = bottom;
     emit Changed();
 }
 
 void TMargins::Assign(const TMargins *s)
 {
     if (s && s != this)
-        SetBounds(s->left_, s->top_, s->right_, s->bottom_);
+        SetBounds(s->m_left, s->m_top, s->m_right, s->m_bottom);
 }
 
 void TSizeConstraints::set(int &field, int v)
@@ -102,14 +102,14 @@ void TSizeConstraints::set(int &field, int v)
 
 void TSizeConstraints::Constrain(int &width, int &height) const
 {
-    if (maxWidth_ > 0 && width > maxWidth_)
-        width = maxWidth_;
-    if (minWidth_ > 0 && width < minWidth_)
-        width = minWidth_;
-    if (maxHeight_ > 0 && height > maxHeight_)
-        height = maxHeight_;
-    if (minHeight_ > 0 && height < minHeight_)
-        height = minHeight_;
+    if (m_maxWidth > 0 && width > m_maxWidth)
+        width = m_maxWidth;
+    if (m_minWidth > 0 && width < m_minWidth)
+        width = m_minWidth;
+    if (m_maxHeight > 0 && height > m_maxHeight)
+        height = m_maxHeight;
+    if (m_minHeight > 0 && height < m_minHeight)
+        height = m_minHeight;
 }
 
 // ---- PaintedWidget
@@ -126,56 +126,56 @@ void PaintedWidget::paintEvent(QPaintEvent *event)
 // ---- TControl
 
 TControl::TControl(TComponent *owner, std::unique_ptr<QWidget> widget)
-    : TComponent(owner),
-      widget_(widget.release()),
-      font_(std::make_unique<TFont>()),
-      margins_(std::make_unique<TMargins>()),
-      constraints_(std::make_unique<TSizeConstraints>())
+    : TComponent(owner)
+    , m_widget(widget.release())
+    , m_font(std::make_unique<TFont>())
+    , m_margins(std::make_unique<TMargins>())
+    , m_constraints(std::make_unique<TSizeConstraints>())
 {
     WindowProc = [this](TMessage &m) { WndProc(m); };
-    widget_->installEventFilter(this);
+    m_widget->installEventFilter(this);
     // Not on screen until it has a parent.
-    widget_->hide();
-    connect(font_.get(), &TFont::Changed, this, &TControl::onFontChanged);
-    connect(margins_.get(), &TMargins::Changed, this, [this] {
-        if (alignWithMargins_)
+    m_widget->hide();
+    connect(m_font.get(), &TFont::Changed, this, &TControl::onFontChanged);
+    connect(m_margins.get(), &TMargins::Changed, this, [this] {
+        if (m_alignWithMargins)
             requestParentRealign();
     });
-    connect(constraints_.get(), &TSizeConstraints::Changed, this,
-            [this] { SetBounds(left_, top_, width_, height_); });
-    widget_->setFont(font_->toQFont());
+    connect(m_constraints.get(), &TSizeConstraints::Changed, this,
+        [this] { SetBounds(m_left, m_top, m_width, m_height); });
+    m_widget->setFont(m_font->toQFont());
 }
 
 TControl::~TControl()
 {
-    destroying_ = true;
-    if (parent_)
-        parent_->removeControl(this);
-    parent_ = nullptr;
-    delete widget_.data();
+    m_destroying = true;
+    if (m_parent)
+        m_parent->removeControl(this);
+    m_parent = nullptr;
+    delete m_widget.data();
 }
 
 void TControl::SetParent(TWinControl *parent)
 {
-    if (parent == parent_)
+    if (parent == m_parent)
         return;
     if (parent == this)
         throw EInvalidOperation(QStringLiteral("A control cannot have itself as its parent"));
-    if (parent_)
-        parent_->removeControl(this);
-    parent_ = parent;
-    if (!widget_)
+    if (m_parent)
+        m_parent->removeControl(this);
+    m_parent = parent;
+    if (!m_widget)
         return;
-    if (parent_) {
-        widget_->setParent(parent_->ClientWidget());
-        parent_->insertControl(this);
-        if (parentFont_)
+    if (m_parent) {
+        m_widget->setParent(m_parent->ClientWidget());
+        m_parent->insertControl(this);
+        if (m_parentFont)
             parentFontChanged();
-        if (parentColor_)
+        if (m_parentColor)
             parentColorChanged();
         applyGeometry();
     } else {
-        widget_->setParent(nullptr);
+        m_widget->setParent(nullptr);
     }
     applyVisibility();
     requestParentRealign();
@@ -183,188 +183,188 @@ void TControl::SetParent(TWinControl *parent)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    constraints_->Constrain(width, height);
+    m_constraints->Constrain(width, height);
     width = std::max(0, width);
     height = std::max(0, height);
-    if (left == left_ && top == top_ && width == width_ && height == height_)
+    if (left == m_left && top == m_top && width == m_width && height == m_height)
         return;
-    const bool sized = width != width_ || height != height_;
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
+    const bool sized = width != m_width || height != m_height;
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
     applyGeometry();
-    if (align_ != alNone)
+    if (m_align != alNone)
         requestParentRealign();
-    if (sized && !destroying_)
+    if (sized && !m_destroying)
         Resize();
 }
 
 void TControl::applyGeometry()
 {
-    if (!widget_)
+    if (!m_widget)
         return;
-    applyingGeometry_ = true;
-    widget_->setGeometry(left_, top_, width_, height_);
-    applyingGeometry_ = false;
+    m_applyingGeometry = true;
+    m_widget->setGeometry(m_left, m_top, m_width, m_height);
+    m_applyingGeometry = false;
 }
 
 int TControl::ClientWidth() const
 {
-    return width_;
+    return m_width;
 }
 
 int TControl::ClientHeight() const
 {
-    return height_;
+    return m_height;
 }
 
 void TControl::SetClientWidth(int v)
 {
-    SetWidth(v + width_ - ClientWidth());
+    SetWidth(v + m_width - ClientWidth());
 }
 
 void TControl::SetClientHeight(int v)
 {
-    SetHeight(v + height_ - ClientHeight());
+    SetHeight(v + m_height - ClientHeight());
 }
 
 TPoint TControl::ClientToScreen(const TPoint &p) const
 {
-    if (!widget_)
+    if (!m_widget)
         return p;
-    const QPoint g = widget_->mapToGlobal(p.toQPoint());
+    const QPoint g = m_widget->mapToGlobal(p.toQPoint());
     return {g.x(), g.y()};
 }
 
 TPoint TControl::ScreenToClient(const TPoint &p) const
 {
-    if (!widget_)
+    if (!m_widget)
         return p;
-    const QPoint c = widget_->mapFromGlobal(p.toQPoint());
+    const QPoint c = m_widget->mapFromGlobal(p.toQPoint());
     return {c.x(), c.y()};
 }
 
 void TControl::SetVisible(bool v)
 {
-    if (v == visible_)
+    if (v == m_visible)
         return;
-    visible_ = v;
+    m_visible = v;
     applyVisibility();
     requestParentRealign();
 }
 
 void TControl::applyVisibility()
 {
-    if (!widget_)
+    if (!m_widget)
         return;
-    if (parent_)
-        widget_->setVisible(visible_);
+    if (m_parent)
+        m_widget->setVisible(m_visible);
     else
-        widget_->hide();
+        m_widget->hide();
 }
 
 bool TControl::Showing() const
 {
-    return widget_ && widget_->isVisible();
+    return m_widget && m_widget->isVisible();
 }
 
 void TControl::SetEnabled(bool v)
 {
-    if (v == enabled_)
+    if (v == m_enabled)
         return;
-    enabled_ = v;
+    m_enabled = v;
     EnabledChanged();
 }
 
 void TControl::EnabledChanged()
 {
-    if (widget_)
-        widget_->setEnabled(enabled_);
+    if (m_widget)
+        m_widget->setEnabled(m_enabled);
 }
 
 void TControl::SetText(const QString &v)
 {
-    if (v == text_)
+    if (v == m_text)
         return;
-    text_ = v;
+    m_text = v;
     TextChanged();
-    if (auto *wc = qobject_cast<TWinControl *>(this); wc && wc->handle_)
-        win::SetWindowCaption(wc->handle_, text_);
+    if (auto *wc = qobject_cast<TWinControl *>(this); wc && wc->m_handle)
+        win::SetWindowCaption(wc->m_handle, m_text);
     AdjustSize();
 }
 
 void TControl::TextChanged()
 {
-    if (widget_)
-        widget_->setWindowTitle(text_);
+    if (m_widget)
+        m_widget->setWindowTitle(m_text);
 }
 
 void TControl::SetHint(const QString &v)
 {
-    hint_ = v;
-    if (widget_)
-        widget_->setToolTip(hint_);
+    m_hint = v;
+    if (m_widget)
+        m_widget->setToolTip(m_hint);
 }
 
 void TControl::SetShowHint(bool v)
 {
-    showHint_ = v;
-    parentShowHint_ = false;
+    m_showHint = v;
+    m_parentShowHint = false;
 }
 
 bool TControl::HintShown() const
 {
     const TControl *c = this;
-    while (c->parentShowHint_ && c->parent_)
-        c = c->parent_;
-    return c->showHint_;
+    while (c->m_parentShowHint && c->m_parent)
+        c = c->m_parent;
+    return c->m_showHint;
 }
 
 void TControl::onFontChanged()
 {
-    if (!settingParentFont_)
-        parentFont_ = false;
+    if (!m_settingParentFont)
+        m_parentFont = false;
     FontChanged();
     AdjustSize();
 }
 
 void TControl::FontChanged()
 {
-    if (!widget_)
+    if (!m_widget)
         return;
-    widget_->setFont(font_->toQFont());
+    m_widget->setFont(m_font->toQFont());
     applyPalette();
 }
 
 void TControl::SetParentFont(bool v)
 {
-    parentFont_ = v;
+    m_parentFont = v;
     if (v)
         parentFontChanged();
 }
 
 void TControl::parentFontChanged()
 {
-    if (!parentFont_ || !parent_)
+    if (!m_parentFont || !m_parent)
         return;
-    settingParentFont_ = true;
-    font_->Assign(parent_->Font());
-    settingParentFont_ = false;
+    m_settingParentFont = true;
+    m_font->Assign(m_parent->Font());
+    m_settingParentFont = false;
 }
 
 void TControl::SetColor(TColor v)
 {
-    parentColor_ = false;
-    if (v == color_)
+    m_parentColor = false;
+    if (v == m_color)
         return;
-    color_ = v;
+    m_color = v;
     ColorChanged();
 }
 
 void TControl::SetParentColor(bool v)
 {
-    parentColor_ = v;
+    m_parentColor = v;
     if (v)
         parentColorChanged();
     else
@@ -373,9 +373,9 @@ void TControl::SetParentColor(bool v)
 
 void TControl::parentColorChanged()
 {
-    if (!parentColor_ || !parent_)
+    if (!m_parentColor || !m_parent)
         return;
-    color_ = parent_->Color();
+    m_color = m_parent->Color();
     ColorChanged();
 }
 
@@ -386,11 +386,11 @@ void TControl::ColorChanged()
 
 void TControl::applyPalette()
 {
-    if (!widget_)
+    if (!m_widget)
         return;
-    QPalette pal = widget_->palette();
-    const QColor bg = ColorToQColor(color_);
-    const QColor fg = ColorToQColor(font_->Color());
+    QPalette pal = m_widget->palette();
+    const QColor bg = ColorToQColor(m_color);
+    const QColor fg = ColorToQColor(m_font->Color());
     pal.setColor(QPalette::Window, bg);
     if (ColorsTextArea())
         pal.setColor(QPalette::Base, bg);
@@ -401,76 +401,76 @@ void TControl::applyPalette()
         pal.setColor(group, QPalette::Text, fg);
         pal.setColor(group, QPalette::ButtonText, fg);
     }
-    widget_->setPalette(pal);
-    widget_->setAutoFillBackground(PaintsBackground());
-    widget_->update();
+    m_widget->setPalette(pal);
+    m_widget->setAutoFillBackground(PaintsBackground());
+    m_widget->update();
 }
 
 void TControl::SetAlign(TAlign v)
 {
-    if (v == align_)
+    if (v == m_align)
         return;
-    align_ = v;
+    m_align = v;
     requestParentRealign();
 }
 
 void TControl::SetAlignWithMargins(bool v)
 {
-    if (v == alignWithMargins_)
+    if (v == m_alignWithMargins)
         return;
-    alignWithMargins_ = v;
+    m_alignWithMargins = v;
     requestParentRealign();
 }
 
 void TControl::requestParentRealign()
 {
-    if (parent_ && !destroying_)
-        parent_->Realign();
+    if (m_parent && !m_destroying)
+        m_parent->Realign();
 }
 
 void TControl::SetCursor(TCursor v)
 {
-    cursor_ = v;
-    if (!widget_)
+    m_cursor = v;
+    if (!m_widget)
         return;
     if (v == crDefault)
-        widget_->unsetCursor();
+        m_widget->unsetCursor();
     else
-        widget_->setCursor(CursorShape(v));
+        m_widget->setCursor(CursorShape(v));
 }
 
 TPopupMenu *TControl::PopupMenu() const
 {
-    return popupMenu_.data();
+    return m_popupMenu.data();
 }
 
 void TControl::SetPopupMenu(TPopupMenu *menu)
 {
-    popupMenu_ = menu;
+    m_popupMenu = menu;
 }
 
 void TControl::Invalidate()
 {
-    if (widget_)
-        widget_->update();
+    if (m_widget)
+        m_widget->update();
 }
 
 void TControl::Update()
 {
-    if (widget_)
-        widget_->repaint();
+    if (m_widget)
+        m_widget->repaint();
 }
 
 void TControl::BringToFront()
 {
-    if (widget_)
-        widget_->raise();
+    if (m_widget)
+        m_widget->raise();
 }
 
 void TControl::SendToBack()
 {
-    if (widget_)
-        widget_->lower();
+    if (m_widget)
+        m_widget->lower();
 }
 
 intptr_t TControl::Perform(unsigned msg, uintptr_t wParam, intptr_t lParam)
@@ -507,10 +507,10 @@ bool TControl::CanAutoSize(int &width, int &height)
 
 void TControl::AdjustSize()
 {
-    int w = width_;
-    int h = height_;
+    int w = m_width;
+    int h = m_height;
     if (CanAutoSize(w, h))
-        SetBounds(left_, top_, w, h);
+        SetBounds(m_left, m_top, w, h);
 }
 
 namespace {
@@ -535,13 +535,13 @@ TShortCut shortCutOf(const QKeyEvent *key)
 
 bool TControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != widget_ || destroying_)
+    if (watched != m_widget || m_destroying)
         return false;
     // A key the focused control leaves unused reaches its parents in turn, so the pop-up menus
     // of the control and the controls around it answer their shortcuts before any key handler;
     // an editor that takes the key (Del in a text) keeps it.
-    if (event->type() == QEvent::KeyPress && popupMenu_ && enabled_
-        && popupMenu_->IsShortCut(shortCutOf(static_cast<QKeyEvent *>(event))))
+    if (event->type() == QEvent::KeyPress && m_popupMenu && m_enabled
+        && m_popupMenu->IsShortCut(shortCutOf(static_cast<QKeyEvent *>(event))))
         return true;
     return WidgetEvent(event);
 }
@@ -564,7 +564,7 @@ bool TControl::WidgetEvent(QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton)
-            mousePressed_ = true;
+            m_mousePressed = true;
         if (OnMouseDown) {
             const QPoint p = me->position().toPoint();
             OnMouseDown(this, buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()),
@@ -575,14 +575,14 @@ bool TControl::WidgetEvent(QEvent *event)
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
         const QPoint p = me->position().toPoint();
-        const bool click = me->button() == Qt::LeftButton && mousePressed_
-                && widget_->rect().contains(p);
+        const bool click
+            = me->button() == Qt::LeftButton && m_mousePressed && m_widget->rect().contains(p);
         if (me->button() == Qt::LeftButton)
-            mousePressed_ = false;
+            m_mousePressed = false;
         if (OnMouseUp)
             OnMouseUp(this, buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()),
                       p.x(), p.y());
-        if (click && ClicksOnMouseUp() && enabled_)
+        if (click && ClicksOnMouseUp() && m_enabled)
             Click();
         break;
     }
@@ -591,24 +591,24 @@ bool TControl::WidgetEvent(QEvent *event)
             OnDblClick(this);
         break;
     case QEvent::ContextMenu:
-        if (popupMenu_) {
+        if (m_popupMenu) {
             auto *ce = static_cast<QContextMenuEvent *>(event);
-            popupMenu_->SetPopupComponent(this);
-            popupMenu_->Popup(ce->globalPos().x(), ce->globalPos().y());
+            m_popupMenu->SetPopupComponent(this);
+            m_popupMenu->Popup(ce->globalPos().x(), ce->globalPos().y());
             return true;
         }
         break;
     case QEvent::Resize:
     case QEvent::Move:
         // Moved or sized from outside (the user, a window manager, a Qt container).
-        if (!applyingGeometry_ && widget_ && widget_->parentWidget()) {
-            const QRect g = widget_->geometry();
-            if (g != QRect(left_, top_, width_, height_)) {
-                const bool sized = g.width() != width_ || g.height() != height_;
-                left_ = g.x();
-                top_ = g.y();
-                width_ = g.width();
-                height_ = g.height();
+        if (!m_applyingGeometry && m_widget && m_widget->parentWidget()) {
+            const QRect g = m_widget->geometry();
+            if (g != QRect(m_left, m_top, m_width, m_height)) {
+                const bool sized = g.width() != m_width || g.height() != m_height;
+                m_left = g.x();
+                m_top = g.y();
+                m_width = g.width();
+                m_height = g.height();
                 if (sized)
                     Resize();
             }
@@ -629,32 +629,32 @@ TWinControl::TWinControl(TComponent *owner, std::unique_ptr<QWidget> widget)
 
 TWinControl::~TWinControl()
 {
-    destroying_ = true;
-    if (handle_)
-        win::ReleaseWindowHandle(handle_);
-    handle_ = nullptr;
+    m_destroying = true;
+    if (m_handle)
+        win::ReleaseWindowHandle(m_handle);
+    m_handle = nullptr;
     // Child controls go with their parent, before its widget does, so that Qt never
     // deletes a widget a control still holds.
-    while (!controls_.empty()) {
-        TControl *child = controls_.back();
-        controls_.pop_back();
-        child->parent_ = nullptr;
+    while (!m_controls.empty()) {
+        TControl *child = m_controls.back();
+        m_controls.pop_back();
+        child->m_parent = nullptr;
         vcl::Free(child);
     }
 }
 
 void TWinControl::insertControl(TControl *control)
 {
-    if (std::find(controls_.begin(), controls_.end(), control) == controls_.end())
-        controls_.push_back(control);
+    if (std::find(m_controls.begin(), m_controls.end(), control) == m_controls.end())
+        m_controls.push_back(control);
 }
 
 void TWinControl::removeControl(TControl *control)
 {
-    auto it = std::find(controls_.begin(), controls_.end(), control);
-    if (it == controls_.end())
+    auto it = std::find(m_controls.begin(), m_controls.end(), control);
+    if (it == m_controls.end())
         return;
-    controls_.erase(it);
+    m_controls.erase(it);
     if (control->Align() != alNone)
         Realign();
 }
@@ -669,7 +669,7 @@ bool TWinControl::ContainsControl(const TControl *control) const
 
 TControl *TWinControl::FindChildControl(const QString &name) const
 {
-    for (TControl *c : controls_)
+    for (TControl *c : m_controls)
         if (c->Name().compare(name, Qt::CaseInsensitive) == 0)
             return c;
     return nullptr;
@@ -682,18 +682,18 @@ TRect TWinControl::AlignRect() const
 
 void TWinControl::EnableAlign()
 {
-    if (alignDisabled_ > 0 && --alignDisabled_ == 0)
+    if (m_alignDisabled > 0 && --m_alignDisabled == 0)
         Realign();
 }
 
 void TWinControl::Realign()
 {
-    if (alignDisabled_ || aligning_ || destroying_)
+    if (m_alignDisabled || m_aligning || m_destroying)
         return;
-    aligning_ = true;
+    m_aligning = true;
     TRect r = AlignRect();
     AlignControls(r);
-    aligning_ = false;
+    m_aligning = false;
 }
 
 void TWinControl::AlignControls(TRect &r)
@@ -703,7 +703,7 @@ void TWinControl::AlignControls(TRect &r)
     };
     auto collect = [this](TAlign a) {
         std::vector<TControl *> list;
-        for (TControl *c : controls_)
+        for (TControl *c : m_controls)
             if (c->Align() == a && c->Visible())
                 list.push_back(c);
         return list;
@@ -768,27 +768,27 @@ void TWinControl::Resize()
 void TWinControl::FontChanged()
 {
     TControl::FontChanged();
-    for (TControl *c : controls_)
+    for (TControl *c : m_controls)
         c->parentFontChanged();
 }
 
 void TWinControl::ColorChanged()
 {
     TControl::ColorChanged();
-    for (TControl *c : controls_)
+    for (TControl *c : m_controls)
         c->parentColorChanged();
 }
 
 bool TWinControl::PaintsBackground() const
 {
-    return !ParentColor() && !parentBackground_;
+    return !ParentColor() && !m_parentBackground;
 }
 
 void TWinControl::SetParentBackground(bool v)
 {
-    if (v == parentBackground_)
+    if (v == m_parentBackground)
         return;
-    parentBackground_ = v;
+    m_parentBackground = v;
     applyPalette();
 }
 
@@ -818,21 +818,20 @@ void TWinControl::SetFocus()
 
 void TWinControl::SetTabStop(bool v)
 {
-    tabStop_ = v;
+    m_tabStop = v;
     if (Widget())
         Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 HWND TWinControl::Handle()
 {
-    if (!handle_) {
-        handle_ = win::CreateWindowHandle(ClassName(), [this](HWND, UINT msg, WPARAM w, LPARAM l) {
-            return Perform(msg, w, l);
-        });
-        win::SetWindowObject(handle_, this);
-        win::SetWindowCaption(handle_, Caption());
+    if (!m_handle) {
+        m_handle = win::CreateWindowHandle(
+            ClassName(), [this](HWND, UINT msg, WPARAM w, LPARAM l) { return Perform(msg, w, l); });
+        win::SetWindowObject(m_handle, this);
+        win::SetWindowCaption(m_handle, Caption());
     }
-    return handle_;
+    return m_handle;
 }
 
 // Virtual-key codes as the original's key events carry them, whatever the platform's own
@@ -1012,10 +1011,11 @@ void bindPaint(TControl *control, TCanvas *canvas, Paint paint)
 } // namespace
 
 TCustomControl::TCustomControl(TComponent *owner, std::unique_ptr<QWidget> widget)
-    : TWinControl(owner, std::move(widget)), canvas_(std::make_unique<TCanvas>())
+    : TWinControl(owner, std::move(widget))
+    , m_canvas(std::make_unique<TCanvas>())
 {
-    bindPaint(this, canvas_.get(), [this] { Paint(); });
-    canvas_->SetFont(Font());
+    bindPaint(this, m_canvas.get(), [this] { Paint(); });
+    m_canvas->SetFont(Font());
 }
 
 TCustomControl::~TCustomControl() = default;
@@ -1023,14 +1023,15 @@ TCustomControl::~TCustomControl() = default;
 void TCustomControl::FontChanged()
 {
     TWinControl::FontChanged();
-    canvas_->SetFont(Font());
+    m_canvas->SetFont(Font());
 }
 
 TGraphicControl::TGraphicControl(TComponent *owner, std::unique_ptr<QWidget> widget)
-    : TControl(owner, std::move(widget)), canvas_(std::make_unique<TCanvas>())
+    : TControl(owner, std::move(widget))
+    , m_canvas(std::make_unique<TCanvas>())
 {
-    bindPaint(this, canvas_.get(), [this] { Paint(); });
-    canvas_->SetFont(Font());
+    bindPaint(this, m_canvas.get(), [this] { Paint(); });
+    m_canvas->SetFont(Font());
 }
 
 TGraphicControl::~TGraphicControl() = default;
@@ -1038,5 +1039,5 @@ TGraphicControl::~TGraphicControl() = default;
 void TGraphicControl::FontChanged()
 {
     TControl::FontChanged();
-    canvas_->SetFont(Font());
+    m_canvas->SetFont(Font());
 }

@@ -83,14 +83,14 @@ class TMargins : public QObject
     Q_PROPERTY(int Right READ Right WRITE SetRight)
     Q_PROPERTY(int Bottom READ Bottom WRITE SetBottom)
 public:
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Right() const { return right_; }
-    int Bottom() const { return bottom_; }
-    void SetLeft(int v) { set(left_, v); }
-    void SetTop(int v) { set(top_, v); }
-    void SetRight(int v) { set(right_, v); }
-    void SetBottom(int v) { set(bottom_, v); }
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Right() const { return m_right; }
+    int Bottom() const { return m_bottom; }
+    void SetLeft(int v) { set(m_left, v); }
+    void SetTop(int v) { set(m_top, v); }
+    void SetRight(int v) { set(m_right, v); }
+    void SetBottom(int v) { set(m_bottom, v); }
     void SetBounds(int left, int top, int right, int bottom);
     void Assign(const TMargins *source);
 
@@ -99,7 +99,7 @@ signals:
 
 private:
     void set(int &field, int v);
-    int left_ = 3, top_ = 3, right_ = 3, bottom_ = 3;
+    int m_left = 3, m_top = 3, m_right = 3, m_bottom = 3;
 };
 
 // Size limits; 0 means no limit.
@@ -111,14 +111,14 @@ class TSizeConstraints : public QObject
     Q_PROPERTY(int MinHeight READ MinHeight WRITE SetMinHeight)
     Q_PROPERTY(int MaxHeight READ MaxHeight WRITE SetMaxHeight)
 public:
-    int MinWidth() const { return minWidth_; }
-    int MaxWidth() const { return maxWidth_; }
-    int MinHeight() const { return minHeight_; }
-    int MaxHeight() const { return maxHeight_; }
-    void SetMinWidth(int v) { set(minWidth_, v); }
-    void SetMaxWidth(int v) { set(maxWidth_, v); }
-    void SetMinHeight(int v) { set(minHeight_, v); }
-    void SetMaxHeight(int v) { set(maxHeight_, v); }
+    int MinWidth() const { return m_minWidth; }
+    int MaxWidth() const { return m_maxWidth; }
+    int MinHeight() const { return m_minHeight; }
+    int MaxHeight() const { return m_maxHeight; }
+    void SetMinWidth(int v) { set(m_minWidth, v); }
+    void SetMaxWidth(int v) { set(m_maxWidth, v); }
+    void SetMinHeight(int v) { set(m_minHeight, v); }
+    void SetMaxHeight(int v) { set(m_maxHeight, v); }
     void Constrain(int &width, int &height) const;
 
 signals:
@@ -126,7 +126,7 @@ signals:
 
 private:
     void set(int &field, int v);
-    int minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;
+    int m_minWidth = 0, m_maxWidth = 0, m_minHeight = 0, m_maxHeight = 0;
 };
 
 class TControl : public TComponent
@@ -157,21 +157,21 @@ class TControl : public TComponent
 public:
     ~TControl() override;
 
-    QWidget *Widget() const { return widget_; }
+    QWidget *Widget() const { return m_widget; }
 
-    TWinControl *Parent() const { return parent_; }
+    TWinControl *Parent() const { return m_parent; }
     virtual void SetParent(TWinControl *parent);
 
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
-    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
-    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
-    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    void SetLeft(int v) { SetBounds(v, m_top, m_width, m_height); }
+    void SetTop(int v) { SetBounds(m_left, v, m_width, m_height); }
+    void SetWidth(int v) { SetBounds(m_left, m_top, v, m_height); }
+    void SetHeight(int v) { SetBounds(m_left, m_top, m_width, v); }
     virtual void SetBounds(int left, int top, int width, int height);
-    TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+    TRect BoundsRect() const { return { m_left, m_top, m_left + m_width, m_top + m_height }; }
     void SetBoundsRect(const TRect &r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
     virtual int ClientWidth() const;
     virtual int ClientHeight() const;
@@ -182,46 +182,46 @@ public:
     TPoint ScreenToClient(const TPoint &p) const;
 
     // The control's own flag; Showing says whether it is on screen.
-    bool Visible() const { return visible_; }
+    bool Visible() const { return m_visible; }
     virtual void SetVisible(bool v);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     bool Showing() const;
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return m_enabled; }
     virtual void SetEnabled(bool v);
 
-    QString Caption() const { return text_; }
+    QString Caption() const { return m_text; }
     void SetCaption(const QString &v) { SetText(v); }
-    QString Text() const { return text_; }
+    QString Text() const { return m_text; }
     void SetText(const QString &v);
-    QString Hint() const { return hint_; }
+    QString Hint() const { return m_hint; }
     void SetHint(const QString &v);
-    bool ShowHint() const { return showHint_; }
+    bool ShowHint() const { return m_showHint; }
     // Setting it ends taking the parent's.
     void SetShowHint(bool v);
-    bool ParentShowHint() const { return parentShowHint_; }
-    void SetParentShowHint(bool v) { parentShowHint_ = v; }
+    bool ParentShowHint() const { return m_parentShowHint; }
+    void SetParentShowHint(bool v) { m_parentShowHint = v; }
     // Whether the hint pops up: the control's own ShowHint, or the nearest parent's that it
     // takes its ShowHint from.
     bool HintShown() const;
 
-    TFont *Font() const { return font_.get(); }
-    void SetFont(const TFont *v) { font_->Assign(v); }
-    bool ParentFont() const { return parentFont_; }
+    TFont *Font() const { return m_font.get(); }
+    void SetFont(const TFont *v) { m_font->Assign(v); }
+    bool ParentFont() const { return m_parentFont; }
     void SetParentFont(bool v);
-    TColor Color() const { return color_; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor v);
-    bool ParentColor() const { return parentColor_; }
+    bool ParentColor() const { return m_parentColor; }
     void SetParentColor(bool v);
 
-    TAlign Align() const { return align_; }
+    TAlign Align() const { return m_align; }
     void SetAlign(TAlign v);
-    bool AlignWithMargins() const { return alignWithMargins_; }
+    bool AlignWithMargins() const { return m_alignWithMargins; }
     void SetAlignWithMargins(bool v);
-    TMargins *Margins() const { return margins_.get(); }
-    TSizeConstraints *Constraints() const { return constraints_.get(); }
+    TMargins *Margins() const { return m_margins.get(); }
+    TSizeConstraints *Constraints() const { return m_constraints.get(); }
 
-    TCursor Cursor() const { return cursor_; }
+    TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor v);
     TPopupMenu *PopupMenu() const;
     void SetPopupMenu(TPopupMenu *menu);
@@ -266,7 +266,7 @@ protected:
     void AdjustSize();
 
     // Whether the widget fills its background with Color.
-    virtual bool PaintsBackground() const { return !parentColor_; }
+    virtual bool PaintsBackground() const { return !m_parentColor; }
     // Whether a left-button release inside the control clicks it (buttons click by themselves).
     virtual bool ClicksOnMouseUp() const { return true; }
     // Edit-like widgets show Color in their text area.
@@ -276,38 +276,38 @@ protected:
     virtual void applyVisibility();
     void requestParentRealign();
 
-    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    bool visible_ = true;
-    bool destroying_ = false;
+    int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_visible = true;
+    bool m_destroying = false;
 
 private:
     friend class TWinControl;
-    int alignValue() const { return align_; }
+    int alignValue() const { return m_align; }
     void setAlignValue(int v) { SetAlign(static_cast<TAlign>(v)); }
     void onFontChanged();
     void parentFontChanged();
     void parentColorChanged();
 
-    QPointer<QWidget> widget_;
-    TWinControl *parent_ = nullptr;
-    bool enabled_ = true;
-    QString text_;
-    QString hint_;
-    bool showHint_ = false;
-    bool parentShowHint_ = true;
-    std::unique_ptr<TFont> font_;
-    bool parentFont_ = true;
-    bool settingParentFont_ = false;
-    TColor color_ = clBtnFace;
-    bool parentColor_ = false;
-    TAlign align_ = alNone;
-    bool alignWithMargins_ = false;
-    std::unique_ptr<TMargins> margins_;
-    std::unique_ptr<TSizeConstraints> constraints_;
-    TCursor cursor_ = crDefault;
-    QPointer<TPopupMenu> popupMenu_;
-    bool mousePressed_ = false;
-    bool applyingGeometry_ = false;
+    QPointer<QWidget> m_widget;
+    TWinControl *m_parent = nullptr;
+    bool m_enabled = true;
+    QString m_text;
+    QString m_hint;
+    bool m_showHint = false;
+    bool m_parentShowHint = true;
+    std::unique_ptr<TFont> m_font;
+    bool m_parentFont = true;
+    bool m_settingParentFont = false;
+    TColor m_color = clBtnFace;
+    bool m_parentColor = false;
+    TAlign m_align = alNone;
+    bool m_alignWithMargins = false;
+    std::unique_ptr<TMargins> m_margins;
+    std::unique_ptr<TSizeConstraints> m_constraints;
+    TCursor m_cursor = crDefault;
+    QPointer<TPopupMenu> m_popupMenu;
+    bool m_mousePressed = false;
+    bool m_applyingGeometry = false;
 };
 
 class TWinControl : public TControl
@@ -318,8 +318,8 @@ class TWinControl : public TControl
 public:
     ~TWinControl() override;
 
-    int ControlCount() const { return static_cast<int>(controls_.size()); }
-    TControl *Controls(int index) const { return controls_.at(index); }
+    int ControlCount() const { return static_cast<int>(m_controls.size()); }
+    TControl *Controls(int index) const { return m_controls.at(index); }
     bool ContainsControl(const TControl *control) const;
     TControl *FindChildControl(const QString &name) const;
 
@@ -328,21 +328,21 @@ public:
     // The rectangle aligned children share, in client coordinates.
     virtual TRect AlignRect() const;
     void Realign();
-    void DisableAlign() { ++alignDisabled_; }
+    void DisableAlign() { ++m_alignDisabled; }
     void EnableAlign();
 
     bool Focused() const;
     bool CanFocus() const;
     virtual void SetFocus();
-    bool TabStop() const { return tabStop_; }
+    bool TabStop() const { return m_tabStop; }
     void SetTabStop(bool v);
-    bool ParentBackground() const { return parentBackground_; }
+    bool ParentBackground() const { return m_parentBackground; }
     void SetParentBackground(bool v);
 
     // The window handle, allocated from the process's handle table on first use; messages
     // sent to it reach WindowProc.
     HWND Handle();
-    bool HandleAllocated() const { return handle_ != nullptr; }
+    bool HandleAllocated() const { return m_handle != nullptr; }
 
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
@@ -359,18 +359,18 @@ protected:
     void ColorChanged() override;
     bool PaintsBackground() const override;
     virtual void AlignControls(TRect &rect);
-    bool parentBackground_ = false;
+    bool m_parentBackground = false;
 
 private:
     friend class TControl;
     void insertControl(TControl *control);
     void removeControl(TControl *control);
 
-    std::vector<TControl *> controls_;
-    int alignDisabled_ = 0;
-    bool aligning_ = false;
-    bool tabStop_ = false;
-    HWND handle_ = nullptr;
+    std::vector<TControl *> m_controls;
+    int m_alignDisabled = 0;
+    bool m_aligning = false;
+    bool m_tabStop = false;
+    HWND m_handle = nullptr;
 };
 
 // Window controls that paint themselves through a canvas (panels).
@@ -378,7 +378,7 @@ class TCustomControl : public TWinControl
 {
     Q_OBJECT
 public:
-    TCanvas *Canvas() const { return canvas_.get(); }
+    TCanvas *Canvas() const { return m_canvas.get(); }
 
 protected:
     TCustomControl(TComponent *owner, std::unique_ptr<QWidget> widget);
@@ -387,7 +387,7 @@ protected:
     void FontChanged() override;
 
 private:
-    std::unique_ptr<TCanvas> canvas_;
+    std::unique_ptr<TCanvas> m_canvas;
 };
 
 // Controls without a window of their own in the original (labels, speed buttons, images).
@@ -395,7 +395,7 @@ class TGraphicControl : public TControl
 {
     Q_OBJECT
 public:
-    TCanvas *Canvas() const { return canvas_.get(); }
+    TCanvas *Canvas() const { return m_canvas.get(); }
 
 protected:
     TGraphicControl(TComponent *owner, std::unique_ptr<QWidget> widget);
@@ -405,7 +405,7 @@ protected:
     void FontChanged() override;
 
 private:
-    std::unique_ptr<TCanvas> canvas_;
+    std::unique_ptr<TCanvas> m_canvas;
 };
 
 // A plain widget whose painting the control does (panels, speed buttons, images).

@@ -37,11 +37,11 @@ TMessageForm::TMessageForm(TComponent *owner) : TForm(owner)
     SetBorderStyle(bsDialog);
     SetBorderIcons(TBorderIcons{biSystemMenu});
     SetPosition(poScreenCenter);
-    message_ = new TLabel(this);
-    message_->SetName(QStringLiteral("Message"));
-    message_->SetParent(this);
-    message_->SetLeft(16);
-    message_->SetTop(16);
+    m_message = new TLabel(this);
+    m_message->SetName(QStringLiteral("Message"));
+    m_message->SetParent(this);
+    m_message->SetLeft(16);
+    m_message->SetTop(16);
     TextChanged();
 }
 
@@ -58,17 +58,17 @@ void TMessageForm::SetIcon(const QImage &picture)
 {
     if (picture.isNull())
         return;
-    if (!icon_) {
-        icon_ = new TImage(this);
-        icon_->SetName(QStringLiteral("Image"));
-        icon_->SetParent(this);
-        icon_->SetBounds(16, 16, 32, 32);
-        icon_->SetCenter(true);
+    if (!m_icon) {
+        m_icon = new TImage(this);
+        m_icon->SetName(QStringLiteral("Image"));
+        m_icon->SetParent(this);
+        m_icon->SetBounds(16, 16, 32, 32);
+        m_icon->SetCenter(true);
     }
     TPngImage png;
     png.SetImage(picture);
-    icon_->Picture()->SetGraphic(&png);
-    message_->SetLeft(icon_->Left() + icon_->Width() + 16);
+    m_icon->Picture()->SetGraphic(&png);
+    m_message->SetLeft(m_icon->Left() + m_icon->Width() + 16);
 }
 
 TButton *TMessageForm::AddButton(const QString &name, const QString &caption, int result)
@@ -78,7 +78,7 @@ TButton *TMessageForm::AddButton(const QString &name, const QString &caption, in
     b->SetCaption(caption);
     b->SetModalResult(result);
     b->SetParent(this);
-    buttons_.push_back(b);
+    m_buttons.push_back(b);
     return b;
 }
 
@@ -86,24 +86,24 @@ void TMessageForm::Arrange(int defaultButton)
 {
     const int gap = 8;
     int buttonsWidth = 0;
-    for (TButton *b : buttons_)
+    for (TButton *b : m_buttons)
         buttonsWidth += b->Width() + gap;
     // A short message stands level with the middle of the icon.
-    if (icon_ && message_->Height() < icon_->Height())
-        message_->SetTop(icon_->Top() + (icon_->Height() - message_->Height()) / 2);
-    const int textBottom = std::max(message_->Top() + message_->Height(),
-        icon_ ? icon_->Top() + icon_->Height() : 0);
+    if (m_icon && m_message->Height() < m_icon->Height())
+        m_message->SetTop(m_icon->Top() + (m_icon->Height() - m_message->Height()) / 2);
+    const int textBottom = std::max(
+        m_message->Top() + m_message->Height(), m_icon ? m_icon->Top() + m_icon->Height() : 0);
     const int width
-        = std::max({ message_->Left() + message_->Width() + 16, buttonsWidth + 24, 200 });
+        = std::max({ m_message->Left() + m_message->Width() + 16, buttonsWidth + 24, 200 });
     const int top = textBottom + 16;
     int buttonHeight = 25;
-    for (TButton *b : buttons_)
+    for (TButton *b : m_buttons)
         buttonHeight = std::max(buttonHeight, b->Height());
     SetClientWidth(width);
     SetClientHeight(top + buttonHeight + 12);
     int left = (width - buttonsWidth + gap) / 2;
-    for (size_t i = 0; i < buttons_.size(); ++i) {
-        TButton *b = buttons_[i];
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        TButton *b = m_buttons[i];
         b->SetBounds(left, top, b->Width(), b->Height());
         left += b->Width() + gap;
         b->SetDefault(static_cast<int>(i) == defaultButton);
@@ -113,7 +113,7 @@ void TMessageForm::Arrange(int defaultButton)
 
 QString TMessageForm::ModalText() const
 {
-    return message_->Caption();
+    return m_message->Caption();
 }
 
 namespace {
@@ -327,7 +327,9 @@ int vcl::RunFileDialog(QFileDialog &dlg, const QString &className, const QString
     return result;
 }
 
-TOpenDialog::TOpenDialog(TComponent *owner) : TComponent(owner) { }
+TOpenDialog::TOpenDialog(TComponent *owner)
+    : TComponent(owner)
+{ }
 
 bool TOpenDialog::Execute()
 {
@@ -335,31 +337,31 @@ bool TOpenDialog::Execute()
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Callers that ask about an existing file themselves leave the option off.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, !options_.Contains(ofOverwritePrompt));
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !m_options.Contains(ofOverwritePrompt));
     if (saving())
         dlg.setFileMode(QFileDialog::AnyFile);
     else
-        dlg.setFileMode(options_.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                                                              : QFileDialog::ExistingFile);
-    if (!title_.isEmpty())
-        dlg.setWindowTitle(title_);
-    const std::vector<FilterEntry> entries = filterEntries(filter_);
+        dlg.setFileMode(m_options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                               : QFileDialog::ExistingFile);
+    if (!m_title.isEmpty())
+        dlg.setWindowTitle(m_title);
+    const std::vector<FilterEntry> entries = filterEntries(m_filter);
     QStringList filters;
     for (const FilterEntry &entry : entries)
         filters << nameFilter(entry);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        if (filterIndex_ >= 1 && filterIndex_ <= filters.size())
-            dlg.selectNameFilter(filters.at(filterIndex_ - 1));
+        if (m_filterIndex >= 1 && m_filterIndex <= filters.size())
+            dlg.selectNameFilter(filters.at(m_filterIndex - 1));
     }
-    if (!initialDir_.isEmpty())
-        dlg.setDirectory(initialDir_);
-    else if (QFileInfo(fileName_).isAbsolute())
-        dlg.setDirectory(QFileInfo(fileName_).absolutePath());
+    if (!m_initialDir.isEmpty())
+        dlg.setDirectory(m_initialDir);
+    else if (QFileInfo(m_fileName).isAbsolute())
+        dlg.setDirectory(QFileInfo(m_fileName).absolutePath());
     else
         dlg.setDirectory(startFolder());
-    if (!fileName_.isEmpty())
-        dlg.selectFile(QFileInfo(fileName_).fileName());
+    if (!m_fileName.isEmpty())
+        dlg.selectFile(QFileInfo(m_fileName).fileName());
     dlg.setWindowModality(Qt::ApplicationModal);
 
     QStringList chosen;
@@ -368,16 +370,16 @@ bool TOpenDialog::Execute()
         return false;
     const int chosenFilter = filters.indexOf(dlg.selectedNameFilter());
     if (chosenFilter >= 0)
-        filterIndex_ = chosenFilter + 1;
+        m_filterIndex = chosenFilter + 1;
     // A name without an extension takes the chosen type's, as the system's dialog gives it.
     QString extension = chosenFilter >= 0 ? extensionOf(entries[size_t(chosenFilter)]) : QString();
     if (extension.isEmpty())
-        extension = defaultExt_;
+        extension = m_defaultExt;
     for (QString &f : chosen)
         if (saving() && !extension.isEmpty() && QFileInfo(f).suffix().isEmpty())
             f += QLatin1Char('.') + extension;
-    files_ = chosen;
-    fileName_ = chosen.first();
-    lastFolder() = QFileInfo(fileName_).absolutePath();
+    m_files = chosen;
+    m_fileName = chosen.first();
+    lastFolder() = QFileInfo(m_fileName).absolutePath();
     return true;
 }

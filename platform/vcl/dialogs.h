@@ -48,9 +48,9 @@ class TMessageForm : public TForm
     Q_OBJECT
 public:
     explicit TMessageForm(TComponent *owner);
-    TLabel *Message() const { return message_; }
+    TLabel *Message() const { return m_message; }
     // The picture left of the message (question, warning, error, information); none without.
-    TImage *Icon() const { return icon_; }
+    TImage *Icon() const { return m_icon; }
     void SetIcon(const QImage &picture);
     TButton *AddButton(const QString &name, const QString &caption, int result);
     void Arrange(int defaultButton);
@@ -60,9 +60,9 @@ protected:
     void TextChanged() override;
 
 private:
-    TLabel *message_;
-    TImage *icon_ = nullptr;
-    std::vector<TButton *> buttons_;
+    TLabel *m_message;
+    TImage *m_icon = nullptr;
+    std::vector<TButton *> m_buttons;
 };
 
 // A message box with the style word's buttons; the result is the button code.
@@ -127,22 +127,22 @@ class TOpenDialog : public TComponent
 public:
     explicit TOpenDialog(TComponent *owner);
 
-    QString FileName() const { return fileName_; }
-    void SetFileName(const QString &v) { fileName_ = v; }
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString &v) { m_fileName = v; }
     // "Text files (*.txt)|*.txt|All (*.*)|*.*"
-    QString Filter() const { return filter_; }
-    void SetFilter(const QString &v) { filter_ = v; }
-    int FilterIndex() const { return filterIndex_; }
-    void SetFilterIndex(int v) { filterIndex_ = v; }
-    QString InitialDir() const { return initialDir_; }
-    void SetInitialDir(const QString &v) { initialDir_ = v; }
-    QString DefaultExt() const { return defaultExt_; }
-    void SetDefaultExt(const QString &v) { defaultExt_ = v; }
-    QString Title() const { return title_; }
-    void SetTitle(const QString &v) { title_ = v; }
-    TOpenOptions Options() const { return options_; }
-    void SetOptions(TOpenOptions v) { options_ = v; }
-    const QStringList &Files() const { return files_; }
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString &v) { m_filter = v; }
+    int FilterIndex() const { return m_filterIndex; }
+    void SetFilterIndex(int v) { m_filterIndex = v; }
+    QString InitialDir() const { return m_initialDir; }
+    void SetInitialDir(const QString &v) { m_initialDir = v; }
+    QString DefaultExt() const { return m_defaultExt; }
+    void SetDefaultExt(const QString &v) { m_defaultExt = v; }
+    QString Title() const { return m_title; }
+    void SetTitle(const QString &v) { m_title = v; }
+    TOpenOptions Options() const { return m_options; }
+    void SetOptions(TOpenOptions v) { m_options = v; }
+    const QStringList &Files() const { return m_files; }
 
     // True when the user chose a file; FileName and Files then hold it.
     virtual bool Execute();
@@ -151,14 +151,14 @@ protected:
     virtual bool saving() const { return false; }
 
 private:
-    QString fileName_;
-    QString filter_;
-    int filterIndex_ = 1;
-    QString initialDir_;
-    QString defaultExt_;
-    QString title_;
-    TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
-    QStringList files_;
+    QString m_fileName;
+    QString m_filter;
+    int m_filterIndex = 1;
+    QString m_initialDir;
+    QString m_defaultExt;
+    QString m_title;
+    TOpenOptions m_options { ofHideReadOnly, ofEnableSizing };
+    QStringList m_files;
 };
 
 class TSaveDialog : public TOpenDialog

@@ -21,41 +21,41 @@ void TPanel::bevelChanged()
 
 void TPanel::SetBevelOuter(TBevelCut v)
 {
-    bevelOuter_ = v;
+    m_bevelOuter = v;
     bevelChanged();
 }
 
 void TPanel::SetBevelInner(TBevelCut v)
 {
-    bevelInner_ = v;
+    m_bevelInner = v;
     bevelChanged();
 }
 
 void TPanel::SetBevelWidth(int v)
 {
-    bevelWidth_ = std::max(1, v);
+    m_bevelWidth = std::max(1, v);
     bevelChanged();
 }
 
 void TPanel::SetBorderWidth(int v)
 {
-    borderWidth_ = std::max(0, v);
+    m_borderWidth = std::max(0, v);
     bevelChanged();
 }
 
 void TPanel::SetShowCaption(bool v)
 {
-    showCaption_ = v;
+    m_showCaption = v;
     Invalidate();
 }
 
 TRect TPanel::AlignRect() const
 {
-    int inset = borderWidth_;
-    if (bevelOuter_ != bvNone)
-        inset += bevelWidth_;
-    if (bevelInner_ != bvNone)
-        inset += bevelWidth_;
+    int inset = m_borderWidth;
+    if (m_bevelOuter != bvNone)
+        inset += m_bevelWidth;
+    if (m_bevelInner != bvNone)
+        inset += m_bevelWidth;
     TRect r = ClientRect();
     return {r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset};
 }
@@ -69,7 +69,7 @@ void TPanel::Paint()
             return;
         const TColor topLeft = cut == bvLowered ? clBtnShadow : clBtnHighlight;
         const TColor bottomRight = cut == bvLowered ? clBtnHighlight : clBtnShadow;
-        for (int i = 0; i < bevelWidth_; ++i) {
+        for (int i = 0; i < m_bevelWidth; ++i) {
             if (cut != bvSpace) {
                 c->Brush()->SetColor(topLeft);
                 c->FillRect(Rect(r.Left, r.Top, r.Right, r.Top + 1));
@@ -81,11 +81,11 @@ void TPanel::Paint()
             r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
         }
     };
-    bevel(bevelOuter_);
-    r = Rect(r.Left + borderWidth_, r.Top + borderWidth_, r.Right - borderWidth_,
-             r.Bottom - borderWidth_);
-    bevel(bevelInner_);
-    if (showCaption_ && !Caption().isEmpty()) {
+    bevel(m_bevelOuter);
+    r = Rect(r.Left + m_borderWidth, r.Top + m_borderWidth, r.Right - m_borderWidth,
+        r.Bottom - m_borderWidth);
+    bevel(m_bevelInner);
+    if (m_showCaption && !Caption().isEmpty()) {
         QPainter *p = c->ActivePainter();
         p->setFont(Font()->toQFont());
         p->setPen(ColorToQColor(Font()->Color()));
@@ -103,10 +103,10 @@ TControlBar::TControlBar(TComponent *owner)
 // ---- TImage
 
 TImage::TImage(TComponent *owner)
-    : TGraphicControl(owner, std::make_unique<PaintedWidget>()),
-      picture_(std::make_unique<TPicture>())
+    : TGraphicControl(owner, std::make_unique<PaintedWidget>())
+    , m_picture(std::make_unique<TPicture>())
 {
-    connect(picture_.get(), &TPicture::Changed, this, [this] {
+    connect(m_picture.get(), &TPicture::Changed, this, [this] {
         AdjustSize();
         Invalidate();
     });
@@ -117,52 +117,52 @@ TImage::~TImage() = default;
 
 void TImage::SetStretch(bool v)
 {
-    stretch_ = v;
+    m_stretch = v;
     Invalidate();
 }
 
 void TImage::SetCenter(bool v)
 {
-    center_ = v;
+    m_center = v;
     Invalidate();
 }
 
 void TImage::SetProportional(bool v)
 {
-    proportional_ = v;
+    m_proportional = v;
     Invalidate();
 }
 
 void TImage::SetAutoSize(bool v)
 {
-    autoSize_ = v;
+    m_autoSize = v;
     AdjustSize();
 }
 
 void TImage::SetTransparent(bool v)
 {
-    transparent_ = v;
+    m_transparent = v;
     Invalidate();
 }
 
 bool TImage::CanAutoSize(int &width, int &height)
 {
-    if (!autoSize_ || !picture_->Graphic() || picture_->Graphic()->Empty())
+    if (!m_autoSize || !m_picture->Graphic() || m_picture->Graphic()->Empty())
         return false;
-    width = picture_->Width();
-    height = picture_->Height();
+    width = m_picture->Width();
+    height = m_picture->Height();
     return true;
 }
 
 void TImage::Paint()
 {
-    const TGraphic *g = picture_->Graphic();
+    const TGraphic *g = m_picture->Graphic();
     if (!g || g->Empty())
         return;
     int w = g->Width();
     int h = g->Height();
-    if (stretch_ || (proportional_ && (w > Width() || h > Height()))) {
-        if (proportional_ && w > 0 && h > 0) {
+    if (m_stretch || (m_proportional && (w > Width() || h > Height()))) {
+        if (m_proportional && w > 0 && h > 0) {
             const double scale = std::min(double(Width()) / w, double(Height()) / h);
             w = int(w * scale);
             h = int(h * scale);
@@ -173,7 +173,7 @@ void TImage::Paint()
     }
     int x = 0;
     int y = 0;
-    if (center_) {
+    if (m_center) {
         x = (Width() - w) / 2;
         y = (Height() - h) / 2;
     }
@@ -231,10 +231,18 @@ void TSplitter::MoveBy(int delta)
     if (!c || delta == 0)
         return;
     switch (Align()) {
-    case alLeft: c->SetWidth(std::max(minSize_, c->Width() + delta)); break;
-    case alRight: c->SetWidth(std::max(minSize_, c->Width() - delta)); break;
-    case alTop: c->SetHeight(std::max(minSize_, c->Height() + delta)); break;
-    case alBottom: c->SetHeight(std::max(minSize_, c->Height() - delta)); break;
+    case alLeft:
+        c->SetWidth(std::max(m_minSize, c->Width() + delta));
+        break;
+    case alRight:
+        c->SetWidth(std::max(m_minSize, c->Width() - delta));
+        break;
+    case alTop:
+        c->SetHeight(std::max(m_minSize, c->Height() + delta));
+        break;
+    case alBottom:
+        c->SetHeight(std::max(m_minSize, c->Height() - delta));
+        break;
     default: return;
     }
     if (OnMoved)
@@ -247,16 +255,16 @@ bool TSplitter::WidgetEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(event);
-        dragStart_ = vertical ? int(me->globalPosition().x()) : int(me->globalPosition().y());
+        m_dragStart = vertical ? int(me->globalPosition().x()) : int(me->globalPosition().y());
         break;
     }
     case QEvent::MouseButtonRelease: {
-        if (dragStart_ < 0)
+        if (m_dragStart < 0)
             break;
         auto *me = static_cast<QMouseEvent *>(event);
         const int now = vertical ? int(me->globalPosition().x()) : int(me->globalPosition().y());
-        MoveBy(now - dragStart_);
-        dragStart_ = -1;
+        MoveBy(now - m_dragStart);
+        m_dragStart = -1;
         break;
     }
     default:
@@ -280,35 +288,35 @@ TTimer::TTimer(TComponent *owner) : TComponent(owner)
 
 TTimer::~TTimer()
 {
-    if (timer_)
-        rtl::timers::stop(timer_);
+    if (m_timer)
+        rtl::timers::stop(m_timer);
 }
 
 void TTimer::SetEnabled(bool v)
 {
-    if (v == enabled_)
+    if (v == m_enabled)
         return;
-    enabled_ = v;
+    m_enabled = v;
     update();
 }
 
 void TTimer::SetInterval(int v)
 {
-    if (v == interval_)
+    if (v == m_interval)
         return;
-    interval_ = v;
+    m_interval = v;
     update();
 }
 
 void TTimer::update()
 {
-    if (timer_) {
-        rtl::timers::stop(timer_);
-        timer_ = 0;
+    if (m_timer) {
+        rtl::timers::stop(m_timer);
+        m_timer = 0;
     }
-    if (!enabled_ || interval_ <= 0)
+    if (!m_enabled || m_interval <= 0)
         return;
-    timer_ = rtl::timers::start(interval_, [this] {
+    m_timer = rtl::timers::start(m_interval, [this] {
         if (OnTimer)
             OnTimer(this);
     });

@@ -19,15 +19,15 @@ class TPanel : public TCustomControl
 public:
     explicit TPanel(TComponent *owner);
 
-    TBevelCut BevelOuter() const { return bevelOuter_; }
+    TBevelCut BevelOuter() const { return m_bevelOuter; }
     void SetBevelOuter(TBevelCut v);
-    TBevelCut BevelInner() const { return bevelInner_; }
+    TBevelCut BevelInner() const { return m_bevelInner; }
     void SetBevelInner(TBevelCut v);
-    int BevelWidth() const { return bevelWidth_; }
+    int BevelWidth() const { return m_bevelWidth; }
     void SetBevelWidth(int v);
-    int BorderWidth() const { return borderWidth_; }
+    int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int v);
-    bool ShowCaption() const { return showCaption_; }
+    bool ShowCaption() const { return m_showCaption; }
     void SetShowCaption(bool v);
     TRect AlignRect() const override;
 
@@ -36,17 +36,17 @@ protected:
     void TextChanged() override { Invalidate(); }
 
 private:
-    int bevelOuterValue() const { return bevelOuter_; }
+    int bevelOuterValue() const { return m_bevelOuter; }
     void setBevelOuterValue(int v) { SetBevelOuter(static_cast<TBevelCut>(v)); }
-    int bevelInnerValue() const { return bevelInner_; }
+    int bevelInnerValue() const { return m_bevelInner; }
     void setBevelInnerValue(int v) { SetBevelInner(static_cast<TBevelCut>(v)); }
     void bevelChanged();
 
-    TBevelCut bevelOuter_ = bvRaised;
-    TBevelCut bevelInner_ = bvNone;
-    int bevelWidth_ = 1;
-    int borderWidth_ = 0;
-    bool showCaption_ = true;
+    TBevelCut m_bevelOuter = bvRaised;
+    TBevelCut m_bevelInner = bvNone;
+    int m_bevelWidth = 1;
+    int m_borderWidth = 0;
+    bool m_showCaption = true;
 };
 
 // A bar for tool bars; here a plain container.
@@ -68,17 +68,17 @@ public:
     explicit TImage(TComponent *owner);
     ~TImage() override;
 
-    TPicture *Picture() const { return picture_.get(); }
-    void SetPicture(const TPicture *v) { picture_->Assign(v); }
-    bool Stretch() const { return stretch_; }
+    TPicture *Picture() const { return m_picture.get(); }
+    void SetPicture(const TPicture *v) { m_picture->Assign(v); }
+    bool Stretch() const { return m_stretch; }
     void SetStretch(bool v);
-    bool Center() const { return center_; }
+    bool Center() const { return m_center; }
     void SetCenter(bool v);
-    bool Proportional() const { return proportional_; }
+    bool Proportional() const { return m_proportional; }
     void SetProportional(bool v);
-    bool AutoSize() const { return autoSize_; }
+    bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool v);
-    bool Transparent() const { return transparent_; }
+    bool Transparent() const { return m_transparent; }
     void SetTransparent(bool v);
 
 protected:
@@ -87,12 +87,12 @@ protected:
     bool PaintsBackground() const override { return false; }
 
 private:
-    std::unique_ptr<TPicture> picture_;
-    bool stretch_ = false;
-    bool center_ = false;
-    bool proportional_ = false;
-    bool autoSize_ = false;
-    bool transparent_ = false;
+    std::unique_ptr<TPicture> m_picture;
+    bool m_stretch = false;
+    bool m_center = false;
+    bool m_proportional = false;
+    bool m_autoSize = false;
+    bool m_transparent = false;
 };
 
 // Drag it to resize the control it sits next to (the one aligned to the same side).
@@ -101,8 +101,8 @@ class TSplitter : public TGraphicControl
     Q_OBJECT
 public:
     explicit TSplitter(TComponent *owner);
-    int MinSize() const { return minSize_; }
-    void SetMinSize(int v) { minSize_ = v; }
+    int MinSize() const { return m_minSize; }
+    void SetMinSize(int v) { m_minSize = v; }
     // The control the splitter resizes, or null.
     TControl *FindControl() const;
     // Moves the splitter by a delta, as a drag would.
@@ -115,8 +115,8 @@ protected:
     void Paint() override;
 
 private:
-    int minSize_ = 30;
-    int dragStart_ = -1;
+    int m_minSize = 30;
+    int m_dragStart = -1;
 };
 
 // Fires OnTimer every Interval ms while Enabled; on virtual time in tests.
@@ -129,16 +129,16 @@ public:
     explicit TTimer(TComponent *owner);
     ~TTimer() override;
 
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return m_enabled; }
     void SetEnabled(bool v);
-    int Interval() const { return interval_; }
+    int Interval() const { return m_interval; }
     void SetInterval(int v);
 
     TNotifyEvent OnTimer;
 
 private:
     void update();
-    bool enabled_ = true;
-    int interval_ = 1000;
-    uint64_t timer_ = 0;
+    bool m_enabled = true;
+    int m_interval = 1000;
+    uint64_t m_timer = 0;
 };

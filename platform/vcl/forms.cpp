@@ -63,16 +63,16 @@ public:
         QObject *found
             = area->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
         auto *pending = found ? static_cast<PendingMdiChild *>(found) : new PendingMdiChild(area);
-        if (pending->child_)
-            pending->child_->removeEventFilter(pending);
-        pending->child_ = sub;
+        if (pending->m_child)
+            pending->m_child->removeEventFilter(pending);
+        pending->m_child = sub;
         sub->installEventFilter(pending);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::WindowActivate && watched == area_->window())
-            || (event->type() == QEvent::EnabledChange && watched == child_)) {
+        if ((event->type() == QEvent::WindowActivate && watched == m_area->window())
+            || (event->type() == QEvent::EnabledChange && watched == m_child)) {
             // After the area's own handling of the change.
             QTimer::singleShot(0, this, [this] { Activate(); });
         }
@@ -84,7 +84,7 @@ private:
 
     explicit PendingMdiChild(QMdiArea *area)
         : QObject(area)
-        , area_(area)
+        , m_area(area)
     {
         setObjectName(QString::fromLatin1(kName));
         area->window()->installEventFilter(this);
@@ -92,18 +92,18 @@ private:
 
     void Activate()
     {
-        if (!child_ || !child_->isVisible() || child_->mdiArea() != area_)
+        if (!m_child || !m_child->isVisible() || m_child->mdiArea() != m_area)
             return;
-        area_->setActiveSubWindow(child_);
-        if (area_->activeSubWindow() != child_)
+        m_area->setActiveSubWindow(m_child);
+        if (m_area->activeSubWindow() != m_child)
             return;
-        FocusMdiChild(child_, true);
-        child_->removeEventFilter(this);
-        child_ = nullptr;
+        FocusMdiChild(m_child, true);
+        m_child->removeEventFilter(this);
+        m_child = nullptr;
     }
 
-    QMdiArea *area_;
-    QPointer<QMdiSubWindow> child_;
+    QMdiArea *m_area;
+    QPointer<QMdiSubWindow> m_child;
 };
 
 // The keyboard goes to the child's first control that takes it, as on the original, unless
@@ -152,11 +152,13 @@ namespace {
 class KeyPreviewFilter : public QObject
 {
 public:
-    explicit KeyPreviewFilter(std::function<bool(QObject *, QEvent *)> fn) : fn_(std::move(fn)) { }
-    bool eventFilter(QObject *watched, QEvent *event) override { return fn_(watched, event); }
+    explicit KeyPreviewFilter(std::function<bool(QObject *, QEvent *)> fn)
+        : m_fn(std::move(fn))
+    { }
+    bool eventFilter(QObject *watched, QEvent *event) override { return m_fn(watched, event); }
 
 private:
-    std::function<bool(QObject *, QEvent *)> fn_;
+    std::function<bool(QObject *, QEvent *)> m_fn;
 };
 
 } // namespace
@@ -166,30 +168,30 @@ private:
 TScrollBox::TScrollBox(TComponent *owner)
     : TWinControl(owner, std::make_unique<QScrollArea>())
 {
-    area_ = static_cast<QScrollArea *>(Widget());
+    m_area = static_cast<QScrollArea *>(Widget());
     // A scroll box is no stop for the keyboard, as on the original: a window's first control
     // takes the focus, not the box it stands in.
-    area_->setFocusPolicy(Qt::NoFocus);
-    content_ = new QWidget(area_->viewport());
-    area_->setWidget(content_);
-    area_->setWidgetResizable(false);
-    parentBackground_ = true;
+    m_area->setFocusPolicy(Qt::NoFocus);
+    m_content = new QWidget(m_area->viewport());
+    m_area->setWidget(m_content);
+    m_area->setWidgetResizable(false);
+    m_parentBackground = true;
     SetBounds(0, 0, 185, 41);
 }
 
 // Before the box shows, its viewport is not laid out: the box less its frame.
 int TScrollBox::ClientWidth() const
 {
-    return area_->viewport()->width() > 0 && Showing()
-            ? area_->viewport()->width()
-            : std::max(0, Width() - 2 * area_->frameWidth());
+    return m_area->viewport()->width() > 0 && Showing()
+        ? m_area->viewport()->width()
+        : std::max(0, Width() - 2 * m_area->frameWidth());
 }
 
 int TScrollBox::ClientHeight() const
 {
-    return area_->viewport()->height() > 0 && Showing()
-            ? area_->viewport()->height()
-            : std::max(0, Height() - 2 * area_->frameWidth());
+    return m_area->viewport()->height() > 0 && Showing()
+        ? m_area->viewport()->height()
+        : std::max(0, Height() - 2 * m_area->frameWidth());
 }
 
 void TScrollBox::AlignControls(TRect &rect)
@@ -205,12 +207,12 @@ void TScrollBox::AlignControls(TRect &rect)
             bottom = std::max(bottom, c->Top() + c->Height());
         }
     }
-    content_->resize(right, bottom);
+    m_content->resize(right, bottom);
 }
 
 TFrame::TFrame(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWidget>())
 {
-    parentBackground_ = true;
+    m_parentBackground = true;
     SetBounds(0, 0, 320, 240);
 }
 
@@ -218,8 +220,8 @@ TFrame::TFrame(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedW
 
 TForm::TForm(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWidget>())
 {
-    client_ = new QWidget(Widget());
-    visible_ = false;
+    m_client = new QWidget(Widget());
+    m_visible = false;
     SetColor(clBtnFace);
     applyWindowFlags();
     Screen->addForm(this);
@@ -228,17 +230,17 @@ TForm::TForm(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWid
 
 TForm::~TForm()
 {
-    destroying_ = true;
-    keyPreview_ = false;
-    keyPreviewFilter_.reset();
+    m_destroying = true;
+    m_keyPreview = false;
+    m_keyPreviewFilter.reset();
     if (Screen)
         Screen->removeForm(this);
-    if (mdiSub_) {
-        const QPointer<QMdiSubWindow> previous = LeaveMdiArea(mdiSub_);
+    if (m_mdiSub) {
+        const QPointer<QMdiSubWindow> previous = LeaveMdiArea(m_mdiSub);
         // The sub-window must not take the form's widget with it.
         if (Widget())
             Widget()->setParent(nullptr);
-        delete mdiSub_.data();
+        delete m_mdiSub.data();
         if (previous && previous->isVisible())
             ActivateMdiChild(previous);
     }
@@ -258,7 +260,7 @@ QString UniqueFormName(const TComponent *owner, const QString &name)
 void TForm::AfterConstruction()
 {
     TWinControl::AfterConstruction();
-    created_ = true;
+    m_created = true;
     if (OnCreate)
         OnCreate(this);
 }
@@ -272,17 +274,17 @@ void TForm::BeforeDestruction()
 
 QWidget *TForm::frameWidget() const
 {
-    return mdiSub_ ? static_cast<QWidget *>(mdiSub_.data()) : Widget();
+    return m_mdiSub ? static_cast<QWidget *>(m_mdiSub.data()) : Widget();
 }
 
 int TForm::menuHeight() const
 {
-    return menuBar_ ? menuBar_->sizeHint().height() : 0;
+    return m_menuBar ? m_menuBar->sizeHint().height() : 0;
 }
 
 int TForm::ClientWidth() const
 {
-    if (mdiSub_ && mdiSub_->isVisible())
+    if (m_mdiSub && m_mdiSub->isVisible())
         return Widget()->width();
     if (topLevel() && Widget()->isVisible())
         return Widget()->width();
@@ -291,7 +293,7 @@ int TForm::ClientWidth() const
 
 int TForm::ClientHeight() const
 {
-    if ((mdiSub_ && mdiSub_->isVisible()) || (topLevel() && Widget()->isVisible()))
+    if ((m_mdiSub && m_mdiSub->isVisible()) || (topLevel() && Widget()->isVisible()))
         return Widget()->height() - menuHeight();
     return Height() - menuHeight();
 }
@@ -305,9 +307,9 @@ void TForm::layoutClient()
 {
     QWidget *w = Widget();
     const int mh = menuHeight();
-    if (menuBar_)
-        menuBar_->setGeometry(0, 0, w->width(), mh);
-    client_->setGeometry(0, mh, w->width(), std::max(0, w->height() - mh));
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, w->width(), mh);
+    m_client->setGeometry(0, mh, w->width(), std::max(0, w->height() - mh));
 }
 
 void TForm::applyGeometry()
@@ -315,7 +317,7 @@ void TForm::applyGeometry()
     QWidget *w = Widget();
     if (!w)
         return;
-    if (!topLevel() && !mdiSub_) {
+    if (!topLevel() && !m_mdiSub) {
         TWinControl::applyGeometry();
         layoutClient();
         return;
@@ -325,16 +327,16 @@ void TForm::applyGeometry()
     const QSize extra = frame->isVisible() && frame->isWindow()
             ? frame->frameGeometry().size() - frame->size()
             : QSize(0, 0);
-    const QSize size(std::max(0, width_ - extra.width()), std::max(0, height_ - extra.height()));
-    applyingFrame_ = true;
-    frame->move(left_, top_);
+    const QSize size(std::max(0, m_width - extra.width()), std::max(0, m_height - extra.height()));
+    m_applyingFrame = true;
+    frame->move(m_left, m_top);
     // A window the user cannot size is fixed for the window manager too, which then offers no
     // maximise button and no sizing grips.
     if (frame == w && !userSizeable())
         frame->setFixedSize(size);
     else
         frame->resize(size);
-    applyingFrame_ = false;
+    m_applyingFrame = false;
     layoutClient();
 }
 
@@ -346,7 +348,7 @@ void TForm::releaseFixedSize()
 
 bool TForm::userSizeable() const
 {
-    return borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+    return m_borderStyle == bsSizeable || m_borderStyle == bsSizeToolWin;
 }
 
 void TForm::AlignControls(TRect &rect)
@@ -354,13 +356,13 @@ void TForm::AlignControls(TRect &rect)
     layoutClient();
     TWinControl::AlignControls(rect);
     // The MDI area takes what the aligned controls leave.
-    if (mdiArea_)
-        mdiArea_->setGeometry(rect.toQRect());
+    if (m_mdiArea)
+        m_mdiArea->setGeometry(rect.toQRect());
 }
 
 void TForm::SetParent(TWinControl *parent)
 {
-    if (parent && formStyle_ == fsMDIChild)
+    if (parent && m_formStyle == fsMDIChild)
         throw EInvalidOperation(QStringLiteral("An MDI child form cannot have a parent"));
     if (parent && Widget())
         releaseFixedSize();
@@ -381,21 +383,21 @@ void TForm::applyWindowFlags()
         releaseFixedSize();
     // A dialog is a dialog to the window manager as well: it stays over its program's windows
     // and has no minimise or maximise button.
-    Qt::WindowFlags f = borderStyle_ == bsDialog ? Qt::Dialog : Qt::Window;
-    if (borderStyle_ == bsNone) {
+    Qt::WindowFlags f = m_borderStyle == bsDialog ? Qt::Dialog : Qt::Window;
+    if (m_borderStyle == bsNone) {
         f |= Qt::FramelessWindowHint;
     } else {
         f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (borderIcons_.Contains(biSystemMenu))
+        if (m_borderIcons.Contains(biSystemMenu))
             f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (borderIcons_.Contains(biMinimize) && borderStyle_ != bsDialog)
+        if (m_borderIcons.Contains(biMinimize) && m_borderStyle != bsDialog)
             f |= Qt::WindowMinimizeButtonHint;
-        if (borderIcons_.Contains(biMaximize) && userSizeable())
+        if (m_borderIcons.Contains(biMaximize) && userSizeable())
             f |= Qt::WindowMaximizeButtonHint;
-        if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin)
+        if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin)
             f |= Qt::Tool;
     }
-    if (formStyle_ == fsStayOnTop)
+    if (m_formStyle == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
     if (w->windowFlags() == f)
         return;
@@ -406,7 +408,7 @@ void TForm::applyWindowFlags()
 
 void TForm::SetFormStyle(TFormStyle v)
 {
-    if (v == formStyle_)
+    if (v == m_formStyle)
         return;
     if (v == fsMDIChild) {
         TForm *main = Application->MainForm();
@@ -415,37 +417,37 @@ void TForm::SetFormStyle(TFormStyle v)
                     "Cannot create form. No MDI forms are currently active"));
         if (Parent())
             TWinControl::SetParent(nullptr);
-        formStyle_ = v;
+        m_formStyle = v;
         releaseFixedSize();
         QWidget *w = Widget();
         w->setParent(nullptr);
         QMdiArea *area = main->MdiArea();
-        mdiSub_ = area->addSubWindow(w);
-        mdiSub_->setAttribute(Qt::WA_DeleteOnClose, false);
-        mdiSub_->installEventFilter(this);
+        m_mdiSub = area->addSubWindow(w);
+        m_mdiSub->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_mdiSub->installEventFilter(this);
         // The active child's maximised state, which the next active child takes over.
-        connect(mdiSub_, &QMdiSubWindow::windowStateChanged, area,
-                [area, sub = mdiSub_.data()](Qt::WindowStates, Qt::WindowStates now) {
-                    if (area->activeSubWindow() == sub && !sub->property(kLeaving).toBool())
-                        area->setProperty(kChildMaximized, bool(now & Qt::WindowMaximized));
-                });
+        connect(m_mdiSub, &QMdiSubWindow::windowStateChanged, area,
+            [area, sub = m_mdiSub.data()](Qt::WindowStates, Qt::WindowStates now) {
+                if (area->activeSubWindow() == sub && !sub->property(kLeaving).toBool())
+                    area->setProperty(kChildMaximized, bool(now & Qt::WindowMaximized));
+            });
         applyGeometry();
         // MDI children show as soon as they are made.
         SetVisible(true);
         return;
     }
-    if (formStyle_ == fsMDIChild && mdiSub_) {
+    if (m_formStyle == fsMDIChild && m_mdiSub) {
         QWidget *w = Widget();
         w->setParent(nullptr);
-        delete mdiSub_.data();
+        delete m_mdiSub.data();
     }
-    formStyle_ = v;
-    if (v == fsMDIForm && !mdiArea_) {
-        mdiArea_ = new QMdiArea(client_);
-        mdiArea_->show();
+    m_formStyle = v;
+    if (v == fsMDIForm && !m_mdiArea) {
+        m_mdiArea = new QMdiArea(m_client);
+        m_mdiArea->show();
         // As on Windows the children share one maximised state: when the maximised child
         // closes, the one that comes forward is maximised too, not left in its old frame.
-        QMdiArea *area = mdiArea_;
+        QMdiArea *area = m_mdiArea;
         connect(area, &QMdiArea::subWindowActivated, area, [area](QMdiSubWindow *sub) {
             if (!sub)
                 return;
@@ -463,7 +465,7 @@ void TForm::SetFormStyle(TFormStyle v)
 
 void TForm::SetBorderStyle(TFormBorderStyle v)
 {
-    borderStyle_ = v;
+    m_borderStyle = v;
     applyWindowFlags();
     if (topLevel())
         applyGeometry();
@@ -471,18 +473,18 @@ void TForm::SetBorderStyle(TFormBorderStyle v)
 
 void TForm::SetBorderIcons(TBorderIcons v)
 {
-    borderIcons_ = v;
+    m_borderIcons = v;
     applyWindowFlags();
 }
 
 void TForm::SetWindowState(TWindowState v)
 {
-    windowState_ = v;
+    m_windowState = v;
     QWidget *w = frameWidget();
     if (!w)
         return;
-    if (mdiSub_ && v != wsNormal && !mdiSub_->isMaximized() && !mdiSub_->isMinimized())
-        restoreBounds_ = QRect(left_, top_, width_, height_);
+    if (m_mdiSub && v != wsNormal && !m_mdiSub->isMaximized() && !m_mdiSub->isMinimized())
+        m_restoreBounds = QRect(m_left, m_top, m_width, m_height);
     switch (v) {
     case wsMinimized: w->setWindowState(Qt::WindowMinimized); break;
     case wsMaximized: w->setWindowState(Qt::WindowMaximized); break;
@@ -492,35 +494,35 @@ void TForm::SetWindowState(TWindowState v)
 
 void TForm::SetModalResult(TModalResult v)
 {
-    modalResult_ = v;
+    m_modalResult = v;
 }
 
 void TForm::SetAlphaBlend(bool v)
 {
-    alphaBlend_ = v;
-    Widget()->setWindowOpacity(v ? alphaBlendValue_ / 255.0 : 1.0);
+    m_alphaBlend = v;
+    Widget()->setWindowOpacity(v ? m_alphaBlendValue / 255.0 : 1.0);
 }
 
 void TForm::SetAlphaBlendValue(int v)
 {
-    alphaBlendValue_ = std::clamp(v, 0, 255);
-    SetAlphaBlend(alphaBlend_);
+    m_alphaBlendValue = std::clamp(v, 0, 255);
+    SetAlphaBlend(m_alphaBlend);
 }
 
 void TForm::SetMenu(TMainMenu *menu)
 {
-    menu_ = menu;
-    if (menu && !menuBar_) {
-        menuBar_ = new QMenuBar(Widget());
-        menuBar_->show();
+    m_menu = menu;
+    if (menu && !m_menuBar) {
+        m_menuBar = new QMenuBar(Widget());
+        m_menuBar->show();
     }
-    if (menuBar_) {
-        menuBar_->clear();
+    if (m_menuBar) {
+        m_menuBar->clear();
         if (menu)
-            menu->FillMenuBar(menuBar_);
+            menu->FillMenuBar(m_menuBar);
         else {
-            delete menuBar_;
-            menuBar_ = nullptr;
+            delete m_menuBar;
+            m_menuBar = nullptr;
         }
     }
     layoutClient();
@@ -556,14 +558,14 @@ void TForm::EnabledChanged()
     QWidget *window = frame ? frame->window() : nullptr;
     if (!Enabled() && window) {
         QWidget *focus = window->focusWidget();
-        focusWhileDisabled_
+        m_focusWhileDisabled
             = focus && (focus == frame || frame->isAncestorOf(focus)) ? focus : nullptr;
     }
     TWinControl::EnabledChanged();
     if (!Enabled())
         return;
-    QWidget *focus = focusWhileDisabled_;
-    focusWhileDisabled_ = nullptr;
+    QWidget *focus = m_focusWhileDisabled;
+    m_focusWhileDisabled = nullptr;
     if (focus && window && !window->focusWidget() && focus->window() == window && focus->isVisible()
         && focus->isEnabled())
         focus->setFocus(Qt::OtherFocusReason);
@@ -576,29 +578,29 @@ bool TForm::Active() const
 
 int TForm::MDIChildCount() const
 {
-    return mdiArea_ ? static_cast<int>(mdiArea_->subWindowList().size()) : 0;
+    return m_mdiArea ? static_cast<int>(m_mdiArea->subWindowList().size()) : 0;
 }
 
 TForm *TForm::MDIChildren(int index) const
 {
-    if (!mdiArea_)
+    if (!m_mdiArea)
         return nullptr;
-    const auto subs = mdiArea_->subWindowList();
+    const auto subs = m_mdiArea->subWindowList();
     if (index < 0 || index >= subs.size())
         return nullptr;
     for (int i = 0; i < Screen->FormCount(); ++i)
-        if (Screen->Forms(i)->mdiSub_ == subs.at(index))
+        if (Screen->Forms(i)->m_mdiSub == subs.at(index))
             return Screen->Forms(i);
     return nullptr;
 }
 
 void TForm::applyPosition()
 {
-    if (positioned_ || !topLevel())
+    if (m_positioned || !topLevel())
         return;
-    positioned_ = true;
+    m_positioned = true;
     const TForm *centreOn = nullptr;
-    switch (position_) {
+    switch (m_position) {
     case poMainFormCenter:
         centreOn = Application->MainForm();
         break;
@@ -622,11 +624,11 @@ void TForm::applyPosition()
 
 void TForm::SetVisible(bool v)
 {
-    if (v == visible_)
+    if (v == m_visible)
         return;
-    if (!v && modal_ && modalResult_ == mrNone)
-        modalResult_ = mrCancel;
-    visible_ = v;
+    if (!v && m_modal && m_modalResult == mrNone)
+        m_modalResult = mrCancel;
+    m_visible = v;
     if (v) {
         applyPosition();
         DoShow();
@@ -642,16 +644,16 @@ void TForm::SetVisible(bool v)
             applyGeometry();
             Screen->formActivated(this);
         }
-    } else if (mdiSub_) {
+    } else if (m_mdiSub) {
         QPointer<QMdiSubWindow> previous;
         if (v)
-            mdiSub_->setProperty(kLeaving, false);
-        else if (mdiSub_->isVisible())
-            previous = LeaveMdiArea(mdiSub_);
-        mdiSub_->setVisible(v);
+            m_mdiSub->setProperty(kLeaving, false);
+        else if (m_mdiSub->isVisible())
+            previous = LeaveMdiArea(m_mdiSub);
+        m_mdiSub->setVisible(v);
         Widget()->setVisible(v);
         if (v) {
-            ActivateMdiChild(mdiSub_);
+            ActivateMdiChild(m_mdiSub);
             Screen->formActivated(this);
         } else if (previous && previous->isVisible()) {
             ActivateMdiChild(previous);
@@ -683,7 +685,7 @@ void TForm::Show()
 void TForm::BringToFront()
 {
     QWidget *w = frameWidget();
-    if (!w || !visible_)
+    if (!w || !m_visible)
         return;
     // The offscreen platform has no window stacking to change.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -691,8 +693,8 @@ void TForm::BringToFront()
         if (topLevel())
             w->activateWindow();
     }
-    if (mdiSub_)
-        ActivateMdiChild(mdiSub_);
+    if (m_mdiSub)
+        ActivateMdiChild(m_mdiSub);
     Screen->formActivated(this);
 }
 
@@ -700,12 +702,12 @@ bool TForm::CloseQuery()
 {
     // The question may run a message loop that brings another request to close this form: the
     // question already open answers for it.
-    if (closeQuery_)
+    if (m_closeQuery)
         return false;
     QPointer<TForm> self(this);
-    closeQuery_ = true;
+    m_closeQuery = true;
     bool canClose = true;
-    if (formStyle_ == fsMDIForm)
+    if (m_formStyle == fsMDIForm)
         for (int i = 0; i < MDIChildCount() && canClose; ++i)
             if (TForm *child = MDIChildren(i))
                 canClose = child->CloseQuery();
@@ -713,7 +715,7 @@ bool TForm::CloseQuery()
         OnCloseQuery(this, canClose);
     if (!self)
         return false;
-    closeQuery_ = false;
+    m_closeQuery = false;
     return canClose;
 }
 
@@ -725,28 +727,28 @@ void TForm::DoClose(TCloseAction &action)
 
 void TForm::Close()
 {
-    if (modal_) {
-        modalResult_ = mrCancel;
+    if (m_modal) {
+        m_modalResult = mrCancel;
         return;
     }
     // A form already closing or on its way out is not closed again (its close steps may run a
     // message loop that brings another request to close it).
-    if (closing_ || released_)
+    if (m_closing || m_released)
         return;
     QPointer<TForm> self(this);
-    closing_ = true;
+    m_closing = true;
     const auto done = [&self] {
         if (self)
-            self->closing_ = false;
-        return !self || self->released_;
+            self->m_closing = false;
+        return !self || self->m_released;
     };
-    if (!CloseQuery() || !self || released_) {
+    if (!CloseQuery() || !self || m_released) {
         done();
         return;
     }
     TCloseAction action = caHide;
-    if (formStyle_ == fsMDIChild)
-        action = borderIcons_.Contains(biMinimize) ? caMinimize : caNone;
+    if (m_formStyle == fsMDIChild)
+        action = m_borderIcons.Contains(biMinimize) ? caMinimize : caNone;
     DoClose(action);
     if (done() || action == caNone)
         return;
@@ -764,9 +766,9 @@ void TForm::Close()
 
 void TForm::Release()
 {
-    if (released_)
+    if (m_released)
         return;
-    released_ = true;
+    m_released = true;
     QTimer::singleShot(0, this, [this] { vcl::Free(this); });
 }
 
@@ -778,20 +780,20 @@ void TForm::closeModal()
         DoClose(action);
     }
     if (action == caNone)
-        modalResult_ = mrNone;
+        m_modalResult = mrNone;
     else if (action == caFree)
         Release();
 }
 
 TModalResult TForm::ShowModal()
 {
-    if (visible_ || !Enabled() || modal_)
+    if (m_visible || !Enabled() || m_modal)
         throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
     if (!topLevel())
         throw EInvalidOperation(QStringLiteral("Cannot make an MDI child or embedded form modal"));
-    modal_ = true;
-    modalForced_ = false;
-    modalResult_ = mrNone;
+    m_modal = true;
+    m_modalForced = false;
+    m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
     QPointer<TForm> self(this);
     Show();
@@ -809,29 +811,29 @@ TModalResult TForm::ShowModal()
     };
     vcl::modal::Session session;
     session.stillOpen = [&] {
-        if (!self || modalForced_)
+        if (!self || m_modalForced)
             return false;
-        if (Application->Terminated() && modalResult_ == mrNone)
-            modalResult_ = mrCancel;
-        if (modalResult_ != mrNone)
+        if (Application->Terminated() && m_modalResult == mrNone)
+            m_modalResult = mrCancel;
+        if (m_modalResult != mrNone)
             closeModal();
-        return modalResult_ == mrNone;
+        return m_modalResult == mrNone;
     };
     session.forceClose = [&](int result) {
         if (!self)
             return;
-        modalForced_ = true;
-        modalResult_ = result;
+        m_modalForced = true;
+        m_modalResult = result;
     };
-    session.result = [&] { return self ? modalResult_ : mrCancel; };
+    session.result = [&] { return self ? m_modalResult : mrCancel; };
     vcl::modal::Run(window, session);
 
     if (!self)
         return mrCancel;
-    modal_ = false;
+    m_modal = false;
     Hide();
     Widget()->setWindowModality(Qt::NonModal);
-    return modalResult_;
+    return m_modalResult;
 }
 
 void TForm::WndProc(TMessage &message)
@@ -848,7 +850,7 @@ bool TForm::WidgetEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (keyPreview_ && isPreviewedKey(event, Widget()))
+        if (m_keyPreview && isPreviewedKey(event, Widget()))
             return false;
         break;
     case QEvent::Close:
@@ -867,8 +869,8 @@ bool TForm::WidgetEvent(QEvent *event)
         break;
     case QEvent::Resize:
     case QEvent::Move:
-        if (topLevel() || mdiSub_) {
-            if (mdiSub_)
+        if (topLevel() || m_mdiSub) {
+            if (m_mdiSub)
                 followChildFrame();
             layoutClient();
             if (event->type() == QEvent::Resize)
@@ -886,14 +888,14 @@ bool TForm::WidgetEvent(QEvent *event)
 // maximising moved it; true when its size changed.
 bool TForm::followChildFrame()
 {
-    if (applyingFrame_ || !mdiSub_)
+    if (m_applyingFrame || !m_mdiSub)
         return false;
-    const QRect g = mdiSub_->geometry();
-    const bool sized = g.width() != width_ || g.height() != height_;
-    left_ = g.x();
-    top_ = g.y();
-    width_ = g.width();
-    height_ = g.height();
+    const QRect g = m_mdiSub->geometry();
+    const bool sized = g.width() != m_width || g.height() != m_height;
+    m_left = g.x();
+    m_top = g.y();
+    m_width = g.width();
+    m_height = g.height();
     return sized;
 }
 
@@ -901,18 +903,19 @@ void TForm::SetBounds(int left, int top, int width, int height)
 {
     // A maximised or minimised child window keeps its place on the area: bounds set meanwhile
     // are where it goes back to.
-    if (mdiSub_ && (mdiSub_->isMaximized() || mdiSub_->isMinimized())) {
+    if (m_mdiSub && (m_mdiSub->isMaximized() || m_mdiSub->isMinimized())) {
         // Left, Width, ... set one at a time: what is given as it stands now is not changed.
-        QRect r = restoreBounds_.isValid() ? restoreBounds_ : QRect(left_, top_, width_, height_);
-        if (left != left_)
+        QRect r
+            = m_restoreBounds.isValid() ? m_restoreBounds : QRect(m_left, m_top, m_width, m_height);
+        if (left != m_left)
             r.moveLeft(left);
-        if (top != top_)
+        if (top != m_top)
             r.moveTop(top);
-        if (width != width_)
+        if (width != m_width)
             r.setWidth(std::max(0, width));
-        if (height != height_)
+        if (height != m_height)
             r.setHeight(std::max(0, height));
-        restoreBounds_ = r;
+        m_restoreBounds = r;
         return;
     }
     TWinControl::SetBounds(left, top, width, height);
@@ -922,15 +925,15 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The event's type first: while the sub-window is being destroyed it is no QMdiSubWindow
     // any more, and comparing it through the pointer would cast it to one.
-    if (event->type() == QEvent::WindowStateChange && !destroying_ && watched == mdiSub_) {
+    if (event->type() == QEvent::WindowStateChange && !m_destroying && watched == m_mdiSub) {
         // Qt puts the frame back where it was after this event; the bounds set while it was
         // maximised go on top of that.
         QTimer::singleShot(0, this, [this] {
-            if (!mdiSub_ || mdiSub_->isMaximized() || mdiSub_->isMinimized()
-                || !restoreBounds_.isValid())
+            if (!m_mdiSub || m_mdiSub->isMaximized() || m_mdiSub->isMinimized()
+                || !m_restoreBounds.isValid())
                 return;
-            const QRect r = restoreBounds_;
-            restoreBounds_ = QRect();
+            const QRect r = m_restoreBounds;
+            m_restoreBounds = QRect();
             TWinControl::SetBounds(r.x(), r.y(), r.width(), r.height());
         });
     }
@@ -939,29 +942,29 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 
 void TForm::SetKeyPreview(bool v)
 {
-    keyPreview_ = v;
+    m_keyPreview = v;
     if (!v) {
-        keyPreviewFilter_.reset();
+        m_keyPreviewFilter.reset();
         return;
     }
-    if (keyPreviewFilter_ || !QCoreApplication::instance())
+    if (m_keyPreviewFilter || !QCoreApplication::instance())
         return;
     // Keys meant for the form's controls reach the form first.
-    keyPreviewFilter_ = std::make_unique<KeyPreviewFilter>(
-            [this](QObject *w, QEvent *e) { return keyPreviewEvent(w, e); });
-    QCoreApplication::instance()->installEventFilter(keyPreviewFilter_.get());
+    m_keyPreviewFilter = std::make_unique<KeyPreviewFilter>(
+        [this](QObject *w, QEvent *e) { return keyPreviewEvent(w, e); });
+    QCoreApplication::instance()->installEventFilter(m_keyPreviewFilter.get());
 }
 
 bool TForm::keyPreviewEvent(QObject *watched, QEvent *event)
 {
-    if (!keyPreview_ || (event->type() != QEvent::KeyPress))
+    if (!m_keyPreview || (event->type() != QEvent::KeyPress))
         return false;
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w == Widget() || w->window() != Widget()->window() || !Widget()->isAncestorOf(w))
         return false;
     if (isPreviewedKey(event, w))
         return false;
-    previewedKey_ = { event, static_cast<QKeyEvent *>(event)->timestamp(), w };
+    m_previewedKey = { event, static_cast<QKeyEvent *>(event)->timestamp(), w };
     return TWinControl::WidgetEvent(event);
 }
 
@@ -969,10 +972,10 @@ bool TForm::keyPreviewEvent(QObject *watched, QEvent *event)
 // filters see each offer: the form previews a key once, where it arrived first.
 bool TForm::isPreviewedKey(QEvent *event, QWidget *receiver) const
 {
-    const QWidget *first = previewedKey_.receiver;
-    return event == previewedKey_.event && first && receiver != first
+    const QWidget *first = m_previewedKey.receiver;
+    return event == m_previewedKey.event && first && receiver != first
         && receiver->isAncestorOf(first)
-        && static_cast<QKeyEvent *>(event)->timestamp() == previewedKey_.timestamp;
+        && static_cast<QKeyEvent *>(event)->timestamp() == m_previewedKey.timestamp;
 }
 
 // ---- TApplication
@@ -997,10 +1000,10 @@ TApplication::~TApplication() = default;
 
 bool TApplication::UseLanguage(const QString &languageCode)
 {
-    language_ = languageCode;
-    if (qtTranslator_) {
-        QCoreApplication::removeTranslator(qtTranslator_.get());
-        qtTranslator_.reset();
+    m_language = languageCode;
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
     }
     if (languageCode.isEmpty() || languageCode == QLatin1String("en"))
         return true;
@@ -1009,7 +1012,7 @@ bool TApplication::UseLanguage(const QString &languageCode)
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
     QCoreApplication::installTranslator(translator.get());
-    qtTranslator_ = std::move(translator);
+    m_qtTranslator = std::move(translator);
     return true;
 }
 
@@ -1022,31 +1025,31 @@ QString TApplication::ExeName() const
 
 QString TApplication::Title() const
 {
-    if (!title_.isNull())
-        return title_;
+    if (!m_title.isNull())
+        return m_title;
     return QFileInfo(ExeName()).completeBaseName();
 }
 
 void TApplication::SetTitle(const QString &title)
 {
-    title_ = title;
-    if (handle_)
-        win::SetWindowCaption(handle_, Title());
+    m_title = title;
+    if (m_handle)
+        win::SetWindowCaption(m_handle, Title());
 }
 
 HWND TApplication::Handle()
 {
-    if (!handle_) {
-        handle_ = win::CreateWindowHandle(QStringLiteral("TApplication"),
-                                          [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-        win::SetWindowCaption(handle_, Title());
+    if (!m_handle) {
+        m_handle = win::CreateWindowHandle(QStringLiteral("TApplication"),
+            [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        win::SetWindowCaption(m_handle, Title());
     }
-    return handle_;
+    return m_handle;
 }
 
 void TApplication::Terminate()
 {
-    terminated_ = true;
+    m_terminated = true;
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);
 }
@@ -1058,12 +1061,12 @@ void TApplication::ProcessMessages()
 
 void TApplication::Run()
 {
-    if (mainForm_ && !mainForm_->Visible())
-        mainForm_->Show();
-    while (!terminated_) {
+    if (m_mainForm && !m_mainForm->Visible())
+        m_mainForm->Show();
+    while (!m_terminated) {
         QCoreApplication::exec();
-        if (!mainForm_ || !mainForm_->Visible())
-            terminated_ = true;
+        if (!m_mainForm || !m_mainForm->Visible())
+            m_terminated = true;
     }
 }
 
@@ -1102,15 +1105,15 @@ TScreen::~TScreen() = default;
 
 void TScreen::SetCursor(TCursor v)
 {
-    if (v == cursor_)
+    if (v == m_cursor)
         return;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (cursor_ != crDefault)
+        if (m_cursor != crDefault)
             QGuiApplication::restoreOverrideCursor();
         if (v != crDefault)
             QGuiApplication::setOverrideCursor(QCursor(CursorShape(v)));
     }
-    cursor_ = v;
+    m_cursor = v;
 }
 
 int TScreen::Width() const
@@ -1128,26 +1131,26 @@ int TScreen::Height() const
 TForm *TScreen::ActiveForm() const
 {
     if (QWidget *active = QApplication::activeWindow())
-        for (TForm *f : forms_)
+        for (TForm *f : m_forms)
             if (f->Widget() == active)
                 return f;
-    if (lastActive_ && lastActive_->Visible())
-        return lastActive_;
+    if (m_lastActive && m_lastActive->Visible())
+        return m_lastActive;
     return nullptr;
 }
 
 void TScreen::addForm(TForm *form)
 {
-    forms_.push_back(form);
+    m_forms.push_back(form);
 }
 
 void TScreen::removeForm(TForm *form)
 {
-    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-    form->keyPreviewFilter_.reset();
+    m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), form), m_forms.end());
+    form->m_keyPreviewFilter.reset();
 }
 
 void TScreen::formActivated(TForm *form)
 {
-    lastActive_ = form;
+    m_lastActive = form;
 }

@@ -59,7 +59,7 @@ class TScrollBox : public TWinControl
     Q_OBJECT
 public:
     explicit TScrollBox(TComponent *owner);
-    QWidget *ClientWidget() const override { return content_; }
+    QWidget *ClientWidget() const override { return m_content; }
     int ClientWidth() const override;
     int ClientHeight() const override;
 
@@ -67,8 +67,8 @@ protected:
     void AlignControls(TRect &rect) override;
 
 private:
-    QScrollArea *area_;
-    QWidget *content_;
+    QScrollArea *m_area;
+    QWidget *m_content;
 };
 
 class TFrame : public TWinControl
@@ -93,41 +93,41 @@ public:
     explicit TForm(TComponent *owner);
     ~TForm() override;
 
-    QWidget *ClientWidget() const override { return client_; }
+    QWidget *ClientWidget() const override { return m_client; }
     int ClientWidth() const override;
     int ClientHeight() const override;
     TRect AlignRect() const override;
     void SetParent(TWinControl *parent) override;
     void SetVisible(bool v) override;
 
-    TFormStyle FormStyle() const { return formStyle_; }
+    TFormStyle FormStyle() const { return m_formStyle; }
     void SetFormStyle(TFormStyle v);
-    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TFormBorderStyle v);
-    TBorderIcons BorderIcons() const { return borderIcons_; }
+    TBorderIcons BorderIcons() const { return m_borderIcons; }
     void SetBorderIcons(TBorderIcons v);
-    TPosition Position() const { return position_; }
-    void SetPosition(TPosition v) { position_ = v; }
-    TWindowState WindowState() const { return windowState_; }
+    TPosition Position() const { return m_position; }
+    void SetPosition(TPosition v) { m_position = v; }
+    TWindowState WindowState() const { return m_windowState; }
     void SetWindowState(TWindowState v);
-    TModalResult ModalResult() const { return modalResult_; }
+    TModalResult ModalResult() const { return m_modalResult; }
     void SetModalResult(TModalResult v);
-    bool AlphaBlend() const { return alphaBlend_; }
+    bool AlphaBlend() const { return m_alphaBlend; }
     void SetAlphaBlend(bool v);
-    int AlphaBlendValue() const { return alphaBlendValue_; }
+    int AlphaBlendValue() const { return m_alphaBlendValue; }
     void SetAlphaBlendValue(int v);
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
-    bool KeyPreview() const { return keyPreview_; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
+    bool KeyPreview() const { return m_keyPreview; }
     void SetKeyPreview(bool v);
-    TMainMenu *Menu() const { return menu_; }
+    TMainMenu *Menu() const { return m_menu; }
     void SetMenu(TMainMenu *menu);
     TWinControl *ActiveControl() const;
     void SetActiveControl(TWinControl *control);
     bool Active() const;
 
     // The host's MDI area, for a form of style fsMDIForm.
-    QMdiArea *MdiArea() const { return mdiArea_; }
+    QMdiArea *MdiArea() const { return m_mdiArea; }
     int MDIChildCount() const;
     TForm *MDIChildren(int index) const;
 
@@ -170,13 +170,13 @@ protected:
 
 private:
     friend class TScreen;
-    int formStyleValue() const { return formStyle_; }
+    int formStyleValue() const { return m_formStyle; }
     void setFormStyleValue(int v) { SetFormStyle(static_cast<TFormStyle>(v)); }
-    int borderStyleValue() const { return borderStyle_; }
+    int borderStyleValue() const { return m_borderStyle; }
     void setBorderStyleValue(int v) { SetBorderStyle(static_cast<TFormBorderStyle>(v)); }
-    int positionValue() const { return position_; }
-    void setPositionValue(int v) { position_ = static_cast<TPosition>(v); }
-    bool topLevel() const { return !Parent() && formStyle_ != fsMDIChild; }
+    int positionValue() const { return m_position; }
+    void setPositionValue(int v) { m_position = static_cast<TPosition>(v); }
+    bool topLevel() const { return !Parent() && m_formStyle != fsMDIChild; }
     void applyWindowFlags();
     bool userSizeable() const;
     void releaseFixedSize();
@@ -189,39 +189,39 @@ private:
     bool followChildFrame();
     bool isPreviewedKey(QEvent *event, QWidget *receiver) const;
 
-    QWidget *client_;
-    QMenuBar *menuBar_ = nullptr;
-    QPointer<TMainMenu> menu_;
-    QMdiArea *mdiArea_ = nullptr;
-    QPointer<QMdiSubWindow> mdiSub_;
-    TFormStyle formStyle_ = fsNormal;
-    TFormBorderStyle borderStyle_ = bsSizeable;
-    TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
-    TPosition position_ = poDefaultPosOnly;
-    TWindowState windowState_ = wsNormal;
-    TModalResult modalResult_ = mrNone;
-    bool modal_ = false;
-    bool modalForced_ = false;
-    bool positioned_ = false;
-    bool alphaBlend_ = false;
-    int alphaBlendValue_ = 255;
-    bool doubleBuffered_ = false;
-    bool keyPreview_ = false;
-    bool created_ = false;
-    QRect restoreBounds_;     // a maximised child window's bounds once restored
-    bool applyingFrame_ = false;
-    bool closeQuery_ = false; // a close question is open
-    bool closing_ = false;    // Close runs
-    bool released_ = false;   // freed once the pending events have run
-    std::unique_ptr<QObject> keyPreviewFilter_;
+    QWidget *m_client;
+    QMenuBar *m_menuBar = nullptr;
+    QPointer<TMainMenu> m_menu;
+    QMdiArea *m_mdiArea = nullptr;
+    QPointer<QMdiSubWindow> m_mdiSub;
+    TFormStyle m_formStyle = fsNormal;
+    TFormBorderStyle m_borderStyle = bsSizeable;
+    TBorderIcons m_borderIcons { biSystemMenu, biMinimize, biMaximize };
+    TPosition m_position = poDefaultPosOnly;
+    TWindowState m_windowState = wsNormal;
+    TModalResult m_modalResult = mrNone;
+    bool m_modal = false;
+    bool m_modalForced = false;
+    bool m_positioned = false;
+    bool m_alphaBlend = false;
+    int m_alphaBlendValue = 255;
+    bool m_doubleBuffered = false;
+    bool m_keyPreview = false;
+    bool m_created = false;
+    QRect m_restoreBounds; // a maximised child window's bounds once restored
+    bool m_applyingFrame = false;
+    bool m_closeQuery = false; // a close question is open
+    bool m_closing = false; // Close runs
+    bool m_released = false; // freed once the pending events have run
+    std::unique_ptr<QObject> m_keyPreviewFilter;
     struct PreviewedKey
     {
         const QEvent *event = nullptr;
         quint64 timestamp = 0;
         QPointer<QWidget> receiver;
-    } previewedKey_;
-    QPointer<QWidget> activeControl_;
-    QPointer<QWidget> focusWhileDisabled_; // the window's focus inside the form when disabled
+    } m_previewedKey;
+    QPointer<QWidget> m_activeControl;
+    QPointer<QWidget> m_focusWhileDisabled; // the window's focus inside the form when disabled
 };
 
 // The name a form made at run time takes from its design: the designed name when its owner holds
@@ -246,21 +246,21 @@ public:
     QString ExeName() const;
     QString Title() const;
     void SetTitle(const QString &title);
-    TForm *MainForm() const { return mainForm_; }
+    TForm *MainForm() const { return m_mainForm; }
     // The first form made through CreateForm becomes the main form, as in the original; a
     // host that builds its main form otherwise names it here.
-    void SetMainForm(TForm *form) { mainForm_ = form; }
+    void SetMainForm(TForm *form) { m_mainForm = form; }
     template <class T>
     T *CreateForm()
     {
         T *form = vcl::Create<T>(this);
-        if (!mainForm_)
-            mainForm_ = form;
+        if (!m_mainForm)
+            m_mainForm = form;
         return form;
     }
     // The application's own hidden window.
     HWND Handle();
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const { return m_terminated; }
     void Terminate();
     void ProcessMessages();
     // Runs the message loop until Terminate (or the main form closes).
@@ -270,24 +270,24 @@ public:
     void HandleException(TObject *sender);
     // A message box with the given style word; returns the button code (IDOK 1, ...).
     int MessageBox(const QString &text, const QString &caption, unsigned flags = 0);
-    bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool v) { showHint_ = v; }
+    bool ShowHint() const { return m_showHint; }
+    void SetShowHint(bool v) { m_showHint = v; }
     // The user's language ("pl", "en", ...) for what Qt itself shows (file dialogs, their
     // questions, standard buttons): installs Qt's translations of that language. False when
     // they are not installed; English needs none.
     bool UseLanguage(const QString &languageCode);
-    QString Language() const { return language_; }
+    QString Language() const { return m_language; }
 
     TExceptionEvent OnException;
 
 private:
-    QString title_;
-    QString language_;
-    std::unique_ptr<QTranslator> qtTranslator_;
-    QPointer<TForm> mainForm_;
-    bool terminated_ = false;
-    bool showHint_ = true;
-    HWND handle_ = nullptr;
+    QString m_title;
+    QString m_language;
+    std::unique_ptr<QTranslator> m_qtTranslator;
+    QPointer<TForm> m_mainForm;
+    bool m_terminated = false;
+    bool m_showHint = true;
+    HWND m_handle = nullptr;
 };
 
 class TScreen : public TComponent
@@ -297,13 +297,13 @@ public:
     explicit TScreen(TComponent *owner);
     ~TScreen() override;
 
-    TCursor Cursor() const { return cursor_; }
+    TCursor Cursor() const { return m_cursor; }
     void SetCursor(TCursor v);
     int Width() const;
     int Height() const;
     int PixelsPerInch() const { return 96; }
-    int FormCount() const { return static_cast<int>(forms_.size()); }
-    TForm *Forms(int index) const { return forms_.at(index); }
+    int FormCount() const { return static_cast<int>(m_forms.size()); }
+    TForm *Forms(int index) const { return m_forms.at(index); }
     TForm *ActiveForm() const;
 
 private:
@@ -312,9 +312,9 @@ private:
     void removeForm(TForm *form);
     void formActivated(TForm *form);
 
-    TCursor cursor_ = crDefault;
-    std::vector<TForm *> forms_;
-    QPointer<TForm> lastActive_;
+    TCursor m_cursor = crDefault;
+    std::vector<TForm *> m_forms;
+    QPointer<TForm> m_lastActive;
 };
 
 extern TApplication *Application;

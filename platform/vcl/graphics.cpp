@@ -108,7 +108,10 @@ int MulDiv(int number, int numerator, int denominator)
 
 // ---- TFont
 
-TFont::TFont() : name_(QStringLiteral("Tahoma")), height_(-MulDiv(8, 96, 72)) { }
+TFont::TFont()
+    : m_name(QStringLiteral("Tahoma"))
+    , m_height(-MulDiv(8, 96, 72))
+{ }
 
 void TFont::changed()
 {
@@ -117,76 +120,76 @@ void TFont::changed()
 
 void TFont::SetName(const QString &v)
 {
-    if (name_ == v)
+    if (m_name == v)
         return;
-    name_ = v;
+    m_name = v;
     changed();
 }
 
 int TFont::Size() const
 {
-    return -MulDiv(height_, 72, ppi_);
+    return -MulDiv(m_height, 72, m_ppi);
 }
 
 void TFont::SetSize(int points)
 {
-    SetHeight(-MulDiv(points, ppi_, 72));
+    SetHeight(-MulDiv(points, m_ppi, 72));
 }
 
 void TFont::SetHeight(int v)
 {
-    if (height_ == v)
+    if (m_height == v)
         return;
-    height_ = v;
+    m_height = v;
     changed();
 }
 
 void TFont::SetColor(TColor v)
 {
-    if (color_ == v)
+    if (m_color == v)
         return;
-    color_ = v;
+    m_color = v;
     changed();
 }
 
 void TFont::SetStyle(TFontStyles v)
 {
-    if (style_ == v)
+    if (m_style == v)
         return;
-    style_ = v;
+    m_style = v;
     changed();
 }
 
 void TFont::SetCharset(int v)
 {
-    if (charset_ == v)
+    if (m_charset == v)
         return;
-    charset_ = v;
+    m_charset = v;
     changed();
 }
 
 void TFont::SetPixelsPerInch(int v)
 {
     // Height stays; Size follows from it.
-    if (ppi_ == v || v <= 0)
+    if (m_ppi == v || v <= 0)
         return;
-    ppi_ = v;
+    m_ppi = v;
     changed();
 }
 
 void TFont::SetQuality(TFontQuality v)
 {
-    if (quality_ == v)
+    if (m_quality == v)
         return;
-    quality_ = v;
+    m_quality = v;
     changed();
 }
 
 void TFont::SetPitch(TFontPitch v)
 {
-    if (pitch_ == v)
+    if (m_pitch == v)
         return;
-    pitch_ = v;
+    m_pitch = v;
     changed();
 }
 
@@ -194,41 +197,41 @@ void TFont::Assign(const TFont *s)
 {
     if (!s || s == this || SameAs(*s))
         return;
-    name_ = s->name_;
-    height_ = s->height_;
-    color_ = s->color_;
-    style_ = s->style_;
-    charset_ = s->charset_;
-    ppi_ = s->ppi_;
-    quality_ = s->quality_;
-    pitch_ = s->pitch_;
+    m_name = s->m_name;
+    m_height = s->m_height;
+    m_color = s->m_color;
+    m_style = s->m_style;
+    m_charset = s->m_charset;
+    m_ppi = s->m_ppi;
+    m_quality = s->m_quality;
+    m_pitch = s->m_pitch;
     changed();
 }
 
 bool TFont::SameAs(const TFont &o) const
 {
-    return name_ == o.name_ && height_ == o.height_ && color_ == o.color_ && style_ == o.style_
-            && charset_ == o.charset_ && ppi_ == o.ppi_ && quality_ == o.quality_
-            && pitch_ == o.pitch_;
+    return m_name == o.m_name && m_height == o.m_height && m_color == o.m_color
+        && m_style == o.m_style && m_charset == o.m_charset && m_ppi == o.m_ppi
+        && m_quality == o.m_quality && m_pitch == o.m_pitch;
 }
 
 QFont TFont::toQFont() const
 {
-    QFont f(name_);
-    int px = std::abs(height_);
-    if (height_ > 0)
+    QFont f(m_name);
+    int px = std::abs(m_height);
+    if (m_height > 0)
         px = std::max(1, px * 4 / 5); // a cell height holds the internal leading too
     if (px == 0)
-        px = MulDiv(8, ppi_, 72);
+        px = MulDiv(8, m_ppi, 72);
     // Heights are pixels at PixelsPerInch; the screen works at 96.
-    f.setPixelSize(std::max(1, MulDiv(px, 96, ppi_)));
-    f.setBold(style_.Contains(fsBold));
-    f.setItalic(style_.Contains(fsItalic));
-    f.setUnderline(style_.Contains(fsUnderline));
-    f.setStrikeOut(style_.Contains(fsStrikeOut));
-    if (quality_ == fqNonAntialiased || quality_ == fqDraft)
+    f.setPixelSize(std::max(1, MulDiv(px, 96, m_ppi)));
+    f.setBold(m_style.Contains(fsBold));
+    f.setItalic(m_style.Contains(fsItalic));
+    f.setUnderline(m_style.Contains(fsUnderline));
+    f.setStrikeOut(m_style.Contains(fsStrikeOut));
+    if (m_quality == fqNonAntialiased || m_quality == fqDraft)
         f.setStyleStrategy(QFont::NoAntialias);
-    if (pitch_ == fpFixed)
+    if (m_pitch == fpFixed)
         f.setFixedPitch(true);
     return f;
 }
@@ -237,20 +240,20 @@ QFont TFont::toQFont() const
 
 void TBrush::SetColor(TColor v)
 {
-    if (color_ == v && style_ != bsClear)
+    if (m_color == v && m_style != bsClear)
         return;
-    color_ = v;
+    m_color = v;
     // Giving a clear brush a colour makes it solid, as the original does.
-    if (style_ == bsClear)
-        style_ = bsSolid;
+    if (m_style == bsClear)
+        m_style = bsSolid;
     emit Changed();
 }
 
 void TBrush::SetStyle(TBrushStyle v)
 {
-    if (style_ == v)
+    if (m_style == v)
         return;
-    style_ = v;
+    m_style = v;
     emit Changed();
 }
 
@@ -258,32 +261,32 @@ void TBrush::Assign(const TBrush *s)
 {
     if (!s || s == this)
         return;
-    color_ = s->color_;
-    style_ = s->style_;
+    m_color = s->m_color;
+    m_style = s->m_style;
     emit Changed();
 }
 
 void TPen::SetColor(TColor v)
 {
-    if (color_ == v)
+    if (m_color == v)
         return;
-    color_ = v;
+    m_color = v;
     emit Changed();
 }
 
 void TPen::SetWidth(int v)
 {
-    if (width_ == v)
+    if (m_width == v)
         return;
-    width_ = v;
+    m_width = v;
     emit Changed();
 }
 
 void TPen::SetStyle(TPenStyle v)
 {
-    if (style_ == v)
+    if (m_style == v)
         return;
-    style_ = v;
+    m_style = v;
     emit Changed();
 }
 
@@ -291,20 +294,20 @@ void TPen::Assign(const TPen *s)
 {
     if (!s || s == this)
         return;
-    color_ = s->color_;
-    width_ = s->width_;
-    style_ = s->style_;
+    m_color = s->m_color;
+    m_width = s->m_width;
+    m_style = s->m_style;
     emit Changed();
 }
 
 // ---- TCanvas
 
 TCanvas::TCanvas()
-    : font_(std::make_unique<TFont>()),
-      brush_(std::make_unique<TBrush>()),
-      pen_(std::make_unique<TPen>())
+    : m_font(std::make_unique<TFont>())
+    , m_brush(std::make_unique<TBrush>())
+    , m_pen(std::make_unique<TPen>())
 {
-    font_->SetColor(clBlack);
+    m_font->SetColor(clBlack);
 }
 
 TCanvas::~TCanvas() = default;
@@ -312,29 +315,29 @@ TCanvas::~TCanvas() = default;
 template <typename Fn>
 void TCanvas::paint(Fn &&fn)
 {
-    if (painter_) {
-        painter_->save();
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        fn(*painter_);
-        painter_->restore();
+    if (m_painter) {
+        m_painter->save();
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        fn(*m_painter);
+        m_painter->restore();
         return;
     }
-    if (!image_ || image_->isNull())
+    if (!m_image || m_image->isNull())
         return;
-    QPainter p(image_);
+    QPainter p(m_image);
     p.setRenderHint(QPainter::Antialiasing, false);
     fn(p);
 }
 
 void TCanvas::applyPen(QPainter &p) const
 {
-    if (pen_->Style() == psClear) {
+    if (m_pen->Style() == psClear) {
         p.setPen(Qt::NoPen);
         return;
     }
-    QPen pen(ColorToQColor(pen_->Color()));
-    pen.setWidth(pen_->Width() <= 1 ? 0 : pen_->Width());
-    switch (pen_->Style()) {
+    QPen pen(ColorToQColor(m_pen->Color()));
+    pen.setWidth(m_pen->Width() <= 1 ? 0 : m_pen->Width());
+    switch (m_pen->Style()) {
     case psDash: pen.setStyle(Qt::DashLine); break;
     case psDot: pen.setStyle(Qt::DotLine); break;
     case psDashDot: pen.setStyle(Qt::DashDotLine); break;
@@ -346,12 +349,12 @@ void TCanvas::applyPen(QPainter &p) const
 
 void TCanvas::applyBrush(QPainter &p) const
 {
-    if (brush_->Style() == bsClear) {
+    if (m_brush->Style() == bsClear) {
         p.setBrush(Qt::NoBrush);
         return;
     }
     Qt::BrushStyle style = Qt::SolidPattern;
-    switch (brush_->Style()) {
+    switch (m_brush->Style()) {
     case bsHorizontal: style = Qt::HorPattern; break;
     case bsVertical: style = Qt::VerPattern; break;
     case bsFDiagonal: style = Qt::FDiagPattern; break;
@@ -360,12 +363,12 @@ void TCanvas::applyBrush(QPainter &p) const
     case bsDiagCross: style = Qt::DiagCrossPattern; break;
     default: break;
     }
-    p.setBrush(QBrush(ColorToQColor(brush_->Color()), style));
+    p.setBrush(QBrush(ColorToQColor(m_brush->Color()), style));
 }
 
 void TCanvas::FillRect(const TRect &r)
 {
-    if (brush_->Style() == bsClear || r.IsEmpty())
+    if (m_brush->Style() == bsClear || r.IsEmpty())
         return;
     paint([&](QPainter &p) {
         applyBrush(p);
@@ -378,7 +381,7 @@ void TCanvas::FrameRect(const TRect &r)
     if (r.IsEmpty())
         return;
     paint([&](QPainter &p) {
-        const QColor c = ColorToQColor(brush_->Color());
+        const QColor c = ColorToQColor(m_brush->Color());
         p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
         p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
         p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
@@ -393,7 +396,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
     paint([&](QPainter &p) {
         applyBrush(p);
         applyPen(p);
-        if (pen_->Style() == psClear) {
+        if (m_pen->Style() == psClear) {
             // Without a pen the fill covers one pixel less on the right and bottom.
             p.fillRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), p.brush());
             return;
@@ -414,7 +417,7 @@ void TCanvas::Polygon(const std::vector<TPoint> &points)
         applyPen(p);
         p.drawPolygon(poly);
         // The outline passes through every vertex, as the original's does.
-        if (pen_->Style() != psClear)
+        if (m_pen->Style() != psClear)
             p.drawPoints(poly);
     });
 }
@@ -428,17 +431,17 @@ void TCanvas::Polygon(const TPoint *points, int lastIndex)
 
 void TCanvas::MoveTo(int x, int y)
 {
-    penPos_ = {x, y};
+    m_penPos = { x, y };
 }
 
 void TCanvas::LineTo(int x, int y)
 {
-    const TPoint from = penPos_;
+    const TPoint from = m_penPos;
     paint([&](QPainter &p) {
         applyPen(p);
         p.drawLine(from.toQPoint(), QPoint(x, y));
     });
-    penPos_ = {x, y};
+    m_penPos = { x, y };
 }
 
 namespace {
@@ -474,44 +477,44 @@ QString SymbolText(const TFont *font, const QString &text)
 
 void TCanvas::TextOut(int x, int y, const QString &glyphs)
 {
-    const QString text = SymbolText(font_.get(), glyphs);
-    const QFont f = font_->toQFont();
+    const QString text = SymbolText(m_font.get(), glyphs);
+    const QFont f = m_font->toQFont();
     const QFontMetrics fm(f);
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
     paint([&](QPainter &p) {
-        if (brush_->Style() != bsClear)
-            p.fillRect(box, ColorToQColor(brush_->Color()));
+        if (m_brush->Style() != bsClear)
+            p.fillRect(box, ColorToQColor(m_brush->Color()));
         p.setFont(f);
-        p.setPen(ColorToQColor(font_->Color()));
+        p.setPen(ColorToQColor(m_font->Color()));
         p.drawText(QPoint(x, y + fm.ascent()), text);
     });
-    penPos_ = {x + box.width(), y};
+    m_penPos = { x + box.width(), y };
 }
 
 void TCanvas::TextRect(const TRect &r, int x, int y, const QString &glyphs)
 {
-    const QString text = SymbolText(font_.get(), glyphs);
-    const QFont f = font_->toQFont();
+    const QString text = SymbolText(m_font.get(), glyphs);
+    const QFont f = m_font->toQFont();
     const QFontMetrics fm(f);
     paint([&](QPainter &p) {
-        if (brush_->Style() != bsClear)
-            p.fillRect(r.toQRect(), ColorToQColor(brush_->Color()));
+        if (m_brush->Style() != bsClear)
+            p.fillRect(r.toQRect(), ColorToQColor(m_brush->Color()));
         p.setClipRect(r.toQRect(), Qt::IntersectClip);
         p.setFont(f);
-        p.setPen(ColorToQColor(font_->Color()));
+        p.setPen(ColorToQColor(m_font->Color()));
         p.drawText(QPoint(x, y + fm.ascent()), text);
     });
 }
 
 int TCanvas::TextWidth(const QString &text) const
 {
-    return QFontMetrics(font_->toQFont()).horizontalAdvance(SymbolText(font_.get(), text));
+    return QFontMetrics(m_font->toQFont()).horizontalAdvance(SymbolText(m_font.get(), text));
 }
 
 int TCanvas::TextHeight(const QString &text) const
 {
     Q_UNUSED(text);
-    return QFontMetrics(font_->toQFont()).height();
+    return QFontMetrics(m_font->toQFont()).height();
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic *graphic)
@@ -532,9 +535,9 @@ void TCanvas::StretchDraw(const TRect &r, const TGraphic *graphic)
 
 TColor TCanvas::Pixel(int x, int y) const
 {
-    if (!image_ || !image_->valid(x, y))
+    if (!m_image || !m_image->valid(x, y))
         return clNone;
-    return QColorToColor(QColor::fromRgb(image_->pixel(x, y)));
+    return QColorToColor(QColor::fromRgb(m_image->pixel(x, y)));
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color)
@@ -574,9 +577,10 @@ void TGraphic::SaveToFile(const QString &fileName) const
     saveImage(ToImage(), fileName, "PNG");
 }
 
-TBitmap::TBitmap() : canvas_(std::make_unique<TCanvas>())
+TBitmap::TBitmap()
+    : m_canvas(std::make_unique<TCanvas>())
 {
-    canvas_->BindDevice(&image_);
+    m_canvas->BindDevice(&m_image);
 }
 
 TBitmap::TBitmap(int width, int height) : TBitmap()
@@ -590,39 +594,39 @@ void TBitmap::SetSize(int width, int height)
 {
     width = std::max(0, width);
     height = std::max(0, height);
-    if (width == image_.width() && height == image_.height())
+    if (width == m_image.width() && height == m_image.height())
         return;
     QImage next(width, height, QImage::Format_RGB32);
     next.fill(Qt::white);
-    if (!image_.isNull()) {
+    if (!m_image.isNull()) {
         QPainter p(&next);
-        p.drawImage(0, 0, image_);
+        p.drawImage(0, 0, m_image);
     }
-    image_ = next;
+    m_image = next;
 }
 
 TColor TBitmap::TransparentColor() const
 {
-    if (transparentColor_ != clDefault)
-        return transparentColor_;
-    if (image_.isNull())
+    if (m_transparentColor != clDefault)
+        return m_transparentColor;
+    if (m_image.isNull())
         return clDefault;
-    return QColorToColor(QColor::fromRgb(image_.pixel(0, image_.height() - 1)));
+    return QColorToColor(QColor::fromRgb(m_image.pixel(0, m_image.height() - 1)));
 }
 
 void TBitmap::Assign(const TGraphic *source)
 {
     if (!source) {
-        image_ = QImage();
+        m_image = QImage();
         return;
     }
     if (source == this)
         return;
     if (auto *b = dynamic_cast<const TBitmap *>(source)) {
-        image_ = b->image_.copy();
-        transparent_ = b->transparent_;
-        transparentColor_ = b->transparentColor_;
-        pixelFormat_ = b->pixelFormat_;
+        m_image = b->m_image.copy();
+        m_transparent = b->m_transparent;
+        m_transparentColor = b->m_transparentColor;
+        m_pixelFormat = b->m_pixelFormat;
         return;
     }
     // Another kind of image is drawn onto a white bitmap of its size.
@@ -636,7 +640,7 @@ void TBitmap::SetImage(const QImage &image)
     QPainter p(&next);
     p.drawImage(0, 0, image);
     p.end();
-    image_ = next;
+    m_image = next;
 }
 
 void TBitmap::LoadFromFile(const QString &fileName)
@@ -646,14 +650,14 @@ void TBitmap::LoadFromFile(const QString &fileName)
 
 void TBitmap::SaveToFile(const QString &fileName) const
 {
-    saveImage(image_, fileName, "BMP");
+    saveImage(m_image, fileName, "BMP");
 }
 
 QImage TBitmap::ToImage() const
 {
-    if (!transparent_ || image_.isNull())
-        return image_;
-    QImage out = image_.convertToFormat(QImage::Format_ARGB32);
+    if (!m_transparent || m_image.isNull())
+        return m_image;
+    QImage out = m_image.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = ColorToQColor(TransparentColor()).rgb() | 0xff000000;
     for (int y = 0; y < out.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
@@ -678,13 +682,13 @@ void TPngImage::LoadFromFile(const QString &fileName)
 
 void TPngImage::SaveToFile(const QString &fileName) const
 {
-    saveImage(image_, fileName, "PNG");
+    saveImage(m_image, fileName, "PNG");
 }
 
 std::unique_ptr<TGraphic> TPngImage::Clone() const
 {
     auto p = std::make_unique<TPngImage>();
-    p->image_ = image_;
+    p->m_image = m_image;
     return p;
 }
 
@@ -693,19 +697,19 @@ TPicture::~TPicture() = default;
 
 void TPicture::SetGraphic(const TGraphic *graphic)
 {
-    graphic_ = graphic ? graphic->Clone() : nullptr;
+    m_graphic = graphic ? graphic->Clone() : nullptr;
     emit Changed();
 }
 
 TBitmap *TPicture::Bitmap()
 {
-    auto *b = dynamic_cast<TBitmap *>(graphic_.get());
+    auto *b = dynamic_cast<TBitmap *>(m_graphic.get());
     if (!b) {
         auto next = std::make_unique<TBitmap>();
-        if (graphic_)
-            next->Assign(graphic_.get());
+        if (m_graphic)
+            next->Assign(m_graphic.get());
         b = next.get();
-        graphic_ = std::move(next);
+        m_graphic = std::move(next);
         emit Changed();
     }
     return b;
@@ -720,14 +724,14 @@ void TPicture::LoadFromFile(const QString &fileName)
     else
         g = std::make_unique<TPngImage>();
     g->LoadFromFile(fileName);
-    graphic_ = std::move(g);
+    m_graphic = std::move(g);
     emit Changed();
 }
 
 void TPicture::SaveToFile(const QString &fileName) const
 {
-    if (graphic_)
-        graphic_->SaveToFile(fileName);
+    if (m_graphic)
+        m_graphic->SaveToFile(fileName);
 }
 
 void TPicture::Assign(const TPicture *source)

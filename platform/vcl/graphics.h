@@ -109,25 +109,25 @@ class TFont : public QObject
 public:
     TFont();
 
-    QString Name() const { return name_; }
+    QString Name() const { return m_name; }
     void SetName(const QString &v);
     // Points, derived from Height at PixelsPerInch.
     int Size() const;
     void SetSize(int points);
     // Negative: character height in pixels; positive: cell height.
-    int Height() const { return height_; }
+    int Height() const { return m_height; }
     void SetHeight(int v);
-    TColor Color() const { return color_; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor v);
-    TFontStyles Style() const { return style_; }
+    TFontStyles Style() const { return m_style; }
     void SetStyle(TFontStyles v);
-    int Charset() const { return charset_; }
+    int Charset() const { return m_charset; }
     void SetCharset(int v);
-    int PixelsPerInch() const { return ppi_; }
+    int PixelsPerInch() const { return m_ppi; }
     void SetPixelsPerInch(int v);
-    TFontQuality Quality() const { return quality_; }
+    TFontQuality Quality() const { return m_quality; }
     void SetQuality(TFontQuality v);
-    TFontPitch Pitch() const { return pitch_; }
+    TFontPitch Pitch() const { return m_pitch; }
     void SetPitch(TFontPitch v);
 
     void Assign(const TFont *source);
@@ -139,14 +139,14 @@ signals:
 
 private:
     void changed();
-    QString name_;
-    int height_;
-    TColor color_ = clWindowText;
-    TFontStyles style_;
-    int charset_ = DEFAULT_CHARSET;
-    int ppi_ = 96;
-    TFontQuality quality_ = fqDefault;
-    TFontPitch pitch_ = fpDefault;
+    QString m_name;
+    int m_height;
+    TColor m_color = clWindowText;
+    TFontStyles m_style;
+    int m_charset = DEFAULT_CHARSET;
+    int m_ppi = 96;
+    TFontQuality m_quality = fqDefault;
+    TFontPitch m_pitch = fpDefault;
 };
 
 enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
@@ -156,9 +156,9 @@ class TBrush : public QObject
     Q_OBJECT
     Q_PROPERTY(int Color READ Color WRITE SetColor)
 public:
-    TColor Color() const { return color_; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor v);
-    TBrushStyle Style() const { return style_; }
+    TBrushStyle Style() const { return m_style; }
     void SetStyle(TBrushStyle v);
     void Assign(const TBrush *source);
 
@@ -166,8 +166,8 @@ signals:
     void Changed();
 
 private:
-    TColor color_ = clWhite;
-    TBrushStyle style_ = bsSolid;
+    TColor m_color = clWhite;
+    TBrushStyle m_style = bsSolid;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -178,11 +178,11 @@ class TPen : public QObject
     Q_PROPERTY(int Color READ Color WRITE SetColor)
     Q_PROPERTY(int Width READ Width WRITE SetWidth)
 public:
-    TColor Color() const { return color_; }
+    TColor Color() const { return m_color; }
     void SetColor(TColor v);
-    int Width() const { return width_; }
+    int Width() const { return m_width; }
     void SetWidth(int v);
-    TPenStyle Style() const { return style_; }
+    TPenStyle Style() const { return m_style; }
     void SetStyle(TPenStyle v);
     void Assign(const TPen *source);
 
@@ -190,9 +190,9 @@ signals:
     void Changed();
 
 private:
-    TColor color_ = clBlack;
-    int width_ = 1;
-    TPenStyle style_ = psSolid;
+    TColor m_color = clBlack;
+    int m_width = 1;
+    TPenStyle m_style = psSolid;
 };
 
 class TGraphic;
@@ -207,12 +207,12 @@ public:
     TCanvas(const TCanvas &) = delete;
     TCanvas &operator=(const TCanvas &) = delete;
 
-    TFont *Font() const { return font_.get(); }
-    TBrush *Brush() const { return brush_.get(); }
-    TPen *Pen() const { return pen_.get(); }
-    void SetFont(const TFont *v) { font_->Assign(v); }
-    void SetBrush(const TBrush *v) { brush_->Assign(v); }
-    void SetPen(const TPen *v) { pen_->Assign(v); }
+    TFont *Font() const { return m_font.get(); }
+    TBrush *Brush() const { return m_brush.get(); }
+    TPen *Pen() const { return m_pen.get(); }
+    void SetFont(const TFont *v) { m_font->Assign(v); }
+    void SetBrush(const TBrush *v) { m_brush->Assign(v); }
+    void SetPen(const TPen *v) { m_pen->Assign(v); }
 
     void FillRect(const TRect &r);
     void FrameRect(const TRect &r);
@@ -223,7 +223,7 @@ public:
     void Polygon(const TPoint *points, int lastIndex);
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
-    TPoint PenPos() const { return penPos_; }
+    TPoint PenPos() const { return m_penPos; }
     void TextOut(int x, int y, const QString &text);
     void TextRect(const TRect &r, int x, int y, const QString &text);
     int TextWidth(const QString &text) const;
@@ -234,10 +234,10 @@ public:
     void SetPixel(int x, int y, TColor color);
 
     // Binding: a bitmap's image, or the painter of a paint handler for its duration.
-    void BindDevice(QImage *image) { image_ = image; }
-    void BindPainter(QPainter *painter) { painter_ = painter; }
-    QPainter *ActivePainter() const { return painter_; }
-    bool HandleAllocated() const { return image_ || painter_; }
+    void BindDevice(QImage *image) { m_image = image; }
+    void BindPainter(QPainter *painter) { m_painter = painter; }
+    QPainter *ActivePainter() const { return m_painter; }
+    bool HandleAllocated() const { return m_image || m_painter; }
 
 private:
     template <typename Fn>
@@ -245,12 +245,12 @@ private:
     void applyPen(QPainter &p) const;
     void applyBrush(QPainter &p) const;
 
-    std::unique_ptr<TFont> font_;
-    std::unique_ptr<TBrush> brush_;
-    std::unique_ptr<TPen> pen_;
-    QImage *image_ = nullptr;
-    QPainter *painter_ = nullptr;
-    TPoint penPos_;
+    std::unique_ptr<TFont> m_font;
+    std::unique_ptr<TBrush> m_brush;
+    std::unique_ptr<TPen> m_pen;
+    QImage *m_image = nullptr;
+    QPainter *m_painter = nullptr;
+    TPoint m_penPos;
 };
 
 // DrawText's formats the lists use.
@@ -289,50 +289,50 @@ public:
     TBitmap(int width, int height);
     ~TBitmap() override;
 
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
+    int Width() const override { return m_image.width(); }
+    int Height() const override { return m_image.height(); }
     void SetWidth(int v) { SetSize(v, Height()); }
     void SetHeight(int v) { SetSize(Width(), v); }
     void SetSize(int width, int height);
-    TCanvas *Canvas() const { return canvas_.get(); }
-    TPixelFormat PixelFormat() const { return pixelFormat_; }
-    void SetPixelFormat(TPixelFormat v) { pixelFormat_ = v; }
+    TCanvas *Canvas() const { return m_canvas.get(); }
+    TPixelFormat PixelFormat() const { return m_pixelFormat; }
+    void SetPixelFormat(TPixelFormat v) { m_pixelFormat = v; }
     // Transparent bitmaps leave out the pixels of TransparentColor (the bottom-left pixel by
     // default), as glyphs are drawn.
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool v) { transparent_ = v; }
+    bool Transparent() const { return m_transparent; }
+    void SetTransparent(bool v) { m_transparent = v; }
     TColor TransparentColor() const;
-    void SetTransparentColor(TColor v) { transparentColor_ = v; }
+    void SetTransparentColor(TColor v) { m_transparentColor = v; }
 
     void Assign(const TGraphic *source);
     void LoadFromFile(const QString &fileName) override;
     void SaveToFile(const QString &fileName) const override;
     QImage ToImage() const override;
     std::unique_ptr<TGraphic> Clone() const override;
-    const QImage &Image() const { return image_; }
+    const QImage &Image() const { return m_image; }
     void SetImage(const QImage &image);
 
 private:
-    QImage image_;
-    std::unique_ptr<TCanvas> canvas_;
-    TPixelFormat pixelFormat_ = pfDevice;
-    bool transparent_ = false;
-    TColor transparentColor_ = clDefault;
+    QImage m_image;
+    std::unique_ptr<TCanvas> m_canvas;
+    TPixelFormat m_pixelFormat = pfDevice;
+    bool m_transparent = false;
+    TColor m_transparentColor = clDefault;
 };
 
 class TPngImage : public TGraphic
 {
 public:
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
+    int Width() const override { return m_image.width(); }
+    int Height() const override { return m_image.height(); }
     void LoadFromFile(const QString &fileName) override;
     void SaveToFile(const QString &fileName) const override;
-    QImage ToImage() const override { return image_; }
+    QImage ToImage() const override { return m_image; }
     std::unique_ptr<TGraphic> Clone() const override;
-    void SetImage(const QImage &image) { image_ = image.convertToFormat(QImage::Format_ARGB32); }
+    void SetImage(const QImage &image) { m_image = image.convertToFormat(QImage::Format_ARGB32); }
 
 private:
-    QImage image_;
+    QImage m_image;
 };
 
 class TPicture : public QObject
@@ -342,22 +342,22 @@ public:
     TPicture();
     ~TPicture() override;
 
-    TGraphic *Graphic() const { return graphic_.get(); }
+    TGraphic *Graphic() const { return m_graphic.get(); }
     void SetGraphic(const TGraphic *graphic);
     // The picture as a bitmap; a picture holding another kind of image is replaced by one.
     TBitmap *Bitmap();
-    int Width() const { return graphic_ ? graphic_->Width() : 0; }
-    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+    int Width() const { return m_graphic ? m_graphic->Width() : 0; }
+    int Height() const { return m_graphic ? m_graphic->Height() : 0; }
     void LoadFromFile(const QString &fileName);
     void SaveToFile(const QString &fileName) const;
     void Assign(const TPicture *source);
-    QImage ToImage() const { return graphic_ ? graphic_->ToImage() : QImage(); }
+    QImage ToImage() const { return m_graphic ? m_graphic->ToImage() : QImage(); }
 
 signals:
     void Changed();
 
 private:
-    std::unique_ptr<TGraphic> graphic_;
+    std::unique_ptr<TGraphic> m_graphic;
 };
 
 namespace vcl {

@@ -45,31 +45,31 @@ void TStringGrid::SetRowCount(int v)
 
 void TStringGrid::SetFixedCols(int v)
 {
-    fixedCols_ = std::clamp(v, 0, ColCount() - 1);
+    m_fixedCols = std::clamp(v, 0, ColCount() - 1);
     restyle();
 }
 
 void TStringGrid::SetFixedRows(int v)
 {
-    fixedRows_ = std::clamp(v, 0, RowCount() - 1);
+    m_fixedRows = std::clamp(v, 0, RowCount() - 1);
     restyle();
 }
 
 void TStringGrid::SetFixedColor(TColor v)
 {
-    fixedColor_ = v;
+    m_fixedColor = v;
     restyle();
 }
 
 void TStringGrid::SetDefaultColWidth(int v)
 {
-    defaultColWidth_ = v;
+    m_defaultColWidth = v;
     table()->horizontalHeader()->setDefaultSectionSize(v);
 }
 
 void TStringGrid::SetDefaultRowHeight(int v)
 {
-    defaultRowHeight_ = v;
+    m_defaultRowHeight = v;
     table()->verticalHeader()->setDefaultSectionSize(v);
 }
 
@@ -115,11 +115,11 @@ int TStringGrid::Row() const
 void TStringGrid::restyle()
 {
     QTableWidget *t = table();
-    const QBrush fixed(ColorToQColor(fixedColor_));
+    const QBrush fixed(ColorToQColor(m_fixedColor));
     for (int r = 0; r < t->rowCount(); ++r)
         for (int c = 0; c < t->columnCount(); ++c)
             if (QTableWidgetItem *item = t->item(r, c)) {
-                const bool isFixed = r < fixedRows_ || c < fixedCols_;
+                const bool isFixed = r < m_fixedRows || c < m_fixedCols;
                 item->setBackground(isFixed ? fixed : QBrush());
                 item->setFlags(isFixed ? Qt::ItemIsEnabled
                                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable);

@@ -22,15 +22,15 @@ public:
     void SetColCount(int v);
     int RowCount() const;
     void SetRowCount(int v);
-    int FixedCols() const { return fixedCols_; }
+    int FixedCols() const { return m_fixedCols; }
     void SetFixedCols(int v);
-    int FixedRows() const { return fixedRows_; }
+    int FixedRows() const { return m_fixedRows; }
     void SetFixedRows(int v);
-    TColor FixedColor() const { return fixedColor_; }
+    TColor FixedColor() const { return m_fixedColor; }
     void SetFixedColor(TColor v);
-    int DefaultColWidth() const { return defaultColWidth_; }
+    int DefaultColWidth() const { return m_defaultColWidth; }
     void SetDefaultColWidth(int v);
-    int DefaultRowHeight() const { return defaultRowHeight_; }
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
     void SetDefaultRowHeight(int v);
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
@@ -45,9 +45,9 @@ protected:
 private:
     QTableWidget *table() const;
     void restyle();
-    int fixedCols_ = 1;
-    int fixedRows_ = 1;
-    TColor fixedColor_ = clBtnFace;
-    int defaultColWidth_ = 64;
-    int defaultRowHeight_ = 24;
+    int m_fixedCols = 1;
+    int m_fixedRows = 1;
+    TColor m_fixedColor = clBtnFace;
+    int m_defaultColWidth = 64;
+    int m_defaultRowHeight = 24;
 };

@@ -4,19 +4,19 @@
 
 void THeaderSection::SetText(const QString &v)
 {
-    text_ = v;
-    header_->Invalidate();
+    m_text = v;
+    m_header->Invalidate();
 }
 
 void THeaderSection::SetWidth(int v)
 {
-    width_ = std::max(0, v);
-    header_->Invalidate();
+    m_width = std::max(0, v);
+    m_header->Invalidate();
 }
 
 int THeaderSection::Index() const
 {
-    const auto &all = header_->Sections()->sections_;
+    const auto &all = m_header->Sections()->m_sections;
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i].get() == this)
             return int(i);
@@ -26,10 +26,10 @@ int THeaderSection::Index() const
 int THeaderSection::Left() const
 {
     int left = 0;
-    for (const auto &s : header_->Sections()->sections_) {
+    for (const auto &s : m_header->Sections()->m_sections) {
         if (s.get() == this)
             break;
-        left += s->width_;
+        left += s->m_width;
     }
     return left;
 }
@@ -38,25 +38,25 @@ THeaderSection *THeaderSections::Items(int index) const
 {
     if (index < 0 || index >= Count())
         throw vcl::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return sections_[size_t(index)].get();
+    return m_sections[size_t(index)].get();
 }
 
 THeaderSection *THeaderSections::Add()
 {
-    sections_.push_back(std::unique_ptr<THeaderSection>(new THeaderSection(header_)));
-    header_->Invalidate();
-    return sections_.back().get();
+    m_sections.push_back(std::unique_ptr<THeaderSection>(new THeaderSection(m_header)));
+    m_header->Invalidate();
+    return m_sections.back().get();
 }
 
 void THeaderSections::Clear()
 {
-    sections_.clear();
-    header_->Invalidate();
+    m_sections.clear();
+    m_header->Invalidate();
 }
 
 THeaderControl::THeaderControl(TComponent *owner)
-    : TCustomControl(owner, std::make_unique<PaintedWidget>()),
-      sections_(new THeaderSections(this))
+    : TCustomControl(owner, std::make_unique<PaintedWidget>())
+    , m_sections(new THeaderSections(this))
 {
     SetBounds(0, 0, 200, 17);
 }
@@ -69,7 +69,7 @@ void THeaderControl::Paint()
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
     c->Pen()->SetColor(clBtnShadow);
-    for (const auto &s : sections_->sections_) {
+    for (const auto &s : m_sections->m_sections) {
         if (s->Width() <= 0)
             continue;
         const int left = s->Left();

@@ -11,27 +11,29 @@ class THeaderControl;
 class THeaderSection
 {
 public:
-    QString Text() const { return text_; }
+    QString Text() const { return m_text; }
     void SetText(const QString &v);
-    int Width() const { return width_; }
+    int Width() const { return m_width; }
     void SetWidth(int v);
     // Left edge in the control: the widths of the sections before it.
     int Left() const;
-    int Right() const { return Left() + width_; }
+    int Right() const { return Left() + m_width; }
     int Index() const;
 
 private:
     friend class THeaderSections;
-    explicit THeaderSection(THeaderControl *header) : header_(header) { }
-    THeaderControl *header_;
-    QString text_;
-    int width_ = 50;
+    explicit THeaderSection(THeaderControl *header)
+        : m_header(header)
+    { }
+    THeaderControl *m_header;
+    QString m_text;
+    int m_width = 50;
 };
 
 class THeaderSections
 {
 public:
-    int Count() const { return int(sections_.size()); }
+    int Count() const { return int(m_sections.size()); }
     // Raises EListError out of range.
     THeaderSection *Items(int index) const;
     THeaderSection *operator[](int index) const { return Items(index); }
@@ -41,9 +43,11 @@ public:
 private:
     friend class THeaderControl;
     friend class THeaderSection;
-    explicit THeaderSections(THeaderControl *header) : header_(header) { }
-    THeaderControl *header_;
-    std::vector<std::unique_ptr<THeaderSection>> sections_;
+    explicit THeaderSections(THeaderControl *header)
+        : m_header(header)
+    { }
+    THeaderControl *m_header;
+    std::vector<std::unique_ptr<THeaderSection>> m_sections;
 };
 
 class THeaderControl : public TCustomControl
@@ -53,11 +57,11 @@ public:
     explicit THeaderControl(TComponent *owner);
     ~THeaderControl() override;
 
-    THeaderSections *Sections() const { return sections_.get(); }
+    THeaderSections *Sections() const { return m_sections.get(); }
 
 protected:
     void Paint() override;
 
 private:
-    std::unique_ptr<THeaderSections> sections_;
+    std::unique_ptr<THeaderSections> m_sections;
 };

@@ -44,5 +44,5 @@ void THintWindow::Paint()
 void THintWindow::applyVisibility()
 {
     if (Widget())
-        Widget()->setVisible(visible_);
+        Widget()->setVisible(m_visible);
 }

@@ -19,13 +19,13 @@ public:
     // Hides the window.
     void ReleaseHandle();
 
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
 
 protected:
     void Paint() override;
     void applyVisibility() override;
 
 private:
-    bool doubleBuffered_ = false;
+    bool m_doubleBuffered = false;
 };

@@ -8,27 +8,27 @@ TCustomImageList::TCustomImageList(TComponent *owner) : TComponent(owner) { }
 
 void TCustomImageList::SetWidth(int v)
 {
-    SetSize(v, height_);
+    SetSize(v, m_height);
 }
 
 void TCustomImageList::SetHeight(int v)
 {
-    SetSize(width_, v);
+    SetSize(m_width, v);
 }
 
 void TCustomImageList::SetSize(int width, int height)
 {
-    if (width == width_ && height == height_)
+    if (width == m_width && height == m_height)
         return;
-    width_ = std::max(1, width);
-    height_ = std::max(1, height);
-    images_.clear();
+    m_width = std::max(1, width);
+    m_height = std::max(1, height);
+    m_images.clear();
     emit Changed();
 }
 
 QImage TCustomImageList::fit(const QImage &image) const
 {
-    QImage out(width_, height_, QImage::Format_ARGB32);
+    QImage out(m_width, m_height, QImage::Format_ARGB32);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.drawImage(0, 0, image);
@@ -41,9 +41,9 @@ int TCustomImageList::AddImage(const QImage &image)
         return -1;
     const int first = Count();
     const QImage src = image.convertToFormat(QImage::Format_ARGB32);
-    const int parts = std::max(1, src.width() / width_);
+    const int parts = std::max(1, src.width() / m_width);
     for (int i = 0; i < parts; ++i)
-        images_.append(fit(src.copy(i * width_, 0, width_, std::min(height_, src.height()))));
+        m_images.append(fit(src.copy(i * m_width, 0, m_width, std::min(m_height, src.height()))));
     emit Changed();
     return first;
 }
@@ -84,7 +84,7 @@ void TCustomImageList::Replace(int index, const QImage &image)
 {
     if (index < 0 || index >= Count())
         throw EInvalidOperation(QStringLiteral("Invalid image list index %1").arg(index));
-    images_[index] = fit(image.convertToFormat(QImage::Format_ARGB32));
+    m_images[index] = fit(image.convertToFormat(QImage::Format_ARGB32));
     emit Changed();
 }
 
@@ -92,13 +92,13 @@ void TCustomImageList::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw EInvalidOperation(QStringLiteral("Invalid image list index %1").arg(index));
-    images_.removeAt(index);
+    m_images.removeAt(index);
     emit Changed();
 }
 
 void TCustomImageList::Clear()
 {
-    images_.clear();
+    m_images.clear();
     emit Changed();
 }
 
@@ -106,7 +106,7 @@ QImage TCustomImageList::Image(int index, bool enabled) const
 {
     if (index < 0 || index >= Count())
         return QImage();
-    QImage img = images_.at(index);
+    QImage img = m_images.at(index);
     if (!enabled) {
         // Greyed and lighter, as disabled glyphs look.
         for (int y = 0; y < img.height(); ++y) {
@@ -133,8 +133,8 @@ bool TCustomImageList::GetBitmap(int index, TBitmap *bitmap) const
 {
     if (!bitmap || index < 0 || index >= Count())
         return false;
-    bitmap->SetSize(width_, height_);
-    bitmap->Canvas()->FillRect(Rect(0, 0, width_, height_));
+    bitmap->SetSize(m_width, m_height);
+    bitmap->Canvas()->FillRect(Rect(0, 0, m_width, m_height));
     Draw(bitmap->Canvas(), 0, 0, index, true);
     return true;
 }

@@ -15,13 +15,13 @@ class TCustomImageList : public TComponent
 public:
     explicit TCustomImageList(TComponent *owner);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
     // Changing the size clears the list, as the original does.
     void SetWidth(int v);
     void SetHeight(int v);
     void SetSize(int width, int height);
-    int Count() const { return static_cast<int>(images_.size()); }
+    int Count() const { return static_cast<int>(m_images.size()); }
 
     // Adds the image (a wider one is split into several); returns the first new index.
     int Add(const TBitmap *image, const TBitmap *mask = nullptr);
@@ -41,9 +41,9 @@ signals:
 
 private:
     QImage fit(const QImage &image) const;
-    int width_ = 16;
-    int height_ = 16;
-    QList<QImage> images_;
+    int m_width = 16;
+    int m_height = 16;
+    QList<QImage> m_images;
 };
 
 class TImageList : public TCustomImageList

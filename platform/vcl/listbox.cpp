@@ -15,32 +15,33 @@ void TListBoxStrings::check(int index) const
 
 int TListBoxStrings::Count() const
 {
-    return box_->list()->count();
+    return m_box->list()->count();
 }
 
 QString TListBoxStrings::Strings(int index) const
 {
     check(index);
-    return box_->list()->item(index)->text();
+    return m_box->list()->item(index)->text();
 }
 
 void TListBoxStrings::SetStrings(int index, const QString &s)
 {
     check(index);
-    box_->list()->item(index)->setText(s);
+    m_box->list()->item(index)->setText(s);
 }
 
 void *TListBoxStrings::Objects(int index) const
 {
     check(index);
-    return reinterpret_cast<void *>(box_->list()->item(index)->data(Qt::UserRole).value<quintptr>());
+    return reinterpret_cast<void *>(
+        m_box->list()->item(index)->data(Qt::UserRole).value<quintptr>());
 }
 
 void TListBoxStrings::SetObjects(int index, void *object)
 {
     check(index);
-    box_->list()->item(index)->setData(Qt::UserRole,
-                                       QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    m_box->list()->item(index)->setData(
+        Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
 void TListBoxStrings::Insert(int index, const QString &s)
@@ -54,24 +55,25 @@ void TListBoxStrings::InsertObject(int index, const QString &s, void *object)
         throw vcl::EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     auto *item = new QListWidgetItem(s);
     item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    box_->list()->insertItem(index, item);
+    m_box->list()->insertItem(index, item);
 }
 
 void TListBoxStrings::Delete(int index)
 {
     check(index);
-    delete box_->list()->takeItem(index);
+    delete m_box->list()->takeItem(index);
 }
 
 void TListBoxStrings::Clear()
 {
-    box_->list()->clear();
+    m_box->list()->clear();
 }
 
 // ---- TListBox
 
 TListBox::TListBox(TComponent *owner)
-    : TWinControl(owner, std::make_unique<QListWidget>()), items_(new TListBoxStrings(this))
+    : TWinControl(owner, std::make_unique<QListWidget>())
+    , m_items(new TListBoxStrings(this))
 {
     list()->setSelectionMode(QAbstractItemView::SingleSelection);
     list()->viewport()->installEventFilter(this);
@@ -93,20 +95,20 @@ QListWidget *TListBox::list() const
 
 void TListBox::SetMultiSelect(bool v)
 {
-    multiSelect_ = v;
+    m_multiSelect = v;
     list()->setSelectionMode(v ? QAbstractItemView::ExtendedSelection
                                : QAbstractItemView::SingleSelection);
 }
 
 bool TListBox::Selected(int index) const
 {
-    items_->Objects(index); // range check
+    m_items->Objects(index); // range check
     return list()->item(index)->isSelected();
 }
 
 void TListBox::SetSelected(int index, bool v)
 {
-    items_->Objects(index);
+    m_items->Objects(index);
     list()->item(index)->setSelected(v);
 }
 
@@ -117,7 +119,7 @@ int TListBox::SelCount() const
 
 void TListBox::SelectAll()
 {
-    if (multiSelect_)
+    if (m_multiSelect)
         list()->selectAll();
 }
 
@@ -133,8 +135,8 @@ int TListBox::ItemIndex() const
 
 void TListBox::SetItemIndex(int v)
 {
-    list()->setCurrentRow(v, multiSelect_ ? QItemSelectionModel::NoUpdate
-                                          : QItemSelectionModel::ClearAndSelect);
+    list()->setCurrentRow(
+        v, m_multiSelect ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
 }
 
 int TListBox::ItemAtPos(const TPoint &p, bool existing) const
@@ -147,7 +149,7 @@ int TListBox::ItemAtPos(const TPoint &p, bool existing) const
 
 TRect TListBox::ItemRect(int index) const
 {
-    items_->Objects(index);
+    m_items->Objects(index);
     const QRect r = list()->visualItemRect(list()->item(index));
     return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
@@ -161,16 +163,17 @@ bool TListBox::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(event);
-        dragging_ = false;
-        dragFrom_ = -1;
-        if (dragMode_ == dmAutomatic && me->button() == Qt::LeftButton)
-            dragFrom_ = ItemAtPos({me->position().toPoint().x(), me->position().toPoint().y()}, true);
+        m_dragging = false;
+        m_dragFrom = -1;
+        if (m_dragMode == dmAutomatic && me->button() == Qt::LeftButton)
+            m_dragFrom
+                = ItemAtPos({ me->position().toPoint().x(), me->position().toPoint().y() }, true);
         break;
     }
     case QEvent::MouseMove: {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (dragFrom_ >= 0 && (me->buttons() & Qt::LeftButton)) {
-            dragging_ = true;
+        if (m_dragFrom >= 0 && (me->buttons() & Qt::LeftButton)) {
+            m_dragging = true;
             bool accept = false;
             if (OnDragOver)
                 OnDragOver(this, this, me->position().toPoint().x(), me->position().toPoint().y(),
@@ -181,9 +184,9 @@ bool TListBox::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
-        const bool dropped = dragging_;
-        dragging_ = false;
-        dragFrom_ = -1;
+        const bool dropped = m_dragging;
+        m_dragging = false;
+        m_dragFrom = -1;
         if (dropped) {
             if (OnDragDrop)
                 OnDragDrop(this, this, me->position().toPoint().x(), me->position().toPoint().y());

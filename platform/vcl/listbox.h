@@ -19,7 +19,9 @@ using TDragDropEvent = std::function<void(TObject *Sender, TObject *Source, int 
 class TListBoxStrings : public TStrings
 {
 public:
-    explicit TListBoxStrings(TListBox *box) : box_(box) { }
+    explicit TListBoxStrings(TListBox *box)
+        : m_box(box)
+    { }
     int Count() const override;
     QString Strings(int index) const override;
     void SetStrings(int index, const QString &s) override;
@@ -32,7 +34,7 @@ public:
 
 private:
     void check(int index) const;
-    TListBox *box_;
+    TListBox *m_box;
 };
 
 class TListBox : public TWinControl
@@ -44,9 +46,9 @@ public:
     explicit TListBox(TComponent *owner);
     ~TListBox() override;
 
-    TStrings *Items() const { return items_.get(); }
-    int Count() const { return items_->Count(); }
-    bool MultiSelect() const { return multiSelect_; }
+    TStrings *Items() const { return m_items.get(); }
+    int Count() const { return m_items->Count(); }
+    bool MultiSelect() const { return m_multiSelect; }
     void SetMultiSelect(bool v);
     bool Selected(int index) const;
     void SetSelected(int index, bool v);
@@ -59,8 +61,8 @@ public:
     // The line at a client point; with existing, -1 below the last line, else the count.
     int ItemAtPos(const TPoint &p, bool existing) const;
     TRect ItemRect(int index) const;
-    TDragMode DragMode() const { return dragMode_; }
-    void SetDragMode(TDragMode v) { dragMode_ = v; }
+    TDragMode DragMode() const { return m_dragMode; }
+    void SetDragMode(TDragMode v) { m_dragMode = v; }
 
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
@@ -72,9 +74,9 @@ protected:
 private:
     friend class TListBoxStrings;
     QListWidget *list() const;
-    std::unique_ptr<TListBoxStrings> items_;
-    bool multiSelect_ = false;
-    TDragMode dragMode_ = dmManual;
-    int dragFrom_ = -1;
-    bool dragging_ = false;
+    std::unique_ptr<TListBoxStrings> m_items;
+    bool m_multiSelect = false;
+    TDragMode m_dragMode = dmManual;
+    int m_dragFrom = -1;
+    bool m_dragging = false;
 };

@@ -9,43 +9,44 @@
 
 TRect TListItem::DisplayRect(TDisplayCode) const
 {
-    if (!view_)
+    if (!m_view)
         return {};
-    const int h = view_->RowHeight();
-    const int top = (index_ - view_->TopIndex()) * h;
-    int width = view_->ClientWidth();
-    if (view_->Columns()->Count() > 0)
-        width = view_->Columns()->Items(0)->Width();
+    const int h = m_view->RowHeight();
+    const int top = (m_index - m_view->TopIndex()) * h;
+    int width = m_view->ClientWidth();
+    if (m_view->Columns()->Count() > 0)
+        width = m_view->Columns()->Items(0)->Width();
     return {0, top, width, top + h};
 }
 
 void TListItems::SetCount(int v)
 {
-    count_ = std::max(0, v);
-    view_->countChanged();
+    m_count = std::max(0, v);
+    m_view->countChanged();
 }
 
 void TListColumn::SetWidth(int v)
 {
-    width_ = std::max(0, v);
-    view_->Invalidate();
+    m_width = std::max(0, v);
+    m_view->Invalidate();
 }
 
 TListColumn *TListColumns::Add()
 {
-    columns_.push_back(std::unique_ptr<TListColumn>(new TListColumn(view_)));
-    return columns_.back().get();
+    m_columns.push_back(std::unique_ptr<TListColumn>(new TListColumn(m_view)));
+    return m_columns.back().get();
 }
 
 TListView::TListView(TComponent *owner)
-    : TCustomControl(owner, std::make_unique<PaintedWidget>()),
-      items_(new TListItems(this)),
-      columns_(new TListColumns(this))
+    : TCustomControl(owner, std::make_unique<PaintedWidget>())
+    , m_items(new TListItems(this))
+    , m_columns(new TListColumns(this))
 {
-    item_.view_ = this;
-    scrollBar_ = new QScrollBar(Qt::Vertical, Widget());
-    scrollBar_->hide();
-    QObject::connect(scrollBar_, &QScrollBar::valueChanged, Widget(), [this](int v) { setTop(v); });
+    m_item.m_view = this;
+    m_scrollBar = new QScrollBar(Qt::Vertical, Widget());
+    m_scrollBar->hide();
+    QObject::connect(
+        m_scrollBar, &QScrollBar::valueChanged, Widget(), [this](int v) { setTop(v); });
     SetColor(clWindow);
     SetTabStop(true);
     Widget()->setFocusPolicy(Qt::StrongFocus);
@@ -56,14 +57,14 @@ TListView::~TListView() = default;
 
 void TListView::SetSmallImages(TCustomImageList *images)
 {
-    smallImages_ = images;
+    m_smallImages = images;
     Invalidate();
 }
 
 int TListView::RowHeight() const
 {
     const int text = QFontMetrics(Font()->toQFont()).height() + 2;
-    return std::max(text, smallImages_ ? smallImages_->Height() + 1 : 0);
+    return std::max(text, m_smallImages ? m_smallImages->Height() + 1 : 0);
 }
 
 int TListView::visibleRows() const
@@ -73,46 +74,46 @@ int TListView::visibleRows() const
 
 TListItem *TListView::Item(int index)
 {
-    if (index < 0 || index >= items_->Count())
+    if (index < 0 || index >= m_items->Count())
         return nullptr;
-    item_.index_ = index;
-    item_.Caption.clear();
-    item_.ImageIndex = -1;
-    item_.Data = nullptr;
+    m_item.m_index = index;
+    m_item.Caption.clear();
+    m_item.ImageIndex = -1;
+    m_item.Data = nullptr;
     if (OnData)
-        OnData(this, &item_);
-    return &item_;
+        OnData(this, &m_item);
+    return &m_item;
 }
 
 TListItem *TListView::GetItemAt(int, int y)
 {
     if (y < 0)
         return nullptr;
-    return Item(top_ + y / std::max(1, RowHeight()));
+    return Item(m_top + y / std::max(1, RowHeight()));
 }
 
 void TListView::Scroll(int dx, int dy)
 {
-    scrollX_ = std::max(0, scrollX_ + dx);
-    setTop(top_ + dy / std::max(1, RowHeight()));
+    m_scrollX = std::max(0, m_scrollX + dx);
+    setTop(m_top + dy / std::max(1, RowHeight()));
     Invalidate();
 }
 
 void TListView::setTop(int v)
 {
-    const int maxTop = std::max(0, items_->Count() - visibleRows());
+    const int maxTop = std::max(0, m_items->Count() - visibleRows());
     v = std::clamp(v, 0, maxTop);
-    if (v == top_)
+    if (v == m_top)
         return;
-    top_ = v;
-    if (scrollBar_->value() != v)
-        scrollBar_->setValue(v);
+    m_top = v;
+    if (m_scrollBar->value() != v)
+        m_scrollBar->setValue(v);
     Invalidate();
 }
 
 void TListView::countChanged()
 {
-    top_ = std::clamp(top_, 0, std::max(0, items_->Count() - visibleRows()));
+    m_top = std::clamp(m_top, 0, std::max(0, m_items->Count() - visibleRows()));
     layoutScrollBar();
     Invalidate();
 }
@@ -120,13 +121,13 @@ void TListView::countChanged()
 void TListView::layoutScrollBar()
 {
     const int rows = visibleRows();
-    const bool needed = items_->Count() > rows;
-    scrollBar_->setRange(0, std::max(0, items_->Count() - rows));
-    scrollBar_->setPageStep(rows);
-    scrollBar_->setValue(top_);
-    const int w = scrollBar_->sizeHint().width();
-    scrollBar_->setGeometry(Width() - w, 0, w, Height());
-    scrollBar_->setVisible(needed);
+    const bool needed = m_items->Count() > rows;
+    m_scrollBar->setRange(0, std::max(0, m_items->Count() - rows));
+    m_scrollBar->setPageStep(rows);
+    m_scrollBar->setValue(m_top);
+    const int w = m_scrollBar->sizeHint().width();
+    m_scrollBar->setGeometry(Width() - w, 0, w, Height());
+    m_scrollBar->setVisible(needed);
 }
 
 void TListView::Resize()
@@ -141,8 +142,8 @@ void TListView::Paint()
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
     const int h = RowHeight();
-    const int last = std::min(items_->Count(), top_ + Height() / std::max(1, h) + 1);
-    for (int i = top_; i < last; ++i) {
+    const int last = std::min(m_items->Count(), m_top + Height() / std::max(1, h) + 1);
+    for (int i = m_top; i < last; ++i) {
         TListItem *item = Item(i);
         c->SetFont(Font());
         bool defaultDraw = true;
@@ -150,12 +151,12 @@ void TListView::Paint()
             OnCustomDrawItem(this, item, TCustomDrawState(), defaultDraw);
         if (!defaultDraw)
             continue;
-        const int y = (i - top_) * h;
-        int x = 2 - scrollX_;
-        if (smallImages_) {
+        const int y = (i - m_top) * h;
+        int x = 2 - m_scrollX;
+        if (m_smallImages) {
             if (item->ImageIndex >= 0)
-                smallImages_->Draw(c, x, y + (h - smallImages_->Height()) / 2, item->ImageIndex);
-            x += smallImages_->Width() + 2;
+                m_smallImages->Draw(c, x, y + (h - m_smallImages->Height()) / 2, item->ImageIndex);
+            x += m_smallImages->Width() + 2;
         }
         c->Brush()->SetStyle(bsClear);
         c->TextOut(x, y + (h - c->TextHeight(item->Caption)) / 2, item->Caption);
@@ -168,7 +169,7 @@ bool TListView::WidgetEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::Wheel: {
         const int steps = static_cast<QWheelEvent *>(event)->angleDelta().y() / 120;
-        setTop(top_ - steps * 3);
+        setTop(m_top - steps * 3);
         return true;
     }
     case QEvent::KeyRelease:

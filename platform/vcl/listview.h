@@ -20,8 +20,8 @@ using TCustomDrawState = Set<TCustomDrawStateItem>;
 class TListItem
 {
 public:
-    TListView *ListView() const { return view_; }
-    int Index() const { return index_; }
+    TListView *ListView() const { return m_view; }
+    int Index() const { return m_index; }
     QString Caption;
     int ImageIndex = -1;
     void *Data = nullptr;
@@ -30,51 +30,57 @@ public:
 
 private:
     friend class TListView;
-    TListView *view_ = nullptr;
-    int index_ = -1;
+    TListView *m_view = nullptr;
+    int m_index = -1;
 };
 
 class TListItems
 {
 public:
-    int Count() const { return count_; }
+    int Count() const { return m_count; }
     void SetCount(int v);
 
 private:
     friend class TListView;
-    explicit TListItems(TListView *view) : view_(view) { }
-    TListView *view_;
-    int count_ = 0;
+    explicit TListItems(TListView *view)
+        : m_view(view)
+    { }
+    TListView *m_view;
+    int m_count = 0;
 };
 
 class TListColumn
 {
 public:
-    int Width() const { return width_; }
+    int Width() const { return m_width; }
     void SetWidth(int v);
-    bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool v) { autoSize_ = v; }
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool v) { m_autoSize = v; }
 
 private:
     friend class TListColumns;
-    explicit TListColumn(TListView *view) : view_(view) { }
-    TListView *view_;
-    int width_ = 50;
-    bool autoSize_ = false;
+    explicit TListColumn(TListView *view)
+        : m_view(view)
+    { }
+    TListView *m_view;
+    int m_width = 50;
+    bool m_autoSize = false;
 };
 
 class TListColumns
 {
 public:
-    int Count() const { return int(columns_.size()); }
-    TListColumn *Items(int index) const { return columns_.at(size_t(index)).get(); }
+    int Count() const { return int(m_columns.size()); }
+    TListColumn *Items(int index) const { return m_columns.at(size_t(index)).get(); }
     TListColumn *Add();
 
 private:
     friend class TListView;
-    explicit TListColumns(TListView *view) : view_(view) { }
-    TListView *view_;
-    std::vector<std::unique_ptr<TListColumn>> columns_;
+    explicit TListColumns(TListView *view)
+        : m_view(view)
+    { }
+    TListView *m_view;
+    std::vector<std::unique_ptr<TListColumn>> m_columns;
 };
 
 using TLVOwnerDataEvent = std::function<void(TObject *Sender, TListItem *Item)>;
@@ -91,21 +97,21 @@ public:
     explicit TListView(TComponent *owner);
     ~TListView() override;
 
-    TViewStyle ViewStyle() const { return viewStyle_; }
-    void SetViewStyle(TViewStyle v) { viewStyle_ = v; }
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool v) { readOnly_ = v; }
-    bool OwnerData() const { return ownerData_; }
-    void SetOwnerData(bool v) { ownerData_ = v; }
-    bool ShowColumnHeaders() const { return showColumnHeaders_; }
-    void SetShowColumnHeaders(bool v) { showColumnHeaders_ = v; }
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
-    TCustomImageList *SmallImages() const { return smallImages_; }
+    TViewStyle ViewStyle() const { return m_viewStyle; }
+    void SetViewStyle(TViewStyle v) { m_viewStyle = v; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v) { m_readOnly = v; }
+    bool OwnerData() const { return m_ownerData; }
+    void SetOwnerData(bool v) { m_ownerData = v; }
+    bool ShowColumnHeaders() const { return m_showColumnHeaders; }
+    void SetShowColumnHeaders(bool v) { m_showColumnHeaders = v; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
+    TCustomImageList *SmallImages() const { return m_smallImages; }
     void SetSmallImages(TCustomImageList *images);
 
-    TListItems *Items() const { return items_.get(); }
-    TListColumns *Columns() const { return columns_.get(); }
+    TListItems *Items() const { return m_items.get(); }
+    TListColumns *Columns() const { return m_columns.get(); }
     // The selected row; the filter lists select nothing.
     TListItem *Selected() const { return nullptr; }
     void SetSelected(TListItem *) { }
@@ -115,7 +121,7 @@ public:
     // The item of a row, filled through OnData.
     TListItem *Item(int index);
     int RowHeight() const;
-    int TopIndex() const { return top_; }
+    int TopIndex() const { return m_top; }
     // Scrolls by pixels: dy in whole rows, dx moves the text left.
     void Scroll(int dx, int dy);
 
@@ -137,16 +143,16 @@ private:
     int visibleRows() const;
     void setTop(int v);
 
-    TViewStyle viewStyle_ = vsIcon;
-    bool readOnly_ = false;
-    bool ownerData_ = false;
-    bool showColumnHeaders_ = true;
-    bool doubleBuffered_ = false;
-    TCustomImageList *smallImages_ = nullptr;
-    std::unique_ptr<TListItems> items_;
-    std::unique_ptr<TListColumns> columns_;
-    TListItem item_;
-    QScrollBar *scrollBar_ = nullptr;
-    int top_ = 0;
-    int scrollX_ = 0;
+    TViewStyle m_viewStyle = vsIcon;
+    bool m_readOnly = false;
+    bool m_ownerData = false;
+    bool m_showColumnHeaders = true;
+    bool m_doubleBuffered = false;
+    TCustomImageList *m_smallImages = nullptr;
+    std::unique_ptr<TListItems> m_items;
+    std::unique_ptr<TListColumns> m_columns;
+    TListItem m_item;
+    QScrollBar *m_scrollBar = nullptr;
+    int m_top = 0;
+    int m_scrollX = 0;
 };

@@ -9,29 +9,31 @@
 #include <QMenuBar>
 #include <algorithm>
 
-TMenuItem::TMenuItem(TComponent *owner) : TComponent(owner), action_(new QAction(this))
+TMenuItem::TMenuItem(TComponent *owner)
+    : TComponent(owner)
+    , m_action(new QAction(this))
 {
-    connect(action_, &QAction::triggered, this, [this] { Click(); });
+    connect(m_action, &QAction::triggered, this, [this] { Click(); });
 }
 
 TMenuItem::~TMenuItem()
 {
-    if (parent_)
-        parent_->Remove(this);
-    while (!items_.empty()) {
-        TMenuItem *child = items_.back();
-        items_.pop_back();
-        child->parent_ = nullptr;
+    if (m_parent)
+        m_parent->Remove(this);
+    while (!m_items.empty()) {
+        TMenuItem *child = m_items.back();
+        m_items.pop_back();
+        child->m_parent = nullptr;
         vcl::Free(child);
     }
 }
 
 void TMenuItem::SetCaption(const QString &v)
 {
-    caption_ = v;
+    m_caption = v;
     // A line carries no text: some styles draw a separator's text beside it.
-    action_->setText(IsLine() ? QString() : v);
-    action_->setSeparator(IsLine());
+    m_action->setText(IsLine() ? QString() : v);
+    m_action->setSeparator(IsLine());
 }
 
 namespace {
@@ -115,27 +117,27 @@ TShortCut TextToShortCut(const QString &text)
 
 void TMenuItem::SetShortCut(TShortCut v)
 {
-    shortCut_ = v;
-    action_->setShortcut(keySequenceOf(v));
+    m_shortCut = v;
+    m_action->setShortcut(keySequenceOf(v));
 }
 
 void TMenuItem::SetChecked(bool v)
 {
-    checked_ = v;
-    action_->setCheckable(v || action_->isCheckable());
-    action_->setChecked(v);
+    m_checked = v;
+    m_action->setCheckable(v || m_action->isCheckable());
+    m_action->setChecked(v);
 }
 
 void TMenuItem::SetEnabled(bool v)
 {
-    enabled_ = v;
-    action_->setEnabled(v);
+    m_enabled = v;
+    m_action->setEnabled(v);
 }
 
 void TMenuItem::SetVisible(bool v)
 {
-    visible_ = v;
-    action_->setVisible(v);
+    m_visible = v;
+    m_action->setVisible(v);
 }
 
 void TMenuItem::Add(TMenuItem *item)
@@ -147,50 +149,50 @@ void TMenuItem::Insert(int index, TMenuItem *item)
 {
     if (!item)
         return;
-    if (item->parent_)
+    if (item->m_parent)
         throw EInvalidOperation(QStringLiteral("Menu inserted twice"));
     index = std::clamp(index, 0, Count());
-    items_.insert(items_.begin() + index, item);
-    item->parent_ = this;
+    m_items.insert(m_items.begin() + index, item);
+    item->m_parent = this;
 }
 
 void TMenuItem::Remove(TMenuItem *item)
 {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    if (it == items_.end())
+    auto it = std::find(m_items.begin(), m_items.end(), item);
+    if (it == m_items.end())
         return;
-    items_.erase(it);
-    item->parent_ = nullptr;
+    m_items.erase(it);
+    item->m_parent = nullptr;
 }
 
 void TMenuItem::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    Remove(items_.at(index));
+    Remove(m_items.at(index));
 }
 
 void TMenuItem::Clear()
 {
-    while (!items_.empty()) {
-        TMenuItem *child = items_.back();
-        items_.pop_back();
-        child->parent_ = nullptr;
+    while (!m_items.empty()) {
+        TMenuItem *child = m_items.back();
+        m_items.pop_back();
+        child->m_parent = nullptr;
         vcl::Free(child);
     }
 }
 
 int TMenuItem::IndexOf(const TMenuItem *item) const
 {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+    auto it = std::find(m_items.begin(), m_items.end(), item);
+    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
 TMenuItem *TMenuItem::Find(const QString &caption) const
 {
     const QString plain = QString(caption).remove(QLatin1Char('&'));
-    for (TMenuItem *item : items_)
-        if (QString(item->caption_).remove(QLatin1Char('&')).compare(plain, Qt::CaseInsensitive)
+    for (TMenuItem *item : m_items)
+        if (QString(item->m_caption).remove(QLatin1Char('&')).compare(plain, Qt::CaseInsensitive)
             == 0)
             return item;
     return nullptr;
@@ -198,7 +200,7 @@ TMenuItem *TMenuItem::Find(const QString &caption) const
 
 void TMenuItem::Click()
 {
-    if (!enabled_)
+    if (!m_enabled)
         return;
     if (OnClick)
         OnClick(this);
@@ -224,31 +226,34 @@ void followItem(QMenu *menu, const TMenuItem *item)
 
 void TMenuItem::FillMenu(QMenu *menu) const
 {
-    for (TMenuItem *item : items_) {
+    for (TMenuItem *item : m_items) {
         if (item->Count() > 0) {
-            QMenu *sub = menu->addMenu(item->caption_);
-            sub->menuAction()->setVisible(item->visible_);
-            sub->setEnabled(item->enabled_);
+            QMenu *sub = menu->addMenu(item->m_caption);
+            sub->menuAction()->setVisible(item->m_visible);
+            sub->setEnabled(item->m_enabled);
             item->FillMenu(sub);
             followItem(sub, item);
         } else {
-            menu->addAction(item->action_);
+            menu->addAction(item->m_action);
         }
     }
 }
 
-TMenu::TMenu(TComponent *owner) : TComponent(owner), items_(new TMenuItem(this)) { }
+TMenu::TMenu(TComponent *owner)
+    : TComponent(owner)
+    , m_items(new TMenuItem(this))
+{ }
 
 TMenu::~TMenu() = default;
 
 TCustomImageList *TMenu::Images() const
 {
-    return images_.data();
+    return m_images.data();
 }
 
 void TMenu::SetImages(TCustomImageList *images)
 {
-    images_ = images;
+    m_images = images;
 }
 
 namespace {
@@ -284,7 +289,7 @@ TPopupMenu::TPopupMenu(TComponent *owner) : TMenu(owner) { }
 
 void TPopupMenu::Popup(int x, int y)
 {
-    popupPoint_ = TPoint(x, y);
+    m_popupPoint = TPoint(x, y);
     if (OnPopup)
         OnPopup(this);
     QMenu menu;

@@ -34,24 +34,24 @@ public:
     explicit TMenuItem(TComponent *owner);
     ~TMenuItem() override;
 
-    QString Caption() const { return caption_; }
+    QString Caption() const { return m_caption; }
     void SetCaption(const QString &v);
-    QString Hint() const { return hint_; }
-    void SetHint(const QString &v) { hint_ = v; }
-    bool Checked() const { return checked_; }
+    QString Hint() const { return m_hint; }
+    void SetHint(const QString &v) { m_hint = v; }
+    bool Checked() const { return m_checked; }
     void SetChecked(bool v);
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const { return m_enabled; }
     void SetEnabled(bool v);
-    bool Visible() const { return visible_; }
+    bool Visible() const { return m_visible; }
     void SetVisible(bool v);
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int v) { imageIndex_ = v; }
-    TShortCut ShortCut() const { return shortCut_; }
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int v) { m_imageIndex = v; }
+    TShortCut ShortCut() const { return m_shortCut; }
     void SetShortCut(TShortCut v);
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    TMenuItem *Items(int index) const { return items_.at(index); }
-    TMenuItem *Parent() const { return parent_; }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TMenuItem *Items(int index) const { return m_items.at(index); }
+    TMenuItem *Parent() const { return m_parent; }
     void Add(TMenuItem *item);
     void Insert(int index, TMenuItem *item);
     void Remove(TMenuItem *item);
@@ -59,33 +59,33 @@ public:
     void Clear();
     int IndexOf(const TMenuItem *item) const;
     TMenuItem *Find(const QString &caption) const;
-    bool IsLine() const { return caption_ == QLatin1String("-"); }
+    bool IsLine() const { return m_caption == QLatin1String("-"); }
 
     virtual void Click();
     TNotifyEvent OnClick;
 
-    QAction *Action() const { return action_; }
+    QAction *Action() const { return m_action; }
     // Builds the Qt menu of this item's children.
     void FillMenu(QMenu *menu) const;
 
 private:
-    QString caption_;
-    QString hint_;
-    bool checked_ = false;
-    bool enabled_ = true;
-    bool visible_ = true;
-    int imageIndex_ = -1;
-    TShortCut shortCut_ = 0;
-    std::vector<TMenuItem *> items_;
-    TMenuItem *parent_ = nullptr;
-    QAction *action_;
+    QString m_caption;
+    QString m_hint;
+    bool m_checked = false;
+    bool m_enabled = true;
+    bool m_visible = true;
+    int m_imageIndex = -1;
+    TShortCut m_shortCut = 0;
+    std::vector<TMenuItem *> m_items;
+    TMenuItem *m_parent = nullptr;
+    QAction *m_action;
 };
 
 class TMenu : public TComponent
 {
     Q_OBJECT
 public:
-    TMenuItem *Items() const { return items_; }
+    TMenuItem *Items() const { return m_items; }
     TCustomImageList *Images() const;
     void SetImages(TCustomImageList *images);
     // Clicks the enabled, visible item (at any depth) whose shortcut this is; whether one was
@@ -97,8 +97,8 @@ protected:
     ~TMenu() override;
 
 private:
-    TMenuItem *items_;
-    QPointer<TCustomImageList> images_;
+    TMenuItem *m_items;
+    QPointer<TCustomImageList> m_images;
 };
 
 class TPopupMenu : public TMenu
@@ -109,15 +109,15 @@ public:
     // Shows the menu at a screen point and returns once it closed; an item's OnClick runs
     // after that. Goes through the modal driver.
     void Popup(int x, int y);
-    TComponent *PopupComponent() const { return popupComponent_; }
-    void SetPopupComponent(TComponent *c) { popupComponent_ = c; }
+    TComponent *PopupComponent() const { return m_popupComponent; }
+    void SetPopupComponent(TComponent *c) { m_popupComponent = c; }
     // The screen point of the last Popup.
-    TPoint PopupPoint() const { return popupPoint_; }
+    TPoint PopupPoint() const { return m_popupPoint; }
     TNotifyEvent OnPopup;
 
 private:
-    QPointer<TComponent> popupComponent_;
-    TPoint popupPoint_;
+    QPointer<TComponent> m_popupComponent;
+    TPoint m_popupPoint;
 };
 
 class TMainMenu : public TMenu

@@ -20,7 +20,7 @@ TWebBrowser::TWebBrowser(TComponent *owner)
 
 void TWebBrowser::Navigate(const QString &url)
 {
-    url_ = url;
+    m_url = url;
     static_cast<QLabel *>(Widget())->setText(url.isEmpty()
             ? QString()
             : QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));

@@ -13,8 +13,8 @@ public:
     // Goes to an address; an empty one shows nothing.
     void Navigate(const QString &url);
     // The address last navigated to.
-    QString LocationURL() const { return url_; }
+    QString LocationURL() const { return m_url; }
 
 private:
-    QString url_;
+    QString m_url;
 };

@@ -35,7 +35,7 @@ TLabel::TLabel(TComponent *owner) : TGraphicControl(owner, std::make_unique<Pain
 
 QString TLabel::DisplayText() const
 {
-    if (!showAccelChar_)
+    if (!m_showAccelChar)
         return Caption();
     QString out;
     const QString t = Caption();
@@ -52,13 +52,13 @@ QString TLabel::DisplayText() const
 
 bool TLabel::CanAutoSize(int &width, int &height)
 {
-    if (!autoSize_)
+    if (!m_autoSize)
         return false;
     const QFontMetrics fm(Font()->toQFont());
     QString text = DisplayText();
     if (text.isEmpty())
         text = QStringLiteral(" ");
-    if (wordWrap_) {
+    if (m_wordWrap) {
         int w = width;
         int h = height;
         Constraints()->Constrain(w, h);
@@ -79,10 +79,10 @@ bool TLabel::CanAutoSize(int &width, int &height)
 QString TLabel::DrawnText() const
 {
     const QString text = DisplayText();
-    if (ellipsis_ == epNone || wordWrap_)
+    if (m_ellipsis == epNone || m_wordWrap)
         return text;
     const QFontMetrics fm(Font()->toQFont());
-    const Qt::TextElideMode mode = ellipsis_ == epPathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
+    const Qt::TextElideMode mode = m_ellipsis == epPathEllipsis ? Qt::ElideMiddle : Qt::ElideRight;
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines)
         line = fm.elidedText(line, mode, Width());
@@ -96,20 +96,20 @@ void TLabel::Paint()
         return;
     const QRect r(0, 0, Width(), Height());
     int flags = 0;
-    switch (alignment_) {
+    switch (m_alignment) {
     case taRightJustify: flags |= Qt::AlignRight; break;
     case taCenter: flags |= Qt::AlignHCenter; break;
     default: flags |= Qt::AlignLeft; break;
     }
-    switch (layout_) {
+    switch (m_layout) {
     case tlCenter: flags |= Qt::AlignVCenter; break;
     case tlBottom: flags |= Qt::AlignBottom; break;
     default: flags |= Qt::AlignTop; break;
     }
     QString text = DrawnText();
-    if (wordWrap_) {
+    if (m_wordWrap) {
         flags |= Qt::TextWordWrap;
-        if (ellipsis_ != epNone) {
+        if (m_ellipsis != epNone) {
             // Whole lines that fit, the last one cut with an ellipsis.
             const QFontMetrics fm(Font()->toQFont());
             const int lineCount = std::max(1, Height() / fm.height());
@@ -137,7 +137,7 @@ void TLabel::TextChanged()
 void TLabel::Resize()
 {
     // A wrapped label's height follows its width.
-    if (autoSize_ && wordWrap_)
+    if (m_autoSize && m_wordWrap)
         AdjustSize();
     Invalidate();
     TGraphicControl::Resize();
@@ -145,44 +145,44 @@ void TLabel::Resize()
 
 void TLabel::SetWordWrap(bool v)
 {
-    wordWrap_ = v;
+    m_wordWrap = v;
     AdjustSize();
     Invalidate();
 }
 
 void TLabel::SetAutoSize(bool v)
 {
-    autoSize_ = v;
+    m_autoSize = v;
     AdjustSize();
 }
 
 void TLabel::SetEllipsisPosition(TEllipsisPosition v)
 {
-    ellipsis_ = v;
+    m_ellipsis = v;
     Invalidate();
 }
 
 void TLabel::SetAlignment(TAlignment v)
 {
-    alignment_ = v;
+    m_alignment = v;
     Invalidate();
 }
 
 void TLabel::SetLayout(TTextLayout v)
 {
-    layout_ = v;
+    m_layout = v;
     Invalidate();
 }
 
 void TLabel::SetTransparent(bool v)
 {
-    transparent_ = v;
+    m_transparent = v;
     applyPalette();
 }
 
 void TLabel::SetShowAccelChar(bool v)
 {
-    showAccelChar_ = v;
+    m_showAccelChar = v;
     AdjustSize();
     Invalidate();
 }
@@ -208,7 +208,7 @@ void TButton::TextChanged()
 
 void TButton::SetDefault(bool v)
 {
-    default_ = v;
+    m_default = v;
     button()->setDefault(v);
 }
 
@@ -217,7 +217,7 @@ void TButton::Click()
     if (!Enabled())
         return;
     if (TForm *form = GetParentForm(this))
-        form->SetModalResult(modalResult_);
+        form->SetModalResult(m_modalResult);
     TWinControl::Click();
 }
 
@@ -259,13 +259,13 @@ void TEdit::SetReadOnly(bool v)
 
 void TEdit::SetMaxLength(int v)
 {
-    maxLength_ = v;
+    m_maxLength = v;
     edit()->setMaxLength(v > 0 ? v : 32767);
 }
 
 void TEdit::SetPasswordChar(QChar c)
 {
-    passwordChar_ = c;
+    m_passwordChar = c;
     edit()->setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
@@ -302,8 +302,8 @@ QString TEdit::SelText() const
 // ---- TCustomMemo
 
 TCustomMemo::TCustomMemo(TComponent *owner)
-    : TWinControl(owner, std::make_unique<QPlainTextEdit>()),
-      lines_(std::make_unique<TMemoStrings>(this))
+    : TWinControl(owner, std::make_unique<QPlainTextEdit>())
+    , m_lines(std::make_unique<TMemoStrings>(this))
 {
     SetTabStop(true);
     SetColor(clWindow);
@@ -343,13 +343,13 @@ void TCustomMemo::SetReadOnly(bool v)
 
 void TCustomMemo::SetWordWrap(bool v)
 {
-    wordWrap_ = v;
+    m_wordWrap = v;
     memo()->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TCustomMemo::SetScrollBars(TScrollStyle v)
 {
-    scrollBars_ = v;
+    m_scrollBars = v;
     const bool h = v == ssHorizontal || v == ssBoth;
     const bool vert = v == ssVertical || v == ssBoth;
     memo()->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -358,7 +358,7 @@ void TCustomMemo::SetScrollBars(TScrollStyle v)
 
 QStringList TMemoStrings::lines() const
 {
-    const QString text = memo_->Text();
+    const QString text = m_memo->Text();
     if (text.isEmpty())
         return {};
     QStringList list = text.split(QStringLiteral("\r\n"));
@@ -369,7 +369,7 @@ QStringList TMemoStrings::lines() const
 
 void TMemoStrings::setLines(const QStringList &lines)
 {
-    memo_->SetText(lines.join(QStringLiteral("\r\n")));
+    m_memo->SetText(lines.join(QStringLiteral("\r\n")));
 }
 
 int TMemoStrings::Count() const
@@ -420,8 +420,8 @@ void TMemoStrings::Clear()
 // ---- TComboBox
 
 TComboBox::TComboBox(TComponent *owner)
-    : TWinControl(owner, std::make_unique<QComboBox>()),
-      items_(std::make_unique<TComboBoxStrings>(this))
+    : TWinControl(owner, std::make_unique<QComboBox>())
+    , m_items(std::make_unique<TComboBoxStrings>(this))
 {
     SetTabStop(true);
     SetColor(clWindow);
@@ -438,7 +438,7 @@ TComboBox::TComboBox(TComponent *owner)
             OnChange(this);
     });
     QObject::connect(combo(), &QComboBox::editTextChanged, this, [this](const QString &) {
-        if (!settingIndex_ && combo()->lineEdit() && combo()->lineEdit()->hasFocus() && OnChange)
+        if (!m_settingIndex && combo()->lineEdit() && combo()->lineEdit()->hasFocus() && OnChange)
             OnChange(this);
     });
     SetBounds(0, 0, 145, 23);
@@ -458,17 +458,17 @@ void TComboBox::SetItemIndex(int v)
 {
     if (v < -1 || v >= combo()->count())
         v = -1;
-    settingIndex_ = true;
+    m_settingIndex = true;
     combo()->setCurrentIndex(v);
     if (v < 0 && combo()->isEditable())
         combo()->setEditText(QString());
-    settingIndex_ = false;
+    m_settingIndex = false;
     SetText(v >= 0 ? combo()->itemText(v) : (combo()->isEditable() ? QString() : QString()));
 }
 
 void TComboBox::SetStyle(TComboBoxStyle v)
 {
-    style_ = v;
+    m_style = v;
     combo()->setEditable(v == csDropDown || v == csSimple);
     if (combo()->isEditable())
         combo()->setInsertPolicy(QComboBox::NoInsert);
@@ -502,7 +502,7 @@ bool TComboBox::DroppedDown() const
 
 void TComboBox::Clear()
 {
-    items_->Clear();
+    m_items->Clear();
     SetText(QString());
 }
 
@@ -541,31 +541,31 @@ void TComboBoxStrings::check(int index) const
 
 int TComboBoxStrings::Count() const
 {
-    return combo_->combo()->count();
+    return m_combo->combo()->count();
 }
 
 QString TComboBoxStrings::Strings(int index) const
 {
     check(index);
-    return combo_->combo()->itemText(index);
+    return m_combo->combo()->itemText(index);
 }
 
 void TComboBoxStrings::SetStrings(int index, const QString &s)
 {
     check(index);
-    combo_->combo()->setItemText(index, s);
+    m_combo->combo()->setItemText(index, s);
 }
 
 void *TComboBoxStrings::Objects(int index) const
 {
     check(index);
-    return reinterpret_cast<void *>(combo_->combo()->itemData(index).value<quintptr>());
+    return reinterpret_cast<void *>(m_combo->combo()->itemData(index).value<quintptr>());
 }
 
 void TComboBoxStrings::SetObjects(int index, void *object)
 {
     check(index);
-    combo_->combo()->setItemData(index, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    m_combo->combo()->setItemData(index, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
 void TComboBoxStrings::Insert(int index, const QString &s)
@@ -578,24 +578,24 @@ void TComboBoxStrings::InsertObject(int index, const QString &s, void *object)
     if (index < 0 || index > Count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     // Adding items leaves the selection as it was (none for a fresh box).
-    const int current = combo_->ItemIndex();
-    combo_->settingIndex_ = true;
-    combo_->combo()->insertItem(index, s, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    combo_->combo()->setCurrentIndex(current >= index && current >= 0 ? current + 1 : current);
-    if (current < 0 && combo_->combo()->isEditable())
-        combo_->combo()->setEditText(combo_->Text());
-    combo_->settingIndex_ = false;
+    const int current = m_combo->ItemIndex();
+    m_combo->m_settingIndex = true;
+    m_combo->combo()->insertItem(index, s, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    m_combo->combo()->setCurrentIndex(current >= index && current >= 0 ? current + 1 : current);
+    if (current < 0 && m_combo->combo()->isEditable())
+        m_combo->combo()->setEditText(m_combo->Text());
+    m_combo->m_settingIndex = false;
 }
 
 void TComboBoxStrings::Delete(int index)
 {
     check(index);
-    combo_->combo()->removeItem(index);
+    m_combo->combo()->removeItem(index);
 }
 
 void TComboBoxStrings::Clear()
 {
-    combo_->combo()->clear();
+    m_combo->combo()->clear();
 }
 
 // ---- TCheckBox, TRadioButton, TGroupBox
@@ -629,7 +629,7 @@ void TCheckBox::SetState(TCheckBoxState v)
 
 void TCheckBox::SetAllowGrayed(bool v)
 {
-    allowGrayed_ = v;
+    m_allowGrayed = v;
     static_cast<QCheckBox *>(Widget())->setTristate(v);
 }
 
@@ -667,7 +667,7 @@ void TRadioButton::TextChanged()
 
 TGroupBox::TGroupBox(TComponent *owner) : TWinControl(owner, std::make_unique<QGroupBox>())
 {
-    parentBackground_ = true;
+    m_parentBackground = true;
     SetBounds(0, 0, 185, 105);
 }
 

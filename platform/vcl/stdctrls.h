@@ -37,19 +37,19 @@ class TLabel : public TGraphicControl
 public:
     explicit TLabel(TComponent *owner);
 
-    bool WordWrap() const { return wordWrap_; }
+    bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool v);
-    bool AutoSize() const { return autoSize_; }
+    bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool v);
-    TEllipsisPosition EllipsisPosition() const { return ellipsis_; }
+    TEllipsisPosition EllipsisPosition() const { return m_ellipsis; }
     void SetEllipsisPosition(TEllipsisPosition v);
-    TAlignment Alignment() const { return alignment_; }
+    TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment v);
-    TTextLayout Layout() const { return layout_; }
+    TTextLayout Layout() const { return m_layout; }
     void SetLayout(TTextLayout v);
-    bool Transparent() const { return transparent_; }
+    bool Transparent() const { return m_transparent; }
     void SetTransparent(bool v);
-    bool ShowAccelChar() const { return showAccelChar_; }
+    bool ShowAccelChar() const { return m_showAccelChar; }
     void SetShowAccelChar(bool v);
 
     // The text as shown: accelerator marks taken out.
@@ -59,19 +59,19 @@ public:
 
 protected:
     bool CanAutoSize(int &width, int &height) override;
-    bool PaintsBackground() const override { return !transparent_ && !ParentColor(); }
+    bool PaintsBackground() const override { return !m_transparent && !ParentColor(); }
     void Paint() override;
     void TextChanged() override;
     void Resize() override;
 
 private:
-    bool wordWrap_ = false;
-    bool autoSize_ = true;
-    TEllipsisPosition ellipsis_ = epNone;
-    TAlignment alignment_ = taLeftJustify;
-    TTextLayout layout_ = tlTop;
-    bool transparent_ = false;
-    bool showAccelChar_ = true;
+    bool m_wordWrap = false;
+    bool m_autoSize = true;
+    TEllipsisPosition m_ellipsis = epNone;
+    TAlignment m_alignment = taLeftJustify;
+    TTextLayout m_layout = tlTop;
+    bool m_transparent = false;
+    bool m_showAccelChar = true;
 };
 
 class TButton : public TWinControl
@@ -83,12 +83,12 @@ class TButton : public TWinControl
 public:
     explicit TButton(TComponent *owner);
 
-    int ModalResult() const { return modalResult_; }
-    void SetModalResult(int v) { modalResult_ = v; }
-    bool Default() const { return default_; }
+    int ModalResult() const { return m_modalResult; }
+    void SetModalResult(int v) { m_modalResult = v; }
+    bool Default() const { return m_default; }
     void SetDefault(bool v);
-    bool Cancel() const { return cancel_; }
-    void SetCancel(bool v) { cancel_ = v; }
+    bool Cancel() const { return m_cancel; }
+    void SetCancel(bool v) { m_cancel = v; }
     // Gives the form the button's modal result, then runs OnClick.
     void Click() override;
 
@@ -98,9 +98,9 @@ protected:
     QPushButton *button() const;
 
 private:
-    int modalResult_ = 0;
-    bool default_ = false;
-    bool cancel_ = false;
+    int m_modalResult = 0;
+    bool m_default = false;
+    bool m_cancel = false;
 };
 
 class TEdit : public TWinControl
@@ -113,9 +113,9 @@ public:
 
     bool ReadOnly() const;
     void SetReadOnly(bool v);
-    int MaxLength() const { return maxLength_; }
+    int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int v);
-    QChar PasswordChar() const { return passwordChar_; }
+    QChar PasswordChar() const { return m_passwordChar; }
     void SetPasswordChar(QChar c);
     void SelectAll();
     int SelStart() const;
@@ -132,8 +132,8 @@ protected:
     QLineEdit *edit() const;
 
 private:
-    int maxLength_ = 0;
-    QChar passwordChar_;
+    int m_maxLength = 0;
+    QChar m_passwordChar;
 };
 
 class TCustomMemo;
@@ -142,7 +142,9 @@ class TCustomMemo;
 class TMemoStrings : public TStrings
 {
 public:
-    explicit TMemoStrings(TCustomMemo *memo) : memo_(memo) { }
+    explicit TMemoStrings(TCustomMemo *memo)
+        : m_memo(memo)
+    { }
     int Count() const override;
     QString Strings(int index) const override;
     void SetStrings(int index, const QString &s) override;
@@ -155,7 +157,7 @@ public:
 private:
     QStringList lines() const;
     void setLines(const QStringList &lines);
-    TCustomMemo *memo_;
+    TCustomMemo *m_memo;
 };
 
 class TCustomMemo : public TWinControl
@@ -164,12 +166,12 @@ class TCustomMemo : public TWinControl
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
 public:
-    TStrings *Lines() const { return lines_.get(); }
+    TStrings *Lines() const { return m_lines.get(); }
     bool ReadOnly() const;
     void SetReadOnly(bool v);
-    bool WordWrap() const { return wordWrap_; }
+    bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool v);
-    TScrollStyle ScrollBars() const { return scrollBars_; }
+    TScrollStyle ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(TScrollStyle v);
     void Clear() { SetText(QString()); }
 
@@ -182,9 +184,9 @@ protected:
     QPlainTextEdit *memo() const;
 
 private:
-    std::unique_ptr<TMemoStrings> lines_;
-    bool wordWrap_ = true;
-    TScrollStyle scrollBars_ = ssNone;
+    std::unique_ptr<TMemoStrings> m_lines;
+    bool m_wordWrap = true;
+    TScrollStyle m_scrollBars = ssNone;
 };
 
 class TMemo : public TCustomMemo
@@ -208,7 +210,9 @@ class TComboBox;
 class TComboBoxStrings : public TStrings
 {
 public:
-    explicit TComboBoxStrings(TComboBox *combo) : combo_(combo) { }
+    explicit TComboBoxStrings(TComboBox *combo)
+        : m_combo(combo)
+    { }
     int Count() const override;
     QString Strings(int index) const override;
     void SetStrings(int index, const QString &s) override;
@@ -221,7 +225,7 @@ public:
 
 private:
     void check(int index) const;
-    TComboBox *combo_;
+    TComboBox *m_combo;
 };
 
 constexpr unsigned CB_GETDROPPEDWIDTH = 0x015F;
@@ -239,10 +243,10 @@ class TComboBox : public TWinControl
 public:
     explicit TComboBox(TComponent *owner);
 
-    TStrings *Items() const { return items_.get(); }
+    TStrings *Items() const { return m_items.get(); }
     int ItemIndex() const;
     void SetItemIndex(int v);
-    TComboBoxStyle Style() const { return style_; }
+    TComboBoxStyle Style() const { return m_style; }
     void SetStyle(TComboBoxStyle v);
     int DroppedWidth() const;
     void SetDroppedWidth(int v);
@@ -263,9 +267,9 @@ protected:
 
 private:
     friend class TComboBoxStrings;
-    std::unique_ptr<TComboBoxStrings> items_;
-    TComboBoxStyle style_ = csDropDown;
-    bool settingIndex_ = false;
+    std::unique_ptr<TComboBoxStrings> m_items;
+    TComboBoxStyle m_style = csDropDown;
+    bool m_settingIndex = false;
 };
 
 class TCheckBox : public TWinControl
@@ -279,7 +283,7 @@ public:
     void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
     TCheckBoxState State() const;
     void SetState(TCheckBoxState v);
-    bool AllowGrayed() const { return allowGrayed_; }
+    bool AllowGrayed() const { return m_allowGrayed; }
     void SetAllowGrayed(bool v);
 
 protected:
@@ -287,7 +291,7 @@ protected:
     void TextChanged() override;
 
 private:
-    bool allowGrayed_ = false;
+    bool m_allowGrayed = false;
 };
 
 class TRadioButton : public TWinControl

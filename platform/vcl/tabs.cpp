@@ -5,7 +5,8 @@
 #include <QTabBar>
 
 TTabSet::TTabSet(TComponent *owner)
-    : TWinControl(owner, std::make_unique<QTabBar>()), tabs_(std::make_unique<TTabSetStrings>(this))
+    : TWinControl(owner, std::make_unique<QTabBar>())
+    , m_tabs(std::make_unique<TTabSetStrings>(this))
 {
     bar()->setShape(QTabBar::RoundedSouth);
     bar()->setDrawBase(false);
@@ -13,7 +14,7 @@ TTabSet::TTabSet(TComponent *owner)
         if (OnChange)
             OnChange(this);
     });
-    SetColor(backgroundColor_);
+    SetColor(m_backgroundColor);
     SetBounds(0, 0, 185, 21);
 }
 
@@ -34,7 +35,7 @@ void TTabSet::SetTabIndex(int v)
 
 void TTabSet::SetBackgroundColor(TColor v)
 {
-    backgroundColor_ = v;
+    m_backgroundColor = v;
     SetColor(v);
 }
 
@@ -46,48 +47,48 @@ void TTabSetStrings::check(int index) const
 
 int TTabSetStrings::Count() const
 {
-    return tabSet_->bar()->count();
+    return m_tabSet->bar()->count();
 }
 
 QString TTabSetStrings::Strings(int index) const
 {
     check(index);
-    return tabSet_->bar()->tabText(index);
+    return m_tabSet->bar()->tabText(index);
 }
 
 void TTabSetStrings::SetStrings(int index, const QString &s)
 {
     check(index);
-    tabSet_->bar()->setTabText(index, s);
+    m_tabSet->bar()->setTabText(index, s);
 }
 
 void *TTabSetStrings::Objects(int index) const
 {
     check(index);
-    return reinterpret_cast<void *>(tabSet_->bar()->tabData(index).value<quintptr>());
+    return reinterpret_cast<void *>(m_tabSet->bar()->tabData(index).value<quintptr>());
 }
 
 void TTabSetStrings::SetObjects(int index, void *object)
 {
     check(index);
-    tabSet_->bar()->setTabData(index, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    m_tabSet->bar()->setTabData(index, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
 void TTabSetStrings::Insert(int index, const QString &s)
 {
     if (index < 0 || index > Count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    tabSet_->bar()->insertTab(index, s);
+    m_tabSet->bar()->insertTab(index, s);
 }
 
 void TTabSetStrings::Delete(int index)
 {
     check(index);
-    tabSet_->bar()->removeTab(index);
+    m_tabSet->bar()->removeTab(index);
 }
 
 void TTabSetStrings::Clear()
 {
     while (Count() > 0)
-        tabSet_->bar()->removeTab(0);
+        m_tabSet->bar()->removeTab(0);
 }

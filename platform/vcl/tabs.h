@@ -13,7 +13,9 @@ class TTabSet;
 class TTabSetStrings : public TStrings
 {
 public:
-    explicit TTabSetStrings(TTabSet *tabSet) : tabSet_(tabSet) { }
+    explicit TTabSetStrings(TTabSet *tabSet)
+        : m_tabSet(tabSet)
+    { }
     int Count() const override;
     QString Strings(int index) const override;
     void SetStrings(int index, const QString &s) override;
@@ -25,7 +27,7 @@ public:
 
 private:
     void check(int index) const;
-    TTabSet *tabSet_;
+    TTabSet *m_tabSet;
 };
 
 class TTabSet : public TWinControl
@@ -38,15 +40,15 @@ class TTabSet : public TWinControl
 public:
     explicit TTabSet(TComponent *owner);
 
-    TStrings *Tabs() const { return tabs_.get(); }
+    TStrings *Tabs() const { return m_tabs.get(); }
     int TabIndex() const;
     void SetTabIndex(int v);
-    TColor BackgroundColor() const { return backgroundColor_; }
+    TColor BackgroundColor() const { return m_backgroundColor; }
     void SetBackgroundColor(TColor v);
-    TColor SelectedColor() const { return selectedColor_; }
-    void SetSelectedColor(TColor v) { selectedColor_ = v; }
-    TColor UnselectedColor() const { return unselectedColor_; }
-    void SetUnselectedColor(TColor v) { unselectedColor_ = v; }
+    TColor SelectedColor() const { return m_selectedColor; }
+    void SetSelectedColor(TColor v) { m_selectedColor = v; }
+    TColor UnselectedColor() const { return m_unselectedColor; }
+    void SetUnselectedColor(TColor v) { m_unselectedColor = v; }
 
     TNotifyEvent OnChange;
     QTabBar *bar() const;
@@ -55,8 +57,8 @@ protected:
     bool PaintsBackground() const override { return true; }
 
 private:
-    std::unique_ptr<TTabSetStrings> tabs_;
-    TColor backgroundColor_ = clBtnFace;
-    TColor selectedColor_ = clBtnFace;
-    TColor unselectedColor_ = clWindow;
+    std::unique_ptr<TTabSetStrings> m_tabs;
+    TColor m_backgroundColor = clBtnFace;
+    TColor m_selectedColor = clBtnFace;
+    TColor m_unselectedColor = clWindow;
 };

@@ -41,13 +41,15 @@ bool TThread::IsMainThread()
     return std::this_thread::get_id() == mainThreadAtLoad;
 }
 
-TThread::TThread(bool createSuspended) : createSuspended_(createSuspended) { }
+TThread::TThread(bool createSuspended)
+    : m_createSuspended(createSuspended)
+{ }
 
 TThread::~TThread()
 {
-    if (thread_.joinable()) {
-        if (std::this_thread::get_id() == thread_.get_id()) {
-            thread_.detach();
+    if (m_thread.joinable()) {
+        if (std::this_thread::get_id() == m_thread.get_id()) {
+            m_thread.detach();
         } else {
             Terminate();
             Resume();
@@ -58,54 +60,54 @@ TThread::~TThread()
 
 void TThread::AfterConstruction()
 {
-    if (!createSuspended_)
+    if (!m_createSuspended)
         Start();
 }
 
 void TThread::Start()
 {
-    if (started_.exchange(true))
+    if (m_started.exchange(true))
         return;
-    thread_ = std::thread([this] { run(); });
+    m_thread = std::thread([this] { run(); });
 }
 
 void TThread::Resume()
 {
-    if (!started_) {
+    if (!m_started) {
         Start();
         return;
     }
     {
-        std::lock_guard lock(pauseMutex_);
-        paused_ = false;
+        std::lock_guard lock(m_pauseMutex);
+        m_paused = false;
     }
-    pauseCv_.notify_all();
+    m_pauseCv.notify_all();
 }
 
 void TThread::Suspend()
 {
-    std::lock_guard lock(pauseMutex_);
-    paused_ = true;
+    std::lock_guard lock(m_pauseMutex);
+    m_paused = true;
 }
 
 bool TThread::Suspended() const
 {
-    return paused_ || !started_;
+    return m_paused || !m_started;
 }
 
 void TThread::Terminate()
 {
     {
-        std::lock_guard lock(pauseMutex_);
-        terminated_ = true;
+        std::lock_guard lock(m_pauseMutex);
+        m_terminated = true;
     }
-    pauseCv_.notify_all();
+    m_pauseCv.notify_all();
 }
 
 void TThread::WaitWhileSuspended()
 {
-    std::unique_lock lock(pauseMutex_);
-    pauseCv_.wait(lock, [this] { return !paused_ || terminated_; });
+    std::unique_lock lock(m_pauseMutex);
+    m_pauseCv.wait(lock, [this] { return !m_paused || m_terminated; });
 }
 
 void TThread::DoTerminate()
@@ -131,7 +133,7 @@ void TThread::run()
     {
         SyncQueue &q = syncQueue();
         std::lock_guard lock(q.mutex);
-        finished_ = true;
+        m_finished = true;
     }
     syncQueue().cv.notify_all();
     if (freeSelf) {
@@ -143,15 +145,15 @@ void TThread::run()
 
 int TThread::WaitFor()
 {
-    if (!started_)
+    if (!m_started)
         return ReturnValue;
-    if (std::this_thread::get_id() == thread_.get_id())
+    if (std::this_thread::get_id() == m_thread.get_id())
         return ReturnValue;
     SyncQueue &q = syncQueue();
     const bool ui = IsMainThread();
     for (;;) {
         std::unique_lock lock(q.mutex);
-        q.cv.wait(lock, [&] { return finished_ || (ui && !q.calls.empty()); });
+        q.cv.wait(lock, [&] { return m_finished || (ui && !q.calls.empty()); });
         if (ui && !q.calls.empty()) {
             lock.unlock();
             CheckSynchronize();
@@ -159,8 +161,8 @@ int TThread::WaitFor()
         }
         break;
     }
-    if (thread_.joinable())
-        thread_.join();
+    if (m_thread.joinable())
+        m_thread.join();
     return ReturnValue;
 }
 

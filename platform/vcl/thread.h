@@ -31,9 +31,9 @@ public:
     void Suspend();
     bool Suspended() const;
     void Terminate();
-    bool Terminated() const { return terminated_; }
-    bool Started() const { return started_; }
-    bool Finished() const { return finished_; }
+    bool Terminated() const { return m_terminated; }
+    bool Started() const { return m_started; }
+    bool Finished() const { return m_finished; }
     // Waits for Execute to end, serving Synchronize calls when called on the UI thread.
     int WaitFor();
 
@@ -62,12 +62,12 @@ protected:
 private:
     void run();
 
-    std::thread thread_;
-    bool createSuspended_;
-    std::atomic<bool> started_{false};
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> paused_{false};
-    std::mutex pauseMutex_;
-    std::condition_variable pauseCv_;
+    std::thread m_thread;
+    bool m_createSuspended;
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_finished { false };
+    std::atomic<bool> m_terminated { false };
+    std::atomic<bool> m_paused { false };
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseCv;
 };

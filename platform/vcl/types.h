@@ -53,34 +53,34 @@ public:
     constexpr Set(std::initializer_list<E> values)
     {
         for (E v : values)
-            bits_ |= bit(v);
+            m_bits |= bit(v);
     }
 
-    constexpr bool Contains(E v) const { return bits_ & bit(v); }
-    constexpr bool Empty() const { return bits_ == 0; }
+    constexpr bool Contains(E v) const { return m_bits & bit(v); }
+    constexpr bool Empty() const { return m_bits == 0; }
     constexpr Set &operator<<(E v)
     {
-        bits_ |= bit(v);
+        m_bits |= bit(v);
         return *this;
     }
     constexpr Set &operator>>(E v)
     {
-        bits_ &= ~bit(v);
+        m_bits &= ~bit(v);
         return *this;
     }
-    constexpr Set operator+(const Set &o) const { return fromBits(bits_ | o.bits_); }
-    constexpr Set operator-(const Set &o) const { return fromBits(bits_ & ~o.bits_); }
-    constexpr Set operator*(const Set &o) const { return fromBits(bits_ & o.bits_); }
+    constexpr Set operator+(const Set &o) const { return fromBits(m_bits | o.m_bits); }
+    constexpr Set operator-(const Set &o) const { return fromBits(m_bits & ~o.m_bits); }
+    constexpr Set operator*(const Set &o) const { return fromBits(m_bits & o.m_bits); }
     friend constexpr bool operator==(const Set &, const Set &) = default;
-    constexpr uint64_t ToInt() const { return bits_; }
+    constexpr uint64_t ToInt() const { return m_bits; }
 
 private:
     static constexpr uint64_t bit(E v) { return uint64_t(1) << static_cast<int>(v); }
     static constexpr Set fromBits(uint64_t b)
     {
         Set s;
-        s.bits_ = b;
+        s.m_bits = b;
         return s;
     }
-    uint64_t bits_ = 0;
+    uint64_t m_bits = 0;
 };

@@ -90,7 +90,7 @@ class GridView : public QAbstractScrollArea
 {
 public:
     explicit GridView(TCustomDBGrid *grid)
-        : grid_(grid)
+        : m_grid(grid)
     {
         setFrameShape(QFrame::NoFrame);
         setFocusPolicy(Qt::StrongFocus);
@@ -109,23 +109,23 @@ public:
         });
     }
 
-    void detach() { grid_ = nullptr; }
+    void detach() { m_grid = nullptr; }
     // The bars show the grid's state, whatever Qt did to them.
     void setBar(bool vertical, int maximum, int page, int value)
     {
         QScrollBar *bar = vertical ? verticalScrollBar() : horizontalScrollBar();
-        syncing_ = true;
+        m_syncing = true;
         bar->setRange(0, std::max(0, maximum));
         bar->setPageStep(std::max(1, page));
         bar->setSingleStep(1);
         bar->setValue(value);
-        syncing_ = false;
+        m_syncing = false;
     }
 
 protected:
     bool event(QEvent *e) override
     {
-        if (!grid_) {
+        if (!m_grid) {
             e->ignore();
             return false;
         }
@@ -136,7 +136,7 @@ protected:
     {
         QPainter p(viewport());
         try {
-            grid_->paint(p, e->rect());
+            m_grid->paint(p, e->rect());
         } catch (const std::exception &ex) {
             qWarning("Painting the grid failed: %s", ex.what());
         }
@@ -145,8 +145,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QAbstractScrollArea::resizeEvent(e);
-        if (grid_)
-            grid_->updateScrollBars();
+        if (m_grid)
+            m_grid->updateScrollBars();
     }
 
     void scrollContentsBy(int, int) override { }
@@ -197,8 +197,8 @@ protected:
 
     bool viewportEvent(QEvent *e) override
     {
-        if (grid_ && e->type() == QEvent::Leave)
-            grid_->mouseLeave();
+        if (m_grid && e->type() == QEvent::Leave)
+            m_grid->mouseLeave();
         return QAbstractScrollArea::viewportEvent(e);
     }
 
@@ -207,10 +207,10 @@ protected:
 private:
     void send(unsigned msg, uintptr_t wParam, intptr_t lParam)
     {
-        if (!grid_)
+        if (!m_grid)
             return;
         try {
-            grid_->Perform(msg, wParam, lParam);
+            m_grid->Perform(msg, wParam, lParam);
         } catch (const EAbort &) {
         } catch (const std::exception &ex) {
             qWarning("The grid's input failed: %s", ex.what());
@@ -219,7 +219,7 @@ private:
 
     void barAction(bool vertical, int action)
     {
-        if (syncing_ || !grid_)
+        if (m_syncing || !m_grid)
             return;
         QScrollBar *bar = vertical ? verticalScrollBar() : horizontalScrollBar();
         int code = -1;
@@ -255,14 +255,14 @@ private:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (grid_)
-                    grid_->updateScrollBars();
+                if (m_grid)
+                    m_grid->updateScrollBars();
             },
             Qt::QueuedConnection);
     }
 
-    TCustomDBGrid *grid_;
-    bool syncing_ = false;
+    TCustomDBGrid *m_grid;
+    bool m_syncing = false;
 };
 
 } // namespace vdx
@@ -271,99 +271,99 @@ private:
 
 bool TBookmarkList::Find(const TBookmark &bookmark) const
 {
-    return std::find(items_.begin(), items_.end(), bookmark) != items_.end();
+    return std::find(m_items.begin(), m_items.end(), bookmark) != m_items.end();
 }
 
 bool TBookmarkList::CurrentRowSelected() const
 {
-    TDataSet *ds = grid_->DataSet();
+    TDataSet *ds = m_grid->DataSet();
     return ds && ds->Active() && !ds->IsEmpty() && Find(ds->GetBookmark());
 }
 
 void TBookmarkList::SetCurrentRowSelected(bool selected)
 {
-    TDataSet *ds = grid_->DataSet();
+    TDataSet *ds = m_grid->DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return;
     const TBookmark current = ds->GetBookmark();
-    const auto it = std::find(items_.begin(), items_.end(), current);
-    if (selected && it == items_.end())
-        items_.push_back(current);
-    else if (!selected && it != items_.end())
-        items_.erase(it);
+    const auto it = std::find(m_items.begin(), m_items.end(), current);
+    if (selected && it == m_items.end())
+        m_items.push_back(current);
+    else if (!selected && it != m_items.end())
+        m_items.erase(it);
     else
         return;
-    grid_->InvalidateRow(grid_->Row());
+    m_grid->InvalidateRow(m_grid->Row());
 }
 
 void TBookmarkList::Clear()
 {
-    if (items_.empty())
+    if (m_items.empty())
         return;
-    items_.clear();
-    grid_->Invalidate();
+    m_items.clear();
+    m_grid->Invalidate();
 }
 
 // ---- TCustomDBGrid
 
 TCustomDBGrid::TCustomDBGrid(TComponent *owner)
     : TWinControl(owner, std::make_unique<vdx::GridView>(this))
-    , columns_(std::make_unique<TDBGridColumns>(this))
-    , selectedRows_(std::make_unique<TBookmarkList>(this))
-    , canvas_(std::make_unique<TCanvas>())
-    , titleFont_(std::make_unique<TFont>())
+    , m_columns(std::make_unique<TDBGridColumns>(this))
+    , m_selectedRows(std::make_unique<TBookmarkList>(this))
+    , m_canvas(std::make_unique<TCanvas>())
+    , m_titleFont(std::make_unique<TFont>())
 {
-    view_ = static_cast<vdx::GridView *>(Widget());
+    m_view = static_cast<vdx::GridView *>(Widget());
     SetTabStop(true);
     SetColor(clWindow);
-    titleFont_->Assign(Font());
+    m_titleFont->Assign(Font());
     updateScrollBars();
 }
 
 TCustomDBGrid::~TCustomDBGrid()
 {
-    view_->detach();
+    m_view->detach();
     detachDataSet();
-    if (dataSource_ && sourceLink_)
-        dataSource_->RemoveLink(sourceLink_);
+    if (m_dataSource && m_sourceLink)
+        m_dataSource->RemoveLink(m_sourceLink);
 }
 
 void TCustomDBGrid::SetDataSource(TDataSource *source)
 {
-    if (source == dataSource_)
+    if (source == m_dataSource)
         return;
-    if (dataSource_ && sourceLink_)
-        dataSource_->RemoveLink(sourceLink_);
-    sourceLink_ = 0;
-    dataSource_ = source;
+    if (m_dataSource && m_sourceLink)
+        m_dataSource->RemoveLink(m_sourceLink);
+    m_sourceLink = 0;
+    m_dataSource = source;
     if (source)
-        sourceLink_ = source->AddLink([this] { attachDataSet(); });
+        m_sourceLink = source->AddLink([this] { attachDataSet(); });
     attachDataSet();
 }
 
 TDataSet *TCustomDBGrid::DataSet() const
 {
-    return dataSource_ ? dataSource_->DataSet() : nullptr;
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
 }
 
 void TCustomDBGrid::attachDataSet()
 {
     detachDataSet();
-    linkedDataSet_ = DataSet();
-    if (linkedDataSet_)
-        dataLink_ = linkedDataSet_->AddDataLink([this](TDataEvent e) { dataChanged(e); });
-    topRecNo_ = 1;
-    selectedRows_->Clear();
+    m_linkedDataSet = DataSet();
+    if (m_linkedDataSet)
+        m_dataLink = m_linkedDataSet->AddDataLink([this](TDataEvent e) { dataChanged(e); });
+    m_topRecNo = 1;
+    m_selectedRows->Clear();
     followCurrent();
     Invalidate();
 }
 
 void TCustomDBGrid::detachDataSet()
 {
-    if (linkedDataSet_ && dataLink_)
-        linkedDataSet_->RemoveDataLink(dataLink_);
-    dataLink_ = 0;
-    linkedDataSet_ = nullptr;
+    if (m_linkedDataSet && m_dataLink)
+        m_linkedDataSet->RemoveDataLink(m_dataLink);
+    m_dataLink = 0;
+    m_linkedDataSet = nullptr;
 }
 
 bool TCustomDBGrid::dataActive() const
@@ -380,14 +380,14 @@ int TCustomDBGrid::recordCount() const
 void TCustomDBGrid::dataChanged(TDataEvent event)
 {
     // Quiet moves are the grid's own; the page stays where it is.
-    if (quiet_.Active())
+    if (m_quiet.Active())
         return;
     if (event == deDataSetChange || event == deLayoutChange) {
         if (!dataActive())
-            topRecNo_ = 1;
+            m_topRecNo = 1;
         // Bookmarks of a closed or reopened dataset point nowhere.
         if (!dataActive() || event == deLayoutChange)
-            selectedRows_->items_.clear();
+            m_selectedRows->m_items.clear();
     }
     followCurrent();
     Invalidate();
@@ -397,7 +397,7 @@ void TCustomDBGrid::clampTop()
 {
     const int count = recordCount();
     const int page = std::max(1, VisibleRowCount());
-    topRecNo_ = std::clamp(topRecNo_, 1, std::max(1, count - page + 1));
+    m_topRecNo = std::clamp(m_topRecNo, 1, std::max(1, count - page + 1));
 }
 
 void TCustomDBGrid::followCurrent()
@@ -406,10 +406,10 @@ void TCustomDBGrid::followCurrent()
         const int recNo = DataSet()->RecNo();
         const int page = std::max(1, VisibleRowCount());
         if (recNo > 0) {
-            if (recNo < topRecNo_)
-                topRecNo_ = recNo;
-            else if (recNo >= topRecNo_ + page)
-                topRecNo_ = recNo - page + 1;
+            if (recNo < m_topRecNo)
+                m_topRecNo = recNo;
+            else if (recNo >= m_topRecNo + page)
+                m_topRecNo = recNo - page + 1;
         }
     }
     clampTop();
@@ -418,81 +418,81 @@ void TCustomDBGrid::followCurrent()
 
 void TCustomDBGrid::ColumnsChanged()
 {
-    selectedIndex_ = std::clamp(selectedIndex_, 0, std::max(0, columns_->Count() - 1));
-    leftCol_ = std::clamp(leftCol_, 0, std::max(0, columns_->Count() - 1));
+    m_selectedIndex = std::clamp(m_selectedIndex, 0, std::max(0, m_columns->Count() - 1));
+    m_leftCol = std::clamp(m_leftCol, 0, std::max(0, m_columns->Count() - 1));
     updateScrollBars();
     Invalidate();
 }
 
 void TCustomDBGrid::SetOptions(TDBGridOptions v)
 {
-    options_ = v;
+    m_options = v;
     followCurrent();
     Invalidate();
 }
 
 void TCustomDBGrid::SetFixedColor(TColor v)
 {
-    fixedColor_ = v;
+    m_fixedColor = v;
     Invalidate();
 }
 
 void TCustomDBGrid::SetDefaultRowHeight(int v)
 {
-    rowHeight_ = std::max(1, v);
+    m_rowHeight = std::max(1, v);
     followCurrent();
     Invalidate();
 }
 
 int TCustomDBGrid::TitleRowHeight() const
 {
-    return options_.Contains(dgTitles) ? std::max(rowHeight_, 24) : 0;
+    return m_options.Contains(dgTitles) ? std::max(m_rowHeight, 24) : 0;
 }
 
 int TCustomDBGrid::VisibleRowCount() const
 {
-    const int h = view_->viewport()->height() - TitleRowHeight();
-    return std::max(0, h / rowHeight_);
+    const int h = m_view->viewport()->height() - TitleRowHeight();
+    return std::max(0, h / m_rowHeight);
 }
 
 int TCustomDBGrid::RowCount() const
 {
-    const int shown = std::min(VisibleRowCount(), std::max(0, recordCount() - topRecNo_ + 1));
+    const int shown = std::min(VisibleRowCount(), std::max(0, recordCount() - m_topRecNo + 1));
     return titleOffset() + std::max(1, shown);
 }
 
 int TCustomDBGrid::Row() const
 {
     const int recNo = dataActive() ? DataSet()->RecNo() : -1;
-    return titleOffset() + (recNo > 0 ? recNo - topRecNo_ : 0);
+    return titleOffset() + (recNo > 0 ? recNo - m_topRecNo : 0);
 }
 
 int TCustomDBGrid::ColCount() const
 {
-    return indicatorOffset() + columns_->Count();
+    return indicatorOffset() + m_columns->Count();
 }
 
 int TCustomDBGrid::LeftCol() const
 {
-    return DataToRawColumn(leftCol_);
+    return DataToRawColumn(m_leftCol);
 }
 
 void TCustomDBGrid::SetLeftCol(int v)
 {
-    const int column = std::clamp(RawToDataColumn(v), 0, std::max(0, columns_->Count() - 1));
-    if (column == leftCol_)
+    const int column = std::clamp(RawToDataColumn(v), 0, std::max(0, m_columns->Count() - 1));
+    if (column == m_leftCol)
         return;
-    leftCol_ = column;
+    m_leftCol = column;
     updateScrollBars();
     Invalidate();
 }
 
 void TCustomDBGrid::columnEdges(std::vector<int> &left) const
 {
-    left.assign(size_t(columns_->Count()), -1);
-    int x = options_.Contains(dgIndicator) ? 12 + lineWidth() : 0;
-    for (int i = leftCol_; i < columns_->Count(); ++i) {
-        const TColumn *c = columns_->Items(i);
+    left.assign(size_t(m_columns->Count()), -1);
+    int x = m_options.Contains(dgIndicator) ? 12 + lineWidth() : 0;
+    for (int i = m_leftCol; i < m_columns->Count(); ++i) {
+        const TColumn *c = m_columns->Items(i);
         if (!c->Visible())
             continue;
         left[size_t(i)] = x;
@@ -503,22 +503,22 @@ void TCustomDBGrid::columnEdges(std::vector<int> &left) const
 TGridCoord TCustomDBGrid::MouseCoord(int x, int y) const
 {
     TGridCoord coord;
-    if (x < 0 || y < 0 || x >= view_->viewport()->width() || y >= view_->viewport()->height())
+    if (x < 0 || y < 0 || x >= m_view->viewport()->width() || y >= m_view->viewport()->height())
         return coord;
     std::vector<int> left;
     columnEdges(left);
-    if (options_.Contains(dgIndicator) && x < 12)
+    if (m_options.Contains(dgIndicator) && x < 12)
         coord.X = 0;
-    for (int i = 0; i < columns_->Count() && coord.X < 0; ++i)
+    for (int i = 0; i < m_columns->Count() && coord.X < 0; ++i)
         if (left[size_t(i)] >= 0 && x >= left[size_t(i)]
-            && x < left[size_t(i)] + columns_->Items(i)->Width() + lineWidth())
+            && x < left[size_t(i)] + m_columns->Items(i)->Width() + lineWidth())
             coord.X = DataToRawColumn(i);
     const int title = TitleRowHeight();
     if (y < title) {
         coord.Y = 0;
     } else {
-        const int row = (y - title) / rowHeight_;
-        const int shown = std::max(0, std::min(VisibleRowCount(), recordCount() - topRecNo_ + 1));
+        const int row = (y - title) / m_rowHeight;
+        const int shown = std::max(0, std::min(VisibleRowCount(), recordCount() - m_topRecNo + 1));
         coord.Y = row < shown ? titleOffset() + row : -1;
     }
     if (coord.X < 0 || coord.Y < 0)
@@ -531,36 +531,36 @@ TRect TCustomDBGrid::CellRect(int col, int row) const
     const int column = RawToDataColumn(col);
     int l = 0, r = 0;
     if (column < 0) {
-        if (!options_.Contains(dgIndicator))
+        if (!m_options.Contains(dgIndicator))
             return {};
         r = 12;
     } else {
         std::vector<int> left;
         columnEdges(left);
-        if (column >= columns_->Count() || left[size_t(column)] < 0)
+        if (column >= m_columns->Count() || left[size_t(column)] < 0)
             return {};
         l = left[size_t(column)];
-        r = l + columns_->Items(column)->Width();
+        r = l + m_columns->Items(column)->Width();
     }
     const int title = TitleRowHeight();
     if (row < titleOffset())
         return { l, 0, r, title - lineWidth() };
-    const int top = title + (row - titleOffset()) * rowHeight_;
-    return { l, top, r, top + rowHeight_ - (options_.Contains(dgRowLines) ? 1 : 0) };
+    const int top = title + (row - titleOffset()) * m_rowHeight;
+    return { l, top, r, top + m_rowHeight - (m_options.Contains(dgRowLines) ? 1 : 0) };
 }
 
 void TCustomDBGrid::SetSelectedIndex(int v)
 {
-    v = std::clamp(v, 0, std::max(0, columns_->Count() - 1));
-    if (v == selectedIndex_)
+    v = std::clamp(v, 0, std::max(0, m_columns->Count() - 1));
+    if (v == m_selectedIndex)
         return;
-    selectedIndex_ = v;
+    m_selectedIndex = v;
     Invalidate();
 }
 
 TColumn *TCustomDBGrid::SelectedColumn() const
 {
-    return selectedIndex_ < columns_->Count() ? columns_->Items(selectedIndex_) : nullptr;
+    return m_selectedIndex < m_columns->Count() ? m_columns->Items(m_selectedIndex) : nullptr;
 }
 
 TField *TCustomDBGrid::SelectedField() const
@@ -571,18 +571,18 @@ TField *TCustomDBGrid::SelectedField() const
 
 void TCustomDBGrid::beginQuiet()
 {
-    quiet_.Begin(DataSet());
+    m_quiet.Begin(DataSet());
 }
 
 void TCustomDBGrid::endQuiet()
 {
-    quiet_.End(DataSet());
+    m_quiet.End(DataSet());
 }
 
 bool TCustomDBGrid::BeginActiveRecord(int dataRow)
 {
     beginQuiet();
-    const int recNo = topRecNo_ + dataRow;
+    const int recNo = m_topRecNo + dataRow;
     if (!dataActive() || dataRow < 0 || recNo > recordCount())
         return false;
     DataSet()->SetRecNo(recNo);
@@ -596,26 +596,27 @@ void TCustomDBGrid::EndActiveRecord()
 
 void TCustomDBGrid::Invalidate()
 {
-    view_->viewport()->update();
+    m_view->viewport()->update();
 }
 
 void TCustomDBGrid::InvalidateCell(int col, int row)
 {
     const TRect r = CellRect(col, row);
     if (!r.IsEmpty())
-        view_->viewport()->update(qrect(r).adjusted(0, 0, 1, 1));
+        m_view->viewport()->update(qrect(r).adjusted(0, 0, 1, 1));
 }
 
 void TCustomDBGrid::InvalidateTitles()
 {
-    view_->viewport()->update(0, 0, view_->viewport()->width(), TitleRowHeight());
+    m_view->viewport()->update(0, 0, m_view->viewport()->width(), TitleRowHeight());
 }
 
 void TCustomDBGrid::InvalidateRow(int row)
 {
-    const int top = row < titleOffset() ? 0 : TitleRowHeight() + (row - titleOffset()) * rowHeight_;
-    view_->viewport()->update(
-        0, top, view_->viewport()->width(), row < titleOffset() ? TitleRowHeight() : rowHeight_);
+    const int top
+        = row < titleOffset() ? 0 : TitleRowHeight() + (row - titleOffset()) * m_rowHeight;
+    m_view->viewport()->update(
+        0, top, m_view->viewport()->width(), row < titleOffset() ? TitleRowHeight() : m_rowHeight);
 }
 
 void TCustomDBGrid::Resize()
@@ -640,21 +641,21 @@ void TCustomDBGrid::updateScrollBars()
 {
     const int page = std::max(1, VisibleRowCount());
     const int count = recordCount();
-    view_->setBar(true, count - page, page, topRecNo_ - 1);
+    m_view->setBar(true, count - page, page, m_topRecNo - 1);
     // The columns scroll sideways only while they do not all fit.
-    int width = options_.Contains(dgIndicator) ? 12 + lineWidth() : 0;
-    for (int i = 0; i < columns_->Count(); ++i)
-        if (columns_->Items(i)->Visible())
-            width += columns_->Items(i)->Width() + lineWidth();
-    const bool scrolls = width > view_->viewport()->width() || leftCol_ > 0;
-    view_->setBar(false, scrolls ? std::max(0, columns_->Count() - 1) : 0, 1, leftCol_);
-    view_->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    int width = m_options.Contains(dgIndicator) ? 12 + lineWidth() : 0;
+    for (int i = 0; i < m_columns->Count(); ++i)
+        if (m_columns->Items(i)->Visible())
+            width += m_columns->Items(i)->Width() + lineWidth();
+    const bool scrolls = width > m_view->viewport()->width() || m_leftCol > 0;
+    m_view->setBar(false, scrolls ? std::max(0, m_columns->Count() - 1) : 0, 1, m_leftCol);
+    m_view->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 QImage TCustomDBGrid::Snapshot()
 {
-    QImage image(std::max(1, view_->viewport()->width()), std::max(1, view_->viewport()->height()),
-        QImage::Format_ARGB32);
+    QImage image(std::max(1, m_view->viewport()->width()),
+        std::max(1, m_view->viewport()->height()), QImage::Format_ARGB32);
     image.fill(ColorToQColor(Color()));
     QPainter p(&image);
     paint(p, image.rect());
@@ -663,20 +664,20 @@ QImage TCustomDBGrid::Snapshot()
 
 void TCustomDBGrid::paint(QPainter &painter, const QRect &dirty)
 {
-    canvas_->BindPainter(&painter);
+    m_canvas->BindPainter(&painter);
     struct Unbind
     {
         TCanvas *canvas;
         ~Unbind() { canvas->BindPainter(nullptr); }
-    } unbind { canvas_.get() };
-    canvas_->Brush()->SetColor(Color());
-    canvas_->FillRect(TRect { dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1 });
+    } unbind { m_canvas.get() };
+    m_canvas->Brush()->SetColor(Color());
+    m_canvas->FillRect(TRect { dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1 });
 
     std::vector<int> left;
     columnEdges(left);
     const int title = TitleRowHeight();
     if (title > 0 && dirty.top() < title) {
-        for (int i = leftCol_; i < columns_->Count(); ++i) {
+        for (int i = m_leftCol; i < m_columns->Count(); ++i) {
             if (left[size_t(i)] < 0)
                 continue;
             const TRect r = CellRect(DataToRawColumn(i), 0);
@@ -691,18 +692,18 @@ void TCustomDBGrid::paint(QPainter &painter, const QRect &dirty)
 
 void TCustomDBGrid::paintTitle(int column, const TRect &rect)
 {
-    TColumn *c = columns_->Items(column);
-    canvas_->Brush()->SetColor(fixedColor_);
-    canvas_->FillRect(rect);
-    canvas_->SetFont(titleFont_.get());
-    const int y = rect.Top + (rect.Height() - canvas_->TextHeight(QStringLiteral("Ag"))) / 2;
-    canvas_->TextRect(rect, rect.Left + 2, y, c->Title()->Caption());
+    TColumn *c = m_columns->Items(column);
+    m_canvas->Brush()->SetColor(m_fixedColor);
+    m_canvas->FillRect(rect);
+    m_canvas->SetFont(m_titleFont.get());
+    const int y = rect.Top + (rect.Height() - m_canvas->TextHeight(QStringLiteral("Ag"))) / 2;
+    m_canvas->TextRect(rect, rect.Left + 2, y, c->Title()->Caption());
     if (lineWidth() > 0) {
-        canvas_->Pen()->SetColor(clBtnShadow);
-        canvas_->MoveTo(rect.Right, rect.Top);
-        canvas_->LineTo(rect.Right, rect.Bottom + 1);
-        canvas_->MoveTo(rect.Left, rect.Bottom);
-        canvas_->LineTo(rect.Right + 1, rect.Bottom);
+        m_canvas->Pen()->SetColor(clBtnShadow);
+        m_canvas->MoveTo(rect.Right, rect.Top);
+        m_canvas->LineTo(rect.Right, rect.Bottom + 1);
+        m_canvas->MoveTo(rect.Left, rect.Bottom);
+        m_canvas->LineTo(rect.Right + 1, rect.Bottom);
     }
     DrawTitleCell(column, rect);
 }
@@ -715,61 +716,61 @@ void TCustomDBGrid::paintRows(const QRect &dirty)
     const int count = ds->RecordCount();
     const int current = ds->RecNo();
     const int page = VisibleRowCount() + 1; // a part row at the bottom shows too
-    const bool focused = view_->hasFocus();
+    const bool focused = m_view->hasFocus();
     std::vector<int> left;
     columnEdges(left);
     beginQuiet();
     try {
         for (int row = 0; row < page; ++row) {
-            const int recNo = topRecNo_ + row;
+            const int recNo = m_topRecNo + row;
             if (recNo > count)
                 break;
             const int gridRow = titleOffset() + row;
-            const TRect rowRect = CellRect(DataToRawColumn(leftCol_), gridRow);
-            if (rowRect.Top > dirty.bottom() || rowRect.Top + rowHeight_ < dirty.top())
+            const TRect rowRect = CellRect(DataToRawColumn(m_leftCol), gridRow);
+            if (rowRect.Top > dirty.bottom() || rowRect.Top + m_rowHeight < dirty.top())
                 continue;
             if (!ds->Active() || ds->RecordCount() != count)
                 break;
             ds->SetRecNo(recNo);
-            for (int i = leftCol_; i < columns_->Count(); ++i) {
+            for (int i = m_leftCol; i < m_columns->Count(); ++i) {
                 if (left[size_t(i)] < 0)
                     continue;
                 const TRect r = CellRect(DataToRawColumn(i), gridRow);
                 if (r.Left > dirty.right())
                     break;
                 TGridDrawState state;
-                if (recNo == current && (i == selectedIndex_ || options_.Contains(dgRowSelect))) {
+                if (recNo == current && (i == m_selectedIndex || m_options.Contains(dgRowSelect))) {
                     state << gdSelected;
                     if (focused)
                         state << gdFocused;
                 }
-                if (options_.Contains(dgRowSelect) && recNo == current)
+                if (m_options.Contains(dgRowSelect) && recNo == current)
                     state << gdRowSelected;
-                TColumn *c = columns_->Items(i);
+                TColumn *c = m_columns->Items(i);
                 // Each cell starts with the grid's font and colour, the selection's when it
                 // shows.
                 const bool highlight = state.Contains(gdSelected)
-                    && (focused || options_.Contains(dgAlwaysShowSelection));
-                canvas_->SetFont(Font());
-                canvas_->Brush()->SetStyle(bsSolid);
-                canvas_->Brush()->SetColor(highlight ? clHighlight : Color());
+                    && (focused || m_options.Contains(dgAlwaysShowSelection));
+                m_canvas->SetFont(Font());
+                m_canvas->Brush()->SetStyle(bsSolid);
+                m_canvas->Brush()->SetColor(highlight ? clHighlight : Color());
                 if (highlight)
-                    canvas_->Font()->SetColor(clHighlightText);
-                if (defaultDrawing_)
+                    m_canvas->Font()->SetColor(clHighlightText);
+                if (m_defaultDrawing)
                     DefaultDrawColumnCell(r, i, c, state);
                 DrawColumnCell(r, i, c, state);
                 // A handler that closed or reopened the dataset ends the page.
                 if (!ds->Active() || ds->RecordCount() != count)
                     break;
                 if (lineWidth() > 0) {
-                    canvas_->Pen()->SetColor(clSilver);
-                    canvas_->MoveTo(r.Right, r.Top);
-                    canvas_->LineTo(r.Right, r.Bottom + 1);
+                    m_canvas->Pen()->SetColor(clSilver);
+                    m_canvas->MoveTo(r.Right, r.Top);
+                    m_canvas->LineTo(r.Right, r.Bottom + 1);
                 }
-                if (options_.Contains(dgRowLines)) {
-                    canvas_->Pen()->SetColor(clSilver);
-                    canvas_->MoveTo(r.Left, r.Bottom);
-                    canvas_->LineTo(r.Right + 1, r.Bottom);
+                if (m_options.Contains(dgRowLines)) {
+                    m_canvas->Pen()->SetColor(clSilver);
+                    m_canvas->MoveTo(r.Left, r.Bottom);
+                    m_canvas->LineTo(r.Right + 1, r.Bottom);
                 }
             }
         }
@@ -782,18 +783,18 @@ void TCustomDBGrid::paintRows(const QRect &dirty)
 
 void TCustomDBGrid::DefaultDrawColumnCell(const TRect &rect, int, TColumn *column, TGridDrawState)
 {
-    canvas_->FillRect(rect);
+    m_canvas->FillRect(rect);
     const TField *f = column ? column->Field() : nullptr;
     if (!f)
         return;
     const QString text = f->DisplayText();
-    const int w = canvas_->TextWidth(text);
+    const int w = m_canvas->TextWidth(text);
     int x = rect.Left + 2;
     if (column->Alignment() == taRightJustify)
         x = rect.Right - 2 - w;
     else if (column->Alignment() == taCenter)
         x = rect.Left + (rect.Width() - w) / 2;
-    canvas_->TextRect(rect, x, rect.Top + (rect.Height() - canvas_->TextHeight(text)) / 2, text);
+    m_canvas->TextRect(rect, x, rect.Top + (rect.Height() - m_canvas->TextHeight(text)) / 2, text);
 }
 
 void TCustomDBGrid::DrawTitleCell(int, const TRect &) { }
@@ -823,7 +824,7 @@ void TCustomDBGrid::moveBy(int distance)
 void TCustomDBGrid::scrollBarAction(bool vertical, int code, int position)
 {
     if (!vertical) {
-        int column = leftCol_;
+        int column = m_leftCol;
         switch (code) {
         case SB_LINELEFT:
         case SB_PAGELEFT:
@@ -867,10 +868,10 @@ void TCustomDBGrid::scrollBarAction(bool vertical, int code, int position)
         break;
     case SB_THUMBPOSITION: {
         // The page goes to the thumb; the current record keeps its row on it.
-        const int offset = std::max(0, ds->RecNo() - topRecNo_);
-        topRecNo_ = position + 1;
+        const int offset = std::max(0, ds->RecNo() - m_topRecNo);
+        m_topRecNo = position + 1;
         clampTop();
-        ds->SetRecNo(std::min(ds->RecordCount(), topRecNo_ + offset));
+        ds->SetRecNo(std::min(ds->RecordCount(), m_topRecNo + offset));
         break;
     }
     default:
@@ -884,10 +885,10 @@ int TCustomDBGrid::columnBorderAt(int x) const
 {
     std::vector<int> left;
     columnEdges(left);
-    for (int i = leftCol_; i < columns_->Count(); ++i) {
+    for (int i = m_leftCol; i < m_columns->Count(); ++i) {
         if (left[size_t(i)] < 0)
             continue;
-        const int edge = left[size_t(i)] + columns_->Items(i)->Width();
+        const int edge = left[size_t(i)] + m_columns->Items(i)->Width();
         if (x >= edge - kBorderGrip && x <= edge + kBorderGrip)
             return i;
     }
@@ -896,34 +897,34 @@ int TCustomDBGrid::columnBorderAt(int x) const
 
 void TCustomDBGrid::mouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (view_->focusPolicy() != Qt::NoFocus && !view_->hasFocus() && Enabled())
-        view_->setFocus(Qt::MouseFocusReason);
+    if (m_view->focusPolicy() != Qt::NoFocus && !m_view->hasFocus() && Enabled())
+        m_view->setFocus(Qt::MouseFocusReason);
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);
     const TGridCoord cell = MouseCoord(x, y);
-    pressedTitle_ = -1;
-    pressedOnData_ = false;
-    resizing_ = -1;
-    dragging_ = false;
+    m_pressedTitle = -1;
+    m_pressedOnData = false;
+    m_resizing = -1;
+    m_dragging = false;
     if (y < TitleRowHeight()) {
         if (button != mbLeft)
             return;
-        const int border = options_.Contains(dgColumnResize) ? columnBorderAt(x) : -1;
+        const int border = m_options.Contains(dgColumnResize) ? columnBorderAt(x) : -1;
         if (border >= 0) {
-            resizing_ = border;
-            resizeStartWidth_ = columns_->Items(border)->Width();
-            pressX_ = x;
+            m_resizing = border;
+            m_resizeStartWidth = m_columns->Items(border)->Width();
+            m_pressX = x;
             return;
         }
         if (cell.X >= indicatorOffset()) {
-            pressedTitle_ = RawToDataColumn(cell.X);
-            pressX_ = x;
+            m_pressedTitle = RawToDataColumn(cell.X);
+            m_pressX = x;
         }
         return;
     }
     if (cell.Y < titleOffset() || cell.X < indicatorOffset() || !dataActive())
         return;
-    pressedOnData_ = button == mbLeft;
+    m_pressedOnData = button == mbLeft;
     SetSelectedIndex(RawToDataColumn(cell.X));
     moveBy(cell.Y - Row());
 }
@@ -934,34 +935,34 @@ void TCustomDBGrid::mouseUp(TMouseButton button, TShiftState shift, int x, int y
         OnMouseUp(this, button, shift, x, y);
     if (button != mbLeft)
         return;
-    if (resizing_ >= 0) {
-        resizing_ = -1;
+    if (m_resizing >= 0) {
+        m_resizing = -1;
         return;
     }
-    if (pressedTitle_ >= 0) {
-        const int from = pressedTitle_;
-        pressedTitle_ = -1;
-        if (dragging_) {
-            dragging_ = false;
+    if (m_pressedTitle >= 0) {
+        const int from = m_pressedTitle;
+        m_pressedTitle = -1;
+        if (m_dragging) {
+            m_dragging = false;
             const TGridCoord cell = MouseCoord(std::max(0, x), 1);
             int to = cell.X >= indicatorOffset() ? RawToDataColumn(cell.X)
-                                                 : (x < 0 ? leftCol_ : columns_->Count() - 1);
-            to = std::clamp(to, 0, columns_->Count() - 1);
+                                                 : (x < 0 ? m_leftCol : m_columns->Count() - 1);
+            to = std::clamp(to, 0, m_columns->Count() - 1);
             if (to != from) {
-                columns_->Items(from)->SetIndex(to);
-                if (selectedIndex_ == from)
-                    selectedIndex_ = to;
+                m_columns->Items(from)->SetIndex(to);
+                if (m_selectedIndex == from)
+                    m_selectedIndex = to;
                 if (OnColumnMoved)
                     OnColumnMoved(this, DataToRawColumn(from), DataToRawColumn(to));
             }
             return;
         }
-        if (options_.Contains(dgTitleClick) && OnTitleClick && from < columns_->Count())
-            OnTitleClick(columns_->Items(from));
+        if (m_options.Contains(dgTitleClick) && OnTitleClick && from < m_columns->Count())
+            OnTitleClick(m_columns->Items(from));
         return;
     }
-    if (pressedOnData_) {
-        pressedOnData_ = false;
+    if (m_pressedOnData) {
+        m_pressedOnData = false;
         if (OnCellClick && SelectedColumn())
             OnCellClick(SelectedColumn());
     }
@@ -969,10 +970,10 @@ void TCustomDBGrid::mouseUp(TMouseButton button, TShiftState shift, int x, int y
 
 void TCustomDBGrid::mouseMove(TShiftState shift, int x, int y)
 {
-    if (resizing_ >= 0 && resizing_ < columns_->Count()) {
-        columns_->Items(resizing_)->SetWidth(std::max(0, resizeStartWidth_ + x - pressX_));
-    } else if (pressedTitle_ >= 0 && !dragging_ && std::abs(x - pressX_) > kDragDistance) {
-        dragging_ = true;
+    if (m_resizing >= 0 && m_resizing < m_columns->Count()) {
+        m_columns->Items(m_resizing)->SetWidth(std::max(0, m_resizeStartWidth + x - m_pressX));
+    } else if (m_pressedTitle >= 0 && !m_dragging && std::abs(x - m_pressX) > kDragDistance) {
+        m_dragging = true;
     }
     if (OnMouseMove)
         OnMouseMove(this, shift, x, y);
@@ -1015,21 +1016,21 @@ bool TCustomDBGrid::HandleKey(uint16_t key, TShiftState shift)
         if (shift.Contains(ssCtrl) && dataActive())
             DataSet()->Last();
         else
-            SetSelectedIndex(columns_->Count() - 1);
+            SetSelectedIndex(m_columns->Count() - 1);
         return true;
     case VK_LEFT:
     case VK_RIGHT: {
         const int step = key == VK_LEFT ? -1 : 1;
-        for (int i = selectedIndex_ + step; i >= 0 && i < columns_->Count(); i += step)
-            if (columns_->Items(i)->Visible()) {
+        for (int i = m_selectedIndex + step; i >= 0 && i < m_columns->Count(); i += step)
+            if (m_columns->Items(i)->Visible()) {
                 SetSelectedIndex(i);
                 // The focused column comes into view.
-                if (i < leftCol_)
+                if (i < m_leftCol)
                     SetLeftCol(DataToRawColumn(i));
                 else {
                     const TRect r = CellRect(DataToRawColumn(i), 0);
-                    if (r.IsEmpty() || r.Right > view_->viewport()->width())
-                        SetLeftCol(DataToRawColumn(std::min(i, leftCol_ + 1)));
+                    if (r.IsEmpty() || r.Right > m_view->viewport()->width())
+                        SetLeftCol(DataToRawColumn(std::min(i, m_leftCol + 1)));
                 }
                 break;
             }
@@ -1081,7 +1082,7 @@ bool TCustomDBGrid::WidgetEvent(QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         uint16_t key = vcl::VirtualKeyOf(ke->key(), ke->text());
         const TShiftState shift = vcl::shiftOf(ke->modifiers());
-        if (key == VK_TAB && !options_.Contains(dgTabs))
+        if (key == VK_TAB && !m_options.Contains(dgTabs))
             return false;
         try {
             const uint16_t pressed = key;

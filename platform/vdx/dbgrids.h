@@ -72,10 +72,10 @@ class TBookmarkList
 {
 public:
     explicit TBookmarkList(TCustomDBGrid *grid)
-        : grid_(grid)
+        : m_grid(grid)
     { }
-    int Count() const { return int(items_.size()); }
-    TBookmark Items(int index) const { return items_.at(size_t(index)); }
+    int Count() const { return int(m_items.size()); }
+    TBookmark Items(int index) const { return m_items.at(size_t(index)); }
     bool Find(const TBookmark &bookmark) const;
     bool CurrentRowSelected() const;
     void SetCurrentRowSelected(bool selected);
@@ -83,8 +83,8 @@ public:
 
 private:
     friend class TCustomDBGrid;
-    TCustomDBGrid *grid_;
-    std::vector<TBookmark> items_;
+    TCustomDBGrid *m_grid;
+    std::vector<TBookmark> m_items;
 };
 
 using TDrawColumnCellEvent = std::function<void(
@@ -104,28 +104,28 @@ public:
     explicit TCustomDBGrid(TComponent *owner);
     ~TCustomDBGrid() override;
 
-    TDataSource *DataSource() const { return dataSource_.data(); }
+    TDataSource *DataSource() const { return m_dataSource.data(); }
     void SetDataSource(TDataSource *source);
     TDataSet *DataSet() const override;
     void ColumnsChanged() override;
 
-    TDBGridColumns *Columns() const { return columns_.get(); }
-    TDBGridOptions Options() const { return options_; }
+    TDBGridColumns *Columns() const { return m_columns.get(); }
+    TDBGridOptions Options() const { return m_options; }
     void SetOptions(TDBGridOptions v);
-    TColor FixedColor() const { return fixedColor_; }
+    TColor FixedColor() const { return m_fixedColor; }
     void SetFixedColor(TColor v);
-    TFont *TitleFont() const { return titleFont_.get(); }
-    bool DefaultDrawing() const { return defaultDrawing_; }
-    void SetDefaultDrawing(bool v) { defaultDrawing_ = v; }
-    TGridDrawingStyle DrawingStyle() const { return drawingStyle_; }
-    void SetDrawingStyle(TGridDrawingStyle v) { drawingStyle_ = v; }
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+    TFont *TitleFont() const { return m_titleFont.get(); }
+    bool DefaultDrawing() const { return m_defaultDrawing; }
+    void SetDefaultDrawing(bool v) { m_defaultDrawing = v; }
+    TGridDrawingStyle DrawingStyle() const { return m_drawingStyle; }
+    void SetDrawingStyle(TGridDrawingStyle v) { m_drawingStyle = v; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
     // Height of every row; the title row is TitleRowHeight high.
-    int DefaultRowHeight() const { return rowHeight_; }
+    int DefaultRowHeight() const { return m_rowHeight; }
     void SetDefaultRowHeight(int v);
     int TitleRowHeight() const;
-    TCanvas *Canvas() const { return canvas_.get(); }
+    TCanvas *Canvas() const { return m_canvas.get(); }
 
     // ---- rows and columns as the grid counts them (title row 0 when titles show; indicator
     // column 0 when it shows)
@@ -140,18 +140,18 @@ public:
     int LeftCol() const;
     void SetLeftCol(int v);
     // The dataset's record number at the top of the page.
-    int TopRecNo() const { return topRecNo_; }
+    int TopRecNo() const { return m_topRecNo; }
     TGridCoord MouseCoord(int x, int y) const;
     TRect CellRect(int col, int row) const;
     int RawToDataColumn(int col) const { return col - indicatorOffset(); }
     int DataToRawColumn(int col) const { return col + indicatorOffset(); }
 
     // The focused column (index of Columns).
-    int SelectedIndex() const { return selectedIndex_; }
+    int SelectedIndex() const { return m_selectedIndex; }
     void SetSelectedIndex(int v);
     TColumn *SelectedColumn() const;
     TField *SelectedField() const;
-    TBookmarkList *SelectedRows() const { return selectedRows_.get(); }
+    TBookmarkList *SelectedRows() const { return m_selectedRows.get(); }
 
     // Moves the dataset to the record on a data row (0-based, on screen) without its scroll
     // handlers and without the grid following it; EndActiveRecord puts the dataset back.
@@ -192,9 +192,9 @@ private:
     friend class vdx::GridView;
     friend class TBookmarkList;
 
-    int indicatorOffset() const { return options_.Contains(dgIndicator) ? 1 : 0; }
-    int titleOffset() const { return options_.Contains(dgTitles) ? 1 : 0; }
-    int lineWidth() const { return options_.Contains(dgColLines) ? 1 : 0; }
+    int indicatorOffset() const { return m_options.Contains(dgIndicator) ? 1 : 0; }
+    int titleOffset() const { return m_options.Contains(dgTitles) ? 1 : 0; }
+    int lineWidth() const { return m_options.Contains(dgColLines) ? 1 : 0; }
     int recordCount() const;
     bool dataActive() const;
     // Left edge of each scrollable column on screen (hidden or scrolled-off columns: -1).
@@ -220,35 +220,35 @@ private:
     void beginQuiet();
     void endQuiet();
 
-    std::unique_ptr<TDBGridColumns> columns_;
-    std::unique_ptr<TBookmarkList> selectedRows_;
-    std::unique_ptr<TCanvas> canvas_;
-    std::unique_ptr<TFont> titleFont_;
-    vdx::GridView *view_;
-    QPointer<TDataSource> dataSource_;
-    QPointer<TDataSet> linkedDataSet_;
-    int sourceLink_ = 0;
-    int dataLink_ = 0;
-    TDBGridOptions options_ { dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines,
+    std::unique_ptr<TDBGridColumns> m_columns;
+    std::unique_ptr<TBookmarkList> m_selectedRows;
+    std::unique_ptr<TCanvas> m_canvas;
+    std::unique_ptr<TFont> m_titleFont;
+    vdx::GridView *m_view;
+    QPointer<TDataSource> m_dataSource;
+    QPointer<TDataSet> m_linkedDataSet;
+    int m_sourceLink = 0;
+    int m_dataLink = 0;
+    TDBGridOptions m_options { dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines,
         dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit, dgTitleClick };
-    TColor fixedColor_ = clBtnFace;
-    bool defaultDrawing_ = true;
-    TGridDrawingStyle drawingStyle_ = gdsClassic;
-    bool doubleBuffered_ = false;
-    int rowHeight_ = 18;
-    int topRecNo_ = 1;
-    int leftCol_ = 0; // index of Columns
-    int selectedIndex_ = 0;
+    TColor m_fixedColor = clBtnFace;
+    bool m_defaultDrawing = true;
+    TGridDrawingStyle m_drawingStyle = gdsClassic;
+    bool m_doubleBuffered = false;
+    int m_rowHeight = 18;
+    int m_topRecNo = 1;
+    int m_leftCol = 0; // index of Columns
+    int m_selectedIndex = 0;
     // Quiet moves of the dataset (painting, active record): saved position and handlers.
-    QuietDataSetMoves quiet_;
+    QuietDataSetMoves m_quiet;
     // Mouse state of a press: a title pressed (column, -1 none), a column being resized or
     // dragged.
-    int pressedTitle_ = -1;
-    int pressX_ = 0;
-    int resizing_ = -1;
-    int resizeStartWidth_ = 0;
-    bool dragging_ = false;
-    bool pressedOnData_ = false;
+    int m_pressedTitle = -1;
+    int m_pressX = 0;
+    int m_resizing = -1;
+    int m_resizeStartWidth = 0;
+    bool m_dragging = false;
+    bool m_pressedOnData = false;
 };
 
 class TDBGrid : public TCustomDBGrid

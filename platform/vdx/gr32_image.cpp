@@ -26,32 +26,32 @@ void TBitmap32::LoadFromFile(const QString &fileName)
     if (image.isNull())
         throw EInvalidGraphic(
             QStringLiteral("Unknown picture file extension (%1)").arg(QFileInfo(path).suffix()));
-    image_ = std::move(image);
-    view_->bitmapChanged();
+    m_image = std::move(image);
+    m_view->bitmapChanged();
 }
 
 void TBitmap32::Clear()
 {
-    image_ = QImage();
-    view_->bitmapChanged();
+    m_image = QImage();
+    m_view->bitmapChanged();
 }
 
 // ---- TImgView32
 
 TImgView32::TImgView32(TComponent *owner)
     : TCustomControl(owner, std::make_unique<PaintedWidget>())
-    , bitmap_(std::make_unique<TBitmap32>(this))
-    , horz_(new QScrollBar(Qt::Horizontal, Widget()))
-    , vert_(new QScrollBar(Qt::Vertical, Widget()))
+    , m_bitmap(std::make_unique<TBitmap32>(this))
+    , m_horz(new QScrollBar(Qt::Horizontal, Widget()))
+    , m_vert(new QScrollBar(Qt::Vertical, Widget()))
 {
-    horz_->hide();
-    vert_->hide();
-    QObject::connect(horz_, &QScrollBar::valueChanged, this, [this](int v) {
-        if (!syncing_)
+    m_horz->hide();
+    m_vert->hide();
+    QObject::connect(m_horz, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!m_syncing)
             SetOffsetHorz(-v);
     });
-    QObject::connect(vert_, &QScrollBar::valueChanged, this, [this](int v) {
-        if (!syncing_)
+    QObject::connect(m_vert, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!m_syncing)
             SetOffsetVert(-v);
     });
     SetColor(clBtnFace);
@@ -62,16 +62,16 @@ TImgView32::~TImgView32() = default;
 
 void TImgView32::SetScale(double v)
 {
-    scale_ = std::max(v, 0.001);
+    m_scale = std::max(v, 0.001);
     fitOffsets();
 }
 
 double TImgView32::EffectiveScale() const
 {
-    if (scaleMode_ != smOptimal || bitmap_->Empty())
-        return scaleMode_ == smNormal ? 1.0 : scale_;
-    const double w = bitmap_->Width();
-    const double h = bitmap_->Height();
+    if (m_scaleMode != smOptimal || m_bitmap->Empty())
+        return m_scaleMode == smNormal ? 1.0 : m_scale;
+    const double w = m_bitmap->Width();
+    const double h = m_bitmap->Height();
     if (w <= Width() && h <= Height())
         return 1.0;
     return std::min(Width() / w, Height() / h);
@@ -79,89 +79,89 @@ double TImgView32::EffectiveScale() const
 
 void TImgView32::SetScaleMode(TScaleMode v)
 {
-    scaleMode_ = v;
+    m_scaleMode = v;
     fitOffsets();
 }
 
 void TImgView32::SetOffsetHorz(double v)
 {
-    offsetHorz_ = v;
+    m_offsetHorz = v;
     fitOffsets();
 }
 
 void TImgView32::SetOffsetVert(double v)
 {
-    offsetVert_ = v;
+    m_offsetVert = v;
     fitOffsets();
 }
 
 void TImgView32::Scroll(int dx, int dy)
 {
-    offsetHorz_ -= dx;
-    offsetVert_ -= dy;
+    m_offsetHorz -= dx;
+    m_offsetVert -= dy;
     fitOffsets();
 }
 
 TPoint TImgView32::ControlToBitmap(const TPoint &p) const
 {
     const double s = EffectiveScale();
-    return { int(std::floor((p.X - offsetHorz_) / s)), int(std::floor((p.Y - offsetVert_) / s)) };
+    return { int(std::floor((p.X - m_offsetHorz) / s)), int(std::floor((p.Y - m_offsetVert) / s)) };
 }
 
 int TImgView32::viewWidth() const
 {
-    return Width() - (!vert_->isHidden() ? vert_->sizeHint().width() : 0);
+    return Width() - (!m_vert->isHidden() ? m_vert->sizeHint().width() : 0);
 }
 
 int TImgView32::viewHeight() const
 {
-    return Height() - (!horz_->isHidden() ? horz_->sizeHint().height() : 0);
+    return Height() - (!m_horz->isHidden() ? m_horz->sizeHint().height() : 0);
 }
 
 void TImgView32::fitOffsets()
 {
     const double s = EffectiveScale();
-    const double w = bitmap_->Width() * s;
-    const double h = bitmap_->Height() * s;
+    const double w = m_bitmap->Width() * s;
+    const double h = m_bitmap->Height() * s;
     // The bars take room only where the picture does not fit.
-    const bool optimal = scaleMode_ == smOptimal;
-    vert_->setVisible(!optimal && h > Height());
-    horz_->setVisible(!optimal && w > viewWidth());
-    vert_->setVisible(!optimal && h > viewHeight());
+    const bool optimal = m_scaleMode == smOptimal;
+    m_vert->setVisible(!optimal && h > Height());
+    m_horz->setVisible(!optimal && w > viewWidth());
+    m_vert->setVisible(!optimal && h > viewHeight());
     const auto fit = [](double offset, double content, int view) {
         if (content <= view)
             return std::floor((view - content) / 2);
         return std::clamp(offset, view - content, 0.0);
     };
-    offsetHorz_ = fit(offsetHorz_, w, viewWidth());
-    offsetVert_ = fit(offsetVert_, h, viewHeight());
+    m_offsetHorz = fit(m_offsetHorz, w, viewWidth());
+    m_offsetVert = fit(m_offsetVert, h, viewHeight());
     syncScrollBars();
     Invalidate();
 }
 
 void TImgView32::syncScrollBars()
 {
-    syncing_ = true;
+    m_syncing = true;
     const int vw = viewWidth();
     const int vh = viewHeight();
     const double s = EffectiveScale();
-    const int bar = vert_->sizeHint().width();
-    const int barH = horz_->sizeHint().height();
-    horz_->setGeometry(0, Height() - barH, vw, barH);
-    horz_->setRange(0, std::max(0, int(std::ceil(bitmap_->Width() * s)) - vw));
-    horz_->setPageStep(vw);
-    horz_->setValue(int(-offsetHorz_));
-    vert_->setGeometry(Width() - bar, 0, bar, vh);
-    vert_->setRange(0, std::max(0, int(std::ceil(bitmap_->Height() * s)) - vh));
-    vert_->setPageStep(vh);
-    vert_->setValue(int(-offsetVert_));
-    syncing_ = false;
+    const int bar = m_vert->sizeHint().width();
+    const int barH = m_horz->sizeHint().height();
+    m_horz->setGeometry(0, Height() - barH, vw, barH);
+    m_horz->setRange(0, std::max(0, int(std::ceil(m_bitmap->Width() * s)) - vw));
+    m_horz->setPageStep(vw);
+    m_horz->setValue(int(-m_offsetHorz));
+    m_vert->setGeometry(Width() - bar, 0, bar, vh);
+    m_vert->setRange(0, std::max(0, int(std::ceil(m_bitmap->Height() * s)) - vh));
+    m_vert->setPageStep(vh);
+    m_vert->setValue(int(-m_offsetVert));
+    m_syncing = false;
 }
 
 void TImgView32::bitmapChanged()
 {
-    offsetHorz_ = 0;
-    offsetVert_ = 0;
+    m_offsetHorz = 0;
+    m_offsetVert = 0;
     fitOffsets();
 }
 
@@ -177,13 +177,13 @@ void TImgView32::Paint()
     if (!p)
         return;
     p->fillRect(0, 0, Width(), Height(), ColorToQColor(Color()));
-    if (bitmap_->Empty())
+    if (m_bitmap->Empty())
         return;
     const double s = EffectiveScale();
     p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     p->setClipRect(0, 0, viewWidth(), viewHeight());
-    p->drawImage(QRectF(offsetHorz_, offsetVert_, bitmap_->Width() * s, bitmap_->Height() * s),
-        bitmap_->Image());
+    p->drawImage(QRectF(m_offsetHorz, m_offsetVert, m_bitmap->Width() * s, m_bitmap->Height() * s),
+        m_bitmap->Image());
 }
 
 bool TImgView32::WidgetEvent(QEvent *event)

@@ -15,18 +15,18 @@ class TBitmap32
 {
 public:
     explicit TBitmap32(TImgView32 *view)
-        : view_(view)
+        : m_view(view)
     { }
     void LoadFromFile(const QString &fileName);
     void Clear();
-    bool Empty() const { return image_.isNull(); }
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
-    const QImage &Image() const { return image_; }
+    bool Empty() const { return m_image.isNull(); }
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    const QImage &Image() const { return m_image; }
 
 private:
-    TImgView32 *view_;
-    QImage image_;
+    TImgView32 *m_view;
+    QImage m_image;
 };
 
 // smOptimal shows the bitmap whole (scaled down when it is larger than the view, else at 1);
@@ -45,16 +45,16 @@ public:
     explicit TImgView32(TComponent *owner);
     ~TImgView32() override;
 
-    TBitmap32 *Bitmap() const { return bitmap_.get(); }
+    TBitmap32 *Bitmap() const { return m_bitmap.get(); }
     // The scale set; in smOptimal the view shows the bitmap at EffectiveScale instead.
-    double Scale() const { return scale_; }
+    double Scale() const { return m_scale; }
     void SetScale(double v);
     double EffectiveScale() const;
-    TScaleMode ScaleMode() const { return scaleMode_; }
+    TScaleMode ScaleMode() const { return m_scaleMode; }
     void SetScaleMode(TScaleMode v);
     // Where the bitmap's top left corner lies in the control.
-    double OffsetHorz() const { return offsetHorz_; }
-    double OffsetVert() const { return offsetVert_; }
+    double OffsetHorz() const { return m_offsetHorz; }
+    double OffsetVert() const { return m_offsetVert; }
     void SetOffsetHorz(double v);
     void SetOffsetVert(double v);
     // Scrolls the view by dx, dy pixels: the picture moves the other way.
@@ -71,7 +71,7 @@ protected:
 
 private:
     friend class TBitmap32;
-    int scaleModeValue() const { return scaleMode_; }
+    int scaleModeValue() const { return m_scaleMode; }
     void setScaleModeValue(int v) { SetScaleMode(static_cast<TScaleMode>(v)); }
     int viewWidth() const;
     int viewHeight() const;
@@ -81,12 +81,12 @@ private:
     void syncScrollBars();
     void bitmapChanged();
 
-    std::unique_ptr<TBitmap32> bitmap_;
-    double scale_ = 1.0;
-    TScaleMode scaleMode_ = smScale;
-    double offsetHorz_ = 0;
-    double offsetVert_ = 0;
-    QScrollBar *horz_;
-    QScrollBar *vert_;
-    bool syncing_ = false;
+    std::unique_ptr<TBitmap32> m_bitmap;
+    double m_scale = 1.0;
+    TScaleMode m_scaleMode = smScale;
+    double m_offsetHorz = 0;
+    double m_offsetVert = 0;
+    QScrollBar *m_horz;
+    QScrollBar *m_vert;
+    bool m_syncing = false;
 };

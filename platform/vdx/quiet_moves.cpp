@@ -2,39 +2,39 @@
 
 void QuietDataSetMoves::Begin(TDataSet *ds)
 {
-    if (depth_++ > 0)
+    if (m_depth++ > 0)
         return;
-    moved_ = ds && ds->Active();
-    if (!moved_)
+    m_moved = ds && ds->Active();
+    if (!m_moved)
         return;
-    saved_ = ds->GetBookmark();
-    eof_ = ds->Eof();
-    beforeScroll_ = std::move(ds->BeforeScroll);
-    afterScroll_ = std::move(ds->AfterScroll);
+    m_saved = ds->GetBookmark();
+    m_eof = ds->Eof();
+    m_beforeScroll = std::move(ds->BeforeScroll);
+    m_afterScroll = std::move(ds->AfterScroll);
     ds->BeforeScroll = nullptr;
     ds->AfterScroll = nullptr;
 }
 
 void QuietDataSetMoves::End(TDataSet *ds)
 {
-    if (depth_ > 1) {
-        --depth_;
+    if (m_depth > 1) {
+        --m_depth;
         return;
     }
-    if (moved_ && ds && ds->Active()) {
-        if (!saved_.IsEmpty() && ds->BookmarkValid(saved_)
-            && !(ds->GetBookmark() == saved_ && ds->Eof() == eof_)) {
-            ds->GotoBookmark(saved_);
+    if (m_moved && ds && ds->Active()) {
+        if (!m_saved.IsEmpty() && ds->BookmarkValid(m_saved)
+            && !(ds->GetBookmark() == m_saved && ds->Eof() == m_eof)) {
+            ds->GotoBookmark(m_saved);
             // A walk that had run past the last row stays past it.
-            if (eof_)
+            if (m_eof)
                 ds->Next();
         }
-        ds->BeforeScroll = std::move(beforeScroll_);
-        ds->AfterScroll = std::move(afterScroll_);
+        ds->BeforeScroll = std::move(m_beforeScroll);
+        ds->AfterScroll = std::move(m_afterScroll);
     }
-    beforeScroll_ = nullptr;
-    afterScroll_ = nullptr;
-    saved_ = TBookmark();
-    moved_ = false;
-    depth_ = 0;
+    m_beforeScroll = nullptr;
+    m_afterScroll = nullptr;
+    m_saved = TBookmark();
+    m_moved = false;
+    m_depth = 0;
 }

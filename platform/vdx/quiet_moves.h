@@ -10,13 +10,13 @@ public:
     // Nested calls count; the outermost pair holds and restores.
     void Begin(TDataSet *dataSet);
     void End(TDataSet *dataSet);
-    bool Active() const { return depth_ > 0; }
+    bool Active() const { return m_depth > 0; }
 
 private:
-    int depth_ = 0;
-    bool moved_ = false;
-    bool eof_ = false;
-    TBookmark saved_;
-    TDataSet::TDataSetNotifyEvent beforeScroll_;
-    TDataSet::TDataSetNotifyEvent afterScroll_;
+    int m_depth = 0;
+    bool m_moved = false;
+    bool m_eof = false;
+    TBookmark m_saved;
+    TDataSet::TDataSetNotifyEvent m_beforeScroll;
+    TDataSet::TDataSetNotifyEvent m_afterScroll;
 };

@@ -6,8 +6,8 @@ TVDXADODataSet::~TVDXADODataSet() = default;
 
 void TVDXADODataSet::ClearBookmarks()
 {
-    marked_.clear();
-    count_ = 0;
+    m_marked.clear();
+    m_count = 0;
     if (hasRowTest()) {
         setRowTest(false);
         refilter();
@@ -19,11 +19,11 @@ void TVDXADODataSet::AddBookmark(int)
     const int row = GetBookmark().row;
     if (row < 0)
         return;
-    if (marked_.size() < size_t(Rows().rowCount()))
-        marked_.resize(size_t(Rows().rowCount()), 0);
-    if (!marked_[size_t(row)]) {
-        marked_[size_t(row)] = 1;
-        ++count_;
+    if (m_marked.size() < size_t(Rows().rowCount()))
+        m_marked.resize(size_t(Rows().rowCount()), 0);
+    if (!m_marked[size_t(row)]) {
+        m_marked[size_t(row)] = 1;
+        ++m_count;
     }
 }
 
@@ -37,14 +37,14 @@ void TVDXADODataSet::SetFilteredByBookmarks(bool on)
 
 bool TVDXADODataSet::acceptsRow(int row) const
 {
-    return row >= 0 && size_t(row) < marked_.size() && marked_[size_t(row)];
+    return row >= 0 && size_t(row) < m_marked.size() && m_marked[size_t(row)];
 }
 
 // The set names rows of the data just closed.
 void TVDXADODataSet::CloseCursor()
 {
-    marked_.clear();
-    count_ = 0;
+    m_marked.clear();
+    m_count = 0;
     setRowTest(false);
     TADODataSet::CloseCursor();
 }

@@ -20,7 +20,7 @@ public:
     void ClearBookmarks();
     // Adds the current row to the set; n is the count of rows added so far, from 1.
     void AddBookmark(int n);
-    int BookmarkCount() const { return count_; }
+    int BookmarkCount() const { return m_count; }
     // While on, only the rows in the set show (none when the set is empty).
     bool FilteredByBookmarks() const { return hasRowTest(); }
     void SetFilteredByBookmarks(bool on);
@@ -30,6 +30,6 @@ protected:
     void CloseCursor() override;
 
 private:
-    std::vector<uint8_t> marked_;
-    int count_ = 0;
+    std::vector<uint8_t> m_marked;
+    int m_count = 0;
 };

@@ -25,32 +25,32 @@ void TVDXCheckListStrings::check(int index) const
 
 int TVDXCheckListStrings::Count() const
 {
-    return box_->list()->count();
+    return m_box->list()->count();
 }
 
 QString TVDXCheckListStrings::Strings(int index) const
 {
     check(index);
-    return box_->list()->item(index)->text();
+    return m_box->list()->item(index)->text();
 }
 
 void TVDXCheckListStrings::SetStrings(int index, const QString &s)
 {
     check(index);
-    box_->list()->item(index)->setText(s);
+    m_box->list()->item(index)->setText(s);
 }
 
 void *TVDXCheckListStrings::Objects(int index) const
 {
     check(index);
-    return reinterpret_cast<void *>(box_->list()->item(index)->data(ObjectRole).value<quintptr>());
+    return reinterpret_cast<void *>(m_box->list()->item(index)->data(ObjectRole).value<quintptr>());
 }
 
 void TVDXCheckListStrings::SetObjects(int index, void *object)
 {
     check(index);
-    box_->list()->item(index)->setData(ObjectRole,
-                                       QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    m_box->list()->item(index)->setData(
+        ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
 void TVDXCheckListStrings::Insert(int index, const QString &s)
@@ -67,25 +67,25 @@ void TVDXCheckListStrings::InsertObject(int index, const QString &s, void *objec
     item->setCheckState(Qt::Unchecked);
     item->setData(SeenStateRole, int(Qt::Unchecked));
     item->setData(ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    box_->list()->insertItem(index, item);
+    m_box->list()->insertItem(index, item);
 }
 
 void TVDXCheckListStrings::Delete(int index)
 {
     check(index);
-    delete box_->list()->takeItem(index);
+    delete m_box->list()->takeItem(index);
 }
 
 void TVDXCheckListStrings::Clear()
 {
-    box_->list()->clear();
+    m_box->list()->clear();
 }
 
 // ---- TVDXCheckListBox
 
 TVDXCheckListBox::TVDXCheckListBox(TComponent *owner)
-    : TWinControl(owner, std::make_unique<QListWidget>()),
-      items_(std::make_unique<TVDXCheckListStrings>(this))
+    : TWinControl(owner, std::make_unique<QListWidget>())
+    , m_items(std::make_unique<TVDXCheckListStrings>(this))
 {
     SetTabStop(true);
     SetColor(clWindow);
@@ -94,7 +94,7 @@ TVDXCheckListBox::TVDXCheckListBox(TComponent *owner)
         if (item->data(SeenStateRole).toInt() == state)
             return;
         item->setData(SeenStateRole, state);
-        if (!settingState_ && OnClickCheck)
+        if (!m_settingState && OnClickCheck)
             OnClickCheck(this);
     });
 }
@@ -123,10 +123,10 @@ void TVDXCheckListBox::SetState(int index, TCheckBoxState v)
     QListWidgetItem *item = list()->item(index);
     if (!item)
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    settingState_ = true;
+    m_settingState = true;
     item->setCheckState(v == cbChecked ? Qt::Checked
                                        : v == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
-    settingState_ = false;
+    m_settingState = false;
 }
 
 bool TVDXCheckListBox::ItemEnabled(int index) const
@@ -159,26 +159,26 @@ TVDXFloatEdit::TVDXFloatEdit(TComponent *owner) : TEdit(owner)
 
 void TVDXFloatEdit::SetDecimals(int v)
 {
-    decimals_ = v;
+    m_decimals = v;
     applyValidator();
     checkEntry();
 }
 
 void TVDXFloatEdit::SetMinValue(long double v)
 {
-    minValue_ = v;
+    m_minValue = v;
     checkEntry();
 }
 
 void TVDXFloatEdit::SetMaxValue(long double v)
 {
-    maxValue_ = v;
+    m_maxValue = v;
     checkEntry();
 }
 
 void TVDXFloatEdit::SetWymagany(int v)
 {
-    wymagany_ = v;
+    m_wymagany = v;
 }
 
 void TVDXFloatEdit::applyValidator()
@@ -210,15 +210,15 @@ double TVDXFloatEdit::Value() const
 
 QString TVDXFloatEdit::PowodOdrzucenia() const
 {
-    if (!odrzucony_)
+    if (!m_odrzucony)
         return QString();
     QString powod = QStringLiteral("Dozwolone wartości");
-    if (maxValue_ > minValue_)
-        powod += QStringLiteral(": od %1 do %2").arg(FloatToStr(double(minValue_)),
-                                                     FloatToStr(double(maxValue_)));
-    if (decimals_ <= 0)
+    if (m_maxValue > m_minValue)
+        powod += QStringLiteral(": od %1 do %2")
+                     .arg(FloatToStr(double(m_minValue)), FloatToStr(double(m_maxValue)));
+    if (m_decimals <= 0)
         return powod + QStringLiteral(", bez części ułamkowej.");
-    const int n = decimals_;
+    const int n = m_decimals;
     const bool kilka = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
     const QString cyfry = n == 1 ? QStringLiteral("cyfra")
                                  : (kilka ? QStringLiteral("cyfry") : QStringLiteral("cyfr"));
@@ -234,20 +234,20 @@ void TVDXFloatEdit::checkEntry()
         const qsizetype przecinek = std::max(tekst.indexOf(QLatin1Char(',')),
                                              tekst.indexOf(QLatin1Char('.')));
         const qsizetype miejsca = przecinek < 0 ? 0 : tekst.size() - przecinek - 1;
-        zle = !parse(v) || miejsca > decimals_
-                || (maxValue_ > minValue_ && (v < double(minValue_) || v > double(maxValue_)));
+        zle = !parse(v) || miejsca > m_decimals
+            || (m_maxValue > m_minValue && (v < double(m_minValue) || v > double(m_maxValue)));
     }
-    if (zle == odrzucony_)
+    if (zle == m_odrzucony)
         return;
-    odrzucony_ = zle;
+    m_odrzucony = zle;
     if (zle) {
-        kolorPrzedOdrzuceniem_ = Color();
-        podpowiedzPrzedOdrzuceniem_ = Hint();
+        m_kolorPrzedOdrzuceniem = Color();
+        m_podpowiedzPrzedOdrzuceniem = Hint();
         SetColor(TColor(0xC8C8FF)); // light red
         SetHint(PowodOdrzucenia());
     } else {
-        SetColor(kolorPrzedOdrzuceniem_);
-        SetHint(podpowiedzPrzedOdrzuceniem_);
+        SetColor(m_kolorPrzedOdrzuceniem);
+        SetHint(m_podpowiedzPrzedOdrzuceniem);
     }
 }
 
@@ -260,23 +260,24 @@ void TVDXFloatEdit::TextChanged()
 
 void TVDXFloatEdit::SetValue(double v)
 {
-    if (maxValue_ > minValue_)
-        v = std::clamp(v, double(minValue_), double(maxValue_));
-    SetText(FormatFloat(decimals_ > 0 ? QStringLiteral("0.") + QString(decimals_, QLatin1Char('0'))
-                                      : QStringLiteral("0"),
-                        v));
+    if (m_maxValue > m_minValue)
+        v = std::clamp(v, double(m_minValue), double(m_maxValue));
+    SetText(
+        FormatFloat(m_decimals > 0 ? QStringLiteral("0.") + QString(m_decimals, QLatin1Char('0'))
+                                   : QStringLiteral("0"),
+            v));
 }
 
 // ---- TVDXBoundLabel
 
 TVDXBoundLabel *TVDXFloatEdit::BoundLabel() const
 {
-    if (!boundLabel_) {
+    if (!m_boundLabel) {
         auto *self = const_cast<TVDXFloatEdit *>(this);
-        boundLabel_ = new TVDXBoundLabel(self);
-        boundLabel_->Attach(self);
+        m_boundLabel = new TVDXBoundLabel(self);
+        m_boundLabel->Attach(self);
     }
-    return boundLabel_;
+    return m_boundLabel;
 }
 
 TVDXBoundLabel::TVDXBoundLabel(TComponent *owner) : TLabel(owner)
@@ -286,8 +287,8 @@ TVDXBoundLabel::TVDXBoundLabel(TComponent *owner) : TLabel(owner)
 
 void TVDXBoundLabel::SetActive(bool v)
 {
-    active_ = v;
-    if (control_)
+    m_active = v;
+    if (m_control)
         Place();
     else
         SetVisible(v);
@@ -295,13 +296,13 @@ void TVDXBoundLabel::SetActive(bool v)
 
 void TVDXBoundLabel::SetLabelLayout(int v)
 {
-    labelLayout_ = v;
+    m_labelLayout = v;
     Place();
 }
 
 void TVDXBoundLabel::SetIndent(int v)
 {
-    indent_ = v;
+    m_indent = v;
     Place();
 }
 
@@ -313,9 +314,9 @@ void TVDXBoundLabel::SetMaxWidth(int v)
 
 void TVDXBoundLabel::Attach(TControl *control)
 {
-    if (control_ && control_->Widget())
-        control_->Widget()->removeEventFilter(this);
-    control_ = control;
+    if (m_control && m_control->Widget())
+        m_control->Widget()->removeEventFilter(this);
+    m_control = control;
     if (control && control->Widget())
         control->Widget()->installEventFilter(this);
     Place();
@@ -323,23 +324,23 @@ void TVDXBoundLabel::Attach(TControl *control)
 
 void TVDXBoundLabel::Place()
 {
-    if (!control_)
+    if (!m_control)
         return;
-    if (Parent() != control_->Parent())
-        SetParent(control_->Parent());
+    if (Parent() != m_control->Parent())
+        SetParent(m_control->Parent());
     AdjustSize();
     constexpr int odstep = 4;
-    if (labelLayout_ == 1 || labelLayout_ == 4)
-        SetBounds(control_->Left() - odstep - indent_ - Width(),
-                  control_->Top() + (control_->Height() - Height()) / 2, Width(), Height());
+    if (m_labelLayout == 1 || m_labelLayout == 4)
+        SetBounds(m_control->Left() - odstep - m_indent - Width(),
+            m_control->Top() + (m_control->Height() - Height()) / 2, Width(), Height());
     else
-        SetBounds(control_->Left() + indent_, control_->Top() - Height() - 2, Width(), Height());
-    SetVisible(active_ && control_->Visible() && control_->Parent());
+        SetBounds(m_control->Left() + m_indent, m_control->Top() - Height() - 2, Width(), Height());
+    SetVisible(m_active && m_control->Visible() && m_control->Parent());
 }
 
 bool TVDXBoundLabel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (control_ && watched == control_->Widget()) {
+    if (m_control && watched == m_control->Widget()) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:

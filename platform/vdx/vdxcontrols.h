@@ -15,7 +15,9 @@ class TVDXCheckListBox;
 class TVDXCheckListStrings : public TStrings
 {
 public:
-    explicit TVDXCheckListStrings(TVDXCheckListBox *box) : box_(box) { }
+    explicit TVDXCheckListStrings(TVDXCheckListBox *box)
+        : m_box(box)
+    { }
     int Count() const override;
     QString Strings(int index) const override;
     void SetStrings(int index, const QString &s) override;
@@ -28,7 +30,7 @@ public:
 
 private:
     void check(int index) const;
-    TVDXCheckListBox *box_;
+    TVDXCheckListBox *m_box;
 };
 
 class TVDXCheckListBox : public TWinControl
@@ -39,15 +41,15 @@ public:
     explicit TVDXCheckListBox(TComponent *owner);
     ~TVDXCheckListBox() override;
 
-    TStrings *Items() const { return items_.get(); }
+    TStrings *Items() const { return m_items.get(); }
     bool Checked(int index) const { return State(index) == cbChecked; }
     void SetChecked(int index, bool v) { SetState(index, v ? cbChecked : cbUnchecked); }
     TCheckBoxState State(int index) const;
     void SetState(int index, TCheckBoxState v);
     bool ItemEnabled(int index) const;
     void SetItemEnabled(int index, bool v);
-    bool AllowGrayed() const { return allowGrayed_; }
-    void SetAllowGrayed(bool v) { allowGrayed_ = v; }
+    bool AllowGrayed() const { return m_allowGrayed; }
+    void SetAllowGrayed(bool v) { m_allowGrayed = v; }
     int ItemIndex() const;
     void SetItemIndex(int v);
 
@@ -56,9 +58,9 @@ public:
     QListWidget *list() const;
 
 private:
-    std::unique_ptr<TVDXCheckListStrings> items_;
-    bool allowGrayed_ = false;
-    bool settingState_ = false;
+    std::unique_ptr<TVDXCheckListStrings> m_items;
+    bool m_allowGrayed = false;
+    bool m_settingState = false;
 };
 
 // A number edit with a number of decimals and a range. Either separator, "," or ".", is the
@@ -79,43 +81,43 @@ public:
     // The caption standing beside the edit, made on first use.
     TVDXBoundLabel *BoundLabel() const;
 
-    int Decimals() const { return decimals_; }
+    int Decimals() const { return m_decimals; }
     void SetDecimals(int v);
-    long double MinValue() const { return minValue_; }
+    long double MinValue() const { return m_minValue; }
     void SetMinValue(long double v);
-    long double MaxValue() const { return maxValue_; }
+    long double MaxValue() const { return m_maxValue; }
     void SetMaxValue(long double v);
     // The number shown (0 for an entry that is no number).
     double Value() const;
     // A value outside the range is brought into it (a range 0..0 is none).
     void SetValue(double v);
-    int Wymagany() const { return odrzucony_ ? 3 : wymagany_; }
+    int Wymagany() const { return m_odrzucony ? 3 : m_wymagany; }
     void SetWymagany(int v);
     // The entry is refused (marked) and why, in the user's words.
-    bool Odrzucony() const { return odrzucony_; }
+    bool Odrzucony() const { return m_odrzucony; }
     QString PowodOdrzucenia() const;
 
 protected:
     void TextChanged() override;
 
 private:
-    double minValueDouble() const { return double(minValue_); }
+    double minValueDouble() const { return double(m_minValue); }
     void setMinValueDouble(double v) { SetMinValue(v); }
-    double maxValueDouble() const { return double(maxValue_); }
+    double maxValueDouble() const { return double(m_maxValue); }
     void setMaxValueDouble(double v) { SetMaxValue(v); }
     void applyValidator();
     // Marks or clears the entry by the rules above.
     void checkEntry();
     bool parse(double &v) const;
 
-    int decimals_ = 2;
-    long double minValue_ = 0;
-    long double maxValue_ = 0;
-    int wymagany_ = 0;
-    bool odrzucony_ = false;
-    TColor kolorPrzedOdrzuceniem_ = clWindow;
-    QString podpowiedzPrzedOdrzuceniem_;
-    mutable TVDXBoundLabel *boundLabel_ = nullptr;
+    int m_decimals = 2;
+    long double m_minValue = 0;
+    long double m_maxValue = 0;
+    int m_wymagany = 0;
+    bool m_odrzucony = false;
+    TColor m_kolorPrzedOdrzuceniem = clWindow;
+    QString m_podpowiedzPrzedOdrzuceniem;
+    mutable TVDXBoundLabel *m_boundLabel = nullptr;
 };
 
 // A caption bound to an edit control: its layout against the control (1 left, 4 above, ...),
@@ -130,11 +132,11 @@ class TVDXBoundLabel : public TLabel
 public:
     explicit TVDXBoundLabel(TComponent *owner);
 
-    int LabelLayout() const { return labelLayout_; }
+    int LabelLayout() const { return m_labelLayout; }
     void SetLabelLayout(int v);
-    int Indent() const { return indent_; }
+    int Indent() const { return m_indent; }
     void SetIndent(int v);
-    bool Active() const { return active_; }
+    bool Active() const { return m_active; }
     void SetActive(bool v);
     int MaxWidth() const { return Constraints()->MaxWidth(); }
     void SetMaxWidth(int v);
@@ -143,7 +145,7 @@ public:
     // to its left, centred on it; the others above it), shows while it is active and the control
     // is visible, and follows the control as it moves.
     void Attach(TControl *control);
-    TControl *Control() const { return control_; }
+    TControl *Control() const { return m_control; }
     // Puts the label in its place again.
     void Place();
 
@@ -152,8 +154,8 @@ protected:
     void TextChanged() override;
 
 private:
-    QPointer<TControl> control_;
-    int labelLayout_ = 0;
-    int indent_ = 0;
-    bool active_ = false;
+    QPointer<TControl> m_control;
+    int m_labelLayout = 0;
+    int m_indent = 0;
+    bool m_active = false;
 };

@@ -62,7 +62,9 @@ class MonthPicker : public QWidget
 {
 public:
     MonthPicker(int year, int month, std::function<void(int, int)> picked, QWidget *parent)
-        : QWidget(parent), year_(year), picked_(std::move(picked))
+        : QWidget(parent)
+        , m_year(year)
+        , m_picked(std::move(picked))
     {
         auto *layout = new QVBoxLayout(this);
         auto *top = new QHBoxLayout;
@@ -70,10 +72,10 @@ public:
         prev->setText(QStringLiteral("<"));
         auto *next = new QToolButton(this);
         next->setText(QStringLiteral(">"));
-        yearLabel_ = new QLabel(this);
-        yearLabel_->setAlignment(Qt::AlignCenter);
+        m_yearLabel = new QLabel(this);
+        m_yearLabel->setAlignment(Qt::AlignCenter);
         top->addWidget(prev);
-        top->addWidget(yearLabel_, 1);
+        top->addWidget(m_yearLabel, 1);
         top->addWidget(next);
         layout->addLayout(top);
         auto *grid = new QGridLayout;
@@ -84,25 +86,25 @@ public:
             b->setCheckable(true);
             b->setChecked(m == month);
             b->setMinimumWidth(48);
-            connect(b, &QToolButton::clicked, this, [this, m] { picked_(year_, m); });
+            connect(b, &QToolButton::clicked, this, [this, m] { m_picked(m_year, m); });
             grid->addWidget(b, (m - 1) / 3, (m - 1) % 3);
         }
         layout->addLayout(grid);
-        connect(prev, &QToolButton::clicked, this, [this] { setYear(year_ - 1); });
-        connect(next, &QToolButton::clicked, this, [this] { setYear(year_ + 1); });
+        connect(prev, &QToolButton::clicked, this, [this] { setYear(m_year - 1); });
+        connect(next, &QToolButton::clicked, this, [this] { setYear(m_year + 1); });
         setYear(year);
     }
 
 private:
     void setYear(int y)
     {
-        year_ = y;
-        yearLabel_->setText(QString::number(y));
+        m_year = y;
+        m_yearLabel->setText(QString::number(y));
     }
 
-    int year_;
-    QLabel *yearLabel_;
-    std::function<void(int, int)> picked_;
+    int m_year;
+    QLabel *m_yearLabel;
+    std::function<void(int, int)> m_picked;
 };
 
 } // namespace
@@ -118,7 +120,7 @@ TVDXDateTimePickerEdit::TVDXDateTimePickerEdit(TComponent *owner)
         if (Enabled())
             DropDown();
     });
-    QObject::connect(edit(), &QLineEdit::textEdited, this, [this] { editing_ = true; });
+    QObject::connect(edit(), &QLineEdit::textEdited, this, [this] { m_editing = true; });
     QObject::connect(edit(), &QLineEdit::textChanged, this, [this] {
         if (OnChange)
             OnChange(this);
@@ -128,7 +130,7 @@ TVDXDateTimePickerEdit::TVDXDateTimePickerEdit(TComponent *owner)
 
 TVDXDateTimePickerEdit::~TVDXDateTimePickerEdit()
 {
-    delete popup_.data();
+    delete m_popup.data();
 }
 
 QLineEdit *TVDXDateTimePickerEdit::edit() const
@@ -138,37 +140,37 @@ QLineEdit *TVDXDateTimePickerEdit::edit() const
 
 TDateTime TVDXDateTimePickerEdit::Date() const
 {
-    return TDateTime(std::trunc(value_.Val));
+    return TDateTime(std::trunc(m_value.Val));
 }
 
 void TVDXDateTimePickerEdit::SetDate(TDateTime value)
 {
     double day = std::trunc(value.Val);
-    if (day != 0 && kind_ == dkDateTime && !IsEmpty())
-        day += value_.Val - std::trunc(value_.Val);
+    if (day != 0 && m_kind == dkDateTime && !IsEmpty())
+        day += m_value.Val - std::trunc(m_value.Val);
     SetDateTime(TDateTime(day));
 }
 
 void TVDXDateTimePickerEdit::SetDateTime(TDateTime value)
 {
-    value_ = value;
+    m_value = value;
     showValue();
 }
 
 void TVDXDateTimePickerEdit::SetKind(TVDXDateKind kind)
 {
-    if (kind == kind_)
+    if (kind == m_kind)
         return;
-    kind_ = kind;
+    m_kind = kind;
     showValue();
 }
 
 void TVDXDateTimePickerEdit::SetView(TVDXDateView view)
 {
-    view_ = view;
+    m_view = view;
     if (view == dvMonth)
         SetKind(dkMonth);
-    else if (kind_ == dkMonth)
+    else if (m_kind == dkMonth)
         SetKind(dkDate);
 }
 
@@ -176,7 +178,7 @@ QString TVDXDateTimePickerEdit::FormatValue(TDateTime value) const
 {
     if (int(value.Val) == 0)
         return QString();
-    switch (kind_) {
+    switch (m_kind) {
     case dkMonth: return FormatDateTime(QStringLiteral("mmmm yyyy"), value);
     case dkDateTime:
         return FormatDateTime(FormatSettings.ShortDateFormat + QStringLiteral(" hh:nn"), value);
@@ -191,8 +193,8 @@ QString TVDXDateTimePickerEdit::EditText() const
 
 void TVDXDateTimePickerEdit::showValue()
 {
-    editing_ = false;
-    const QString text = FormatValue(value_);
+    m_editing = false;
+    const QString text = FormatValue(m_value);
     if (edit()->text() != text) {
         edit()->setText(text);
         // A text wider than the field shows its start ("październik 20..."), not its end.
@@ -203,7 +205,7 @@ void TVDXDateTimePickerEdit::showValue()
 
 bool TVDXDateTimePickerEdit::HasPendingText() const
 {
-    return editing_ && edit()->text().trimmed() != FormatValue(value_);
+    return m_editing && edit()->text().trimmed() != FormatValue(m_value);
 }
 
 bool TVDXDateTimePickerEdit::parse(const QString &input, TDateTime &value) const
@@ -213,7 +215,7 @@ bool TVDXDateTimePickerEdit::parse(const QString &input, TDateTime &value) const
         value = TDateTime(0.0);
         return true;
     }
-    if (kind_ == dkMonth) {
+    if (m_kind == dkMonth) {
         // "marzec 2024", "3.2024", "03-2024", "2024-03"
         const QString lower = text.toLower();
         static const QRegularExpression yearRe(QStringLiteral("(\\d{4})"));
@@ -245,7 +247,7 @@ bool TVDXDateTimePickerEdit::parse(const QString &input, TDateTime &value) const
     TDateTime parsed;
     if (!TryStrToDateTime(text, parsed))
         return false;
-    value = kind_ == dkDateTime ? parsed : TDateTime(std::trunc(parsed.Val));
+    value = m_kind == dkDateTime ? parsed : TDateTime(std::trunc(parsed.Val));
     return true;
 }
 
@@ -255,7 +257,7 @@ bool TVDXDateTimePickerEdit::acceptsTyped(QChar ch) const
 {
     if (!ch.isLetter())
         return true;
-    if (kind_ != dkMonth)
+    if (m_kind != dkMonth)
         return false;
     QLineEdit *line = edit();
     QString text = line->text();
@@ -284,31 +286,31 @@ bool TVDXDateTimePickerEdit::CommitText()
         showValue();
         return false;
     }
-    value_ = v;
+    m_value = v;
     showValue();
     return true;
 }
 
 bool TVDXDateTimePickerEdit::DroppedDown() const
 {
-    return popup_ && popup_->isVisible();
+    return m_popup && m_popup->isVisible();
 }
 
 void TVDXDateTimePickerEdit::DropDown()
 {
     if (DroppedDown())
         return;
-    if (editing_)
+    if (m_editing)
         CommitText();
     if (OnDropDown)
         OnDropDown(this);
-    delete popup_.data();
+    delete m_popup.data();
     auto *popup = new QFrame(edit(), Qt::Popup);
     popup->setFrameShape(QFrame::Box);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(1, 1, 1, 1);
-    const QDate current = IsEmpty() ? QDate::currentDate() : toQDate(value_);
-    if (view_ == dvMonth) {
+    const QDate current = IsEmpty() ? QDate::currentDate() : toQDate(m_value);
+    if (m_view == dvMonth) {
         layout->addWidget(new MonthPicker(
                 current.year(), IsEmpty() ? 0 : current.month(),
                 [this](int y, int m) { picked(EncodeDate(y, m, 1)); }, popup));
@@ -324,7 +326,7 @@ void TVDXDateTimePickerEdit::DropDown()
         layout->addWidget(calendar);
     }
     popup->installEventFilter(this);
-    popup_ = popup;
+    m_popup = popup;
     popup->adjustSize();
     popup->move(edit()->mapToGlobal(QPoint(0, edit()->height())));
     popup->show();
@@ -332,13 +334,13 @@ void TVDXDateTimePickerEdit::DropDown()
 
 void TVDXDateTimePickerEdit::CloseUp()
 {
-    if (popup_)
-        popup_->hide();
+    if (m_popup)
+        m_popup->hide();
 }
 
 void TVDXDateTimePickerEdit::picked(TDateTime date)
 {
-    if (kind_ == dkMonth)
+    if (m_kind == dkMonth)
         SetDateTime(firstOfMonth(date));
     else
         SetDate(date);
@@ -347,7 +349,7 @@ void TVDXDateTimePickerEdit::picked(TDateTime date)
 
 void TVDXDateTimePickerEdit::SetShowHintInside(bool v)
 {
-    showHintInside_ = v;
+    m_showHintInside = v;
     applyHintInside();
 }
 
@@ -358,7 +360,7 @@ QString TVDXDateTimePickerEdit::HintInside() const
 
 void TVDXDateTimePickerEdit::applyHintInside()
 {
-    edit()->setPlaceholderText(showHintInside_ ? Hint() : QString());
+    edit()->setPlaceholderText(m_showHintInside ? Hint() : QString());
 }
 
 bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
@@ -370,7 +372,7 @@ bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
     case QEvent::FocusOut:
         // The typed text is taken before the owner hears that the editor was left; not when
         // the focus only went to the editor's own calendar.
-        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && editing_)
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && m_editing)
             CommitText();
         break;
     case QEvent::KeyPress: {
@@ -386,7 +388,7 @@ bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
             CommitText();
             return true;
         }
-        if (key == VK_ESCAPE && editing_) {
+        if (key == VK_ESCAPE && m_editing) {
             showValue();
             return true;
         }
@@ -412,9 +414,9 @@ bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
 
 bool TVDXDateTimePickerEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == popup_.data() && event->type() == QEvent::Hide) {
-        popup_->deleteLater();
-        popup_ = nullptr;
+    if (watched == m_popup.data() && event->type() == QEvent::Hide) {
+        m_popup->deleteLater();
+        m_popup = nullptr;
         if (OnCloseUp)
             OnCloseUp(this);
         return false;
@@ -424,10 +426,10 @@ bool TVDXDateTimePickerEdit::eventFilter(QObject *watched, QEvent *event)
 
 TVDXBoundLabel *TVDXDateTimePickerEdit::BoundLabel() const
 {
-    if (!boundLabel_) {
+    if (!m_boundLabel) {
         auto *self = const_cast<TVDXDateTimePickerEdit *>(this);
-        boundLabel_ = new TVDXBoundLabel(self);
-        boundLabel_->Attach(self);
+        m_boundLabel = new TVDXBoundLabel(self);
+        m_boundLabel->Attach(self);
     }
-    return boundLabel_;
+    return m_boundLabel;
 }

@@ -37,13 +37,13 @@ public:
     TDateTime Date() const;
     // The day only (time dropped), except in date-time kind, which keeps the time of day.
     void SetDate(TDateTime value);
-    TDateTime DateTime() const { return value_; }
+    TDateTime DateTime() const { return m_value; }
     void SetDateTime(TDateTime value);
-    bool IsEmpty() const { return int(value_.Val) == 0; }
+    bool IsEmpty() const { return int(m_value.Val) == 0; }
 
-    TVDXDateKind Kind() const { return kind_; }
+    TVDXDateKind Kind() const { return m_kind; }
     void SetKind(TVDXDateKind kind);
-    TVDXDateView View() const { return view_; }
+    TVDXDateView View() const { return m_view; }
     // The month view also makes the editor pick months; the day view returns it to days.
     void SetView(TVDXDateView view);
 
@@ -51,7 +51,7 @@ public:
     QString FormatValue(TDateTime value) const;
     QString EditText() const;
     // The user is typing: the text was changed since the value was last shown.
-    bool Editing() const { return editing_; }
+    bool Editing() const { return m_editing; }
     // A typed text waits to be taken as the value (it differs from the value's text).
     bool HasPendingText() const;
     // Takes the typed text as the value; an empty text empties the editor. False (value
@@ -62,13 +62,13 @@ public:
     void DropDown();
     void CloseUp();
     // The calendar of the open drop-down, or null.
-    QWidget *DropDownWidget() const { return popup_.data(); }
+    QWidget *DropDownWidget() const { return m_popup.data(); }
 
-    bool ShowHintInside() const { return showHintInside_; }
+    bool ShowHintInside() const { return m_showHintInside; }
     void SetShowHintInside(bool v);
     QString HintInside() const;
-    int Wymagany() const { return wymagany_; }
-    void SetWymagany(int v) { wymagany_ = v; }
+    int Wymagany() const { return m_wymagany; }
+    void SetWymagany(int v) { m_wymagany = v; }
 
     TNotifyEvent OnChange;
     TNotifyEvent OnCloseUp;
@@ -82,7 +82,7 @@ protected:
 private:
     double dateValue() const { return Date().Val; }
     void setDateValue(double v) { SetDate(TDateTime(v)); }
-    double dateTimeValue() const { return value_.Val; }
+    double dateTimeValue() const { return m_value.Val; }
     void setDateTimeValue(double v) { SetDateTime(TDateTime(v)); }
     void SetKindValue(int v) { SetKind(TVDXDateKind(v)); }
     void SetViewValue(int v) { SetView(TVDXDateView(v)); }
@@ -93,13 +93,13 @@ private:
     bool acceptsTyped(QChar ch) const;
     void applyHintInside();
 
-    TDateTime value_;
-    TVDXDateKind kind_ = dkDate;
-    TVDXDateView view_ = dvDay;
-    bool editing_ = false;
-    bool showing_ = false;
-    bool showHintInside_ = true;
-    int wymagany_ = 0;
-    mutable TVDXBoundLabel *boundLabel_ = nullptr;
-    QPointer<QWidget> popup_;
+    TDateTime m_value;
+    TVDXDateKind m_kind = dkDate;
+    TVDXDateView m_view = dvDay;
+    bool m_editing = false;
+    bool m_showing = false;
+    bool m_showHintInside = true;
+    int m_wymagany = 0;
+    mutable TVDXBoundLabel *m_boundLabel = nullptr;
+    QPointer<QWidget> m_popup;
 };

@@ -11,14 +11,15 @@
 
 void TColumnTitle::SetCaption(const QString &v)
 {
-    if (v == caption_)
+    if (v == m_caption)
         return;
-    caption_ = v;
-    column_->changed();
+    m_caption = v;
+    m_column->changed();
 }
 
 TColumn::TColumn(TDBGridColumns *collection)
-    : collection_(collection), title_(new TColumnTitle(this))
+    : m_collection(collection)
+    , m_title(new TColumnTitle(this))
 {
 }
 
@@ -26,56 +27,56 @@ TColumn::~TColumn() = default;
 
 void TColumn::SetFieldName(const QString &v)
 {
-    if (v == fieldName_)
+    if (v == m_fieldName)
         return;
-    fieldName_ = v;
+    m_fieldName = v;
     changed();
 }
 
 TField *TColumn::Field() const
 {
-    const TDataSet *ds = collection_->Grid()->DataSet();
-    return ds && !fieldName_.isEmpty() ? ds->FindField(fieldName_) : nullptr;
+    const TDataSet *ds = m_collection->Grid()->DataSet();
+    return ds && !m_fieldName.isEmpty() ? ds->FindField(m_fieldName) : nullptr;
 }
 
 void TColumn::SetWidth(int v)
 {
     v = std::max(0, v);
-    if (v == width_)
+    if (v == m_width)
         return;
-    width_ = v;
+    m_width = v;
     changed();
 }
 
 void TColumn::SetVisible(bool v)
 {
-    if (v == visible_)
+    if (v == m_visible)
         return;
-    visible_ = v;
+    m_visible = v;
     changed();
 }
 
 void TColumn::SetAlignment(TAlignment v)
 {
-    if (v == alignment_)
+    if (v == m_alignment)
         return;
-    alignment_ = v;
+    m_alignment = v;
     changed();
 }
 
 int TColumn::Index() const
 {
-    return collection_->IndexOf(this);
+    return m_collection->IndexOf(this);
 }
 
 void TColumn::SetIndex(int v)
 {
-    collection_->move(Index(), v);
+    m_collection->move(Index(), v);
 }
 
 void TColumn::changed()
 {
-    collection_->changed();
+    m_collection->changed();
 }
 
 // ---- TDBGridColumns
@@ -86,7 +87,7 @@ TColumn *TDBGridColumns::Items(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return columns_[size_t(index)].get();
+    return m_columns[size_t(index)].get();
 }
 
 TColumn *TDBGridColumns::Add()
@@ -97,38 +98,38 @@ TColumn *TDBGridColumns::Add()
 TColumn *TDBGridColumns::Insert(int index)
 {
     index = std::clamp(index, 0, Count());
-    columns_.insert(columns_.begin() + index, std::unique_ptr<TColumn>(new TColumn(this)));
+    m_columns.insert(m_columns.begin() + index, std::unique_ptr<TColumn>(new TColumn(this)));
     changed();
-    return columns_[size_t(index)].get();
+    return m_columns[size_t(index)].get();
 }
 
 void TDBGridColumns::Delete(int index)
 {
     if (index < 0 || index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    columns_.erase(columns_.begin() + index);
+    m_columns.erase(m_columns.begin() + index);
     changed();
 }
 
 void TDBGridColumns::Clear()
 {
-    if (columns_.empty())
+    if (m_columns.empty())
         return;
-    columns_.clear();
+    m_columns.clear();
     changed();
 }
 
 int TDBGridColumns::IndexOf(const TColumn *column) const
 {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].get() == column)
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].get() == column)
             return int(i);
     return -1;
 }
 
 TColumn *TDBGridColumns::ColumnByFieldName(const QString &fieldName) const
 {
-    for (const auto &c : columns_)
+    for (const auto &c : m_columns)
         if (c->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return c.get();
     return nullptr;
@@ -136,8 +137,8 @@ TColumn *TDBGridColumns::ColumnByFieldName(const QString &fieldName) const
 
 void TDBGridColumns::EndUpdate()
 {
-    if (updating_ > 0 && --updating_ == 0 && pending_) {
-        pending_ = false;
+    if (m_updating > 0 && --m_updating == 0 && m_pending) {
+        m_pending = false;
         changed();
     }
 }
@@ -149,25 +150,26 @@ void TDBGridColumns::move(int from, int to)
     to = std::clamp(to, 0, Count() - 1);
     if (from == to)
         return;
-    std::unique_ptr<TColumn> c = std::move(columns_[size_t(from)]);
-    columns_.erase(columns_.begin() + from);
-    columns_.insert(columns_.begin() + to, std::move(c));
+    std::unique_ptr<TColumn> c = std::move(m_columns[size_t(from)]);
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, std::move(c));
     changed();
 }
 
 void TDBGridColumns::changed()
 {
-    if (updating_ > 0) {
-        pending_ = true;
+    if (m_updating > 0) {
+        m_pending = true;
         return;
     }
-    grid_->ColumnsChanged();
+    m_grid->ColumnsChanged();
 }
 
 // ---- TVDXVirtualDBGrid
 
 TVDXVirtualDBGrid::TVDXVirtualDBGrid(TComponent *owner)
-    : TBaseVirtualTree(owner), columns_(std::make_unique<TDBGridColumns>(this))
+    : TBaseVirtualTree(owner)
+    , m_columns(std::make_unique<TDBGridColumns>(this))
 {
     SetMultiSelect(true);
 }
@@ -175,44 +177,44 @@ TVDXVirtualDBGrid::TVDXVirtualDBGrid(TComponent *owner)
 TVDXVirtualDBGrid::~TVDXVirtualDBGrid()
 {
     detachDataSet();
-    if (dataSource_ && sourceLink_)
-        dataSource_->RemoveLink(sourceLink_);
+    if (m_dataSource && m_sourceLink)
+        m_dataSource->RemoveLink(m_sourceLink);
 }
 
 void TVDXVirtualDBGrid::SetDataSource(TDataSource *source)
 {
-    if (source == dataSource_)
+    if (source == m_dataSource)
         return;
-    if (dataSource_ && sourceLink_)
-        dataSource_->RemoveLink(sourceLink_);
-    sourceLink_ = 0;
-    dataSource_ = source;
+    if (m_dataSource && m_sourceLink)
+        m_dataSource->RemoveLink(m_sourceLink);
+    m_sourceLink = 0;
+    m_dataSource = source;
     if (source)
-        sourceLink_ = source->AddLink([this] { attachDataSet(); });
+        m_sourceLink = source->AddLink([this] { attachDataSet(); });
     attachDataSet();
 }
 
 TDataSet *TVDXVirtualDBGrid::DataSet() const
 {
-    return dataSource_ ? dataSource_->DataSet() : nullptr;
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
 }
 
 void TVDXVirtualDBGrid::detachDataSet()
 {
-    if (linkedDataSet_ && dataLink_)
-        linkedDataSet_->RemoveDataLink(dataLink_);
-    linkedDataSet_ = nullptr;
-    dataLink_ = 0;
+    if (m_linkedDataSet && m_dataLink)
+        m_linkedDataSet->RemoveDataLink(m_dataLink);
+    m_linkedDataSet = nullptr;
+    m_dataLink = 0;
 }
 
 void TVDXVirtualDBGrid::attachDataSet()
 {
     TDataSet *ds = DataSet();
-    if (ds != linkedDataSet_) {
+    if (ds != m_linkedDataSet) {
         detachDataSet();
-        linkedDataSet_ = ds;
+        m_linkedDataSet = ds;
         if (ds)
-            dataLink_ = ds->AddDataLink([this](TDataEvent e) { dataChanged(e); });
+            m_dataLink = ds->AddDataLink([this](TDataEvent e) { dataChanged(e); });
     }
     RefreshRows();
 }
@@ -220,11 +222,11 @@ void TVDXVirtualDBGrid::attachDataSet()
 void TVDXVirtualDBGrid::dataChanged(TDataEvent event)
 {
     // The grid's own moves while painting.
-    if (quiet_.Active())
+    if (m_quiet.Active())
         return;
     const TDataSet *ds = DataSet();
     const bool active = ds && ds->Active();
-    if (active != wasActive_) {
+    if (active != m_wasActive) {
         RefreshRows();
         return;
     }
@@ -235,36 +237,36 @@ void TVDXVirtualDBGrid::dataChanged(TDataEvent event)
 void TVDXVirtualDBGrid::RefreshRows()
 {
     SetRootNodeCount(0);
-    rows_.clear();
-    nodeData_.clear();
+    m_rows.clear();
+    m_nodeData.clear();
     TDataSet *ds = DataSet();
-    wasActive_ = ds && ds->Active();
-    if (!wasActive_) {
+    m_wasActive = ds && ds->Active();
+    if (!m_wasActive) {
         Invalidate();
         return;
     }
-    ds->VisibleRows(rows_);
-    generation_ = ds->BookmarkGeneration();
-    SetRootNodeCount(unsigned(rows_.size()));
+    ds->VisibleRows(m_rows);
+    m_generation = ds->BookmarkGeneration();
+    SetRootNodeCount(unsigned(m_rows.size()));
 }
 
 void TVDXVirtualDBGrid::DoNodeCountChanged()
 {
     const unsigned count = RootNodeCount();
-    rows_.resize(count, -1);
+    m_rows.resize(count, -1);
     if (count == 0) {
-        nodeData_.clear();
+        m_nodeData.clear();
         return;
     }
-    for (auto i = nodeData_.begin(); i != nodeData_.end();)
-        i = i->first >= count ? nodeData_.erase(i) : std::next(i);
+    for (auto i = m_nodeData.begin(); i != m_nodeData.end();)
+        i = i->first >= count ? m_nodeData.erase(i) : std::next(i);
 }
 
 TBookmark TVDXVirtualDBGrid::bookmarkOf(unsigned index) const
 {
-    if (index >= rows_.size() || rows_[index] < 0)
+    if (index >= m_rows.size() || m_rows[index] < 0)
         return {};
-    return { rows_[index], generation_ };
+    return { m_rows[index], m_generation };
 }
 
 TBookmark TVDXVirtualDBGrid::GetNodeBookmark(PVirtualNode node) const
@@ -288,10 +290,10 @@ PVirtualNode TVDXVirtualDBGrid::NodeOfCurrentRecord() const
     if (!ds || !ds->Active())
         return nullptr;
     const TBookmark bm = ds->GetBookmark();
-    if (bm.IsEmpty() || bm.generation != generation_)
+    if (bm.IsEmpty() || bm.generation != m_generation)
         return nullptr;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i] == bm.row)
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i] == bm.row)
             return NodeAt(unsigned(i));
     return nullptr;
 }
@@ -302,8 +304,8 @@ TVDXVirtualDBGrid::KeyColumns TVDXVirtualDBGrid::keyColumns() const
     const TDataSet *ds = DataSet();
     if (!ds || !ds->Active())
         return k;
-    k.id = ds->Rows().columnIndex(keyField_);
-    k.guid = ds->Rows().columnIndex(guidField_);
+    k.id = ds->Rows().columnIndex(m_keyField);
+    k.guid = ds->Rows().columnIndex(m_guidField);
     return k;
 }
 
@@ -330,7 +332,7 @@ TVDXNodeData *TVDXVirtualDBGrid::GetNodeData(PVirtualNode node)
 {
     if (!node || node->Index >= RootNodeCount())
         return nullptr;
-    auto &data = nodeData_[node->Index];
+    auto &data = m_nodeData[node->Index];
     if (!data) {
         data = std::make_unique<TVDXNodeData>();
         const TBookmark bm = bookmarkOf(node->Index);
@@ -343,19 +345,19 @@ TVDXNodeData *TVDXVirtualDBGrid::GetNodeData(PVirtualNode node)
 TColumn *TVDXVirtualDBGrid::ColumnOfHeader(TColumnIndex column) const
 {
     const TVirtualTreeColumn *h = Header()->Columns()->Items(column);
-    if (!h || h->Position() < 0 || h->Position() >= columns_->Count())
+    if (!h || h->Position() < 0 || h->Position() >= m_columns->Count())
         return nullptr;
-    return columns_->Items(h->Position());
+    return m_columns->Items(h->Position());
 }
 
 void TVDXVirtualDBGrid::beginQuiet()
 {
-    quiet_.Begin(DataSet());
+    m_quiet.Begin(DataSet());
 }
 
 void TVDXVirtualDBGrid::endQuiet()
 {
-    quiet_.End(DataSet());
+    m_quiet.End(DataSet());
 }
 
 bool TVDXVirtualDBGrid::positionOn(PVirtualNode node)
@@ -481,7 +483,7 @@ bool TVDXVirtualDBGrid::SelectById(int id, bool scrollIntoView)
 
 void TVDXVirtualDBGrid::SetFixedColor(TColor v)
 {
-    fixedColor_ = v;
+    m_fixedColor = v;
     Header()->Invalidate();
 }
 
@@ -493,16 +495,16 @@ void TVDXVirtualDBGrid::RefreshColumns()
 void TVDXVirtualDBGrid::columnsChanged()
 {
     TVirtualTreeColumns *cols = Header()->Columns();
-    syncingHeader_ = true;
+    m_syncingHeader = true;
     cols->BeginUpdate();
-    while (cols->Count() > columns_->Count())
+    while (cols->Count() > m_columns->Count())
         cols->Delete(cols->Count() - 1);
-    while (cols->Count() < columns_->Count())
+    while (cols->Count() < m_columns->Count())
         cols->Add();
     cols->ResetPositions();
-    for (int i = 0; i < columns_->Count(); ++i) {
+    for (int i = 0; i < m_columns->Count(); ++i) {
         TVirtualTreeColumn *h = cols->Items(i);
-        const TColumn *c = columns_->Items(i);
+        const TColumn *c = m_columns->Items(i);
         h->SetMinWidth(0);
         h->SetWidth(c->Width());
         h->SetText(c->Title()->Caption());
@@ -510,23 +512,23 @@ void TVDXVirtualDBGrid::columnsChanged()
         h->SetVisible(c->Visible());
     }
     cols->EndUpdate();
-    syncingHeader_ = false;
+    m_syncingHeader = false;
 }
 
 // A width or visibility changed through the header (the user's resize): the grid's columns
 // take it over, so saving the layout sees what the user sees.
 void TVDXVirtualDBGrid::DoHeaderColumnsChanged()
 {
-    if (syncingHeader_)
+    if (m_syncingHeader)
         return;
     const TVirtualTreeColumns *cols = Header()->Columns();
-    for (int i = 0; i < cols->Count() && i < columns_->Count(); ++i) {
+    for (int i = 0; i < cols->Count() && i < m_columns->Count(); ++i) {
         const TVirtualTreeColumn *h = cols->Items(i);
         if (h->Position() != h->Index())
             continue;
-        TColumn *c = columns_->Items(i);
-        c->width_ = h->Width();
-        c->visible_ = h->Visible();
+        TColumn *c = m_columns->Items(i);
+        c->m_width = h->Width();
+        c->m_visible = h->Visible();
     }
 }
 
@@ -555,9 +557,9 @@ void TVDXVirtualDBGrid::DoHeaderDragged(TColumnIndex column, int oldPosition)
     };
     const TColumnIndex sortColumn = Header()->SortColumn();
     const TColumnIndex focused = FocusedColumn();
-    columns_->BeginUpdate();
-    columns_->move(oldPosition, newPosition);
-    columns_->EndUpdate();
+    m_columns->BeginUpdate();
+    m_columns->move(oldPosition, newPosition);
+    m_columns->EndUpdate();
     if (sortColumn != NoColumn)
         Header()->SetSortColumn(follow(sortColumn));
     if (focused != NoColumn && follow(focused) != focused)

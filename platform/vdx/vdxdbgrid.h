@@ -33,14 +33,16 @@ protected:
 class TColumnTitle
 {
 public:
-    QString Caption() const { return caption_; }
+    QString Caption() const { return m_caption; }
     void SetCaption(const QString &v);
 
 private:
     friend class TColumn;
-    explicit TColumnTitle(TColumn *column) : column_(column) { }
-    TColumn *column_;
-    QString caption_;
+    explicit TColumnTitle(TColumn *column)
+        : m_column(column)
+    { }
+    TColumn *m_column;
+    QString m_caption;
 };
 
 // One DB-grid column. Its Index is its place in the collection, which is also its place on
@@ -57,23 +59,23 @@ class TColumn : public QObject
 public:
     ~TColumn() override;
 
-    TDBGridColumns *Collection() const { return collection_; }
-    QString FieldName() const { return fieldName_; }
+    TDBGridColumns *Collection() const { return m_collection; }
+    QString FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &v);
     // The dataset's field of that name; null while the dataset is closed or has no such field.
     TField *Field() const;
-    TColumnTitle *Title() const { return title_.get(); }
-    int Width() const { return width_; }
+    TColumnTitle *Title() const { return m_title.get(); }
+    int Width() const { return m_width; }
     void SetWidth(int v);
-    bool Visible() const { return visible_; }
+    bool Visible() const { return m_visible; }
     void SetVisible(bool v);
-    TAlignment Alignment() const { return alignment_; }
+    TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment v);
     // The column's caption key ("Resstrings_IDS_..."), kept so captions can be translated again.
-    QString ImeName() const { return imeName_; }
-    void SetImeName(const QString &v) { imeName_ = v; }
-    int DropDownRows() const { return dropDownRows_; }
-    void SetDropDownRows(int v) { dropDownRows_ = v; }
+    QString ImeName() const { return m_imeName; }
+    void SetImeName(const QString &v) { m_imeName = v; }
+    int DropDownRows() const { return m_dropDownRows; }
+    void SetDropDownRows(int v) { m_dropDownRows = v; }
     int Index() const;
     // Moves the column to another place; the columns between close up.
     void SetIndex(int v);
@@ -85,24 +87,26 @@ private:
     explicit TColumn(TDBGridColumns *collection);
     void changed();
 
-    TDBGridColumns *collection_;
-    QString fieldName_;
-    std::unique_ptr<TColumnTitle> title_;
-    int width_ = 64;
-    bool visible_ = true;
-    TAlignment alignment_ = taLeftJustify;
-    QString imeName_;
-    int dropDownRows_ = 7;
+    TDBGridColumns *m_collection;
+    QString m_fieldName;
+    std::unique_ptr<TColumnTitle> m_title;
+    int m_width = 64;
+    bool m_visible = true;
+    TAlignment m_alignment = taLeftJustify;
+    QString m_imeName;
+    int m_dropDownRows = 7;
 };
 
 class TDBGridColumns
 {
 public:
-    explicit TDBGridColumns(TDBGridColumnsOwner *grid) : grid_(grid) { }
+    explicit TDBGridColumns(TDBGridColumnsOwner *grid)
+        : m_grid(grid)
+    { }
     ~TDBGridColumns();
 
-    TDBGridColumnsOwner *Grid() const { return grid_; }
-    int Count() const { return int(columns_.size()); }
+    TDBGridColumnsOwner *Grid() const { return m_grid; }
+    int Count() const { return int(m_columns.size()); }
     // Raises EListError out of range.
     TColumn *Items(int index) const;
     TColumn *operator[](int index) const { return Items(index); }
@@ -114,7 +118,7 @@ public:
     // The first column showing that field (case-insensitive), or null.
     TColumn *ColumnByFieldName(const QString &fieldName) const;
     // Changes between BeginUpdate and EndUpdate reach the header once, at the end.
-    void BeginUpdate() { ++updating_; }
+    void BeginUpdate() { ++m_updating; }
     void EndUpdate();
 
 private:
@@ -122,10 +126,10 @@ private:
     friend class TVDXVirtualDBGrid;
     void move(int from, int to);
     void changed();
-    TDBGridColumnsOwner *grid_;
-    std::vector<std::unique_ptr<TColumn>> columns_;
-    int updating_ = 0;
-    bool pending_ = false;
+    TDBGridColumnsOwner *m_grid;
+    std::vector<std::unique_ptr<TColumn>> m_columns;
+    int m_updating = 0;
+    bool m_pending = false;
 };
 
 // What the grid keeps for one row: the record's key and the columns whose text the painting
@@ -154,22 +158,22 @@ public:
     explicit TVDXVirtualDBGrid(TComponent *owner);
     ~TVDXVirtualDBGrid() override;
 
-    TDataSource *DataSource() const { return dataSource_.data(); }
+    TDataSource *DataSource() const { return m_dataSource.data(); }
     void SetDataSource(TDataSource *source);
     TDataSet *DataSet() const override;
     void ColumnsChanged() override { columnsChanged(); }
 
-    TDBGridColumns *Columns() const { return columns_.get(); }
+    TDBGridColumns *Columns() const { return m_columns.get(); }
     // Brings the header in step with the DB-grid columns (done by itself after every change).
     void RefreshColumns();
 
     // Record key fields, "id" and "guid" unless told otherwise.
-    QString KeyFieldName() const { return keyField_; }
-    void SetKeyFieldName(const QString &v) { keyField_ = v; }
-    QString GuidFieldName() const { return guidField_; }
-    void SetGuidFieldName(const QString &v) { guidField_ = v; }
+    QString KeyFieldName() const { return m_keyField; }
+    void SetKeyFieldName(const QString &v) { m_keyField = v; }
+    QString GuidFieldName() const { return m_guidField; }
+    void SetGuidFieldName(const QString &v) { m_guidField = v; }
 
-    TColor FixedColor() const { return fixedColor_; }
+    TColor FixedColor() const { return m_fixedColor; }
     void SetFixedColor(TColor v);
     // The header's font.
     TFont *TitleFont() const { return Header()->Font(); }
@@ -204,7 +208,7 @@ protected:
     void DoInitNode(PVirtualNode node) override;
     void BeginPaintRows() override;
     void EndPaintRows() override;
-    TColor HeaderColor() const override { return fixedColor_; }
+    TColor HeaderColor() const override { return m_fixedColor; }
     void DoHeaderColumnsChanged() override;
     void DoNodeCountChanged() override;
     void DoHeaderDragged(TColumnIndex column, int oldPosition) override;
@@ -231,21 +235,21 @@ private:
     bool positionOn(PVirtualNode node);
     TBookmark bookmarkOf(unsigned index) const;
 
-    std::unique_ptr<TDBGridColumns> columns_;
-    QPointer<TDataSource> dataSource_;
-    QPointer<TDataSet> linkedDataSet_;
-    int sourceLink_ = 0;
-    int dataLink_ = 0;
-    bool wasActive_ = false;
+    std::unique_ptr<TDBGridColumns> m_columns;
+    QPointer<TDataSource> m_dataSource;
+    QPointer<TDataSet> m_linkedDataSet;
+    int m_sourceLink = 0;
+    int m_dataLink = 0;
+    bool m_wasActive = false;
     // Each node's stored row (-1 for none) and the generation of the rows' bookmarks.
-    std::vector<int> rows_;
-    int generation_ = 0;
+    std::vector<int> m_rows;
+    int m_generation = 0;
     // Only the nodes painted or asked for hold data.
-    std::unordered_map<unsigned, std::unique_ptr<TVDXNodeData>> nodeData_;
-    QString keyField_ = QStringLiteral("id");
-    QString guidField_ = QStringLiteral("guid");
-    TColor fixedColor_ = clBtnFace;
-    bool syncingHeader_ = false;
+    std::unordered_map<unsigned, std::unique_ptr<TVDXNodeData>> m_nodeData;
+    QString m_keyField = QStringLiteral("id");
+    QString m_guidField = QStringLiteral("guid");
+    TColor m_fixedColor = clBtnFace;
+    bool m_syncingHeader = false;
     // Painting moves the dataset; its position and scroll handlers are put back afterwards.
-    QuietDataSetMoves quiet_;
+    QuietDataSetMoves m_quiet;
 };

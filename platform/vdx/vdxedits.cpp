@@ -25,7 +25,7 @@ TVDXEdit::TVDXEdit(TComponent *owner) : TEdit(owner)
 
 void TVDXEdit::SetShowHintInside(bool v)
 {
-    showHintInside_ = v;
+    m_showHintInside = v;
     applyHintInside();
 }
 
@@ -36,7 +36,7 @@ QString TVDXEdit::HintInside() const
 
 void TVDXEdit::applyHintInside()
 {
-    edit()->setPlaceholderText(showHintInside_ ? Hint() : QString());
+    edit()->setPlaceholderText(m_showHintInside ? Hint() : QString());
 }
 
 bool TVDXEdit::WidgetEvent(QEvent *event)
@@ -55,7 +55,7 @@ TVDXMemo::TVDXMemo(TComponent *owner) : TMemo(owner)
 
 void TVDXMemo::SetShowHintInside(bool v)
 {
-    showHintInside_ = v;
+    m_showHintInside = v;
     applyHintInside();
 }
 
@@ -66,7 +66,7 @@ QString TVDXMemo::HintInside() const
 
 void TVDXMemo::applyHintInside()
 {
-    memo()->setPlaceholderText(showHintInside_ ? Hint() : QString());
+    memo()->setPlaceholderText(m_showHintInside ? Hint() : QString());
 }
 
 bool TVDXMemo::WidgetEvent(QEvent *event)
@@ -85,7 +85,7 @@ TVDXComboBox::TVDXComboBox(TComponent *owner) : TComboBox(owner)
 
 void TVDXComboBox::SetShowHintInside(bool v)
 {
-    showHintInside_ = v;
+    m_showHintInside = v;
     applyHintInside();
 }
 
@@ -96,7 +96,7 @@ QString TVDXComboBox::HintInside() const
 
 void TVDXComboBox::applyHintInside()
 {
-    const QString text = showHintInside_ ? Hint() : QString();
+    const QString text = m_showHintInside ? Hint() : QString();
     combo()->setPlaceholderText(text);
     if (QLineEdit *e = combo()->lineEdit())
         e->setPlaceholderText(text);
@@ -133,7 +133,7 @@ TVDXComboBoxnew::TVDXComboBoxnew(TComponent *owner) : TComboBox(owner)
 
 void TVDXComboBoxnew::SetShowHintInside(bool v)
 {
-    showHintInside_ = v;
+    m_showHintInside = v;
     applyHintInside();
 }
 
@@ -144,7 +144,7 @@ QString TVDXComboBoxnew::HintInside() const
 
 void TVDXComboBoxnew::applyHintInside()
 {
-    const QString text = showHintInside_ ? Hint() : QString();
+    const QString text = m_showHintInside ? Hint() : QString();
     combo()->setPlaceholderText(text);
     if (QLineEdit *e = combo()->lineEdit())
         e->setPlaceholderText(text);
@@ -166,13 +166,13 @@ TVDXColorButton::TVDXColorButton(TComponent *owner) : TButton(owner)
 
 void TVDXColorButton::SetColorStyle(int v)
 {
-    colorStyle_ = v;
+    m_colorStyle = v;
     applyStyle();
 }
 
 TColor TVDXColorButton::FaceColor() const
 {
-    switch (colorStyle_) {
+    switch (m_colorStyle) {
     case 1: return 0xF7F1EA;      // RGB(234, 241, 247)
     case 2: return 0x905C1A;      // RGB(26, 92, 144)
     default: return 0xEFEFEF;
@@ -181,7 +181,7 @@ TColor TVDXColorButton::FaceColor() const
 
 TColor TVDXColorButton::TextColor() const
 {
-    return colorStyle_ == 2 ? clWhite : 0x905C1A;
+    return m_colorStyle == 2 ? clWhite : 0x905C1A;
 }
 
 void TVDXColorButton::applyStyle()
@@ -201,20 +201,20 @@ void TVDXColorButton::applyStyle()
 
 TVDXBoundLabel *TVDXEdit::BoundLabel() const
 {
-    if (!boundLabel_) {
+    if (!m_boundLabel) {
         auto *self = const_cast<TVDXEdit *>(this);
-        boundLabel_ = new TVDXBoundLabel(self);
-        boundLabel_->Attach(self);
+        m_boundLabel = new TVDXBoundLabel(self);
+        m_boundLabel->Attach(self);
     }
-    return boundLabel_;
+    return m_boundLabel;
 }
 
 TVDXBoundLabel *TVDXComboBoxnew::BoundLabel() const
 {
-    if (!boundLabel_) {
+    if (!m_boundLabel) {
         auto *self = const_cast<TVDXComboBoxnew *>(this);
-        boundLabel_ = new TVDXBoundLabel(self);
-        boundLabel_->Attach(self);
+        m_boundLabel = new TVDXBoundLabel(self);
+        m_boundLabel->Attach(self);
     }
-    return boundLabel_;
+    return m_boundLabel;
 }

@@ -15,10 +15,10 @@ class TVDXEdit : public TEdit
 public:
     explicit TVDXEdit(TComponent *owner);
 
-    bool ShowHintInside() const { return showHintInside_; }
+    bool ShowHintInside() const { return m_showHintInside; }
     void SetShowHintInside(bool v);
-    int Wymagany() const { return wymagany_; }
-    void SetWymagany(int v) { wymagany_ = v; }
+    int Wymagany() const { return m_wymagany; }
+    void SetWymagany(int v) { m_wymagany = v; }
     // The text shown inside the empty edit (the hint while ShowHintInside is on).
     QString HintInside() const;
     // The label that names the edit beside it, made when first asked for.
@@ -29,9 +29,9 @@ protected:
 
 private:
     void applyHintInside();
-    bool showHintInside_ = true;
-    int wymagany_ = 0;
-    mutable TVDXBoundLabel *boundLabel_ = nullptr;
+    bool m_showHintInside = true;
+    int m_wymagany = 0;
+    mutable TVDXBoundLabel *m_boundLabel = nullptr;
 };
 
 class TVDXMemo : public TMemo
@@ -42,10 +42,10 @@ class TVDXMemo : public TMemo
 public:
     explicit TVDXMemo(TComponent *owner);
 
-    bool ShowHintInside() const { return showHintInside_; }
+    bool ShowHintInside() const { return m_showHintInside; }
     void SetShowHintInside(bool v);
-    int Wymagany() const { return wymagany_; }
-    void SetWymagany(int v) { wymagany_ = v; }
+    int Wymagany() const { return m_wymagany; }
+    void SetWymagany(int v) { m_wymagany = v; }
     QString HintInside() const;
 
 protected:
@@ -53,8 +53,8 @@ protected:
 
 private:
     void applyHintInside();
-    bool showHintInside_ = true;
-    int wymagany_ = 0;
+    bool m_showHintInside = true;
+    int m_wymagany = 0;
 };
 
 class TVDXComboBox : public TComboBox
@@ -65,10 +65,10 @@ class TVDXComboBox : public TComboBox
 public:
     explicit TVDXComboBox(TComponent *owner);
 
-    bool ShowHintInside() const { return showHintInside_; }
+    bool ShowHintInside() const { return m_showHintInside; }
     void SetShowHintInside(bool v);
-    int Wymagany() const { return wymagany_; }
-    void SetWymagany(int v) { wymagany_ = v; }
+    int Wymagany() const { return m_wymagany; }
+    void SetWymagany(int v) { m_wymagany = v; }
     QString HintInside() const;
     // Opens or closes the drop-down list.
     void SetDroppedDown(bool v);
@@ -81,8 +81,8 @@ protected:
 
 private:
     void applyHintInside();
-    bool showHintInside_ = true;
-    int wymagany_ = 0;
+    bool m_showHintInside = true;
+    int m_wymagany = 0;
 };
 
 // The combo box whose items carry objects (a separate class of the package).
@@ -98,10 +98,10 @@ public:
     // The caption standing beside the combo box, made on first use.
     TVDXBoundLabel *BoundLabel() const;
 
-    bool ShowHintInside() const { return showHintInside_; }
+    bool ShowHintInside() const { return m_showHintInside; }
     void SetShowHintInside(bool v);
-    int Wymagany() const { return wymagany_; }
-    void SetWymagany(int v) { wymagany_ = v; }
+    int Wymagany() const { return m_wymagany; }
+    void SetWymagany(int v) { m_wymagany = v; }
     QString HintInside() const;
 
 protected:
@@ -109,9 +109,9 @@ protected:
 
 private:
     void applyHintInside();
-    bool showHintInside_ = true;
-    int wymagany_ = 0;
-    mutable TVDXBoundLabel *boundLabel_ = nullptr;
+    bool m_showHintInside = true;
+    int m_wymagany = 0;
+    mutable TVDXBoundLabel *m_boundLabel = nullptr;
 };
 
 // A flat button whose colours come from a colour style (0 plain, 1 light, 2 accent).
@@ -122,7 +122,7 @@ class TVDXColorButton : public TButton
 public:
     explicit TVDXColorButton(TComponent *owner);
 
-    int ColorStyle() const { return colorStyle_; }
+    int ColorStyle() const { return m_colorStyle; }
     void SetColorStyle(int v);
     // Face and text colour of the current style.
     TColor FaceColor() const;
@@ -130,5 +130,5 @@ public:
 
 private:
     void applyStyle();
-    int colorStyle_ = 0;
+    int m_colorStyle = 0;
 };

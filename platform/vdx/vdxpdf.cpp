@@ -36,10 +36,10 @@ struct TAcroPDF::Impl
 
 TAcroPDF::TAcroPDF(TComponent *owner)
     : TWinControl(owner, makeView())
-    , impl_(new Impl)
+    , m_impl(new Impl)
 {
 #ifdef KM_HAVE_QT_PDF
-    static_cast<QPdfView *>(Widget())->setDocument(&impl_->document);
+    static_cast<QPdfView *>(Widget())->setDocument(&m_impl->document);
 #endif
 }
 
@@ -67,10 +67,10 @@ void TAcroPDF::Setsrc(const QString &path)
 
 bool TAcroPDF::LoadFile(const QString &path)
 {
-    src_ = path;
+    m_src = path;
 #ifdef KM_HAVE_QT_PDF
-    impl_->document.close();
-    return impl_->document.load(rtl::NativePath(path)) == QPdfDocument::Error::None;
+    m_impl->document.close();
+    return m_impl->document.load(rtl::NativePath(path)) == QPdfDocument::Error::None;
 #else
     return false;
 #endif
@@ -79,8 +79,8 @@ bool TAcroPDF::LoadFile(const QString &path)
 int TAcroPDF::PageCount() const
 {
 #ifdef KM_HAVE_QT_PDF
-    return impl_->document.status() == QPdfDocument::Status::Ready ? impl_->document.pageCount()
-                                                                   : 0;
+    return m_impl->document.status() == QPdfDocument::Status::Ready ? m_impl->document.pageCount()
+                                                                    : 0;
 #else
     return 0;
 #endif

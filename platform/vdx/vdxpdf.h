@@ -19,7 +19,7 @@ public:
     static bool Available();
 
     // The document source; a file that cannot be read shows nothing.
-    QString src() const { return src_; }
+    QString src() const { return m_src; }
     void Setsrc(const QString &path);
     bool LoadFile(const QString &path);
     // Pages of the document shown; 0 when none is.
@@ -27,6 +27,6 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
-    QString src_;
+    std::unique_ptr<Impl> m_impl;
+    QString m_src;
 };

@@ -11,12 +11,12 @@ int TVDXSpinEdit::Value() const
 {
     bool ok = false;
     const int v = Text().trimmed().toInt(&ok);
-    return ok ? v : minValue_;
+    return ok ? v : m_minValue;
 }
 
 void TVDXSpinEdit::SetValue(int v)
 {
-    if (maxValue_ > minValue_ || maxValue_ == minValue_)
-        v = std::clamp(v, minValue_, std::max(minValue_, maxValue_));
+    if (m_maxValue > m_minValue || m_maxValue == m_minValue)
+        v = std::clamp(v, m_minValue, std::max(m_minValue, m_maxValue));
     SetText(QString::number(v));
 }

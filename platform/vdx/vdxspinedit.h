@@ -16,12 +16,12 @@ public:
     // The number the edit holds as typed (MinValue for a text that is no number).
     int Value() const;
     void SetValue(int v);
-    int MinValue() const { return minValue_; }
-    void SetMinValue(int v) { minValue_ = v; }
-    int MaxValue() const { return maxValue_; }
-    void SetMaxValue(int v) { maxValue_ = v; }
+    int MinValue() const { return m_minValue; }
+    void SetMinValue(int v) { m_minValue = v; }
+    int MaxValue() const { return m_maxValue; }
+    void SetMaxValue(int v) { m_maxValue = v; }
 
 private:
-    int minValue_ = 0;
-    int maxValue_ = 100;
+    int m_minValue = 0;
+    int m_maxValue = 100;
 };

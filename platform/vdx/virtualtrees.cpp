@@ -62,13 +62,15 @@ namespace vdx {
 class HeaderView : public QWidget
 {
 public:
-    HeaderView(TBaseVirtualTree *tree, QWidget *parent) : QWidget(parent), tree_(tree)
+    HeaderView(TBaseVirtualTree *tree, QWidget *parent)
+        : QWidget(parent)
+        , m_tree(tree)
     {
         setMouseTracking(true);
     }
 
     // The tree is going: nothing reaches it any more.
-    void detach() { tree_ = nullptr; }
+    void detach() { m_tree = nullptr; }
 
     enum class Mode { None, Pressed, Resizing, Dragging };
     Mode mode = Mode::None;
@@ -80,12 +82,12 @@ public:
     TColumnIndex dropColumn = NoColumn;
     TVTDropMarkMode dropMode = dmmNone;
 
-    int unscrolled(int x) const { return x + tree_->OffsetX(); }
+    int unscrolled(int x) const { return x + m_tree->OffsetX(); }
 
     // The visible column whose right edge is within the resize zone of x.
     TColumnIndex resizeColumnAt(int x) const
     {
-        const TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        const TVirtualTreeColumns *cols = m_tree->Header()->Columns();
         const int xu = unscrolled(x);
         TColumnIndex best = NoColumn;
         int bestDistance = ResizeZone + 1;
@@ -109,13 +111,13 @@ public:
         hit.Y = pos.y();
         hit.Button = button;
         hit.Shift = shiftOf(mods);
-        hit.Column = tree_->Header()->Columns()->ColumnFromX(unscrolled(pos.x()));
+        hit.Column = m_tree->Header()->Columns()->ColumnFromX(unscrolled(pos.x()));
         return hit;
     }
 
     void updateDrop(const QPoint &pos)
     {
-        const TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        const TVirtualTreeColumns *cols = m_tree->Header()->Columns();
         const int xu = unscrolled(pos.x());
         TColumnIndex target = cols->ColumnFromX(xu);
         TVTDropMarkMode m = dmmNone;
@@ -139,7 +141,7 @@ public:
     // The position the dragged column takes when dropped now.
     int dropPosition() const
     {
-        const TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        const TVirtualTreeColumns *cols = m_tree->Header()->Columns();
         const TVirtualTreeColumn *dragged = cols->Items(pressColumn);
         const TVirtualTreeColumn *target = cols->Items(dropColumn);
         if (!dragged || !target || dropMode == dmmNone)
@@ -153,15 +155,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!tree_)
+        if (!m_tree)
             return;
         QPainter p(this);
-        tree_->paintHeader(p, width());
+        m_tree->paintHeader(p, width());
     }
 
     bool event(QEvent *e) override
     {
-        if (!tree_) {
+        if (!m_tree) {
             e->ignore();
             return false;
         }
@@ -173,16 +175,16 @@ protected:
         const QPoint pos = e->position().toPoint();
         pressPos = pos;
         pressButton = buttonOf(e->button());
-        const TVTHeader *h = tree_->Header();
+        const TVTHeader *h = m_tree->Header();
         if (e->button() == Qt::LeftButton && h->Options().Contains(hoColumnResize)) {
             const TColumnIndex c = resizeColumnAt(pos.x());
             if (c != NoColumn) {
                 mode = Mode::Resizing;
                 pressColumn = c;
                 resizeStartWidth = h->Columns()->Items(c)->Width();
-                if (tree_->OnBeforeColumnWidthTracking)
-                    tree_->OnBeforeColumnWidthTracking(tree_->Header(), c,
-                                                       shiftOf(e->modifiers(), e->buttons()));
+                if (m_tree->OnBeforeColumnWidthTracking)
+                    m_tree->OnBeforeColumnWidthTracking(
+                        m_tree->Header(), c, shiftOf(e->modifiers(), e->buttons()));
                 return;
             }
         }
@@ -194,7 +196,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override
     {
         const QPoint pos = e->position().toPoint();
-        TVirtualTreeColumns *cols = tree_->Header()->Columns();
+        TVirtualTreeColumns *cols = m_tree->Header()->Columns();
         switch (mode) {
         case Mode::Resizing:
             if (TVirtualTreeColumn *c = cols->Items(pressColumn))
@@ -202,7 +204,7 @@ protected:
             break;
         case Mode::Pressed: {
             const TVirtualTreeColumn *c = cols->Items(pressColumn);
-            if (c && pressButton == mbLeft && tree_->Header()->Options().Contains(hoDrag)
+            if (c && pressButton == mbLeft && m_tree->Header()->Options().Contains(hoDrag)
                 && c->Options().Contains(coDraggable)
                 && (pos - pressPos).manhattanLength() >= DragThreshold) {
                 mode = Mode::Dragging;
@@ -220,15 +222,15 @@ protected:
                 update();
             }
             setCursor(resizeColumnAt(pos.x()) != NoColumn
-                                      && tree_->Header()->Options().Contains(hoColumnResize)
-                              ? Qt::SplitHCursor
-                              : Qt::ArrowCursor);
+                        && m_tree->Header()->Options().Contains(hoColumnResize)
+                    ? Qt::SplitHCursor
+                    : Qt::ArrowCursor);
             break;
         }
         }
-        if (tree_->OnHeaderMouseMove)
-            tree_->OnHeaderMouseMove(tree_->Header(), shiftOf(e->modifiers(), e->buttons()),
-                                     pos.x(), pos.y());
+        if (m_tree->OnHeaderMouseMove)
+            m_tree->OnHeaderMouseMove(
+                m_tree->Header(), shiftOf(e->modifiers(), e->buttons()), pos.x(), pos.y());
     }
 
     void mouseReleaseEvent(QMouseEvent *e) override
@@ -238,7 +240,7 @@ protected:
         mode = Mode::None;
         switch (was) {
         case Mode::Resizing:
-            tree_->DoColumnResized(pressColumn);
+            m_tree->DoColumnResized(pressColumn);
             break;
         case Mode::Dragging: {
             const TColumnIndex column = pressColumn;
@@ -246,21 +248,21 @@ protected:
             dropColumn = NoColumn;
             dropMode = dmmNone;
             if (!rect().adjusted(0, -DragThreshold, 0, DragThreshold).contains(pos)) {
-                if (tree_->OnHeaderDraggedOut) {
-                    const QPoint p = tree_->ClientWidget()->mapFromGlobal(mapToGlobal(pos));
-                    tree_->OnHeaderDraggedOut(tree_->Header(), column, TPoint(p.x(), p.y()));
+                if (m_tree->OnHeaderDraggedOut) {
+                    const QPoint p = m_tree->ClientWidget()->mapFromGlobal(mapToGlobal(pos));
+                    m_tree->OnHeaderDraggedOut(m_tree->Header(), column, TPoint(p.x(), p.y()));
                 }
-            } else if (TVirtualTreeColumn *c = tree_->Header()->Columns()->Items(column)) {
+            } else if (TVirtualTreeColumn *c = m_tree->Header()->Columns()->Items(column)) {
                 const int oldPosition = c->Position();
-                tree_->Header()->Columns()->MoveColumn(column, newPosition);
-                tree_->DoHeaderDragged(column, oldPosition);
+                m_tree->Header()->Columns()->MoveColumn(column, newPosition);
+                m_tree->DoHeaderDragged(column, oldPosition);
             }
             break;
         }
         case Mode::Pressed:
-            if (rect().contains(pos) && tree_->OnHeaderClick)
-                tree_->OnHeaderClick(tree_->Header(),
-                                     hitInfo(pos, buttonOf(e->button()), e->modifiers()));
+            if (rect().contains(pos) && m_tree->OnHeaderClick)
+                m_tree->OnHeaderClick(
+                    m_tree->Header(), hitInfo(pos, buttonOf(e->button()), e->modifiers()));
             break;
         case Mode::None:
             break;
@@ -272,10 +274,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
         mode = Mode::None;
-        if (tree_->OnHeaderDblClick)
-            tree_->OnHeaderDblClick(tree_->Header(), hitInfo(e->position().toPoint(),
-                                                             buttonOf(e->button()),
-                                                             e->modifiers()));
+        if (m_tree->OnHeaderDblClick)
+            m_tree->OnHeaderDblClick(m_tree->Header(),
+                hitInfo(e->position().toPoint(), buttonOf(e->button()), e->modifiers()));
     }
 
     void leaveEvent(QEvent *) override
@@ -287,14 +288,15 @@ protected:
     }
 
 private:
-    TBaseVirtualTree *tree_;
+    TBaseVirtualTree *m_tree;
 };
 
 // The scroll area: paints only the rows in its viewport and hands input to the tree.
 class TreeView : public QAbstractScrollArea
 {
 public:
-    explicit TreeView(TBaseVirtualTree *tree) : tree_(tree)
+    explicit TreeView(TBaseVirtualTree *tree)
+        : m_tree(tree)
     {
         setFrameShape(QFrame::NoFrame);
         setFocusPolicy(Qt::StrongFocus);
@@ -308,7 +310,7 @@ public:
 
     void detach()
     {
-        tree_ = nullptr;
+        m_tree = nullptr;
         header->detach();
     }
 
@@ -323,7 +325,7 @@ protected:
     // Nothing reaches a tree that is being destroyed.
     bool event(QEvent *e) override
     {
-        if (!tree_) {
+        if (!m_tree) {
             e->ignore();
             return false;
         }
@@ -335,7 +337,7 @@ protected:
         QPainter p(viewport());
         // An exception must not unwind through Qt's event dispatch.
         try {
-            tree_->paintRows(p, e->rect());
+            m_tree->paintRows(p, e->rect());
         } catch (const std::exception &ex) {
             qWarning("Painting the rows failed: %s", ex.what());
         }
@@ -344,33 +346,33 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QAbstractScrollArea::resizeEvent(e);
-        tree_->UpdateScrollBars();
+        m_tree->UpdateScrollBars();
     }
 
     void scrollContentsBy(int dx, int dy) override
     {
-        if (!tree_)
+        if (!m_tree)
             return;
         viewport()->update();
         if (dx)
             header->update();
-        tree_->scrolled(dx, dy);
+        m_tree->scrolled(dx, dy);
     }
 
-    void mousePressEvent(QMouseEvent *e) override { tree_->viewportMousePress(e); }
-    void mouseReleaseEvent(QMouseEvent *e) override { tree_->viewportMouseRelease(e); }
-    void mouseDoubleClickEvent(QMouseEvent *e) override { tree_->viewportMouseDoubleClick(e); }
-    void mouseMoveEvent(QMouseEvent *e) override { tree_->viewportMouseMove(e); }
+    void mousePressEvent(QMouseEvent *e) override { m_tree->viewportMousePress(e); }
+    void mouseReleaseEvent(QMouseEvent *e) override { m_tree->viewportMouseRelease(e); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override { m_tree->viewportMouseDoubleClick(e); }
+    void mouseMoveEvent(QMouseEvent *e) override { m_tree->viewportMouseMove(e); }
 
     bool viewportEvent(QEvent *e) override
     {
-        if (!tree_)
+        if (!m_tree)
             return false;
         switch (e->type()) {
         case QEvent::ToolTip:
-            return tree_->viewportToolTip(static_cast<QHelpEvent *>(e));
+            return m_tree->viewportToolTip(static_cast<QHelpEvent *>(e));
         case QEvent::Leave:
-            tree_->viewportLeave();
+            m_tree->viewportLeave();
             break;
         default:
             break;
@@ -391,7 +393,7 @@ protected:
     }
 
 private:
-    TBaseVirtualTree *tree_;
+    TBaseVirtualTree *m_tree;
 };
 
 } // namespace vdx
@@ -400,40 +402,40 @@ private:
 
 void TVirtualTreeColumn::SetWidth(int v)
 {
-    v = std::max(minWidth_, v);
-    if (v == width_)
+    v = std::max(m_minWidth, v);
+    if (v == m_width)
         return;
-    width_ = v;
-    owner_->changed();
+    m_width = v;
+    m_owner->changed();
 }
 
 void TVirtualTreeColumn::SetText(const QString &v)
 {
-    if (v == text_)
+    if (v == m_text)
         return;
-    text_ = v;
-    owner_->changed();
+    m_text = v;
+    m_owner->changed();
 }
 
 void TVirtualTreeColumn::SetAlignment(TAlignment v)
 {
-    if (v == alignment_)
+    if (v == m_alignment)
         return;
-    alignment_ = v;
-    owner_->changed();
+    m_alignment = v;
+    m_owner->changed();
 }
 
 void TVirtualTreeColumn::SetOptions(TVTColumnOptions v)
 {
-    if (v == options_)
+    if (v == m_options)
         return;
-    options_ = v;
-    owner_->changed();
+    m_options = v;
+    m_owner->changed();
 }
 
 void TVirtualTreeColumn::SetVisible(bool v)
 {
-    TVTColumnOptions o = options_;
+    TVTColumnOptions o = m_options;
     if (v)
         o << coVisible;
     else
@@ -444,7 +446,7 @@ void TVirtualTreeColumn::SetVisible(bool v)
 int TVirtualTreeColumn::Left() const
 {
     int l = 0, r = 0;
-    owner_->GetColumnBounds(index_, l, r);
+    m_owner->GetColumnBounds(m_index, l, r);
     return l;
 }
 
@@ -456,24 +458,24 @@ TVirtualTreeColumn *TVirtualTreeColumns::Items(TColumnIndex index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return columns_[size_t(index)].get();
+    return m_columns[size_t(index)].get();
 }
 
 TVirtualTreeColumn *TVirtualTreeColumns::Add()
 {
     std::unique_ptr<TVirtualTreeColumn> c(new TVirtualTreeColumn(this));
-    c->index_ = Count();
-    c->position_ = Count();
-    columns_.push_back(std::move(c));
+    c->m_index = Count();
+    c->m_position = Count();
+    m_columns.push_back(std::move(c));
     changed();
-    return columns_.back().get();
+    return m_columns.back().get();
 }
 
 void TVirtualTreeColumns::Clear()
 {
-    if (columns_.empty())
+    if (m_columns.empty())
         return;
-    columns_.clear();
+    m_columns.clear();
     changed();
 }
 
@@ -482,37 +484,37 @@ void TVirtualTreeColumns::Delete(TColumnIndex index)
     if (index < 0 || index >= Count())
         return;
     const std::vector<TColumnIndex> order = ColumnsByPosition(false);
-    columns_.erase(columns_.begin() + index);
+    m_columns.erase(m_columns.begin() + index);
     int p = 0;
     for (TColumnIndex c : order) {
         if (c == index)
             continue;
-        TVirtualTreeColumn *col = columns_[size_t(c > index ? c - 1 : c)].get();
-        col->position_ = p++;
+        TVirtualTreeColumn *col = m_columns[size_t(c > index ? c - 1 : c)].get();
+        col->m_position = p++;
     }
     for (int i = 0; i < Count(); ++i)
-        columns_[size_t(i)]->index_ = i;
+        m_columns[size_t(i)]->m_index = i;
     changed();
 }
 
 std::vector<TColumnIndex> TVirtualTreeColumns::ColumnsByPosition(bool visibleOnly) const
 {
     std::vector<TColumnIndex> order;
-    order.reserve(columns_.size());
-    for (const auto &c : columns_)
+    order.reserve(m_columns.size());
+    for (const auto &c : m_columns)
         if (!visibleOnly || c->Visible())
-            order.push_back(c->index_);
+            order.push_back(c->m_index);
     std::stable_sort(order.begin(), order.end(), [this](TColumnIndex a, TColumnIndex b) {
-        return columns_[size_t(a)]->position_ < columns_[size_t(b)]->position_;
+        return m_columns[size_t(a)]->m_position < m_columns[size_t(b)]->m_position;
     });
     return order;
 }
 
 TColumnIndex TVirtualTreeColumns::ColumnAtPosition(int position) const
 {
-    for (const auto &c : columns_)
-        if (c->position_ == position)
-            return c->index_;
+    for (const auto &c : m_columns)
+        if (c->m_position == position)
+            return c->m_index;
     return NoColumn;
 }
 
@@ -520,7 +522,7 @@ TColumnIndex TVirtualTreeColumns::ColumnFromX(int x) const
 {
     int left = 0;
     for (TColumnIndex c : ColumnsByPosition()) {
-        const int right = left + columns_[size_t(c)]->width_;
+        const int right = left + m_columns[size_t(c)]->m_width;
         if (x >= left && x < right)
             return c;
         left = right;
@@ -530,7 +532,7 @@ TColumnIndex TVirtualTreeColumns::ColumnFromX(int x) const
 
 TColumnIndex TVirtualTreeColumns::ColumnFromPosition(const TPoint &p) const
 {
-    return ColumnFromX(p.X + header_->Treeview()->OffsetX());
+    return ColumnFromX(p.X + m_header->Treeview()->OffsetX());
 }
 
 void TVirtualTreeColumns::GetColumnBounds(TColumnIndex column, int &left, int &right) const
@@ -538,7 +540,7 @@ void TVirtualTreeColumns::GetColumnBounds(TColumnIndex column, int &left, int &r
     left = right = 0;
     int x = 0;
     for (TColumnIndex c : ColumnsByPosition()) {
-        const int w = columns_[size_t(c)]->width_;
+        const int w = m_columns[size_t(c)]->m_width;
         if (c == column) {
             left = x;
             right = x + w;
@@ -551,9 +553,9 @@ void TVirtualTreeColumns::GetColumnBounds(TColumnIndex column, int &left, int &r
 int TVirtualTreeColumns::TotalWidth() const
 {
     int total = 0;
-    for (const auto &c : columns_)
+    for (const auto &c : m_columns)
         if (c->Visible())
-            total += c->width_;
+            total += c->m_width;
     return total;
 }
 
@@ -596,42 +598,43 @@ void TVirtualTreeColumns::MoveColumn(TColumnIndex column, int newPosition)
     order.erase(std::find(order.begin(), order.end(), column));
     order.insert(order.begin() + newPosition, column);
     for (int p = 0; p < int(order.size()); ++p)
-        columns_[size_t(order[size_t(p)])]->position_ = p;
+        m_columns[size_t(order[size_t(p)])]->m_position = p;
     changed();
 }
 
 void TVirtualTreeColumns::ResetPositions()
 {
-    for (auto &c : columns_)
-        c->position_ = c->index_;
+    for (auto &c : m_columns)
+        c->m_position = c->m_index;
     changed();
 }
 
 void TVirtualTreeColumns::EndUpdate()
 {
-    if (updating_ > 0 && --updating_ == 0 && pending_) {
-        pending_ = false;
+    if (m_updating > 0 && --m_updating == 0 && m_pending) {
+        m_pending = false;
         changed();
     }
 }
 
 void TVirtualTreeColumns::changed()
 {
-    if (updating_ > 0) {
-        pending_ = true;
+    if (m_updating > 0) {
+        m_pending = true;
         return;
     }
-    header_->Treeview()->DoHeaderColumnsChanged();
-    header_->Treeview()->HeaderChanged();
+    m_header->Treeview()->DoHeaderColumnsChanged();
+    m_header->Treeview()->HeaderChanged();
 }
 
 // ---- TVTHeader
 
 TVTHeader::TVTHeader(TBaseVirtualTree *tree)
-    : tree_(tree), columns_(std::make_unique<TVirtualTreeColumns>(this)),
-      font_(std::make_unique<TFont>())
+    : m_tree(tree)
+    , m_columns(std::make_unique<TVirtualTreeColumns>(this))
+    , m_font(std::make_unique<TFont>())
 {
-    QObject::connect(font_.get(), &TFont::Changed, tree, [this] { Invalidate(); });
+    QObject::connect(m_font.get(), &TFont::Changed, tree, [this] { Invalidate(); });
 }
 
 TVTHeader::~TVTHeader() = default;
@@ -639,39 +642,39 @@ TVTHeader::~TVTHeader() = default;
 void TVTHeader::SetHeight(int v)
 {
     v = std::max(0, v);
-    if (v == height_)
+    if (v == m_height)
         return;
-    height_ = v;
-    tree_->HeaderChanged();
+    m_height = v;
+    m_tree->HeaderChanged();
 }
 
 void TVTHeader::SetOptions(TVTHeaderOptions v)
 {
-    if (v == options_)
+    if (v == m_options)
         return;
-    options_ = v;
-    tree_->HeaderChanged();
+    m_options = v;
+    m_tree->HeaderChanged();
 }
 
 void TVTHeader::SetSortColumn(TColumnIndex v)
 {
-    if (v == sortColumn_)
+    if (v == m_sortColumn)
         return;
-    sortColumn_ = v;
+    m_sortColumn = v;
     Invalidate();
 }
 
 void TVTHeader::SetSortDirection(TSortDirection v)
 {
-    if (v == sortDirection_)
+    if (v == m_sortDirection)
         return;
-    sortDirection_ = v;
+    m_sortDirection = v;
     Invalidate();
 }
 
 void TVTHeader::Invalidate(TColumnIndex column)
 {
-    vdx::HeaderView *h = tree_->View()->header;
+    vdx::HeaderView *h = m_tree->View()->header;
     if (column == NoColumn) {
         h->update();
         return;
@@ -683,23 +686,23 @@ void TVTHeader::Invalidate(TColumnIndex column)
 
 TRect TVTHeader::ColumnRect(TColumnIndex column) const
 {
-    const TVirtualTreeColumn *c = columns_->Items(column);
+    const TVirtualTreeColumn *c = m_columns->Items(column);
     if (!c || !c->Visible())
         return {};
     int l = 0, r = 0;
-    columns_->GetColumnBounds(column, l, r);
-    const int off = tree_->OffsetX();
-    return {l - off, 0, r - off, height_};
+    m_columns->GetColumnBounds(column, l, r);
+    const int off = m_tree->OffsetX();
+    return { l - off, 0, r - off, m_height };
 }
 
 // ---- TBaseVirtualTree
 
 TBaseVirtualTree::TBaseVirtualTree(TComponent *owner)
-    : TWinControl(owner, std::make_unique<vdx::TreeView>(this)),
-      header_(std::make_unique<TVTHeader>(this)),
-      canvas_(std::make_unique<TCanvas>())
+    : TWinControl(owner, std::make_unique<vdx::TreeView>(this))
+    , m_header(std::make_unique<TVTHeader>(this))
+    , m_canvas(std::make_unique<TCanvas>())
 {
-    view_ = static_cast<vdx::TreeView *>(Widget());
+    m_view = static_cast<vdx::TreeView *>(Widget());
     SetColor(clWindow);
     SetTabStop(true);
     HeaderChanged();
@@ -707,12 +710,12 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent *owner)
 
 TBaseVirtualTree::~TBaseVirtualTree()
 {
-    view_->detach();
+    m_view->detach();
 }
 
 QWidget *TBaseVirtualTree::ClientWidget() const
 {
-    return view_->viewport();
+    return m_view->viewport();
 }
 
 void TBaseVirtualTree::Resize()
@@ -724,16 +727,16 @@ void TBaseVirtualTree::Resize()
 void vdx::NodeBlocks::resize(size_t count)
 {
     const size_t blocks = (count + kMask) >> kShift;
-    if (blocks < blocks_.size())
-        blocks_.resize(blocks);
-    while (blocks_.size() < blocks)
-        blocks_.emplace_back(new TVirtualNode[kMask + 1]);
-    for (size_t i = count_; i < count; ++i) {
+    if (blocks < m_blocks.size())
+        m_blocks.resize(blocks);
+    while (m_blocks.size() < blocks)
+        m_blocks.emplace_back(new TVirtualNode[kMask + 1]);
+    for (size_t i = m_count; i < count; ++i) {
         TVirtualNode &node = (*this)[i];
         node = TVirtualNode();
         node.Index = unsigned(i);
     }
-    count_ = count;
+    m_count = count;
 }
 
 void TBaseVirtualTree::SetRootNodeCount(unsigned count)
@@ -742,16 +745,16 @@ void TBaseVirtualTree::SetRootNodeCount(unsigned count)
     if (count == old)
         return;
     if (count < old) {
-        for (unsigned i = count; i < old && selectedCount_ > 0; ++i)
-            if (nodes_[i].States & nsSelected)
-                --selectedCount_;
-        if (focusedNode_ && focusedNode_->Index >= count)
-            focusedNode_ = nullptr;
-        if (rangeAnchor_ && rangeAnchor_->Index >= count)
-            rangeAnchor_ = nullptr;
-        nodes_.resize(count);
+        for (unsigned i = count; i < old && m_selectedCount > 0; ++i)
+            if (m_nodes[i].States & nsSelected)
+                --m_selectedCount;
+        if (m_focusedNode && m_focusedNode->Index >= count)
+            m_focusedNode = nullptr;
+        if (m_rangeAnchor && m_rangeAnchor->Index >= count)
+            m_rangeAnchor = nullptr;
+        m_nodes.resize(count);
     } else {
-        nodes_.resize(count);
+        m_nodes.resize(count);
     }
     DoNodeCountChanged();
     UpdateScrollBars();
@@ -765,7 +768,7 @@ PVirtualNode TBaseVirtualTree::GetFirst() const
 
 PVirtualNode TBaseVirtualTree::GetLast() const
 {
-    return nodes_.empty() ? nullptr : NodeAt(RootNodeCount() - 1);
+    return m_nodes.empty() ? nullptr : NodeAt(RootNodeCount() - 1);
 }
 
 PVirtualNode TBaseVirtualTree::GetNext(PVirtualNode node) const
@@ -782,15 +785,15 @@ PVirtualNode TBaseVirtualTree::NodeAt(unsigned index) const
 {
     if (index >= RootNodeCount())
         return nullptr;
-    return const_cast<PVirtualNode>(&nodes_[index]);
+    return const_cast<PVirtualNode>(&m_nodes[index]);
 }
 
 void TBaseVirtualTree::SetDefaultNodeHeight(int v)
 {
     v = std::max(1, v);
-    if (v == nodeHeight_)
+    if (v == m_nodeHeight)
         return;
-    nodeHeight_ = v;
+    m_nodeHeight = v;
     UpdateScrollBars();
     Invalidate();
 }
@@ -840,11 +843,12 @@ void TBaseVirtualTree::SetCheckType(PVirtualNode node, TCheckType type)
 
 void TBaseVirtualTree::SetMultiSelect(bool v)
 {
-    if (v == multiSelect_)
+    if (v == m_multiSelect)
         return;
-    multiSelect_ = v;
-    if (!v && selectedCount_ > 1) {
-        PVirtualNode keep = focusedNode_ && Selected(focusedNode_) ? focusedNode_ : GetFirstSelected();
+    m_multiSelect = v;
+    if (!v && m_selectedCount > 1) {
+        PVirtualNode keep
+            = m_focusedNode && Selected(m_focusedNode) ? m_focusedNode : GetFirstSelected();
         ClearSelection();
         SetSelected(keep, true);
     }
@@ -859,10 +863,10 @@ void TBaseVirtualTree::setSelectedFlag(PVirtualNode node, bool v)
 {
     if (v) {
         node->States |= nsSelected;
-        ++selectedCount_;
+        ++m_selectedCount;
     } else {
         node->States &= uint8_t(~nsSelected);
-        --selectedCount_;
+        --m_selectedCount;
     }
 }
 
@@ -870,7 +874,7 @@ void TBaseVirtualTree::SetSelected(PVirtualNode node, bool v)
 {
     if (!node || Selected(node) == v)
         return;
-    if (v && !multiSelect_)
+    if (v && !m_multiSelect)
         ClearSelection();
     setSelectedFlag(node, v);
     InvalidateNode(node);
@@ -884,8 +888,8 @@ void TBaseVirtualTree::SetSelected(PVirtualNode node, bool v)
 
 void TBaseVirtualTree::ClearSelection()
 {
-    for (unsigned i = 0; selectedCount_ > 0 && i < RootNodeCount(); ++i) {
-        PVirtualNode node = &nodes_[i];
+    for (unsigned i = 0; m_selectedCount > 0 && i < RootNodeCount(); ++i) {
+        PVirtualNode node = &m_nodes[i];
         if (!(node->States & nsSelected))
             continue;
         setSelectedFlag(node, false);
@@ -897,10 +901,10 @@ void TBaseVirtualTree::ClearSelection()
 
 void TBaseVirtualTree::SelectAll(bool)
 {
-    if (!multiSelect_)
+    if (!m_multiSelect)
         return;
     for (unsigned i = 0; i < RootNodeCount(); ++i) {
-        PVirtualNode node = &nodes_[i];
+        PVirtualNode node = &m_nodes[i];
         if (node->States & nsSelected)
             continue;
         setSelectedFlag(node, true);
@@ -912,10 +916,10 @@ void TBaseVirtualTree::SelectAll(bool)
 
 PVirtualNode TBaseVirtualTree::GetFirstSelected() const
 {
-    if (selectedCount_ == 0)
+    if (m_selectedCount == 0)
         return nullptr;
     for (unsigned i = 0; i < RootNodeCount(); ++i)
-        if (nodes_[i].States & nsSelected)
+        if (m_nodes[i].States & nsSelected)
             return NodeAt(i);
     return nullptr;
 }
@@ -925,7 +929,7 @@ PVirtualNode TBaseVirtualTree::GetNextSelected(PVirtualNode node) const
     if (!node)
         return nullptr;
     for (unsigned i = node->Index + 1; i < RootNodeCount(); ++i)
-        if (nodes_[i].States & nsSelected)
+        if (m_nodes[i].States & nsSelected)
             return NodeAt(i);
     return nullptr;
 }
@@ -933,8 +937,8 @@ PVirtualNode TBaseVirtualTree::GetNextSelected(PVirtualNode node) const
 std::vector<PVirtualNode> TBaseVirtualTree::GetSortedSelection() const
 {
     std::vector<PVirtualNode> out;
-    out.reserve(selectedCount_);
-    for (PVirtualNode n = GetFirstSelected(); n && out.size() < selectedCount_;
+    out.reserve(m_selectedCount);
+    for (PVirtualNode n = GetFirstSelected(); n && out.size() < m_selectedCount;
          n = GetNextSelected(n))
         out.push_back(n);
     return out;
@@ -942,22 +946,22 @@ std::vector<PVirtualNode> TBaseVirtualTree::GetSortedSelection() const
 
 bool TBaseVirtualTree::changeFocus(PVirtualNode node, TColumnIndex column)
 {
-    if (node == focusedNode_ && column == focusedColumn_)
+    if (node == m_focusedNode && column == m_focusedColumn)
         return true;
     bool allowed = true;
     if (OnFocusChanging)
-        OnFocusChanging(this, focusedNode_, node, focusedColumn_, column, allowed);
+        OnFocusChanging(this, m_focusedNode, node, m_focusedColumn, column, allowed);
     if (!allowed)
         return false;
-    PVirtualNode old = focusedNode_;
-    const TColumnIndex oldColumn = focusedColumn_;
-    focusedNode_ = node;
-    focusedColumn_ = column;
+    PVirtualNode old = m_focusedNode;
+    const TColumnIndex oldColumn = m_focusedColumn;
+    m_focusedNode = node;
+    m_focusedColumn = column;
     InvalidateNode(old);
     InvalidateNode(node);
     if (oldColumn != column) {
-        header_->Invalidate(oldColumn);
-        header_->Invalidate(column);
+        m_header->Invalidate(oldColumn);
+        m_header->Invalidate(column);
     }
     if (OnFocusChanged)
         OnFocusChanged(this, node, column);
@@ -966,22 +970,22 @@ bool TBaseVirtualTree::changeFocus(PVirtualNode node, TColumnIndex column)
 
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode node)
 {
-    changeFocus(node, focusedColumn_);
+    changeFocus(node, m_focusedColumn);
 }
 
 void TBaseVirtualTree::SetFocusedColumn(TColumnIndex column)
 {
-    changeFocus(focusedNode_, column);
+    changeFocus(m_focusedNode, column);
 }
 
 int TBaseVirtualTree::rowTop(const TVirtualNode *node) const
 {
-    return int(node->Index) * nodeHeight_;
+    return int(node->Index) * m_nodeHeight;
 }
 
 PVirtualNode TBaseVirtualTree::TopNode() const
 {
-    return NodeAt(unsigned(OffsetY() / nodeHeight_));
+    return NodeAt(unsigned(OffsetY() / m_nodeHeight));
 }
 
 void TBaseVirtualTree::SetTopNode(PVirtualNode node)
@@ -992,17 +996,17 @@ void TBaseVirtualTree::SetTopNode(PVirtualNode node)
 
 int TBaseVirtualTree::OffsetX() const
 {
-    return view_->horizontalScrollBar()->value();
+    return m_view->horizontalScrollBar()->value();
 }
 
 int TBaseVirtualTree::OffsetY() const
 {
-    return view_->verticalScrollBar()->value();
+    return m_view->verticalScrollBar()->value();
 }
 
 void TBaseVirtualTree::SetOffsetY(int v)
 {
-    QScrollBar *sb = view_->verticalScrollBar();
+    QScrollBar *sb = m_view->verticalScrollBar();
     sb->setValue(std::clamp(v, 0, sb->maximum()));
 }
 
@@ -1015,15 +1019,15 @@ bool TBaseVirtualTree::ScrollIntoView(PVirtualNode node, bool center, bool horiz
     const int top = rowTop(node);
     const int h = ClientHeight();
     if (center)
-        SetOffsetY(top - (h - nodeHeight_) / 2);
+        SetOffsetY(top - (h - m_nodeHeight) / 2);
     else if (top < before)
         SetOffsetY(top);
-    else if (top + nodeHeight_ > before + h)
-        SetOffsetY(top + nodeHeight_ - h);
-    if (horizontally && focusedColumn_ != NoColumn) {
+    else if (top + m_nodeHeight > before + h)
+        SetOffsetY(top + m_nodeHeight - h);
+    if (horizontally && m_focusedColumn != NoColumn) {
         int l = 0, r = 0;
-        header_->Columns()->GetColumnBounds(focusedColumn_, l, r);
-        QScrollBar *sb = view_->horizontalScrollBar();
+        m_header->Columns()->GetColumnBounds(m_focusedColumn, l, r);
+        QScrollBar *sb = m_view->horizontalScrollBar();
         if (l < sb->value())
             sb->setValue(l);
         else if (r > sb->value() + ClientWidth())
@@ -1070,46 +1074,44 @@ static ViewLayout layoutOf(const TBaseVirtualTree *tree, int width, int height, 
 
 int TBaseVirtualTree::ClientWidth() const
 {
-    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
-    return layoutOf(this, Width(), Height(), hh, int64_t(RootNodeCount()) * nodeHeight_,
-                    header_->Columns()->TotalWidth(),
-                    view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent))
-            .clientWidth;
+    const int hh = m_header->Options().Contains(hoVisible) ? m_header->Height() : 0;
+    return layoutOf(this, Width(), Height(), hh, int64_t(RootNodeCount()) * m_nodeHeight,
+        m_header->Columns()->TotalWidth(), m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent))
+        .clientWidth;
 }
 
 int TBaseVirtualTree::ClientHeight() const
 {
-    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
-    return layoutOf(this, Width(), Height(), hh, int64_t(RootNodeCount()) * nodeHeight_,
-                    header_->Columns()->TotalWidth(),
-                    view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent))
-            .clientHeight;
+    const int hh = m_header->Options().Contains(hoVisible) ? m_header->Height() : 0;
+    return layoutOf(this, Width(), Height(), hh, int64_t(RootNodeCount()) * m_nodeHeight,
+        m_header->Columns()->TotalWidth(), m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent))
+        .clientHeight;
 }
 
 int TBaseVirtualTree::VisibleRowCount() const
 {
-    return ClientHeight() / nodeHeight_;
+    return ClientHeight() / m_nodeHeight;
 }
 
 void TBaseVirtualTree::UpdateScrollBars()
 {
-    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
-    const int64_t rowsHeight = int64_t(RootNodeCount()) * nodeHeight_;
-    const int columnsWidth = header_->Columns()->TotalWidth();
+    const int hh = m_header->Options().Contains(hoVisible) ? m_header->Height() : 0;
+    const int64_t rowsHeight = int64_t(RootNodeCount()) * m_nodeHeight;
+    const int columnsWidth = m_header->Columns()->TotalWidth();
     const ViewLayout l = layoutOf(this, Width(), Height(), hh, rowsHeight, columnsWidth,
-                                  view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    view_->setVerticalScrollBarPolicy(l.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    view_->setHorizontalScrollBarPolicy(l.horizontal ? Qt::ScrollBarAlwaysOn
-                                                     : Qt::ScrollBarAlwaysOff);
-    QScrollBar *v = view_->verticalScrollBar();
+        m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_view->setVerticalScrollBarPolicy(l.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(
+        l.horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QScrollBar *v = m_view->verticalScrollBar();
     v->setRange(0, int(std::clamp<int64_t>(rowsHeight - l.clientHeight, 0, INT32_MAX)));
-    v->setSingleStep(nodeHeight_);
-    v->setPageStep(std::max(nodeHeight_, l.clientHeight));
-    QScrollBar *hb = view_->horizontalScrollBar();
+    v->setSingleStep(m_nodeHeight);
+    v->setPageStep(std::max(m_nodeHeight, l.clientHeight));
+    QScrollBar *hb = m_view->horizontalScrollBar();
     hb->setRange(0, std::max(0, columnsWidth - l.clientWidth));
     hb->setSingleStep(20);
     hb->setPageStep(std::max(1, l.clientWidth));
-    view_->layoutHeader(hh, l.clientWidth);
+    m_view->layoutHeader(hh, l.clientWidth);
 }
 
 void TBaseVirtualTree::HeaderChanged()
@@ -1121,14 +1123,15 @@ void TBaseVirtualTree::HeaderChanged()
 TRect TBaseVirtualTree::cellRect(PVirtualNode node, TColumnIndex column) const
 {
     const int top = rowTop(node) - OffsetY();
-    if (column == NoColumn || header_->Columns()->Count() == 0)
-        return {0, top, std::max(ClientWidth(), header_->Columns()->TotalWidth()), top + nodeHeight_};
-    const TVirtualTreeColumn *c = header_->Columns()->Items(column);
+    if (column == NoColumn || m_header->Columns()->Count() == 0)
+        return { 0, top, std::max(ClientWidth(), m_header->Columns()->TotalWidth()),
+            top + m_nodeHeight };
+    const TVirtualTreeColumn *c = m_header->Columns()->Items(column);
     if (!c || !c->Visible())
         return {};
     int l = 0, r = 0;
-    header_->Columns()->GetColumnBounds(column, l, r);
-    return {l - OffsetX(), top, r - OffsetX(), top + nodeHeight_};
+    m_header->Columns()->GetColumnBounds(column, l, r);
+    return { l - OffsetX(), top, r - OffsetX(), top + m_nodeHeight };
 }
 
 TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode node, TColumnIndex column, bool textOnly) const
@@ -1137,8 +1140,7 @@ TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode node, TColumnIndex column, b
         return {};
     TRect r = cellRect(node, column);
     if (textOnly && !r.IsEmpty()) {
-        if (node->CheckType != ctNone
-            && (column == header_->MainColumn() || column == NoColumn))
+        if (node->CheckType != ctNone && (column == m_header->MainColumn() || column == NoColumn))
             r.Left += CheckBoxSize + 6;
         r.Left += 2;
         r.Right -= 2;
@@ -1150,7 +1152,7 @@ PVirtualNode TBaseVirtualTree::GetNodeAt(int, int y) const
 {
     if (y < 0)
         return nullptr;
-    const int64_t row = (int64_t(y) + OffsetY()) / nodeHeight_;
+    const int64_t row = (int64_t(y) + OffsetY()) / m_nodeHeight;
     return row < RootNodeCount() ? NodeAt(unsigned(row)) : nullptr;
 }
 
@@ -1158,7 +1160,7 @@ void TBaseVirtualTree::GetHitTestInfoAt(int x, int y, THitInfo &hit) const
 {
     hit = THitInfo();
     hit.HitNode = GetNodeAt(x, y);
-    hit.HitColumn = header_->Columns()->ColumnFromPosition({x, y});
+    hit.HitColumn = m_header->Columns()->ColumnFromPosition({ x, y });
     if (!hit.HitNode) {
         hit.HitPositions << (y >= 0 ? hiBelowItems : hiNowhere);
         return;
@@ -1166,7 +1168,7 @@ void TBaseVirtualTree::GetHitTestInfoAt(int x, int y, THitInfo &hit) const
     hit.HitPositions << hiOnItem;
     const TRect cell = cellRect(hit.HitNode, hit.HitColumn);
     if (hit.HitNode->CheckType != ctNone
-        && (hit.HitColumn == header_->MainColumn() || header_->Columns()->Count() == 0)
+        && (hit.HitColumn == m_header->MainColumn() || m_header->Columns()->Count() == 0)
         && x >= cell.Left + 2 && x < cell.Left + 2 + CheckBoxSize)
         hit.HitPositions << hiOnItemCheckbox;
     else
@@ -1178,15 +1180,15 @@ void TBaseVirtualTree::InvalidateNode(PVirtualNode node)
     if (!node)
         return;
     const int top = rowTop(node) - OffsetY();
-    if (top + nodeHeight_ < 0 || top > ClientHeight())
+    if (top + m_nodeHeight < 0 || top > ClientHeight())
         return;
-    view_->viewport()->update(0, top, view_->viewport()->width(), nodeHeight_);
+    m_view->viewport()->update(0, top, m_view->viewport()->width(), m_nodeHeight);
 }
 
 void TBaseVirtualTree::Invalidate()
 {
-    view_->viewport()->update();
-    view_->header->update();
+    m_view->viewport()->update();
+    m_view->header->update();
 }
 
 void TBaseVirtualTree::FontChanged()
@@ -1206,7 +1208,7 @@ QImage TBaseVirtualTree::Snapshot()
     QImage image(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32);
     image.fill(ColorToQColor(Color()));
     QPainter p(&image);
-    const int hh = header_->Options().Contains(hoVisible) ? header_->Height() : 0;
+    const int hh = m_header->Options().Contains(hoVisible) ? m_header->Height() : 0;
     const int cw = ClientWidth();
     if (hh > 0) {
         p.save();
@@ -1222,15 +1224,15 @@ QImage TBaseVirtualTree::Snapshot()
 
 void TBaseVirtualTree::paintRows(QPainter &painter, const QRect &dirty)
 {
-    canvas_->BindPainter(&painter);
+    m_canvas->BindPainter(&painter);
     painter.fillRect(dirty, ColorToQColor(Color()));
     const unsigned count = RootNodeCount();
     if (count > 0 && !dirty.isEmpty()) {
         const int64_t offY = OffsetY();
-        const unsigned first = unsigned(std::max<int64_t>(0, (dirty.top() + offY) / nodeHeight_));
-        const unsigned last = unsigned(
-                std::min<int64_t>(count - 1, (dirty.bottom() + offY) / nodeHeight_));
-        const std::vector<TColumnIndex> columns = header_->Columns()->ColumnsByPosition();
+        const unsigned first = unsigned(std::max<int64_t>(0, (dirty.top() + offY) / m_nodeHeight));
+        const unsigned last
+            = unsigned(std::min<int64_t>(count - 1, (dirty.bottom() + offY) / m_nodeHeight));
+        const std::vector<TColumnIndex> columns = m_header->Columns()->ColumnsByPosition();
         if (first <= last) {
             // The rows' source is put back however the painting ends.
             struct PaintSection
@@ -1240,29 +1242,29 @@ void TBaseVirtualTree::paintRows(QPainter &painter, const QRect &dirty)
                 ~PaintSection() { tree->EndPaintRows(); }
             } section(this);
             for (unsigned i = first; i <= last; ++i) {
-                PVirtualNode node = &nodes_[i];
+                PVirtualNode node = &m_nodes[i];
                 InitNode(node);
                 if (columns.empty()) {
-                    DoPaintCell(canvas_.get(), node, NoColumn, cellRect(node, NoColumn));
+                    DoPaintCell(m_canvas.get(), node, NoColumn, cellRect(node, NoColumn));
                     continue;
                 }
                 for (TColumnIndex c : columns) {
                     const TRect r = cellRect(node, c);
                     if (r.Right <= dirty.left() || r.Left > dirty.right())
                         continue;
-                    DoPaintCell(canvas_.get(), node, c, r);
+                    DoPaintCell(m_canvas.get(), node, c, r);
                 }
             }
         }
     }
-    canvas_->BindPainter(nullptr);
+    m_canvas->BindPainter(nullptr);
 }
 
 void TBaseVirtualTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex column,
                                    const TRect &cell)
 {
     const bool selected = Selected(node);
-    const bool focused = view_->hasFocus();
+    const bool focused = m_view->hasFocus();
     canvas->Font()->Assign(Font());
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(selected ? (focused ? clHighlight : clBtnFace) : Color());
@@ -1271,7 +1273,7 @@ void TBaseVirtualTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIn
         canvas->Font()->SetColor(clHighlightText);
 
     TRect textRect = cell;
-    if (node->CheckType != ctNone && (column == header_->MainColumn() || column == NoColumn)) {
+    if (node->CheckType != ctNone && (column == m_header->MainColumn() || column == NoColumn)) {
         QPainter *p = canvas->ActivePainter();
         const QRect box(cell.Left + 2, cell.Top + (cell.Height() - CheckBoxSize) / 2, CheckBoxSize,
                         CheckBoxSize);
@@ -1296,7 +1298,7 @@ void TBaseVirtualTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIn
         OnDrawTextNode(this, canvas, node, column, text, cell, defaultDraw);
     if (!defaultDraw)
         return;
-    const TVirtualTreeColumn *c = header_->Columns()->Items(column);
+    const TVirtualTreeColumn *c = m_header->Columns()->Items(column);
     textRect.Left += 4;
     textRect.Right -= 4;
     drawText(canvas, textRect, text, c ? c->Alignment() : taLeftJustify);
@@ -1309,12 +1311,12 @@ QString TBaseVirtualTree::DoGetText(PVirtualNode, TColumnIndex)
 
 void TBaseVirtualTree::paintHeader(QPainter &painter, int width)
 {
-    canvas_->BindPainter(&painter);
-    const vdx::HeaderView *hv = view_->header;
-    const int height = header_->Height();
+    m_canvas->BindPainter(&painter);
+    const vdx::HeaderView *hv = m_view->header;
+    const int height = m_header->Height();
     int right = -OffsetX();
-    for (TColumnIndex index : header_->Columns()->ColumnsByPosition()) {
-        TVirtualTreeColumn *c = header_->Columns()->Items(index);
+    for (TColumnIndex index : m_header->Columns()->ColumnsByPosition()) {
+        TVirtualTreeColumn *c = m_header->Columns()->Items(index);
         const TRect r(right, 0, right + c->Width(), height);
         right = r.Right;
         if (r.Right <= 0 || r.Left >= width)
@@ -1322,27 +1324,27 @@ void TBaseVirtualTree::paintHeader(QPainter &painter, int width)
         const bool hover = hv->hoverColumn == index;
         const bool pressed = hv->mode == vdx::HeaderView::Mode::Pressed && hv->pressColumn == index;
         const TVTDropMarkMode drop = hv->dropColumn == index ? hv->dropMode : dmmNone;
-        canvas_->Font()->Assign(header_->Font());
-        canvas_->Brush()->SetStyle(bsSolid);
-        canvas_->Pen()->SetColor(clBlack);
-        canvas_->Pen()->SetWidth(1);
+        m_canvas->Font()->Assign(m_header->Font());
+        m_canvas->Brush()->SetStyle(bsSolid);
+        m_canvas->Pen()->SetColor(clBlack);
+        m_canvas->Pen()->SetWidth(1);
         if (OnHeaderDraw)
-            OnHeaderDraw(header_.get(), canvas_.get(), c, r, hover, pressed, drop);
+            OnHeaderDraw(m_header.get(), m_canvas.get(), c, r, hover, pressed, drop);
         else
-            DoPaintHeaderColumn(canvas_.get(), c, r, hover, pressed, drop);
+            DoPaintHeaderColumn(m_canvas.get(), c, r, hover, pressed, drop);
     }
     if (right < width) {
         const TRect rest(right, 0, width, height);
-        canvas_->Font()->Assign(header_->Font());
-        canvas_->Brush()->SetStyle(bsSolid);
+        m_canvas->Font()->Assign(m_header->Font());
+        m_canvas->Brush()->SetStyle(bsSolid);
         if (OnHeaderDraw) {
-            OnHeaderDraw(header_.get(), canvas_.get(), nullptr, rest, false, false, dmmNone);
+            OnHeaderDraw(m_header.get(), m_canvas.get(), nullptr, rest, false, false, dmmNone);
         } else {
-            canvas_->Brush()->SetColor(HeaderColor());
-            canvas_->FillRect(rest);
+            m_canvas->Brush()->SetColor(HeaderColor());
+            m_canvas->FillRect(rest);
         }
     }
-    canvas_->BindPainter(nullptr);
+    m_canvas->BindPainter(nullptr);
 }
 
 void TBaseVirtualTree::DoPaintHeaderColumn(TCanvas *canvas, TVirtualTreeColumn *column,
@@ -1358,14 +1360,15 @@ void TBaseVirtualTree::DoPaintHeaderColumn(TCanvas *canvas, TVirtualTreeColumn *
     p->drawLine(r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
     p->restore();
     TRect text(r.Left + 4, r.Top, r.Right - 4, r.Bottom);
-    if (header_->Options().Contains(hoShowSortGlyphs) && header_->SortColumn() == column->Index()) {
+    if (m_header->Options().Contains(hoShowSortGlyphs)
+        && m_header->SortColumn() == column->Index()) {
         const int x = r.Right - 14;
         const int y = r.Top + r.Height() / 2;
         p->save();
         p->setPen(Qt::NoPen);
         p->setBrush(ColorToQColor(clBtnShadow));
         QPolygon tri;
-        if (header_->SortDirection() == sdAscending)
+        if (m_header->SortDirection() == sdAscending)
             tri << QPoint(x, y + 2) << QPoint(x + 8, y + 2) << QPoint(x + 4, y - 3);
         else
             tri << QPoint(x, y - 2) << QPoint(x + 8, y - 2) << QPoint(x + 4, y + 3);
@@ -1384,13 +1387,13 @@ void TBaseVirtualTree::DoHeaderDragged(TColumnIndex column, int oldPosition)
 {
     Invalidate();
     if (OnHeaderDragged)
-        OnHeaderDragged(header_.get(), column, oldPosition);
+        OnHeaderDragged(m_header.get(), column, oldPosition);
 }
 
 void TBaseVirtualTree::DoColumnResized(TColumnIndex column)
 {
     if (OnColumnResize)
-        OnColumnResize(header_.get(), column);
+        OnColumnResize(m_header.get(), column);
 }
 
 void TBaseVirtualTree::scrolled(int dx, int dy)
@@ -1406,12 +1409,12 @@ void TBaseVirtualTree::selectRange(PVirtualNode from, PVirtualNode to, bool add)
     const unsigned a = std::min(from->Index, to->Index);
     const unsigned b = std::max(from->Index, to->Index);
     if (!add) {
-        for (unsigned i = 0; selectedCount_ > 0 && i < RootNodeCount(); ++i)
-            if ((i < a || i > b) && (nodes_[i].States & nsSelected))
-                SetSelected(&nodes_[i], false);
+        for (unsigned i = 0; m_selectedCount > 0 && i < RootNodeCount(); ++i)
+            if ((i < a || i > b) && (m_nodes[i].States & nsSelected))
+                SetSelected(&m_nodes[i], false);
     }
     for (unsigned i = a; i <= b; ++i)
-        SetSelected(&nodes_[i], true);
+        SetSelected(&m_nodes[i], true);
 }
 
 // Focus moves to the node, and the selection follows the keys as in a list.
@@ -1419,16 +1422,16 @@ void TBaseVirtualTree::moveFocus(PVirtualNode node, TShiftState shift)
 {
     if (!node)
         return;
-    if (!changeFocus(node, focusedColumn_))
+    if (!changeFocus(node, m_focusedColumn))
         return;
-    if (multiSelect_ && shift.Contains(ssShift)) {
-        selectRange(rangeAnchor_ ? rangeAnchor_ : node, node, false);
-    } else if (!(multiSelect_ && shift.Contains(ssCtrl))) {
-        if (!(Selected(node) && selectedCount_ == 1)) {
+    if (m_multiSelect && shift.Contains(ssShift)) {
+        selectRange(m_rangeAnchor ? m_rangeAnchor : node, node, false);
+    } else if (!(m_multiSelect && shift.Contains(ssCtrl))) {
+        if (!(Selected(node) && m_selectedCount == 1)) {
             ClearSelection();
             SetSelected(node, true);
         }
-        rangeAnchor_ = node;
+        m_rangeAnchor = node;
     }
     ScrollIntoView(node, false);
 }
@@ -1446,7 +1449,7 @@ bool TBaseVirtualTree::HandleKey(uint16_t key, TShiftState shift)
         if (count == 0)
             return true;
         const int page = std::max(1, VisibleRowCount() - 1);
-        const int current = focusedNode_ ? int(focusedNode_->Index) : -1;
+        const int current = m_focusedNode ? int(m_focusedNode->Index) : -1;
         int target = current;
         switch (key) {
         case VK_UP: target = current < 0 ? 0 : current - 1; break;
@@ -1462,24 +1465,23 @@ bool TBaseVirtualTree::HandleKey(uint16_t key, TShiftState shift)
     }
     case VK_LEFT:
     case VK_RIGHT: {
-        TVirtualTreeColumns *cols = header_->Columns();
-        TColumnIndex next = focusedColumn_ == NoColumn ? cols->GetFirstVisibleColumn()
-                : key == VK_LEFT ? cols->GetPreviousVisibleColumn(focusedColumn_)
-                                 : cols->GetNextVisibleColumn(focusedColumn_);
-        if (next != NoColumn && changeFocus(focusedNode_, next) && focusedNode_)
-            ScrollIntoView(focusedNode_, false, true);
+        TVirtualTreeColumns *cols = m_header->Columns();
+        TColumnIndex next = m_focusedColumn == NoColumn ? cols->GetFirstVisibleColumn()
+            : key == VK_LEFT ? cols->GetPreviousVisibleColumn(m_focusedColumn)
+                             : cols->GetNextVisibleColumn(m_focusedColumn);
+        if (next != NoColumn && changeFocus(m_focusedNode, next) && m_focusedNode)
+            ScrollIntoView(m_focusedNode, false, true);
         return true;
     }
     case VK_SPACE:
-        if (focusedNode_ && focusedNode_->CheckType != ctNone) {
-            SetCheckState(focusedNode_, focusedNode_->CheckState == csCheckedNormal
-                                                ? csUncheckedNormal
-                                                : csCheckedNormal);
+        if (m_focusedNode && m_focusedNode->CheckType != ctNone) {
+            SetCheckState(m_focusedNode,
+                m_focusedNode->CheckState == csCheckedNormal ? csUncheckedNormal : csCheckedNormal);
             return true;
         }
         return false;
     case 'A':
-        if (shift.Contains(ssCtrl) && multiSelect_) {
+        if (shift.Contains(ssCtrl) && m_multiSelect) {
             SelectAll(false);
             return true;
         }
@@ -1559,7 +1561,7 @@ void TBaseVirtualTree::viewportMousePress(QMouseEvent *e)
         return;
     THitInfo hit;
     GetHitTestInfoAt(pos.x(), pos.y(), hit);
-    mousePressedOnNode_ = hit.HitNode != nullptr;
+    m_mousePressedOnNode = hit.HitNode != nullptr;
     if (!hit.HitNode) {
         if (e->button() == Qt::LeftButton && !shift.Contains(ssCtrl))
             ClearSelection();
@@ -1569,27 +1571,27 @@ void TBaseVirtualTree::viewportMousePress(QMouseEvent *e)
         SetCheckState(hit.HitNode, hit.HitNode->CheckState == csCheckedNormal ? csUncheckedNormal
                                                                               : csCheckedNormal);
     }
-    if (!changeFocus(hit.HitNode, hit.HitColumn == NoColumn ? focusedColumn_ : hit.HitColumn))
+    if (!changeFocus(hit.HitNode, hit.HitColumn == NoColumn ? m_focusedColumn : hit.HitColumn))
         return;
     if (e->button() == Qt::RightButton) {
         if (!Selected(hit.HitNode)) {
             ClearSelection();
             SetSelected(hit.HitNode, true);
-            rangeAnchor_ = hit.HitNode;
+            m_rangeAnchor = hit.HitNode;
         }
         return;
     }
-    if (multiSelect_ && shift.Contains(ssCtrl)) {
+    if (m_multiSelect && shift.Contains(ssCtrl)) {
         SetSelected(hit.HitNode, !Selected(hit.HitNode));
-        rangeAnchor_ = hit.HitNode;
-    } else if (multiSelect_ && shift.Contains(ssShift)) {
-        selectRange(rangeAnchor_ ? rangeAnchor_ : hit.HitNode, hit.HitNode, false);
+        m_rangeAnchor = hit.HitNode;
+    } else if (m_multiSelect && shift.Contains(ssShift)) {
+        selectRange(m_rangeAnchor ? m_rangeAnchor : hit.HitNode, hit.HitNode, false);
     } else {
-        if (!(Selected(hit.HitNode) && selectedCount_ == 1)) {
+        if (!(Selected(hit.HitNode) && m_selectedCount == 1)) {
             ClearSelection();
             SetSelected(hit.HitNode, true);
         }
-        rangeAnchor_ = hit.HitNode;
+        m_rangeAnchor = hit.HitNode;
     }
 }
 
@@ -1603,9 +1605,9 @@ void TBaseVirtualTree::viewportMouseRelease(QMouseEvent *e)
         return;
     THitInfo hit;
     GetHitTestInfoAt(pos.x(), pos.y(), hit);
-    if (hit.HitNode && mousePressedOnNode_ && OnNodeClick)
+    if (hit.HitNode && m_mousePressedOnNode && OnNodeClick)
         OnNodeClick(this, hit);
-    mousePressedOnNode_ = false;
+    m_mousePressedOnNode = false;
     if (Enabled())
         Click();
 }
@@ -1657,7 +1659,7 @@ bool TBaseVirtualTree::viewportToolTip(QHelpEvent *e)
     const TRect cell = GetDisplayRect(hit.HitNode, hit.HitColumn, true);
     if (ShowHint() && !text.isEmpty()
         && QFontMetrics(Font()->toQFont()).horizontalAdvance(text) > cell.Width() - 8)
-        QToolTip::showText(e->globalPos(), text, view_->viewport());
+        QToolTip::showText(e->globalPos(), text, m_view->viewport());
     else
         QToolTip::hideText();
     return true;
@@ -1669,25 +1671,25 @@ TVirtualStringTree::TVirtualStringTree(TComponent *owner) : TBaseVirtualTree(own
 
 void TVirtualStringTree::SetNodeDataSize(int bytes)
 {
-    dataSize_ = std::max(0, bytes);
-    for (auto &block : data_)
+    m_dataSize = std::max(0, bytes);
+    for (auto &block : m_data)
         block.reset();
 }
 
 void TVirtualStringTree::SetRootNodeCount(unsigned count)
 {
     TBaseVirtualTree::SetRootNodeCount(count);
-    data_.resize(count);
+    m_data.resize(count);
 }
 
 void *TVirtualStringTree::GetNodeData(PVirtualNode node)
 {
-    if (!node || dataSize_ <= 0 || node->Index >= data_.size())
+    if (!node || m_dataSize <= 0 || node->Index >= m_data.size())
         return nullptr;
-    auto &block = data_[node->Index];
+    auto &block = m_data[node->Index];
     if (!block) {
-        const size_t n = (size_t(dataSize_) + sizeof(std::max_align_t) - 1)
-                / sizeof(std::max_align_t);
+        const size_t n
+            = (size_t(m_dataSize) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
         block = std::make_unique<std::max_align_t[]>(n);
     }
     return block.get();

@@ -88,18 +88,18 @@ namespace vdx {
 class NodeBlocks
 {
 public:
-    size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    TVirtualNode &operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
-    const TVirtualNode &operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    TVirtualNode &operator[](size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+    const TVirtualNode &operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
     // Nodes past the old count start fresh, numbered by their place; blocks past the new count go.
     void resize(size_t count);
 
 private:
     static constexpr int kShift = 12;
     static constexpr size_t kMask = (size_t(1) << kShift) - 1;
-    std::vector<std::unique_ptr<TVirtualNode[]>> blocks_;
-    size_t count_ = 0;
+    std::vector<std::unique_ptr<TVirtualNode[]>> m_blocks;
+    size_t m_count = 0;
 };
 
 } // namespace vdx
@@ -126,47 +126,51 @@ struct TVTHeaderHitInfo
 class TVirtualTreeColumn
 {
 public:
-    TColumnIndex Index() const { return index_; }
-    int Position() const { return position_; }
-    int Width() const { return width_; }
+    TColumnIndex Index() const { return m_index; }
+    int Position() const { return m_position; }
+    int Width() const { return m_width; }
     void SetWidth(int v);
-    int MinWidth() const { return minWidth_; }
-    void SetMinWidth(int v) { minWidth_ = std::max(0, v); }
-    QString Text() const { return text_; }
+    int MinWidth() const { return m_minWidth; }
+    void SetMinWidth(int v) { m_minWidth = std::max(0, v); }
+    QString Text() const { return m_text; }
     void SetText(const QString &v);
-    TAlignment Alignment() const { return alignment_; }
+    TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment v);
-    TVTColumnOptions Options() const { return options_; }
+    TVTColumnOptions Options() const { return m_options; }
     void SetOptions(TVTColumnOptions v);
-    bool Visible() const { return options_.Contains(coVisible); }
+    bool Visible() const { return m_options.Contains(coVisible); }
     void SetVisible(bool v);
     // Left edge in the header's unscrolled coordinates.
     int Left() const;
-    QString Hint() const { return hint_; }
-    void SetHint(const QString &v) { hint_ = v; }
+    QString Hint() const { return m_hint; }
+    void SetHint(const QString &v) { m_hint = v; }
 
 private:
     friend class TVirtualTreeColumns;
-    explicit TVirtualTreeColumn(TVirtualTreeColumns *owner) : owner_(owner) { }
-    TVirtualTreeColumns *owner_;
-    TColumnIndex index_ = 0;
-    int position_ = 0;
-    int width_ = 50;
-    int minWidth_ = 10;
-    QString text_;
-    QString hint_;
-    TAlignment alignment_ = taLeftJustify;
-    TVTColumnOptions options_{coAllowClick, coDraggable, coEnabled, coResizable, coShowDropMark,
-                              coVisible};
+    explicit TVirtualTreeColumn(TVirtualTreeColumns *owner)
+        : m_owner(owner)
+    { }
+    TVirtualTreeColumns *m_owner;
+    TColumnIndex m_index = 0;
+    int m_position = 0;
+    int m_width = 50;
+    int m_minWidth = 10;
+    QString m_text;
+    QString m_hint;
+    TAlignment m_alignment = taLeftJustify;
+    TVTColumnOptions m_options { coAllowClick, coDraggable, coEnabled, coResizable, coShowDropMark,
+        coVisible };
 };
 
 class TVirtualTreeColumns
 {
 public:
-    explicit TVirtualTreeColumns(TVTHeader *header) : header_(header) { }
+    explicit TVirtualTreeColumns(TVTHeader *header)
+        : m_header(header)
+    { }
     ~TVirtualTreeColumns();
 
-    int Count() const { return int(columns_.size()); }
+    int Count() const { return int(m_columns.size()); }
     TVirtualTreeColumn *Items(TColumnIndex index) const; // null out of range
     TVirtualTreeColumn *operator[](TColumnIndex index) const { return Items(index); }
     TVirtualTreeColumn *Add();
@@ -192,18 +196,18 @@ public:
     // Every column back at the position of its index.
     void ResetPositions();
     // Changes between the two reach the tree once.
-    void BeginUpdate() { ++updating_; }
+    void BeginUpdate() { ++m_updating; }
     void EndUpdate();
 
-    TVTHeader *Header() const { return header_; }
+    TVTHeader *Header() const { return m_header; }
 
 private:
     friend class TVirtualTreeColumn;
     void changed();
-    TVTHeader *header_;
-    std::vector<std::unique_ptr<TVirtualTreeColumn>> columns_;
-    int updating_ = 0;
-    bool pending_ = false;
+    TVTHeader *m_header;
+    std::vector<std::unique_ptr<TVirtualTreeColumn>> m_columns;
+    int m_updating = 0;
+    bool m_pending = false;
 };
 
 class TVTHeader
@@ -212,33 +216,33 @@ public:
     explicit TVTHeader(TBaseVirtualTree *tree);
     ~TVTHeader();
 
-    TBaseVirtualTree *Treeview() const { return tree_; }
-    TVirtualTreeColumns *Columns() const { return columns_.get(); }
-    int Height() const { return height_; }
+    TBaseVirtualTree *Treeview() const { return m_tree; }
+    TVirtualTreeColumns *Columns() const { return m_columns.get(); }
+    int Height() const { return m_height; }
     void SetHeight(int v);
-    TVTHeaderOptions Options() const { return options_; }
+    TVTHeaderOptions Options() const { return m_options; }
     void SetOptions(TVTHeaderOptions v);
     // Position of the sorted column, NoColumn when none.
-    TColumnIndex SortColumn() const { return sortColumn_; }
+    TColumnIndex SortColumn() const { return m_sortColumn; }
     void SetSortColumn(TColumnIndex v);
-    TSortDirection SortDirection() const { return sortDirection_; }
+    TSortDirection SortDirection() const { return m_sortDirection; }
     void SetSortDirection(TSortDirection v);
-    TColumnIndex MainColumn() const { return mainColumn_; }
-    void SetMainColumn(TColumnIndex v) { mainColumn_ = v; }
-    TFont *Font() const { return font_.get(); }
+    TColumnIndex MainColumn() const { return m_mainColumn; }
+    void SetMainColumn(TColumnIndex v) { m_mainColumn = v; }
+    TFont *Font() const { return m_font.get(); }
     void Invalidate(TColumnIndex column = NoColumn);
     // The rectangle of a column in header coordinates (scroll counted); empty when hidden.
     TRect ColumnRect(TColumnIndex column) const;
 
 private:
-    TBaseVirtualTree *tree_;
-    std::unique_ptr<TVirtualTreeColumns> columns_;
-    std::unique_ptr<TFont> font_;
-    int height_ = 19;
-    TVTHeaderOptions options_{hoColumnResize, hoDrag, hoShowSortGlyphs, hoVisible};
-    TColumnIndex sortColumn_ = NoColumn;
-    TSortDirection sortDirection_ = sdAscending;
-    TColumnIndex mainColumn_ = 0;
+    TBaseVirtualTree *m_tree;
+    std::unique_ptr<TVirtualTreeColumns> m_columns;
+    std::unique_ptr<TFont> m_font;
+    int m_height = 19;
+    TVTHeaderOptions m_options { hoColumnResize, hoDrag, hoShowSortGlyphs, hoVisible };
+    TColumnIndex m_sortColumn = NoColumn;
+    TSortDirection m_sortDirection = sdAscending;
+    TColumnIndex m_mainColumn = 0;
 };
 
 using TVTDrawTextEvent = std::function<void(TBaseVirtualTree *Sender, TCanvas *TargetCanvas,
@@ -287,10 +291,10 @@ class TBaseVirtualTree : public TWinControl
 public:
     ~TBaseVirtualTree() override;
 
-    TVTHeader *Header() const { return header_.get(); }
+    TVTHeader *Header() const { return m_header.get(); }
 
     // ---- nodes
-    unsigned RootNodeCount() const { return unsigned(nodes_.size()); }
+    unsigned RootNodeCount() const { return unsigned(m_nodes.size()); }
     virtual void SetRootNodeCount(unsigned count);
     void Clear() { SetRootNodeCount(0); }
     PVirtualNode GetFirst() const;
@@ -301,7 +305,7 @@ public:
     PVirtualNode GetPreviousSibling(PVirtualNode node) const { return GetPrevious(node); }
     // The node with that index, null out of range.
     PVirtualNode NodeAt(unsigned index) const;
-    int DefaultNodeHeight() const { return nodeHeight_; }
+    int DefaultNodeHeight() const { return m_nodeHeight; }
     void SetDefaultNodeHeight(int v);
     // Runs the node's initialisation now (OnInitNode), when it has not run yet.
     void InitNode(PVirtualNode node);
@@ -315,13 +319,17 @@ public:
     void SetCheckType(PVirtualNode node, TCheckType type);
 
     // ---- selection
-    bool MultiSelect() const { return multiSelect_; }
+    bool MultiSelect() const { return m_multiSelect; }
     void SetMultiSelect(bool v);
-    bool FullRowSelect() const { return fullRowSelect_; }
-    void SetFullRowSelect(bool v) { fullRowSelect_ = v; Invalidate(); }
+    bool FullRowSelect() const { return m_fullRowSelect; }
+    void SetFullRowSelect(bool v)
+    {
+        m_fullRowSelect = v;
+        Invalidate();
+    }
     bool Selected(PVirtualNode node) const;
     void SetSelected(PVirtualNode node, bool v);
-    unsigned SelectedCount() const { return selectedCount_; }
+    unsigned SelectedCount() const { return m_selectedCount; }
     void AddToSelection(PVirtualNode node) { SetSelected(node, true); }
     void RemoveFromSelection(PVirtualNode node) { SetSelected(node, false); }
     void ClearSelection();
@@ -332,9 +340,9 @@ public:
     std::vector<PVirtualNode> GetSortedSelection() const;
 
     // ---- focus
-    PVirtualNode FocusedNode() const { return focusedNode_; }
+    PVirtualNode FocusedNode() const { return m_focusedNode; }
     void SetFocusedNode(PVirtualNode node);
-    TColumnIndex FocusedColumn() const { return focusedColumn_; }
+    TColumnIndex FocusedColumn() const { return m_focusedColumn; }
     void SetFocusedColumn(TColumnIndex column);
 
     // ---- scrolling and geometry (client coordinates: the rows' area below the header)
@@ -355,8 +363,8 @@ public:
     int VisibleRowCount() const;
 
     // ---- painting
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+    void SetDoubleBuffered(bool v) { m_doubleBuffered = v; }
     void InvalidateNode(PVirtualNode node);
     void RepaintNode(PVirtualNode node) { InvalidateNode(node); }
     void Invalidate() override;
@@ -416,8 +424,8 @@ protected:
     void FontChanged() override;
     void ColorChanged() override;
 
-    TCanvas *Canvas() const { return canvas_.get(); }
-    vdx::TreeView *View() const { return view_; }
+    TCanvas *Canvas() const { return m_canvas.get(); }
+    vdx::TreeView *View() const { return m_view; }
     void UpdateScrollBars();
     void HeaderChanged();
     void NodeInitialized(PVirtualNode node);
@@ -446,19 +454,19 @@ private:
     TRect cellRect(PVirtualNode node, TColumnIndex column) const;
     int rowTop(const TVirtualNode *node) const;
 
-    std::unique_ptr<TVTHeader> header_;
-    std::unique_ptr<TCanvas> canvas_;
-    vdx::TreeView *view_;
-    vdx::NodeBlocks nodes_;
-    int nodeHeight_ = 18;
-    bool multiSelect_ = false;
-    bool fullRowSelect_ = true;
-    bool doubleBuffered_ = false;
-    unsigned selectedCount_ = 0;
-    PVirtualNode focusedNode_ = nullptr;
-    PVirtualNode rangeAnchor_ = nullptr;
-    TColumnIndex focusedColumn_ = NoColumn;
-    bool mousePressedOnNode_ = false;
+    std::unique_ptr<TVTHeader> m_header;
+    std::unique_ptr<TCanvas> m_canvas;
+    vdx::TreeView *m_view;
+    vdx::NodeBlocks m_nodes;
+    int m_nodeHeight = 18;
+    bool m_multiSelect = false;
+    bool m_fullRowSelect = true;
+    bool m_doubleBuffered = false;
+    unsigned m_selectedCount = 0;
+    PVirtualNode m_focusedNode = nullptr;
+    PVirtualNode m_rangeAnchor = nullptr;
+    TColumnIndex m_focusedColumn = NoColumn;
+    bool m_mousePressedOnNode = false;
 };
 
 using TVSTGetTextEvent =
@@ -475,7 +483,7 @@ class TVirtualStringTree : public TBaseVirtualTree
 public:
     explicit TVirtualStringTree(TComponent *owner);
 
-    int NodeDataSize() const { return dataSize_; }
+    int NodeDataSize() const { return m_dataSize; }
     void SetNodeDataSize(int bytes);
     // The node's data block (NodeDataSize bytes, zeroed when the node is made), or null.
     void *GetNodeData(PVirtualNode node);
@@ -491,9 +499,9 @@ protected:
     void DoInitNode(PVirtualNode node) override;
 
 private:
-    int dataSize_ = 0;
+    int m_dataSize = 0;
     // One block per node, made on first use, so a node's data never moves.
-    std::deque<std::unique_ptr<std::max_align_t[]>> data_;
+    std::deque<std::unique_ptr<std::max_align_t[]>> m_data;
 };
 
 // The component package's string tree.
@@ -505,9 +513,9 @@ public:
     explicit TVDXVirtualStringTree(TComponent *owner) : TVirtualStringTree(owner) { }
 
     // The label hint of the tree's search field.
-    QString SearchLabelHint() const { return searchLabelHint_; }
-    void SetSearchLabelHint(const QString &v) { searchLabelHint_ = v; }
+    QString SearchLabelHint() const { return m_searchLabelHint; }
+    void SetSearchLabelHint(const QString &v) { m_searchLabelHint = v; }
 
 private:
-    QString searchLabelHint_;
+    QString m_searchLabelHint;
 };

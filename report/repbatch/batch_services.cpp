@@ -10,9 +10,9 @@ Variant UslugiRepbatch::setting(const QString &zmienna, const QString &sekcja)
     const QString nazwaSekcji = sekcja.toUpper();
     const std::map<QString, QString> *mapa = nullptr;
     if (nazwaSekcji == QLatin1String("ALL"))
-        mapa = &forma_->zmienne_all;
+        mapa = &m_forma->zmienne_all;
     else if (nazwaSekcji == QLatin1String("ROZ"))
-        mapa = &forma_->zmienne_roz;
+        mapa = &m_forma->zmienne_roz;
     if (mapa) {
         const auto it = mapa->find(zmienna);
         if (it != mapa->end())
@@ -20,19 +20,19 @@ Variant UslugiRepbatch::setting(const QString &zmienna, const QString &sekcja)
     }
     // Nobody could answer a message box here: the job fails instead of waiting for one.
     const QString opis = QStringLiteral("GETZM: ") + zmienna;
-    forma_->ZglosBlad(QStringLiteral("PobierzZmienna"), opis);
+    m_forma->ZglosBlad(QStringLiteral("PobierzZmienna"), opis);
     throw EBrakUstawienia(opis);
 }
 
 TADOConnection *UslugiRepbatch::database()
 {
-    return forma_->connect;
+    return m_forma->connect;
 }
 
 QString UslugiRepbatch::text(const QString &klucz)
 {
     QString tekst;
-    if (TADOStoredProc *tlumaczenie = forma_->tlumaczenie) {
+    if (TADOStoredProc *tlumaczenie = m_forma->tlumaczenie) {
         if (!tlumaczenie->Active()) {
             try {
                 tlumaczenie->Open();
@@ -54,12 +54,12 @@ QString UslugiRepbatch::text(const QString &klucz)
 
 QString UslugiRepbatch::productVersion()
 {
-    return forma_->numer_wersji;
+    return m_forma->numer_wersji;
 }
 
 QString UslugiRepbatch::clientPatch()
 {
-    return forma_->patch_klienta;
+    return m_forma->patch_klienta;
 }
 
 } // namespace repbatch

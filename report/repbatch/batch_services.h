@@ -21,7 +21,7 @@ class UslugiRepbatch final : public funkcje::HostlessServices
 {
 public:
     explicit UslugiRepbatch(TForm27 *forma)
-        : forma_(forma)
+        : m_forma(forma)
     { }
 
     // PobierzZmienna: the job's setting as text; a missing one is logged and fails the job.
@@ -35,7 +35,7 @@ public:
     QString clientPatch() override;
 
 private:
-    TForm27 *forma_;
+    TForm27 *m_forma;
 };
 
 } // namespace repbatch

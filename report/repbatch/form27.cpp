@@ -122,7 +122,7 @@ QString bezHasla(QString tekst, const QString &polaczenie)
 
 TForm27::TForm27(TComponent *Owner, const QString &tytul)
     : TForm(Owner)
-    , uslugi_(std::make_unique<repbatch::UslugiRepbatch>(this))
+    , m_uslugi(std::make_unique<repbatch::UslugiRepbatch>(this))
 {
     SetName(QStringLiteral("Form27"));
     SetBounds(0, 0, 156, 80);
@@ -148,7 +148,7 @@ TForm27::TForm27(TComponent *Owner, const QString &tytul)
     SetVisible(false);
 
     Form27 = this;
-    funkcje::setHostlessServices(uslugi_.get());
+    funkcje::setHostlessServices(m_uslugi.get());
     if (!tytul.isEmpty())
         win::SetWindowFindable(Handle(), true);
 }
@@ -157,7 +157,7 @@ TForm27::~TForm27()
 {
     if (HandleAllocated())
         win::SetWindowFindable(Handle(), false);
-    if (funkcje::hostlessServices() == uslugi_.get())
+    if (funkcje::hostlessServices() == m_uslugi.get())
         funkcje::setHostlessServices(nullptr);
     if (Form27 == this)
         Form27 = nullptr;
@@ -165,12 +165,12 @@ TForm27::~TForm27()
 
 int TForm27::KodWyjscia() const
 {
-    return odpowiedz_ == RepbatchGotowe ? 0 : 1;
+    return m_odpowiedz == RepbatchGotowe ? 0 : 1;
 }
 
 void TForm27::ZglosBlad(const QString &funkcja, const QString &opis)
 {
-    bladZgloszony_ = true;
+    m_bladZgloszony = true;
     ZapiszDebugLog(kZrodlo, funkcja, 0, repbatch::bezHasla(opis, connect->ConnectionString()));
 }
 
@@ -194,35 +194,35 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
         return;
     }
     // One job a process: a second one, also one arriving while the first renders, is refused.
-    if (zadaniePrzyjete_) {
+    if (m_zadaniePrzyjete) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("TForm27::ObsluzKomunikat"), 0,
             QStringLiteral("a further job refused"));
         Message.Result = OdpowiedzZajety;
         return;
     }
-    zadaniePrzyjete_ = true;
+    m_zadaniePrzyjete = true;
     QString tekstZadania;
     if (!win::CopyDataText(Message.LParam, &tekstZadania)) {
         ZglosBlad(QStringLiteral("TForm27::ObsluzKomunikat"),
             QStringLiteral("the job message carries no terminated text"));
-        odpowiedz_ = OdpowiedzZlyKomunikat;
+        m_odpowiedz = OdpowiedzZlyKomunikat;
     } else {
         tekst_zadania = tekstZadania;
         const StrazNadawcy straz(win::MessageSenderProcessId());
         try {
-            odpowiedz_ = WykonajZadanie();
+            m_odpowiedz = WykonajZadanie();
         } catch (const vcl::Exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), e.Message);
-            odpowiedz_ = OdpowiedzBlad;
+            m_odpowiedz = OdpowiedzBlad;
         } catch (const std::exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QString::fromLocal8Bit(e.what()));
-            odpowiedz_ = OdpowiedzBlad;
+            m_odpowiedz = OdpowiedzBlad;
         } catch (...) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QStringLiteral("CATCH"));
-            odpowiedz_ = OdpowiedzBlad;
+            m_odpowiedz = OdpowiedzBlad;
         }
     }
-    Message.Result = odpowiedz_;
+    Message.Result = m_odpowiedz;
     Close();
 }
 
@@ -292,7 +292,7 @@ intptr_t TForm27::WykonajZadanie()
     }
     if (!wynik.tekst.isEmpty())
         ZglosBlad(funkcja, wynik.tekst);
-    if (bladZgloszony_)
+    if (m_bladZgloszony)
         return OdpowiedzBlad;
     if (!wynik.zapisany || FileSizeOf(zadanie.plikWyjsciowy) <= 0) {
         ZglosBlad(funkcja, QStringLiteral("no file was written"));
@@ -305,24 +305,24 @@ StrazNadawcy::StrazNadawcy(DWORD nadawca)
 {
     if (!nadawca || nadawca == DWORD(::getpid()))
         return;
-    watek_ = std::thread([this, nadawca] {
-        std::unique_lock blokada(mutex_);
-        while (!koniec_) {
+    m_watek = std::thread([this, nadawca] {
+        std::unique_lock blokada(m_mutex);
+        while (!m_koniec) {
             if (!win::IsProcessRunning(nadawca))
                 std::_Exit(1);
-            warunek_.wait_for(blokada, std::chrono::milliseconds(250));
+            m_warunek.wait_for(blokada, std::chrono::milliseconds(250));
         }
     });
 }
 
 StrazNadawcy::~StrazNadawcy()
 {
-    if (!watek_.joinable())
+    if (!m_watek.joinable())
         return;
     {
-        std::lock_guard blokada(mutex_);
-        koniec_ = true;
+        std::lock_guard blokada(m_mutex);
+        m_koniec = true;
     }
-    warunek_.notify_all();
-    watek_.join();
+    m_warunek.notify_all();
+    m_watek.join();
 }

@@ -64,23 +64,23 @@ public:
     intptr_t WykonajZadanie();
 
     // The answer given (0 while no job came).
-    intptr_t Odpowiedz() const { return odpowiedz_; }
+    intptr_t Odpowiedz() const { return m_odpowiedz; }
     // 0 when the file was written, 1 otherwise.
     int KodWyjscia() const;
 
     // A failure met by the services or the report code: logged, and the job cannot succeed.
     void ZglosBlad(const QString &funkcja, const QString &opis);
-    bool BladZgloszony() const { return bladZgloszony_; }
+    bool BladZgloszony() const { return m_bladZgloszony; }
 
     // No person sees this process: every modal window (a message, a question) is logged, ends
     // at once and fails the job.
     void PrzejmijOknaModalne();
 
 private:
-    std::unique_ptr<repbatch::UslugiRepbatch> uslugi_;
-    intptr_t odpowiedz_ = 0;
-    bool zadaniePrzyjete_ = false;
-    bool bladZgloszony_ = false;
+    std::unique_ptr<repbatch::UslugiRepbatch> m_uslugi;
+    intptr_t m_odpowiedz = 0;
+    bool m_zadaniePrzyjete = false;
+    bool m_bladZgloszony = false;
 };
 
 extern TForm27 *Form27;
@@ -98,10 +98,10 @@ public:
     StrazNadawcy &operator=(const StrazNadawcy &) = delete;
 
 private:
-    std::thread watek_;
-    std::mutex mutex_;
-    std::condition_variable warunek_;
-    bool koniec_ = false;
+    std::thread m_watek;
+    std::mutex m_mutex;
+    std::condition_variable m_warunek;
+    bool m_koniec = false;
 };
 
 // The environment variable in which the engine names itself to the program it starts.

@@ -168,26 +168,26 @@ class Zajetosc
 public:
     Zajetosc()
     {
-        glowne_ = Application ? Application->MainForm() : nullptr;
-        wlaczone_ = glowne_ && glowne_->Enabled();
-        if (glowne_)
-            glowne_->SetEnabled(false);
-        kursor_ = Screen ? Screen->Cursor() : crDefault;
+        m_glowne = Application ? Application->MainForm() : nullptr;
+        m_wlaczone = m_glowne && m_glowne->Enabled();
+        if (m_glowne)
+            m_glowne->SetEnabled(false);
+        m_kursor = Screen ? Screen->Cursor() : crDefault;
         if (Screen)
             Screen->SetCursor(crHourGlass);
     }
     ~Zajetosc()
     {
-        if (glowne_)
-            glowne_->SetEnabled(wlaczone_);
+        if (m_glowne)
+            m_glowne->SetEnabled(m_wlaczone);
         if (Screen)
-            Screen->SetCursor(kursor_);
+            Screen->SetCursor(m_kursor);
     }
 
 private:
-    TForm *glowne_;
-    bool wlaczone_;
-    TCursor kursor_;
+    TForm *m_glowne;
+    bool m_wlaczone;
+    TCursor m_kursor;
 };
 
 QString FolderRaportow()

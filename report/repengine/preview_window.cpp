@@ -184,7 +184,7 @@ bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
 
 Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     : TForm(Owner)
-    , podglady_(std::make_unique<repengine::ViewerHooks>(this))
+    , m_podglady(std::make_unique<repengine::ViewerHooks>(this))
 {
     SetName(UniqueFormName(Owner, QStringLiteral("crystal_raport_form")));
     SetClientWidth(900);
@@ -876,5 +876,5 @@ void Tcrystal_raport_form::FormDestroy(TObject *)
     }
     formulyZPlikow.clear();
     ADOXML->Close();
-    podglady_->Zwolnij();
+    m_podglady->Zwolnij();
 }

@@ -204,7 +204,7 @@ public:
     bool WyslijZPowiazanymiPlikami();
 
     // The viewers' hooks of this window (page views found, mouse wheel taken over).
-    repengine::ViewerHooks *Podglady() const { return podglady_.get(); }
+    repengine::ViewerHooks *Podglady() const { return m_podglady.get(); }
 
 private:
     void ProceduraOkna(TMessage &Message);
@@ -212,7 +212,7 @@ private:
     void budujObrazki();
     void budujMenuEksportu();
     void budujMenuPoczty();
-    std::unique_ptr<repengine::ViewerHooks> podglady_;
+    std::unique_ptr<repengine::ViewerHooks> m_podglady;
 };
 
 // Prepares and runs the window's job: mode 0 the first run, 1 again after an orientation

@@ -45,8 +45,8 @@ class ViewerHooks::Filtr : public QObject
 {
 public:
     Filtr(ViewerHooks *hooks, Podglad ktory)
-        : hooks_(hooks)
-        , ktory_(ktory)
+        : m_hooks(hooks)
+        , m_ktory(ktory)
     { }
 
 protected:
@@ -55,17 +55,17 @@ protected:
         if (event->type() != QEvent::Wheel)
             return false;
         const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        hooks_->Kolko(ktory_, delta >= 0);
+        m_hooks->Kolko(m_ktory, delta >= 0);
         return true;
     }
 
 private:
-    ViewerHooks *hooks_;
-    Podglad ktory_;
+    ViewerHooks *m_hooks;
+    Podglad m_ktory;
 };
 
 ViewerHooks::ViewerHooks(Tcrystal_raport_form *okno)
-    : okno_(okno)
+    : m_okno(okno)
 { }
 
 ViewerHooks::~ViewerHooks()
@@ -75,10 +75,10 @@ ViewerHooks::~ViewerHooks()
 
 void ViewerHooks::OsadzWszystkie()
 {
-    Osadz(Podglad::Glowny, okno_->CrystalRaport);
-    if (okno_->czyRMKPP) {
-        Osadz(Podglad::RON, okno_->cr_ROZ_RON);
-        Osadz(Podglad::RWU, okno_->cr_ROZ_RWU);
+    Osadz(Podglad::Glowny, m_okno->CrystalRaport);
+    if (m_okno->czyRMKPP) {
+        Osadz(Podglad::RON, m_okno->cr_ROZ_RON);
+        Osadz(Podglad::RWU, m_okno->cr_ROZ_RWU);
     }
 }
 
@@ -103,16 +103,16 @@ QAbstractScrollArea *znajdzWidokStrony(QWidget *okno)
 
 void ViewerHooks::Osadz(Podglad ktory, TCrpe *raport)
 {
-    Stan &stan = stany_[size_t(ktory)];
+    Stan &stan = m_stany[size_t(ktory)];
     if (stan.widok && stan.filtr) {
         stan.widok->removeEventFilter(stan.filtr.get());
         stan.widok->viewport()->removeEventFilter(stan.filtr.get());
     }
     stan.widok.clear();
     // No tab strip here: the band it left under the tool bar is empty.
-    TRect &obszar = ktory == Podglad::Glowny ? okno_->obszarZakladekGlowny
-        : ktory == Podglad::RON              ? okno_->obszarZakladekRON
-                                             : okno_->obszarZakladekRWU;
+    TRect &obszar = ktory == Podglad::Glowny ? m_okno->obszarZakladekGlowny
+        : ktory == Podglad::RON              ? m_okno->obszarZakladekRON
+                                             : m_okno->obszarZakladekRWU;
     obszar = TRect {};
     QAbstractScrollArea *widok = znajdzWidokStrony(raport ? raport->ReportWindow() : nullptr);
     if (!widok)
@@ -126,12 +126,12 @@ void ViewerHooks::Osadz(Podglad ktory, TCrpe *raport)
 
 QAbstractScrollArea *ViewerHooks::Widok(Podglad ktory) const
 {
-    return stany_[size_t(ktory)].widok.data();
+    return m_stany[size_t(ktory)].widok.data();
 }
 
 void ViewerHooks::Zwolnij()
 {
-    for (Stan &stan : stany_) {
+    for (Stan &stan : m_stany) {
         if (stan.widok && stan.filtr) {
             stan.widok->removeEventFilter(stan.filtr.get());
             stan.widok->viewport()->removeEventFilter(stan.filtr.get());
@@ -160,20 +160,20 @@ void ViewerHooks::Kolko(Podglad ktory, bool doGory)
     QScrollBar *pasek = widok->verticalScrollBar();
     StanKolka stan;
     stan.podglad = ktory;
-    stan.czyRMKPP = okno_->czyRMKPP;
+    stan.czyRMKPP = m_okno->czyRMKPP;
     stan.odUzytkownika = doGory;
     stan.pasekPionowy = pasek && pasek->maximum() > pasek->minimum();
     stan.pozycja = pasek ? pasek->value() : 0;
     stan.dol = pasek ? pasek->maximum() : 0;
-    stan.biezacaStrona = okno_->biezacaStrona;
-    stan.stronyGlowne = okno_->stronyGlowne;
-    stan.stronyRWU = okno_->stronyRWU;
+    stan.biezacaStrona = m_okno->biezacaStrona;
+    stan.stronyGlowne = m_okno->stronyGlowne;
+    stan.stronyRWU = m_okno->stronyRWU;
     switch (DecyzjaKolka(stan)) {
     case RuchKolka::NastepnaStrona:
-        okno_->NastepnaStronaTBClick(nullptr);
+        m_okno->NastepnaStronaTBClick(nullptr);
         return;
     case RuchKolka::PoprzedniaStrona:
-        okno_->PoprzedniaStronaTBClick(nullptr);
+        m_okno->PoprzedniaStronaTBClick(nullptr);
         return;
     case RuchKolka::KlawiszStrony:
         wyslijKlawisz(widok, doGory ? Qt::Key_PageUp : Qt::Key_PageDown);

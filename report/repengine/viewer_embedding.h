@@ -69,8 +69,8 @@ private:
         QPointer<QAbstractScrollArea> widok;
         std::unique_ptr<Filtr> filtr;
     };
-    Tcrystal_raport_form *okno_;
-    std::array<Stan, 3> stany_;
+    Tcrystal_raport_form *m_okno;
+    std::array<Stan, 3> m_stany;
 };
 
 // Scrolls a page view to the top or the bottom of its page.

@@ -1224,7 +1224,8 @@ void Tramka_repqueue::OdswiezUstawienie(const QString &tekst)
 // ---- painting ------------------------------------------------------------------------------
 
 TQueueTree::TQueueTree(TComponent *owner, Tramka_repqueue *frame)
-    : TVirtualStringTree(owner), frame_(frame)
+    : TVirtualStringTree(owner)
+    , m_frame(frame)
 {
     OnScroll = [this](TBaseVirtualTree *, int, int dy) { Przesuniecie += dy; };
 }
@@ -1233,7 +1234,7 @@ void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex co
                              const TRect &cell)
 {
     TVirtualStringTree::DoPaintCell(canvas, node, column, cell);
-    TElementKolejki *e = frame_->ElementWiersza(node);
+    TElementKolejki *e = m_frame->ElementWiersza(node);
     QPainter *p = canvas->ActivePainter();
     if (!e || !p)
         return;

@@ -204,7 +204,7 @@ protected:
                      const TRect &cellRect) override;
 
 private:
-    Tramka_repqueue *frame_;
+    Tramka_repqueue *m_frame;
 };
 
 // Mails report files (the first must exist and be free) with the related documents' files.

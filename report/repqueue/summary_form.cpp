@@ -258,7 +258,8 @@ void Tpodsumowanie_gen_raport_form::Button1Click(TObject *)
 }
 
 TSummaryTree::TSummaryTree(TComponent *owner, Tpodsumowanie_gen_raport_form *form)
-    : TVirtualStringTree(owner), form_(form)
+    : TVirtualStringTree(owner)
+    , m_form(form)
 {
 }
 
@@ -272,9 +273,9 @@ void TSummaryTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex 
 {
     TVirtualStringTree::DoPaintCell(canvas, node, column, cell);
     QPainter *p = canvas->ActivePainter();
-    if (!p || !node || node->Index >= form_->Wiersze.size())
+    if (!p || !node || node->Index >= m_form->Wiersze.size())
         return;
-    const WierszPodsumowania &w = form_->Wiersze[node->Index];
+    const WierszPodsumowania &w = m_form->Wiersze[node->Index];
     const int x = WciecieWezla * w.poziom;
     p->save();
     p->translate(cell.Left, cell.Top);

@@ -81,7 +81,7 @@ protected:
                      const TRect &cellRect) override;
 
 private:
-    Tpodsumowanie_gen_raport_form *form_;
+    Tpodsumowanie_gen_raport_form *m_form;
 };
 
 // Fills and shows the dialog (not modal); it works on the host's connection.

@@ -83,20 +83,20 @@ Tszablon_edycja_base *OknoPozycji::NowaBaza(TRozObiekt *obiekt, KontekstVCL *kon
 
 void OknoPozycji::ZarejestrujVCL()
 {
-    baza_->MapaKomponentow[TestItem::nazwa] = TListaComponent({nazwa});
-    baza_->MapaKomponentow[TestItem::kwota] = TListaComponent({kwota});
+    m_baza->MapaKomponentow[TestItem::nazwa] = TListaComponent({ nazwa });
+    m_baza->MapaKomponentow[TestItem::kwota] = TListaComponent({ kwota });
 }
 
 void OknoPozycji::InicjalizujWszystkieVCL()
 {
     for (int id : {TestItem::nazwa, TestItem::kwota})
-        baza_->InicjalizujVCL(id);
+        m_baza->InicjalizujVCL(id);
 }
 
 void OknoPozycji::OdswiezWidok()
 {
     for (int id : {TestItem::nazwa, TestItem::kwota})
-        baza_->OdswiezVCL(id);
+        m_baza->OdswiezVCL(id);
     Tszablon_edycja_core_VCL::OdswiezWidok();
 }
 

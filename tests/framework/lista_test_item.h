@@ -126,22 +126,22 @@ class OknaKomunikatow
 {
 public:
     explicit OknaKomunikatow(std::deque<int> odpowiedzi = {})
-        : odpowiedzi_(std::move(odpowiedzi)),
-          r_(QStringLiteral("TForm"), [this](vcl::modal::Window &w) {
-              QStringList napisy;
-              for (int i = 0; w.Form && i < w.Form->ComponentCount(); ++i)
-                  if (auto *l = qobject_cast<TLabel *>(w.Form->Components(i)))
-                      napisy << l->Caption();
-              Okna << napisy;
-              if (przyOknie)
-                  przyOknie();
-              int wynik = mrOk;
-              if (!odpowiedzi_.empty()) {
-                  wynik = odpowiedzi_.front();
-                  odpowiedzi_.pop_front();
-              }
-              w.Close(wynik);
-          })
+        : m_odpowiedzi(std::move(odpowiedzi))
+        , m_r(QStringLiteral("TForm"), [this](vcl::modal::Window &w) {
+            QStringList napisy;
+            for (int i = 0; w.Form && i < w.Form->ComponentCount(); ++i)
+                if (auto *l = qobject_cast<TLabel *>(w.Form->Components(i)))
+                    napisy << l->Caption();
+            Okna << napisy;
+            if (przyOknie)
+                przyOknie();
+            int wynik = mrOk;
+            if (!m_odpowiedzi.empty()) {
+                wynik = m_odpowiedzi.front();
+                m_odpowiedzi.pop_front();
+            }
+            w.Close(wynik);
+        })
     {}
 
     // Per box: its title, then its text.
@@ -149,8 +149,8 @@ public:
     std::function<void()> przyOknie;
 
 private:
-    std::deque<int> odpowiedzi_;
-    ModalResponder r_;
+    std::deque<int> m_odpowiedzi;
+    ModalResponder m_r;
 };
 
 class ListaTestItemFixture : public HostFixture

@@ -18,12 +18,12 @@ class StepGate
 public:
     StepGate()
     {
-        old_ = rtl::hooks::setSleep([this](unsigned) { sleep(); });
+        m_old = rtl::hooks::setSleep([this](unsigned) { sleep(); });
     }
     ~StepGate()
     {
         openAll();
-        rtl::hooks::setSleep(old_);
+        rtl::hooks::setSleep(m_old);
     }
 
     // Lets the worker take n more steps, running the refreshes it hands to the UI thread, and
@@ -41,24 +41,24 @@ public:
     // Lets one sleep end without serving anything.
     void release(int n)
     {
-        std::unique_lock lock(m_);
-        const int target = taken_ + n;
-        permits_ += n;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return taken_ >= target; });
+        std::unique_lock lock(m_mutex);
+        const int target = m_taken + n;
+        m_permits += n;
+        m_cv.notify_all();
+        m_cv.wait(lock, [&] { return m_taken >= target; });
     }
 
     void openAll()
     {
-        std::lock_guard lock(m_);
-        open_ = true;
-        cv_.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
     }
 
     int taken() const
     {
-        std::lock_guard lock(m_);
-        return taken_;
+        std::lock_guard lock(m_mutex);
+        return m_taken;
     }
 
     // Waits (serving synchronised calls) until the worker sleeps in the gate or has ended;
@@ -68,8 +68,8 @@ public:
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             TThread::CheckSynchronize();
-            std::unique_lock lock(m_);
-            if (sleeping_ > 0)
+            std::unique_lock lock(m_mutex);
+            if (m_sleeping > 0)
                 return true;
             if (t->Finished())
                 return false;
@@ -77,31 +77,31 @@ public:
                 ADD_FAILURE() << "the worker neither slept nor ended";
                 return false;
             }
-            cv_.wait_for(lock, std::chrono::milliseconds(1));
+            m_cv.wait_for(lock, std::chrono::milliseconds(1));
         }
     }
 
 private:
     void sleep()
     {
-        std::unique_lock lock(m_);
-        ++sleeping_;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return permits_ > 0 || open_; });
-        if (permits_ > 0)
-            --permits_;
-        --sleeping_;
-        ++taken_;
-        cv_.notify_all();
+        std::unique_lock lock(m_mutex);
+        ++m_sleeping;
+        m_cv.notify_all();
+        m_cv.wait(lock, [&] { return m_permits > 0 || m_open; });
+        if (m_permits > 0)
+            --m_permits;
+        --m_sleeping;
+        ++m_taken;
+        m_cv.notify_all();
     }
 
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-    int permits_ = 0;
-    int sleeping_ = 0;
-    int taken_ = 0;
-    bool open_ = false;
-    rtl::hooks::SleepFn old_;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_permits = 0;
+    int m_sleeping = 0;
+    int m_taken = 0;
+    bool m_open = false;
+    rtl::hooks::SleepFn m_old;
 };
 
 struct Viewer : IClassViewer

@@ -37,7 +37,8 @@ protected:
     // The step is called on every turn of the window's modal loop until the window closes.
     void OdpowiadajOknu(std::function<void(OknoPozycji *, int krok)> krok = {})
     {
-        odpowiedz_ = std::make_unique<ModalResponder>(
+        m_odpowiedz
+            = std::make_unique<ModalResponder>(
                 QStringLiteral("edycja_pozycji_form"), [this, krok](vcl::modal::Window &w) {
                     auto *o = static_cast<OknoPozycji *>(w.Form);
                     if (w.Step == 0)
@@ -53,7 +54,7 @@ protected:
     bool EdytorAktywny() const { return Edytor() && Edytor()->CzyAktywna(); }
 
     std::vector<Okno> widziane;
-    std::unique_ptr<ModalResponder> odpowiedz_;
+    std::unique_ptr<ModalResponder> m_odpowiedz;
     // Closing a new or copied record asks about saving it: no.
     MessageAnswers nieZapisuj{std::deque<int>(20, IDNO)};
 };

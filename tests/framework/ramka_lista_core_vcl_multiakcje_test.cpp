@@ -26,19 +26,19 @@ protected:
     // The dialog answers with these values of the listed properties.
     void Dialog(std::map<int, QString> wartosci, int wynik = mrOk)
     {
-        dialog_.reset(); // its key goes with it
-        dialog_ = std::make_unique<ModalResponder>(
-                QStringLiteral("multiakcje_core_VCL"), [this, wartosci, wynik](vcl::modal::Window &w) {
-                    ++dialogi;
-                    for (const auto &[id, tekst] : wartosci) {
-                        TControl *k = ramka->Get_base()->MapaKomponentow[id].Pierwsza();
-                        if (auto *c = qobject_cast<TCheckBox *>(k))
-                            c->SetChecked(tekst == QLatin1String("1"));
-                        else
-                            k->SetText(tekst);
-                    }
-                    w.Close(wynik);
-                });
+        m_dialog.reset(); // its key goes with it
+        m_dialog = std::make_unique<ModalResponder>(
+            QStringLiteral("multiakcje_core_VCL"), [this, wartosci, wynik](vcl::modal::Window &w) {
+                ++dialogi;
+                for (const auto &[id, tekst] : wartosci) {
+                    TControl *k = ramka->Get_base()->MapaKomponentow[id].Pierwsza();
+                    if (auto *c = qobject_cast<TCheckBox *>(k))
+                        c->SetChecked(tekst == QLatin1String("1"));
+                    else
+                        k->SetText(tekst);
+                }
+                w.Close(wynik);
+            });
     }
     TMenuItem *Pozycja(int id) const
     {
@@ -55,7 +55,7 @@ protected:
     int Migawek() const { return ramka->Get_base()->StosZmienionych.Ilosc(); }
 
     int dialogi = 0;
-    std::unique_ptr<ModalResponder> dialog_;
+    std::unique_ptr<ModalResponder> m_dialog;
 };
 
 TEST_F(MultiakcjeTest, TheMenuOffersTheBindersThreeGroups)

@@ -72,20 +72,20 @@ protected:
     }
     void ZarejestrujVCL() override
     {
-        baza_->MapaKomponentow[TestItem::nazwa] = TListaComponent({nazwa});
-        baza_->MapaKomponentow[TestItem::kwota] = TListaComponent({kwota});
+        m_baza->MapaKomponentow[TestItem::nazwa] = TListaComponent({ nazwa });
+        m_baza->MapaKomponentow[TestItem::kwota] = TListaComponent({ kwota });
     }
     void InicjalizujWszystkieVCL() override
     {
         for (int id : {TestItem::nazwa, TestItem::kwota})
-            baza_->InicjalizujVCL(id);
+            m_baza->InicjalizujVCL(id);
     }
     void InicjalizujWszystkieListyVCL() override {}
     void OdswiezWidok() override
     {
         ++odswiezenia;
         for (int id : {TestItem::nazwa, TestItem::kwota})
-            baza_->OdswiezVCL(id);
+            m_baza->OdswiezVCL(id);
         Tszablon_edycja_core_VCL::OdswiezWidok();
     }
 };
@@ -228,28 +228,28 @@ class WstrzymaneOdswiezanie
 public:
     WstrzymaneOdswiezanie()
     {
-        poprzedni_ = rtl::hooks::setSleep([this](unsigned) {
-            std::unique_lock lock(mutex_);
-            cv_.wait(lock, [this] { return zwolnione_; });
+        m_poprzedni = rtl::hooks::setSleep([this](unsigned) {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait(lock, [this] { return m_zwolnione; });
         });
     }
     ~WstrzymaneOdswiezanie()
     {
         Zwolnij();
-        rtl::hooks::setSleep(std::move(poprzedni_));
+        rtl::hooks::setSleep(std::move(m_poprzedni));
     }
     void Zwolnij()
     {
-        std::lock_guard lock(mutex_);
-        zwolnione_ = true;
-        cv_.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_zwolnione = true;
+        m_cv.notify_all();
     }
 
 private:
-    rtl::hooks::SleepFn poprzedni_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool zwolnione_ = false;
+    rtl::hooks::SleepFn m_poprzedni;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_zwolnione = false;
 };
 
 TEST_F(OknoObiektuTest, ClosingRightAfterAChangeAsksAboutItBeforeTheRefreshCame)

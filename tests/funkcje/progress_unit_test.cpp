@@ -21,7 +21,10 @@ class Worker : public TThread
 {
 public:
     Worker(TNewProgressForm *form, int steps)
-        : TThread(true), form_(form), window_(form->Handle()), steps_(steps)
+        : TThread(true)
+        , m_form(form)
+        , m_window(form->Handle())
+        , m_steps(steps)
     {
     }
     std::atomic<int> done{0};
@@ -29,23 +32,23 @@ public:
 protected:
     void Execute() override
     {
-        for (int i = 0; i < steps_; ++i) {
-            SendMessage(window_, WM_USER + 1, WPARAM(i), 0);
+        for (int i = 0; i < m_steps; ++i) {
+            SendMessage(m_window, WM_USER + 1, WPARAM(i), 0);
             WaitWhileSuspended();
-            if (form_->Get_Anulowano())
+            if (m_form->Get_Anulowano())
                 break;
             ++done;
         }
         Synchronize([this] {
-            form_->MoznaZamknac = true;
-            form_->Close();
+            m_form->MoznaZamknac = true;
+            m_form->Close();
         });
     }
 
 private:
-    TNewProgressForm *form_;
-    HWND window_;
-    int steps_;
+    TNewProgressForm *m_form;
+    HWND m_window;
+    int m_steps;
 };
 
 // Waits for its end, pausing where asked.

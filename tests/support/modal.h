@@ -20,16 +20,16 @@ class ModalResponder
 {
 public:
     ModalResponder(QString classOrName, vcl::modal::Responder responder)
-        : key_(std::move(classOrName))
+        : m_key(std::move(classOrName))
     {
-        vcl::modal::SetResponder(key_, std::move(responder));
+        vcl::modal::SetResponder(m_key, std::move(responder));
     }
-    ~ModalResponder() { vcl::modal::RemoveResponder(key_); }
+    ~ModalResponder() { vcl::modal::RemoveResponder(m_key); }
     ModalResponder(const ModalResponder &) = delete;
     ModalResponder &operator=(const ModalResponder &) = delete;
 
 private:
-    QString key_;
+    QString m_key;
 };
 
 } // namespace km::test

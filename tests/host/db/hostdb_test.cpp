@@ -23,23 +23,23 @@ public:
     explicit Db(const QString &path)
     {
         EXPECT_EQ(sqlite3_open_v2(
-                      QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr),
+                      QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr),
             SQLITE_OK);
     }
-    ~Db() { sqlite3_close_v2(db_); }
+    ~Db() { sqlite3_close_v2(m_db); }
 
     void Exec(const char *sql)
     {
-        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db_);
+        ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
     }
 
     // The first row's first column as text ("" without a row).
     std::string Text(const char *sql)
     {
         sqlite3_stmt *stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db_);
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
         std::string value;
         if (stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
             value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
@@ -49,7 +49,7 @@ public:
     int Number(const char *sql) { return std::stoi("0" + Text(sql)); }
 
 private:
-    sqlite3 *db_ = nullptr;
+    sqlite3 *m_db = nullptr;
 };
 
 class HostDbTest : public ::testing::Test

@@ -53,13 +53,13 @@ class CapturedFailures
 public:
     CapturedFailures()
     {
-        old_ = vcl::modal::SetFailureHandler([this](const QString &m) { messages << m; });
+        m_old = vcl::modal::SetFailureHandler([this](const QString &m) { messages << m; });
     }
-    ~CapturedFailures() { vcl::modal::SetFailureHandler(old_); }
+    ~CapturedFailures() { vcl::modal::SetFailureHandler(m_old); }
     QStringList messages;
 
 private:
-    vcl::modal::FailureHandler old_;
+    vcl::modal::FailureHandler m_old;
 };
 
 } // namespace

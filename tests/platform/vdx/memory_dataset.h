@@ -12,8 +12,10 @@ class MemoryDataSet : public TDataSet
 {
 public:
     // Row i gets id = ids(i), nazwa "Pozycja <id>", kwota id / 4, and a GUID made from the id.
-    explicit MemoryDataSet(int rows, std::function<int(int)> ids = [](int i) { return i + 1; })
-        : rows_(rows), ids_(std::move(ids))
+    explicit MemoryDataSet(
+        int rows, std::function<int(int)> ids = [](int i) { return i + 1; })
+        : m_rows(rows)
+        , m_ids(std::move(ids))
     {
     }
 
@@ -33,8 +35,8 @@ protected:
                          {QStringLiteral("nazwa"), QStringLiteral("nvarchar(50)")},
                          {QStringLiteral("kwota"), QStringLiteral("float")}});
         char guid[48];
-        for (int i = 0; i < rows_; ++i) {
-            const int id = ids_(i);
+        for (int i = 0; i < m_rows; ++i) {
+            const int id = m_ids(i);
             rows.appendEmptyRow();
             rows.setInteger(0, i, id);
             // GUIDToString's form, written cheaply: a million rows are made in a moment.
@@ -46,6 +48,6 @@ protected:
     }
 
 private:
-    int rows_;
-    std::function<int(int)> ids_;
+    int m_rows;
+    std::function<int(int)> m_ids;
 };
