@@ -127,6 +127,16 @@ void Tramka_lista_frame::budujKontrolki()
     Font()->SetSize(8);
     SetShowHint(true);
 
+    budujPasekNarzedzi();
+    budujPasekFiltrow();
+    budujPasekStanu();
+    budujSiatke();
+    budujPodpowiedzKomorki();
+}
+
+// The tool bar strip.
+void Tramka_lista_frame::budujPasekNarzedzi()
+{
     pPanelGlowny = new TPanel(this);
     pPanelGlowny->SetName(QStringLiteral("pPanelGlowny"));
     pPanelGlowny->SetParent(this);
@@ -145,8 +155,11 @@ void Tramka_lista_frame::budujKontrolki()
     ToolBarDodatkowy = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
     ToolBarDodatkowy->SetButtonWidth(40);
+}
 
-    // The filter strip: its small tool bars stand in their places.
+// The filter strip: its small tool bars stand in their places.
+void Tramka_lista_frame::budujPasekFiltrow()
+{
     pPanelFiltry = new TPanel(this);
     pPanelFiltry->SetName(QStringLiteral("pPanelFiltry"));
     pPanelFiltry->SetParent(this);
@@ -236,8 +249,11 @@ void Tramka_lista_frame::budujKontrolki()
     bSzukany_tekst->SetStyle(tbsDropDown);
     bSzukany_tekst->SetDropdownMenu(pmWyszWgFrazy);
     bSzukany_tekst->OnClick = [this](TObject *s) { bSzukany_tekstClick(s); };
+}
 
-    // The status bar and the summary row under the grid.
+// The status bar and the summary row under the grid.
+void Tramka_lista_frame::budujPasekStanu()
+{
     StatusBar = new TStatusBar(this);
     StatusBar->SetName(QStringLiteral("StatusBar"));
     StatusBar->SetParent(this);
@@ -268,8 +284,11 @@ void Tramka_lista_frame::budujKontrolki()
     pPanelDoRozPodsumowania->SetCaption(QStringLiteral("– – –"));
     pPanelDoRozPodsumowania->SetCursor(crHandPoint);
     pPanelDoRozPodsumowania->OnClick = [this](TObject *s) { pPanelDoRozPodsumowaniaClick(s); };
+}
 
-    // The list and its grid.
+// The list and its grid.
+void Tramka_lista_frame::budujSiatke()
+{
     Lista = new TVDXADODataSet(this);
     Lista->SetName(QStringLiteral("Lista"));
     Lista->SetCursorType(ctStatic);
@@ -315,8 +334,11 @@ void Tramka_lista_frame::budujKontrolki()
     ListaGrid->OnMouseMove
         = [this](TObject *s, TShiftState sh, int x, int y) { ListaGridMouseMove(s, sh, x, y); };
     ListaGrid->OnMouseLeave = [this](TObject *s) { ListaGridMouseLeave(s); };
+}
 
-    // The cell hint: a panel over the grid with a memo in it.
+// The cell hint: a panel over the grid with a memo in it.
+void Tramka_lista_frame::budujPodpowiedzKomorki()
+{
     nh_sh_panel = new TPanel(this);
     nh_sh_panel->SetName(QStringLiteral("nh_sh_panel"));
     nh_sh_panel->SetParent(this);

@@ -510,6 +510,11 @@ public:
 
 private:
     void budujKontrolki();
+    void budujPasekNarzedzi();
+    void budujPasekFiltrow();
+    void budujPasekStanu();
+    void budujSiatke();
+    void budujPodpowiedzKomorki();
     void budujMenu();
     // The key of the current row from the fields "id" and "guid" (either may be missing).
     sIdGuid kluczBiezacego() const;

@@ -126,7 +126,17 @@ void Tramka_lista_vtree::budujKontrolki()
     SetColor(clWindow);
     SetShowHint(true);
 
-    // The tool bar strip.
+    budujPasekNarzedzi();
+    budujPasekFiltrow();
+    budujPasekStanu();
+    budujSiatke();
+    budujMenuPodreczne();
+    budujKomponentyBezOkna();
+}
+
+// The tool bar strip.
+void Tramka_lista_vtree::budujPasekNarzedzi()
+{
     pPanelGlowny = new TPanel(this);
     pPanelGlowny->SetName(QStringLiteral("pPanelGlowny"));
     pPanelGlowny->SetParent(this);
@@ -141,8 +151,11 @@ void Tramka_lista_vtree::budujKontrolki()
 
     ToolBarDodatkowy = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
+}
 
-    // The filter strip.
+// The filter strip.
+void Tramka_lista_vtree::budujPasekFiltrow()
+{
     pPanelFiltry = new TPanel(this);
     pPanelFiltry->SetName(QStringLiteral("pPanelFiltry"));
     pPanelFiltry->SetParent(this);
@@ -225,8 +238,11 @@ void Tramka_lista_vtree::budujKontrolki()
     bSzukany_tekst->SetImageIndex(3);
     pmWyszWgFrazy = new TPopupMenu(this);
     pmWyszWgFrazy->SetName(QStringLiteral("pmWyszWgFrazy"));
+}
 
-    // The status bar and the summary row under the grid.
+// The status bar and the summary row under the grid.
+void Tramka_lista_vtree::budujPasekStanu()
+{
     StatusBar = new TStatusBar(this);
     StatusBar->SetName(QStringLiteral("StatusBar"));
     StatusBar->SetParent(this);
@@ -250,8 +266,11 @@ void Tramka_lista_vtree::budujKontrolki()
     pmPodsumowanie->SetName(QStringLiteral("pmPodsumowanie"));
     Kopiujdoschowka = NowaPozycja(this, pmPodsumowanie, QStringLiteral("Kopiujdoschowka"),
                                   QStringLiteral("Kopiuj do schowka"));
+}
 
-    // The list and its grid.
+// The list and its grid.
+void Tramka_lista_vtree::budujSiatke()
+{
     Lista = new TVDXADODataSet(this);
     Lista->SetName(QStringLiteral("Lista"));
     Lista->SetCursorType(ctStatic);
@@ -299,8 +318,11 @@ void Tramka_lista_vtree::budujKontrolki()
     ListaGrid->OnRemoveFromSelection = [this](TBaseVirtualTree *, PVirtualNode) {
         OdswiezSiatke();
     };
+}
 
-    // The pop-up menu.
+// The pop-up menu.
+void Tramka_lista_vtree::budujMenuPodreczne()
+{
     dostosuj_popup = new TPopupMenu(this);
     dostosuj_popup->SetName(QStringLiteral("dostosuj_popup"));
     pnowy = NowaPozycja(this, dostosuj_popup, QStringLiteral("pnowy"), QStringLiteral("Dodaj nowy..."));
@@ -345,8 +367,11 @@ void Tramka_lista_vtree::budujKontrolki()
     pwidoczne->OnClick = [this](TObject *s) { pwidoczneClick(s); };
     dostosuj_popup->OnPopup = [this](TObject *s) { dostosuj_popupPopup(s); };
     ListaGrid->SetPopupMenu(dostosuj_popup);
+}
 
-    // Components without a window.
+// Components without a window.
+void Tramka_lista_vtree::budujKomponentyBezOkna()
+{
     usuwanie = new TADOStoredProc(this);
     usuwanie->SetName(QStringLiteral("usuwanie"));
     usuwanie->SetProcedureName(QStringLiteral("PCanDel;1"));
@@ -481,25 +506,9 @@ void Tramka_lista_vtree::Inicjalizuj(const QString &nazwaDll, bool osadzony, int
         for (TToolButton *b : {zapisz, podglad, widoczne, usunfiltry})
             b->SetVisible(false);
 
-    pnowy->SetVisible(nowy->Visible());
-    pedycja->SetVisible(edycja->Visible());
-    pusun->SetVisible(usun->Visible());
-    pzapisz->SetVisible(zapisz->Visible());
-    ppodglad->SetVisible(podglad->Visible());
-    pwidoczne->SetVisible(widoczne->Visible());
-    pCofnijZmiane->SetVisible(false);
+    DopasujMenuDoPrzyciskow();
     if (TrybObiektowy)
         pPanelFiltry->SetVisible(false);
-
-    pnowy->SetShortCut(nowy->Visible() ? 45 : 0);
-    if (usun->Visible())
-        pusun->SetShortCut(46);
-    if (zapisz->Visible())
-        pzapisz->SetShortCut(16467);
-    if (podglad->Visible())
-        ppodglad->SetShortCut(16464);
-    if (!pCofnijZmiane->Visible())
-        pCofnijZmiane->SetShortCut(0);
 
     ListaGrid->SetFocusedColumn(0);
     bZapiszFiltryListy->SetVisible(pPanelFiltry->Visible() && zakres_dat->Visible()
@@ -580,6 +589,28 @@ void Tramka_lista_vtree::Inicjalizuj(const QString &nazwaDll, bool osadzony, int
         dostosuj_popup->Items()->Remove(Odwiez1);
     }
     PoInicjalizacji();
+}
+
+// The pop-up menu offers and shortcuts only what the tool bar shows.
+void Tramka_lista_vtree::DopasujMenuDoPrzyciskow()
+{
+    pnowy->SetVisible(nowy->Visible());
+    pedycja->SetVisible(edycja->Visible());
+    pusun->SetVisible(usun->Visible());
+    pzapisz->SetVisible(zapisz->Visible());
+    ppodglad->SetVisible(podglad->Visible());
+    pwidoczne->SetVisible(widoczne->Visible());
+    pCofnijZmiane->SetVisible(false);
+
+    pnowy->SetShortCut(nowy->Visible() ? 45 : 0);
+    if (usun->Visible())
+        pusun->SetShortCut(46);
+    if (zapisz->Visible())
+        pzapisz->SetShortCut(16467);
+    if (podglad->Visible())
+        ppodglad->SetShortCut(16464);
+    if (!pCofnijZmiane->Visible())
+        pCofnijZmiane->SetShortCut(0);
 }
 
 void Tramka_lista_vtree::ZamykanieFormy(TObject *Sender, TCloseAction &Action)

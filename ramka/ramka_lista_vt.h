@@ -482,6 +482,15 @@ private:
     enum class Miejsce;
     Miejsce MiejsceEdycji() const;
     void budujKontrolki();
+    void DopasujMenuDoPrzyciskow();
+    void OdczytajZakresDat(TADOStoredProc *procedura);
+    void OdczytajSortowanie(TADOStoredProc *procedura, const QString &ramka);
+    void budujPasekNarzedzi();
+    void budujPasekFiltrow();
+    void budujPasekStanu();
+    void budujSiatke();
+    void budujMenuPodreczne();
+    void budujKomponentyBezOkna();
     // The controls and events of the list tools.
     void budujNarzedzia();
     void budujUsuwanie();

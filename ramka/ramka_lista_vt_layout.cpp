@@ -74,39 +74,7 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
                         OtworzDataSet(procedura, false);
                 });
 
-                krok([&] {
-                    if (!pPanelFiltry->Visible() || !zakres_dat->Visible())
-                        return;
-                    Filtr(procedura, QStringLiteral("typ = 'TDateTimePicker' and nazwa = 'okres'"));
-                    if (!procedura->Active())
-                        OtworzDataSet(procedura, false);
-                    if (procedura->IsEmpty())
-                        return;
-                    TField *kolejnosc = procedura->FieldByName(QStringLiteral("kolejnosc"));
-                    if (!Pusty(kolejnosc) && kolejnosc->AsInteger() > 0) {
-                        const int kod = kolejnosc->AsInteger();
-                        if (kod > 100)
-                            UzupelnijZakresyDat(false);
-                        zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
-                            reinterpret_cast<void *>(intptr_t(kod))));
-                        zakres_datChange(nullptr);
-                    } else {
-                        zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
-                            reinterpret_cast<void *>(intptr_t(ramka::kPresetOwn))));
-                        const auto data = [&](const char *nazwa) {
-                            TField *p = procedura->FieldByName(QString::fromLatin1(nazwa));
-                            if (Pusty(p) || p->AsFloat() <= 1)
-                                return TDateTime(0.0);
-                            return p->AsDateTime();
-                        };
-                        okres_od->SetDateTime(data("data_od"));
-                        okres_do->SetDateTime(data("data_do"));
-                        zakres_datChange(nullptr);
-                    }
-                    TField *napis = procedura->FieldByName(QStringLiteral("napis"));
-                    if (!Pusty(napis) && !napis->AsString().isEmpty())
-                        KolumnaDaty = napis->AsString();
-                });
+                krok([&] { OdczytajZakresDat(procedura); });
 
                 krok([&] {
                     Filtr(procedura,
@@ -116,34 +84,7 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
                         ZastosujUstawieniaKolumn(procedura);
                 });
 
-                krok([&] {
-                    Filtr(procedura,
-                        QStringLiteral("typ = 'TFilterCollector' and nazwa = 'filtr_sortowania' "
-                                       "and menu='")
-                            + ramka + QStringLiteral("'"));
-                    OtworzDataSet(procedura, false);
-                    if (procedura->IsEmpty()) {
-                        SortowanieDomyslne();
-                        return;
-                    }
-                    TField *napis = procedura->FieldByName(QStringLiteral("napis"));
-                    if (!Pusty(napis))
-                        Filtry->SetSortText(napis->AsString());
-                    TField *filtr = procedura->FieldByName(QStringLiteral("filtr"));
-                    if (Pusty(filtr))
-                        return;
-                    Filtry->SetSortColumn(filtr->AsString());
-                    TField *kolejnosc = procedura->FieldByName(QStringLiteral("kolejnosc"));
-                    ListaGrid->Header()->SetSortDirection(
-                        !Pusty(kolejnosc) && kolejnosc->AsInteger() == 1 ? sdDescending
-                                                                         : sdAscending);
-                    if (TColumn *k = ListaGrid->Columns()->ColumnByFieldName(filtr->AsString())) {
-                        if (ListaGrid->Header()->Columns()->Count() == 0)
-                            ListaGrid->RefreshColumns();
-                        ListaGrid->Header()->SetSortColumn(k->Index());
-                        ListaGrid->SetFocusedColumn(k->Index());
-                    }
-                });
+                krok([&] { OdczytajSortowanie(procedura, ramka); });
 
                 procedura->SetFilter(QString());
                 procedura->SetFiltered(false);
@@ -173,6 +114,72 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
             if (k->Title()->Caption().startsWith(QLatin1String("Resstrings_IDS_")))
                 k->Title()->SetCaption(PobierzTekstZasobu(k->Title()->Caption()));
         }
+    }
+}
+
+// The stored date range, or the stored preset.
+void Tramka_lista_vtree::OdczytajZakresDat(TADOStoredProc *procedura)
+{
+    if (!pPanelFiltry->Visible() || !zakres_dat->Visible())
+        return;
+    Filtr(procedura, QStringLiteral("typ = 'TDateTimePicker' and nazwa = 'okres'"));
+    if (!procedura->Active())
+        OtworzDataSet(procedura, false);
+    if (procedura->IsEmpty())
+        return;
+    TField *kolejnosc = procedura->FieldByName(QStringLiteral("kolejnosc"));
+    if (!Pusty(kolejnosc) && kolejnosc->AsInteger() > 0) {
+        const int kod = kolejnosc->AsInteger();
+        if (kod > 100)
+            UzupelnijZakresyDat(false);
+        zakres_dat->SetItemIndex(
+            zakres_dat->Items()->IndexOfObject(reinterpret_cast<void *>(intptr_t(kod))));
+        zakres_datChange(nullptr);
+    } else {
+        zakres_dat->SetItemIndex(zakres_dat->Items()->IndexOfObject(
+            reinterpret_cast<void *>(intptr_t(ramka::kPresetOwn))));
+        const auto data = [&](const char *nazwa) {
+            TField *p = procedura->FieldByName(QString::fromLatin1(nazwa));
+            if (Pusty(p) || p->AsFloat() <= 1)
+                return TDateTime(0.0);
+            return p->AsDateTime();
+        };
+        okres_od->SetDateTime(data("data_od"));
+        okres_do->SetDateTime(data("data_do"));
+        zakres_datChange(nullptr);
+    }
+    TField *napis = procedura->FieldByName(QStringLiteral("napis"));
+    if (!Pusty(napis) && !napis->AsString().isEmpty())
+        KolumnaDaty = napis->AsString();
+}
+
+// The stored sort column and direction; none means the list's default order.
+void Tramka_lista_vtree::OdczytajSortowanie(TADOStoredProc *procedura, const QString &ramka)
+{
+    Filtr(procedura,
+        QStringLiteral("typ = 'TFilterCollector' and nazwa = 'filtr_sortowania' "
+                       "and menu='")
+            + ramka + QStringLiteral("'"));
+    OtworzDataSet(procedura, false);
+    if (procedura->IsEmpty()) {
+        SortowanieDomyslne();
+        return;
+    }
+    TField *napis = procedura->FieldByName(QStringLiteral("napis"));
+    if (!Pusty(napis))
+        Filtry->SetSortText(napis->AsString());
+    TField *filtr = procedura->FieldByName(QStringLiteral("filtr"));
+    if (Pusty(filtr))
+        return;
+    Filtry->SetSortColumn(filtr->AsString());
+    TField *kolejnosc = procedura->FieldByName(QStringLiteral("kolejnosc"));
+    ListaGrid->Header()->SetSortDirection(
+        !Pusty(kolejnosc) && kolejnosc->AsInteger() == 1 ? sdDescending : sdAscending);
+    if (TColumn *k = ListaGrid->Columns()->ColumnByFieldName(filtr->AsString())) {
+        if (ListaGrid->Header()->Columns()->Count() == 0)
+            ListaGrid->RefreshColumns();
+        ListaGrid->Header()->SetSortColumn(k->Index());
+        ListaGrid->SetFocusedColumn(k->Index());
     }
 }
 
