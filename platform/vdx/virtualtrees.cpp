@@ -727,8 +727,6 @@ void TBaseVirtualTree::Resize()
 void vdx::NodeBlocks::resize(size_t count)
 {
     const size_t blocks = (count + kMask) >> kShift;
-    if (blocks < m_blocks.size())
-        m_blocks.resize(blocks);
     while (m_blocks.size() < blocks)
         m_blocks.emplace_back(new TVirtualNode[kMask + 1]);
     for (size_t i = m_count; i < count; ++i) {

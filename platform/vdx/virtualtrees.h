@@ -84,7 +84,8 @@ using PVirtualNode = TVirtualNode *;
 namespace vdx {
 
 // The nodes of the rows in blocks of 4096: a node keeps its address while rows are added after
-// it, and a million rows take a few hundred allocations.
+// it, and a million rows take a few hundred allocations. Blocks stay when the count falls, so a
+// grid refilled after every filter writes its nodes into memory it already has.
 class NodeBlocks
 {
 public:
@@ -92,7 +93,7 @@ public:
     bool empty() const { return m_count == 0; }
     TVirtualNode &operator[](size_t i) { return m_blocks[i >> kShift][i & kMask]; }
     const TVirtualNode &operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
-    // Nodes past the old count start fresh, numbered by their place; blocks past the new count go.
+    // Nodes past the old count start fresh, numbered by their place.
     void resize(size_t count);
 
 private:

@@ -460,6 +460,13 @@ TEST(StringTree, NodesKeepTheirPlacesWhileTheRowCountChanges)
     tree->SetRootNodeCount(0);
     EXPECT_EQ(tree->SelectedCount(), 0u);
     EXPECT_EQ(tree->GetFirst(), nullptr);
+
+    // Filled again, as a grid is after each filter: fresh nodes in the memory of the last time.
+    tree->SetRootNodeCount(5000);
+    EXPECT_EQ(tree->NodeAt(4100), kept);
+    EXPECT_FALSE(tree->Selected(kept));
+    EXPECT_EQ(tree->NodeAt(4149)->CheckState, csUncheckedNormal);
+    EXPECT_EQ(tree->NodeAt(4999)->Index, 4999u);
 }
 
 // A cut cell's owner shows its own hint: the grid asks for the kind and, for an owner-drawn one,
