@@ -11,6 +11,8 @@
 //   list_scale_bench export DIR FILE        the list opened and written to a CSV file
 //   list_scale_bench csv-sql DIR          prints the sqlite3 command that writes the same CSV
 //   list_scale_bench filter DIR [RUNS]    the unsorted list filtered again and again (to profile)
+//   list_scale_bench csv DIR [RUNS]       the list sorted by a text column, as `all` leaves it,
+//                                         written to CSV again and again (to profile)
 #include "ramka/ramka_lista_vt.h"
 
 #include "platform/ado/adodb.h"
@@ -604,7 +606,9 @@ int all(const QString &folder, int runs)
     report({"header sort, text column (s)", median(sortText), median(sortTextRef), "key-once stable sort", 2});
     report({"header sort, number column (s)", median(sortNumber), median(sortNumberRef), "stable sort of doubles", 2});
 
-    // Filters: the list's condition against a memcmp scan that builds the same view.
+    // Filters: the list's condition against a memcmp scan that builds the same view. Each side
+    // fills the memory of its last run (the scan its view; the list its answers, view and grid
+    // nodes), so neither pays page faults the other does not.
     const QString condition = QStringLiteral("miasto <> 'Łódź'");
     const std::string lodz = "Łódź", lodzUpper = "ŁÓDŹ", lodzLower = "łódź";
     auto scan = [&](const std::vector<int> &order, std::vector<int> &view) {
@@ -796,6 +800,25 @@ int main(int argc, char **argv)
         std::printf("%d rows, opened in %.3f s\n", l.ramka->Lista->RecordCount(), opened);
         std::fflush(stdout);
         std::_Exit(0); // as a user's process ends: no teardown timed
+    }
+    if (mode == "csv") {
+        setWidthFlag(folder, true);
+        Lista l(folder);
+        l.open();
+        l.ramka->SortujWgKolumny(l.column("imie"));
+        l.ramka->SortujWgKolumny(l.column("nazwisko"));
+        const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        const QString out = QDir(folder).filePath("lista.csv");
+        std::vector<double> csv;
+        for (int i = 0; i < runs; ++i) {
+            const auto start = Clock::now();
+            l.ramka->ZapiszCSV(out);
+            csv.push_back(since(start));
+        }
+        std::printf("%d rows, CSV %.3f s (median of %d)\n", l.ramka->Lista->RecordCount(),
+            median(csv), runs);
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     if (mode == "filter") {
         setWidthFlag(folder, true);
