@@ -134,7 +134,10 @@ void Tszybka_edycja::PokazEdytor(int propertyId, PVirtualNode wezel, TColumnInde
     siatka->SetFocusedColumn(kolumna);
     if (!wezel)
         return;
-    m_wezel = wezel;
+    m_edytuje = true;
+    m_indeks = wezel->Index;
+    const TVDXNodeData *klucz = siatka->GetNodeData(wezel);
+    m_klucz = klucz ? TVDXIdGuid { klucz->id, klucz->guid } : TVDXIdGuid();
     siatka->SetMultiSelect(false);
 
     TPanel *panel = m_grupa.Panel();
@@ -181,20 +184,23 @@ void Tszybka_edycja::Zakoncz(bool zatwierdz)
             // A faulty property no column shows keeps the editor where it is.
             if (kolumna >= 0)
                 siatka->Header()->SetMainColumn(kolumna);
-            PokazEdytor(id, m_wezel, kolumna >= 0 ? kolumna : siatka->FocusedColumn());
-            PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
-            UstawFokus(m_pierwsza);
-            return;
+            // The message box's loop may have run a reload that took the row away.
+            if (PVirtualNode wezel = Wezel()) {
+                PokazEdytor(id, wezel, kolumna >= 0 ? kolumna : siatka->FocusedColumn());
+                PostMessage(siatka->Handle(), WM_LBUTTONUP, 0, 0);
+                UstawFokus(m_pierwsza);
+                return;
+            }
         }
         if (!ids.empty())
-            zatwierdz = false; // warnings the user did not accept
+            zatwierdz = false; // warnings the user did not accept, or the row is gone
     }
 
     for (auto &[id, g] : baza->MapaKomponentow)
         if (g.Panel())
             g.Panel()->SetVisible(false);
     baza->TrybWyswietlania = TrybEdycji;
-    m_wezel = nullptr;
+    m_edytuje = false;
     if (TForm *f = FormaWlasciciela())
         f->SetKeyPreview(true);
     UstawFokus(siatka);
@@ -229,12 +235,29 @@ void Tszybka_edycja::Przesun(int dx, int dy)
 {
     if (!m_ramka)
         return;
-    if (m_wezel)
-        m_ramka->ListaGrid->ScrollIntoView(m_wezel, false, false);
+    if (PVirtualNode wezel = Wezel())
+        m_ramka->ListaGrid->ScrollIntoView(wezel, false, false);
     if (TPanel *panel = m_grupa.Panel()) {
         panel->SetTop(panel->Top() + dy);
         panel->SetLeft(panel->Left() + dx);
     }
+}
+
+PVirtualNode Tszybka_edycja::Wezel()
+{
+    if (!m_edytuje || !m_ramka)
+        return nullptr;
+    TVDXVirtualDBGrid *siatka = m_ramka->ListaGrid;
+    if (m_indeks < siatka->RootNodeCount()) {
+        PVirtualNode wezel = siatka->NodeAt(m_indeks);
+        const TVDXNodeData *klucz = siatka->GetNodeData(wezel);
+        if (klucz && klucz->id == m_klucz.id && klucz->guid == m_klucz.guid)
+            return wezel;
+    }
+    PVirtualNode wezel = siatka->FindNode(m_klucz);
+    if (wezel)
+        m_indeks = wezel->Index;
+    return wezel;
 }
 
 void Tszybka_edycja::VCLKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift)

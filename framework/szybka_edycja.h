@@ -6,6 +6,7 @@
 #include "framework/szablon_edycja_base.h"
 #include "platform/ostoja/classviewer.h"
 #include "platform/vcl/controls.h"
+#include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/virtualtrees.h"
 
 #include <QObject>
@@ -41,7 +42,9 @@ public:
     bool CzyAktywny() override { return true; }
 
     int PropertyId() const { return m_propertyId; }
-    PVirtualNode Wezel() const { return m_wezel; }
+    // The edited row's node, found again by its key when the list reloaded its rows meanwhile
+    // (a reload frees the nodes); null when no edit is open or the row left the list.
+    PVirtualNode Wezel();
     TControl *PierwszaKontrolka() const { return m_pierwsza; }
 
 private:
@@ -55,7 +58,9 @@ private:
     int m_propertyId = 0;
     TListaComponent m_grupa;
     TForm *m_forma = nullptr;
-    PVirtualNode m_wezel = nullptr;
+    bool m_edytuje = false;
+    unsigned m_indeks = 0; // the edited row's place, and its key
+    TVDXIdGuid m_klucz;
     TControl *m_pierwsza = nullptr;
     bool m_multiSelect = false;
     TOdswiezThread *m_odswiez = nullptr;

@@ -452,6 +452,20 @@ void TVDXVirtualDBGrid::Set_Selected(const std::vector<TVDXIdGuid> &keys)
 
 PVirtualNode TVDXVirtualDBGrid::FindNodeById(int id)
 {
+    return findNode([id](int rowId, const TGUID &) { return rowId == id; });
+}
+
+PVirtualNode TVDXVirtualDBGrid::FindNode(const TVDXIdGuid &key)
+{
+    if (!key.guid.IsEmpty())
+        return findNode([&key](int, const TGUID &guid) { return guid == key.guid; });
+    if (key.id <= 0)
+        return nullptr;
+    return FindNodeById(key.id);
+}
+
+PVirtualNode TVDXVirtualDBGrid::findNode(const std::function<bool(int, const TGUID &)> &matches)
+{
     if (!DataSet() || !DataSet()->Active())
         return nullptr;
     const KeyColumns kc = keyColumns();
@@ -462,7 +476,7 @@ PVirtualNode TVDXVirtualDBGrid::FindNodeById(int id)
         int rowId = 0;
         TGUID guid;
         keyOfRow(kc, bm.row, rowId, guid);
-        if (rowId == id)
+        if (matches(rowId, guid))
             return NodeAt(i);
     }
     return nullptr;

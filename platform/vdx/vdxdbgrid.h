@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -202,6 +203,8 @@ public:
     // Selects the row of that record id alone and focuses it; false when there is none.
     bool SelectById(int id, bool scrollIntoView = true);
     PVirtualNode FindNodeById(int id);
+    // The row of that key: its GUID when it has one, else its id above 0; null when none.
+    PVirtualNode FindNode(const TVDXIdGuid &key);
 
 protected:
     QString DoGetText(PVirtualNode node, TColumnIndex column) override;
@@ -233,6 +236,7 @@ private:
     void beginQuiet();
     void endQuiet();
     bool positionOn(PVirtualNode node);
+    PVirtualNode findNode(const std::function<bool(int, const TGUID &)> &matches);
     TBookmark bookmarkOf(unsigned index) const;
 
     std::unique_ptr<TDBGridColumns> m_columns;
