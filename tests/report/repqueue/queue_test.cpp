@@ -7,14 +7,17 @@
 
 #include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
+#include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/messages.h"
+#include "report/repengine/mailing.h"
 #include "report/repengine/report_utils.h"
 #include "report/repqueue/run_cr_form.h"
 #include "tests/report/repqueue/queue_fixture.h"
@@ -26,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -441,6 +445,15 @@ TEST_F(QueueTest, AFrameFreedWithTheMainWindowIsNotFreedAgain)
 TEST_F(QueueTest, AtStartTheQueueReloadsItsJobsAndClearsTemporaryReportsOfAnIdleComputer)
 {
     const QString temp = host.FilePath(QStringLiteral("tmp"));
+    // Later tests write their temporary files where the host keeps them.
+    const QByteArray previousTemp = qgetenv("temp");
+    const bool hadTemp = qEnvironmentVariableIsSet("temp");
+    const auto restore = qScopeGuard([&] {
+        if (hadTemp)
+            qputenv("temp", previousTemp);
+        else
+            qunsetenv("temp");
+    });
     qputenv("temp", temp.toLocal8Bit());
     const QString stale = temp + QStringLiteral("/Discora/stary.rpt");
     QDir().mkpath(QFileInfo(stale).path());
@@ -626,6 +639,46 @@ TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
         decoded(
             R"(charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n([A-Za-z0-9+/=\r\n]*)\r\n--)"),
         QStringList { QStringLiteral("Zlecenie\nzlecenie.pdf\nzlecenie 2.pdf") });
+}
+
+// The note comes from the engine loaded as the host loads it; its window goes once exported.
+TEST_F(QueueTest, AMailedOrderTakesItsConsignmentNoteFromTheEngine)
+{
+    ASSERT_NE(host::LoadHostLibrary(QStringLiteral("repengine.dll")), nullptr);
+    ZapiszZmienna(Variant(true), QStringLiteral("WysylajPowiazanePlikiSP"), QStringLiteral("SP"));
+    ZapiszZmienna(
+        Variant(true), QStringLiteral("WysylajPowiazanePlikiSPiCMR"), QStringLiteral("SP"));
+    const QString zlecenie = host.FilePath(QStringLiteral("zlecenie.pdf"));
+    const struct
+    {
+        const char *definicja;
+        bool nota;
+    } przypadki[] = {
+        { "", false },
+        { "not xml", false },
+        { R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="CMR"><parameters><parameter name="@kto" type="string"/></parameters>
+<section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">CMR</text></section></report>)",
+            true },
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.definicja);
+        QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/SP_RCMR.rpt")));
+        ASSERT_TRUE(rpt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rpt.write(p.definicja);
+        rpt.close();
+        dsll zadanie;
+        zadanie.czy_zlecenie = true;
+        zadanie.id_realizacji = 7;
+        zadanie.tekst2 = QStringLiteral("C:\\Kolmar\\dane\\Raporty\\SP_RZLEC.rpt");
+        QStringList pliki { zlecenie };
+        PobierzPowiazanePliki(zadanie, pliki);
+        ASSERT_EQ(pliki.size(), p.nota ? 2 : 1);
+        EXPECT_EQ(pliki.first(), zlecenie);
+        if (p.nota)
+            EXPECT_TRUE(QFileInfo::exists(rtl::HostPath(pliki.last())))
+                << pliki.last().toStdString();
+    }
 }
 
 TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
