@@ -124,6 +124,32 @@ TEST_F(SzybkaEdycja, AnErrorMovesTheEditorToItsPropertysColumnOrKeepsItWhereItIs
     }
 }
 
+TEST_F(SzybkaEdycja, AnErrorAfterTheListReloadedPutsTheEditorOverItsRowsNewPlace)
+{
+    TVDXVirtualDBGrid *siatka = ramka->ListaGrid;
+    MessageAnswers komunikaty;
+    // The list's object lost its name: a commit of any cell fails on nazwa.
+    Element(1)->Set_nazwa(QString());
+    ASSERT_TRUE(Zacznij(1, "kwota"));
+    // The list comes back in the reverse order while the edit is open.
+    lista->Sortuj(
+        [](const TRozObiekt *a, const TRozObiekt *b) { return a->Get_id() > b->Get_id(); });
+    ramka->Odswiez();
+    ramka->PoczekajNaOdswiezenie();
+    ASSERT_NE(Wiersze().front(), 1);
+
+    Klawisz(13);
+    ASSERT_TRUE(edytor->CzyAktywna());
+    PVirtualNode wezel = edytor->Wezel();
+    ASSERT_TRUE(wezel);
+    EXPECT_EQ(siatka->GetNodeData(wezel)->id, 1);
+    const TRect komorka = siatka->GetDisplayRect(wezel, Kolumna("nazwa"), false);
+    EXPECT_EQ(
+        Panel(TestItem::nazwa)->Top(), komorka.Top + siatka->Top() + siatka->Header()->Height());
+    Klawisz(27);
+    Element(1)->Set_nazwa(QStringLiteral("Pierwszy"));
+}
+
 TEST_F(SzybkaEdycja, TheEditorFollowsTheGridsScrolling)
 {
     ASSERT_TRUE(Zacznij(3, "nazwa"));
