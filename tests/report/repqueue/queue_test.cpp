@@ -675,9 +675,10 @@ TEST_F(QueueTest, AMailedOrderTakesItsConsignmentNoteFromTheEngine)
         PobierzPowiazanePliki(zadanie, pliki);
         ASSERT_EQ(pliki.size(), p.nota ? 2 : 1);
         EXPECT_EQ(pliki.first(), zlecenie);
-        if (p.nota)
+        if (p.nota) {
             EXPECT_TRUE(QFileInfo::exists(rtl::HostPath(pliki.last())))
                 << pliki.last().toStdString();
+        }
     }
 }
 
