@@ -95,7 +95,6 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_cr_lista_zalacznikow', 'Lista załączników', 'Attachments'),
     ('Resstrings_IDS_Dalej', 'Dalej', 'Next'),
     ('Resstrings_IDS_CMR', 'CMR', 'CMR'),
-    ('Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1', 'Podgląd wydruku', 'Print preview'),
     ('Resstrings_IDS_BladLaczeniaPDF',
      'Nie udało się połączyć plików PDF.' || char(10) || 'Części raportu zapisano w osobnych plikach.',
      'The PDF files could not be joined.' || char(10) || 'The report''s parts were saved as separate files.');
@@ -109,7 +108,6 @@ insert into demo_tlumaczenie values
      'Remove every report from the queue?'),
     ('Resstrings_IDS_clear_printed_pyt', 'Usunąć z kolejki wygenerowane raporty?',
      'Remove the finished reports from the queue?'),
-    ('Resstrings_IDS_Szablon_usun', 'Usuń', 'Remove'),
     ('Resstrings_IDS_Pokaz_', 'Pokaż', 'Show'),
     ('Resstrings_IDS_blad_lub_zamkniecie_procesu',
      'Wystąpił błąd lub proces generowania raportu został zamknięty.',

@@ -189,7 +189,7 @@ std::set<QString> KeysInTheCode()
     return keys;
 }
 
-TEST_F(HostDbTest, EveryTextKeyOfTheCodeHasPolishAndEnglishText)
+TEST_F(HostDbTest, EveryTextKeyOfTheCodeHasPolishAndEnglishTextGivenOnce)
 {
     hostdb::PrepareDatabases(dir.path());
     Db mdf(files().main);
@@ -206,6 +206,24 @@ TEST_F(HostDbTest, EveryTextKeyOfTheCodeHasPolishAndEnglishText)
         }
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+
+    // A key the demo scripts give twice shows whichever text loads first.
+    static const QRegularExpression row(QStringLiteral("\\(\\s*'(Resstrings_IDS_\\w+)'\\s*,"));
+    const QDir sql(QDir(QStringLiteral(KM_SOURCE_DIR)).filePath(QStringLiteral("host/db/sql")));
+    std::set<QString> given;
+    QStringList twice;
+    for (const QString &name : sql.entryList({ QStringLiteral("*_demo.sql") }, QDir::Files)) {
+        QFile file(sql.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto rows = row.globalMatch(text); rows.hasNext();) {
+            const QString key = rows.next().captured(1);
+            if (!given.insert(key).second)
+                twice << key + QStringLiteral(" (") + name + QLatin1Char(')');
+        }
+    }
+    EXPECT_GT(given.size(), 100u);
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(HostDbTest, UnwritableFolderIsReported)
