@@ -389,6 +389,9 @@ public:
     // a grid binds a million rows at once.
     // Fills rows in place, so a grid refreshing reuses its memory.
     void VisibleRows(std::vector<int> &rows) const;
+    // Whether the visible rows are every stored row in load order (no filter, sort or row test):
+    // the row at position p is stored row p - 1, and a grid binds them without a list.
+    bool ShowsRowsInLoadOrder() const { return Active() && m_identityView; }
     int BookmarkGeneration() const { return m_generation; }
     void GotoBookmark(const TBookmark &bookmark);
     void FreeBookmark(TBookmark &) const {}

@@ -238,6 +238,7 @@ void TVDXVirtualDBGrid::RefreshRows()
 {
     SetRootNodeCount(0);
     m_rows.clear();
+    m_rowsInOrder = 0;
     m_nodeData.clear();
     TDataSet *ds = DataSet();
     m_wasActive = ds && ds->Active();
@@ -245,15 +246,22 @@ void TVDXVirtualDBGrid::RefreshRows()
         Invalidate();
         return;
     }
-    ds->VisibleRows(m_rows);
     m_generation = ds->BookmarkGeneration();
+    if (ds->ShowsRowsInLoadOrder()) {
+        m_rowsInOrder = unsigned(ds->Rows().rowCount());
+        SetRootNodeCount(m_rowsInOrder);
+        return;
+    }
+    ds->VisibleRows(m_rows);
     SetRootNodeCount(unsigned(m_rows.size()));
 }
 
 void TVDXVirtualDBGrid::DoNodeCountChanged()
 {
     const unsigned count = RootNodeCount();
-    m_rows.resize(count, -1);
+    m_rowsInOrder = std::min(m_rowsInOrder, count);
+    if (m_rowsInOrder == 0)
+        m_rows.resize(count, -1);
     if (count == 0) {
         m_nodeData.clear();
         return;
@@ -264,6 +272,8 @@ void TVDXVirtualDBGrid::DoNodeCountChanged()
 
 TBookmark TVDXVirtualDBGrid::bookmarkOf(unsigned index) const
 {
+    if (index < m_rowsInOrder)
+        return { int(index), m_generation };
     if (index >= m_rows.size() || m_rows[index] < 0)
         return {};
     return { m_rows[index], m_generation };
@@ -292,6 +302,8 @@ PVirtualNode TVDXVirtualDBGrid::NodeOfCurrentRecord() const
     const TBookmark bm = ds->GetBookmark();
     if (bm.IsEmpty() || bm.generation != m_generation)
         return nullptr;
+    if (unsigned(bm.row) < m_rowsInOrder)
+        return NodeAt(unsigned(bm.row));
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i] == bm.row)
             return NodeAt(unsigned(i));

@@ -245,8 +245,11 @@ private:
     int m_sourceLink = 0;
     int m_dataLink = 0;
     bool m_wasActive = false;
-    // Each node's stored row (-1 for none) and the generation of the rows' bookmarks.
+    // Each node's stored row (-1 for none) and the generation of the rows' bookmarks; while the
+    // dataset shows its rows in load order, the nodes below m_rowsInOrder stand for the row of
+    // their index and m_rows stays empty.
     std::vector<int> m_rows;
+    unsigned m_rowsInOrder = 0;
     int m_generation = 0;
     // Only the nodes painted or asked for hold data.
     std::unordered_map<unsigned, std::unique_ptr<TVDXNodeData>> m_nodeData;

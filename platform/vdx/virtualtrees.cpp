@@ -727,14 +727,29 @@ void TBaseVirtualTree::Resize()
 void vdx::NodeBlocks::resize(size_t count)
 {
     const size_t blocks = (count + kMask) >> kShift;
-    while (m_blocks.size() < blocks)
-        m_blocks.emplace_back(new TVirtualNode[kMask + 1]);
-    for (size_t i = m_count; i < count; ++i) {
-        TVirtualNode &node = (*this)[i];
-        node = TVirtualNode();
-        node.Index = unsigned(i);
+    // The made blocks that keep nodes past the old count start those afresh.
+    for (size_t b = m_count >> kShift; b < std::min(blocks, m_blocks.size()); ++b) {
+        TVirtualNode *block = m_blocks[b].get();
+        if (!block)
+            continue;
+        for (size_t i = std::max(m_count, b << kShift); i < std::min(count, (b + 1) << kShift);
+             ++i) {
+            block[i & kMask] = TVirtualNode();
+            block[i & kMask].Index = unsigned(i);
+        }
     }
+    if (m_blocks.size() < blocks)
+        m_blocks.resize(blocks);
     m_count = count;
+}
+
+TVirtualNode *vdx::NodeBlocks::make(size_t block) const
+{
+    auto nodes = std::make_unique<TVirtualNode[]>(kMask + 1);
+    for (size_t i = 0; i <= kMask; ++i)
+        nodes[i].Index = unsigned((block << kShift) + i);
+    m_blocks[block] = std::move(nodes);
+    return m_blocks[block].get();
 }
 
 void TBaseVirtualTree::SetRootNodeCount(unsigned count)

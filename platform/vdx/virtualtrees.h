@@ -84,22 +84,27 @@ using PVirtualNode = TVirtualNode *;
 namespace vdx {
 
 // The nodes of the rows in blocks of 4096: a node keeps its address while rows are added after
-// it, and a million rows take a few hundred allocations. Blocks stay when the count falls, so a
+// it, and a block is made when one of its nodes is first asked for, so a million rows bound to
+// the tree cost only the blocks that are shown or used. Blocks stay when the count falls, so a
 // grid refilled after every filter writes its nodes into memory it already has.
 class NodeBlocks
 {
 public:
     size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    TVirtualNode &operator[](size_t i) { return m_blocks[i >> kShift][i & kMask]; }
-    const TVirtualNode &operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+    TVirtualNode &operator[](size_t i) const
+    {
+        TVirtualNode *block = m_blocks[i >> kShift].get();
+        return (block ? block : make(i >> kShift))[i & kMask];
+    }
     // Nodes past the old count start fresh, numbered by their place.
     void resize(size_t count);
 
 private:
     static constexpr int kShift = 12;
     static constexpr size_t kMask = (size_t(1) << kShift) - 1;
-    std::vector<std::unique_ptr<TVirtualNode[]>> m_blocks;
+    TVirtualNode *make(size_t block) const;
+    mutable std::vector<std::unique_ptr<TVirtualNode[]>> m_blocks;
     size_t m_count = 0;
 };
 
