@@ -14,13 +14,37 @@ namespace ado {
 namespace {
 
 constexpr size_t kFirstSlab = size_t(4) << 10;
+constexpr size_t kFirstArraySlab = size_t(64) << 10;
 constexpr size_t kHugePage = size_t(2) << 20;
 
 } // namespace
 
-void RowStore::TextSlabs::Free::operator()(char *p) const
+void RowStore::Slab::Free::operator()(char *p) const
 {
     std::free(p);
+}
+
+RowStore::Slab RowStore::Slab::after(size_t previous, size_t first, size_t wanted)
+{
+    size_t size = previous == 0 ? first : std::min(previous * 2, kHugePage);
+    if (size < wanted)
+        size = (wanted + kHugePage - 1) / kHugePage * kHugePage;
+    char *memory = nullptr;
+    if (size >= kHugePage) {
+        memory = static_cast<char *>(std::aligned_alloc(kHugePage, size));
+#ifdef MADV_HUGEPAGE
+        if (memory)
+            madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
+#endif
+    } else {
+        memory = static_cast<char *>(std::malloc(size));
+    }
+    if (!memory)
+        throw std::bad_alloc();
+    Slab slab;
+    slab.base.reset(memory);
+    slab.size = size;
+    return slab;
 }
 
 char *RowStore::TextSlabs::place(char *data, uint32_t used, uint32_t capacity, size_t wanted)
@@ -47,24 +71,8 @@ char *RowStore::TextSlabs::place(char *data, uint32_t used, uint32_t capacity, s
             emptied = last.used == 0;
         }
     }
-    size_t size = m_slabs.empty() ? kFirstSlab : std::min(m_slabs.back().size * 2, kHugePage);
-    if (size < wanted)
-        size = (wanted + kHugePage - 1) / kHugePage * kHugePage;
-    char *memory = nullptr;
-    if (size >= kHugePage) {
-        memory = static_cast<char *>(std::aligned_alloc(kHugePage, size));
-#ifdef MADV_HUGEPAGE
-        if (memory)
-            madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
-#endif
-    } else {
-        memory = static_cast<char *>(std::malloc(size));
-    }
-    if (!memory)
-        throw std::bad_alloc();
-    Slab slab;
-    slab.base.reset(memory);
-    slab.size = size;
+    Slab slab = Slab::after(m_slabs.empty() ? 0 : m_slabs.back().size, kFirstSlab, wanted);
+    char *memory = slab.base.get();
     slab.used = wanted;
     m_slabs.push_back(std::move(slab));
     if (used > 0)
@@ -93,6 +101,72 @@ size_t RowStore::TextSlabs::heldBytes() const
     size_t total = 0;
     for (const Slab &slab : m_slabs)
         total += &slab == &m_slabs.back() ? slab.used : slab.size;
+    return total;
+}
+
+unsigned char *RowStore::ArraySlabs::take(int width)
+{
+    // A given-up array of this size, else the first part of a wider one, its rest given up too.
+    for (int w = width; w <= 8; w *= 2) {
+        std::vector<unsigned char *> &free = m_free[sizeClass(w)];
+        if (free.empty())
+            continue;
+        unsigned char *array = free.back();
+        free.pop_back();
+        for (; w > width; w /= 2)
+            give(array + size_t(kBlockRows) * size_t(w / 2), w / 2);
+        return array;
+    }
+    const size_t wanted = size_t(kBlockRows) * size_t(width);
+    if (m_slabs.empty() || m_slabs.back().size - m_slabs.back().used < wanted) {
+        if (!m_slabs.empty()) {
+            // The rest of the full slab is cut into the narrower arrays it holds.
+            Slab &full = m_slabs.back();
+            for (int w = 4; w >= 1; w /= 2)
+                while (full.size - full.used >= size_t(kBlockRows) * size_t(w)) {
+                    give(reinterpret_cast<unsigned char *>(full.base.get() + full.used), w);
+                    full.used += size_t(kBlockRows) * size_t(w);
+                }
+        }
+        m_slabs.push_back(
+            Slab::after(m_slabs.empty() ? 0 : m_slabs.back().size, kFirstArraySlab, wanted));
+    }
+    Slab &last = m_slabs.back();
+    auto *array = reinterpret_cast<unsigned char *>(last.base.get() + last.used);
+    last.used += wanted;
+    return array;
+}
+
+unsigned char *RowStore::ArraySlabs::widen(unsigned char *array, int from, int to)
+{
+    if (!m_slabs.empty()) {
+        Slab &last = m_slabs.back();
+        const auto base = reinterpret_cast<uintptr_t>(last.base.get());
+        const auto at = reinterpret_cast<uintptr_t>(array);
+        const size_t rows = size_t(kBlockRows);
+        if (at >= base && at - base + rows * size_t(from) == last.used
+            && at - base + rows * size_t(to) <= last.size) {
+            last.used = at - base + rows * size_t(to);
+            return array;
+        }
+    }
+    return take(to);
+}
+
+void RowStore::ArraySlabs::give(unsigned char *array, int width)
+{
+    if (array)
+        m_free[sizeClass(width)].push_back(array);
+}
+
+// The arrays taken: the slabs as far as cut, less what waits to be taken again.
+size_t RowStore::ArraySlabs::heldBytes() const
+{
+    size_t total = 0;
+    for (const Slab &slab : m_slabs)
+        total += slab.used;
+    for (int c = 0; c < 4; ++c)
+        total -= m_free[c].size() * (size_t(kBlockRows) << c);
     return total;
 }
 
@@ -150,6 +224,7 @@ void RowStore::setColumns(sqlite3_stmt *statement)
 void RowStore::setColumns(std::vector<ColumnInfo> columns)
 {
     m_columns.clear();
+    m_arrays = ArraySlabs();
     m_rows = 0;
     m_columns.resize(columns.size());
     for (size_t c = 0; c < columns.size(); ++c)
@@ -159,6 +234,7 @@ void RowStore::setColumns(std::vector<ColumnInfo> columns)
 void RowStore::clear()
 {
     m_columns.clear();
+    m_arrays = ArraySlabs();
     m_rows = 0;
 }
 
@@ -187,8 +263,8 @@ void RowStore::setType(Block &b, int index, int rowsInBlock, CellType t)
         b.uniform = t;
         return;
     }
-    b.types.reset(new uint8_t[kBlockRows]);
-    std::memset(b.types.get(), int(b.uniform), size_t(kBlockRows));
+    b.types = m_arrays.take(1);
+    std::memset(b.types, int(b.uniform), size_t(kBlockRows));
     b.types[size_t(index)] = uint8_t(t);
 }
 
@@ -241,32 +317,36 @@ void RowStore::putNumber(Block &b, int index, int64_t bits)
             return;
         }
     } else if (widthOf(bits) <= b.numberWidth) {
-        store(b.numbers.get(), b.numberWidth, size_t(index), bits);
+        store(b.numbers, b.numberWidth, size_t(index), bits);
         return;
     }
     const int width
         = std::max(widthOf(bits), b.numberWidth == 0 ? widthOf(b.constant) : int(b.numberWidth));
-    std::unique_ptr<unsigned char[]> wider(new unsigned char[size_t(kBlockRows) * size_t(width)]);
-    for (size_t i = 0; i < size_t(kBlockRows); ++i) {
+    unsigned char *wider
+        = b.numbers ? m_arrays.widen(b.numbers, b.numberWidth, width) : m_arrays.take(width);
+    // From the last cell back, as the wider array may be the same one grown in place.
+    for (size_t i = size_t(kBlockRows); i-- > 0;) {
         int64_t v = b.constant;
         switch (b.numberWidth) {
         case 1:
             v = int8_t(b.numbers[i]);
             break;
         case 2:
-            v = load<int16_t>(b.numbers.get(), i);
+            v = load<int16_t>(b.numbers, i);
             break;
         case 4:
-            v = load<int32_t>(b.numbers.get(), i);
+            v = load<int32_t>(b.numbers, i);
             break;
         default:
             break;
         }
-        store(wider.get(), width, i, v);
+        store(wider, width, i, v);
     }
-    b.numbers = std::move(wider);
+    if (wider != b.numbers)
+        m_arrays.give(b.numbers, b.numberWidth);
+    b.numbers = wider;
     b.numberWidth = uint8_t(width);
-    store(b.numbers.get(), width, size_t(index), bits);
+    store(b.numbers, width, size_t(index), bits);
 }
 
 // Places take two bytes while the block's texts stay within 64 KiB, four after.
@@ -275,23 +355,25 @@ void RowStore::putBytes(Column &column, Block &b, int index, const char *data, s
     const uint32_t hint = column.lastTextSize + column.lastTextSize / 32;
     const uint32_t start = b.text.append(column.texts, data, size, hint);
     if (b.startWidth == 0) {
-        b.starts.reset(new unsigned char[size_t(kBlockRows) * 2]());
+        b.starts = m_arrays.take(2);
         b.startWidth = 2;
     }
     if (b.startWidth == 2 && start > 0xFFFF) {
-        std::unique_ptr<unsigned char[]> wider(new unsigned char[size_t(kBlockRows) * 4]);
-        for (size_t i = 0; i < size_t(kBlockRows); ++i) {
-            const uint32_t v = load<uint16_t>(b.starts.get(), i);
-            std::memcpy(wider.get() + 4 * i, &v, 4);
+        unsigned char *wider = m_arrays.widen(b.starts, 2, 4);
+        for (size_t i = size_t(kBlockRows); i-- > 0;) {
+            const uint32_t v = load<uint16_t>(b.starts, i);
+            std::memcpy(wider + 4 * i, &v, 4);
         }
-        b.starts = std::move(wider);
+        if (wider != b.starts)
+            m_arrays.give(b.starts, 2);
+        b.starts = wider;
         b.startWidth = 4;
     }
     if (b.startWidth == 2) {
         const uint16_t v = uint16_t(start);
-        std::memcpy(b.starts.get() + 2 * size_t(index), &v, 2);
+        std::memcpy(b.starts + 2 * size_t(index), &v, 2);
     } else {
-        std::memcpy(b.starts.get() + 4 * size_t(index), &start, 4);
+        std::memcpy(b.starts + 4 * size_t(index), &start, 4);
     }
 }
 
@@ -423,13 +505,12 @@ void RowStore::setText(int c, int row, const QString &value)
 
 size_t RowStore::heldBytes() const
 {
-    size_t total = 0;
-    for (const Column &col : m_columns) {
-        total += col.texts.heldBytes();
-        for (const Block &b : col.blocks)
-            total += sizeof(Block) + (b.types ? size_t(kBlockRows) : 0)
-                + size_t(b.numberWidth) * kBlockRows + size_t(b.startWidth) * kBlockRows;
-    }
+    size_t total = m_arrays.heldBytes();
+    for (const Column &col : m_columns)
+        fprintf(stderr, "DBG arrays %zu texts %zu blocks %zu sz %zu\n", total,
+            col.texts.heldBytes(), col.blocks.size(), sizeof(Block));
+    for (const Column &col : m_columns)
+        total += col.texts.heldBytes() + col.blocks.size() * sizeof(Block);
     return total;
 }
 

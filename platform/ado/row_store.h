@@ -63,11 +63,11 @@ public:
         case 1:
             return int8_t(b.numbers[i]);
         case 2:
-            return load<int16_t>(b.numbers.get(), i);
+            return load<int16_t>(b.numbers, i);
         case 4:
-            return load<int32_t>(b.numbers.get(), i);
+            return load<int32_t>(b.numbers, i);
         case 8:
-            return load<int64_t>(b.numbers.get(), i);
+            return load<int64_t>(b.numbers, i);
         default:
             return b.constant;
         }
@@ -115,10 +115,23 @@ public:
 private:
     static constexpr int kMask = kBlockRows - 1;
 
-    // The memory a column's texts take, in slabs that double up to 2 MiB and from there stand on
-    // huge pages: a million rows' texts cost a few hundred page faults, not tens of thousands.
-    // Blocks fill one after the other, so the one being filled is mostly the last slab's top and
-    // grows or fits in place.
+    // Memory in slabs that double up to 2 MiB and from there stand on huge pages: a million
+    // rows cost a few hundred page faults, not tens of thousands.
+    struct Slab
+    {
+        struct Free
+        {
+            void operator()(char *p) const;
+        };
+        std::unique_ptr<char, Free> base;
+        size_t size = 0;
+        size_t used = 0;
+        // A slab of at least wanted bytes following one of previous bytes (0 for the first).
+        static Slab after(size_t previous, size_t first, size_t wanted);
+    };
+
+    // The memory a column's texts take. Blocks fill one after the other, so the one being
+    // filled is mostly the last slab's top and grows or fits in place.
     class TextSlabs
     {
     public:
@@ -129,17 +142,29 @@ private:
         size_t heldBytes() const;
 
     private:
-        struct Free
-        {
-            void operator()(char *p) const;
-        };
-        struct Slab
-        {
-            std::unique_ptr<char, Free> base;
-            size_t size = 0;
-            size_t used = 0;
-        };
         std::vector<Slab> m_slabs;
+    };
+
+    // The blocks' arrays of every column, kBlockRows cells of 1, 2, 4 or 8 bytes each. An array
+    // given up when its block's cells widen is taken again by the next one of its size.
+    class ArraySlabs
+    {
+    public:
+        unsigned char *take(int width);
+        // An array of `to` bytes a cell for one of `from`: the same one grown in place when it
+        // ends the last slab and the slab has room (its cells are then to be moved from the
+        // last back), else another one.
+        unsigned char *widen(unsigned char *array, int from, int to);
+        void give(unsigned char *array, int width);
+        size_t heldBytes() const;
+
+    private:
+        static int sizeClass(int width)
+        {
+            return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
+        }
+        std::vector<Slab> m_slabs;
+        std::vector<unsigned char *> m_free[4];
     };
 
     // Texts of one block: each a length (7 bits a byte, low first) and its bytes; the memory is
@@ -160,9 +185,10 @@ private:
         uint8_t startWidth = 0; // bytes a cell takes in starts, once a cell holds a text
         bool hasNumber = false;
         int64_t constant = 0; // the one number the block's cells hold so far
-        std::unique_ptr<uint8_t[]> types; // once the cells' classes differ
-        std::unique_ptr<unsigned char[]> numbers; // once the cells' numbers differ
-        std::unique_ptr<unsigned char[]> starts; // each text cell's place in text
+        // Arrays of the store's ArraySlabs:
+        uint8_t *types = nullptr; // once the cells' classes differ
+        unsigned char *numbers = nullptr; // once the cells' numbers differ
+        unsigned char *starts = nullptr; // each text cell's place in text
         TextBuffer text;
     };
 
@@ -174,8 +200,7 @@ private:
     }
     static uint32_t startOf(const Block &b, size_t i)
     {
-        return b.startWidth == 2 ? load<uint16_t>(b.starts.get(), i)
-                                 : load<uint32_t>(b.starts.get(), i);
+        return b.startWidth == 2 ? load<uint16_t>(b.starts, i) : load<uint32_t>(b.starts, i);
     }
     static QByteArrayView textAt(const Block &b, size_t i)
     {
@@ -201,12 +226,13 @@ private:
 
     const Block &block(int c, int row) const { return m_columns[size_t(c)].blocks[size_t(row >> kBlockShift)]; }
     // The cell's class; the block's row count includes the row.
-    static void setType(Block &b, int index, int rowsInBlock, CellType t);
+    void setType(Block &b, int index, int rowsInBlock, CellType t);
     int rowsInBlockOf(int row) const;
     void startRow();
     void putNumber(Block &b, int index, int64_t bits);
     void putBytes(Column &column, Block &b, int index, const char *data, size_t size);
 
+    ArraySlabs m_arrays; // before the columns, whose blocks point into it
     std::vector<Column> m_columns;
     int m_rows = 0;
 };
