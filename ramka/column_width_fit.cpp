@@ -79,21 +79,26 @@ public:
         return pixels(sum);
     }
 
-    // Whether every character of `chars` adds up, unkerned, next to every other and all digits are
-    // equally wide: then a number's text is as wide as its digits, signs and separators say.
+    // Whether every character of `chars` adds up, unkerned, before and after every digit, and all
+    // digits are equally wide: then a number's text is as wide as its digits, signs and
+    // separators say. Two characters other than digits never stand side by side in such a text
+    // (a sign or a separator is always followed by a digit), so their pair does not count.
     bool uniform(const QString &chars)
     {
         std::vector<int> indexes;
+        std::vector<bool> digit;
         for (const QChar ch : chars) {
             const int i = indexOf(ch.unicode());
             if (i < 0)
                 return false;
             indexes.push_back(i);
+            digit.push_back(ch >= u'0' && ch <= u'9');
         }
-        for (int a : indexes)
-            for (int b : indexes) {
+        for (size_t a = 0; a < indexes.size(); ++a)
+            for (size_t b = 0; b < indexes.size(); ++b) {
                 int64_t kern = 0;
-                if (!pairAdds(a, b, kern) || kern != 0)
+                if ((digit[a] || digit[b])
+                    && (!pairAdds(indexes[a], indexes[b], kern) || kern != 0))
                     return false;
             }
         const int zero = indexOf(u'0');
@@ -187,6 +192,50 @@ private:
     std::vector<int> m_advance; // in 1/64 pixel
     std::vector<int16_t> m_pairs; // the kerning of each pair tried, kJoins, or kUntried
     QHash<QString, int> m_measured;
+};
+
+// The widths of the texts met so far in a column, by their bytes: a column of few distinct texts
+// measures each of them once. A slot keeps the last text hashed to it; in a column whose texts
+// hardly repeat (numbers, keys) the look-ups stop.
+class SeenTexts
+{
+public:
+    SeenTexts()
+        : m_slots(kSlots)
+    { }
+
+    template <typename Measure> int width(QByteArrayView bytes, Measure &&measure)
+    {
+        if (m_off)
+            return measure(bytes);
+        const size_t hash = qHash(bytes);
+        Slot &slot = m_slots[hash & (kSlots - 1)];
+        if (slot.hash == hash && slot.size == bytes.size()
+            && std::memcmp(slot.data, bytes.data(), size_t(bytes.size())) == 0) {
+            ++m_hits;
+            return slot.width;
+        }
+        const int w = measure(bytes);
+        slot = { bytes.data(), bytes.size(), hash, w };
+        if (++m_misses == kTrial && m_hits < m_misses)
+            m_off = true;
+        return w;
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    static constexpr int kTrial = 1 << 14;
+    struct Slot
+    {
+        const char *data = nullptr;
+        qsizetype size = -1;
+        size_t hash = 0;
+        int width = 0;
+    };
+    std::vector<Slot> m_slots;
+    int m_hits = 0;
+    int m_misses = 0;
+    bool m_off = false;
 };
 
 // The visible positions (from 1) that hold a value not seen before in the column, in order; a
@@ -292,6 +341,11 @@ std::optional<int> widestFromStore(
     std::vector<int> others; // cells stored otherwise than the field holds them
     int highest = 0, lowest = 0;
     double high = 0, low = 0;
+    SeenTexts seen;
+    const auto measured = [&measure](QByteArrayView bytes) {
+        const int w = measure.additiveWidth(bytes);
+        return w >= 0 ? w : measure.width(QString::fromUtf8(bytes));
+    };
     for (int p = 1; p <= count; ++p) {
         const int row = dataSet->BookmarkAt(p).row;
         const ado::CellType type = store.type(column, row);
@@ -302,11 +356,7 @@ std::optional<int> widestFromStore(
                 others.push_back(p);
                 continue;
             }
-            const QByteArrayView bytes = store.bytes(column, row);
-            int w = measure.additiveWidth(bytes);
-            if (w < 0)
-                w = measure.width(QString::fromUtf8(bytes));
-            widest = std::max(widest, w);
+            widest = std::max(widest, seen.width(store.bytes(column, row), measured));
             continue;
         }
         // Only the count of whole digits and the sign tell widths apart, so the largest and the
