@@ -403,13 +403,17 @@ void RowStore::appendRow(sqlite3_stmt *statement)
     for (size_t c = 0; c < m_columns.size(); ++c) {
         Column &col = m_columns[c];
         Block &b = col.blocks.back();
-        switch (sqlite3_column_type(statement, int(c))) {
+        // The cell taken once and read as a value: one pass through the connection's lock a
+        // cell, not one for its class and one for each of its parts. The statement is stepped
+        // and read on this thread alone.
+        sqlite3_value *value = sqlite3_column_value(statement, int(c));
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
             setType(b, index, inBlock, CellType::Integer);
-            putNumber(b, index, sqlite3_column_int64(statement, int(c)));
+            putNumber(b, index, sqlite3_value_int64(value));
             break;
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(statement, int(c));
+            const double d = sqlite3_value_double(value);
             int64_t bits;
             std::memcpy(&bits, &d, sizeof d);
             setType(b, index, inBlock, CellType::Real);
@@ -417,15 +421,15 @@ void RowStore::appendRow(sqlite3_stmt *statement)
             break;
         }
         case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, int(c)));
-            const int size = sqlite3_column_bytes(statement, int(c));
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
             setType(b, index, inBlock, CellType::Text);
             putBytes(col, b, index, text, size_t(size));
             break;
         }
         case SQLITE_BLOB: {
-            const auto *blob = static_cast<const char *>(sqlite3_column_blob(statement, int(c)));
-            const int size = sqlite3_column_bytes(statement, int(c));
+            const auto *blob = static_cast<const char *>(sqlite3_value_blob(value));
+            const int size = sqlite3_value_bytes(value);
             setType(b, index, inBlock, CellType::Blob);
             putBytes(col, b, index, blob, size_t(size));
             break;
