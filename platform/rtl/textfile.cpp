@@ -75,6 +75,78 @@ QByteArray ToCP1250(const QString &text)
     return out;
 }
 
+void AppendCP1250(QStringView text, std::string &out)
+{
+    const std::vector<unsigned char> &table = cp1250Bytes();
+    const size_t start = out.size();
+    out.resize(start + size_t(text.size()));
+    char *o = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *o++ = char(u);
+            continue;
+        }
+        if (c.isSurrogate()) {
+            const QByteArray bytes = ToCP1250ByIconv(text.toString());
+            out.resize(start);
+            out.append(bytes.constData(), size_t(bytes.size()));
+            return;
+        }
+        *o++ = table[u] ? char(table[u]) : '?';
+    }
+}
+
+bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out)
+{
+    // A leading byte-order mark is dropped by the UTF-8 decoder; such a text takes the long way.
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
+        return false;
+    const std::vector<unsigned char> &table = cp1250Bytes();
+    const size_t start = out.size();
+    out.resize(start + utf8.size()); // a character never takes fewer UTF-8 bytes
+    char *o = out.data() + start;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *o++ = char(b);
+            ++p;
+            continue;
+        }
+        int n = 0;
+        char32_t u = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 2;
+            u = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 3;
+            u = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 4;
+            u = b & 0x07;
+        }
+        bool valid = n > 0 && end - p >= n;
+        for (int i = 1; valid && i < n; ++i) {
+            valid = (p[i] & 0xC0) == 0x80;
+            u = (u << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past the last are no UTF-8.
+        valid = valid && !(n == 3 && (u < 0x800 || (u >= 0xD800 && u < 0xE000)))
+            && !(n == 4 && (u < 0x10000 || u > 0x10FFFF));
+        if (!valid) {
+            out.resize(start);
+            return false;
+        }
+        p += n;
+        // A character past the basic plane is one '?', as the converter gives it.
+        *o++ = n < 4 && table[u] ? char(table[u]) : '?';
+    }
+    out.resize(size_t(o - out.data()));
+    return true;
+}
+
 namespace {
 
 QByteArray ToCP1250ByIconv(const QString &text)

@@ -40,6 +40,33 @@ TEST(TextFile, LongTextsEncodeAsEachCharacterAlone)
               padding.toLatin1() + QByteArray("\xB3?\xBF"));
 }
 
+// Encoding piece by piece, from a QString or from stored UTF-8, gives what ToCP1250 gives the
+// whole text; bytes that are not plain UTF-8 are refused and leave the output as it was.
+TEST(TextFile, AppendingEncodesAsToCP1250)
+{
+    const char *const valid[]
+        = { "", "plain ascii", "Łódź Żółć ĄĘ", "a€日b😀c", "\x7F\xC2\x80\xC2\xA0", "x\xEF\xBB\xBFy",
+              "\xC2\x81\xC2\x83\xC2\x88\xC2\x90\xC2\x98", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF" };
+    for (const char *bytes : valid) {
+        const QString text = QString::fromUtf8(bytes);
+        std::string out = "<";
+        EXPECT_TRUE(rtl::AppendCP1250FromUtf8(bytes, out)) << bytes;
+        EXPECT_EQ(out, "<" + rtl::ToCP1250(text).toStdString()) << bytes;
+        out = "<";
+        rtl::AppendCP1250(text, out);
+        EXPECT_EQ(out, "<" + rtl::ToCP1250(text).toStdString()) << bytes;
+    }
+    const char *const refused[] = { "\xEF\xBB\xBF"
+                                    "first",
+        "a\xC3", "\xC3(", "\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80", "\xFF" };
+    for (const char *bytes : refused) {
+        std::string out = "kept";
+        EXPECT_FALSE(rtl::AppendCP1250FromUtf8(bytes, out)) << bytes;
+        EXPECT_EQ(out, "kept");
+    }
+}
+
 TEST(TextFile, EncodingsCarryTheirByteOrderMarks)
 {
     EXPECT_EQ(rtl::EncodeText("A", rtl::TextEncoding::Utf16LE), QByteArray("\xFF\xFE" "A\0", 4));
