@@ -14,6 +14,7 @@ ExportFileWriter::ExportFileWriter(const QString &path, rtl::TextEncoding encodi
     : m_file(rtl::NativePath(path)), m_encoding(encoding)
 {
     m_pending.reserve(kBlock + 1024);
+    m_bytes.reserve(size_t(kBlock) + 1024);
 }
 
 ExportFileWriter::~ExportFileWriter()
@@ -40,32 +41,52 @@ void ExportFileWriter::line(const QString &text)
         flush();
 }
 
-void ExportFileWriter::flush()
+void ExportFileWriter::encodedLine(std::string_view bytes)
+{
+    encodePending();
+    m_bytes += bytes;
+    m_bytes += "\r\n";
+    if (m_bytes.size() >= size_t(kBlock))
+        flush();
+}
+
+void ExportFileWriter::encodePending()
 {
     if (m_pending.isEmpty())
         return;
     // Blocks end at line ends, so no character is cut in two.
-    QByteArray bytes;
     switch (m_encoding) {
     case rtl::TextEncoding::Ansi:
-        bytes = rtl::ToCP1250(m_pending);
+        rtl::AppendCP1250(m_pending, m_bytes);
         break;
     case rtl::TextEncoding::Utf8:
-    case rtl::TextEncoding::Utf8NoBom:
-        bytes = m_pending.toUtf8();
+    case rtl::TextEncoding::Utf8NoBom: {
+        const QByteArray utf8 = m_pending.toUtf8();
+        m_bytes.append(utf8.constData(), size_t(utf8.size()));
         break;
-    case rtl::TextEncoding::Utf16LE:
-        bytes.resize(m_pending.size() * 2);
+    }
+    case rtl::TextEncoding::Utf16LE: {
+        const size_t start = m_bytes.size();
+        m_bytes.resize(start + size_t(m_pending.size()) * 2);
         for (qsizetype i = 0; i < m_pending.size(); ++i) {
             const char16_t u = m_pending[i].unicode();
-            bytes[2 * i] = char(u & 0xFF);
-            bytes[2 * i + 1] = char(u >> 8);
+            m_bytes[start + 2 * size_t(i)] = char(u & 0xFF);
+            m_bytes[start + 2 * size_t(i) + 1] = char(u >> 8);
         }
         break;
     }
-    if (!m_failed && m_file.write(bytes) != bytes.size())
-        m_failed = true;
+    }
     m_pending.resize(0); // keeps the block's room
+}
+
+void ExportFileWriter::flush()
+{
+    encodePending();
+    if (m_bytes.empty())
+        return;
+    if (!m_failed && m_file.write(m_bytes.data(), qint64(m_bytes.size())) != qint64(m_bytes.size()))
+        m_failed = true;
+    m_bytes.clear();
 }
 
 bool ExportFileWriter::commit()

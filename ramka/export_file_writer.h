@@ -7,6 +7,8 @@
 
 #include <QSaveFile>
 #include <QString>
+#include <string>
+#include <string_view>
 
 namespace ramka {
 
@@ -22,15 +24,19 @@ public:
     bool open();
     // The line and CR LF.
     void line(const QString &text);
+    // A line already in the file's encoding, and CR LF.
+    void encodedLine(std::string_view bytes);
     // Writes what is left and puts the file in place. False when any write failed.
     bool commit();
 
 private:
+    void encodePending();
     void flush();
 
     QSaveFile m_file;
     rtl::TextEncoding m_encoding;
-    QString m_pending;
+    QString m_pending; // lines not yet encoded
+    std::string m_bytes; // encoded, not yet written
     bool m_failed = false;
 };
 

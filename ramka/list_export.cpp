@@ -5,8 +5,11 @@
 #include "platform/ado/db.h"
 #include "platform/rtl/sysutils.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -41,8 +44,9 @@ void forEachRecord(TDataSet *dataSet, const ExportProgress &progress,
 
 // A column's cell texts by stored value: a value seen before is not formatted again. Holds a
 // bounded number of values, and a column of mostly distinct values stops looking them up. A date
-// shown without its time is looked up by its day.
-class CellTexts
+// shown without its time is looked up by its day. Text is what the writer keeps of a cell: a
+// QString, or the bytes already encoded.
+template <typename Text> class CellTexts
 {
 public:
     CellTexts(TDataSet *dataSet, TField *field)
@@ -53,9 +57,15 @@ public:
     }
 
     // The current record's text; valid until the next call.
-    template <typename Make> const QString &get(Make make)
+    template <typename Make> const Text &get(Make make)
     {
-        const int row = m_column < 0 || m_distinct ? -1 : m_dataSet->GetBookmark().row;
+        return get(m_column < 0 || m_distinct ? -1 : m_dataSet->GetBookmark().row, make);
+    }
+    // The same for the current record, stored as row.
+    template <typename Make> const Text &get(int row, Make make)
+    {
+        if (m_column < 0 || m_distinct)
+            row = -1;
         if (row < 0)
             return m_made = make();
         switch (m_rows.type(m_column, row)) {
@@ -96,7 +106,7 @@ private:
     }
 
     template <typename Map, typename Key, typename Make>
-    const QString &lookUp(Map &map, const Key &key, Make &make)
+    const Text &lookUp(Map &map, const Key &key, Make &make)
     {
         const auto it = map.find(key);
         if (it != map.end()) {
@@ -115,13 +125,13 @@ private:
     int m_column;
     bool m_byDay = false;
     bool m_hasNull = false;
-    QString m_null;
-    QString m_made;
+    Text m_null;
+    Text m_made;
     size_t m_hits = 0;
     size_t m_missesWhenFull = 0;
     bool m_distinct = false;
-    std::unordered_map<int64_t, QString> m_integers, m_reals, m_days;
-    std::unordered_map<std::string_view, QString> m_texts;
+    std::unordered_map<int64_t, Text> m_integers, m_reals, m_days;
+    std::unordered_map<std::string_view, Text> m_texts;
 };
 
 QStringList collected(const std::function<void(const ExportLine &)> &write)
@@ -152,6 +162,118 @@ QString csvCell(QString text)
     }
     return text + QLatin1Char(';');
 }
+
+QString csvCaptions(const std::vector<ExportColumn> &columns)
+{
+    QString captions;
+    for (const ExportColumn &c : columns)
+        captions += csvCell(c.caption);
+    return captions;
+}
+
+// A cell of the CSV file as the field shows it, with its separator.
+QString csvValue(const TField *f, bool checkBox, const ExportTexts &texts)
+{
+    if (checkBox)
+        return csvCell(f->IsNull() || f->AsInteger() == 0 ? texts.no : texts.yes);
+    return csvCell(f->DisplayText().remove(QChar(0x00A0)));
+}
+
+// A field that shows its stored text as it is: no format, no handler of its own.
+bool showsStoredText(const TField *f)
+{
+    switch (f->DataType()) {
+    case ftString:
+    case ftWideString:
+    case ftFixedChar:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftWideMemo:
+        break;
+    default:
+        return false;
+    }
+    const std::type_info &type = typeid(*f);
+    return !f->OnGetText && f->StoreColumn() >= 0
+        && (type == typeid(TStringField) || type == typeid(TWideStringField)
+            || type == typeid(TMemoField) || type == typeid(TWideMemoField));
+}
+
+// Stored text the CSV file takes as it is: nothing to quote, no no-break space to drop.
+bool isPlainCsvText(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ';' || c == '"' || c == '\r' || c == '\n')
+            return false;
+        if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0')
+            return false;
+    }
+    return true;
+}
+
+// A column of the CSV file in CP1250. A text the field shows as stored goes from the stored bytes
+// straight into the line; any other cell is made by the field, once a value while values repeat.
+class CsvColumn
+{
+public:
+    CsvColumn(TDataSet *dataSet, TField *field, bool checkBox, const ExportTexts &texts)
+        : m_rows(dataSet->Rows())
+        , m_field(field)
+        , m_texts(texts)
+        , m_checkBox(checkBox)
+        , m_column(field->StoreColumn())
+        , m_stored(!checkBox && showsStoredText(field))
+        , m_cells(dataSet, field)
+    { }
+
+    // Where reading the cell of a record some way ahead goes: first its class, number and text
+    // place; then, once those are in, its text.
+    std::array<const void *, 3> cellPlaces(int row) const
+    {
+        if (row < 0 || m_column < 0)
+            return {};
+        return m_rows.cellPlaces(m_column, row);
+    }
+    const void *textPlace(int row) const
+    {
+        return row >= 0 && m_stored ? m_rows.textPlace(m_column, row) : nullptr;
+    }
+
+    // The cell of the current record, stored as row.
+    void append(int row, std::string &line)
+    {
+        if (m_stored && row >= 0) {
+            const ado::CellType type = m_rows.type(m_column, row);
+            if (type == ado::CellType::Null) {
+                line += ';';
+                return;
+            }
+            if (type == ado::CellType::Text) {
+                const QByteArrayView b = m_rows.bytes(m_column, row);
+                const std::string_view text(b.data(), size_t(b.size()));
+                if (isPlainCsvText(text) && rtl::AppendCP1250FromUtf8(text, line)) {
+                    line += ';';
+                    return;
+                }
+            }
+        }
+        line += m_cells.get(row, [this] {
+            std::string encoded;
+            rtl::AppendCP1250(csvValue(m_field, m_checkBox, m_texts), encoded);
+            return encoded;
+        });
+    }
+
+private:
+    const ado::RowStore &m_rows;
+    TField *m_field;
+    const ExportTexts &m_texts;
+    bool m_checkBox;
+    int m_column;
+    bool m_stored;
+    CellTexts<std::string> m_cells;
+};
 
 QString htmlEscaped(const QString &text)
 {
@@ -208,15 +330,12 @@ void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const
               const ExportLine &out, const ExportProgress &progress)
 {
     out(texts.title);
-    QString captions;
-    for (const ExportColumn &c : columns)
-        captions += csvCell(c.caption);
-    out(captions);
+    out(csvCaptions(columns));
     out(QString());
 
     std::vector<TField *> fields;
     std::vector<bool> checkBox;
-    std::vector<CellTexts> cells;
+    std::vector<CellTexts<QString>> cells;
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
@@ -227,17 +346,48 @@ void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const
         line.resize(0);
         for (size_t i = 0; i < fields.size(); ++i) {
             TField *f = fields[i];
-            line += cells[i].get([&] {
-                QString value;
-                if (checkBox[i])
-                    value = f->IsNull() || f->AsInteger() == 0 ? texts.no : texts.yes;
-                else
-                    value = f->DisplayText().remove(QChar(0x00A0));
-                return csvCell(value);
-            });
+            line += cells[i].get([&] { return csvValue(f, checkBox[i], texts); });
         }
         out(line);
     });
+}
+
+bool saveCsvFile(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
+    const ExportTexts &texts, const QString &path, const ExportProgress &progress)
+{
+    ExportFileWriter file(path, rtl::TextEncoding::Ansi);
+    if (!file.open())
+        return false;
+    file.line(texts.title);
+    file.line(csvCaptions(columns));
+    file.line(QString());
+    std::vector<CsvColumn> cells;
+    cells.reserve(columns.size());
+    for (const ExportColumn &c : columns)
+        cells.emplace_back(
+            dataSet, dataSet->FieldByName(c.field), isCheckBoxField(texts, c.field), texts);
+    // A sorted list reads its rows all over memory: each record's cells are asked for a few
+    // records before they are written, so their cache misses overlap.
+    constexpr int kAhead = 8;
+    std::string line;
+    forEachRecord(dataSet, progress, [&] {
+        const int at = dataSet->RecNo();
+        const int ahead = dataSet->BookmarkAt(at + kAhead).row;
+        const int halfway = dataSet->BookmarkAt(at + kAhead / 2).row;
+        for (const CsvColumn &c : cells) {
+            for (const void *place : c.cellPlaces(ahead))
+                if (place)
+                    __builtin_prefetch(place);
+            if (const void *text = c.textPlace(halfway))
+                __builtin_prefetch(text);
+        }
+        const int row = dataSet->GetBookmark().row;
+        line.clear();
+        for (CsvColumn &c : cells)
+            c.append(row, line);
+        file.encodedLine(line);
+    });
+    return file.commit();
 }
 
 std::vector<int> htmlWidthPercents(const std::vector<ExportColumn> &columns)
@@ -301,7 +451,7 @@ void writeHtml(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
 
     std::vector<TField *> fields;
     std::vector<bool> checkBox;
-    std::vector<CellTexts> cells;
+    std::vector<CellTexts<QString>> cells;
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
@@ -376,7 +526,7 @@ void writePrintData(TDataSet *dataSet, const QStringList &fieldNames, const Expo
     out(QStringLiteral("<xml>"));
     std::vector<TField *> fields;
     std::vector<bool> checkBox;
-    std::vector<CellTexts> cells;
+    std::vector<CellTexts<QString>> cells;
     for (const QString &name : fieldNames) {
         fields.push_back(dataSet->FieldByName(name));
         checkBox.push_back(isCheckBoxField(texts, name));

@@ -57,6 +57,11 @@ QStringList csvLines(TDataSet *dataSet, const std::vector<ExportColumn> &columns
                      const ExportTexts &texts, const ExportProgress &progress = {});
 void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const ExportTexts &texts,
               const ExportLine &out, const ExportProgress &progress = {});
+// The CSV file itself in CP1250, as saveExportFile writes csvLines, made as a stream: a text
+// shown as stored goes from the row store into the file's bytes with no string between, and a
+// list of any length takes a block of memory. False when the file cannot be written.
+bool saveCsvFile(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
+    const ExportTexts &texts, const QString &path, const ExportProgress &progress = {});
 
 // Each column's share of the summed widths, in whole percent (truncated). Columns whose widths
 // add up to 0 share the page equally.

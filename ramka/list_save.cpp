@@ -81,14 +81,12 @@ void writeListFile(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
     } quiet { dataSet, disableCount, dataSet->GetBookmark() };
     for (int i = 0; i < disableCount; ++i)
         dataSet->DisableControls();
-    const bool csv = format == ExportFormat::Csv;
-    const auto lines = [&](const ExportLine &line) {
-        if (csv)
-            writeCsv(dataSet, columns, texts, line, progress);
-        else
-            writeHtml(dataSet, columns, texts, line, progress);
-    };
-    if (!saveExportFile(lines, path, csv ? rtl::TextEncoding::Ansi : rtl::TextEncoding::Utf16LE))
+    const bool written = format == ExportFormat::Csv
+        ? saveCsvFile(dataSet, columns, texts, path, progress)
+        : saveExportFile(
+            [&](const ExportLine &line) { writeHtml(dataSet, columns, texts, line, progress); },
+            path, rtl::TextEncoding::Utf16LE);
+    if (!written)
         throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(path));
 }
 

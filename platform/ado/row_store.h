@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,23 @@ public:
         }
     }
     QString text(int c, int row) const { return QString::fromUtf8(bytes(c, row)); }
+    // Where reading the cell goes first: its class, its number and its text's place (null where
+    // its block keeps none). A walk in an order of its own asks the cache for them some rows
+    // ahead, then for textPlace once they are in. (Addresses, not prefetches: a function that
+    // only prefetches looks free of effects to the compiler, and its calls are dropped.)
+    std::array<const void *, 3> cellPlaces(int c, int row) const
+    {
+        const Block &b = block(c, row);
+        const size_t i = size_t(row & kMask);
+        return { b.types ? b.types + i : nullptr,
+            b.numberWidth > 0 ? b.numbers + i * b.numberWidth : nullptr,
+            b.starts ? b.starts + i * b.startWidth : nullptr };
+    }
+    const void *textPlace(int c, int row) const
+    {
+        const Block &b = block(c, row);
+        return b.starts ? b.text.data + startOf(b, size_t(row & kMask)) : nullptr;
+    }
     // The first non-null cell's storage class, or Null.
     CellType firstValueType(int c) const;
 

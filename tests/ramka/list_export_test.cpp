@@ -1,4 +1,5 @@
 #include "ramka/list_export.h"
+#include "ramka/list_save.h"
 
 #include "tests/ramka/list_fixture.h"
 
@@ -151,6 +152,61 @@ TEST_F(ListExport, DateCellsReadAsTheirOwnFormattingWhateverTheFormat)
                 lines[3 + qsizetype(i)], FormatDateTime(format, TDateTime(moments[i] + 2)) + ";")
                 << format << " " << moments[i];
     }
+}
+
+// The list's CSV file is made as a stream from the stored rows, yet its bytes are those of its
+// lines encoded whole, whatever the cells hold (texts to quote, line breaks, no-break spaces,
+// characters the code page lacks, bytes that are no UTF-8, numbers in a text column), with a
+// field's own text handler, and in the list's own sorted order.
+TEST_F(ListExport, TheCsvFileHasTheBytesOfItsLinesEncoded)
+{
+    exec("create table teksty (id int, nazwa nvarchar(50), uwagi nvarchar(100), kwota money, "
+         "aktywny bit, data datetime)");
+    const std::string texts[] = { "Łódź", "a;b", "say \"hi\"", "two\r\nlines", "lone\nLF",
+        "no\xC2\xA0"
+        "break",
+        "€ ∞ 😀", "\xEF\xBB\xBFmark", "", "bad \xC3(", "\x80lone", "Żółć" };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("KolmarMDF.db").toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "insert into teksty values (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    const int rows = 60;
+    for (int i = 0; i < rows; ++i) {
+        const std::string &t = texts[size_t(i) % std::size(texts)];
+        sqlite3_bind_int(insert, 1, i);
+        if (i % 13 == 5)
+            sqlite3_bind_null(insert, 2);
+        else if (i % 13 == 7)
+            sqlite3_bind_int(insert, 2, i * 1000);
+        else
+            sqlite3_bind_text(insert, 2, t.data(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, t.data(), int(t.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, i * 1234.5);
+        sqlite3_bind_int(insert, 5, i % 3);
+        sqlite3_bind_double(insert, 6, 45000 + i % 4);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+
+    auto q = query("select * from teksty");
+    static_cast<TNumericField *>(q->FieldByName("kwota"))->SetDisplayFormat("#,##0.00");
+    static_cast<TDateTimeField *>(q->FieldByName("data"))->SetDisplayFormat("dd.mm.yyyy");
+    q->FieldByName("uwagi")->OnGetText = [](TField *, QString &text, bool) { text += "!"; };
+    q->SetSort("nazwa DESC");
+    const std::vector<ExportColumn> columns
+        = { { "id", "Id", 10 }, { "nazwa", "Nazwa", 10 }, { "uwagi", "Uwagi", 10 },
+              { "kwota", "Kwota", 10 }, { "aktywny", "Aktywny", 10 }, { "data", "Data", 10 } };
+    const ExportTexts list { "Teksty", { "aktywny" }, "Tak", "Nie" };
+    writeListFile(q.get(), columns, list, ExportFormat::Csv, path("lista.csv"), {});
+    ASSERT_TRUE(saveExportFile(
+        csvLines(q.get(), columns, list), path("linie.csv"), rtl::TextEncoding::Ansi));
+    const QByteArray file = readBytes(path("lista.csv"));
+    EXPECT_EQ(file, readBytes(path("linie.csv")));
+    EXPECT_TRUE(file.contains("\"a;b\";\"a;b!\";")) << file.constData();
+    EXPECT_TRUE(file.contains(";\x80 ? ?;")) << file.constData();
+    EXPECT_TRUE(file.contains(";7000;")) << file.constData();
 }
 
 TEST(ListExportRules, FileEndingChoosesTheFormatWhateverItsCase)
