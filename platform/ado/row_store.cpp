@@ -511,9 +511,6 @@ size_t RowStore::heldBytes() const
 {
     size_t total = m_arrays.heldBytes();
     for (const Column &col : m_columns)
-        fprintf(stderr, "DBG arrays %zu texts %zu blocks %zu sz %zu\n", total,
-            col.texts.heldBytes(), col.blocks.size(), sizeof(Block));
-    for (const Column &col : m_columns)
         total += col.texts.heldBytes() + col.blocks.size() * sizeof(Block);
     return total;
 }
