@@ -13,6 +13,9 @@
 //   list_scale_bench filter DIR [RUNS]    the unsorted list filtered again and again (to profile)
 //   list_scale_bench csv DIR [RUNS]       the list sorted by a text column, as `all` leaves it,
 //                                         written to CSV again and again (to profile)
+//   list_scale_bench paint DIR [RUNS [PNG]] the same list's page painted at the top, the middle
+//                                         and the end again and again (to profile); with PNG,
+//                                         the three pages saved as PNG-top.png and so on
 #include "ramka/ramka_lista_vt.h"
 
 #include "platform/ado/adodb.h"
@@ -356,6 +359,19 @@ public:
         TekstNie = QStringLiteral("Nie");
         KolumnaDaty = QStringLiteral("data_zlec");
         PolaKwotowe.Add(QStringLiteral("kwota"));
+        // A user's font and colours (no settings here, which would leave the font unnamed and
+        // the colours all black).
+        ListaGrid->Font()->SetName(QStringLiteral("Tahoma"));
+        ListaGrid->Font()->SetSize(8);
+        ListaGrid->TitleFont()->SetName(QStringLiteral("Tahoma"));
+        ListaGrid->TitleFont()->SetSize(10);
+        KoloryListy = SKoloryListy { 0x383430, 0xF3F3F3, 0x4123CE, 0xF1F0EE, 0x4123CE, 0x826459,
+            0xF3F3F3, 0x3A3A3A, 0xFFFFFF, 0xC3B7B0, 0xFFFFFF, 0xEAE4E1 };
+        ListaGrid->TitleFont()->SetColor(KoloryListy.naglowekCzcionka);
+        ListaGrid->Font()->SetColor(KoloryListy.czcionka);
+        ListaGrid->SetFixedColor(KoloryListy.naglowekNiezaznaczony);
+        ListaGrid->SetColor(KoloryListy.niezaznaczonyGl);
+        KolorWiersza = KoloryListy.niezaznaczonyGl;
         Lista->SetCommandText(QString::fromLatin1(kQuery)
                               + QStringLiteral(" where data_zlec >= :okres_od and "
                                                "data_zlec <= :okres_do"));
@@ -506,6 +522,63 @@ bool sameRows(const std::vector<int> &a, const std::vector<int> &b, const char *
     std::printf("!! %s: the list's rows differ from the reference's (%zu and %zu rows)\n", what,
                 a.size(), b.size());
     return false;
+}
+
+// One page of the grid painted at the top, the middle and the end: each against a bare QPainter
+// page drawing the same visible rows' texts and lines (when bare is given), and the middle and the
+// end against the top, as a page should cost the same wherever the list is scrolled. With save,
+// the three pages are written as save-top.png, save-middle.png and save-end.png.
+void paintPages(
+    TVDXVirtualDBGrid *grid, int runs, const BareColumns *bare, const QString &save = {})
+{
+    enum { cNumer = 2, cImie, cNazwisko, cMiasto, cData, cKwota, cZaplacone, cUwagi };
+    const unsigned count = grid->RootNodeCount();
+    const int visibleRows = grid->ClientHeight() / std::max(1, grid->DefaultNodeHeight());
+    std::vector<double> bareRef;
+    QImage page(grid->Width(), grid->Height(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; bare && bare->rows > 0 && i < runs; ++i) {
+        const auto start = Clock::now();
+        page.fill(Qt::white);
+        QPainter p(&page);
+        for (int r = 0; r < visibleRows; ++r) {
+            int x = 0;
+            for (int c : { cNumer, cImie, cNazwisko, cMiasto, cData, cKwota, cZaplacone, cUwagi }) {
+                const std::string_view t = c == cData || c == cKwota || c == cZaplacone
+                    ? std::string_view("2024-05-17")
+                    : cell(*bare, c, (r * 7919) % bare->rows);
+                p.drawText(QRect(x, r * 18, 110, 18), Qt::AlignVCenter,
+                    QString::fromUtf8(t.data(), qsizetype(t.size())));
+                p.drawLine(x + 109, r * 18, x + 109, r * 18 + 17);
+                x += 110;
+            }
+        }
+        bareRef.push_back(since(start));
+    }
+    double top = 0;
+    for (const auto &[name, at] : { std::pair { "top", 0u }, std::pair { "middle", count / 2 },
+             std::pair { "end", count > 0 ? count - 1 : 0 } }) {
+        std::vector<double> paint;
+        for (int i = 0; i < runs; ++i) {
+            grid->SetTopNode(grid->NodeAt(at));
+            const auto start = Clock::now();
+            grid->Snapshot();
+            paint.push_back(since(start));
+        }
+        const double ms = median(paint) * 1000;
+        const std::string what = std::string("paint one page, ") + name + " (ms)";
+        if (bare)
+            report({ what.c_str(), ms, median(bareRef) * 1000, "bare QPainter page", 4 });
+        else
+            std::printf("%-44s %9.3f  (median of %d)\n", what.c_str(), ms, runs);
+        if (at == 0)
+            top = ms;
+        else
+            report({ (std::string("paint one page, ") + name + " against top (ms)").c_str(), ms,
+                top, "paint one page, top", 1.5 });
+        if (!save.isEmpty())
+            grid->Snapshot().save(
+                save + QLatin1Char('-') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
 }
 
 int all(const QString &folder, int runs)
@@ -715,41 +788,7 @@ int all(const QString &folder, int runs)
     std::printf("CSV export: %.3f s for %.1f MB (sqlite3 %.3f s for %.1f MB), %.1f MiB kept after it\n",
                 median(csv), bytes / 1e6, median(csvRef), refBytes / 1e6, kept);
 
-    // Painting one page at the top, the middle and the end against a bare QPainter page.
-    TVDXVirtualDBGrid *grid = l.ramka->ListaGrid;
-    const unsigned count = grid->RootNodeCount();
-    const int visibleRows = grid->ClientHeight() / std::max(1, grid->DefaultNodeHeight());
-    std::vector<double> bareRef;
-    QImage page(grid->Width(), grid->Height(), QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; i < runs * 4; ++i) {
-        const auto start = Clock::now();
-        page.fill(Qt::white);
-        QPainter p(&page);
-        for (int r = 0; r < visibleRows; ++r) {
-            int x = 0;
-            for (int c : {cNumer, cImie, cNazwisko, cMiasto, cData, cKwota, cZaplacone, cUwagi}) {
-                const std::string_view t = c == cData || c == cKwota || c == cZaplacone
-                    ? std::string_view("2024-05-17") : cell(bare, c, (r * 7919) % bare.rows);
-                p.drawText(QRect(x, r * 18, 110, 18), Qt::AlignVCenter,
-                           QString::fromUtf8(t.data(), qsizetype(t.size())));
-                p.drawLine(x + 109, r * 18, x + 109, r * 18 + 17);
-                x += 110;
-            }
-        }
-        bareRef.push_back(since(start));
-    }
-    for (const auto &[name, at] : {std::pair{"top", 0u}, std::pair{"middle", count / 2},
-                                   std::pair{"end", count > 0 ? count - 1 : 0}}) {
-        std::vector<double> paint;
-        for (int i = 0; i < runs * 4; ++i) {
-            grid->SetTopNode(grid->NodeAt(at));
-            const auto start = Clock::now();
-            grid->Snapshot();
-            paint.push_back(since(start));
-        }
-        const std::string what = std::string("paint one page, ") + name + " (ms)";
-        report({what.c_str(), median(paint) * 1000, median(bareRef) * 1000, "bare QPainter page", 4});
-    }
+    paintPages(l.ramka->ListaGrid, runs * 4, &bare);
     if (!same)
         std::printf("!! some results differ from their references\n");
     return same ? 0 : 2;
@@ -839,6 +878,17 @@ int main(int argc, char **argv)
         }
         std::printf("%d rows, filter %.4f s, grid rows %.4f s (medians of %d)\n",
             l.ramka->Lista->RecordCount(), median(collect), median(grid), runs);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    if (mode == "paint") {
+        setWidthFlag(folder, true);
+        Lista l(folder);
+        l.open();
+        l.ramka->SortujWgKolumny(l.column("imie"));
+        l.ramka->SortujWgKolumny(l.column("nazwisko"));
+        paintPages(l.ramka->ListaGrid, argc > 3 ? std::max(1, std::atoi(argv[3])) : 50, nullptr,
+            argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
         std::fflush(stdout);
         std::_Exit(0);
     }
