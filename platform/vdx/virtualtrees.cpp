@@ -1218,7 +1218,8 @@ void TBaseVirtualTree::ColorChanged()
 
 QImage TBaseVirtualTree::Snapshot()
 {
-    QImage image(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32);
+    // The screen's own format: glyphs and fills blend without a conversion per pixel.
+    QImage image(std::max(1, Width()), std::max(1, Height()), QImage::Format_ARGB32_Premultiplied);
     image.fill(ColorToQColor(Color()));
     QPainter p(&image);
     const int hh = m_header->Options().Contains(hoVisible) ? m_header->Height() : 0;
