@@ -16,6 +16,8 @@
 //   list_scale_bench paint DIR [RUNS [PNG]] the same list's page painted at the top, the middle
 //                                         and the end again and again (to profile); with PNG,
 //                                         the three pages saved as PNG-top.png and so on
+//   list_scale_bench sort DIR [RUNS]      header clicks on a text and a number column again and
+//                                         again (to profile)
 #include "ramka/ramka_lista_vt.h"
 
 #include "platform/ado/adodb.h"
@@ -856,6 +858,26 @@ int main(int argc, char **argv)
         }
         std::printf("%d rows, CSV %.3f s (median of %d)\n", l.ramka->Lista->RecordCount(),
             median(csv), runs);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    if (mode == "sort") {
+        setWidthFlag(folder, true);
+        Lista l(folder);
+        l.open();
+        const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        std::vector<double> text, number;
+        for (int i = 0; i < runs; ++i) {
+            l.ramka->SortujWgKolumny(l.column("imie"));
+            auto start = Clock::now();
+            l.ramka->SortujWgKolumny(l.column("nazwisko"));
+            text.push_back(since(start));
+            start = Clock::now();
+            l.ramka->SortujWgKolumny(l.column("kwota"));
+            number.push_back(since(start));
+        }
+        std::printf("%d rows, text sort %.3f s, number sort %.3f s (medians of %d)\n",
+            l.ramka->Lista->RecordCount(), median(text), median(number), runs);
         std::fflush(stdout);
         std::_Exit(0);
     }

@@ -5,7 +5,10 @@
 #include <QChar>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace ado {
 
@@ -224,23 +227,42 @@ struct KeyColumn
     }
 };
 
+// How a column's cells among the rows compare: as texts, integers or reals alone (nulls aside),
+// or else as the cells themselves. Amounts: a column may hold whole ones as integers. The two
+// compare as doubles, which is exact while every whole number has a double of its own.
+KeyColumn::Kind kindOf(const RowStore &store, const std::vector<int> &rows, int c)
+{
+    constexpr int64_t kExact = int64_t(1) << 53;
+    bool text = false, integer = false, real = false, inexact = false;
+    for (int r : rows) {
+        switch (store.type(c, r)) {
+        case CellType::Integer: {
+            integer = true;
+            const int64_t v = store.integer(c, r);
+            inexact = inexact || v > kExact || v < -kExact;
+            break;
+        }
+        case CellType::Real: real = true; break;
+        case CellType::Text: case CellType::Blob: text = true; break;
+        default: break;
+        }
+    }
+    if (text)
+        return integer || real ? KeyColumn::Kind::Mixed : KeyColumn::Kind::Text;
+    if (real)
+        return inexact ? KeyColumn::Kind::Mixed : KeyColumn::Kind::Real;
+    return integer ? KeyColumn::Kind::Integer : KeyColumn::Kind::Mixed;
+}
+
 KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, const SortKey &key)
 {
     KeyColumn k;
     k.column = key.field.column;
     k.descending = key.descending;
     const int c = k.column;
-    bool text = false, integer = false, real = false;
-    for (int r : rows) {
-        switch (store.type(c, r)) {
-        case CellType::Integer: integer = true; break;
-        case CellType::Real: real = true; break;
-        case CellType::Text: case CellType::Blob: text = true; break;
-        default: break;
-        }
-    }
+    const KeyColumn::Kind kind = kindOf(store, rows, c);
     const size_t n = size_t(store.rowCount());
-    if (text && !integer && !real) {
+    if (kind == KeyColumn::Kind::Text) {
         k.kind = KeyColumn::Kind::Text;
         k.rank.assign(n, 0);
         k.prefix.assign(n, 0);
@@ -260,7 +282,7 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
             k.length[size_t(r)] = uint32_t(len);
             k.offset[size_t(r)] = start;
         }
-    } else if (integer && !text && !real) {
+    } else if (kind == KeyColumn::Kind::Integer) {
         k.kind = KeyColumn::Kind::Integer;
         k.rank.assign(n, 0);
         k.integers.assign(n, 0);
@@ -269,32 +291,19 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
                 k.rank[size_t(r)] = 1;
                 k.integers[size_t(r)] = store.integer(c, r);
             }
-    } else if (real && !text) {
-        // Amounts: a column may hold whole ones as integers. The two compare as doubles, which
-        // is exact while every whole number has a double of its own.
-        constexpr int64_t kExact = int64_t(1) << 53;
+    } else if (kind == KeyColumn::Kind::Real) {
         k.kind = KeyColumn::Kind::Real;
         k.rank.assign(n, 0);
         k.reals.assign(n, 0);
         for (int r : rows) {
             const CellType t = store.type(c, r);
-            if (t == CellType::Real) {
+            if (t == CellType::Real)
                 k.reals[size_t(r)] = store.real(c, r);
-            } else if (t == CellType::Integer) {
-                const int64_t v = store.integer(c, r);
-                if (v > kExact || v < -kExact) {
-                    k.kind = KeyColumn::Kind::Mixed;
-                    break;
-                }
-                k.reals[size_t(r)] = double(v);
-            } else {
+            else if (t == CellType::Integer)
+                k.reals[size_t(r)] = double(store.integer(c, r));
+            else
                 continue;
-            }
             k.rank[size_t(r)] = 1;
-        }
-        if (k.kind == KeyColumn::Kind::Mixed) {
-            k.rank.clear();
-            k.reals.clear();
         }
     }
     return k;
@@ -304,41 +313,132 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
 
 namespace {
 
-// Sorts by a number key alone as pairs of the value and the row, which keeps the sort in the
-// cache; nulls stand before the numbers (after them descending) in the order they came. Rows the
-// first key leaves tied are then ordered by the other keys, each tie on its own.
-template <typename T>
-void sortByNumberKey(std::vector<int> &rows, const RowStore &store,
-    const std::vector<KeyColumn> &columns, const std::vector<T> &values)
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Scratch arrays of a sort. Fresh small pages cost a fault each, dear next to the sort itself, so
+// from 2 MiB up they stand on huge pages.
+template <typename T> struct ScratchAllocator
 {
-    const KeyColumn &k = columns[0];
-    std::vector<std::pair<T, int>> pairs;
-    pairs.reserve(rows.size());
-    std::vector<int> nulls;
-    for (int r : rows) {
-        if (k.rank[size_t(r)])
-            pairs.emplace_back(values[size_t(r)], r);
-        else
-            nulls.push_back(r);
+    using value_type = T;
+    ScratchAllocator() = default;
+    template <typename U> ScratchAllocator(const ScratchAllocator<U> &) { }
+    T *allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        void *memory = nullptr;
+        if (bytes >= kHugePage) {
+            const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            memory = std::aligned_alloc(kHugePage, size);
+#ifdef MADV_HUGEPAGE
+            if (memory)
+                madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
+#endif
+        } else {
+            memory = std::malloc(bytes);
+        }
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T *>(memory);
     }
-    if (k.descending)
-        std::stable_sort(pairs.begin(), pairs.end(),
-            [](const auto &a, const auto &b) { return a.first > b.first; });
+    void deallocate(T *p, size_t)
+    {
+        std::free(p);
+    }
+    template <typename U> bool operator==(const ScratchAllocator<U> &) const
+    {
+        return true;
+    }
+};
+
+template <typename T> using ScratchVector = std::vector<T, ScratchAllocator<T>>;
+
+// A number as an unsigned integer in the same order: integers with the sign bit flipped, reals by
+// their bits with the negative ones inverted (-0 as 0, the two being equal).
+uint64_t integerKey(int64_t v)
+{
+    return uint64_t(v) ^ (uint64_t(1) << 63);
+}
+
+uint64_t realKey(double d)
+{
+    if (d == 0)
+        d = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// A number key's value with what settles its ties: the row's place in the order the rows came
+// in (the row itself when they came in stored order). Twelve bytes: the sort moves less.
+#pragma pack(push, 4)
+struct NumberEntry
+{
+    uint64_t key;
+    uint32_t place;
+};
+#pragma pack(pop)
+static_assert(sizeof(NumberEntry) == 12);
+
+// Sorts by a number key (Integer or Real) built straight from the store as key and place, with
+// an in-place sort that settles ties by the place, so no copy of the rows' values and no merge
+// buffer is needed; nulls stand before the numbers (after them descending) in the order they
+// came. Rows the first key leaves tied are then ordered by the later keys, each tie on its own.
+void sortByNumberKey(std::vector<int> &rows, const RowStore &store, const SortKey &first,
+    KeyColumn::Kind kind, const std::vector<SortKey> &laterKeys)
+{
+    const int c = first.field.column;
+    const size_t n = rows.size();
+    // The rows' own numbers tell their order while they came ascending; else a copy keeps it.
+    const bool stored = std::is_sorted(rows.begin(), rows.end());
+    std::vector<int> original;
+    if (!stored)
+        original = rows;
+    ScratchVector<NumberEntry> entries;
+    entries.reserve(n);
+    size_t nulls = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int r = rows[i];
+        const uint32_t place = stored ? uint32_t(r) : uint32_t(i);
+        switch (store.type(c, r)) {
+        case CellType::Integer:
+            entries.push_back(
+                { kind == KeyColumn::Kind::Integer ? integerKey(store.integer(c, r))
+                                                   : realKey(double(store.integer(c, r))),
+                    place });
+            break;
+        case CellType::Real:
+            entries.push_back({ realKey(store.real(c, r)), place });
+            break;
+        default:
+            rows[nulls++] = r; // never ahead of the row being read
+            break;
+        }
+    }
+    if (first.descending)
+        std::sort(entries.begin(), entries.end(), [](const NumberEntry &a, const NumberEntry &b) {
+            return a.key != b.key ? a.key > b.key : a.place < b.place;
+        });
     else
-        std::stable_sort(pairs.begin(), pairs.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; });
-    const size_t firstPair = k.descending ? 0 : nulls.size();
-    const size_t firstNull = k.descending ? pairs.size() : 0;
-    for (size_t i = 0; i < pairs.size(); ++i)
-        rows[firstPair + i] = pairs[i].second;
-    std::copy(nulls.begin(), nulls.end(), rows.begin() + std::ptrdiff_t(firstNull));
-    if (columns.size() == 1)
+        std::sort(entries.begin(), entries.end(), [](const NumberEntry &a, const NumberEntry &b) {
+            return a.key != b.key ? a.key < b.key : a.place < b.place;
+        });
+    const size_t firstEntry = first.descending ? 0 : nulls;
+    const size_t firstNull = first.descending ? entries.size() : 0;
+    if (first.descending)
+        std::copy_backward(rows.begin(), rows.begin() + std::ptrdiff_t(nulls), rows.end());
+    for (size_t i = 0; i < entries.size(); ++i)
+        rows[firstEntry + i] = stored ? int(entries[i].place) : original[entries[i].place];
+    if (laterKeys.empty())
         return;
+    std::vector<KeyColumn> columns;
+    columns.reserve(laterKeys.size());
+    for (const SortKey &key : laterKeys)
+        columns.push_back(makeKeyColumn(store, rows, key));
     const auto later = [&](int a, int b) {
-        for (size_t j = 1; j < columns.size(); ++j) {
-            const int cmp = columns[j].compare(store, a, b);
+        for (const KeyColumn &k : columns) {
+            const int cmp = k.compare(store, a, b);
             if (cmp != 0)
-                return columns[j].descending ? cmp > 0 : cmp < 0;
+                return k.descending ? cmp > 0 : cmp < 0;
         }
         return false;
     };
@@ -347,12 +447,12 @@ void sortByNumberKey(std::vector<int> &rows, const RowStore &store,
             std::stable_sort(
                 rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(to), later);
     };
-    settle(firstNull, firstNull + nulls.size());
-    for (size_t i = 0; i < pairs.size();) {
+    settle(firstNull, firstNull + nulls);
+    for (size_t i = 0; i < entries.size();) {
         size_t j = i + 1;
-        while (j < pairs.size() && pairs[j].first == pairs[i].first)
+        while (j < entries.size() && entries[j].key == entries[i].key)
             ++j;
-        settle(firstPair + i, firstPair + j);
+        settle(firstEntry + i, firstEntry + j);
         i = j;
     }
 }
@@ -361,18 +461,18 @@ void sortByNumberKey(std::vector<int> &rows, const RowStore &store,
 
 void sortRowsByKeys(std::vector<int> &rows, const RowStore &store, const std::vector<SortKey> &keys)
 {
+    if (!keys.empty()) {
+        const KeyColumn::Kind kind = kindOf(store, rows, keys[0].field.column);
+        if (kind == KeyColumn::Kind::Integer || kind == KeyColumn::Kind::Real) {
+            sortByNumberKey(
+                rows, store, keys[0], kind, std::vector<SortKey>(keys.begin() + 1, keys.end()));
+            return;
+        }
+    }
     std::vector<KeyColumn> columns;
     columns.reserve(keys.size());
     for (const SortKey &key : keys)
         columns.push_back(makeKeyColumn(store, rows, key));
-    if (!columns.empty() && columns[0].kind == KeyColumn::Kind::Real) {
-        sortByNumberKey(rows, store, columns, columns[0].reals);
-        return;
-    }
-    if (!columns.empty() && columns[0].kind == KeyColumn::Kind::Integer) {
-        sortByNumberKey(rows, store, columns, columns[0].integers);
-        return;
-    }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (const KeyColumn &k : columns) {
             const int cmp = k.compare(store, a, b);

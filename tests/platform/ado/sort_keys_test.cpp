@@ -50,11 +50,15 @@ RowStore storeOf(const std::vector<const char *> &texts, bool withNullsAndNumber
     return s;
 }
 
-// The order rows had when every comparison went through compareCells.
-std::vector<int> comparatorOrder(const RowStore &s, const std::vector<ado::SortKey> &keys)
+// The order rows had when every comparison went through compareCells; all of them in stored order
+// unless given.
+std::vector<int> comparatorOrder(
+    const RowStore &s, const std::vector<ado::SortKey> &keys, std::vector<int> rows = {})
 {
-    std::vector<int> rows(size_t(s.rowCount()));
-    std::iota(rows.begin(), rows.end(), 0);
+    if (rows.empty()) {
+        rows.resize(size_t(s.rowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+    }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (const ado::SortKey &k : keys) {
             const int cmp = ado::compareCells(s, k.field.column, a, b);
@@ -90,9 +94,9 @@ TEST(SortKeys, OrderTextsAsTheComparatorDoesWithTiesInLoadedOrder)
     }
 }
 
-// Amounts with ties, signs, nulls and infinities, some whole ones stored as integers (and, in one
-// store, integers too large for a double); alone, and next to a column of whole numbers with
-// nulls.
+// Amounts with ties, signs, nulls, infinities and both zeros, some whole ones stored as integers
+// (and, in one store, integers too large for a double); alone, and next to a column of whole
+// numbers with nulls; all rows in stored order, and some of them in an order of their own.
 TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
 {
     for (const bool huge : { false, true }) {
@@ -112,6 +116,8 @@ TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
                 s.setInteger(0, r, int(random() % 50) - 25);
             else if (pick == 5 && huge)
                 s.setInteger(0, r, (int64_t(1) << 60) + int(random() % 3));
+            else if (pick == 6)
+                s.setReal(0, r, random() % 2 ? -0.0 : 0.0);
             else
                 s.setReal(0, r, double(int(random() % 200) - 100) / 4);
             if (random() % 17 == 0)
@@ -131,6 +137,14 @@ TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
             std::iota(rows.begin(), rows.end(), 0);
             ado::sortRows(rows, s, keys);
             EXPECT_EQ(rows, comparatorOrder(s, keys)) << (huge ? "huge" : "");
+
+            std::vector<int> some;
+            for (int r = 0; r < s.rowCount(); r += 1 + int(random() % 2))
+                some.push_back(r);
+            std::shuffle(some.begin(), some.end(), random);
+            rows = some;
+            ado::sortRows(rows, s, keys);
+            EXPECT_EQ(rows, comparatorOrder(s, keys, some)) << (huge ? "huge, " : "") << "shuffled";
         }
     }
 }
