@@ -12,16 +12,11 @@
 #include "platform/ostoja/rozobiekt.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 
 #include <map>
 
 namespace {
-
-constexpr uint16_t VK_TAB = 0x09;
-constexpr uint16_t VK_SPACE = 0x20;
-constexpr uint16_t VK_LEFT = 0x25;
-constexpr uint16_t VK_RIGHT = 0x27;
-constexpr uint16_t VK_NUMPAD0 = 0x60;
 
 // The keys the standard letters-and-digits test accepts by their codes.
 bool LiteraLubCyfra(uint16_t kod)

@@ -12,13 +12,12 @@
 #include "platform/ostoja/rozobiekt.h"
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 #include "ramka/ramka_lista_vt.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr uint16_t VK_F5 = 0x74;
 
 QString Tekst(const char *klucz)
 {

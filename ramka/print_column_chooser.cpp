@@ -8,12 +8,12 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxspinedit.h"
+#include "platform/win/virtual_keys.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint16_t VK_RETURN = 13;
 constexpr int MaxWidth = 800;
 
 QString Tekst(const QString &klucz)

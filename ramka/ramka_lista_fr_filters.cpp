@@ -7,11 +7,7 @@
 #include "ramka/phrase_search.h"
 #include "ramka/ramka_services.h"
 
-namespace {
-
-constexpr uint16_t VK_RETURN = 13;
-
-} // namespace
+#include "platform/win/virtual_keys.h"
 
 void Tramka_lista_frame::UtworzFiltryKolumn()
 {

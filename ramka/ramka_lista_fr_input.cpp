@@ -8,6 +8,7 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/vcl/listview.h"
+#include "platform/win/virtual_keys.h"
 
 #include <cmath>
 
@@ -15,20 +16,6 @@ namespace {
 
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_fr");
 const QString kKolumnaZaznaczenia = QStringLiteral("czy_zaznaczono_ramka");
-
-enum : uint16_t {
-    VK_BACK = 0x08,
-    VK_RETURN = 0x0D,
-    VK_ESCAPE = 0x1B,
-    VK_PRIOR = 0x21,
-    VK_NEXT = 0x22,
-    VK_END = 0x23,
-    VK_HOME = 0x24,
-    VK_LEFT = 0x25,
-    VK_UP = 0x26,
-    VK_RIGHT = 0x27,
-    VK_DOWN = 0x28,
-};
 
 // A key the frame swallows: the grid does nothing with it.
 constexpr uint16_t kPominiety = 0xFFFF;

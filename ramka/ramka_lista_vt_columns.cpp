@@ -12,13 +12,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vdx/vdxspinedit.h"
 #include "platform/vdx/virtualtrees.h"
-
-namespace {
-
-constexpr uint16_t VK_RETURN = 13;
-
-
-} // namespace
+#include "platform/win/virtual_keys.h"
 
 int Tramka_lista_vtree::ZmierzSzerokoscWydruku(const sData &wiersz)
 {

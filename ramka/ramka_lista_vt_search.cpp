@@ -8,12 +8,7 @@
 #include "ramka/ramka_services.h"
 
 #include "platform/vcl/menus.h"
-
-namespace {
-
-constexpr uint16_t VK_RETURN = 13;
-
-} // namespace
+#include "platform/win/virtual_keys.h"
 
 void Tramka_lista_vtree::WarunekWyszukiwania()
 {

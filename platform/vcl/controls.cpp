@@ -2,8 +2,9 @@
 #include "platform/vcl/input.h"
 
 #include "platform/rtl/exceptions.h"
-#include "platform/win/messages.h"
 #include "platform/vcl/menus.h"
+#include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -838,11 +839,6 @@ HWND TWinControl::Handle()
 // native codes are.
 uint16_t vcl::VirtualKeyOf(int key, const QString &text)
 {
-    constexpr uint16_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
-                       VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
-                       VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
-                       VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-                       VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70;
     switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab:

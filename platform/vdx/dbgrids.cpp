@@ -3,6 +3,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/input.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -17,22 +18,6 @@
 
 namespace {
 
-enum : uint16_t {
-    VK_TAB = 0x09,
-    VK_RETURN = 0x0D,
-    VK_ESCAPE = 0x1B,
-    VK_PRIOR = 0x21,
-    VK_NEXT = 0x22,
-    VK_END = 0x23,
-    VK_HOME = 0x24,
-    VK_LEFT = 0x25,
-    VK_UP = 0x26,
-    VK_RIGHT = 0x27,
-    VK_DOWN = 0x28,
-};
-
-constexpr uintptr_t MK_SHIFT = 0x0004;
-constexpr uintptr_t MK_CONTROL = 0x0008;
 // A key the grid's owner swallowed (the original replaces the key code with it).
 constexpr uint16_t kSwallowed = 0xFFFF;
 // Pixels a press may lie from a column's right edge and still take the border.

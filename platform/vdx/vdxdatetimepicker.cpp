@@ -4,6 +4,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vdx/virtualtrees.h"
+#include "platform/win/virtual_keys.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -21,8 +22,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr uint16_t VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_DOWN = 0x28, VK_F4 = 0x73;
 
 using vcl::shiftOf;
 

@@ -2,7 +2,6 @@
 // embedded window, saved, saved-and-next, committed only, undone with F5, and the guard in front
 // of the extra tool bar's buttons and of the lists placed in the window.
 #include "framework/ilistview.h"
-#include "tests/support/wait_until.h"
 #include "framework/szablon_edycja_core_VCL_unit.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
@@ -12,9 +11,11 @@
 #include "platform/vcl/thread.h"
 #include "platform/vdx/vdxedits.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 #include "tests/framework/message_answers.h"
 #include "tests/framework/test_item.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QImage>
@@ -25,8 +26,6 @@
 namespace {
 
 using km::test::MessageAnswers;
-
-constexpr uint16_t VK_F5 = 0x74;
 
 class OknoObiektu : public Tszablon_edycja_core_VCL
 {

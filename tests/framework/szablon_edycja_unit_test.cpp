@@ -2,8 +2,8 @@
 // the window's stored procedure, failed saves, the unsaved-data question, navigation along the
 // list, the shortcuts, captions and host messages, the `sesja` rows and the linked-files icon.
 #include "framework/szablon_edycja_unit.h"
-#include "funkcje/pustak_child_unit.h"
 #include "funkcje/messages.h"
+#include "funkcje/pustak_child_unit.h"
 #include "funkcje/translation.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
@@ -11,6 +11,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vdx/vdxedits.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 #include "tests/framework/message_answers.h"
 #include "tests/framework/test_item.h"
 #include "tests/support/host_fixture.h"
@@ -23,8 +24,6 @@ namespace {
 
 using km::test::MessageAnswers;
 
-constexpr uint16_t VK_PRIOR = 0x21;
-constexpr uint16_t VK_NEXT = 0x22;
 
 // The edit window a module would derive: the record's name in an edit, saved through
 // PZapTestItemOkno.

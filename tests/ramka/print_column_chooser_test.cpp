@@ -6,12 +6,12 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxspinedit.h"
+#include "platform/win/virtual_keys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr uint16_t VK_RETURN = 13;
 
 // The chooser over four columns, the second and fourth printed; a width is measured as 100 plus
 // the length of the row's field name, and each measuring is counted.
