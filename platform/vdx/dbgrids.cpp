@@ -308,47 +308,28 @@ TCustomDBGrid::TCustomDBGrid(TComponent *owner)
 TCustomDBGrid::~TCustomDBGrid()
 {
     m_view->detach();
-    detachDataSet();
-    if (m_dataSource && m_sourceLink)
-        m_dataSource->RemoveLink(m_sourceLink);
+    m_link.Unlink();
+    m_link.SetSource(nullptr);
 }
 
 void TCustomDBGrid::SetDataSource(TDataSource *source)
 {
-    if (source == m_dataSource)
-        return;
-    if (m_dataSource && m_sourceLink)
-        m_dataSource->RemoveLink(m_sourceLink);
-    m_sourceLink = 0;
-    m_dataSource = source;
-    if (source)
-        m_sourceLink = source->AddLink([this] { attachDataSet(); });
-    attachDataSet();
+    if (m_link.SetSource(source))
+        attachDataSet();
 }
 
 TDataSet *TCustomDBGrid::DataSet() const
 {
-    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+    return m_link.DataSet();
 }
 
 void TCustomDBGrid::attachDataSet()
 {
-    detachDataSet();
-    m_linkedDataSet = DataSet();
-    if (m_linkedDataSet)
-        m_dataLink = m_linkedDataSet->AddDataLink([this](TDataEvent e) { dataChanged(e); });
+    m_link.Link(DataSet());
     m_topRecNo = 1;
     m_selectedRows->Clear();
     followCurrent();
     Invalidate();
-}
-
-void TCustomDBGrid::detachDataSet()
-{
-    if (m_linkedDataSet && m_dataLink)
-        m_linkedDataSet->RemoveDataLink(m_dataLink);
-    m_dataLink = 0;
-    m_linkedDataSet = nullptr;
 }
 
 bool TCustomDBGrid::dataActive() const

@@ -7,6 +7,7 @@
 
 #include "platform/ado/db.h"
 #include "platform/vcl/controls.h"
+#include "platform/vdx/grid_data_link.h"
 #include "platform/vdx/quiet_moves.h"
 #include "platform/vdx/vdxdbgrid.h"
 
@@ -104,7 +105,7 @@ public:
     explicit TCustomDBGrid(TComponent *owner);
     ~TCustomDBGrid() override;
 
-    TDataSource *DataSource() const { return m_dataSource.data(); }
+    TDataSource *DataSource() const { return m_link.Source(); }
     void SetDataSource(TDataSource *source);
     TDataSet *DataSet() const override;
     void ColumnsChanged() override;
@@ -204,7 +205,6 @@ private:
     void paintRows(const QRect &dirty);
     void dataChanged(TDataEvent event);
     void attachDataSet();
-    void detachDataSet();
     // Keeps the current record on the page.
     void followCurrent();
     void clampTop();
@@ -225,10 +225,7 @@ private:
     std::unique_ptr<TCanvas> m_canvas;
     std::unique_ptr<TFont> m_titleFont;
     vdx::GridView *m_view;
-    QPointer<TDataSource> m_dataSource;
-    QPointer<TDataSet> m_linkedDataSet;
-    int m_sourceLink = 0;
-    int m_dataLink = 0;
+    GridDataLink m_link { [this] { attachDataSet(); }, [this](TDataEvent e) { dataChanged(e); } };
     TDBGridOptions m_options { dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines,
         dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit, dgTitleClick };
     TColor m_fixedColor = clBtnFace;

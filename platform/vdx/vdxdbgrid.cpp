@@ -176,46 +176,25 @@ TVDXVirtualDBGrid::TVDXVirtualDBGrid(TComponent *owner)
 
 TVDXVirtualDBGrid::~TVDXVirtualDBGrid()
 {
-    detachDataSet();
-    if (m_dataSource && m_sourceLink)
-        m_dataSource->RemoveLink(m_sourceLink);
+    m_link.Unlink();
+    m_link.SetSource(nullptr);
 }
 
 void TVDXVirtualDBGrid::SetDataSource(TDataSource *source)
 {
-    if (source == m_dataSource)
-        return;
-    if (m_dataSource && m_sourceLink)
-        m_dataSource->RemoveLink(m_sourceLink);
-    m_sourceLink = 0;
-    m_dataSource = source;
-    if (source)
-        m_sourceLink = source->AddLink([this] { attachDataSet(); });
-    attachDataSet();
+    if (m_link.SetSource(source))
+        attachDataSet();
 }
 
 TDataSet *TVDXVirtualDBGrid::DataSet() const
 {
-    return m_dataSource ? m_dataSource->DataSet() : nullptr;
-}
-
-void TVDXVirtualDBGrid::detachDataSet()
-{
-    if (m_linkedDataSet && m_dataLink)
-        m_linkedDataSet->RemoveDataLink(m_dataLink);
-    m_linkedDataSet = nullptr;
-    m_dataLink = 0;
+    return m_link.DataSet();
 }
 
 void TVDXVirtualDBGrid::attachDataSet()
 {
-    TDataSet *ds = DataSet();
-    if (ds != m_linkedDataSet) {
-        detachDataSet();
-        m_linkedDataSet = ds;
-        if (ds)
-            m_dataLink = ds->AddDataLink([this](TDataEvent e) { dataChanged(e); });
-    }
+    if (DataSet() != m_link.Linked())
+        m_link.Link(DataSet());
     RefreshRows();
 }
 

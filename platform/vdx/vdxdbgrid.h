@@ -5,6 +5,7 @@
 
 #include "platform/ado/db.h"
 #include "platform/rtl/guid.h"
+#include "platform/vdx/grid_data_link.h"
 #include "platform/vdx/quiet_moves.h"
 #include "platform/vdx/virtualtrees.h"
 
@@ -159,7 +160,7 @@ public:
     explicit TVDXVirtualDBGrid(TComponent *owner);
     ~TVDXVirtualDBGrid() override;
 
-    TDataSource *DataSource() const { return m_dataSource.data(); }
+    TDataSource *DataSource() const { return m_link.Source(); }
     void SetDataSource(TDataSource *source);
     TDataSet *DataSet() const override;
     void ColumnsChanged() override { columnsChanged(); }
@@ -223,7 +224,6 @@ private:
     void columnsChanged();
     void dataChanged(TDataEvent event);
     void attachDataSet();
-    void detachDataSet();
     // Key of a stored row, straight from the dataset's rows (no cursor move).
     struct KeyColumns
     {
@@ -240,10 +240,7 @@ private:
     TBookmark bookmarkOf(unsigned index) const;
 
     std::unique_ptr<TDBGridColumns> m_columns;
-    QPointer<TDataSource> m_dataSource;
-    QPointer<TDataSet> m_linkedDataSet;
-    int m_sourceLink = 0;
-    int m_dataLink = 0;
+    GridDataLink m_link { [this] { attachDataSet(); }, [this](TDataEvent e) { dataChanged(e); } };
     bool m_wasActive = false;
     // Each node's stored row (-1 for none) and the generation of the rows' bookmarks; while the
     // dataset shows its rows in load order, the nodes below m_rowsInOrder stand for the row of
