@@ -241,4 +241,15 @@ void storeWidthFitDone(const QString &key, TADOConnection *connection)
         connection, false);
 }
 
+void translateColumnTitles(TDBGridColumns *columns, const std::function<bool(int, TColumn *)> &hide)
+{
+    for (int i = 0; i < columns->Count(); ++i) {
+        TColumn *k = columns->Items(i);
+        if (k->Title()->Caption().startsWith(QLatin1String("Resstrings_IDS_")))
+            k->Title()->SetCaption(PobierzTekstZasobu(k->Title()->Caption()));
+        if (hide && hide(i, k))
+            k->SetVisible(false);
+    }
+}
+
 } // namespace ramka

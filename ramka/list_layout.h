@@ -10,10 +10,12 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class TADOConnection;
 class TADOStoredProc;
+class TColumn;
 class TControl;
 class TDataSet;
 class TDBGridColumns;
@@ -56,6 +58,11 @@ bool columnsChanged(const std::vector<TUstKolumna> &snapshot, TDBGridColumns *co
 // text keeps its caption.
 void applyStoredColumns(TDataSet *rows, TDBGridColumns *columns, int funnelWidth, int maxWidth,
     const QString &firstField, bool widenUnstored = false);
+
+// Titles that are text keys ("Resstrings_IDS_...") show their texts; a column hide says of
+// (by its index) goes hidden.
+void translateColumnTitles(
+    TDBGridColumns *columns, const std::function<bool(int, TColumn *)> &hide = nullptr);
 
 // The key the user's once-only width fit of the frame is kept under in ustawienia: the names
 // of its parents up to its form, and its own.

@@ -179,14 +179,8 @@ void Tramka_lista_frame::OdczytUstawienListyPoczatek()
         vcl::Free(procedura);
     }
 
-    if (!UstawNaglowkiKolumn()) {
-        TDBGridColumns *kolumny = ListaGrid->Columns();
-        for (int i = 0; i < kolumny->Count(); ++i) {
-            TColumn *k = kolumny->Items(i);
-            if (k->Title()->Caption().startsWith(QLatin1String("Resstrings_IDS_")))
-                k->Title()->SetCaption(PobierzTekstZasobu(k->Title()->Caption()));
-        }
-    }
+    if (!UstawNaglowkiKolumn())
+        ramka::translateColumnTitles(ListaGrid->Columns());
     try {
         OdczytajUstawieniaDodatkowe();
     } catch (const std::exception &) {
@@ -214,13 +208,9 @@ void Tramka_lista_frame::resetClick(TObject *)
     ramka::restoreDesignedLayout(ukladDomyslny, kolumny, !trybPomocniczy);
     if (!UstawNaglowkiKolumn()) {
         const bool naruszenia = Name().contains(QLatin1String("lista_naruszen_frame"));
-        for (int i = 0; i < kolumny->Count(); ++i) {
-            TColumn *k = kolumny->Items(i);
-            if (k->Title()->Caption().startsWith(QLatin1String("Resstrings_IDS_")))
-                k->Title()->SetCaption(PobierzTekstZasobu(k->Title()->Caption()));
-            if (CzyKolumnaPominieta(i) || (naruszenia && k->DropDownRows() == 0))
-                k->SetVisible(false);
-        }
+        ramka::translateColumnTitles(kolumny, [&](int i, TColumn *k) {
+            return CzyKolumnaPominieta(i) || (naruszenia && k->DropDownRows() == 0);
+        });
     }
     UstawSortowanieDomyslne();
     usunfiltryClick(usunfiltry);

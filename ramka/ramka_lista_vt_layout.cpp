@@ -107,14 +107,8 @@ void Tramka_lista_vtree::OdczytUstawienListyPoczatek()
         vcl::Free(procedura);
     }
 
-    if (!UstawNaglowkiKolumn()) {
-        TDBGridColumns *kolumny = ListaGrid->Columns();
-        for (int i = 0; i < kolumny->Count(); ++i) {
-            TColumn *k = kolumny->Items(i);
-            if (k->Title()->Caption().startsWith(QLatin1String("Resstrings_IDS_")))
-                k->Title()->SetCaption(PobierzTekstZasobu(k->Title()->Caption()));
-        }
-    }
+    if (!UstawNaglowkiKolumn())
+        ramka::translateColumnTitles(ListaGrid->Columns());
 }
 
 // The stored date range, or the stored preset.
@@ -324,13 +318,9 @@ void Tramka_lista_vtree::resetClick(TObject *)
     kolumny->BeginUpdate();
     if (!UstawNaglowkiKolumn()) {
         const bool naruszenia = Name().contains(QLatin1String("lista_naruszen_frame"));
-        for (int i = 0; i < kolumny->Count(); ++i) {
-            TColumn *k = kolumny->Items(i);
-            if (k->Title()->Caption().startsWith(QLatin1String("Resstrings_IDS_")))
-                k->Title()->SetCaption(PobierzTekstZasobu(k->Title()->Caption()));
-            if ((naruszenia && k->DropDownRows() == 0) || CzyKolumnaPominieta(i))
-                k->SetVisible(false);
-        }
+        ramka::translateColumnTitles(kolumny, [&](int i, TColumn *k) {
+            return (naruszenia && k->DropDownRows() == 0) || CzyKolumnaPominieta(i);
+        });
     }
     kolumny->EndUpdate();
     ListaGrid->RefreshColumns();
