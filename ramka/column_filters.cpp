@@ -82,6 +82,17 @@ QStringList phraseColumns(bool fromMenu, TPopupMenu *menu, TDataSet *dataSet,
     return result;
 }
 
+TMenuItem *addAllColumnsPhraseItem(TPopupMenu *menu)
+{
+    auto *all = new TMenuItem(menu);
+    all->SetName(QStringLiteral("btnSzukajWszystkie"));
+    all->SetCaption(QStringLiteral("(")
+        + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_RapWszystkie")) + QStringLiteral(")"));
+    all->SetChecked(true);
+    menu->Items()->Add(all);
+    return all;
+}
+
 void rebuildPhraseMenu(TPopupMenu *menu, const QStringList &columns, TDBGridColumns *gridColumns,
     const TNotifyEvent &onClick)
 {

@@ -44,6 +44,9 @@ void createColumnFilters(TFilterCollector *collector, TDBGridColumns *columns, T
 QStringList phraseColumns(bool fromMenu, TPopupMenu *menu, TDataSet *dataSet,
     TDBGridColumns *columns, const QStringList &excluded = {});
 
+// Item 0 of an empty phrase menu, "(all)" in the user's language, checked.
+TMenuItem *addAllColumnsPhraseItem(TPopupMenu *menu);
+
 // Rebuilds the menu's column items (item 0 stays): one per searched column that has a grid
 // column with a title, captioned with that title (translated when it is a message key), checked
 // as it was before; item 0 is checked when nothing else is. No items yet: nothing to do.

@@ -81,4 +81,15 @@ QString flattenCellText(const QString &text)
     return t;
 }
 
+QString numberDisplayFormat(const QString &decimals)
+{
+    if (decimals == QLatin1String("4"))
+        return QStringLiteral(",0.0000");
+    if (decimals == QLatin1String("3"))
+        return QStringLiteral(",0.000");
+    if (decimals == QLatin1String("0"))
+        return QStringLiteral(",0");
+    return QStringLiteral(",0.00");
+}
+
 } // namespace ramka

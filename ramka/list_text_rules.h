@@ -33,4 +33,8 @@ QString widthKey(const QStringList &parents, int formIndex, const QString &frame
 // A cell text on one line: line breaks become one blank, "&" is doubled for DrawText.
 QString flattenCellText(const QString &text);
 
+// The display format of a number column shown with the given decimal places: "4", "3" and "0"
+// as they say, anything else two.
+QString numberDisplayFormat(const QString &decimals);
+
 } // namespace ramka

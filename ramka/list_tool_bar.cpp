@@ -13,4 +13,12 @@ TToolButton *newToolButton(
     return b;
 }
 
+void disableButtonsOfDisabledGrid(TComponent *frame)
+{
+    for (int i = 0; i < frame->ComponentCount(); ++i)
+        if (auto *b = qobject_cast<TToolButton *>(frame->Components(i)))
+            if (!b->Parent() || b->Parent()->Name() != QLatin1String("ToolBar1"))
+                b->SetEnabled(false);
+}
+
 } // namespace ramka

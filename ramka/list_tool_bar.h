@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/menus.h"
 
 #include <QString>
 
@@ -56,5 +57,24 @@ template <class Frame> void buildMainToolButtons(Frame *f, bool withHints)
     f->tbImportZPliku->OnClick = [f](TObject *s) { f->tbImportZPlikuClick(s); };
     f->tbExportDoPliku->OnClick = [f](TObject *s) { f->tbExportDoPlikuClick(s); };
 }
+
+// The pop-up menu allows what the buttons allow; copying needs both new and edit.
+template <class Frame> void menuFollowsButtons(Frame *f, bool rows)
+{
+    f->pnowy->SetEnabled(f->nowy->Enabled());
+    f->pedycja->SetEnabled(f->edycja->Enabled());
+    f->pusun->SetEnabled(f->usun->Enabled());
+    f->pzapisz->SetEnabled(f->zapisz->Enabled());
+    f->ppodglad->SetEnabled(f->podglad->Enabled());
+    f->pwidoczne->SetEnabled(f->widoczne->Enabled());
+    f->pZaznaczAll->SetEnabled(rows);
+    f->pOdznaczAll->SetEnabled(rows);
+    f->nkopiowanie->SetEnabled(f->nowy->Enabled() && f->edycja->Enabled());
+    f->pKopiowanie->SetEnabled(f->nkopiowanie->Enabled());
+}
+
+// With the grid disabled, every tool button the frame owns is too, but those on a derived
+// list's "ToolBar1".
+void disableButtonsOfDisabledGrid(TComponent *frame);
 
 } // namespace ramka

@@ -2,6 +2,9 @@
 // calculated text fields, the interface the filters and the column dialog reach it through.
 #include "ramka/ramka_lista_fr.h"
 
+#include "ramka/column_filters.h"
+#include "ramka/frame_parts.h"
+#include "ramka/list_text_rules.h"
 #include "ramka/list_tool_bar.h"
 #include "ramka/ramka_services.h"
 
@@ -13,30 +16,8 @@ namespace {
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_fr");
 const QString kKolumnaZaznaczenia = QStringLiteral("czy_zaznaczono_ramka");
 
-TToolBar *NowyPasek(TComponent *wlasciciel, TWinControl *rodzic, const QString &nazwa)
-{
-    auto *t = new TToolBar(wlasciciel);
-    t->SetName(nazwa);
-    t->SetParent(rodzic);
-    return t;
-}
-
-TMenuItem *NowaPozycja(
-    TComponent *wlasciciel, TPopupMenu *menu, const QString &nazwa, const QString &napis)
-{
-    auto *m = new TMenuItem(wlasciciel);
-    m->SetName(nazwa);
-    m->SetCaption(napis);
-    menu->Items()->Add(m);
-    return m;
-}
-
-void UstawObrazy(TToolBar *pasek, const QString &std, const QString &szare, const QString &aktyw)
-{
-    pasek->SetImages(mainFormImageList(std));
-    pasek->SetDisabledImages(mainFormImageList(szare));
-    pasek->SetHotImages(mainFormImageList(aktyw));
-}
+using ramka::newMenuItem;
+using ramka::newToolBar;
 
 } // namespace
 
@@ -49,13 +30,7 @@ Tramka_lista_frame::Tramka_lista_frame(TComponent *Owner)
     budujKontrolki();
     budujMenu();
 
-    UstawObrazy(ToolBar, QStringLiteral("ilToBaGlownyStd"), QStringLiteral("ilToBaGlownySzare"),
-        QStringLiteral("ilToBaGlownyAktyw"));
-    UstawObrazy(ToolBarDodatkowy, QStringLiteral("ilToBaDodatkStd"),
-        QStringLiteral("ilToBaDodatkSzare"), QStringLiteral("ilToBaDodatkAktyw"));
-    for (TToolBar *pasek : { tbZapiszFiltryListy, tbOkres_zastosuj, tbWyszukiwanieFrazy })
-        UstawObrazy(pasek, QStringLiteral("ilToBaFiltrStd"), QStringLiteral("ilToBaFiltrSzare"),
-            QStringLiteral("ilToBaFiltrAktyw"));
+    ramka::setFrameBarImages(this);
 
     formatDaty = PobierzKrotkiFormatDaty();
     tekstTak = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak"));
@@ -145,14 +120,14 @@ void Tramka_lista_frame::budujPasekNarzedzi()
     pPanelGlowny->SetBevelOuter(bvNone);
     pPanelGlowny->SetCaption(QString());
 
-    ToolBar = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBar"));
+    ToolBar = newToolBar(this, pPanelGlowny, QStringLiteral("ToolBar"));
     ToolBar->SetAlign(alLeft);
     ToolBar->SetButtonHeight(30);
     ToolBar->SetButtonWidth(39);
     ToolBar->SetShowCaptions(true);
     ramka::buildMainToolButtons(this, true);
 
-    ToolBarDodatkowy = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
+    ToolBarDodatkowy = newToolBar(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
     ToolBarDodatkowy->SetButtonWidth(40);
 }
@@ -175,7 +150,7 @@ void Tramka_lista_frame::budujPasekFiltrow()
         c->SetBounds(lewa, 0, szerokosc, 22);
     };
     const auto malyPasek = [&](const QString &nazwa, int lewa, int szerokosc) {
-        TToolBar *t = NowyPasek(this, pPanelFiltry, nazwa);
+        TToolBar *t = newToolBar(this, pPanelFiltry, nazwa);
         t->SetButtonWidth(26);
         t->SetButtonHeight(22);
         naPasku(t, lewa, szerokosc);
@@ -266,7 +241,7 @@ void Tramka_lista_frame::budujPasekStanu()
 
     pmPodsumowanie = new TPopupMenu(this);
     pmPodsumowanie->SetName(QStringLiteral("pmPodsumowanie"));
-    Kopiujdoschowka = NowaPozycja(this, pmPodsumowanie, QStringLiteral("Kopiujdoschowka"),
+    Kopiujdoschowka = newMenuItem(this, pmPodsumowanie, QStringLiteral("Kopiujdoschowka"),
         QStringLiteral("Kopiuj do schowka"));
     Kopiujdoschowka->OnClick = [this](TObject *s) { KopiujdoschowkaClick(s); };
     PodsumowanieHeader = new THeaderControl(this);
@@ -364,65 +339,41 @@ void Tramka_lista_frame::budujPodpowiedzKomorki()
     re_tmp->SetParent(this);
     re_tmp->SetVisible(false);
 
-    usuwanie = new TADOStoredProc(this);
-    usuwanie->SetName(QStringLiteral("usuwanie"));
-    usuwanie->SetProcedureName(QStringLiteral("PCanDel;1"));
-    usun_rekord = new TADOStoredProc(this);
-    usun_rekord->SetName(QStringLiteral("usun_rekord"));
-    usun_rekord->SetProcedureName(QStringLiteral("PUsunW;1"));
-    UsunPowiazPliki = new TADOStoredProc(this);
-    UsunPowiazPliki->SetName(QStringLiteral("UsunPowiazPliki"));
-    UsunPowiazPliki->SetProcedureName(QStringLiteral("PUsunW;1"));
-    qListaPowiazPliki = new TADOQuery(this);
-    qListaPowiazPliki->SetName(QStringLiteral("qListaPowiazPliki"));
+    ramka::buildNonVisualComponents(this);
     budujUsuwanie();
-    kwerkaTarno = new TADOQuery(this);
-    kwerkaTarno->SetName(QStringLiteral("kwerkaTarno"));
-    kwerkaTarno->SetTag(-1);
-
-    SD = new TSaveDialog(this);
-    SD->SetName(QStringLiteral("SD"));
     SD->SetDefaultExt(QStringLiteral("csv"));
-    OD = new TOpenDialog(this);
-    OD->SetName(QStringLiteral("OD"));
     OD->SetDefaultExt(QStringLiteral("csv"));
-
-    Timer1 = new TTimer(this);
-    Timer1->SetName(QStringLiteral("Timer1"));
-    Timer1->SetEnabled(false);
-    Timer1->SetInterval(300);
-    Timer1->OnTimer = [this](TObject *s) { Timer1Timer(s); };
 }
 
 void Tramka_lista_frame::budujMenu()
 {
     dostosuj_popup = new TPopupMenu(this);
     dostosuj_popup->SetName(QStringLiteral("dostosuj_popup"));
-    pnowy = NowaPozycja(
+    pnowy = newMenuItem(
         this, dostosuj_popup, QStringLiteral("pnowy"), QStringLiteral("Dodaj nowy..."));
     pedycja
-        = NowaPozycja(this, dostosuj_popup, QStringLiteral("pedycja"), QStringLiteral("Edytuj..."));
-    pusun = NowaPozycja(this, dostosuj_popup, QStringLiteral("pusun"), QStringLiteral("Usuń"));
-    pKopiowanie = NowaPozycja(
+        = newMenuItem(this, dostosuj_popup, QStringLiteral("pedycja"), QStringLiteral("Edytuj..."));
+    pusun = newMenuItem(this, dostosuj_popup, QStringLiteral("pusun"), QStringLiteral("Usuń"));
+    pKopiowanie = newMenuItem(
         this, dostosuj_popup, QStringLiteral("pKopiowanie"), QStringLiteral("Kopiowanie"));
     pKopiowanie->SetVisible(false);
-    N666 = NowaPozycja(this, dostosuj_popup, QStringLiteral("N666"), QStringLiteral("-"));
+    N666 = newMenuItem(this, dostosuj_popup, QStringLiteral("N666"), QStringLiteral("-"));
     Odwiez1
-        = NowaPozycja(this, dostosuj_popup, QStringLiteral("Odwiez1"), QStringLiteral("Odśwież"));
+        = newMenuItem(this, dostosuj_popup, QStringLiteral("Odwiez1"), QStringLiteral("Odśwież"));
     NZaznaczKreska
-        = NowaPozycja(this, dostosuj_popup, QStringLiteral("NZaznaczKreska"), QStringLiteral("-"));
-    pZaznaczAll = NowaPozycja(this, dostosuj_popup, QStringLiteral("pZaznaczAll"),
+        = newMenuItem(this, dostosuj_popup, QStringLiteral("NZaznaczKreska"), QStringLiteral("-"));
+    pZaznaczAll = newMenuItem(this, dostosuj_popup, QStringLiteral("pZaznaczAll"),
         QStringLiteral("Zaznacz wszystkie pozycje"));
-    pOdznaczAll = NowaPozycja(this, dostosuj_popup, QStringLiteral("pOdznaczAll"),
+    pOdznaczAll = newMenuItem(this, dostosuj_popup, QStringLiteral("pOdznaczAll"),
         QStringLiteral("Odznacz wszystkie pozycje"));
-    N1 = NowaPozycja(this, dostosuj_popup, QStringLiteral("N1"), QStringLiteral("-"));
-    pzapisz = NowaPozycja(this, dostosuj_popup, QStringLiteral("pzapisz"),
+    N1 = newMenuItem(this, dostosuj_popup, QStringLiteral("N1"), QStringLiteral("-"));
+    pzapisz = newMenuItem(this, dostosuj_popup, QStringLiteral("pzapisz"),
         QStringLiteral("Zapisz listę do pliku..."));
-    N3 = NowaPozycja(this, dostosuj_popup, QStringLiteral("N3"), QStringLiteral("-"));
-    ppodglad = NowaPozycja(
+    N3 = newMenuItem(this, dostosuj_popup, QStringLiteral("N3"), QStringLiteral("-"));
+    ppodglad = newMenuItem(
         this, dostosuj_popup, QStringLiteral("ppodglad"), QStringLiteral("Podgląd wydruku"));
-    N5 = NowaPozycja(this, dostosuj_popup, QStringLiteral("N5"), QStringLiteral("-"));
-    pwidoczne = NowaPozycja(this, dostosuj_popup, QStringLiteral("pwidoczne"),
+    N5 = newMenuItem(this, dostosuj_popup, QStringLiteral("N5"), QStringLiteral("-"));
+    pwidoczne = newMenuItem(this, dostosuj_popup, QStringLiteral("pwidoczne"),
         QStringLiteral("Dostosuj widoczne kolumny..."));
     pnowy->SetShortCut(TextToShortCut(QStringLiteral("Ins")));
     pusun->SetShortCut(TextToShortCut(QStringLiteral("Del")));
@@ -430,18 +381,7 @@ void Tramka_lista_frame::budujMenu()
     pZaznaczAll->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+A")));
     pzapisz->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+S")));
     ppodglad->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+P")));
-    pnowy->OnClick = [this](TObject *s) { pnowyClick(s); };
-    pedycja->OnClick = [this](TObject *s) { pedycjaClick(s); };
-    pusun->OnClick = [this](TObject *s) { pusunClick(s); };
-    pKopiowanie->OnClick = [this](TObject *s) { pKopiowanieClick(s); };
-    Odwiez1->OnClick = [this](TObject *s) { odswiezClick(s); };
-    pZaznaczAll->OnClick = [this](TObject *s) { pZaznaczAllClick(s); };
-    pOdznaczAll->OnClick = [this](TObject *s) { pOdznaczAllClick(s); };
-    pzapisz->OnClick = [this](TObject *s) { pzapiszClick(s); };
-    ppodglad->OnClick = [this](TObject *s) { ppodgladClick(s); };
-    pwidoczne->OnClick = [this](TObject *s) { pwidoczneClick(s); };
-    dostosuj_popup->OnPopup = [this](TObject *s) { dostosuj_popupPopup(s); };
-    ListaGrid->SetPopupMenu(dostosuj_popup);
+    ramka::wireListMenu(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,16 +504,7 @@ void Tramka_lista_frame::UstawPrzyciski()
                 usun->SetEnabled(false);
         }
 
-        pnowy->SetEnabled(nowy->Enabled());
-        pedycja->SetEnabled(edycja->Enabled());
-        pusun->SetEnabled(usun->Enabled());
-        pzapisz->SetEnabled(zapisz->Enabled());
-        ppodglad->SetEnabled(podglad->Enabled());
-        pwidoczne->SetEnabled(widoczne->Enabled());
-        pZaznaczAll->SetEnabled(wiersze);
-        pOdznaczAll->SetEnabled(wiersze);
-        nkopiowanie->SetEnabled(nowy->Enabled() && edycja->Enabled());
-        pKopiowanie->SetEnabled(nkopiowanie->Enabled());
+        ramka::menuFollowsButtons(this, wiersze);
     }
 
     const bool zaznaczanie = kolumnyCheckBox.Count() > 0
@@ -583,10 +514,7 @@ void Tramka_lista_frame::UstawPrzyciski()
     NZaznaczKreska->SetVisible(zaznaczanie);
 
     if (!ListaGrid->Enabled())
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (auto *b = qobject_cast<TToolButton *>(Components(i)))
-                if (!b->Parent() || b->Parent()->Name() != QLatin1String("ToolBar1"))
-                    b->SetEnabled(false);
+        ramka::disableButtonsOfDisabledGrid(this);
 
     // What the rights and the rows allow: the system-row protection only ever narrows it.
     m_edycjaDozwolona = edycja->Enabled();
@@ -666,16 +594,8 @@ void Tramka_lista_frame::ListaAfterOpen(TDataSet *)
             continue;
         const int n = polaLiczbowe.IndexOf(pole->FieldName());
         if (n >= 0 && polaLiczbowe[n] == pole->FieldName()) {
-            const QString miejsca
-                = n < miejscaPoPrzecinku.Count() ? miejscaPoPrzecinku[n] : QString();
-            if (miejsca == QLatin1String("4"))
-                liczba->SetDisplayFormat(QStringLiteral(",0.0000"));
-            else if (miejsca == QLatin1String("3"))
-                liczba->SetDisplayFormat(QStringLiteral(",0.000"));
-            else if (miejsca == QLatin1String("0"))
-                liczba->SetDisplayFormat(QStringLiteral(",0"));
-            else
-                liczba->SetDisplayFormat(QStringLiteral(",0.00"));
+            liczba->SetDisplayFormat(ramka::numberDisplayFormat(
+                n < miejscaPoPrzecinku.Count() ? miejscaPoPrzecinku[n] : QString()));
         }
         if (polaKwot.IndexOf(pole->FieldName()) >= 0)
             liczba->SetDisplayFormat(QStringLiteral("#0.00"));
@@ -692,14 +612,8 @@ void Tramka_lista_frame::ListaAfterOpen(TDataSet *)
         kolumnyFrazy.Clear();
         UstalKolumnyFrazy(false);
         if (pmWyszWgFrazy->Items()->Count() == 0) {
-            auto *wszystkie = new TMenuItem(pmWyszWgFrazy);
-            wszystkie->SetName(QStringLiteral("btnSzukajWszystkie"));
-            wszystkie->SetCaption(QStringLiteral("(")
-                + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_RapWszystkie"))
-                + QStringLiteral(")"));
-            wszystkie->SetChecked(true);
+            TMenuItem *wszystkie = ramka::addAllColumnsPhraseItem(pmWyszWgFrazy);
             wszystkie->OnClick = [this, wszystkie](TObject *) { KolumnaFrazyClick(wszystkie); };
-            pmWyszWgFrazy->Items()->Add(wszystkie);
             UtworzMenuFrazy();
         }
     }

@@ -2,8 +2,11 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "contract/exports.h"
+#include "ramka/column_filters.h"
 #include "ramka/editor_sessions.h"
+#include "ramka/frame_parts.h"
 #include "ramka/list_date_range.h"
+#include "ramka/list_text_rules.h"
 #include "ramka/list_tool_bar.h"
 #include "ramka/ramka_services.h"
 
@@ -12,31 +15,15 @@ namespace {
 const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_vt");
 const QString kKolumnaZaznaczenia = QStringLiteral("czy_zaznaczono_ramka");
 
-TMenuItem *NowaPozycja(TComponent *wlasciciel, TPopupMenu *menu, const QString &nazwa,
-                       const QString &napis)
-{
-    auto *m = new TMenuItem(wlasciciel);
-    m->SetName(nazwa);
-    m->SetCaption(napis);
-    menu->Items()->Add(m);
-    return m;
-}
+using ramka::newMenuItem;
 
+// This frame's bars start with the main bar's button size.
 TToolBar *NowyPasek(TComponent *wlasciciel, TWinControl *rodzic, const QString &nazwa)
 {
-    auto *t = new TToolBar(wlasciciel);
-    t->SetName(nazwa);
-    t->SetParent(rodzic);
+    TToolBar *t = ramka::newToolBar(wlasciciel, rodzic, nazwa);
     t->SetButtonWidth(39);
     t->SetButtonHeight(30);
     return t;
-}
-
-void UstawObrazy(TToolBar *pasek, const QString &std, const QString &szare, const QString &aktyw)
-{
-    pasek->SetImages(mainFormImageList(std));
-    pasek->SetDisabledImages(mainFormImageList(szare));
-    pasek->SetHotImages(mainFormImageList(aktyw));
 }
 
 } // namespace
@@ -67,13 +54,7 @@ Tramka_lista_vtree::Tramka_lista_vtree(TComponent *Owner) : TFrame(Owner)
 
     Ikony = GetFlagsImages();
 
-    UstawObrazy(ToolBar, QStringLiteral("ilToBaGlownyStd"), QStringLiteral("ilToBaGlownySzare"),
-                QStringLiteral("ilToBaGlownyAktyw"));
-    UstawObrazy(ToolBarDodatkowy, QStringLiteral("ilToBaDodatkStd"),
-                QStringLiteral("ilToBaDodatkSzare"), QStringLiteral("ilToBaDodatkAktyw"));
-    for (TToolBar *pasek : {tbZapiszFiltryListy, tbOkres_zastosuj, tbWyszukiwanieFrazy})
-        UstawObrazy(pasek, QStringLiteral("ilToBaFiltrStd"), QStringLiteral("ilToBaFiltrSzare"),
-                    QStringLiteral("ilToBaFiltrAktyw"));
+    ramka::setFrameBarImages(this);
 
     TekstTak = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak"));
     TekstNie = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie"));
@@ -264,8 +245,8 @@ void Tramka_lista_vtree::budujPasekStanu()
 
     pmPodsumowanie = new TPopupMenu(this);
     pmPodsumowanie->SetName(QStringLiteral("pmPodsumowanie"));
-    Kopiujdoschowka = NowaPozycja(this, pmPodsumowanie, QStringLiteral("Kopiujdoschowka"),
-                                  QStringLiteral("Kopiuj do schowka"));
+    Kopiujdoschowka = newMenuItem(this, pmPodsumowanie, QStringLiteral("Kopiujdoschowka"),
+        QStringLiteral("Kopiuj do schowka"));
 }
 
 // The list and its grid.
@@ -325,29 +306,32 @@ void Tramka_lista_vtree::budujMenuPodreczne()
 {
     dostosuj_popup = new TPopupMenu(this);
     dostosuj_popup->SetName(QStringLiteral("dostosuj_popup"));
-    pnowy = NowaPozycja(this, dostosuj_popup, QStringLiteral("pnowy"), QStringLiteral("Dodaj nowy..."));
-    pedycja = NowaPozycja(this, dostosuj_popup, QStringLiteral("pedycja"), QStringLiteral("Edytuj..."));
-    pCofnijZmiane = NowaPozycja(this, dostosuj_popup, QStringLiteral("pCofnijZmiane"),
-                                QStringLiteral("Cofnij zmiany"));
-    pusun = NowaPozycja(this, dostosuj_popup, QStringLiteral("pusun"), QStringLiteral("Usuń"));
-    pKopiowanie = NowaPozycja(this, dostosuj_popup, QStringLiteral("pKopiowanie"),
-                              QStringLiteral("Kopiowanie"));
+    pnowy = newMenuItem(
+        this, dostosuj_popup, QStringLiteral("pnowy"), QStringLiteral("Dodaj nowy..."));
+    pedycja
+        = newMenuItem(this, dostosuj_popup, QStringLiteral("pedycja"), QStringLiteral("Edytuj..."));
+    pCofnijZmiane = newMenuItem(
+        this, dostosuj_popup, QStringLiteral("pCofnijZmiane"), QStringLiteral("Cofnij zmiany"));
+    pusun = newMenuItem(this, dostosuj_popup, QStringLiteral("pusun"), QStringLiteral("Usuń"));
+    pKopiowanie = newMenuItem(
+        this, dostosuj_popup, QStringLiteral("pKopiowanie"), QStringLiteral("Kopiowanie"));
     pKopiowanie->SetVisible(false);
-    NowaPozycja(this, dostosuj_popup, QStringLiteral("N1"), QStringLiteral("-"));
-    Odwiez1 = NowaPozycja(this, dostosuj_popup, QStringLiteral("Odwiez1"), QStringLiteral("Odśwież"));
-    NZaznaczKreska = NowaPozycja(this, dostosuj_popup, QStringLiteral("NZaznaczKreska"),
-                                 QStringLiteral("-"));
-    pZaznaczAll = NowaPozycja(this, dostosuj_popup, QStringLiteral("pZaznaczAll"),
-                              QStringLiteral("Zaznacz wszystkie pozycje"));
-    pOdznaczAll = NowaPozycja(this, dostosuj_popup, QStringLiteral("pOdznaczAll"),
-                              QStringLiteral("Odznacz wszystkie pozycje"));
-    NowaPozycja(this, dostosuj_popup, QStringLiteral("N2"), QStringLiteral("-"));
-    pzapisz = NowaPozycja(this, dostosuj_popup, QStringLiteral("pzapisz"),
-                          QStringLiteral("Zapisz listę do pliku..."));
-    ppodglad = NowaPozycja(this, dostosuj_popup, QStringLiteral("ppodglad"),
-                           QStringLiteral("Podgląd wydruku"));
-    pwidoczne = NowaPozycja(this, dostosuj_popup, QStringLiteral("pwidoczne"),
-                            QStringLiteral("Dostosuj widoczne kolumny..."));
+    newMenuItem(this, dostosuj_popup, QStringLiteral("N1"), QStringLiteral("-"));
+    Odwiez1
+        = newMenuItem(this, dostosuj_popup, QStringLiteral("Odwiez1"), QStringLiteral("Odśwież"));
+    NZaznaczKreska
+        = newMenuItem(this, dostosuj_popup, QStringLiteral("NZaznaczKreska"), QStringLiteral("-"));
+    pZaznaczAll = newMenuItem(this, dostosuj_popup, QStringLiteral("pZaznaczAll"),
+        QStringLiteral("Zaznacz wszystkie pozycje"));
+    pOdznaczAll = newMenuItem(this, dostosuj_popup, QStringLiteral("pOdznaczAll"),
+        QStringLiteral("Odznacz wszystkie pozycje"));
+    newMenuItem(this, dostosuj_popup, QStringLiteral("N2"), QStringLiteral("-"));
+    pzapisz = newMenuItem(this, dostosuj_popup, QStringLiteral("pzapisz"),
+        QStringLiteral("Zapisz listę do pliku..."));
+    ppodglad = newMenuItem(
+        this, dostosuj_popup, QStringLiteral("ppodglad"), QStringLiteral("Podgląd wydruku"));
+    pwidoczne = newMenuItem(this, dostosuj_popup, QStringLiteral("pwidoczne"),
+        QStringLiteral("Dostosuj widoczne kolumny..."));
     pnowy->SetShortCut(45);
     pusun->SetShortCut(46);
     pCofnijZmiane->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Z")));
@@ -355,48 +339,13 @@ void Tramka_lista_vtree::budujMenuPodreczne()
     pZaznaczAll->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+A")));
     pzapisz->SetShortCut(16467);
     ppodglad->SetShortCut(16464);
-    pnowy->OnClick = [this](TObject *s) { pnowyClick(s); };
-    pedycja->OnClick = [this](TObject *s) { pedycjaClick(s); };
-    pusun->OnClick = [this](TObject *s) { pusunClick(s); };
-    pKopiowanie->OnClick = [this](TObject *s) { pKopiowanieClick(s); };
-    Odwiez1->OnClick = [this](TObject *s) { odswiezClick(s); };
-    pZaznaczAll->OnClick = [this](TObject *s) { pZaznaczAllClick(s); };
-    pOdznaczAll->OnClick = [this](TObject *s) { pOdznaczAllClick(s); };
-    pzapisz->OnClick = [this](TObject *s) { pzapiszClick(s); };
-    ppodglad->OnClick = [this](TObject *s) { ppodgladClick(s); };
-    pwidoczne->OnClick = [this](TObject *s) { pwidoczneClick(s); };
-    dostosuj_popup->OnPopup = [this](TObject *s) { dostosuj_popupPopup(s); };
-    ListaGrid->SetPopupMenu(dostosuj_popup);
+    ramka::wireListMenu(this);
 }
 
 // Components without a window.
 void Tramka_lista_vtree::budujKomponentyBezOkna()
 {
-    usuwanie = new TADOStoredProc(this);
-    usuwanie->SetName(QStringLiteral("usuwanie"));
-    usuwanie->SetProcedureName(QStringLiteral("PCanDel;1"));
-    usun_rekord = new TADOStoredProc(this);
-    usun_rekord->SetName(QStringLiteral("usun_rekord"));
-    usun_rekord->SetProcedureName(QStringLiteral("PUsunW;1"));
-    UsunPowiazPliki = new TADOStoredProc(this);
-    UsunPowiazPliki->SetName(QStringLiteral("UsunPowiazPliki"));
-    UsunPowiazPliki->SetProcedureName(QStringLiteral("PUsunW;1"));
-    qListaPowiazPliki = new TADOQuery(this);
-    qListaPowiazPliki->SetName(QStringLiteral("qListaPowiazPliki"));
-    kwerkaTarno = new TADOQuery(this);
-    kwerkaTarno->SetName(QStringLiteral("kwerkaTarno"));
-    kwerkaTarno->SetTag(-1);
-
-    SD = new TSaveDialog(this);
-    SD->SetName(QStringLiteral("SD"));
-    OD = new TOpenDialog(this);
-    OD->SetName(QStringLiteral("OD"));
-
-    Timer1 = new TTimer(this);
-    Timer1->SetName(QStringLiteral("Timer1"));
-    Timer1->SetEnabled(false);
-    Timer1->SetInterval(300);
-    Timer1->OnTimer = [this](TObject *s) { Timer1Timer(s); };
+    ramka::buildNonVisualComponents(this);
     hint_delayT = new TTimer(this);
     hint_delayT->SetName(QStringLiteral("hint_delayT"));
     hint_delayT->SetEnabled(false);
@@ -949,11 +898,8 @@ void Tramka_lista_vtree::ListaAfterOpen(TDataSet *)
         for (int j = 0; j < PolaLiczbowe.Count(); ++j) {
             if (AnsiCompareStr(PolaLiczbowe[j], pole->FieldName()) != 0)
                 continue;
-            const QString miejsca = j < MiejscaDziesietne.Count() ? MiejscaDziesietne[j] : QString();
-            liczba->SetDisplayFormat(miejsca == QLatin1String("4")   ? QStringLiteral(",0.0000")
-                                     : miejsca == QLatin1String("3") ? QStringLiteral(",0.000")
-                                     : miejsca == QLatin1String("0") ? QStringLiteral(",0")
-                                                                     : QStringLiteral(",0.00"));
+            liczba->SetDisplayFormat(ramka::numberDisplayFormat(
+                j < MiejscaDziesietne.Count() ? MiejscaDziesietne[j] : QString()));
         }
         if (PolaKwotowe.IndexOf(pole->FieldName()) >= 0)
             liczba->SetDisplayFormat(QStringLiteral("#0.00"));
@@ -965,13 +911,7 @@ void Tramka_lista_vtree::ListaAfterOpen(TDataSet *)
         KolumnyWyszukiwania.Clear();
         UzupelnijKolumnyWyszukiwania(pmWyszWgFrazy->Items()->Count() > 0);
         if (pmWyszWgFrazy->Items()->Count() == 0) {
-            auto *wszystkie = new TMenuItem(pmWyszWgFrazy);
-            wszystkie->SetName(QStringLiteral("btnSzukajWszystkie"));
-            wszystkie->SetCaption(QStringLiteral("(")
-                                  + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_RapWszystkie"))
-                                  + QStringLiteral(")"));
-            wszystkie->SetChecked(true);
-            pmWyszWgFrazy->Items()->Add(wszystkie);
+            ramka::addAllColumnsPhraseItem(pmWyszWgFrazy);
             UtworzMenuWyszukiwania();
         }
     }
@@ -1091,16 +1031,7 @@ void Tramka_lista_vtree::UstawPrzyciski()
                 usun->SetEnabled(false);
         }
 
-        pnowy->SetEnabled(nowy->Enabled());
-        pedycja->SetEnabled(edycja->Enabled());
-        pusun->SetEnabled(usun->Enabled());
-        pzapisz->SetEnabled(zapisz->Enabled());
-        ppodglad->SetEnabled(podglad->Enabled());
-        pwidoczne->SetEnabled(widoczne->Enabled());
-        pZaznaczAll->SetEnabled(wiersze);
-        pOdznaczAll->SetEnabled(wiersze);
-        nkopiowanie->SetEnabled(nowy->Enabled() && edycja->Enabled());
-        pKopiowanie->SetEnabled(nkopiowanie->Enabled());
+        ramka::menuFollowsButtons(this, wiersze);
     }
 
     const bool zaznaczanie = KolumnyCheckBox.Count() > 0
@@ -1110,10 +1041,7 @@ void Tramka_lista_vtree::UstawPrzyciski()
     NZaznaczKreska->SetVisible(zaznaczanie);
 
     if (!ListaGrid->Enabled())
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (auto *b = qobject_cast<TToolButton *>(Components(i)))
-                if (!b->Parent() || b->Parent()->Name() != QLatin1String("ToolBar1"))
-                    b->SetEnabled(false);
+        ramka::disableButtonsOfDisabledGrid(this);
 
     UsunSkrotyNieaktywnych();
     ChronWierszeSystemowe();
