@@ -43,11 +43,10 @@ void PZapDefinicjaImportu(ProcedureCall &call)
     const ado::NamedValues wartosci
         = { { QStringLiteral(":id_f"), idF }, { QStringLiteral(":nazwa"), nazwa } };
     if (RowExists(call, JestDefinicja, id)) {
-        ado::NamedValues z = wartosci;
-        z.emplace_back(QStringLiteral(":id"), id);
-        call.Execute(QStringLiteral("update definicja_import set id_f = :id_f, nazwa = :nazwa"
-                                    " where id_di = :id"),
-                     z);
+        UpdateRow(call,
+            QStringLiteral("update definicja_import set id_f = :id_f, nazwa = :nazwa"
+                           " where id_di = :id"),
+            wartosci, id);
         call.SetReturnValue(Zapisano);
         return;
     }
@@ -59,9 +58,9 @@ void PZapDefinicjaImportu(ProcedureCall &call)
         call.SetReturnValue(Synchronizacja);
         return;
     }
-    call.Execute(QStringLiteral("insert into definicja_import (id_f, nazwa) values (:id_f, :nazwa)"),
-                 wartosci);
-    call.SetParam(QStringLiteral("@id_di"), call.Scalar(QStringLiteral("select last_insert_rowid()")));
+    InsertRow(call,
+        QStringLiteral("insert into definicja_import (id_f, nazwa) values (:id_f, :nazwa)"),
+        wartosci, "@id_di");
     call.SetReturnValue(Zapisano);
 }
 
@@ -93,11 +92,10 @@ void PZapDefinicjaImportuWartosc(ProcedureCall &call)
         { QStringLiteral(":wartosc"), TextValue(call.Param(QStringLiteral("@wartosc"))) },
     };
     if (jest) {
-        ado::NamedValues z = wartosci;
-        z.emplace_back(QStringLiteral(":id"), id);
-        call.Execute(QStringLiteral("update definicja_import_wartosc set id_di = :id_di,"
-                                    " id_k = :id_k, wartosc = :wartosc where id_diw = :id"),
-                     z);
+        UpdateRow(call,
+            QStringLiteral("update definicja_import_wartosc set id_di = :id_di,"
+                           " id_k = :id_k, wartosc = :wartosc where id_diw = :id"),
+            wartosci, id);
         call.SetReturnValue(Zapisano);
         return;
     }
@@ -105,11 +103,10 @@ void PZapDefinicjaImportuWartosc(ProcedureCall &call)
         call.SetReturnValue(Synchronizacja);
         return;
     }
-    call.Execute(QStringLiteral("insert into definicja_import_wartosc (id_di, id_k, wartosc)"
-                                " values (:id_di, :id_k, :wartosc)"),
-                 wartosci);
-    call.SetParam(QStringLiteral("@id_diw"),
-                  call.Scalar(QStringLiteral("select last_insert_rowid()")));
+    InsertRow(call,
+        QStringLiteral("insert into definicja_import_wartosc (id_di, id_k, wartosc)"
+                       " values (:id_di, :id_k, :wartosc)"),
+        wartosci, "@id_diw");
     call.SetReturnValue(Zapisano);
 }
 

@@ -38,6 +38,22 @@ inline bool RowExists(ado::ProcedureCall &call, const QString &sql, int id)
     return id > 0 && !call.Scalar(sql, { { QStringLiteral(":id"), id } }).IsNull();
 }
 
+// Updates the row `sql` names by :id with the values.
+inline void UpdateRow(ado::ProcedureCall &call, const QString &sql, ado::NamedValues values, int id)
+{
+    values.emplace_back(QStringLiteral(":id"), id);
+    call.Execute(sql, values);
+}
+
+// Inserts the row and hands its new key back through the key parameter.
+inline void InsertRow(ado::ProcedureCall &call, const QString &sql, const ado::NamedValues &values,
+    const char *keyParameter)
+{
+    call.Execute(sql, values);
+    call.SetParam(QString::fromLatin1(keyParameter),
+        call.Scalar(QStringLiteral("select last_insert_rowid()")));
+}
+
 // Synchronisation with the central database is running: saves wait for it to end.
 inline bool SyncInProgress(ado::ProcedureCall &call)
 {

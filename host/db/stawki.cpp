@@ -58,12 +58,11 @@ void PZapStawkaMinimalna(ProcedureCall &call)
         { QStringLiteral(":kod"), call.Param(QStringLiteral("@tools_kod")) },
     };
     if (id > 0 && RowExists(call, jest, id)) {
-        ado::NamedValues z = wartosci;
-        z.emplace_back(QStringLiteral(":id"), id);
-        call.Execute(QStringLiteral("update RozStawkaMinimalna set id_p = :id_p, id_f = :id_f,"
-                                    " data_od = :od, data_do = :do, kwota = :kwota,"
-                                    " waluta = :waluta, tools_kod = :kod where id_sm = :id"),
-                     z);
+        UpdateRow(call,
+            QStringLiteral("update RozStawkaMinimalna set id_p = :id_p, id_f = :id_f,"
+                           " data_od = :od, data_do = :do, kwota = :kwota,"
+                           " waluta = :waluta, tools_kod = :kod where id_sm = :id"),
+            wartosci, id);
         call.SetReturnValue(Zapisano);
         return;
     }
@@ -75,11 +74,11 @@ void PZapStawkaMinimalna(ProcedureCall &call)
         call.SetReturnValue(Synchronizacja);
         return;
     }
-    call.Execute(QStringLiteral("insert into RozStawkaMinimalna"
-                                " (id_p, id_f, data_od, data_do, kwota, waluta, tools_kod)"
-                                " values (:id_p, :id_f, :od, :do, :kwota, :waluta, :kod)"),
-                 wartosci);
-    call.SetParam(QStringLiteral("@id_sm"), call.Scalar(QStringLiteral("select last_insert_rowid()")));
+    InsertRow(call,
+        QStringLiteral("insert into RozStawkaMinimalna"
+                       " (id_p, id_f, data_od, data_do, kwota, waluta, tools_kod)"
+                       " values (:id_p, :id_f, :od, :do, :kwota, :waluta, :kod)"),
+        wartosci, "@id_sm");
     call.SetReturnValue(Zapisano);
 }
 
@@ -108,12 +107,11 @@ void PZapStawkaMinimalnaWartosc(ProcedureCall &call)
         { QStringLiteral(":waluta"), call.Param(QStringLiteral("@waluta")) },
     };
     if (id > 0 && RowExists(call, jest, id)) {
-        ado::NamedValues z = wartosci;
-        z.emplace_back(QStringLiteral(":id"), id);
-        call.Execute(QStringLiteral("update RozStawkaMinimalnaWartosc set id_sm = :id_sm,"
-                                    " typ = :typ, wartosc = :wartosc, kwota = :kwota,"
-                                    " waluta = :waluta where id_smw = :id"),
-                     z);
+        UpdateRow(call,
+            QStringLiteral("update RozStawkaMinimalnaWartosc set id_sm = :id_sm,"
+                           " typ = :typ, wartosc = :wartosc, kwota = :kwota,"
+                           " waluta = :waluta where id_smw = :id"),
+            wartosci, id);
         call.SetReturnValue(Zapisano);
         return;
     }
@@ -121,11 +119,11 @@ void PZapStawkaMinimalnaWartosc(ProcedureCall &call)
         call.SetReturnValue(Usuniety);
         return;
     }
-    call.Execute(QStringLiteral("insert into RozStawkaMinimalnaWartosc"
-                                " (id_sm, typ, wartosc, kwota, waluta)"
-                                " values (:id_sm, :typ, :wartosc, :kwota, :waluta)"),
-                 wartosci);
-    call.SetParam(QStringLiteral("@id_smw"), call.Scalar(QStringLiteral("select last_insert_rowid()")));
+    InsertRow(call,
+        QStringLiteral("insert into RozStawkaMinimalnaWartosc"
+                       " (id_sm, typ, wartosc, kwota, waluta)"
+                       " values (:id_sm, :typ, :wartosc, :kwota, :waluta)"),
+        wartosci, "@id_smw");
     call.SetReturnValue(Zapisano);
 }
 
