@@ -1,7 +1,7 @@
 #include "framework/szablon_edycja_unit.h"
 
 #include "framework/powiaz_pliki_unit.h"
-#include "ramka/ramka_lista_fr.h"
+#include "funkcje/control_utils.h"
 #include "funkcje/database.h"
 #include "funkcje/drawing.h"
 #include "funkcje/edition.h"
@@ -9,19 +9,21 @@
 #include "funkcje/host_settings.h"
 #include "funkcje/logs.h"
 #include "funkcje/messages.h"
-#include "funkcje/control_utils.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
+#include "ramka/ramka_lista_fr.h"
 
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -30,13 +32,22 @@ const QString Zrodlo = QStringLiteral("framework\\szablon_edycja_unit.cpp");
 constexpr UINT WM_OKNO_TYTUL = 0x490;
 constexpr UINT WM_OKNO_ZAMKNIJ = 0x491;
 
-constexpr uint16_t VK_ESCAPE = 0x1B;
-constexpr uint16_t VK_PRIOR = 0x21;
-constexpr uint16_t VK_NEXT = 0x22;
-
 void Log(const char *funkcja, int linia, const QString &tekst)
 {
     ZapiszDebugLog(Zrodlo, QLatin1String(funkcja), linia, tekst);
+}
+
+// One save at a time: a click while one runs does nothing. A save reports its own failures;
+// the buttons stay usable.
+void JedenZapis(bool &zajety, const std::function<void()> &zapis)
+{
+    if (zajety)
+        return;
+    zajety = true;
+    try {
+        zapis();
+    } catch (...) { }
+    zajety = false;
 }
 
 bool Ustawienie(const QString &nazwa)
@@ -524,40 +535,18 @@ void Tszablon_edycja_form::zapiszClick(TObject *)
 {
     if (m_zajety)
         return;
-    m_zajety = true;
-    try {
-        zapiszClickFunk();
-    } catch (...) {
-        // The save reports its own failures; the button stays usable.
-    }
-    m_zajety = false;
+    JedenZapis(m_zajety, [this] { zapiszClickFunk(); });
     Application->ProcessMessages();
 }
 
 void Tszablon_edycja_form::zapisz_zamknijClick(TObject *)
 {
-    if (m_zajety)
-        return;
-    m_zajety = true;
-    try {
-        Zapisz_Zamknij();
-    } catch (...) {
-        // As for zapiszClick.
-    }
-    m_zajety = false;
+    JedenZapis(m_zajety, [this] { Zapisz_Zamknij(); });
 }
 
 void Tszablon_edycja_form::zapisz_nastClick(TObject *)
 {
-    if (m_zajety)
-        return;
-    m_zajety = true;
-    try {
-        Zapisz_Nastepny();
-    } catch (...) {
-        // As for zapiszClick.
-    }
-    m_zajety = false;
+    JedenZapis(m_zajety, [this] { Zapisz_Nastepny(); });
 }
 
 void Tszablon_edycja_form::Zapisz_Zamknij()
