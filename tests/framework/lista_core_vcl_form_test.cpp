@@ -4,13 +4,8 @@
 #include "ramka/ramka_lista_vt.h"
 
 #include "host/core/session.h"
-#include "host/startkm/main_form.h"
-#include "platform/ado/adodb.h"
-#include "platform/rtl/hooks.h"
 #include "platform/vdx/vdxadodataset.h"
-#include "platform/win/library.h"
-#include "tests/support/host_fixture.h"
-#include "tests/support/modal.h"
+#include "tests/support/module_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,26 +16,19 @@
 
 namespace {
 
-struct Komunikat
-{
-    unsigned msg;
-    uintptr_t wParam;
-    bool operator==(const Komunikat &) const = default;
-};
+using Komunikat = km::test::HostMessage;
 
-void PrintTo(const Komunikat &k, std::ostream *os)
-{
-    *os << std::hex << "{0x" << k.msg << ", 0x" << k.wParam << "}";
-}
-
-class OknoListy : public km::test::HostFixture
+class OknoListy : public km::test::ModuleFixture
 {
 protected:
-    void SetUp() override
+    OknoListy()
+        : ModuleFixture(QStringLiteral("testmod.dll"), QStringLiteral("lista_zlecen_form"))
+    { }
+
+    TDateTime PoczatekCzasu() const override { return EncodeDateTime(2024, 3, 31, 10, 0, 0, 0); }
+
+    void PrzedOknemGlownym() override
     {
-        HostFixture::SetUp();
-        km::test::reportModalFailuresToGTest();
-        czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 3, 31, 10, 0, 0, 0));
         // The module library in the host folder, its rights and its orders.
         ASSERT_EQ(::symlink(QFile::encodeName(QStringLiteral(KM_TESTMOD)).constData(),
                       QFile::encodeName(host.FilePath(QStringLiteral("testmod.so"))).constData()),
@@ -73,30 +61,8 @@ protected:
                                 .arg(marzec - i + 1)
                                 .arg(100 + i)
                                 .arg(i % 2));
-        glowne = vcl::Create<host::THostMainForm>(Application);
-        Application->SetMainForm(glowne);
-        glowne->Show();
-        const TWndMethod dalej = glowne->WindowProc;
-        glowne->WindowProc = [this, dalej](TMessage &m) {
-            if ((m.Msg >= 0x48D && m.Msg <= 0x492) || m.Msg == 0x7EF)
-                komunikaty.push_back({ m.Msg, m.WParam });
-            dalej(m);
-        };
     }
-    void TearDown() override
-    {
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto *f = qobject_cast<TForm *>(Application->Components(i)); f && f != glowne)
-                vcl::Free(f);
-        Application->ProcessMessages();
-        vcl::Free(glowne);
-        Application->SetMainForm(nullptr);
-        Application->ProcessMessages();
-        czas.reset();
-        vcl::modal::ClearResponders();
-        HostFixture::TearDown();
-    }
-    HMODULE Modul() const { return GetModuleHandle(QStringLiteral("testmod.dll")); }
+
     // The module's list window; its class lives in the module, so it is known by name.
     static Tlista_core_VCL_form *JakoLista(TComponent *c)
     {
@@ -108,11 +74,6 @@ protected:
     {
         return JakoLista(Application->FindComponent(QStringLiteral("lista_zlecen_form")));
     }
-    uintptr_t Uchwyt(TForm *f) const { return uintptr_t(f->Handle()); }
-
-    std::unique_ptr<rtl::VirtualTime> czas;
-    host::THostMainForm *glowne = nullptr;
-    std::vector<Komunikat> komunikaty;
 };
 
 TEST_F(OknoListy, OpensAsAHostChildWindowAndTellsTheHostOfItsLife)

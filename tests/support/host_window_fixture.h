@@ -1,6 +1,7 @@
 // The host's main window on the test's own host folder, as a module or a report window sees it:
-// virtual time from mid-June 2024, modal failures reported as test failures, and the messages
-// of the host's window protocol that reach the main window recorded in order.
+// virtual time from mid-June 2024 (or the test's own moment), modal failures reported as test
+// failures, and the messages of the host's window protocol that reach the main window recorded
+// in order. What the host must hold before its window exists, a test adds in PrzedOknemGlownym.
 //
 // Link `km_hostfixture` and `km_startkm` to use it.
 #pragma once
@@ -24,8 +25,10 @@ protected:
     {
         HostFixture::SetUp();
         reportModalFailuresToGTest();
-        // Mid-June 2024: the demo has rates that ended before and rates valid since.
-        czas = std::make_unique<rtl::VirtualTime>(EncodeDateTime(2024, 6, 15, 10, 0, 0, 0));
+        czas = std::make_unique<rtl::VirtualTime>(PoczatekCzasu());
+        PrzedOknemGlownym();
+        if (HasFatalFailure())
+            return;
         glowne = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(glowne);
         glowne->Show();
@@ -37,6 +40,10 @@ protected:
             okno(m);
         };
     }
+
+    // Mid-June 2024: the demo has rates that ended before and rates valid since.
+    virtual TDateTime PoczatekCzasu() const { return EncodeDateTime(2024, 6, 15, 10, 0, 0, 0); }
+    virtual void PrzedOknemGlownym() { }
 
     void TearDown() override
     {
