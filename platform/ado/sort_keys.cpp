@@ -174,6 +174,45 @@ bool FoldedMatcher::matches(QByteArrayView utf8) const
 
 namespace {
 
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Scratch arrays of a sort. Fresh small pages cost a fault each, dear next to the sort itself, so
+// from 2 MiB up they stand on huge pages.
+template <typename T> struct ScratchAllocator
+{
+    using value_type = T;
+    ScratchAllocator() = default;
+    template <typename U> ScratchAllocator(const ScratchAllocator<U> &) { }
+    T *allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        void *memory = nullptr;
+        if (bytes >= kHugePage) {
+            const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            memory = std::aligned_alloc(kHugePage, size);
+#ifdef MADV_HUGEPAGE
+            if (memory)
+                madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
+#endif
+        } else {
+            memory = std::malloc(bytes);
+        }
+        if (!memory)
+            throw std::bad_alloc();
+        return static_cast<T *>(memory);
+    }
+    void deallocate(T *p, size_t)
+    {
+        std::free(p);
+    }
+    template <typename U> bool operator==(const ScratchAllocator<U> &) const
+    {
+        return true;
+    }
+};
+
+template <typename T> using ScratchVector = std::vector<T, ScratchAllocator<T>>;
+
 // One sort key's values for every row of the store, made once before the sort.
 struct KeyColumn
 {
@@ -181,14 +220,14 @@ struct KeyColumn
     int column = -1;
     bool descending = false;
     // Null 0, number 1, text 2: compareCells' order of storage classes.
-    std::vector<uint8_t> rank;
+    ScratchVector<uint8_t> rank;
     // Text: the first eight folded bytes as a big-endian number, and where the rest is.
-    std::vector<uint64_t> prefix;
-    std::vector<uint32_t> length;
-    std::vector<size_t> offset;
-    std::string folded;
-    std::vector<int64_t> integers;
-    std::vector<double> reals;
+    ScratchVector<uint64_t> prefix;
+    ScratchVector<uint32_t> length;
+    ScratchVector<size_t> offset;
+    ScratchVector<char> folded;
+    ScratchVector<int64_t> integers;
+    ScratchVector<double> reals;
 
     int compare(const RowStore &store, int a, int b) const
     {
@@ -268,13 +307,16 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
         k.prefix.assign(n, 0);
         k.length.assign(n, 0);
         k.offset.assign(n, 0);
+        std::string key;
         for (int r : rows) {
             if (store.type(c, r) == CellType::Null)
                 continue;
             k.rank[size_t(r)] = 2;
             const size_t start = k.folded.size();
-            appendFolded(store.bytes(c, r), k.folded);
-            const size_t len = k.folded.size() - start;
+            key.clear();
+            appendFolded(store.bytes(c, r), key);
+            k.folded.insert(k.folded.end(), key.begin(), key.end());
+            const size_t len = key.size();
             uint64_t p = 0;
             for (size_t i = 0; i < 8; ++i)
                 p = (p << 8) | (i < len ? static_cast<unsigned char>(k.folded[start + i]) : 0u);
@@ -312,45 +354,6 @@ KeyColumn makeKeyColumn(const RowStore &store, const std::vector<int> &rows, con
 } // namespace
 
 namespace {
-
-constexpr size_t kHugePage = size_t(2) << 20;
-
-// Scratch arrays of a sort. Fresh small pages cost a fault each, dear next to the sort itself, so
-// from 2 MiB up they stand on huge pages.
-template <typename T> struct ScratchAllocator
-{
-    using value_type = T;
-    ScratchAllocator() = default;
-    template <typename U> ScratchAllocator(const ScratchAllocator<U> &) { }
-    T *allocate(size_t n)
-    {
-        const size_t bytes = n * sizeof(T);
-        void *memory = nullptr;
-        if (bytes >= kHugePage) {
-            const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            memory = std::aligned_alloc(kHugePage, size);
-#ifdef MADV_HUGEPAGE
-            if (memory)
-                madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
-#endif
-        } else {
-            memory = std::malloc(bytes);
-        }
-        if (!memory)
-            throw std::bad_alloc();
-        return static_cast<T *>(memory);
-    }
-    void deallocate(T *p, size_t)
-    {
-        std::free(p);
-    }
-    template <typename U> bool operator==(const ScratchAllocator<U> &) const
-    {
-        return true;
-    }
-};
-
-template <typename T> using ScratchVector = std::vector<T, ScratchAllocator<T>>;
 
 // A number as an unsigned integer in the same order: integers with the sign bit flipped, reals by
 // their bits with the negative ones inverted (-0 as 0, the two being equal).
@@ -430,10 +433,40 @@ void sortByNumberKey(std::vector<int> &rows, const RowStore &store, const SortKe
         rows[firstEntry + i] = stored ? int(entries[i].place) : original[entries[i].place];
     if (laterKeys.empty())
         return;
+    // The ties the first key leaves, as ranges of rows.
+    std::vector<std::pair<size_t, size_t>> ties;
+    size_t largest = 0;
+    const auto tie = [&](size_t from, size_t to) {
+        if (to - from > 1) {
+            ties.emplace_back(from, to);
+            largest = std::max(largest, to - from);
+        }
+    };
+    tie(firstNull, firstNull + nulls);
+    for (size_t i = 0; i < entries.size();) {
+        size_t j = i + 1;
+        while (j < entries.size() && entries[j].key == entries[i].key)
+            ++j;
+        tie(firstEntry + i, firstEntry + j);
+        i = j;
+    }
+    if (ties.empty())
+        return;
+    // Small ties compare their cells as they are; large ones are worth each key's values made
+    // once for every row.
+    constexpr size_t kSmallTie = 64;
     std::vector<KeyColumn> columns;
     columns.reserve(laterKeys.size());
-    for (const SortKey &key : laterKeys)
-        columns.push_back(makeKeyColumn(store, rows, key));
+    for (const SortKey &key : laterKeys) {
+        KeyColumn k;
+        if (largest > kSmallTie) {
+            k = makeKeyColumn(store, rows, key);
+        } else {
+            k.column = key.field.column;
+            k.descending = key.descending;
+        }
+        columns.push_back(std::move(k));
+    }
     const auto later = [&](int a, int b) {
         for (const KeyColumn &k : columns) {
             const int cmp = k.compare(store, a, b);
@@ -442,18 +475,21 @@ void sortByNumberKey(std::vector<int> &rows, const RowStore &store, const SortKe
         }
         return false;
     };
-    const auto settle = [&](size_t from, size_t to) {
-        if (to - from > 1)
-            std::stable_sort(
-                rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(to), later);
-    };
-    settle(firstNull, firstNull + nulls);
-    for (size_t i = 0; i < entries.size();) {
-        size_t j = i + 1;
-        while (j < entries.size() && entries[j].key == entries[i].key)
-            ++j;
-        settle(firstEntry + i, firstEntry + j);
-        i = j;
+    for (const auto &[from, to] : ties) {
+        const auto begin = rows.begin() + std::ptrdiff_t(from);
+        const auto end = rows.begin() + std::ptrdiff_t(to);
+        if (to - from > kSmallTie) {
+            std::stable_sort(begin, end, later);
+            continue;
+        }
+        // Insertion, which keeps equal rows in their order and needs no buffer.
+        for (auto i = begin + 1; i != end; ++i) {
+            const int row = *i;
+            auto j = i;
+            for (; j != begin && later(row, *(j - 1)); --j)
+                *j = *(j - 1);
+            *j = row;
+        }
     }
 }
 

@@ -95,8 +95,9 @@ TEST(SortKeys, OrderTextsAsTheComparatorDoesWithTiesInLoadedOrder)
 }
 
 // Amounts with ties, signs, nulls, infinities and both zeros, some whole ones stored as integers
-// (and, in one store, integers too large for a double); alone, and next to a column of whole
-// numbers with nulls; all rows in stored order, and some of them in an order of their own.
+// (and, in one store, integers too large for a double); alone, and next to a column of a few
+// whole numbers with nulls, whose ties are large; all rows in stored order, and some of them in
+// an order of their own.
 TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
 {
     for (const bool huge : { false, true }) {
@@ -104,7 +105,7 @@ TEST(SortKeys, OrderNumbersAsTheComparatorDoesWithTiesInLoadedOrder)
         RowStore s;
         s.setColumns(
             { { QStringLiteral("kwota"), QString() }, { QStringLiteral("id"), QString() } });
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 600; ++i) {
             s.appendEmptyRow();
             const int r = s.rowCount() - 1;
             const int pick = int(random() % 20);
