@@ -400,12 +400,19 @@ void RowStore::appendRow(sqlite3_stmt *statement)
     const int row = m_rows - 1;
     const int index = row & kMask;
     const int inBlock = index + 1;
+    // The connection's lock held for the whole row: the cells' values are read under it, and
+    // taking it again for each cell only counts up (once a process has threads, each first take
+    // is an atomic operation).
+    struct Held
+    {
+        sqlite3_mutex *mutex;
+        ~Held() { sqlite3_mutex_leave(mutex); }
+    } held { sqlite3_db_mutex(sqlite3_db_handle(statement)) };
+    sqlite3_mutex_enter(held.mutex);
     for (size_t c = 0; c < m_columns.size(); ++c) {
         Column &col = m_columns[c];
         Block &b = col.blocks.back();
-        // The cell taken once and read as a value: one pass through the connection's lock a
-        // cell, not one for its class and one for each of its parts. The statement is stepped
-        // and read on this thread alone.
+        // The cell taken once and read as a value.
         sqlite3_value *value = sqlite3_column_value(statement, int(c));
         switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
