@@ -488,6 +488,8 @@ TADOConnection::RunResult TADOConnection::RunSql(const QString &sql,
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             if (keep)
                 rows->appendRow(st);
+        if (keep)
+            rows->finishAppending();
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(m_db);
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));

@@ -3,9 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -16,43 +21,238 @@ namespace {
 constexpr size_t kFirstSlab = size_t(4) << 10;
 constexpr size_t kFirstArraySlab = size_t(64) << 10;
 constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kFirstPiece = size_t(64) << 10; // smaller slabs come from the heap
+constexpr size_t kMostAhead = 8; // regions the helper keeps ready at most
+
+// Memory of its own on huge pages where the system gives them: size bytes from a 2 MiB boundary.
+char *mapHuge(size_t size)
+{
+    void *mapped = mmap(
+        nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    auto *start = static_cast<char *>(mapped);
+    const auto at = reinterpret_cast<uintptr_t>(start);
+    char *aligned = start + ((kHugePage - at % kHugePage) % kHugePage);
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (char *end = aligned + size; end < start + size + kHugePage)
+        munmap(end, size_t(start + size + kHugePage - end));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, size, MADV_HUGEPAGE); // only advice: without it the pages are small
+#endif
+    return aligned;
+}
+
+// Has the system give the memory its pages now.
+void faultIn(char *memory, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(memory, size, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    for (size_t i = 0; i < size; i += 4096)
+        static_cast<volatile char *>(memory)[i] = 0;
+}
 
 } // namespace
 
-void RowStore::Slab::Free::operator()(char *p) const
+RowStore::Slab::Slab(Slab &&other) noexcept
+    : base(std::exchange(other.base, nullptr))
+    , size(std::exchange(other.size, 0))
+    , used(std::exchange(other.used, 0))
+    , kind(other.kind)
+{ }
+
+RowStore::Slab &RowStore::Slab::operator=(Slab &&other) noexcept
 {
-    std::free(p);
+    if (this != &other) {
+        Slab gone(std::move(*this));
+        base = std::exchange(other.base, nullptr);
+        size = std::exchange(other.size, 0);
+        used = std::exchange(other.used, 0);
+        kind = other.kind;
+    }
+    return *this;
 }
 
-RowStore::Slab RowStore::Slab::after(size_t previous, size_t first, size_t wanted)
+RowStore::Slab::~Slab()
+{
+    if (!base)
+        return;
+    if (kind == Kind::Heap)
+        std::free(base);
+    else if (kind == Kind::Mapped)
+        munmap(base, size);
+}
+
+// The helper faults regions in while the loading thread steps the query. It keeps `wanted`
+// ready, more the more are taken; asked to stop, it gives back what is still ready and ends.
+struct RowStore::SlabSource::Helper
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<char *> ready;
+    size_t wanted = 2;
+    bool stop = false;
+    std::thread thread;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || ready.size() < wanted; });
+            if (stop)
+                break;
+            lock.unlock();
+            char *region = nullptr;
+            try {
+                region = mapHuge(kHugePage);
+                faultIn(region, kHugePage);
+            } catch (const std::bad_alloc &) {
+                return; // the loading thread maps its own
+            }
+            lock.lock();
+            ready.push_back(region);
+        }
+        for (char *region : ready)
+            munmap(region, kHugePage);
+        ready.clear();
+    }
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+    }
+};
+
+RowStore::SlabSource::SlabSource() = default;
+RowStore::SlabSource::SlabSource(SlabSource &&) noexcept = default;
+
+RowStore::SlabSource &RowStore::SlabSource::operator=(SlabSource &&other) noexcept
+{
+    if (this != &other) {
+        endHelper();
+        m_chunks = std::move(other.m_chunks);
+        m_helper = std::move(other.m_helper);
+        m_regionsTaken = std::exchange(other.m_regionsTaken, 0);
+        m_handedOut = std::exchange(other.m_handedOut, 0);
+    }
+    return *this;
+}
+
+RowStore::SlabSource::~SlabSource()
+{
+    endHelper();
+}
+
+// Not waiting for the region the helper may be faulting in: it ends on its own, and is joined
+// when the store is cleared or goes.
+void RowStore::SlabSource::settle()
+{
+    if (m_helper)
+        m_helper->finish();
+}
+
+void RowStore::SlabSource::endHelper()
+{
+    if (!m_helper)
+        return;
+    m_helper->finish();
+    m_helper->thread.join();
+    for (char *region : m_helper->ready) // left by a helper that ran out of memory
+        munmap(region, kHugePage);
+    m_helper.reset();
+}
+
+void RowStore::SlabSource::clear()
+{
+    endHelper();
+    m_chunks.clear();
+    m_regionsTaken = 0;
+    m_handedOut = 0;
+}
+
+// A 2 MiB region: one the helper readied if there is one. The helper starts with the second
+// region, as rows that fill one are seldom many.
+char *RowStore::SlabSource::region()
+{
+    ++m_regionsTaken;
+    if (!m_helper && m_regionsTaken == 2) {
+        auto helper = std::make_unique<Helper>();
+        try {
+            helper->thread = std::thread([h = helper.get()] { h->run(); });
+            m_helper = std::move(helper);
+        } catch (const std::system_error &) {
+            // no thread to spare: each region is faulted in as it fills
+        }
+    }
+    if (m_helper) {
+        std::unique_lock<std::mutex> lock(m_helper->mutex);
+        m_helper->wanted = std::min(kMostAhead, size_t(m_regionsTaken) + 1);
+        char *region = nullptr;
+        if (!m_helper->ready.empty()) {
+            region = m_helper->ready.back();
+            m_helper->ready.pop_back();
+        }
+        lock.unlock();
+        m_helper->wake.notify_one();
+        if (region)
+            return region;
+    }
+    return mapHuge(kHugePage);
+}
+
+RowStore::Slab RowStore::SlabSource::after(size_t previous, size_t first, size_t wanted)
 {
     size_t size = previous == 0 ? first : std::min(previous * 2, kHugePage);
     if (size < wanted)
         size = (wanted + kHugePage - 1) / kHugePage * kHugePage;
-    char *memory = nullptr;
-    if (size >= kHugePage) {
-        memory = static_cast<char *>(std::aligned_alloc(kHugePage, size));
-#ifdef MADV_HUGEPAGE
-        if (memory)
-            madvise(memory, size, MADV_HUGEPAGE); // only advice: without it the pages are small
-#endif
-    } else {
-        memory = static_cast<char *>(std::malloc(size));
-    }
-    if (!memory)
-        throw std::bad_alloc();
     Slab slab;
-    slab.base.reset(memory);
     slab.size = size;
+    // A store that holds less than a huge page takes no memory by huge pages: a small list
+    // costs what its data does.
+    const bool small = m_handedOut < kHugePage;
+    m_handedOut += size;
+    if (size < kFirstPiece || (small && size < kHugePage)) {
+        slab.base = static_cast<char *>(std::malloc(size));
+        if (!slab.base)
+            throw std::bad_alloc();
+        slab.kind = Slab::Kind::Heap;
+        return slab;
+    }
+    if (size < kHugePage) {
+        // The first chunk with room: pieces of a power of two leave little unused.
+        auto chunk = std::find_if(m_chunks.begin(), m_chunks.end(),
+            [size](const Slab &c) { return c.size - c.used >= size; });
+        if (chunk == m_chunks.end()) {
+            Slab fresh;
+            fresh.base = region();
+            fresh.size = kHugePage;
+            fresh.kind = Slab::Kind::Mapped;
+            m_chunks.push_back(std::move(fresh));
+            chunk = m_chunks.end() - 1;
+        }
+        slab.base = chunk->base + chunk->used;
+        chunk->used += size;
+        slab.kind = Slab::Kind::Piece;
+        return slab;
+    }
+    slab.kind = Slab::Kind::Mapped;
+    slab.base = size == kHugePage ? region() : mapHuge(size);
     return slab;
 }
 
-char *RowStore::TextSlabs::place(char *data, uint32_t used, uint32_t capacity, size_t wanted)
+char *RowStore::TextSlabs::place(
+    SlabSource &source, char *data, uint32_t used, uint32_t capacity, size_t wanted)
 {
     bool emptied = false; // the last slab held only the data, which moves on
     if (!m_slabs.empty()) {
         Slab &last = m_slabs.back();
-        const auto base = reinterpret_cast<uintptr_t>(last.base.get());
+        const auto base = reinterpret_cast<uintptr_t>(last.base);
         const auto at = reinterpret_cast<uintptr_t>(data);
         const bool atTop = data && at >= base && at - base + capacity == last.used;
         if (atTop && at - base + wanted <= last.size) {
@@ -60,7 +260,7 @@ char *RowStore::TextSlabs::place(char *data, uint32_t used, uint32_t capacity, s
             return data;
         }
         if (last.size - last.used >= wanted) {
-            char *room = last.base.get() + last.used;
+            char *room = last.base + last.used;
             last.used += wanted;
             if (used > 0)
                 std::memcpy(room, data, used);
@@ -71,8 +271,8 @@ char *RowStore::TextSlabs::place(char *data, uint32_t used, uint32_t capacity, s
             emptied = last.used == 0;
         }
     }
-    Slab slab = Slab::after(m_slabs.empty() ? 0 : m_slabs.back().size, kFirstSlab, wanted);
-    char *memory = slab.base.get();
+    Slab slab = source.after(m_slabs.empty() ? 0 : m_slabs.back().size, kFirstSlab, wanted);
+    char *memory = slab.base;
     slab.used = wanted;
     m_slabs.push_back(std::move(slab));
     if (used > 0)
@@ -87,7 +287,7 @@ bool RowStore::TextSlabs::trim(char *data, uint32_t capacity, uint32_t size)
     if (m_slabs.empty() || !data)
         return false;
     Slab &last = m_slabs.back();
-    const auto base = reinterpret_cast<uintptr_t>(last.base.get());
+    const auto base = reinterpret_cast<uintptr_t>(last.base);
     const auto at = reinterpret_cast<uintptr_t>(data);
     if (at < base || at - base + capacity != last.used)
         return false;
@@ -104,7 +304,7 @@ size_t RowStore::TextSlabs::heldBytes() const
     return total;
 }
 
-unsigned char *RowStore::ArraySlabs::take(int width)
+unsigned char *RowStore::ArraySlabs::take(SlabSource &source, int width)
 {
     // A given-up array of this size, else the first part of a wider one, its rest given up too.
     for (int w = width; w <= 8; w *= 2) {
@@ -124,24 +324,25 @@ unsigned char *RowStore::ArraySlabs::take(int width)
             Slab &full = m_slabs.back();
             for (int w = 4; w >= 1; w /= 2)
                 while (full.size - full.used >= size_t(kBlockRows) * size_t(w)) {
-                    give(reinterpret_cast<unsigned char *>(full.base.get() + full.used), w);
+                    give(reinterpret_cast<unsigned char *>(full.base + full.used), w);
                     full.used += size_t(kBlockRows) * size_t(w);
                 }
         }
         m_slabs.push_back(
-            Slab::after(m_slabs.empty() ? 0 : m_slabs.back().size, kFirstArraySlab, wanted));
+            source.after(m_slabs.empty() ? 0 : m_slabs.back().size, kFirstArraySlab, wanted));
     }
     Slab &last = m_slabs.back();
-    auto *array = reinterpret_cast<unsigned char *>(last.base.get() + last.used);
+    auto *array = reinterpret_cast<unsigned char *>(last.base + last.used);
     last.used += wanted;
     return array;
 }
 
-unsigned char *RowStore::ArraySlabs::widen(unsigned char *array, int from, int to)
+unsigned char *RowStore::ArraySlabs::widen(
+    SlabSource &source, unsigned char *array, int from, int to)
 {
     if (!m_slabs.empty()) {
         Slab &last = m_slabs.back();
-        const auto base = reinterpret_cast<uintptr_t>(last.base.get());
+        const auto base = reinterpret_cast<uintptr_t>(last.base);
         const auto at = reinterpret_cast<uintptr_t>(array);
         const size_t rows = size_t(kBlockRows);
         if (at >= base && at - base + rows * size_t(from) == last.used
@@ -150,7 +351,7 @@ unsigned char *RowStore::ArraySlabs::widen(unsigned char *array, int from, int t
             return array;
         }
     }
-    return take(to);
+    return take(source, to);
 }
 
 void RowStore::ArraySlabs::give(unsigned char *array, int width)
@@ -171,7 +372,7 @@ size_t RowStore::ArraySlabs::heldBytes() const
 }
 
 uint32_t RowStore::TextBuffer::append(
-    TextSlabs &slabs, const char *bytes, size_t length, uint32_t hint)
+    SlabSource &source, TextSlabs &slabs, const char *bytes, size_t length, uint32_t hint)
 {
     unsigned char prefix[5];
     int prefixSize = 0;
@@ -186,7 +387,7 @@ uint32_t RowStore::TextBuffer::append(
     if (needed > capacity) {
         uint64_t grown = std::max<uint64_t>({needed, uint64_t(capacity) * 2, uint64_t(hint), 256});
         grown = std::min<uint64_t>(grown, 0xFFFFFFFFu);
-        data = slabs.place(data, size, capacity, size_t(grown));
+        data = slabs.place(source, data, size, capacity, size_t(grown));
         capacity = uint32_t(grown);
     }
     const uint32_t start = size;
@@ -223,9 +424,7 @@ void RowStore::setColumns(sqlite3_stmt *statement)
 
 void RowStore::setColumns(std::vector<ColumnInfo> columns)
 {
-    m_columns.clear();
-    m_arrays = ArraySlabs();
-    m_rows = 0;
+    clear();
     m_columns.resize(columns.size());
     for (size_t c = 0; c < columns.size(); ++c)
         m_columns[c].info = std::move(columns[c]);
@@ -235,7 +434,13 @@ void RowStore::clear()
 {
     m_columns.clear();
     m_arrays = ArraySlabs();
+    m_source.clear(); // after the slabs cut from its chunks
     m_rows = 0;
+}
+
+void RowStore::finishAppending()
+{
+    m_source.settle();
 }
 
 int RowStore::columnIndex(const QString &name) const
@@ -263,7 +468,7 @@ void RowStore::setType(Block &b, int index, int rowsInBlock, CellType t)
         b.uniform = t;
         return;
     }
-    b.types = m_arrays.take(1);
+    b.types = m_arrays.take(m_source, 1);
     std::memset(b.types, int(b.uniform), size_t(kBlockRows));
     b.types[size_t(index)] = uint8_t(t);
 }
@@ -322,8 +527,8 @@ void RowStore::putNumber(Block &b, int index, int64_t bits)
     }
     const int width
         = std::max(widthOf(bits), b.numberWidth == 0 ? widthOf(b.constant) : int(b.numberWidth));
-    unsigned char *wider
-        = b.numbers ? m_arrays.widen(b.numbers, b.numberWidth, width) : m_arrays.take(width);
+    unsigned char *wider = b.numbers ? m_arrays.widen(m_source, b.numbers, b.numberWidth, width)
+                                     : m_arrays.take(m_source, width);
     // From the last cell back, as the wider array may be the same one grown in place.
     for (size_t i = size_t(kBlockRows); i-- > 0;) {
         int64_t v = b.constant;
@@ -353,13 +558,13 @@ void RowStore::putNumber(Block &b, int index, int64_t bits)
 void RowStore::putBytes(Column &column, Block &b, int index, const char *data, size_t size)
 {
     const uint32_t hint = column.lastTextSize + column.lastTextSize / 32;
-    const uint32_t start = b.text.append(column.texts, data, size, hint);
+    const uint32_t start = b.text.append(m_source, column.texts, data, size, hint);
     if (b.startWidth == 0) {
-        b.starts = m_arrays.take(2);
+        b.starts = m_arrays.take(m_source, 2);
         b.startWidth = 2;
     }
     if (b.startWidth == 2 && start > 0xFFFF) {
-        unsigned char *wider = m_arrays.widen(b.starts, 2, 4);
+        unsigned char *wider = m_arrays.widen(m_source, b.starts, 2, 4);
         for (size_t i = size_t(kBlockRows); i-- > 0;) {
             const uint32_t v = load<uint16_t>(b.starts, i);
             std::memcpy(wider + 4 * i, &v, 4);

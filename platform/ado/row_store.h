@@ -42,6 +42,8 @@ public:
     void setColumns(std::vector<ColumnInfo> columns);
     // Appends the statement's current row.
     void appendRow(sqlite3_stmt *statement);
+    // After the last appended row of a load: memory readied ahead for more rows is given back.
+    void finishAppending();
     void clear();
 
     int rowCount() const { return m_rows; }
@@ -137,15 +139,46 @@ private:
     // rows cost a few hundred page faults, not tens of thousands.
     struct Slab
     {
-        struct Free
-        {
-            void operator()(char *p) const;
-        };
-        std::unique_ptr<char, Free> base;
+        enum class Kind : uint8_t { Heap, Mapped, Piece }; // a piece is a part of a chunk
+        char *base = nullptr;
         size_t size = 0;
         size_t used = 0;
+        Kind kind = Kind::Heap;
+
+        Slab() = default;
+        Slab(Slab &&other) noexcept;
+        Slab &operator=(Slab &&other) noexcept;
+        ~Slab();
+    };
+
+    // Where the slabs come from. Small ones from the heap, and all while the store is small;
+    // from 64 KiB they stand on huge pages, cut from chunks the whole store shares up to 1 MiB,
+    // in regions of their own from 2 MiB.
+    // While many rows load, a helper thread faults the next regions in ahead of need, so new
+    // memory is zeroed beside the query rather than after each step of it.
+    class SlabSource
+    {
+    public:
+        SlabSource();
+        ~SlabSource();
+        SlabSource(SlabSource &&) noexcept;
+        SlabSource &operator=(SlabSource &&) noexcept;
+
         // A slab of at least wanted bytes following one of previous bytes (0 for the first).
-        static Slab after(size_t previous, size_t first, size_t wanted);
+        Slab after(size_t previous, size_t first, size_t wanted);
+        // The rows are in: the helper stops, giving back what it readied ahead.
+        void settle();
+        // Gives back the chunks too; no slab cut from them may be left.
+        void clear();
+
+    private:
+        struct Helper;
+        char *region();
+        void endHelper();
+        std::vector<Slab> m_chunks;
+        std::unique_ptr<Helper> m_helper;
+        int m_regionsTaken = 0;
+        size_t m_handedOut = 0; // bytes of the slabs made
     };
 
     // The memory a column's texts take. Blocks fill one after the other, so the one being
@@ -154,7 +187,8 @@ private:
     {
     public:
         // Room for wanted bytes holding the used bytes of data (capacity long) first.
-        char *place(char *data, uint32_t used, uint32_t capacity, size_t wanted);
+        char *place(
+            SlabSource &source, char *data, uint32_t used, uint32_t capacity, size_t wanted);
         // Gives back what lies past size when data ends the last slab; false if it does not.
         bool trim(char *data, uint32_t capacity, uint32_t size);
         size_t heldBytes() const;
@@ -168,11 +202,11 @@ private:
     class ArraySlabs
     {
     public:
-        unsigned char *take(int width);
+        unsigned char *take(SlabSource &source, int width);
         // An array of `to` bytes a cell for one of `from`: the same one grown in place when it
         // ends the last slab and the slab has room (its cells are then to be moved from the
         // last back), else another one.
-        unsigned char *widen(unsigned char *array, int from, int to);
+        unsigned char *widen(SlabSource &source, unsigned char *array, int from, int to);
         void give(unsigned char *array, int width);
         size_t heldBytes() const;
 
@@ -192,7 +226,8 @@ private:
         char *data = nullptr;
         uint32_t size = 0;
         uint32_t capacity = 0;
-        uint32_t append(TextSlabs &slabs, const char *bytes, size_t length, uint32_t hint);
+        uint32_t append(
+            SlabSource &source, TextSlabs &slabs, const char *bytes, size_t length, uint32_t hint);
         void fit(TextSlabs &slabs);
     };
 
@@ -250,6 +285,7 @@ private:
     void putNumber(Block &b, int index, int64_t bits);
     void putBytes(Column &column, Block &b, int index, const char *data, size_t size);
 
+    SlabSource m_source; // first: the slabs of the arrays and texts may be cut from its chunks
     ArraySlabs m_arrays; // before the columns, whose blocks point into it
     std::vector<Column> m_columns;
     int m_rows = 0;

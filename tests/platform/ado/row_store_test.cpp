@@ -272,3 +272,87 @@ TEST(RowStore, NumbersReadBackWhateverWidthTheirBlockTakes)
 }
 
 } // namespace
+
+namespace {
+
+// Compares every cell of the store with the statement's rows; the count of cells that differ.
+int cellsDiffering(const RowStore &s, sqlite3_stmt *st)
+{
+    int differing = 0;
+    int r = 0;
+    for (; sqlite3_step(st) == SQLITE_ROW; ++r)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const Expected e = expectedOf(st, c);
+            const QByteArrayView b = s.bytes(c, r);
+            const bool same = s.type(c, r) == e.type
+                && (e.type == CellType::Integer ? s.integer(c, r) == e.integer
+                        : e.type == CellType::Real
+                        ? s.real(c, r) == e.real
+                        : std::string(b.data(), size_t(b.size())) == e.bytes);
+            differing += same ? 0 : 1;
+        }
+    sqlite3_reset(st);
+    return r == s.rowCount() ? differing : -1;
+}
+
+} // namespace
+
+// Rows of many megabytes, whose memory is faulted in ahead by a helper thread while they load:
+// every cell reads back, also after the load is finished and cells are set again, after the
+// store is moved, moved over another loaded one, and loaded anew.
+TEST(RowStore, ManyMegabytesOfRowsReadBackAndStayEditable)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const char *sql
+        = "with recursive n(i) as (select 0 union all select i + 1 from n where i < 100000) "
+          "select i, 'Bielsko-Biała, ul. Żółkiewskiego ' || i, printf('%.40d', i * 7), "
+          "case when i % 9 = 0 then null else i * 0.5 end from n";
+    sqlite3_stmt *st = prepare(db, sql);
+    const auto load = [&](RowStore &s) {
+        s.setColumns(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            s.appendRow(st);
+        s.finishAppending();
+        sqlite3_reset(st);
+    };
+    RowStore s;
+    load(s);
+    ASSERT_EQ(s.rowCount(), 100001);
+    EXPECT_EQ(cellsDiffering(s, st), 0);
+
+    // Texts set after the load, one larger than a region, in early and late blocks.
+    const std::string large = std::string(size_t(3) << 20, 'z') + "ść";
+    const std::string region = std::string(size_t(2) << 20, 'r');
+    s.setText(1, 3, QString::fromStdString(large));
+    s.setText(2, 100000, QString::fromStdString(region));
+    s.setText(1, 77777, QStringLiteral("Łódź"));
+    const auto text = [](const RowStore &store, int c, int r) {
+        const QByteArrayView b = store.bytes(c, r);
+        return std::string(b.data(), size_t(b.size()));
+    };
+    EXPECT_EQ(text(s, 1, 3), large);
+    EXPECT_EQ(text(s, 2, 100000), region);
+    EXPECT_EQ(text(s, 1, 77777), "Łódź");
+    EXPECT_EQ(text(s, 1, 77778), "Bielsko-Biała, ul. Żółkiewskiego 77778");
+
+    RowStore moved(std::move(s));
+    EXPECT_EQ(text(moved, 1, 3), large);
+    RowStore other;
+    load(other);
+    other = std::move(moved);
+    EXPECT_EQ(text(other, 2, 100000), region);
+    EXPECT_EQ(text(other, 1, 99999), "Bielsko-Biała, ul. Żółkiewskiego 99999");
+
+    // Loaded anew without finishing: the store's end stops what loads for it.
+    load(other);
+    EXPECT_EQ(cellsDiffering(other, st), 0);
+    RowStore unfinished;
+    unfinished.setColumns(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        unfinished.appendRow(st);
+    sqlite3_reset(st);
+    EXPECT_EQ(cellsDiffering(unfinished, st), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
