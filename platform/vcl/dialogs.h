@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/vcl/forms.h"
+#include "platform/win/messages.h" // the message box's style word and results
 
 #include <QStringList>
 
@@ -11,35 +12,6 @@ class TLabel;
 class TButton;
 class TImage;
 class QImage;
-
-// The message box's style word and results, as the system passes them: the window layer's
-// names where it is built, else the same values here.
-#if __has_include("platform/win/messages.h")
-#include "platform/win/messages.h"
-#else
-constexpr unsigned MB_OK = 0x0;
-constexpr unsigned MB_OKCANCEL = 0x1;
-constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
-constexpr unsigned MB_YESNOCANCEL = 0x3;
-constexpr unsigned MB_YESNO = 0x4;
-constexpr unsigned MB_RETRYCANCEL = 0x5;
-constexpr unsigned MB_ICONHAND = 0x10;
-constexpr unsigned MB_ICONERROR = MB_ICONHAND;
-constexpr unsigned MB_ICONQUESTION = 0x20;
-constexpr unsigned MB_ICONEXCLAMATION = 0x30;
-constexpr unsigned MB_ICONWARNING = MB_ICONEXCLAMATION;
-constexpr unsigned MB_ICONASTERISK = 0x40;
-constexpr unsigned MB_ICONINFORMATION = MB_ICONASTERISK;
-constexpr unsigned MB_DEFBUTTON2 = 0x100;
-constexpr unsigned MB_TOPMOST = 0x40000;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-#endif
 
 // The window of message boxes and MessageDlg: a text, an icon and a row of buttons, each
 // button named after its result ("OK", "Cancel", "Yes", "No", ...).
