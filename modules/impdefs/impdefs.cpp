@@ -3,26 +3,14 @@
 
 #include "modules/impdefs/lista_definicja_importu_wartosc_form.h"
 
-#include "funkcje/host_settings.h"
-#include "funkcje/kontekstvcl.h"
-#include "platform/ostoja/dbengine.h"
+#include "framework/module_exports.h"
 #include "platform/ostoja/rozlistaobiekt.h"
 #include "platform/ostoja/sysfirma.h"
-#include "platform/rtl/hooks.h"
-#include "platform/vcl/forms.h"
 
 class Tlista_definicja_importu_wartosc_frame;
 class Tedycja_definicja_importu_wartosc_form;
 
-namespace {
-
-// The business objects speak the language of the user the host logged in.
-void UstawSesjeObiektow()
-{
-    TDBEngine::UstawSesje(PobierzIdu(), PobierzIdJezyka());
-}
-
-} // namespace
+using framework::useHostSession;
 
 extern "C" {
 
@@ -36,28 +24,13 @@ IMPDEFS_EXPORT Tedycja_definicja_importu_wartosc_form *_edycja_definicja_importu
 
 void _Execute(TComponent *owner, int fl)
 {
-    if (owner && owner->FindComponent(QStringLiteral("lista_definicja_importu_wartosc_form"))) {
-        if (_lista_definicja_importu_wartosc_form)
-            _lista_definicja_importu_wartosc_form->BringToFront();
-        return;
-    }
-    UstawSesjeObiektow();
-    KontekstVCL kontekst(Application);
-    kontekst.fl = fl;
-    kontekst.ObiektWywolujacego = 0;
-    _lista_definicja_importu_wartosc_form
-        = vcl::Create<Tlista_definicja_importu_wartosc_form>(&kontekst, 0, false);
+    framework::openListWindow(_lista_definicja_importu_wartosc_form, owner,
+        QStringLiteral("lista_definicja_importu_wartosc_form"), fl, 0, false);
 }
 
 void _SetDllInstance(intptr_t hInstance)
 {
-    for (int proba = 0; proba < 3; ++proba) {
-        if (_lista_definicja_importu_wartosc_form && hInstance != 0) {
-            _lista_definicja_importu_wartosc_form->UchwytModulu = hInstance;
-            return;
-        }
-        rtl::hooks::sleep(500);
-    }
+    framework::giveModuleHandle(_lista_definicja_importu_wartosc_form, hInstance);
 }
 
 void _GetModuleName(QString *wynik)
@@ -78,26 +51,21 @@ void _GetNazwaUpr(QString *wynik)
 
 void _ShowListFormModal(TRozListaObiekt *list, int id_k, bool zapis)
 {
-    UstawSesjeObiektow();
+    useHostSession();
     KontekstVCL kontekst(Application);
     kontekst.RozKontekst = list ? list->Get_RozKontekst() : nullptr;
     kontekst.fl = 1;
     kontekst.ZapisDoBazy = zapis ? 1 : 0;
     kontekst.ObiektWywolujacego = list ? 1 : 0;
-    auto *okno = vcl::Create<Tlista_definicja_importu_wartosc_form>(&kontekst, id_k, true);
-    try {
-        okno->ShowModal();
-    } catch (...) {
-        vcl::Free(okno);
-        throw;
-    }
-    vcl::Free(okno);
+    framework::showModalAndFree(
+        vcl::Create<Tlista_definicja_importu_wartosc_form>(&kontekst, id_k, true),
+        [](TForm *okno) { okno->ShowModal(); });
 }
 
 Tlista_definicja_importu_wartosc_form *_ShowSysListaImpdefsWartosc(
     TWinControl *parent, IClassViewer *viewer, int id_k, bool zapis, int fl)
 {
-    UstawSesjeObiektow();
+    useHostSession();
     KontekstVCL kontekst(nullptr);
     kontekst.Rodzic = parent;
     kontekst.Viewer = viewer;

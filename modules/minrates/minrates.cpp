@@ -4,12 +4,10 @@
 #include "modules/minrates/edycja_stawka_minimalna_form.h"
 #include "modules/minrates/lista_stawka_minimalna_form.h"
 
+#include "framework/module_exports.h"
 #include "funkcje/host_settings.h"
-#include "funkcje/kontekstvcl.h"
-#include "platform/ostoja/dbengine.h"
 #include "platform/ostoja/rozlistaobiekt.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
-#include "platform/rtl/hooks.h"
 #include "platform/vcl/forms.h"
 
 class Tlista_stawka_minimalna_frame;
@@ -18,15 +16,7 @@ class Tedycja_stawka_minimalna_wartosc_form;
 class Tlista_stawka_minimalna_wartosc_frame;
 class Tlista_stawka_minimalna_wartosc_form;
 
-namespace {
-
-// The business objects speak the language of the user the host logged in.
-void UstawSesjeObiektow()
-{
-    TDBEngine::UstawSesje(PobierzIdu(), PobierzIdJezyka());
-}
-
-} // namespace
+using framework::useHostSession;
 
 extern "C" {
 
@@ -44,32 +34,18 @@ MINRATES_EXPORT Tlista_stawka_minimalna_wartosc_form *_lista_stawka_minimalna_wa
 
 void _Execute(TComponent *owner, int fl)
 {
-    if (owner && owner->FindComponent(QStringLiteral("lista_stawka_minimalna_form"))) {
-        if (_lista_stawka_minimalna_form)
-            _lista_stawka_minimalna_form->BringToFront();
-        return;
-    }
-    UstawSesjeObiektow();
-    KontekstVCL kontekst(Application);
-    kontekst.fl = fl;
-    kontekst.ObiektWywolujacego = 0;
-    _lista_stawka_minimalna_form = vcl::Create<Tlista_stawka_minimalna_form>(&kontekst, false);
+    framework::openListWindow(_lista_stawka_minimalna_form, owner,
+        QStringLiteral("lista_stawka_minimalna_form"), fl, false);
 }
 
 void _SetDllInstance(intptr_t hInstance)
 {
-    for (int proba = 0; proba < 3; ++proba) {
-        if (_lista_stawka_minimalna_form && hInstance != 0) {
-            _lista_stawka_minimalna_form->UchwytModulu = hInstance;
-            return;
-        }
-        rtl::hooks::sleep(500);
-    }
+    framework::giveModuleHandle(_lista_stawka_minimalna_form, hInstance);
 }
 
 void _ShowListFormModal(TRozListaObiekt *lista, bool zapis, TDateTime od, TDateTime do_)
 {
-    UstawSesjeObiektow();
+    useHostSession();
     KontekstVCL kontekst(Application);
     kontekst.RozKontekst = lista ? lista->Get_RozKontekst() : nullptr;
     kontekst.fl = PobierzFlageUprawnien(minrates::NazwaDll);
@@ -77,21 +53,15 @@ void _ShowListFormModal(TRozListaObiekt *lista, bool zapis, TDateTime od, TDateT
     kontekst.Zakres.do_ = do_;
     kontekst.ZapisDoBazy = zapis ? 1 : 0;
     kontekst.ObiektWywolujacego = lista ? 1 : 0;
-    Tlista_stawka_minimalna_form *okno = vcl::Create<Tlista_stawka_minimalna_form>(&kontekst, true);
-    try {
-        okno->ShowModal();
-    } catch (...) {
-        vcl::Free(okno);
-        throw;
-    }
-    vcl::Free(okno);
+    framework::showModalAndFree(vcl::Create<Tlista_stawka_minimalna_form>(&kontekst, true),
+        [](TForm *okno) { okno->ShowModal(); });
 }
 
 void _ShowStawkaMinimalnaEdycja(TRozStawkaMinimalna *obj, bool zapis, TDateTime od, TDateTime do_)
 {
     if (!obj)
         return; // nothing to edit
-    UstawSesjeObiektow();
+    useHostSession();
     KontekstVCL kontekst(Application);
     kontekst.RozKontekst = obj->Get_RozKontekst();
     kontekst.fl = PobierzFlageUprawnien(minrates::NazwaDll);
@@ -101,14 +71,10 @@ void _ShowStawkaMinimalnaEdycja(TRozStawkaMinimalna *obj, bool zapis, TDateTime 
     kontekst.ObiektWywolujacego = 1;
     auto *okno = vcl::Create<Tedycja_stawka_minimalna_form>(obj, &kontekst);
     okno->SetHeight(700);
-    try {
-        // Only a user who may change the rates gets a window that saves or commits.
-        okno->PokazModalnie(kontekst.fl > 0);
-    } catch (...) {
-        vcl::Free(okno);
-        throw;
-    }
-    vcl::Free(okno);
+    // Only a user who may change the rates gets a window that saves or commits.
+    const bool zapisuje = kontekst.fl > 0;
+    framework::showModalAndFree(
+        okno, [zapisuje](Tedycja_stawka_minimalna_form *o) { o->PokazModalnie(zapisuje); });
 }
 
 void _GetModuleName(QString *wynik)
