@@ -1,5 +1,6 @@
 // The grid list opening its records in edit windows of the edit-window template, each in a
 // host child window: one window per record and mode, captions from the list's template.
+#include "tests/ramka/edit_containers.h"
 #include "tests/ramka/lista_pozycji.h"
 
 #include "framework/szablon_edycja_unit.h"
@@ -46,20 +47,11 @@ protected:
     void SetUp() override
     {
         ListaPozycjiFixture::SetUp();
-        // The host lists the windows that were opened from a list by their Tag.
-        host::Session::Instance().SetChildFormsFinder([](TForm *lista, std::vector<TForm *> *okna) {
-            for (int i = 0; i < Application->ComponentCount(); ++i)
-                if (auto *f = qobject_cast<Tpustak_child_form *>(Application->Components(i)))
-                    if (f->Tag() == reinterpret_cast<intptr_t>(lista))
-                        okna->push_back(f);
-        });
+        FindContainersByTag();
     }
     void TearDown() override
     {
-        host::Session::Instance().SetChildFormsFinder(nullptr);
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto *f = qobject_cast<Tpustak_child_form *>(Application->Components(i)))
-                vcl::Free(f);
+        FreeContainers();
         ListaPozycjiFixture::TearDown();
     }
     RamkaPozycji *UtworzRamke(TComponent *owner) override

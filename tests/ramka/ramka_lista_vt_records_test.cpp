@@ -1,3 +1,4 @@
+#include "tests/ramka/edit_containers.h"
 #include "tests/ramka/lista_zlecen.h"
 
 #include "funkcje/pustak_child_unit.h"
@@ -17,20 +18,11 @@ protected:
     {
         ListaZlecenFixture::SetUp();
         WypelnijZlecenia(8);
-        // The host lists the windows that were opened from a list by their Tag.
-        host::Session::Instance().SetChildFormsFinder([](TForm *lista, std::vector<TForm *> *okna) {
-            for (int i = 0; i < Application->ComponentCount(); ++i)
-                if (auto *f = qobject_cast<Tpustak_child_form *>(Application->Components(i)))
-                    if (f->Tag() == reinterpret_cast<intptr_t>(lista))
-                        okna->push_back(f);
-        });
+        FindContainersByTag();
     }
     void TearDown() override
     {
-        host::Session::Instance().SetChildFormsFinder(nullptr);
-        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
-            if (auto *f = qobject_cast<Tpustak_child_form *>(Application->Components(i)))
-                vcl::Free(f);
+        FreeContainers();
         ListaZlecenFixture::TearDown();
     }
     std::vector<Tpustak_child_form *> Kontenery()
