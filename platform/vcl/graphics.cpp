@@ -111,10 +111,12 @@ int MulDiv(int number, int numerator, int denominator)
 TFont::TFont()
     : m_name(QStringLiteral("Tahoma"))
     , m_height(-MulDiv(8, 96, 72))
+    , m_qfont(build())
 { }
 
 void TFont::changed()
 {
+    m_qfont = build();
     emit Changed();
 }
 
@@ -149,7 +151,7 @@ void TFont::SetColor(TColor v)
     if (m_color == v)
         return;
     m_color = v;
-    changed();
+    emit Changed(); // the glyphs stay as they are
 }
 
 void TFont::SetStyle(TFontStyles v)
@@ -205,7 +207,8 @@ void TFont::Assign(const TFont *s)
     m_ppi = s->m_ppi;
     m_quality = s->m_quality;
     m_pitch = s->m_pitch;
-    changed();
+    m_qfont = s->m_qfont;
+    emit Changed();
 }
 
 bool TFont::SameAs(const TFont &o) const
@@ -216,6 +219,11 @@ bool TFont::SameAs(const TFont &o) const
 }
 
 QFont TFont::toQFont() const
+{
+    return m_qfont;
+}
+
+QFont TFont::build() const
 {
     QFont f(m_name);
     int px = std::abs(m_height);

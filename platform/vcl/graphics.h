@@ -139,6 +139,7 @@ signals:
 
 private:
     void changed();
+    QFont build() const;
     QString m_name;
     int m_height;
     TColor m_color = clWindowText;
@@ -147,6 +148,8 @@ private:
     int m_ppi = 96;
     TFontQuality m_quality = fqDefault;
     TFontPitch m_pitch = fpDefault;
+    // Kept made: painting asks for it for every cell, and a font made once keeps its engine.
+    QFont m_qfont;
 };
 
 enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
