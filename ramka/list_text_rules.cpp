@@ -72,6 +72,9 @@ QString widthKey(const QStringList &parents, int formIndex, const QString &frame
 
 QString flattenCellText(const QString &text)
 {
+    // Most cells have neither: no copy for them.
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('&')))
+        return text;
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String(" "));
     t.replace(QLatin1String(" \n"), QLatin1String(" "));

@@ -10,6 +10,7 @@
 #include "ramka/print_column_chooser.h"
 #include "ramka/progress_thread.h"
 #include "ramka/ramka_types.h"
+#include "ramka/text_widths.h"
 
 #include "platform/rtl/classes.h"
 #include "platform/vcl/forms.h"
@@ -384,6 +385,7 @@ public:
     FlagsImages *Ikony = nullptr;
     SKoloryListy KoloryListy;
     TColor KolorWiersza = 0;
+    ramka::TextWidths SzerokosciTekstow;
     bool TrybTakNie = true;
     bool PustyDlaNull = false;
     bool KwadratyZaznaczenia = false;

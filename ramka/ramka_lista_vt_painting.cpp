@@ -6,6 +6,7 @@
 #include "ramka/ramka_services.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 namespace {
 
@@ -24,21 +25,36 @@ constexpr uint16_t VK_RIGHT = 39;
 constexpr uint16_t VK_DOWN = 40;
 
 // DrawText with a single line, vertically centred and an end ellipsis; "&&" shows as "&".
-// Returns whether the text had to be cut.
-bool RysujTekst(TCanvas *plotno, const QString &tekst, const TRect &r, TAlignment wyrownanie)
+// Returns whether the text had to be cut. Widths, when given, keeps the texts' widths.
+bool RysujTekst(TCanvas *plotno, const QString &tekst, const TRect &r, TAlignment wyrownanie,
+    ramka::TextWidths *szerokosci = nullptr)
 {
     QString widoczny = tekst;
-    widoczny.replace(QLatin1String("&&"), QLatin1String("&"));
-    const QFontMetrics miary(plotno->Font()->toQFont());
+    if (widoczny.contains(QLatin1Char('&')))
+        widoczny.replace(QLatin1String("&&"), QLatin1String("&"));
+    const QFont czcionka = plotno->Font()->toQFont();
+    const QFontMetrics miary(czcionka);
     const int szerokosc = std::max(0, r.Width());
-    const QString skrocony = miary.elidedText(widoczny, Qt::ElideRight, szerokosc);
-    const int w = miary.horizontalAdvance(skrocony);
+    // Most texts fit, and one measure tells so; only the others are cut, which measures them
+    // again. A text with length variants (U+009C) is left to the cutting, which picks one.
+    QString skrocony = widoczny;
+    int w = 0;
+    qreal pelna = -1;
+    if (!widoczny.contains(QChar(0x9C)))
+        pelna = szerokosci ? szerokosci->width(czcionka, widoczny)
+                           : QFontMetricsF(czcionka).horizontalAdvance(widoczny);
+    if (pelna >= 0 && (pelna <= szerokosc || widoczny.size() <= 1)) {
+        w = qRound(pelna);
+    } else {
+        skrocony = miary.elidedText(widoczny, Qt::ElideRight, szerokosc);
+        w = miary.horizontalAdvance(skrocony);
+    }
     int x = r.Left;
     if (wyrownanie == taRightJustify)
         x = r.Right - w;
     else if (wyrownanie == taCenter)
         x = r.Left + (szerokosc - w) / 2;
-    const int y = r.Top + (r.Height() - plotno->TextHeight(skrocony)) / 2;
+    const int y = r.Top + (r.Height() - miary.height()) / 2;
     plotno->TextRect(r, x, y, skrocony);
     return skrocony != widoczny;
 }
@@ -146,7 +162,7 @@ void Tramka_lista_vtree::RysujTekstKomorki(SRysowanieKomorki &info, const QStrin
                                       info.rect.Bottom},
                                 obraz);
     }
-    const bool obciety = RysujTekst(plotno, tekst, r, wyrownanie);
+    const bool obciety = RysujTekst(plotno, tekst, r, wyrownanie, &SzerokosciTekstow);
     if (TVDXNodeData *dane = ListaGrid->GetNodeData(info.wezel)) {
         auto &obciete = dane->CutColumns;
         const bool jest = std::find(obciete.begin(), obciete.end(), info.kolumna) != obciete.end();
@@ -243,7 +259,7 @@ void Tramka_lista_vtree::RysujTekstZaznaczenia(SRysowanieKomorki &info, TColumn 
         plotno->SetFont(ListaGrid->Font());
         plotno->Font()->SetColor(kolor);
     }
-    RysujTekst(plotno, symbol ? ZnakiSymboli(tekst) : tekst, r, taCenter);
+    RysujTekst(plotno, symbol ? ZnakiSymboli(tekst) : tekst, r, taCenter, &SzerokosciTekstow);
     plotno->SetFont(&zapisana);
 }
 
