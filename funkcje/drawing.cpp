@@ -15,26 +15,37 @@ constexpr TColor rgb(int r, int g, int b)
     return TColor(r | (g << 8) | (b << 16));
 }
 
-// Puts the canvas's brush and pen back as they were when the scope began.
+// Puts the canvas's brush and pen back as they were when the scope began. Their values are kept
+// rather than brush and pen objects: a list draws its cell borders through here, cell by cell.
 class KeepBrushAndPen
 {
 public:
     explicit KeepBrushAndPen(TCanvas *canvas)
         : m_canvas(canvas)
+        , m_brushColor(canvas->Brush()->Color())
+        , m_brushStyle(canvas->Brush()->Style())
+        , m_penColor(canvas->Pen()->Color())
+        , m_penWidth(canvas->Pen()->Width())
+        , m_penStyle(canvas->Pen()->Style())
     {
-        m_brush.Assign(canvas->Brush());
-        m_pen.Assign(canvas->Pen());
     }
     ~KeepBrushAndPen()
     {
-        m_canvas->Brush()->Assign(&m_brush);
-        m_canvas->Pen()->Assign(&m_pen);
+        // The colour first: giving a clear brush a colour makes it solid.
+        m_canvas->Brush()->SetColor(m_brushColor);
+        m_canvas->Brush()->SetStyle(m_brushStyle);
+        m_canvas->Pen()->SetColor(m_penColor);
+        m_canvas->Pen()->SetWidth(m_penWidth);
+        m_canvas->Pen()->SetStyle(m_penStyle);
     }
 
 private:
     TCanvas *m_canvas;
-    TBrush m_brush;
-    TPen m_pen;
+    TColor m_brushColor;
+    TBrushStyle m_brushStyle;
+    TColor m_penColor;
+    int m_penWidth;
+    TPenStyle m_penStyle;
 };
 
 } // namespace

@@ -69,6 +69,19 @@ TEST(Drawing, FillsAndFramesKeepTheCanvasBrushAndPen)
     EXPECT_EQ(frame.painted(clWhite).size(), 4u * 2u);
     frame.expectBrushAndPenKept();
     EXPECT_EQ(KolorRamkiKomorki(), TColor(51 | (153 << 8) | (255 << 16)));
+
+    // A clear brush stays clear (a colour given to it would make it solid), and the pen keeps
+    // its width and style.
+    Sheet clear(6, 4);
+    TCanvas *canvas = clear.bitmap.Canvas();
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Pen()->SetWidth(2);
+    canvas->Pen()->SetStyle(psDash);
+    RysujRamke(canvas, TRect(0, 0, 6, 4), clBlue, true, false, true, false);
+    EXPECT_EQ(canvas->Brush()->Style(), bsClear);
+    EXPECT_EQ(canvas->Pen()->Width(), 2);
+    EXPECT_EQ(canvas->Pen()->Style(), psDash);
+    clear.expectBrushAndPenKept();
 }
 
 TEST(Drawing, TheCellMarkerIsASmallGreenTriangleTopRight)
