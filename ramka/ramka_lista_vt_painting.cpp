@@ -162,7 +162,10 @@ void Tramka_lista_vtree::RysujTekstKomorki(SRysowanieKomorki &info, const QStrin
                                       info.rect.Bottom},
                                 obraz);
     }
+    // The cell is filled already: the text goes on it without filling its part again.
+    plotno->Brush()->SetStyle(bsClear);
     const bool obciety = RysujTekst(plotno, tekst, r, wyrownanie, &SzerokosciTekstow);
+    plotno->Brush()->SetStyle(bsSolid);
     if (TVDXNodeData *dane = ListaGrid->GetNodeData(info.wezel)) {
         auto &obciete = dane->CutColumns;
         const bool jest = std::find(obciete.begin(), obciete.end(), info.kolumna) != obciete.end();

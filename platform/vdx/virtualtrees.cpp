@@ -1246,7 +1246,21 @@ void TBaseVirtualTree::paintRows(QPainter &painter, const QRect &dirty)
         const unsigned first = unsigned(std::max<int64_t>(0, (dirty.top() + offY) / m_nodeHeight));
         const unsigned last
             = unsigned(std::min<int64_t>(count - 1, (dirty.bottom() + offY) / m_nodeHeight));
-        const std::vector<TColumnIndex> columns = m_header->Columns()->ColumnsByPosition();
+        // The columns' bounds once for the page, not once a cell.
+        struct Span
+        {
+            TColumnIndex column;
+            int left;
+            int right;
+        };
+        std::vector<Span> columns;
+        const int offX = OffsetX();
+        int x = 0;
+        for (TColumnIndex c : m_header->Columns()->ColumnsByPosition()) {
+            const int w = m_header->Columns()->Items(c)->Width();
+            columns.push_back({ c, x - offX, x + w - offX });
+            x += w;
+        }
         if (first <= last) {
             // The rows' source is put back however the painting ends.
             struct PaintSection
@@ -1262,11 +1276,12 @@ void TBaseVirtualTree::paintRows(QPainter &painter, const QRect &dirty)
                     DoPaintCell(m_canvas.get(), node, NoColumn, cellRect(node, NoColumn));
                     continue;
                 }
-                for (TColumnIndex c : columns) {
-                    const TRect r = cellRect(node, c);
+                const int top = rowTop(node) - int(offY);
+                for (const Span &c : columns) {
+                    const TRect r { c.left, top, c.right, top + m_nodeHeight };
                     if (r.Right <= dirty.left() || r.Left > dirty.right())
                         continue;
-                    DoPaintCell(m_canvas.get(), node, c, r);
+                    DoPaintCell(m_canvas.get(), node, c.column, r);
                 }
             }
         }
