@@ -16,8 +16,8 @@ constexpr qsizetype kTexts = 4096;
 
 qreal TextWidths::width(const QFont &font, const QString &text)
 {
-    auto measured = std::find_if(m_fonts.begin(), m_fonts.end(),
-        [&](const Measured &m) { return m.font == font; });
+    auto measured = std::find_if(
+        m_fonts.begin(), m_fonts.end(), [&](const Measured &m) { return m.font == font; });
     if (measured == m_fonts.end()) {
         if (m_fonts.size() >= kFonts)
             m_fonts.erase(m_fonts.begin());

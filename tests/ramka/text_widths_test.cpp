@@ -22,9 +22,9 @@ TEST(TextWidths, GivesEachTextItsWidthInTheFontAsked)
 {
     const QFont fonts[] = { font("Tahoma", 11), font("Tahoma", 11, true), font("Tahoma", 20),
         font("Wingdings", 13), font("DejaVu Sans", 9) };
-    const QString texts[] = { QStringLiteral("Łódź"), QStringLiteral("Świętosław Źródłowski"),
-        QStringLiteral("Tak"), QString(), QStringLiteral("Kierowca zgłosił opóźnienie"),
-        QString(QChar(0x2794)) };
+    const QString texts[]
+        = { QStringLiteral("Łódź"), QStringLiteral("Świętosław Źródłowski"), QStringLiteral("Tak"),
+              QString(), QStringLiteral("Kierowca zgłosił opóźnienie"), QString(QChar(0x2794)) };
     TextWidths widths;
     for (int round = 0; round < 2; ++round)
         for (const QFont &f : fonts)
@@ -41,7 +41,8 @@ TEST(TextWidths, StaysRightPastWhatItKeeps)
     for (int i = 0; i < 10000; i += 7)
         widths.width(f, QString::number(i));
     for (const int i : { 0, 7, 4095, 9996 })
-        EXPECT_EQ(widths.width(f, QString::number(i)), QFontMetricsF(f).horizontalAdvance(QString::number(i)));
+        EXPECT_EQ(widths.width(f, QString::number(i)),
+            QFontMetricsF(f).horizontalAdvance(QString::number(i)));
 }
 
 } // namespace
