@@ -507,14 +507,36 @@ struct Line
     bool atLeast = false;
 };
 
+void report(const Line &l, double ratio, const char *spread = "")
+{
+    const bool met = l.atLeast ? ratio >= l.goal : ratio <= l.goal;
+    std::printf("%-44s %9.3f  %-34s %9.3f  ratio %6.2fx  goal %s%.2fx  %s%s\n", l.what, l.ours,
+                l.referenceName, l.reference, ratio, l.atLeast ? ">=" : "<=", l.goal,
+                met ? "met" : "NOT MET", spread);
+    std::fflush(stdout);
+}
+
 void report(const Line &l)
 {
-    const double ratio = l.reference > 0 ? l.ours / l.reference : 0;
-    const bool met = l.atLeast ? ratio >= l.goal : ratio <= l.goal;
-    std::printf("%-44s %9.3f  %-34s %9.3f  ratio %6.2fx  goal %s%.2fx  %s\n", l.what, l.ours,
-                l.referenceName, l.reference, ratio, l.atLeast ? ">=" : "<=", l.goal,
-                met ? "met" : "NOT MET");
-    std::fflush(stdout);
+    report(l, l.reference > 0 ? l.ours / l.reference : 0);
+}
+
+// Runs timed in pairs, ours and the reference one after the other: the ratio is the median of
+// the pairs' ratios, so a machine whose speed drifts between runs moves both sides of a pair
+// alike. The pairs' spread is printed after the verdict.
+void reportPaired(const char *what, const std::vector<double> &ours,
+                  const std::vector<double> &reference, const char *referenceName, double goal)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
+        if (reference[i] > 0)
+            ratios.push_back(ours[i] / reference[i]);
+    char spread[64] = "";
+    if (ratios.size() > 1)
+        std::snprintf(spread, sizeof spread, "  (pairs %.2f-%.2fx)",
+                      *std::min_element(ratios.begin(), ratios.end()),
+                      *std::max_element(ratios.begin(), ratios.end()));
+    report({what, median(ours), median(reference), referenceName, goal}, median(ratios), spread);
 }
 
 bool sameRows(const std::vector<int> &a, const std::vector<int> &b, const char *what)
@@ -625,22 +647,22 @@ int all(const QString &folder, int runs)
             fitOpen.push_back(since(start));
         }
     }
-    report({"open, process warm (s)", median(open), median(bareOpen), "bare sqlite3_step loop", 1.5});
+    reportPaired("open, process warm (s)", open, bareOpen, "bare sqlite3_step loop", 1.5);
     // Open in a fresh process: this program started for the list alone, against it started for
     // the bare loop alone, each timed whole (start, libraries, the rows read, the window shown).
     setWidthFlag(folder, true);
     std::vector<double> freshOpen, freshBare, freshCall;
     const QString self = QCoreApplication::applicationFilePath();
-    for (int i = 0; i < runs; ++i) {
+    // A whole process is short and noisy: at least seven pairs.
+    for (int i = 0; i < std::max(runs, 7); ++i) {
         freshBare.push_back(runSelf(self, { QStringLiteral("bare"), folder }));
         QString out;
         freshOpen.push_back(runSelf(self, { QStringLiteral("open"), folder }, &out));
         freshCall.push_back(out.section(QLatin1Char(' '), 4, 4).toDouble());
     }
-    report({ "open, fresh process (s)", median(freshOpen), median(freshBare),
-        "bare loop, fresh process", 1.5 });
+    reportPaired("open, fresh process (s)", freshOpen, freshBare, "bare loop, fresh process", 1.5);
     std::printf("open, fresh process: the open itself %.3f s\n", median(freshCall));
-    report({"first open, widths fitted (s)", median(fitOpen), median(open), "later open", 1.5});
+    reportPaired("first open, widths fitted (s)", fitOpen, open, "later open", 1.5);
     setWidthFlag(folder, true);
 
     // Text sort: the header click against a key built once per row and a stable memcmp sort.
@@ -678,8 +700,8 @@ int all(const QString &folder, int runs)
         sortNumber.push_back(since(start));
         same = same && sameRows(l.order(), byAmount, "number sort");
     }
-    report({"header sort, text column (s)", median(sortText), median(sortTextRef), "key-once stable sort", 2});
-    report({"header sort, number column (s)", median(sortNumber), median(sortNumberRef), "stable sort of doubles", 2});
+    reportPaired("header sort, text column (s)", sortText, sortTextRef, "key-once stable sort", 2);
+    reportPaired("header sort, number column (s)", sortNumber, sortNumberRef, "stable sort of doubles", 2);
 
     // Filters: the list's condition against a memcmp scan that builds the same view. Each side
     // fills the memory of its last run (the scan its view; the list its answers, view and grid
@@ -731,8 +753,8 @@ int all(const QString &folder, int runs)
         same = same && sameRows(l.order(), view, "filter, sorted");
     }
     l.filter(QString());
-    report({"filter miasto <> 'Łódź', unsorted (s)", median(filterFlat), median(filterFlatRef), "memcmp scan", 2});
-    report({"filter miasto <> 'Łódź', sorted list (s)", median(filterSorted), median(filterSortedRef), "memcmp scan", 2});
+    reportPaired("filter miasto <> 'Łódź', unsorted (s)", filterFlat, filterFlatRef, "memcmp scan", 2);
+    reportPaired("filter miasto <> 'Łódź', sorted list (s)", filterSorted, filterSortedRef, "memcmp scan", 2);
 
     // Phrase search on the sorted list: every searched text column, without case.
     const QString phrase = QStringLiteral("óws");
@@ -762,7 +784,7 @@ int all(const QString &folder, int runs)
         same = same && sameRows(l.order(), view, "phrase search");
     }
     l.search(QString());
-    report({"phrase search, sorted list (s)", median(search), median(searchRef), "folding substring scan", 2});
+    reportPaired("phrase search, sorted list (s)", search, searchRef, "folding substring scan", 2);
 
     // CSV: the list's export against sqlite3 writing the same text.
     const QString ours = QDir(folder).filePath("lista.csv");

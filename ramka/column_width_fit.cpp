@@ -208,7 +208,7 @@ public:
     {
         if (m_off)
             return measure(bytes);
-        const size_t hash = qHash(bytes);
+        const size_t hash = hashOf(bytes);
         Slot &slot = m_slots[hash & (kSlots - 1)];
         if (slot.hash == hash && slot.size == bytes.size()
             && std::memcmp(slot.data, bytes.data(), size_t(bytes.size())) == 0) {
@@ -223,6 +223,24 @@ public:
     }
 
 private:
+    // The texts are short (names, places, codes): a word at a time, mixed, without a call.
+    static size_t hashOf(QByteArrayView bytes)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        size_t n = size_t(bytes.size());
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+        }
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+        return size_t(h ^ (h >> 32));
+    }
+
     static constexpr size_t kSlots = 4096;
     static constexpr int kTrial = 1 << 14;
     struct Slot
