@@ -511,8 +511,8 @@ void report(const Line &l, double ratio, const char *spread = "")
 {
     const bool met = l.atLeast ? ratio >= l.goal : ratio <= l.goal;
     std::printf("%-44s %9.3f  %-34s %9.3f  ratio %6.2fx  goal %s%.2fx  %s%s\n", l.what, l.ours,
-                l.referenceName, l.reference, ratio, l.atLeast ? ">=" : "<=", l.goal,
-                met ? "met" : "NOT MET", spread);
+        l.referenceName, l.reference, ratio, l.atLeast ? ">=" : "<=", l.goal,
+        met ? "met" : "NOT MET", spread);
     std::fflush(stdout);
 }
 
@@ -525,7 +525,7 @@ void report(const Line &l)
 // the pairs' ratios, so a machine whose speed drifts between runs moves both sides of a pair
 // alike. The pairs' spread is printed after the verdict.
 void reportPaired(const char *what, const std::vector<double> &ours,
-                  const std::vector<double> &reference, const char *referenceName, double goal)
+    const std::vector<double> &reference, const char *referenceName, double goal)
 {
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
@@ -534,9 +534,9 @@ void reportPaired(const char *what, const std::vector<double> &ours,
     char spread[64] = "";
     if (ratios.size() > 1)
         std::snprintf(spread, sizeof spread, "  (pairs %.2f-%.2fx)",
-                      *std::min_element(ratios.begin(), ratios.end()),
-                      *std::max_element(ratios.begin(), ratios.end()));
-    report({what, median(ours), median(reference), referenceName, goal}, median(ratios), spread);
+            *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()));
+    report({ what, median(ours), median(reference), referenceName, goal }, median(ratios), spread);
 }
 
 bool sameRows(const std::vector<int> &a, const std::vector<int> &b, const char *what)
@@ -701,7 +701,8 @@ int all(const QString &folder, int runs)
         same = same && sameRows(l.order(), byAmount, "number sort");
     }
     reportPaired("header sort, text column (s)", sortText, sortTextRef, "key-once stable sort", 2);
-    reportPaired("header sort, number column (s)", sortNumber, sortNumberRef, "stable sort of doubles", 2);
+    reportPaired(
+        "header sort, number column (s)", sortNumber, sortNumberRef, "stable sort of doubles", 2);
 
     // Filters: the list's condition against a memcmp scan that builds the same view. Each side
     // fills the memory of its last run (the scan its view; the list its answers, view and grid
@@ -753,8 +754,10 @@ int all(const QString &folder, int runs)
         same = same && sameRows(l.order(), view, "filter, sorted");
     }
     l.filter(QString());
-    reportPaired("filter miasto <> 'Łódź', unsorted (s)", filterFlat, filterFlatRef, "memcmp scan", 2);
-    reportPaired("filter miasto <> 'Łódź', sorted list (s)", filterSorted, filterSortedRef, "memcmp scan", 2);
+    reportPaired(
+        "filter miasto <> 'Łódź', unsorted (s)", filterFlat, filterFlatRef, "memcmp scan", 2);
+    reportPaired("filter miasto <> 'Łódź', sorted list (s)", filterSorted, filterSortedRef,
+        "memcmp scan", 2);
 
     // Phrase search on the sorted list: every searched text column, without case.
     const QString phrase = QStringLiteral("óws");
