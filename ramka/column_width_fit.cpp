@@ -119,8 +119,14 @@ private:
     int indexOf(char16_t c)
     {
         const int known = m_indexOf[c];
-        if (known != 0)
+        if (known != 0) [[likely]]
             return known > 0 ? known - 1 : -1;
+        return firstIndexOf(c);
+    }
+
+    // A character met for the first time: its advance, when it adds up.
+    [[gnu::noinline]] int firstIndexOf(char16_t c)
+    {
         const QChar ch(c);
         const QChar::Category category = ch.category();
         if (ch.isSurrogate() || ch.isMark() || category == QChar::Other_Control
@@ -145,19 +151,23 @@ private:
     bool pairAdds(int a, int b, int64_t &sum)
     {
         int16_t &known = m_pairs[size_t(a) * kChars + size_t(b)];
-        if (known == kUntried) {
-            const QChar both[] = { QChar(m_chars[size_t(a)]), QChar(m_chars[size_t(b)]) };
-            const QString pair(both, 2);
-            const qreal kern = m_exact.horizontalAdvance(pair) * 64 - m_advance[size_t(a)]
-                - m_advance[size_t(b)];
-            known = kern == std::round(kern) && std::abs(kern) < 4096 && glyphsOf(pair) == 2
-                ? int16_t(kern)
-                : kJoins;
-        }
+        if (known == kUntried) [[unlikely]]
+            known = pairKerning(a, b);
         if (known == kJoins)
             return false;
         sum += known;
         return true;
+    }
+
+    [[gnu::noinline]] int16_t pairKerning(int a, int b) const
+    {
+        const QChar both[] = { QChar(m_chars[size_t(a)]), QChar(m_chars[size_t(b)]) };
+        const QString pair(both, 2);
+        const qreal kern
+            = m_exact.horizontalAdvance(pair) * 64 - m_advance[size_t(a)] - m_advance[size_t(b)];
+        return kern == std::round(kern) && std::abs(kern) < 4096 && glyphsOf(pair) == 2
+            ? int16_t(kern)
+            : kJoins;
     }
 
     int glyphsOf(const QString &text) const
@@ -227,16 +237,23 @@ private:
     static size_t hashOf(QByteArrayView bytes)
     {
         const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-        size_t n = size_t(bytes.size());
-        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-        for (; n >= 8; n -= 8, p += 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 29;
+        const size_t n = size_t(bytes.size());
+        const auto load = [](const unsigned char *at, auto word) {
+            std::memcpy(&word, at, sizeof word);
+            return uint64_t(word);
+        };
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n, w;
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8) {
+                h = (h ^ load(p + i, uint64_t())) * 0xBF58476D1CE4E5B9ull;
+                h ^= h >> 29;
+            }
+            w = load(p + n - 8, uint64_t()); // the last word, overlapping the one before
+        } else if (n >= 4) {
+            w = load(p, uint32_t()) << 32 | load(p + n - 4, uint32_t());
+        } else {
+            w = n ? uint64_t(p[0]) << 16 | uint64_t(p[n / 2]) << 8 | p[n - 1] : 0;
         }
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
         h = (h ^ w) * 0x94D049BB133111EBull;
         return size_t(h ^ (h >> 32));
     }
@@ -364,18 +381,16 @@ std::optional<int> widestFromStore(
         const int w = measure.additiveWidth(bytes);
         return w >= 0 ? w : measure.width(QString::fromUtf8(bytes));
     };
-    for (int p = 1; p <= count; ++p) {
-        const int row = dataSet->BookmarkAt(p).row;
-        const ado::CellType type = store.type(column, row);
+    // A cell at visible position p; its text's bytes asked for only where the field shows text.
+    const auto visit = [&](int p, int row, ado::CellType type, auto &&textBytes) {
         if (type == ado::CellType::Null)
-            continue;
+            return;
         if (shown == Shown::StoredText) {
-            if (type != ado::CellType::Text) {
+            if (type != ado::CellType::Text)
                 others.push_back(p);
-                continue;
-            }
-            widest = std::max(widest, seen.width(store.bytes(column, row), measured));
-            continue;
+            else
+                widest = std::max(widest, seen.width(textBytes(), measured));
+            return;
         }
         // Only the count of whole digits and the sign tell widths apart, so the largest and the
         // smallest value are the widest of each sign.
@@ -388,12 +403,23 @@ std::optional<int> widestFromStore(
             v = std::nan("");
         if (std::isnan(v)) {
             others.push_back(p);
-            continue;
+            return;
         }
         if (!highest || v > high)
             high = v, highest = p;
         if (!lowest || v < low)
             low = v, lowest = p;
+    };
+    if (dataSet->ShowsRowsInLoadOrder()) {
+        // Every row in load order: the store's own walk, no look-up per cell.
+        store.forEachCell(column, [&](int row, ado::CellType type, QByteArrayView bytes) {
+            visit(row + 1, row, type, [bytes] { return bytes; });
+        });
+    } else {
+        for (int p = 1; p <= count; ++p) {
+            const int row = dataSet->BookmarkAt(p).row;
+            visit(p, row, store.type(column, row), [&] { return store.bytes(column, row); });
+        }
     }
     if (highest) {
         dataSet->SetRecNo(highest);
