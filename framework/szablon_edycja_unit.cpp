@@ -37,6 +37,19 @@ void Log(const char *funkcja, int linia, const QString &tekst)
     ZapiszDebugLog(Zrodlo, QLatin1String(funkcja), linia, tekst);
 }
 
+// Busy while in scope: a move that ends in an exception must not leave the window refusing
+// every later move and save.
+struct ZajetyNaChwile
+{
+    bool &zajety;
+    explicit ZajetyNaChwile(bool &flaga)
+        : zajety(flaga)
+    {
+        zajety = true;
+    }
+    ~ZajetyNaChwile() { zajety = false; }
+};
+
 // One save at a time: a click while one runs does nothing. A save reports its own failures;
 // the buttons stay usable.
 void JedenZapis(bool &zajety, const std::function<void()> &zapis)
@@ -625,28 +638,26 @@ void Tszablon_edycja_form::Nastepny_Rekord()
 {
     if (m_zajety)
         return;
-    m_zajety = true;
+    ZajetyNaChwile zajety { m_zajety };
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
     if (mozna && m_lista && m_lista->Active() && m_lista->RecNo() < m_lista->RecordCount()) {
         m_lista->Next();
         PokazBiezacyRekord();
     }
-    m_zajety = false;
 }
 
 void Tszablon_edycja_form::Poprzedni_Rekord()
 {
     if (m_zajety)
         return;
-    m_zajety = true;
+    ZajetyNaChwile zajety { m_zajety };
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
     if (mozna && m_lista && m_lista->Active() && m_lista->RecNo() > 1) {
         m_lista->Prior();
         PokazBiezacyRekord();
     }
-    m_zajety = false;
 }
 
 void Tszablon_edycja_form::poprzButtonClick(TObject *)

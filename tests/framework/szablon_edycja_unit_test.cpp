@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -318,6 +319,36 @@ TEST_F(SzablonEdycjiTest, PageKeysMoveAlongTheListAndAreAlwaysConsumed)
         EXPECT_EQ(inne->zapisz->Enabled(), tryb == Tszablon_edycja_form::trKopia);
         vcl::Free(inne);
     }
+}
+
+// A move whose dataset scroll fails reaches the caller, and the window still moves and saves.
+TEST_F(SzablonEdycjiTest, AFailedMoveLeavesTheWindowMovingAndSaving)
+{
+    lista->First();
+    OknoTestowe *okno = Otworz(Tszablon_edycja_form::trEdycja);
+    bool zawiedz = true;
+    lista->AfterScroll = [&zawiedz](TDataSet *) {
+        if (std::exchange(zawiedz, false))
+            throw Exception(QStringLiteral("scroll failed"));
+    };
+    uint16_t klawisz = VK_NEXT;
+    EXPECT_THROW(okno->FormKeyDown(okno, klawisz, {}), Exception);
+    EXPECT_EQ(okno->Get_id(), 1);
+
+    okno->nazwa->SetText(QStringLiteral("Pierwszy zmieniony"));
+    okno->zapiszClick(okno->zapisz);
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from test_item where id = 1 and nazwa = "
+                                  "'Pierwszy zmieniony'")),
+        1);
+    lista->First();
+    klawisz = VK_NEXT;
+    okno->FormKeyDown(okno, klawisz, {});
+    EXPECT_EQ(okno->Get_id(), 2);
+    klawisz = VK_PRIOR;
+    okno->FormKeyDown(okno, klawisz, {});
+    EXPECT_EQ(okno->Get_id(), 1);
+    lista->AfterScroll = nullptr;
+    Baza()->Execute(QStringLiteral("update test_item set nazwa = 'Pierwszy' where id = 1"));
 }
 
 TEST_F(SzablonEdycjiTest, CtrlNStartsANewRecordAfterSavingTheChanges)
