@@ -59,21 +59,6 @@ bool RysujTekst(TCanvas *plotno, const QString &tekst, const TRect &r, TAlignmen
     return skrocony != widoczny;
 }
 
-// The check glyphs of the symbol font, as the characters they show.
-QString ZnakiSymboli(const QString &tekst)
-{
-    QString wynik = tekst;
-    for (QChar &c : wynik) {
-        switch (c.unicode()) {
-        case 0xF0FE: c = QChar(0x2611); break; // box with a check mark
-        case 0xF06F: c = QChar(0x2610); break; // empty box
-        case 0x00E8: c = QChar(0x2794); break; // right arrow
-        default: break;
-        }
-    }
-    return wynik;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +247,7 @@ void Tramka_lista_vtree::RysujTekstZaznaczenia(SRysowanieKomorki &info, TColumn 
         plotno->SetFont(ListaGrid->Font());
         plotno->Font()->SetColor(kolor);
     }
-    RysujTekst(plotno, symbol ? ZnakiSymboli(tekst) : tekst, r, taCenter, &SzerokosciTekstow);
+    RysujTekst(plotno, tekst, r, taCenter, &SzerokosciTekstow);
     plotno->SetFont(&zapisana);
 }
 

@@ -1,14 +1,15 @@
 #include "platform/vcl/graphics.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QPalette>
 #include <QPolygon>
+#include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
 
@@ -456,11 +457,27 @@ namespace {
 
 constexpr int SYMBOL_CHARSET = 2;
 
-// No symbol font here: the glyphs the lists draw in it are shown as the characters they are.
+// Whether the symbol font the lists draw their check marks in is installed with those glyphs.
+// It cannot show characters of other fonts in their place: a mark mapped to one draws as a box.
+bool SymbolFontInstalled()
+{
+    static const bool installed = [] {
+        const QFont font(QStringLiteral("Wingdings"));
+        if (QFontInfo(font).family().compare(QLatin1String("Wingdings"), Qt::CaseInsensitive))
+            return false;
+        const QFontMetrics metrics(font);
+        return metrics.inFontUcs4(0xF0FE) && metrics.inFontUcs4(0xF06F)
+            && metrics.inFontUcs4(0x00E8);
+    }();
+    return installed;
+}
+
+// Without the symbol font, the glyphs the lists draw in it are shown as the characters they are.
 QString SymbolText(const TFont *font, const QString &text)
 {
     if (font->Charset() != SYMBOL_CHARSET
-        || font->Name().compare(QLatin1String("Wingdings"), Qt::CaseInsensitive) != 0)
+        || font->Name().compare(QLatin1String("Wingdings"), Qt::CaseInsensitive) != 0
+        || SymbolFontInstalled())
         return text;
     QString shown = text;
     for (QChar &c : shown) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QTemporaryDir>
+#include <vector>
 
 TEST(Canvas, RectanglesAndPolygonsCoverTheOriginalsPixels)
 {
@@ -167,12 +168,28 @@ TEST(Canvas, DrawTextCutsAlignsAndShowsAmpersands)
     EXPECT_LT(prawa, 150);
 }
 
-TEST(Canvas, SymbolFontGlyphsShowAsTheirCharacters)
+// The lists' marks in the symbol font (a checked box, an empty one, an arrow) draw as three
+// different marks whether that font is installed or not: never as the same missing-glyph box.
+TEST(Canvas, SymbolFontMarksDrawAsDistinctGlyphs)
 {
-    TBitmap bmp(40, 20);
-    TCanvas *c = bmp.Canvas();
-    c->Font()->SetName(QStringLiteral("Wingdings"));
-    c->Font()->SetCharset(2);
-    EXPECT_EQ(c->TextWidth(QString(QChar(0xF0FE))), c->TextWidth(QString(QChar(0x2611))));
-    EXPECT_EQ(c->TextWidth(QString(QChar(0x00E8))), c->TextWidth(QString(QChar(0x2192))));
+    std::vector<QImage> marks;
+    for (const char16_t code : { u'\xF0FE', u'\xF06F', u'\x00E8' }) {
+        TBitmap bmp(30, 24);
+        TCanvas *c = bmp.Canvas();
+        c->Font()->SetName(QStringLiteral("Wingdings"));
+        c->Font()->SetCharset(2);
+        c->Font()->SetSize(10);
+        const QString mark(QChar { code });
+        EXPECT_GT(c->TextWidth(mark), 0);
+        c->TextOut(2, 2, mark);
+        marks.push_back(bmp.Image().convertToFormat(QImage::Format_RGB32));
+        int ink = 0;
+        for (int y = 0; y < marks.back().height(); ++y)
+            for (int x = 0; x < marks.back().width(); ++x)
+                ink += marks.back().pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(ink, 4) << int(code);
+    }
+    EXPECT_NE(marks[0], marks[1]);
+    EXPECT_NE(marks[0], marks[2]);
+    EXPECT_NE(marks[1], marks[2]);
 }
