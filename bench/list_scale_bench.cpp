@@ -653,12 +653,16 @@ int all(const QString &folder, int runs)
     setWidthFlag(folder, true);
     std::vector<double> freshOpen, freshBare, freshCall;
     const QString self = QCoreApplication::applicationFilePath();
-    // A whole process is short and noisy: at least seven pairs.
-    for (int i = 0; i < std::max(runs, 7); ++i) {
-        freshBare.push_back(runSelf(self, { QStringLiteral("bare"), folder }));
+    // A whole process is short, and this machine has spells of seconds in which a process runs
+    // far slower: at least fifteen pairs, each side first in every other pair.
+    for (int i = 0; i < std::max(runs, 15); ++i) {
+        if (i % 2 == 0)
+            freshBare.push_back(runSelf(self, { QStringLiteral("bare"), folder }));
         QString out;
         freshOpen.push_back(runSelf(self, { QStringLiteral("open"), folder }, &out));
         freshCall.push_back(out.section(QLatin1Char(' '), 4, 4).toDouble());
+        if (i % 2 == 1)
+            freshBare.push_back(runSelf(self, { QStringLiteral("bare"), folder }));
     }
     reportPaired("open, fresh process (s)", freshOpen, freshBare, "bare loop, fresh process", 1.5);
     std::printf("open, fresh process: the open itself %.3f s\n", median(freshCall));
