@@ -19,6 +19,7 @@
 #include "ramka/ramka_lista_fr.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -36,19 +37,6 @@ void Log(const char *funkcja, int linia, const QString &tekst)
 {
     ZapiszDebugLog(Zrodlo, QLatin1String(funkcja), linia, tekst);
 }
-
-// Busy while in scope: a move that ends in an exception must not leave the window refusing
-// every later move and save.
-struct ZajetyNaChwile
-{
-    bool &zajety;
-    explicit ZajetyNaChwile(bool &flaga)
-        : zajety(flaga)
-    {
-        zajety = true;
-    }
-    ~ZajetyNaChwile() { zajety = false; }
-};
 
 // One save at a time: a click while one runs does nothing. A save reports its own failures;
 // the buttons stay usable.
@@ -638,7 +626,9 @@ void Tszablon_edycja_form::Nastepny_Rekord()
 {
     if (m_zajety)
         return;
-    ZajetyNaChwile zajety { m_zajety };
+    // Cleared however the move ends: an exception must not leave the window refusing every
+    // later move and save.
+    const QScopedValueRollback zajety(m_zajety, true);
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
     if (mozna && m_lista && m_lista->Active() && m_lista->RecNo() < m_lista->RecordCount()) {
@@ -651,7 +641,7 @@ void Tszablon_edycja_form::Poprzedni_Rekord()
 {
     if (m_zajety)
         return;
-    ZajetyNaChwile zajety { m_zajety };
+    const QScopedValueRollback zajety(m_zajety, true); // as in Nastepny_Rekord
     bool mozna = true;
     Pytaj_O_Zapis(&mozna);
     if (mozna && m_lista && m_lista->Active() && m_lista->RecNo() > 1) {
