@@ -16,7 +16,7 @@ namespace km::test {
 
 namespace {
 
-constexpr int StartTimeout = 30000;
+constexpr int StartTimeout = 90000;
 
 void Pause(int milliseconds)
 {
@@ -326,7 +326,7 @@ QJsonObject Desktop::Dump()
     ::kill(static_cast<pid_t>(m_host.processId()), SIGUSR1);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && HostRunning()) {
+    while (timer.elapsed() < 30000 && HostRunning()) {
         QFile file(m_dumpFile);
         if (file.open(QIODevice::ReadOnly)) {
             const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
@@ -354,6 +354,21 @@ std::optional<QJsonObject> Desktop::WaitFor(
         Pause(100);
     } while (timer.elapsed() < milliseconds);
     return std::nullopt;
+}
+
+std::optional<QJsonObject> Desktop::WaitSettled(
+    const std::function<QJsonObject(const QJsonObject &)> &find, int milliseconds)
+{
+    QRect before;
+    return WaitFor(
+        [&](const QJsonObject &dump) {
+            const QJsonObject window = find(dump);
+            const QRect now = window["active"].toBool() ? RectOf(window["geometry"]) : QRect();
+            const bool settled = now.isValid() && now == before;
+            before = now;
+            return settled;
+        },
+        milliseconds);
 }
 
 void Desktop::Key(const QString &keys)

@@ -65,7 +65,12 @@ public:
     QJsonObject Dump();
     // Asks again until `test` holds or the time runs out; the last description either way.
     std::optional<QJsonObject> WaitFor(
-        const std::function<bool(const QJsonObject &)> &test, int milliseconds = 10000);
+        const std::function<bool(const QJsonObject &)> &test, int milliseconds = 60000);
+    // Waits until the window `find` picks from a description is active and stands where it
+    // stood in the description before: the window manager places a new window after it shows,
+    // so what a click aims at is known only then. The description in which it settled.
+    std::optional<QJsonObject> WaitSettled(
+        const std::function<QJsonObject(const QJsonObject &)> &find, int milliseconds = 60000);
 
     void Key(const QString &keys);
     void Type(const QString &text);

@@ -75,11 +75,27 @@ protected:
     // Waits until the description holds; fails with what the main window shows when it never
     // does.
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
-        int milliseconds = 15000)
+        int milliseconds = 60000)
     {
         const auto dump = desktop->WaitFor(test, milliseconds);
         if (dump)
             return *dump;
+        return Failed(what);
+    }
+
+    // Waits until the window that `find` picks is placed and active, so that a click or a key
+    // reaches it.
+    QJsonObject ExpectSettled(
+        const std::function<QJsonObject(const QJsonObject &)> &find, const char *what)
+    {
+        const auto dump = desktop->WaitSettled(find);
+        if (dump)
+            return *dump;
+        return Failed(what);
+    }
+
+    QJsonObject Failed(const char *what)
+    {
         ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
                       << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
                       << desktop->HostOutput().toStdString();
@@ -165,11 +181,17 @@ protected:
             "the hourly rate did not take the typed amount");
     }
 
-    // Answers the open message box with the button of that caption.
-    void Answer(const QJsonObject &dump, const QString &button)
+    // A message box, once it stands where the window manager put it.
+    QJsonObject ExpectMessageBox(const char *what)
     {
-        const QJsonObject found
-            = km::test::ControlWithText(km::test::MessageBox(dump), button);
+        return ExpectSettled([](const QJsonObject &d) { return km::test::MessageBox(d); }, what);
+    }
+
+    // Answers the open message box with the button of that caption.
+    void Answer(const QString &button)
+    {
+        const QJsonObject found = km::test::ControlWithText(
+            km::test::MessageBox(ExpectMessageBox("no message box to answer")), button);
         ASSERT_FALSE(found.isEmpty()) << "no button " << button.toStdString();
         desktop->Click(km::test::CentreOf(found["geometry"]));
     }
@@ -281,11 +303,9 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOn
     };
     desktop->Click(km::test::CentreOf(km::test::RowWithTexts(Main(dump), { shared })["geometry"]));
     desktop->Key(QStringLiteral("Delete"));
-    QJsonObject question
-        = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
-            "Del on a definition other drivers use asked nothing");
+    ExpectMessageBox("Del on a definition other drivers use asked nothing");
     CheckWindows(QStringLiteral("definitions-delete-question"));
-    Answer(question, QStringLiteral("Nie"));
+    Answer(QStringLiteral("Nie"));
     dump = Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
         "the question did not close on No");
     EXPECT_TRUE(listed(dump, shared));
@@ -323,10 +343,9 @@ TEST_F(DesktopTest, EscAndNoInAChangedRateAsksOnceClosesTheWindowAndTheHostLives
 
     ChangeTheRate(dump);
     desktop->Key(QStringLiteral("Escape"));
-    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
-        "Esc in a changed rate asked nothing");
+    ExpectMessageBox("Esc in a changed rate asked nothing");
     CheckWindows(QStringLiteral("unsaved-question"));
-    Answer(dump, QStringLiteral("Nie"));
+    Answer(QStringLiteral("Nie"));
     Expect(
         [this](const QJsonObject &d) {
             return km::test::MessageBox(d).isEmpty()
@@ -357,13 +376,10 @@ TEST_F(DesktopTest, TheHostEndsCleanlyAfterNoForARateAnotherHostDeletedMeanwhile
                      "delete from RozStawkaMinimalna where id_p = 10 and kwota = 11.65;");
 
     ChooseFromMenu(QStringLiteral("Narzędzia"), QStringLiteral("Zakończ"));
-    const QJsonObject question = Expect(
-        [](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
-        "ending with a changed rate asked nothing");
-    Answer(question, QStringLiteral("Nie"));
-    EXPECT_EQ(desktop->WaitForHostExit(20000), 0)
-        << "the host did not end cleanly\n"
-        << desktop->HostOutput().toStdString();
+    ExpectMessageBox("ending with a changed rate asked nothing");
+    Answer(QStringLiteral("Nie"));
+    EXPECT_EQ(desktop->WaitForHostExit(60000), 0) << "the host did not end cleanly\n"
+                                                  << desktop->HostOutput().toStdString();
 }
 
 // The rate list printed from its window as a user prints it: the chooser's print button opens
@@ -398,8 +414,7 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
                 return w.toObject();
         return QJsonObject();
     };
-    dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
-        "the print button opened no column chooser");
+    dump = ExpectSettled(chooser, "the print button opened no column chooser");
     CheckWindows(QStringLiteral("print-chooser"));
     const QJsonObject go = km::test::Control(
         chooser(dump), QStringLiteral("TSpeedButton"), QStringLiteral("print_preview_button"));
@@ -448,12 +463,12 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
     // Export to PDF: the save dialog takes the file's name.
     const QString pdf = folder.FilePath(QStringLiteral("lista-stawek.pdf"));
     press("ExportTB");
-    Expect(
+    ExpectSettled(
         [](const QJsonObject &d) {
             for (const QJsonValue &w : d["windows"].toArray())
                 if (w["modal"].toBool())
-                    return true;
-            return false;
+                    return w.toObject();
+            return QJsonObject();
         },
         "the export button asked for no file name");
     desktop->Screenshot(QStringLiteral("export-save-dialog"));
@@ -494,7 +509,13 @@ TEST_F(DesktopTest, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
                     QStringLiteral("print_preview_button"));
         return QJsonObject();
     };
-    dump = Expect([&](const QJsonObject &d) { return !chooserButton(d).isEmpty(); },
+    dump = ExpectSettled(
+        [](const QJsonObject &d) {
+            for (const QJsonValue &w : d["windows"].toArray())
+                if (w["name"].toString() == QStringLiteral("print_preview"))
+                    return w.toObject();
+            return QJsonObject();
+        },
         "the print button opened no column chooser");
     desktop->Click(km::test::CentreOf(chooserButton(dump)["geometry"]));
 

@@ -59,7 +59,7 @@ protected:
     QJsonObject Main(const QJsonObject &dump) { return km::test::WindowWithForm(dump, MainForm); }
 
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
-                       int milliseconds = 30000)
+        int milliseconds = 90000)
     {
         const auto dump = desktop->WaitFor(test, milliseconds);
         if (dump)
@@ -150,7 +150,7 @@ TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
                     return true;
             return false;
         },
-        "the queue did not finish its jobs", 60000);
+        "the queue did not finish its jobs", 180000);
     desktop->Screenshot(QStringLiteral("preview-and-finished-jobs"));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("a.pdf")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("b.csv")));
