@@ -212,10 +212,13 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         } else {
             for (const QString &p : plik.split(QStringLiteral("@;$"), Qt::SkipEmptyParts))
                 pliki << rtl::NativePath(p);
-            // A file the engine names but did not write is no result.
-            sukces = !pliki.isEmpty()
-                && std::all_of(pliki.begin(), pliki.end(),
-                    [](const QString &p) { return QFileInfo(p).isFile(); });
+            // A file the engine names but did not write whole is no result: the engine's
+            // writers commit only complete files, so an empty or missing one failed.
+            sukces
+                = !pliki.isEmpty() && std::all_of(pliki.begin(), pliki.end(), [](const QString &p) {
+                      const QFileInfo plik(p);
+                      return plik.isFile() && plik.size() > 0;
+                  });
             if (!sukces)
                 Log(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_nie_mozna_nadpisac")));
             else if (z.PrintOrExport == 3)

@@ -1,5 +1,6 @@
 #include "platform/crpe/output.h"
 
+#include "platform/crpe/file_commit.h"
 #include "platform/crpe/xls_writer.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -13,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -189,39 +189,32 @@ QPageLayout pageLayout(const Result &r)
                        QMarginsF(0, 0, 0, 0));
 }
 
-bool canWrite(const QString &file)
-{
-    QFile f(file);
-    const bool existed = f.exists();
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    f.close();
-    if (!existed)
-        f.remove();
-    return true;
-}
-
 } // namespace
 
-bool writePdf(const Result &r, const QString &file)
+WriteError writePdf(const Result &r, const QString &file)
 {
-    if (!canWrite(file))
-        return false;
-    QPdfWriter w(file);
-    w.setTitle(r.title);
-    w.setCreator(QStringLiteral("Kolmar"));
-    w.setResolution(1440);
-    w.setPageLayout(pageLayout(r));
-    QPainter p;
-    if (!p.begin(&w))
-        return false;
-    const FontCache fonts(r);
-    for (int i = 0; i < r.pageCount(); ++i) {
-        if (i > 0)
-            w.newPage();
-        paintPage(p, r, fonts, i);
+    FileCommit out(file);
+    if (QIODevice *device = out.device()) {
+        QPdfWriter w(device);
+        w.setTitle(r.title);
+        w.setCreator(QStringLiteral("Kolmar"));
+        w.setResolution(1440);
+        w.setPageLayout(pageLayout(r));
+        QPainter p;
+        if (p.begin(&w)) {
+            const FontCache fonts(r);
+            for (int i = 0; i < r.pageCount(); ++i) {
+                if (i > 0)
+                    w.newPage();
+                paintPage(p, r, fonts, i);
+            }
+            if (!p.end())
+                out.abandon();
+        } else {
+            out.abandon();
+        }
     }
-    return p.end();
+    return out.commit();
 }
 
 // ---- lines of the text exports ----
@@ -255,13 +248,9 @@ std::vector<ExportLine> exportLines(const Result &r, bool onceHeaders)
 
 namespace {
 
-bool saveText(const QString &file, const QByteArray &bytes)
+WriteError saveText(const QString &file, const QByteArray &bytes)
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    return saveWhole(file, bytes);
 }
 
 QString xmlEscape(const QString &s)
@@ -293,7 +282,8 @@ QString xmlEscape(const QString &s)
 
 } // namespace
 
-bool writeCsv(const Result &r, const QString &file, const QString &separator, const QString &delimiter)
+WriteError writeCsv(
+    const Result &r, const QString &file, const QString &separator, const QString &delimiter)
 {
     QString text;
     for (const ExportLine &line : exportLines(r, true)) {
@@ -310,7 +300,7 @@ bool writeCsv(const Result &r, const QString &file, const QString &separator, co
     return saveText(file, "\xEF\xBB\xBF" + text.toUtf8());
 }
 
-bool writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages)
+WriteError writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages)
 {
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
@@ -345,7 +335,7 @@ bool writeHtml(const Result &r, const QString &file, bool navigator, bool separa
     return saveText(file, h.toUtf8());
 }
 
-bool writeXml(const Result &r, const QString &file)
+WriteError writeXml(const Result &r, const QString &file)
 {
     QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     x += QStringLiteral("<Report Title=\"%1\" Pages=\"%2\">\n").arg(xmlEscape(r.title)).arg(r.pageCount());
@@ -392,7 +382,7 @@ QByteArray rtfText(const QString &s)
 
 } // namespace
 
-bool writeRtf(const Result &r, const QString &file)
+WriteError writeRtf(const Result &r, const QString &file)
 {
     QByteArray s = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n";
     s += "\\paperw" + QByteArray::number(r.pageWidth) + "\\paperh" + QByteArray::number(r.pageHeight);
@@ -426,7 +416,8 @@ bool writeRtf(const Result &r, const QString &file)
     return saveText(file, s);
 }
 
-bool writeXls(const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars)
+WriteError writeXls(
+    const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars)
 {
     const std::vector<ExportLine> lines = exportLines(r, headersOncePerReport);
     // Columns: every distinct left edge of the exported texts.
@@ -462,7 +453,7 @@ bool writeXls(const Result &r, const QString &file, bool headersOncePerReport, i
         }
         ++row;
     }
-    return book.save(file);
+    return saveWhole(file, book.bytes());
 }
 
 // ---- the component's export and print ----
@@ -474,68 +465,46 @@ bool exportReport(TCrpe *owner, const Result &r)
     if (o->Destination() != edToFile)
         owner->fail(crpeExportFormatError, QStringLiteral("Only export to a file is available."));
     if (file.isEmpty())
-        owner->fail(crpeCannotWriteFile, QStringLiteral("No export file name is set."));
-    bool ok = false;
+        owner->fail(crpeCannotWriteFile, QStringLiteral("Nie podano nazwy pliku eksportu."));
+    WriteError error;
     switch (o->FileType()) {
     case etPDF:
-        ok = writePdf(r, file);
+        error = writePdf(r, file);
         break;
     case etExcel:
-        ok = writeXls(r, file, o->ExcelPageHeaders() == 1, o->ExcelColumnWidth());
+        error = writeXls(r, file, o->ExcelPageHeaders() == 1, o->ExcelColumnWidth());
         break;
     case etSeparatedValues:
-        ok = writeCsv(r, file, o->FieldSeparator(), o->StringDelimiter());
+        error = writeCsv(r, file, o->FieldSeparator(), o->StringDelimiter());
         break;
     case etHTML:
-        ok = writeHtml(r, file, o->HTMLPageNavigator(), o->HTMLSeparatePages());
+        error = writeHtml(r, file, o->HTMLPageNavigator(), o->HTMLSeparatePages());
         break;
     case etXML:
-        ok = writeXml(r, file);
+        error = writeXml(r, file);
         break;
     case etRTF:
-        ok = writeRtf(r, file);
+        error = writeRtf(r, file);
         break;
     default:
         owner->fail(crpeExportFormatError, QStringLiteral("Export type %1 is not available.").arg(o->FileType()));
     }
-    if (!ok)
-        owner->fail(crpeCannotWriteFile, QStringLiteral("Cannot write the file \"%1\".").arg(file));
+    if (!error.isEmpty())
+        owner->fail(crpeCannotWriteFile, error);
     return true;
 }
 
-bool printReport(TCrpe *owner, const Result &r)
+namespace {
+
+// The chosen pages, copies and collation onto a paged device whose painter draws in twips.
+void paintRange(QPagedPaintDevice &device, QPainter &p, const Result &r, int start, int stop,
+    int copies, bool collate)
 {
-    TCrpePrintOptions *o = owner->PrintOptions();
-    const int count = r.pageCount();
-    const int start = std::max<int>(o->StartPage(), 1);
-    const int stop = std::min<int>(o->StopPage(), count);
-    if (start > stop)
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!o->OutputFileName().isEmpty()) {
-        const QString file = rtl::NativePath(o->OutputFileName());
-        if (!canWrite(file))
-            owner->fail(crpeCannotWriteFile, QStringLiteral("Cannot write the file \"%1\".").arg(file));
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-    } else if (owner->Printer()->PrinterOptions() & popPrinter && !owner->Printer()->Name().isEmpty()) {
-        printer.setPrinterName(owner->Printer()->Name());
-    }
-    printer.setDocName(r.title);
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(r));
-    const int copies = std::max(o->Copies(), 1);
-    const bool collate = o->Collation();
-    QPainter p;
-    if (!p.begin(&printer))
-        owner->fail(crpeCannotWriteFile, QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
-    const double scale = printer.resolution() / 1440.0;
-    p.scale(scale, scale);
     const FontCache fonts(r);
     bool first = true;
     auto one = [&](int page) {
         if (!first)
-            printer.newPage();
+            device.newPage();
         first = false;
         paintPage(p, r, fonts, page - 1);
     };
@@ -548,6 +517,56 @@ bool printReport(TCrpe *owner, const Result &r)
             for (int c = 0; c < copies; ++c)
                 one(page);
     }
+}
+
+} // namespace
+
+bool printReport(TCrpe *owner, const Result &r)
+{
+    TCrpePrintOptions *o = owner->PrintOptions();
+    const int count = r.pageCount();
+    const int start = std::max<int>(o->StartPage(), 1);
+    const int stop = std::min<int>(o->StopPage(), count);
+    if (start > stop)
+        return false;
+    const int copies = std::max(o->Copies(), 1);
+    const bool collate = o->Collation();
+    if (!o->OutputFileName().isEmpty()) {
+        // Printing to a file writes that PDF whole or not at all, as an export does.
+        const QString file = rtl::NativePath(o->OutputFileName());
+        FileCommit out(file);
+        if (QIODevice *device = out.device()) {
+            QPdfWriter w(device);
+            w.setTitle(r.title);
+            w.setCreator(QStringLiteral("Kolmar"));
+            w.setResolution(1440);
+            w.setPageLayout(pageLayout(r));
+            QPainter p;
+            if (p.begin(&w)) {
+                paintRange(w, p, r, start, stop, copies, collate);
+                if (!p.end())
+                    out.abandon();
+            } else {
+                out.abandon();
+            }
+        }
+        const WriteError error = out.commit();
+        if (!error.isEmpty())
+            owner->fail(crpeCannotWriteFile, error);
+        return true;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (owner->Printer()->PrinterOptions() & popPrinter && !owner->Printer()->Name().isEmpty())
+        printer.setPrinterName(owner->Printer()->Name());
+    printer.setDocName(r.title);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(r));
+    QPainter p;
+    if (!p.begin(&printer))
+        owner->fail(crpeCannotWriteFile, QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
+    const double scale = printer.resolution() / 1440.0;
+    p.scale(scale, scale);
+    paintRange(printer, p, r, start, stop, copies, collate);
     return p.end();
 }
 

@@ -39,13 +39,20 @@ bool exportReport(TCrpe *owner, const Result &r);
 bool printReport(TCrpe *owner, const Result &r);
 bool promptPrinter(TCrpe *owner);
 
-// The separate formats, each writing `file`; false when it cannot be written.
-bool writePdf(const Result &r, const QString &file);
-bool writeCsv(const Result &r, const QString &file, const QString &separator, const QString &delimiter);
-bool writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages);
-bool writeXml(const Result &r, const QString &file);
-bool writeRtf(const Result &r, const QString &file);
-bool writeXls(const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars);
+// Why a file was not written, in words for the user; empty when it was.
+using WriteError = QString;
+
+// The separate formats, each writing `file` whole or not at all: the bytes go to a temporary
+// file beside it, which replaces `file` only once every write succeeded. An error leaves `file`
+// as it was (absent, or the previous one) and says why.
+WriteError writePdf(const Result &r, const QString &file);
+WriteError writeCsv(
+    const Result &r, const QString &file, const QString &separator, const QString &delimiter);
+WriteError writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages);
+WriteError writeXml(const Result &r, const QString &file);
+WriteError writeRtf(const Result &r, const QString &file);
+WriteError writeXls(
+    const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars);
 
 // The lines of the exports: each band instance with its texts from left to right. Page headers
 // and footers come once per report when `onceHeaders`, else on each page.

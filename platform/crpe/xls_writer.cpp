@@ -1,6 +1,7 @@
 #include "platform/crpe/xls_writer.h"
 
-#include <QSaveFile>
+#include "platform/crpe/file_commit.h"
+
 #include <QHash>
 #include <cstring>
 
@@ -296,11 +297,7 @@ QByteArray XlsWorkbook::bytes() const { return compoundFile(QStringLiteral("Work
 
 bool XlsWorkbook::save(const QString &file) const
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes());
-    return f.commit();
+    return saveWhole(file, bytes()).isEmpty();
 }
 
 // ---- compound file ----

@@ -366,6 +366,15 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
             return wynik;
         if (trybWyjscia != 0) {
             wynik.zapisany = repbatch::EksportujWgFormatu(okno.get(), format);
+            // Not written: the component could not write it, or the export found the folder
+            // missing or the file locked before asking the component (no number then).
+            const int blad = okno->CrystalRaport->LastErrNumber();
+            if (!wynik.zapisany && okno->bladEksportu
+                && (blad == crpeCannotWriteFile || blad == 0)) {
+                wynik.bladZapisu = true;
+                if (blad == crpeCannotWriteFile)
+                    wynik.opisBleduZapisu = okno->CrystalRaport->LastErrString();
+            }
             if (plikWyjsciowy)
                 *plikWyjsciowy = okno->plikiWynikowe;
             if (odpowiedz)

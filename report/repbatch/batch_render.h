@@ -19,12 +19,15 @@ class TWinControl;
 namespace repbatch {
 
 // What one run of the entry left: its result text, whether the export wrote the file, and the
-// component's code of the preparation (0 ready, -1 no data, else an error number).
+// component's code of the preparation (0 ready, -1 no data, else an error number); when the
+// export tried and failed to write the file, the component's words for it.
 struct WynikRenderu
 {
     QString tekst;
     bool zapisany = false;
     int kod = 0;
+    bool bladZapisu = false;
+    QString opisBleduZapisu;
 };
 
 WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,

@@ -292,6 +292,12 @@ intptr_t TForm27::WykonajZadanie()
     }
     if (!wynik.tekst.isEmpty())
         ZglosBlad(funkcja, wynik.tekst);
+    if (wynik.bladZapisu) {
+        ZglosBlad(funkcja,
+            wynik.opisBleduZapisu.isEmpty() ? QStringLiteral("the file could not be written")
+                                            : wynik.opisBleduZapisu);
+        return OdpowiedzNieZapisano;
+    }
     if (m_bladZgloszony)
         return OdpowiedzBlad;
     if (!wynik.zapisany || FileSizeOf(zadanie.plikWyjsciowy) <= 0) {

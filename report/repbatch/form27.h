@@ -30,6 +30,7 @@ constexpr intptr_t OdpowiedzZleZadanie = 3; // the job document cannot be read o
 constexpr intptr_t OdpowiedzBrakDanych = 4; // the report found no data
 constexpr intptr_t OdpowiedzBlad = 5; // the render failed; debug.log says why
 constexpr intptr_t OdpowiedzZajety = 6; // a job was already taken
+constexpr intptr_t OdpowiedzNieZapisano = 7; // the file could not be written (disk full, rights)
 
 // One job as its document gives it.
 struct ZadanieRepbatch

@@ -7,6 +7,12 @@
 
 #include <QRegularExpression>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // The generic list report as it ships, with its data file beside it.
@@ -230,6 +236,74 @@ TEST_F(ListReport, AnUnwritableFileIsError530)
         ADD_FAILURE();
     } catch (const ECrpeError &e) {
         EXPECT_EQ(e.ErrNo, crpeCannotWriteFile);
+    }
+}
+
+// Runs `step` in a child process whose files may not grow past `bytes` (a full disk as a
+// writer meets it: the write fails, no signal ends the process); the child's exit code.
+int underSizeLimit(rlim_t bytes, const std::function<int()> &step)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(90);
+        _exit(step());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A file cut short by a full disk or a size limit is error 530 with its reason in Polish; the
+// target keeps what it held before and nothing half-written is left beside it.
+TEST_F(ListReport, AFileCutShortIsAnErrorAndTheTargetKeepsItsOldContent)
+{
+    TCrpe c;
+    open(c, 300);
+    ASSERT_GT(c.Pages()->Count(), 3);
+    const struct
+    {
+        const char *file;
+        int type; // -1: printed to the file
+    } cases[] = { { "l.pdf", etPDF }, { "l.xls", etExcel }, { "l.csv", etSeparatedValues },
+        { "l.html", etHTML }, { "l.xml", etXML }, { "l.rtf", etRTF }, { "druk.pdf", -1 } };
+    enum { Refused = 0, Written = 1, OtherError = 2 };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.file);
+        write(k.file, "poprzedni");
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (k.type >= 0) {
+            c.ExportOptions()->SetFileType(k.type);
+            c.ExportOptions()->SetFileName(path(k.file));
+        } else {
+            c.PrintOptions()->Clear();
+            c.PrintOptions()->SetOutputFileName(path(k.file));
+        }
+        const int outcome = underSizeLimit(4096, [&] {
+            try {
+                if (k.type >= 0)
+                    c.Export();
+                else
+                    c.Print();
+                return int(Written);
+            } catch (const ECrpeError &e) {
+                return e.ErrNo == crpeCannotWriteFile
+                        && e.Message.contains(QString::fromUtf8("Nie można zapisać pliku"))
+                    ? int(Refused)
+                    : int(OtherError);
+            }
+        });
+        EXPECT_EQ(outcome, Refused);
+        QFile f(path(k.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "poprzedni");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files)
+            << "no temporary file is left";
     }
 }
 

@@ -85,7 +85,7 @@ TEST_F(BatchRender, AWrittenFileIsTheOnlySuccess)
         LRESULT answer;
     } cases[] = {
         { "prepared only", host.FilePath(u"przygotowany.pdf"_s), -1, OdpowiedzBlad },
-        { "a folder that is not there", host.FilePath(u"nie/ma/x.pdf"_s), 0, OdpowiedzBlad },
+        { "a folder that is not there", host.FilePath(u"nie/ma/x.pdf"_s), 0, OdpowiedzNieZapisano },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,12 +9,16 @@
 #include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QImage>
 #include <QRandomGenerator>
 
 #include <freexl.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace repbatch::test;
@@ -49,11 +53,20 @@ protected:
         return job;
     }
 
-    // A renderer of the host folder waiting under its own caption, and its window.
-    std::pair<QProcess *, HWND> Start(const QString &caption)
+    // A renderer of the host folder waiting under its own caption, and its window; with a
+    // size limit its files cannot grow past that many bytes (a full disk as a writer meets it).
+    std::pair<QProcess *, HWND> Start(const QString &caption, rlim_t sizeLimit = 0)
     {
         processes.push_back(std::make_unique<QProcess>());
         QProcess *p = processes.back().get();
+        if (sizeLimit)
+            p->setChildProcessModifier([sizeLimit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = sizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
         p->start(win::HostProgramPath(u"repbatch.exe"_s), { caption });
         EXPECT_TRUE(p->waitForStarted(10000));
         HWND window = nullptr;
@@ -145,7 +158,7 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     EXPECT_EQ(Ended(process), 1);
 
     // The export cannot write over a folder: the report code's message box is nobody's to
-    // answer, so it is logged and the job fails at once.
+    // answer, so it is logged and the job fails at once, as a file not written.
     stageRows(Baza(), u"KOMP.3"_s, { u"jest"_s });
     auto [boxed, boxedWindow] = Start(u"repbatch-komunikat"_s);
     ASSERT_NE(boxedWindow, nullptr);
@@ -153,7 +166,7 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     ASSERT_TRUE(QDir().mkpath(folder));
     JobMessage overFolder(JobFor(u"KOMP.3"_s, folder).xml());
     ASSERT_NE(Send(boxedWindow, overFolder.block, &answer), 0);
-    EXPECT_EQ(intptr_t(answer), 5);
+    EXPECT_EQ(intptr_t(answer), 7);
     EXPECT_EQ(Ended(boxed), 1);
     EXPECT_TRUE(debugLog(host).contains(u"Komunikat"_s)) << qPrintable(debugLog(host));
 
@@ -164,6 +177,46 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     ASSERT_NE(Send(goodWindow, ok.block, &answer), 0);
     EXPECT_EQ(intptr_t(answer), RepbatchGotowe);
     EXPECT_EQ(Ended(good), 0);
+}
+
+// A file the disk cannot take whole is answered as not written, and nothing is left under its
+// name; the same job on room enough writes it.
+TEST_F(RepbatchProgram, AFileCutShortIsAnsweredAsNotWrittenAndLeavesNoFile)
+{
+    // Noise does not compress: the picture makes the PDF far larger than the limit.
+    QImage noise(700, 700, QImage::Format_RGB32);
+    QRandomGenerator random(28);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    ASSERT_TRUE(noise.save(host.FilePath(u"dane/Raporty/szum.png"_s)));
+    report = repengine::test::writeReport(host, u"BATCH_T.rpt"_s,
+        stagedRowsReport("Naglowek wsadowy",
+            R"(<section name="RH" height="3000"><picture number="0" file="szum.png" left="0" top="0" width="5000" height="2900"/></section>)"));
+    const QString out = host.FilePath(u"duzy.pdf"_s);
+
+    stageRows(Baza(), u"KOMP.8"_s, { u"jest"_s });
+    auto [process, window] = Start(u"repbatch-limit"_s, 256 * 1024);
+    ASSERT_NE(window, nullptr);
+    JobMessage message(JobFor(u"KOMP.8"_s, out).xml());
+    DWORD_PTR answer = 0;
+    ASSERT_NE(Send(window, message.block, &answer), 0);
+    EXPECT_EQ(intptr_t(answer), 7) << qPrintable(debugLog(host)); // not written
+    EXPECT_EQ(Ended(process), 1);
+    EXPECT_FALSE(QFile::exists(out)) << QFileInfo(out).size();
+    EXPECT_TRUE(debugLog(host).contains(u"Nie można zapisać pliku"_s))
+        << qPrintable(debugLog(host));
+    const QStringList left
+        = QDir(host.FilePath(QString())).entryList({ u"duzy.pdf*"_s }, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(u' '));
+
+    stageRows(Baza(), u"KOMP.8"_s, { u"jest"_s });
+    auto [roomy, roomyWindow] = Start(u"repbatch-bez-limitu"_s);
+    ASSERT_NE(roomyWindow, nullptr);
+    ASSERT_NE(Send(roomyWindow, message.block, &answer), 0);
+    EXPECT_EQ(intptr_t(answer), RepbatchGotowe) << qPrintable(debugLog(host));
+    EXPECT_EQ(Ended(roomy), 0);
+    EXPECT_GT(QFileInfo(out).size(), 256 * 1024);
 }
 
 TEST_F(RepbatchProgram, WithoutACaptionItEndsAtOnce)
