@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -416,10 +417,125 @@ WriteError writeRtf(const Result &r, const QString &file)
     return saveText(file, s);
 }
 
+namespace {
+
+// A text as the report shows a number: an optional minus, digits (grouped in threes by a blank
+// or the thousands separator, or not at all), an optional decimal separator and digits; no
+// leading zero, so codes such as "007" stay texts. Gives the value and the spreadsheet format
+// that shows it the same way.
+bool shownNumber(const QString &text, double &value, QString &format)
+{
+    const QChar decimal = FormatSettings.DecimalSeparator.isNull()
+        ? QLatin1Char('.')
+        : FormatSettings.DecimalSeparator;
+    const QChar thousands = FormatSettings.ThousandSeparator;
+    auto isGroup = [&](QChar c) {
+        return c == QLatin1Char(' ') || c == QChar(0xA0) || c == QChar(0x202F)
+            || (!thousands.isNull() && c == thousands && c != decimal);
+    };
+    QString digits;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text[i] == QLatin1Char('-'))
+        digits += text[i++];
+    int run = 0, groups = 0;
+    bool grouped = false;
+    for (; i < n && text[i] != decimal; ++i) {
+        if (text[i].isDigit() && text[i].unicode() < 0x80) {
+            digits += text[i];
+            ++run;
+        } else if (isGroup(text[i]) && run > 0 && (groups > 0 ? run == 3 : run <= 3)) {
+            grouped = true;
+            ++groups;
+            run = 0;
+        } else {
+            return false;
+        }
+    }
+    if (run == 0 || (grouped && run != 3))
+        return false;
+    const QString whole = digits.startsWith(QLatin1Char('-')) ? digits.mid(1) : digits;
+    if (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        return false;
+    int decimals = 0;
+    if (i < n) {
+        digits += QLatin1Char('.');
+        for (++i; i < n; ++i, ++decimals) {
+            if (!text[i].isDigit() || text[i].unicode() >= 0x80)
+                return false;
+            digits += text[i];
+        }
+        if (decimals == 0)
+            return false;
+    }
+    // More digits than a double keeps would change the value; such a text stays a text.
+    if (whole.size() + decimals > 15)
+        return false;
+    bool ok = false;
+    value = digits.toDouble(&ok);
+    if (!ok)
+        return false;
+    format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return true;
+}
+
+// The page footer as the sheet's printed footer: what stands on the left half of the page on
+// the left, the rest on the right, page numbers as the spreadsheet's own.
+QString printedFooter(const Result &r, const std::vector<const Op *> &cells)
+{
+    QString left, right;
+    for (const Op *op : cells) {
+        QString t;
+        switch (op->kind) {
+        case OpKind::PageNumber:
+            t = QStringLiteral("&P");
+            break;
+        case OpKind::PageCount:
+            t = QStringLiteral("&N");
+            break;
+        case OpKind::PageNofM:
+            t = QString(op->text)
+                    .replace(QLatin1Char('&'), QStringLiteral("&&"))
+                    .replace(QStringLiteral("%1"), QStringLiteral("&P"))
+                    .replace(QStringLiteral("%2"), QStringLiteral("&N"));
+            break;
+        default:
+            t = QString(op->text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+            break;
+        }
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QString &side = op->x + op->w / 2 < r.pageWidth / 2 ? left : right;
+        side += (side.isEmpty() ? QString() : QStringLiteral(" ")) + t;
+    }
+    QString footer;
+    if (!left.isEmpty())
+        footer += QStringLiteral("&L") + left;
+    if (!right.isEmpty())
+        footer += QStringLiteral("&R") + right;
+    return footer;
+}
+
+} // namespace
+
 WriteError writeXls(
     const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars)
 {
-    const std::vector<ExportLine> lines = exportLines(r, headersOncePerReport);
+    std::vector<ExportLine> lines = exportLines(r, headersOncePerReport);
+    // Once per report the page footer is the sheet's printed footer, not its last rows: a
+    // sheet has no report pages for "page 4 of 4" to count.
+    std::vector<const Op *> footerCells;
+    if (headersOncePerReport) {
+        std::vector<ExportLine> rows;
+        for (ExportLine &l : lines) {
+            if (l.band->area == QLatin1String("PF"))
+                footerCells.insert(footerCells.end(), l.cells.begin(), l.cells.end());
+            else
+                rows.push_back(std::move(l));
+        }
+        lines = std::move(rows);
+    }
     // Columns: every distinct left edge of the exported texts.
     std::vector<int> lefts;
     for (const ExportLine &l : lines)
@@ -430,26 +546,28 @@ WriteError writeXls(
     XlsWorkbook book;
     XlsSheet &sheet = book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title);
     sheet.columnWidth = columnWidthChars;
+    sheet.footer = printedFooter(r, footerCells);
+    QHash<QString, int> formats;
     int row = 0;
     for (const ExportLine &l : lines) {
+        // Amounts are numbers the spreadsheet can sum: a number value, or a right-aligned text
+        // of the report's body that shows one (data files carry texts only).
+        const bool body
+            = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
         for (const Op *op : l.cells) {
             const int col = int(std::lower_bound(lefts.begin(), lefts.end(), op->x) - lefts.begin());
             const QString t = opText(r, *op, l.band->page);
-            bool numeric = false;
             double v = 0;
-            if (op->number) {
-                QString n = t;
-                n.remove(QChar(0xA0));
-                n.remove(QLatin1Char(' '));
-                if (!FormatSettings.ThousandSeparator.isNull() && FormatSettings.ThousandSeparator != QLatin1Char(','))
-                    n.remove(FormatSettings.ThousandSeparator);
-                n.replace(QLatin1Char(','), QLatin1Char('.'));
-                v = n.toDouble(&numeric);
-            }
-            if (numeric)
-                sheet.setNumber(row, col, v);
-            else
+            QString format;
+            if ((op->number || (body && op->kind == OpKind::Text && op->align == haRight))
+                && shownNumber(t, v, format)) {
+                auto f = formats.find(format);
+                if (f == formats.end())
+                    f = formats.insert(format, book.numberFormat(format));
+                sheet.setNumber(row, col, v, *f);
+            } else {
                 sheet.setText(row, col, t);
+            }
         }
         ++row;
     }

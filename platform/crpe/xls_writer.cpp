@@ -75,11 +75,11 @@ QByteArray font(const QString &name, bool bold)
     return d;
 }
 
-QByteArray xf(bool style)
+QByteArray xf(bool style, uint16_t format = 0)
 {
     QByteArray d;
     put16(d, 0);                        // font
-    put16(d, 0);                        // number format "General"
+    put16(d, format); // number format, 0 "General"
     put16(d, style ? 0xFFF5 : 0x0001);  // locked; a style XF has no parent
     d += char(0x20);                    // bottom-aligned
     d += char(0);
@@ -139,7 +139,30 @@ QByteArray sstRecords(const QStringList &strings, uint32_t total)
     return out;
 }
 
+// Formats Excel knows by number; others are written as FORMAT records from 164 on.
+uint16_t formatNumber(const QString &code, int index)
+{
+    if (code == QLatin1String("0"))
+        return 1;
+    if (code == QLatin1String("0.00"))
+        return 2;
+    if (code == QLatin1String("#,##0"))
+        return 3;
+    if (code == QLatin1String("#,##0.00"))
+        return 4;
+    return uint16_t(164 + index);
+}
+
 } // namespace
+
+int XlsWorkbook::numberFormat(const QString &code)
+{
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        if (m_formats[i] == code)
+            return int(i);
+    m_formats.push_back(code);
+    return int(m_formats.size()) - 1;
+}
 
 XlsSheet &XlsWorkbook::addSheet(const QString &name)
 {
@@ -157,6 +180,7 @@ QByteArray XlsWorkbook::workbookStream() const
         XlsSheet cur;
         cur.name = s.name;
         cur.columnWidth = s.columnWidth;
+        cur.footer = s.footer;
         for (const auto &[pos, cell] : s.cells) {
             const int p = pos.first / kMaxRows;
             while (p > part) {
@@ -190,6 +214,14 @@ QByteArray XlsWorkbook::workbookStream() const
     for (const XlsSheet &s : sheets) {
         QByteArray b;
         record(b, 0x0809, bof(0x0010));
+        if (!s.footer.isEmpty()) {
+            const QString f = s.footer.left(255);
+            QByteArray ft;
+            put16(ft, uint16_t(f.size()));
+            ft += char(1);
+            putUtf16(ft, f);
+            record(b, 0x0015, ft);
+        }
         int rows = 0, cols = 0;
         for (const auto &[pos, cell] : s.cells) {
             rows = std::max(rows, pos.first + 1);
@@ -216,7 +248,7 @@ QByteArray XlsWorkbook::workbookStream() const
             QByteArray c;
             put16(c, uint16_t(pos.first));
             put16(c, uint16_t(pos.second));
-            put16(c, 15);
+            put16(c, uint16_t(cell.number && cell.format >= 0 ? 16 + cell.format : 15));
             if (cell.number) {
                 putDouble(c, cell.value);
                 record(b, 0x0203, c);
@@ -257,9 +289,23 @@ QByteArray XlsWorkbook::workbookStream() const
         record(g, 0x003D, w1);
         for (int i = 0; i < 4; ++i)
             record(g, 0x0031, font(QStringLiteral("Arial"), i == 1));
+        for (size_t i = 0; i < m_formats.size(); ++i) {
+            const uint16_t n = formatNumber(m_formats[i], int(i));
+            if (n < 164)
+                continue;
+            QByteArray fm;
+            put16(fm, n);
+            put16(fm, uint16_t(m_formats[i].size()));
+            fm += char(1);
+            putUtf16(fm, m_formats[i]);
+            record(g, 0x041E, fm);
+        }
         for (int i = 0; i < 15; ++i)
             record(g, 0x00E0, xf(true));
         record(g, 0x00E0, xf(false));
+        // Cells of number format k use the cell XF 16 + k.
+        for (size_t i = 0; i < m_formats.size(); ++i)
+            record(g, 0x00E0, xf(false, formatNumber(m_formats[i], int(i))));
         QByteArray st;
         put16(st, 0x8000);
         st += char(0);

@@ -162,6 +162,100 @@ TEST_F(ListReport, XlsIsAWorkbookWithEveryRowAndColumn)
     freexl_close(h);
 }
 
+// Amounts go into the workbook as numbers with the format they show in: a spreadsheet sums
+// them. A right-aligned body text that reads as a number is one; codes, dates and texts stay
+// texts, and so does every left-aligned column. Once per report, the page footer is the
+// sheet's printed footer instead of its last row.
+TEST_F(ListReport, XlsKeepsAmountsAsNumbersAndThePageFooterInThePrintedFooter)
+{
+    const struct
+    {
+        const char *shown;
+        bool number;
+        double value;
+    } cases[] = {
+        { "13,1", true, 13.1 },
+        { "-7", true, -7 },
+        { "0,25", true, 0.25 },
+        { "1 234,50", true, 1234.5 },
+        { "1\u00A0234\u00A0567", true, 1234567 },
+        { "007", false, 0 },
+        { "12 34", false, 0 },
+        { "1,2,3", false, 0 },
+        { "12,", false, 0 },
+        { "01.02.2024", false, 0 },
+        { "5 zł", false, 0 },
+        { "1234567890123456", false, 0 },
+    };
+    std::vector<QStringList> data;
+    for (const auto &k : cases)
+        data.push_back({ QString::fromUtf8(k.shown), QString::fromUtf8(k.shown) });
+    writeListData("SYS_R.xml", data);
+    TCrpe c;
+    c.SetReportName(path("SYS_R.rpt"));
+    c.ParamByName("@tytul")->SetCurrentValue(QStringLiteral("Kwoty"));
+    c.ParamByName("@nazwa_programu")->SetCurrentValue("Kelvo");
+    layColumns(c, { "Kwota", "Opis" }, { 2000, 2000 });
+    c.DatabaseFields()->Items(0)->Format()->SetAlignment(haRight);
+    c.DatabaseFields()->Items(1)->Format()->SetAlignment(haLeft);
+    c.ExportOptions()->SetFileType(etExcel);
+    c.ExportOptions()->SetExcelPageHeaders(1);
+    c.ExportOptions()->SetFileName(path("kwoty.xls"));
+    ASSERT_TRUE(c.Export());
+
+    const void *h = nullptr;
+    ASSERT_EQ(freexl_open(path("kwoty.xls").toUtf8().constData(), &h), FREEXL_OK);
+    ASSERT_EQ(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+    unsigned rows = 0;
+    unsigned short cols = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
+    auto cell = [&](unsigned r, unsigned short col) {
+        FreeXL_CellValue v {};
+        EXPECT_EQ(freexl_get_cell_value(h, r, col, &v), FREEXL_OK);
+        return v;
+    };
+    auto text = [&](const FreeXL_CellValue &v) {
+        return v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT
+            ? QString::fromUtf8(v.value.text_value)
+            : QString();
+    };
+    unsigned header = rows;
+    for (unsigned r = 0; r < rows && header == rows; ++r)
+        if (text(cell(r, 0)) == "Kwota")
+            header = r;
+    ASSERT_LT(header, rows);
+    unsigned r = header;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.shown);
+        ++r;
+        const FreeXL_CellValue amount = cell(r, 0);
+        if (k.number) {
+            ASSERT_TRUE(amount.type == FREEXL_CELL_DOUBLE || amount.type == FREEXL_CELL_INT);
+            EXPECT_DOUBLE_EQ(amount.type == FREEXL_CELL_DOUBLE ? amount.value.double_value
+                                                               : double(amount.value.int_value),
+                k.value);
+        } else {
+            EXPECT_EQ(text(amount), QString::fromUtf8(k.shown));
+        }
+        EXPECT_EQ(text(cell(r, 1)), QString::fromUtf8(k.shown)) << "left-aligned: a text";
+    }
+    // Nothing of the page footer stands in the rows.
+    for (unsigned k = 0; k < rows; ++k)
+        for (unsigned short col = 0; col < cols; ++col) {
+            const QString t = text(cell(k, col));
+            EXPECT_FALSE(t.startsWith("Strona") || t == "Kelvo") << k << ": " << t.toStdString();
+        }
+    freexl_close(h);
+    // The printed footer holds them, with the spreadsheet's page numbers.
+    QFile f(path("kwoty.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    auto utf16 = [](const QString &s) {
+        return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+    };
+    EXPECT_TRUE(bytes.contains(utf16("&LKelvo&RStrona &P z &N")));
+}
+
 TEST_F(ListReport, HtmlXmlCsvAndRtfHoldTheRows)
 {
     TCrpe c;
