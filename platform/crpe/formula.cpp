@@ -249,6 +249,10 @@ struct Token
     int pos = 0;
 };
 
+// Deeper than any report needs, and shallow enough for the stack of any thread that lays out.
+constexpr int kMaxNesting = 200; // brackets, if, not and minus inside one another
+constexpr int kMaxEvaluation = 500; // formula levels in one evaluation, references included
+
 class Parser
 {
 public:
@@ -448,8 +452,22 @@ private:
         return expression();
     }
 
+    // Counts the parser's own nesting while a rule runs.
+    struct Nesting
+    {
+        explicit Nesting(Parser &p)
+            : parser(p)
+        {
+            if (++parser.m_nesting > kMaxNesting)
+                parser.error(QStringLiteral("nested more than %1 levels deep").arg(kMaxNesting));
+        }
+        ~Nesting() { --parser.m_nesting; }
+        Parser &parser;
+    };
+
     int expression()
     {
+        const Nesting nesting(*this);
         if (isWord("if")) {
             next();
             Node n;
@@ -505,6 +523,7 @@ private:
 
     int unary()
     {
+        const Nesting nesting(*this);
         if (isOp("-") || isWord("not")) {
             Node n;
             n.kind = NodeKind::Unary;
@@ -634,6 +653,7 @@ private:
     qsizetype m_pos = 0;
     Token m_tok;
     std::vector<Node> &m_nodes;
+    int m_nesting = 0;
 };
 
 [[noreturn]] void evalError(const QString &what) { throw FormulaError(what); }
@@ -731,7 +751,29 @@ class Evaluator
 public:
     Evaluator(const std::vector<Node> &nodes, FormulaContext &ctx) : m_nodes(nodes), m_ctx(ctx) {}
 
+    // Every level of every formula of one evaluation on this thread counts, so long chains of
+    // terms and of formulas referring to one another end in an error, not in the stack's end.
     Value eval(int i)
+    {
+        struct Level
+        {
+            Level()
+            {
+                if (++s_depth > kMaxEvaluation) {
+                    --s_depth;
+                    evalError(QStringLiteral("formulas nested more than %1 levels deep")
+                                  .arg(kMaxEvaluation));
+                }
+            }
+            ~Level() { --s_depth; }
+        } level;
+        return node(i);
+    }
+
+private:
+    static thread_local int s_depth;
+
+    Value node(int i)
     {
         const Node &n = m_nodes[size_t(i)];
         switch (n.kind) {
@@ -795,7 +837,6 @@ public:
         return Value();
     }
 
-private:
     Value binary(const Node &n)
     {
         const QString &op = n.name;
@@ -943,6 +984,8 @@ private:
     const std::vector<Node> &m_nodes;
     FormulaContext &m_ctx;
 };
+
+thread_local int Evaluator::s_depth = 0;
 
 } // namespace
 

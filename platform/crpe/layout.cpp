@@ -415,8 +415,8 @@ private:
                         known.first = x.name().toString();
                         known.second = r.data.index.value(known.first.toLower(), -1);
                     }
-                    const QString text = x.readElementText(QXmlStreamReader::IncludeChildElements);
-                    --depth; // readElementText consumed the end of the element
+                    const QString text = fieldText(x, path);
+                    --depth; // fieldText consumed the end of the element
                     if (known.second >= 0 && !text.isEmpty())
                         r.data.cells[size_t(r.data.rowCount - 1) * width + size_t(known.second)].str = text;
                 }
@@ -432,6 +432,39 @@ private:
             fail(crpeDataFileMissing, QStringLiteral("The data file \"%1\" is not readable XML: %2 (line %3).")
                                               .arg(path, x.errorString())
                                               .arg(x.lineNumber()));
+    }
+
+    // The text of a field element and of whatever it holds, read up to its end without
+    // recursion (the reader's own way recurses per element); a field nested deeper than any
+    // data needs is a broken file.
+    QString fieldText(QXmlStreamReader &x, const QString &path)
+    {
+        constexpr int kMaxFieldNesting = 64;
+        QString text;
+        int inner = 0;
+        while (!x.atEnd()) {
+            switch (x.readNext()) {
+            case QXmlStreamReader::Characters:
+                text += x.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                if (++inner > kMaxFieldNesting)
+                    fail(crpeDataFileMissing,
+                        QStringLiteral("The data file \"%1\" nests a field more than %2 levels "
+                                       "deep (line %3).")
+                            .arg(path)
+                            .arg(kMaxFieldNesting)
+                            .arg(x.lineNumber()));
+                break;
+            case QXmlStreamReader::EndElement:
+                if (inner-- == 0)
+                    return text;
+                break;
+            default:
+                break;
+            }
+        }
+        return text;
     }
 
     void readSql(Report &r)

@@ -23,6 +23,12 @@ QString attr(const pugi::xml_node &n, const char *name, const QString &def = QSt
     return a ? QString::fromUtf8(a.value()) : def;
 }
 
+// Lengths in a definition: a page is about 17,000 twips, so a million is far past any real
+// one, and a few thousand of them still add up within an int while the layout sums them.
+constexpr int kMaxTwips = 1000000;
+constexpr qint64 kMaxReportHeight = 100000000; // all sections of one report together
+constexpr int kMaxSubreportDepth = 16;
+
 int intAttr(TCrpe *owner, const pugi::xml_node &n, const char *name, int def)
 {
     const pugi::xml_attribute a = n.attribute(name);
@@ -35,6 +41,24 @@ int intAttr(TCrpe *owner, const pugi::xml_node &n, const char *name, int def)
                                                .arg(QString::fromUtf8(n.name()), QString::fromUtf8(name),
                                                     QString::fromUtf8(a.value())));
     return v;
+}
+
+// A number in [low, high]; anything else (also one past the range of an int) is refused.
+int rangedAttr(TCrpe *owner, const pugi::xml_node &n, const char *name, int def, int low, int high)
+{
+    const pugi::xml_attribute a = n.attribute(name);
+    if (!a)
+        return def;
+    bool ok = false;
+    const qlonglong v = QString::fromUtf8(a.value()).trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        owner->fail(crpeBadDefinition,
+            QStringLiteral("Bad report definition: <%1 %2=\"%3\"> is not a number from %4 to %5.")
+                .arg(QString::fromUtf8(n.name()), QString::fromUtf8(name),
+                    QString::fromUtf8(a.value()))
+                .arg(low)
+                .arg(high));
+    return int(v);
 }
 
 int valueType(TCrpe *owner, const QString &text)
@@ -114,10 +138,10 @@ public:
             bad(QStringLiteral("unknown paper \"%1\"").arg(paper));
         }
         if (pugi::xml_node m = root.child("margins")) {
-            def.marginLeft = intAttr(m_owner, m, "left", def.marginLeft);
-            def.marginRight = intAttr(m_owner, m, "right", def.marginRight);
-            def.marginTop = intAttr(m_owner, m, "top", def.marginTop);
-            def.marginBottom = intAttr(m_owner, m, "bottom", def.marginBottom);
+            def.marginLeft = rangedAttr(m_owner, m, "left", def.marginLeft, 0, kMaxTwips);
+            def.marginRight = rangedAttr(m_owner, m, "right", def.marginRight, 0, kMaxTwips);
+            def.marginTop = rangedAttr(m_owner, m, "top", def.marginTop, 0, kMaxTwips);
+            def.marginBottom = rangedAttr(m_owner, m, "bottom", def.marginBottom, 0, kMaxTwips);
         }
         // One font table serves the main report and its sub-reports.
         if (main) {
@@ -167,7 +191,7 @@ public:
                 def.links.emplace_back(attr(l, "field"), attr(l, "parameter"));
         }
 
-        std::vector<std::pair<int, TCrpeDatabaseFieldsItem *>> fieldOrder;
+        qint64 reportHeight = 0;
         for (pugi::xml_node s : root.children("section")) {
             SectionDef sec;
             sec.data = std::make_unique<TCrpeSectionSizeItem::Data>();
@@ -175,9 +199,13 @@ public:
             sec.area = areaOf(sec.data->name);
             if (sec.area.isEmpty())
                 bad(QStringLiteral("unknown section \"%1\"").arg(sec.data->name));
-            sec.data->height = intAttr(m_owner, s, "height", 0);
-            sec.data->width = intAttr(m_owner, s, "width",
-                                      def.orientation == crpeLandscape ? def.paperHeight : def.paperWidth);
+            sec.data->height = rangedAttr(m_owner, s, "height", 0, 0, kMaxTwips);
+            sec.data->width = rangedAttr(m_owner, s, "width",
+                def.orientation == crpeLandscape ? def.paperHeight : def.paperWidth, 0, kMaxTwips);
+            reportHeight += sec.data->height;
+            if (reportHeight > kMaxReportHeight)
+                bad(QStringLiteral("the sections are more than %1 twips high together")
+                        .arg(kMaxReportHeight));
             sec.data->suppress = attr(s, "suppress") == "1" || attr(s, "suppress").toLower() == "true";
             for (pugi::xml_node o : s.children())
                 object(def, sec, o);
@@ -211,6 +239,7 @@ public:
                     && std::none_of(def.subreports.begin(), def.subreports.end(),
                                     [&](const auto &s) { return s->name == p.ref; }))
                     bad(QStringLiteral("no sub-report \"%1\"").arg(p.ref));
+            checkSubreportNesting(def);
         }
         for (const Placed &p : def.placed)
             if (p.kind == ObjKind::Formula
@@ -220,6 +249,37 @@ public:
     }
 
 private:
+    // A sub-report placed inside itself, directly or through others, would be laid out without
+    // end; a chain of them deeper than any report needs is refused with it.
+    void checkSubreportNesting(const ReportDef &main)
+    {
+        auto find = [&](const QString &name) -> const ReportDef * {
+            for (const auto &s : main.subreports)
+                if (s->name == name)
+                    return s.get();
+            return nullptr;
+        };
+        // Walks without recursion: each entry is a sub-report and the chain that placed it.
+        std::vector<std::pair<const ReportDef *, std::vector<const ReportDef *>>> pending;
+        for (const Placed &p : main.placed)
+            if (p.kind == ObjKind::Subreport)
+                if (const ReportDef *s = find(p.ref))
+                    pending.push_back({ s, {} });
+        while (!pending.empty()) {
+            auto [sub, chain] = std::move(pending.back());
+            pending.pop_back();
+            if (std::find(chain.begin(), chain.end(), sub) != chain.end())
+                bad(QStringLiteral("the sub-report \"%1\" is placed inside itself").arg(sub->name));
+            chain.push_back(sub);
+            if (int(chain.size()) > kMaxSubreportDepth)
+                bad(QStringLiteral("sub-reports placed more than %1 deep").arg(kMaxSubreportDepth));
+            for (const Placed &p : sub->placed)
+                if (p.kind == ObjKind::Subreport)
+                    if (const ReportDef *inner = find(p.ref))
+                        pending.push_back({ inner, chain });
+        }
+    }
+
     [[noreturn]] void bad(const QString &what)
     {
         m_owner->fail(crpeBadDefinition, QStringLiteral("Bad report definition: %1.").arg(what));
@@ -273,7 +333,7 @@ private:
             base.underline = attr(o, "underline") == "1";
         if (o.attribute("color"))
             base.color = QColor(attr(o, "color"));
-        if (base.size <= 0)
+        if (!(base.size > 0 && base.size <= 1000))
             bad(QStringLiteral("font size %1").arg(base.size));
         return base;
     }
@@ -292,19 +352,20 @@ private:
                Placed p)
     {
         item->m_section = sec.data->name;
-        item->m_left = intAttr(m_owner, o, "left", 0);
-        item->m_top = intAttr(m_owner, o, "top", 0);
-        item->m_width = intAttr(m_owner, o, "width", 0);
-        item->m_height = intAttr(m_owner, o, "height", 240);
+        // Lines may run left or up: their extents may be negative.
+        item->m_left = rangedAttr(m_owner, o, "left", 0, -kMaxTwips, kMaxTwips);
+        item->m_top = rangedAttr(m_owner, o, "top", 0, -kMaxTwips, kMaxTwips);
+        item->m_width = rangedAttr(m_owner, o, "width", 0, -kMaxTwips, kMaxTwips);
+        item->m_height = rangedAttr(m_owner, o, "height", 240, -kMaxTwips, kMaxTwips);
         item->m_format.m_alignment = alignment(attr(o, "align"));
         if (o.attribute("decimals"))
-            item->m_format.m_number.m_decimals = intAttr(m_owner, o, "decimals", 2);
+            item->m_format.m_number.m_decimals = rangedAttr(m_owner, o, "decimals", 2, 0, 15);
         if (o.attribute("thousands"))
             item->m_format.m_number.m_thousands = attr(o, "thousands") == "1";
         p.item = item;
         p.font = int(addFont(def, font(def, o, m_main->fonts.front())));
         p.link = attr(o, "hyperlink");
-        p.lineWidth = intAttr(m_owner, o, "lineWidth", 15);
+        p.lineWidth = rangedAttr(m_owner, o, "lineWidth", 15, 0, kMaxTwips);
         sec.objects.push_back(int(def.placed.size()));
         def.placed.push_back(p);
     }

@@ -139,6 +139,129 @@ TEST_F(CrpeFixture, FailuresRaiseTheirNumbers)
     }
 }
 
+// A malformed definition is refused with the component's error; none of them may end the process
+// (a preview runs in the host's own), however deep it nests or however large its numbers.
+TEST_F(CrpeFixture, MalformedDefinitionsAreRefusedWithoutACrash)
+{
+    auto report
+        = [](const QByteArray &inner) { return "<report title=\"t\">" + inner + "</report>"; };
+    auto section = [](const QByteArray &attributes, const QByteArray &objects = {}) {
+        return "<section name=\"RH\" height=\"200\" " + attributes + ">" + objects + "</section>";
+    };
+    const QByteArray subInItself
+        = report(section("", "<subreport name=\"a\" width=\"100\"/>") + "<subreport name=\"a\">"
+            + section("", "<subreport name=\"a\" width=\"100\"/>") + "</subreport>");
+    const QByteArray subsInEachOther = report(section("", "<subreport name=\"a\" width=\"100\"/>")
+        + "<subreport name=\"a\">" + section("", "<subreport name=\"b\" width=\"100\"/>")
+        + "</subreport><subreport name=\"b\">"
+        + section("", "<subreport name=\"a\" width=\"100\"/>") + "</subreport>");
+    auto withFormulas = [&](const QByteArray &formulas) {
+        return report("<formulas>" + formulas + "</formulas>"
+            + section("", "<formula name=\"f0\" width=\"100\"/>"));
+    };
+    QByteArray chain;
+    for (int i = 0; i < 10000; ++i)
+        chain += "<formula name=\"f" + QByteArray::number(i) + "\">{@f" + QByteArray::number(i + 1)
+            + "} + 1</formula>";
+    chain += "<formula name=\"f10000\">1</formula>";
+    QByteArray terms = "1";
+    for (int i = 0; i < 20000; ++i)
+        terms += " + 1";
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        int error;
+        bool atLoad;
+    } cases[] = {
+        { "a sub-report inside itself", subInItself, crpeBadDefinition, true },
+        { "two sub-reports inside each other", subsInEachOther, crpeBadDefinition, true },
+        { "2,500 brackets",
+            withFormulas("<formula name=\"f0\">" + QByteArray(2500, '(') + "1"
+                + QByteArray(2500, ')') + "</formula>"),
+            crpeFormulaError, false },
+        { "2,500 negations",
+            withFormulas("<formula name=\"f0\">" + QByteArray(2500, '-') + "1</formula>"),
+            crpeFormulaError, false },
+        { "10,000 formulas each referring to the next", withFormulas(chain), crpeFormulaError,
+            false },
+        { "20,000 terms", withFormulas("<formula name=\"f0\">" + terms + "</formula>"),
+            crpeFormulaError, false },
+        { "a height near 2^31", report(section("").replace("200", "2147483000")), crpeBadDefinition,
+            true },
+        { "a position near 2^31",
+            report(section("", "<text left=\"2147483647\" width=\"10\">x</text>")),
+            crpeBadDefinition, true },
+        { "a width past an int", report(section("", "<text width=\"99999999999\">x</text>")),
+            crpeBadDefinition, true },
+        { "a margin of INT_MIN", report("<margins bottom=\"-2147483648\"/>" + section("")),
+            crpeBadDefinition, true },
+        { "a font size of 1e300", report(section("", "<text width=\"10\" size=\"1e300\">x</text>")),
+            crpeBadDefinition, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write("zly.rpt", c.text);
+        TCrpe crpe;
+        try {
+            crpe.SetReportName(path("zly.rpt"));
+            EXPECT_FALSE(c.atLoad);
+            crpe.Pages()->Count();
+            ADD_FAILURE() << "no error";
+        } catch (const ECrpeError &e) {
+            EXPECT_EQ(e.ErrNo, c.error) << e.Message.toStdString();
+        }
+    }
+
+    // Sub-reports side by side and one inside another are no cycle.
+    write("dobry.rpt",
+        report(section(
+                   "", "<subreport name=\"a\" width=\"100\"/><subreport name=\"b\" width=\"100\"/>")
+            + "<subreport name=\"a\">" + section("", "<subreport name=\"b\" width=\"100\"/>")
+            + "</subreport><subreport name=\"b\">" + section("", "<text width=\"900\">B</text>")
+            + "</subreport>"));
+    TCrpe crpe;
+    crpe.SetReportName(path("dobry.rpt"));
+    EXPECT_EQ(crpe.Pages()->Count(), 1);
+
+    // The largest numbers taken are laid out without overflow (UBSan watches the sums).
+    QByteArray large
+        = "<margins left=\"1000000\" right=\"1000000\" top=\"1000000\" bottom=\"1000000\"/>";
+    for (const char *name : { "RH", "PH", "PHa", "D", "RF", "PF", "PFa" })
+        large += "<section name=\"" + QByteArray(name) + "\" height=\"1000000\">"
+            + "<text left=\"1000000\" top=\"1000000\" width=\"1000000\" height=\"1000000\">x</text>"
+            + "<line left=\"-1000000\" top=\"-1000000\" width=\"-1000000\" "
+              "height=\"1000000\"/></section>";
+    write("duzy.rpt", report(large));
+    TCrpe largest;
+    largest.SetReportName(path("duzy.rpt"));
+    EXPECT_GE(largest.Pages()->Count(), 1);
+}
+
+// A data file nested deeper than any list is read without recursion: the report runs or fails
+// with the component's error, and the process goes on.
+TEST_F(CrpeFixture, ADataFileNestedDeepFailsCleanly)
+{
+    QByteArray deep = "<xml><row><a>";
+    for (int i = 0; i < 300000; ++i)
+        deep += "<b>";
+    deep += "x";
+    for (int i = 0; i < 300000; ++i)
+        deep += "</b>";
+    deep += "</a></row></xml>";
+    write("gleboki.xml", deep);
+    write("gleboki.rpt", R"rpt(<report title="t"><data><xml file="gleboki.xml"/></data>
+        <section name="D" height="200"><field name="{t.a}" width="1000"/></section></report>)rpt");
+    TCrpe crpe;
+    crpe.SetReportName(path("gleboki.rpt"));
+    try {
+        crpe.Pages()->Count();
+        ADD_FAILURE() << "no error";
+    } catch (const ECrpeError &e) {
+        EXPECT_EQ(e.ErrNo, crpeDataFileMissing) << e.Message.toStdString();
+    }
+}
+
 TEST_F(CrpeModel, UnknownNamesAndBadValuesAreErrors)
 {
     EXPECT_THROW(crpe.ParamByName("@nieznany"), ECrpeError);
