@@ -2,6 +2,7 @@
 
 #include "platform/vcl/menus.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -190,12 +191,40 @@ void TToolButton::Click()
         return;
     if (m_style == tbsCheck)
         SetDown(m_grouped ? true : !m_down);
-    if (!OnClick && m_dropdownMenu) {
-        const TPoint p = ClientToScreen(Point(0, Height()));
-        m_dropdownMenu->Popup(p.X, p.Y);
+    if (!OnClick && CheckMenuDropdown())
         return;
-    }
     TGraphicControl::Click();
+}
+
+bool TToolButton::CheckMenuDropdown()
+{
+    if (!Enabled() || !m_dropdownMenu)
+        return false;
+    const TPoint p = ClientToScreen(Point(0, Height()));
+    m_dropdownMenu->Popup(p.X, p.Y);
+    return true;
+}
+
+bool TToolButton::OnArrow(int x, int y) const
+{
+    return m_style == tbsDropDown && x >= Width() - DropDownArrowWidth && x < Width() && y >= 0
+        && y < Height();
+}
+
+bool TToolButton::WidgetEvent(QEvent *event)
+{
+    // The arrow opens its menu as the button goes down, and the release that follows clicks
+    // nothing; an arrow without a menu is part of the face.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint p = me->position().toPoint();
+        if (me->button() == Qt::LeftButton && Enabled() && m_dropdownMenu
+            && OnArrow(p.x(), p.y())) {
+            CheckMenuDropdown();
+            return true;
+        }
+    }
+    return TGraphicControl::WidgetEvent(event);
 }
 
 void TToolButton::TextChanged()
@@ -223,13 +252,28 @@ void TToolButton::Paint()
         p->drawRect(r.adjusted(0, 0, -1, -1));
     }
     auto *bar = qobject_cast<TToolBar *>(Parent());
+    // A drop-down button draws its face left of its arrow.
+    const int faceWidth = m_style == tbsDropDown ? Width() - DropDownArrowWidth : Width();
+    if (m_style == tbsDropDown) {
+        const QColor ink = ColorToQColor(Enabled() ? clBtnText : clGrayText);
+        p->setPen(ColorToQColor(clBtnShadow));
+        p->drawLine(faceWidth, 4, faceWidth, r.bottom() - 4);
+        const QPointF c(faceWidth + DropDownArrowWidth / 2.0, Height() / 2.0 + 1);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(ink);
+        p->drawPolygon(
+            QPolygonF({ c + QPointF(-3.5, -2), c + QPointF(3.5, -2), c + QPointF(0, 2) }));
+        p->restore();
+    }
     TCustomImageList *images = bar ? bar->Images() : nullptr;
     if (bar && !Enabled() && bar->DisabledImages())
         images = bar->DisabledImages();
     int textTop = 0;
     if (images && m_imageIndex >= 0 && m_imageIndex < images->Count()) {
         const bool greyed = !Enabled() && !(bar && bar->DisabledImages());
-        const int x = (Width() - images->Width()) / 2;
+        const int x = (faceWidth - images->Width()) / 2;
         const bool captions = bar && bar->ShowCaptions() && !Caption().isEmpty();
         const int y = captions ? 2 : (Height() - images->Height()) / 2;
         p->drawImage(QPoint(x, y), images->Image(m_imageIndex, !greyed));
@@ -238,7 +282,7 @@ void TToolButton::Paint()
     if (bar && bar->ShowCaptions() && !Caption().isEmpty()) {
         p->setFont(Font()->toQFont());
         p->setPen(ColorToQColor(Enabled() ? Font()->Color() : clGrayText));
-        p->drawText(QRect(0, textTop, Width(), Height() - textTop), Qt::AlignCenter, Caption());
+        p->drawText(QRect(0, textTop, faceWidth, Height() - textTop), Qt::AlignCenter, Caption());
     }
 }
 
@@ -322,6 +366,8 @@ void TToolBar::AlignControls(TRect &rect)
                 w = m_buttonWidth;
                 if (m_showCaptions)
                     w = std::max(w, b->Canvas()->TextWidth(b->Caption()) + 8);
+                if (b->Style() == tbsDropDown)
+                    w += TToolButton::DropDownArrowWidth;
             }
         }
         c->SetBounds(x, rect.Top, w, h);

@@ -71,6 +71,8 @@ private:
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 
+// A drop-down button has two parts: its face clicks it, the arrow drawn at its right opens its
+// drop-down menu.
 class TToolButton : public TGraphicControl
 {
     Q_OBJECT
@@ -89,12 +91,21 @@ public:
     void SetGrouped(bool v) { m_grouped = v; }
     TPopupMenu *DropdownMenu() const;
     void SetDropdownMenu(TPopupMenu *menu);
+    // The face: OnClick; a button with a drop-down menu and no OnClick opens the menu.
     void Click() override;
+    // The arrow: opens the drop-down menu under the button; false when there is none.
+    bool CheckMenuDropdown();
+    // Whether a point of the button (client coordinates) lies on its arrow.
+    bool OnArrow(int x, int y) const;
     void SetParent(TWinControl *parent) override;
+
+    // The width a tool bar adds to a drop-down button for its arrow.
+    static constexpr int DropDownArrowWidth = 13;
 
 protected:
     void Paint() override;
     void TextChanged() override;
+    bool WidgetEvent(QEvent *event) override;
 
 private:
     int m_imageIndex = -1;

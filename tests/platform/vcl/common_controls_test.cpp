@@ -2,6 +2,8 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/menus.h"
+#include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -113,6 +116,71 @@ TEST_F(ControlsTest, ToolBarLaysButtonsOutInOrderOfAdding)
     EXPECT_EQ(bar->Buttons(2), buttons[2]);
     EXPECT_EQ(bar->Top(), 0);
     EXPECT_EQ(bar->Width(), form->ClientWidth());
+}
+
+TEST_F(ControlsTest, ADropDownToolButtonsFaceClicksItAndItsArrowOpensTheMenu)
+{
+    auto *bar = add<TToolBar>();
+    bar->SetButtonWidth(30);
+    auto *button = new TToolButton(form.get());
+    button->SetParent(bar);
+    button->SetStyle(tbsDropDown);
+    auto *after = new TToolButton(form.get());
+    after->SetParent(bar);
+    EXPECT_EQ(button->Width(), 30 + TToolButton::DropDownArrowWidth) << "the arrow widens it";
+    EXPECT_EQ(after->Left(), button->Width());
+
+    TPopupMenu menu(form.get());
+    menu.SetName(QStringLiteral("Formaty"));
+    auto *item = new TMenuItem(&menu);
+    item->SetCaption(QStringLiteral("XLS"));
+    menu.Items()->Add(item);
+    button->SetDropdownMenu(&menu);
+    QStringList happened;
+    button->OnClick = [&happened](TObject *) { happened << QStringLiteral("face"); };
+    item->OnClick = [&happened](TObject *) { happened << QStringLiteral("item"); };
+    vcl::modal::SetResponder(QStringLiteral("Formaty"), [&happened](vcl::modal::Window &w) {
+        happened << QStringLiteral("menu");
+        w.Close(0);
+    });
+    const auto press = [button](int x) {
+        const QPointF at(x, button->Height() / 2);
+        QMouseEvent down(QEvent::MouseButtonPress, at, button->Widget()->mapToGlobal(at),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button->Widget(), &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, button->Widget()->mapToGlobal(at),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button->Widget(), &up);
+    };
+
+    const struct
+    {
+        const char *what;
+        int x;
+        bool withMenu;
+        QStringList expected;
+    } cases[] = {
+        { "the face", 5, true, { "face" } },
+        { "the arrow", button->Width() - 3, true, { "menu" } },
+        { "the arrow of a button without a menu", button->Width() - 3, false, { "face" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        button->SetDropdownMenu(c.withMenu ? &menu : nullptr);
+        happened.clear();
+        press(c.x);
+        EXPECT_EQ(happened, c.expected);
+    }
+    // Code that clicks the button clicks its face; one without OnClick opens its menu.
+    button->SetDropdownMenu(&menu);
+    happened.clear();
+    button->Click();
+    button->OnClick = nullptr;
+    button->Click();
+    EXPECT_EQ(happened, (QStringList { "face", "menu" }));
+    button->SetEnabled(false);
+    EXPECT_FALSE(button->CheckMenuDropdown());
+    vcl::modal::RemoveResponder(QStringLiteral("Formaty"));
 }
 
 TEST_F(ControlsTest, StatusBarPanelsShareTheWidthLastTakingTheRest)

@@ -19,14 +19,20 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QThread>
 
+#include <freexl.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -555,6 +561,137 @@ TEST_F(ExportWindow, EachFormatWritesItsKindOfFile)
         EXPECT_TRUE(Czytaj(okno->plikiWynikowe).startsWith(p.poczatek));
     }
     EXPECT_TRUE(QString::fromUtf8(Czytaj(wyniki + u"/r.csv"_s)).contains(u"Wiersz 5"_s));
+}
+
+} // namespace
+
+namespace {
+
+// What an outside reader finds in an exported file: the text of a PDF (poppler), the cells of a
+// workbook (libfreexl), the fields of a CSV file, the text of an HTML or XML document (Python's
+// own parsers); empty when the reader refuses the file.
+QString Odczytaj(const QString &plik)
+{
+    const QString rozszerzenie = QFileInfo(plik).suffix();
+    if (rozszerzenie == u"pdf"_s)
+        return Tekst(plik);
+    if (rozszerzenie == u"xls"_s) {
+        const void *h = nullptr;
+        if (freexl_open(plik.toUtf8().constData(), &h) != FREEXL_OK)
+            return {};
+        QStringList komorki;
+        unsigned wiersze = 0;
+        unsigned short kolumny = 0;
+        if (freexl_select_active_worksheet(h, 0) == FREEXL_OK
+            && freexl_worksheet_dimensions(h, &wiersze, &kolumny) == FREEXL_OK) {
+            for (unsigned r = 0; r < wiersze; ++r)
+                for (unsigned short c = 0; c < kolumny; ++c) {
+                    FreeXL_CellValue v;
+                    if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
+                        && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
+                        komorki << QString::fromUtf8(v.value.text_value);
+                }
+        }
+        freexl_close(h);
+        return komorki.join(u' ');
+    }
+    static const char czytnik[] = R"(
+import csv, html.parser, sys, xml.etree.ElementTree as et
+path, kind = sys.argv[1], sys.argv[2]
+if kind == "csv":
+    rows = csv.reader(open(path, encoding="utf-8-sig", newline=""), delimiter=";")
+    print(" ".join(f for row in rows for f in row))
+elif kind == "html":
+    class Text(html.parser.HTMLParser):
+        words = []
+        def handle_data(self, data): self.words.append(data.strip())
+    p = Text(); p.feed(open(path, encoding="utf-8").read()); p.close()
+    print(" ".join(w for w in p.words if w))
+else:
+    print(" ".join(t.strip() for t in et.parse(path).getroot().itertext() if t.strip()))
+)";
+    QProcess p;
+    p.start(u"python3"_s, { u"-c"_s, QString::fromLatin1(czytnik), plik, rozszerzenie });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// A press and release of the left button at a point of a control.
+void Kliknij(TControl *kontrolka, int x, int y)
+{
+    const QPointF w(x, y);
+    QWidget *widzet = kontrolka->Widget();
+    QMouseEvent wcisniecie(QEvent::MouseButtonPress, w, widzet->mapToGlobal(w), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widzet, &wcisniecie);
+    QMouseEvent puszczenie(QEvent::MouseButtonRelease, w, widzet->mapToGlobal(w), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widzet, &puszczenie);
+}
+
+TEST_F(ExportWindow, EveryFormatTheOptionsOfferIsSavedFromTheExportButtonAndReadsBack)
+{
+    Zapisz(host.FilePath(u"dane/Raporty/ExportConfig.xml"_s),
+        "<Raporty><TInfo><NazwaRaportu>ROZ_PROBA.RPT</NazwaRaportu><XLS>1</XLS><CSV>1</CSV>"
+        "<RTF>1</RTF><HTML>1</HTML><XML>1</XML></TInfo></Raporty>");
+    Tcrystal_raport_form *okno = Okno();
+    UstawOpcjeEksportu(okno, PobierzOpcjeEksportu(u"ROZ_PROBA.rpt"_s));
+    TToolButton *przycisk = okno->ExportTB;
+    ASSERT_EQ(przycisk->DropdownMenu(), okno->ExportPopupMenu);
+
+    const QString wyniki = Folder(u"wyniki"_s);
+    QString cel;
+    km::test::ModalResponder zapisz(u"ExportSaveDialog"_s, [&](vcl::modal::Window &w) {
+        w.SetFiles({ cel });
+        w.Close(mrOk);
+    });
+    // The arrow's menu: the item the user picks, and what it offered.
+    QString wybor;
+    QStringList oferowane;
+    km::test::ModalResponder menu(u"ExportPopupMenu"_s, [&](vcl::modal::Window &w) {
+        oferowane.clear();
+        QAction *wybrana = nullptr;
+        for (QAction *a : static_cast<QMenu *>(w.Widget)->actions()) {
+            if (!a->isVisible())
+                continue;
+            oferowane << a->text();
+            if (a->text() == wybor)
+                wybrana = a;
+        }
+        w.Close(0);
+        if (wybrana)
+            wybrana->trigger();
+    });
+
+    // The face saves PDF; each item of the arrow's menu its own format.
+    const struct
+    {
+        const char *pozycja; // nullptr: the face
+        const char *plik;
+    } przypadki[] = {
+        { nullptr, "r.pdf" },
+        { "Excel (XLS)", "r.xls" },
+        { "Excel (CSV)", "r.csv" },
+        { "HTML", "r.html" },
+        { "XML", "r.xml" },
+        { "RTF", "r.rtf" },
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.plik);
+        cel = wyniki + u'/' + QString::fromLatin1(p.plik);
+        wybor = QString::fromLatin1(p.pozycja ? p.pozycja : "");
+        Kliknij(przycisk, p.pozycja ? przycisk->Width() - 3 : 5, przycisk->Height() / 2);
+        if (p.pozycja) {
+            EXPECT_EQ(oferowane,
+                (QStringList {
+                    u"Excel (XLS)"_s, u"Excel (CSV)"_s, u"HTML"_s, u"XML"_s, u"RTF"_s }));
+        }
+        if (QFileInfo(cel).suffix() == u"rtf"_s)
+            EXPECT_TRUE(Czytaj(cel).startsWith("{\\rtf"));
+        else
+            EXPECT_TRUE(Odczytaj(cel).contains(u"Wiersz 5"_s)) << Odczytaj(cel).toStdString();
+    }
 }
 
 } // namespace
