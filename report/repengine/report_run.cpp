@@ -215,7 +215,7 @@ void ustawOkno(Tcrystal_raport_form *okno, TApplication *aplikacja, intptr_t tag
     okno->SetTag(tag);
     if (TForm *glowne = Application->MainForm()) {
         const bool lista = okno->zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"));
-        PostMessage(glowne->Handle(), WM_RAPORT_NOWE_OKNO, WPARAM(okno), lista ? 0 : 1);
+        PostMessage(glowne->Handle(), WM_RAPORT_NOWE_OKNO, WPARAM(okno->Handle()), lista ? 0 : 1);
     }
 }
 

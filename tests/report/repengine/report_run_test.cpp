@@ -210,7 +210,10 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
             TForm *preview = ReportWindows()[0];
             EXPECT_EQ(preview->Tag(), 7);
             EXPECT_TRUE(preview->Visible());
-            EXPECT_EQ(of(WM_RAPORT_NOWE_OKNO).size(), 1u);
+            EXPECT_EQ(of(WM_RAPORT_NOWE_OKNO),
+                (std::vector<km::test::HostMessage> {
+                    { WM_RAPORT_NOWE_OKNO, uintptr_t(preview->Handle()) } }))
+                << "the host finds the window by its handle";
             EXPECT_EQ(TemporaryCopies().size(), 1u) << "the open preview runs on its copy";
             vcl::Free(preview);
         }
