@@ -1,5 +1,7 @@
 #include "framework/ramka_powiaz_pliki_frame_unit.h"
 
+#include "framework/rtf_text.h"
+
 #include "contract/exports.h"
 
 #include "funkcje/control_utils.h"
@@ -28,6 +30,7 @@
 #include "platform/vdx/vdxlistbox.h"
 #include "platform/vdx/vdxpdf.h"
 #include "platform/win/library.h"
+#include "ramka/frame_parts.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -37,7 +40,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -69,15 +71,6 @@ TToolButton *Przycisk(
     b->SetImageIndex(obraz);
     b->SetLeft(lewy);
     return b;
-}
-
-TMenuItem *Pozycja(TPopupMenu *menu, const char *nazwa, const char *tytul)
-{
-    auto *m = new TMenuItem(menu);
-    m->SetName(QLatin1String(nazwa));
-    m->SetCaption(QString::fromUtf8(tytul));
-    menu->Items()->Add(m);
-    return m;
 }
 
 bool JestPlikiem(const QString &sciezka)
@@ -212,6 +205,19 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
     SetName(QStringLiteral("ramka_powiaz_pliki_frame"));
     SetBounds(0, 0, 606, 613);
 
+    budujPaskiNarzedzi();
+    budujNaglowek();
+    budujListe();
+    budujPasekSkali();
+    budujPodglad();
+    budujMenuPodreczne();
+    budujKomponentyBezOkna();
+    polaczZdarzenia();
+}
+
+// The strip of the two tool bars.
+void Tramka_powiaz_pliki_frame::budujPaskiNarzedzi()
+{
     Panel1 = new TPanel(this);
     Panel1->SetName(QStringLiteral("Panel1"));
     Panel1->SetParent(this);
@@ -251,7 +257,11 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
     bKopiujDo->SetEnabled(false);
     bWyslijPlikPrzezMail = Przycisk(this, ToolBarDodatkowy, "bWyslijPlikPrzezMail", 68, 46);
     bWyslijPlikPrzezMail->SetHint(QStringLiteral("Wyślij plik przez e-mail"));
+}
 
+// The strip with the list's heading.
+void Tramka_powiaz_pliki_frame::budujNaglowek()
+{
     Panel2 = new TPanel(this);
     Panel2->SetName(QStringLiteral("Panel2"));
     Panel2->SetParent(this);
@@ -267,7 +277,11 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
     Label1->SetTop(4);
     Label1->Font()->SetStyle(TFontStyles { fsBold });
     Label1->SetCaption(QStringLiteral("Pliki"));
+}
 
+// The box of the files' list and, under it, the preview's heading.
+void Tramka_powiaz_pliki_frame::budujListe()
+{
     GroupBox1 = new TGroupBox(this);
     GroupBox1->SetName(QStringLiteral("GroupBox1"));
     GroupBox1->SetParent(this);
@@ -290,7 +304,11 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
     Label18->SetLayout(tlCenter);
     Label18->SetAlign(alTop);
     Label18->SetCaption(QStringLiteral("Podgląd pliku"));
+}
 
+// The zoom strip above a picture's preview, hidden until a picture shows.
+void Tramka_powiaz_pliki_frame::budujPasekSkali()
+{
     ZPanel = new TPanel(this);
     ZPanel->SetName(QStringLiteral("ZPanel"));
     ZPanel->SetParent(GroupBox1);
@@ -317,7 +335,11 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
     bZOut->SetBounds(99, 2, 23, 22);
     bZOut->SetHint(QStringLiteral("Pomniejsz"));
     bZOut->SetShowHint(true);
+}
 
+// The preview: one of the no-preview text, the picture, the text and (added later) the PDF viewer.
+void Tramka_powiaz_pliki_frame::budujPodglad()
+{
     ScrollBox1 = new TScrollBox(this);
     ScrollBox1->SetName(QStringLiteral("ScrollBox1"));
     ScrollBox1->SetParent(GroupBox1);
@@ -347,15 +369,28 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
     IV32->SetScaleMode(smScale);
     IV32->SetScale(1);
     IV32->SetAlign(alClient);
+}
 
+// The list's pop-up menu.
+void Tramka_powiaz_pliki_frame::budujMenuPodreczne()
+{
     PoP1 = new TPopupMenu(this);
     PoP1->SetName(QStringLiteral("PoP1"));
-    Otworz1 = Pozycja(PoP1, "Otworz1", "Otwórz");
-    Otwrzzapomoc1 = Pozycja(PoP1, "Otwrzzapomoc1", "Otwórz za pomocą ...");
-    Kopiujplikdo1 = Pozycja(PoP1, "Kopiujplikdo1", "Kopiuj plik do ...");
-    WyslijPlikPrzezMail = Pozycja(PoP1, "WyslijPlikPrzezMail", "Wyślij plik przez e-mail ...");
+    const auto pozycja = [this](const QString &nazwa, const QString &tytul) {
+        return ramka::newMenuItem(PoP1, PoP1, nazwa, tytul);
+    };
+    Otworz1 = pozycja(QStringLiteral("Otworz1"), QStringLiteral("Otwórz"));
+    Otwrzzapomoc1
+        = pozycja(QStringLiteral("Otwrzzapomoc1"), QStringLiteral("Otwórz za pomocą ..."));
+    Kopiujplikdo1 = pozycja(QStringLiteral("Kopiujplikdo1"), QStringLiteral("Kopiuj plik do ..."));
+    WyslijPlikPrzezMail = pozycja(
+        QStringLiteral("WyslijPlikPrzezMail"), QStringLiteral("Wyślij plik przez e-mail ..."));
     lbListaPlikow->SetPopupMenu(PoP1);
+}
 
+// The file dialog, the list's query and the procedures that link and unlink a file.
+void Tramka_powiaz_pliki_frame::budujKomponentyBezOkna()
+{
     OD1 = new TOpenDialog(this);
     OD1->SetName(QStringLiteral("OD1"));
     OD1->SetFilter(QStringLiteral("Mapa bitowa (*.bmp)|*.bmp"));
@@ -397,7 +432,11 @@ void Tramka_powiaz_pliki_frame::budujKontrolki()
         p->CreateParameter(QStringLiteral("@czy_wymuszenie"), ftInteger, pdInput, 0, Null());
         p->CreateParameter(QStringLiteral("@id"), ftInteger, pdInput, 0, Variant());
     }
+}
 
+// Handlers are set once every control stands, so no event reaches a half-built frame.
+void Tramka_powiaz_pliki_frame::polaczZdarzenia()
+{
     bNowy->OnClick = [this](TObject *s) { bNowyClick(s); };
     bEdycja->OnClick = [this](TObject *s) { bEdycjaClick(s); };
     bUsun->OnClick = [this](TObject *s) { bUsunClick(s); };
@@ -1181,127 +1220,3 @@ int NowaNazwaPliku(Tramka_powiaz_pliki_frame *, const QString &etykieta, QString
         nazwa.clear();
     return wynik;
 }
-
-// ---------------------------------------------------------------------------------------------
-// RTF as text
-
-namespace framework {
-
-QString textOfRtf(const QByteArray &rtf)
-{
-    if (!rtf.startsWith("{\\rtf"))
-        return rtl::FromCP1250(rtf);
-    QString wynik;
-    QByteArray bajty; // \'hh bytes, decoded together
-    const auto wypusc = [&] {
-        if (!bajty.isEmpty()) {
-            wynik += rtl::FromCP1250(bajty);
-            bajty.clear();
-        }
-    };
-    struct Grupa
-    {
-        bool pomin = false;
-        int uc = 1;
-    };
-    std::vector<Grupa> stos { Grupa {} };
-    int doPominiecia = 0; // characters standing in for a \u character
-    const int n = int(rtf.size());
-    for (int i = 0; i < n; ++i) {
-        const char c = rtf[i];
-        Grupa &g = stos.back();
-        if (c == '{') {
-            wypusc();
-            stos.push_back(g);
-            continue;
-        }
-        if (c == '}') {
-            wypusc();
-            if (stos.size() > 1)
-                stos.pop_back();
-            continue;
-        }
-        if (c == '\r' || c == '\n')
-            continue;
-        if (c != '\\') {
-            if (doPominiecia > 0) {
-                --doPominiecia;
-                continue;
-            }
-            if (!g.pomin) {
-                wypusc();
-                wynik += QChar::fromLatin1(c);
-            }
-            continue;
-        }
-        if (i + 1 >= n)
-            break;
-        const char d = rtf[i + 1];
-        if (d == '\\' || d == '{' || d == '}') {
-            ++i;
-            if (!g.pomin)
-                wynik += QChar::fromLatin1(d);
-            continue;
-        }
-        if (d == '\'') {
-            const bool ok = i + 3 < n;
-            const int wartosc = ok ? rtf.mid(i + 2, 2).toInt(nullptr, 16) : 0;
-            i += 3;
-            if (doPominiecia > 0) {
-                --doPominiecia;
-                continue;
-            }
-            if (!g.pomin)
-                bajty += char(wartosc);
-            continue;
-        }
-        if (d == '*') {
-            ++i;
-            g.pomin = true;
-            continue;
-        }
-        if (!std::isalpha(static_cast<unsigned char>(d))) {
-            ++i;
-            if (d == '~' && !g.pomin)
-                wynik += QChar(0xA0);
-            continue;
-        }
-        int j = i + 1;
-        while (j < n && std::isalpha(static_cast<unsigned char>(rtf[j])))
-            ++j;
-        const QByteArray slowo = rtf.mid(i + 1, j - i - 1);
-        int k = j;
-        if (k < n && (rtf[k] == '-' || std::isdigit(static_cast<unsigned char>(rtf[k])))) {
-            ++k;
-            while (k < n && std::isdigit(static_cast<unsigned char>(rtf[k])))
-                ++k;
-        }
-        const bool maParametr = k > j;
-        const int parametr = maParametr ? rtf.mid(j, k - j).toInt() : 0;
-        if (k < n && rtf[k] == ' ')
-            ++k;
-        i = k - 1;
-        if (slowo == "fonttbl" || slowo == "colortbl" || slowo == "stylesheet" || slowo == "info"
-            || slowo == "pict" || slowo == "header" || slowo == "footer") {
-            g.pomin = true;
-        } else if (g.pomin) {
-            continue;
-        } else if (slowo == "par" || slowo == "line" || slowo == "sect" || slowo == "page") {
-            wypusc();
-            wynik += QLatin1Char('\n');
-        } else if (slowo == "tab") {
-            wypusc();
-            wynik += QLatin1Char('\t');
-        } else if (slowo == "uc") {
-            g.uc = parametr;
-        } else if (slowo == "u" && maParametr) {
-            wypusc();
-            wynik += QChar(char16_t(parametr < 0 ? parametr + 65536 : parametr));
-            doPominiecia = g.uc;
-        }
-    }
-    wypusc();
-    return wynik;
-}
-
-} // namespace framework

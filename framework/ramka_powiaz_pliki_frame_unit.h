@@ -128,6 +128,14 @@ protected:
 
 private:
     void budujKontrolki();
+    void budujPaskiNarzedzi();
+    void budujNaglowek();
+    void budujListe();
+    void budujPasekSkali();
+    void budujPodglad();
+    void budujMenuPodreczne();
+    void budujKomponentyBezOkna();
+    void polaczZdarzenia();
     bool mozePowiazac() const;
     // Links each of the first n paths; the rest of the list is ignored.
     void podlaczSkany(int n, const QString &wynik);
@@ -164,6 +172,4 @@ QString scanProposal(const QString &prefiks, TDateTime teraz);
 QString scanPrefix(const QString &nazwa);
 // The name the scanner is given: ".jpg" added unless the name ends in exactly ".jpg".
 QString scanFileName(const QString &nazwa);
-// The text of an RTF document, for the preview.
-QString textOfRtf(const QByteArray &rtf);
 } // namespace framework
