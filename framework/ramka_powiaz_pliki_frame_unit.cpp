@@ -55,13 +55,6 @@ const QLatin1String kBrakPodgladu(
 constexpr uint16_t kKlawiszDelete = 46;
 constexpr int kWielkosciSkali[] = { 1, 25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 400, 500 };
 
-void UstawObrazy(TToolBar *pasek, const QString &std, const QString &szare, const QString &aktyw)
-{
-    pasek->SetImages(mainFormImageList(std));
-    pasek->SetDisabledImages(mainFormImageList(szare));
-    pasek->SetHotImages(mainFormImageList(aktyw));
-}
-
 TToolButton *Przycisk(
     TComponent *wlasciciel, TToolBar *pasek, const char *nazwa, int obraz, int lewy)
 {
@@ -129,9 +122,9 @@ Tramka_powiaz_pliki_frame::Tramka_powiaz_pliki_frame(TComponent *Owner)
 {
     budujKontrolki();
 
-    UstawObrazy(ToolBar, QStringLiteral("ilToBaGlownyStd"), QStringLiteral("ilToBaGlownySzare"),
-        QStringLiteral("ilToBaGlownyAktyw"));
-    UstawObrazy(ToolBarDodatkowy, QStringLiteral("ilToBaDodatkStd"),
+    ramka::setBarImages(ToolBar, QStringLiteral("ilToBaGlownyStd"),
+        QStringLiteral("ilToBaGlownySzare"), QStringLiteral("ilToBaGlownyAktyw"));
+    ramka::setBarImages(ToolBarDodatkowy, QStringLiteral("ilToBaDodatkStd"),
         QStringLiteral("ilToBaDodatkSzare"), QStringLiteral("ilToBaDodatkAktyw"));
 
     m_prefiksSkanu.clear();

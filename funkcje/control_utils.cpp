@@ -1,5 +1,6 @@
 #include "funkcje/control_utils.h"
 
+#include "funkcje/drawing.h"
 #include "funkcje/file_version.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -138,7 +139,7 @@ void UstawBoundLabel(TVDXBoundLabel *etykieta, const QString &tekst)
 void UstawBoundLabelNaglowek(TVDXBoundLabel *etykieta, const QString &tekst, int maksSzerokosc)
 {
     etykieta->SetCaption(tekst);
-    etykieta->Font()->SetColor(TColor(32 | (111 << 8) | (175 << 16)));
+    etykieta->Font()->SetColor(rgb(32, 111, 175));
     etykieta->Font()->SetName(QStringLiteral("Segoe UI"));
     etykieta->Font()->SetStyle(etykieta->Font()->Style() + TFontStyles { fsBold });
     etykieta->SetLabelLayout(4);

@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr TColor rgb(int r, int g, int b)
-{
-    return TColor(r | (g << 8) | (b << 16));
-}
-
 // Puts the canvas's brush and pen back as they were when the scope began. Their values are kept
 // rather than brush and pen objects: a list draws its cell borders through here, cell by cell.
 class KeepBrushAndPen

@@ -12,6 +12,12 @@ class TComponent;
 class TControl;
 class TCustomImageList;
 
+// A colour of these red, green and blue parts.
+constexpr TColor rgb(int r, int g, int b)
+{
+    return TColor(r | (g << 8) | (b << 16));
+}
+
 void WypelnijProstokat(TCanvas *canvas, const TRect &prostokat, TColor kolor);
 void RysujRamke(TCanvas *canvas, const TRect &prostokat, TColor kolor, bool lewa, bool gorna,
     bool prawa, bool dolna);

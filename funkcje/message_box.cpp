@@ -1,5 +1,6 @@
 #include "funkcje/message_box.h"
 
+#include "funkcje/drawing.h"
 #include "funkcje/translation.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -13,11 +14,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr TColor rgb(int r, int g, int b)
-{
-    return TColor(r | (g << 8) | (b << 16));
-}
 
 constexpr int kMaxHeight = 700;
 
