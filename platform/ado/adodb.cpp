@@ -67,6 +67,31 @@ QStringList parameterNames(const QString &sql)
     return names;
 }
 
+namespace {
+
+// The savepoint a SAVEPOINT or RELEASE statement names (by `keyword`), in lower case; empty for
+// any other statement.
+QString savepointNamed(sqlite3_stmt *statement, QLatin1String keyword)
+{
+    QString text = QString::fromUtf8(sqlite3_sql(statement)).simplified().toLower();
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2 || words.first() != keyword)
+        return {};
+    QString name = words.size() == 3 && words[1] == QLatin1String("savepoint") ? words[2]
+        : words.size() == 2                                                    ? words[1]
+                                                                               : QString();
+    static const QString quotes = QStringLiteral("\"'`[]");
+    while (!name.isEmpty() && quotes.contains(name.front()))
+        name.remove(0, 1);
+    while (!name.isEmpty() && quotes.contains(name.back()))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
 void bindValue(sqlite3_stmt *statement, int index, const Variant &value, TFieldType type)
 {
     if (value.IsNull() || value.IsEmpty()) {
@@ -479,6 +504,21 @@ TADOConnection::RunResult TADOConnection::RunSql(const QString &sql,
             continue; // blanks or a lone ";"
         if (bind)
             bind(st);
+        // A savepoint outside a transaction would begin a deferred one, whose first write after
+        // a read fails at once when another connection has committed meanwhile: it begins as a
+        // write transaction, which its release then commits.
+        const QString opens = sqlite3_get_autocommit(m_db)
+            ? ado::savepointNamed(st, QLatin1String("savepoint"))
+            : QString();
+        if (!opens.isEmpty()) {
+            try {
+                beginWriteTransaction();
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            m_openingSavepoint = opens;
+        }
         const bool keep = rows && !rowsTaken && sqlite3_column_count(st) > 0;
         if (keep) {
             rows->setColumns(st);
@@ -498,7 +538,14 @@ TADOConnection::RunResult TADOConnection::RunSql(const QString &sql,
         }
         if (sqlite3_column_count(st) == 0 && !sqlite3_stmt_readonly(st))
             result.rowsAffected = std::max(result.rowsAffected, 0) + sqlite3_changes(m_db);
+        const bool commits = !m_openingSavepoint.isEmpty() && !sqlite3_get_autocommit(m_db)
+            && ado::savepointNamed(st, QLatin1String("release")) == m_openingSavepoint;
         sqlite3_finalize(st);
+        if (sqlite3_get_autocommit(m_db) || commits)
+            m_openingSavepoint.clear();
+        if (commits && sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail(ado::errorFromSqlite(
+                sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
     return result;
 }
@@ -600,9 +647,21 @@ int TADOConnection::BeginTrans()
         TADOConnection *c;
         ~End() { c->endCommand(); }
     } end{this};
-    if (sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
-        Fail(ado::errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    beginWriteTransaction();
     return 1;
+}
+
+void TADOConnection::beginWriteTransaction()
+{
+    // A statement still stepping keeps its read snapshot, and SQLite refuses a write
+    // transaction on a snapshot older than another connection's commit, without the busy wait.
+    for (sqlite3_stmt *s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        if (sqlite3_stmt_busy(s))
+            sqlite3_reset(s);
+    m_openingSavepoint.clear();
+    if (sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(ado::errorFromSqlite(
+            sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 void TADOConnection::CommitTrans()

@@ -182,6 +182,9 @@ private:
     void beforeStatement(const QString &logText);
     void startCommand(int timeoutSeconds);
     void endCommand();
+    // Begins a transaction that holds the write lock from its start (waiting for it), after
+    // ending the reads still open on the connection.
+    void beginWriteTransaction();
     static int busyHandler(void *self, int count);
     static int progressHandler(void *self);
     std::optional<QStringList> identityColumns(const QString &schema, const QString &table);
@@ -203,6 +206,7 @@ private:
     int m_commandDepth = 0;
     int64_t m_deadline = 0; // tick count, 0 without limit
     int m_busyWaited = 0;
+    QString m_openingSavepoint; // the savepoint that began the open transaction
 };
 
 class TCustomADODataSet : public TDataSet

@@ -311,6 +311,56 @@ TEST_F(ConnectionTest, TransactionsCommitAndRollBack)
     EXPECT_THROW(connection->CommitTrans(), EOleException);
 }
 
+// A writer whose connection still reads from before another connection's commit: SQLite
+// refuses such a write at once, with no busy wait. The write goes through, and a transaction
+// that a savepoint opens holds the write lock from its start, as the other connection sees.
+TEST_F(ConnectionTest, AWriteTransactionNeverStartsOnAReadFromBeforeAnotherCommit)
+{
+    rtl::VirtualTime time;
+    auto other = newConnection();
+    other->Open();
+
+    // A read statement of this connection left stepping.
+    sqlite3_stmt *read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection->Handle(), "select n from licznik", -1, &read, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+    other->Execute("insert into licznik values (2)");
+    EXPECT_NO_THROW({
+        connection->BeginTrans();
+        exec("insert into licznik values (3)");
+        connection->CommitTrans();
+    });
+    sqlite3_finalize(read);
+    EXPECT_EQ(count(*other), 3);
+
+    // A savepoint outside a transaction, read before another connection's commit would be
+    // written.
+    struct Case
+    {
+        const char *name;
+        const char *end; // how the savepoint ends
+        int rows; // rows after it
+    } cases[] = {
+        { "released", "release zapis", 4 },
+        { "rolled back", "rollback to zapis; release zapis", 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("savepoint zapis");
+        EXPECT_EQ(count(*connection), 3);
+        const int64_t before = time.tickCount();
+        EXPECT_EQ(failureOf(*other, "insert into licznik values (10)").NativeError, 1205);
+        EXPECT_GE(time.tickCount() - before, other->BusyTimeout()) << "it waited for the lock";
+        EXPECT_EQ(failureOf(*connection, "insert into licznik values (4)").NativeError, 0);
+        exec(c.end);
+        EXPECT_FALSE(connection->InTransaction());
+        EXPECT_EQ(count(*other), c.rows);
+        if (c.rows == 4)
+            exec("delete from licznik where n = 4");
+    }
+}
+
 TEST_F(ConnectionTest, PositionalInsertIntoAMarkedTableFillsItsOtherColumns)
 {
     exec("create table sesja (id_sesji integer primary key autoincrement, nazwa_dll nvarchar(50), "
