@@ -190,6 +190,8 @@ void Tprosty_nowy_form::FormKeyDown(TObject *, uint16_t &Key, TShiftState)
 {
     if (Key == 27)
         SetModalResult(mrCancel);
+    else if (Key == 13) // as the apply button
+        SetModalResult(mrOk);
 }
 
 void Tprosty_nowy_form::FormShow(TObject *)

@@ -18,6 +18,7 @@ enum Wynik { Zapisano = 1, Niepelne = 4, Usuniety = 101, Synchronizacja = 102 };
 const QString JestDefinicja = QStringLiteral("select 1 from definicja_import where id_di = :id");
 const QString JestWartosc
     = QStringLiteral("select 1 from definicja_import_wartosc where id_diw = :id");
+const QString JestKierowca = QStringLiteral("select 1 from kierowca where id_k = :id");
 
 void PZapDefinicjaImportu(ProcedureCall &call)
 {
@@ -75,8 +76,14 @@ void PZapDefinicjaImportuWartosc(ProcedureCall &call)
         return;
     }
     const int idDi = IntValue(call.Param(QStringLiteral("@id_di")));
-    if (idDi <= 0) {
+    const int idK = IntValue(call.Param(QStringLiteral("@id_k")));
+    if (idDi <= 0 || idK <= 0) {
         call.SetReturnValue(Niepelne);
+        return;
+    }
+    // Nothing is stored for a driver another host has deleted.
+    if (!RowExists(call, JestKierowca, idK)) {
+        call.SetReturnValue(Usuniety);
         return;
     }
     const bool jest = RowExists(call, JestWartosc, id);
@@ -88,7 +95,7 @@ void PZapDefinicjaImportuWartosc(ProcedureCall &call)
     }
     const ado::NamedValues wartosci = {
         { QStringLiteral(":id_di"), idDi },
-        { QStringLiteral(":id_k"), IntValue(call.Param(QStringLiteral("@id_k"))) },
+        { QStringLiteral(":id_k"), idK },
         { QStringLiteral(":wartosc"), TextValue(call.Param(QStringLiteral("@wartosc"))) },
     };
     if (jest) {

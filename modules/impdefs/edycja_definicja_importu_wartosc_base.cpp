@@ -4,6 +4,7 @@
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
 #include "platform/ostoja/sysfirma.h"
+#include "platform/ostoja/syskierowca.h"
 #include "platform/vdx/vdxedits.h"
 
 namespace {
@@ -40,6 +41,14 @@ TSysDefinicjaImportuWartosc *Tedycja_definicja_importu_wartosc_base::Wartosc() c
     return static_cast<TSysDefinicjaImportuWartosc *>(Get_RozObiekt());
 }
 
+bool Tedycja_definicja_importu_wartosc_base::MaKierowce() const
+{
+    if (const TSysDefinicjaImportuWartosc *wartosc = Wartosc())
+        return wartosc->Get_SysKierowca() != nullptr;
+    return Kontekst.RozKontekst
+        && dynamic_cast<TSysKierowca *>(Kontekst.RozKontekst->Get_Wlasciciel()) != nullptr;
+}
+
 bool Tedycja_definicja_importu_wartosc_base::InitVCLOfRozObiekt(int propertyId)
 {
     Chronione("InitVCLOfRozObiekt", [&] {
@@ -68,13 +77,12 @@ void Tedycja_definicja_importu_wartosc_base::InitRozObiektOfVCL(TObject *sender)
         const QString tekst = edycja->Text().trimmed();
         switch (ZwrocTag(edycja)) {
         case W::wartosc:
-            wartosc->Set_wartosc(tekst);
+            if (MaKierowce())
+                wartosc->Set_wartosc(tekst);
             break;
         case W::definicja:
-            wartosc->NazwaDefinicji = tekst;
             // The definition is shared: every driver's value shows the new name.
-            if (TSysDefinicjaImportu *definicja = wartosc->Get_SysDefinicjaImportu())
-                definicja->Set_nazwa(tekst);
+            wartosc->Set_NazwaDefinicji(tekst);
             break;
         default:
             break;
@@ -126,8 +134,10 @@ void Tedycja_definicja_importu_wartosc_base::InicjalizujVCL(int propertyId)
         if (grupa == MapaKomponentow.end())
             return;
         if (propertyId == W::wartosc) {
-            if (TEdit *e = Edycja(grupa->second, NazwaWartosci))
+            if (TEdit *e = Edycja(grupa->second, NazwaWartosci)) {
                 e->SetMaxLength(50);
+                e->SetEnabled(MaKierowce());
+            }
         } else if (propertyId == W::definicja) {
             if (auto *e = qobject_cast<TVDXEdit *>(Edycja(grupa->second, NazwaDefinicji))) {
                 e->SetWymagany(1);

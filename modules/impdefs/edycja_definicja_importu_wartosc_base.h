@@ -1,5 +1,6 @@
 // The binder of one driver's value of an import definition: the value and the definition's
-// name. Committing a value with a name that has no definition yet makes the definition.
+// name. Committing a value with a name that has no definition yet makes the definition. Without
+// a driver only the name is edited.
 #pragma once
 
 #include "framework/szablon_edycja_base.h"
@@ -23,4 +24,7 @@ public:
     int PropertyZPola(const QString &nazwaPola) override;
 
     TSysDefinicjaImportuWartosc *Wartosc() const;
+    // Whether the value belongs to a driver; a list of definitions alone has none, and no value
+    // to edit.
+    bool MaKierowce() const;
 };

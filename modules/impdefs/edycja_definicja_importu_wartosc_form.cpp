@@ -3,6 +3,7 @@
 #include "modules/impdefs/edycja_definicja_importu_wartosc_base.h"
 #include "modules/impdefs/impdefs.h"
 
+#include "funkcje/translation.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
@@ -12,6 +13,7 @@ namespace {
 
 namespace W = SysDefinicjaImportuWartosc;
 constexpr int Wlasciwosci[] = { W::wartosc, W::definicja };
+constexpr int SzerokoscPola = 600 - 105 - 16;
 
 } // namespace
 
@@ -31,11 +33,12 @@ Tedycja_definicja_importu_wartosc_form::Tedycja_definicja_importu_wartosc_form(
     SysDefinicjaImportuE = new TVDXEdit(this);
     SysDefinicjaImportuE->SetName(QStringLiteral("SysDefinicjaImportuE"));
     SysDefinicjaImportuE->SetParent(dane_podstGB);
-    SysDefinicjaImportuE->SetBounds(105, 24, 121, 21);
+    // As wide as the group leaves: a name holds up to 50 characters.
+    SysDefinicjaImportuE->SetBounds(105, 24, SzerokoscPola, 21);
     wartoscE = new TVDXEdit(this);
     wartoscE->SetName(QStringLiteral("wartoscE"));
     wartoscE->SetParent(dane_podstGB);
-    wartoscE->SetBounds(105, 51, 121, 21);
+    wartoscE->SetBounds(105, 51, SzerokoscPola, 21);
     if (GroupBox1) {
         GroupBox1->SetBounds(GroupBox1->Left(), GroupBox1->Top(), 1, 1);
         GroupBox1->SetVisible(false);
@@ -75,4 +78,20 @@ void Tedycja_definicja_importu_wartosc_form::OdswiezWidok()
         for (const int id : Wlasciwosci)
             m_baza->OdswiezVCL(id);
     Tszablon_edycja_core_VCL::OdswiezWidok();
+}
+
+void Tedycja_definicja_importu_wartosc_form::Ustaw_Tytul()
+{
+    Tszablon_edycja_core_VCL::Ustaw_Tytul();
+    // A value of no driver stays without an id when saved: the window is still its
+    // definition's, under the name it has now.
+    auto *wartosc
+        = m_baza ? static_cast<TSysDefinicjaImportuWartosc *>(m_baza->Get_RozObiekt()) : nullptr;
+    if (m_tryb != trEdycja || !wartosc || wartosc->Get_nazwa().isEmpty())
+        return;
+    SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Edycja")) + QLatin1Char(' ')
+        + wartosc->Get_nazwa());
+    if (RodzicJestForma())
+        Parent()->SetCaption(Caption());
+    WyslijTytul();
 }

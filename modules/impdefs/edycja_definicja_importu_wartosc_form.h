@@ -23,4 +23,5 @@ protected:
     void InicjalizujWszystkieVCL() override;
     void InicjalizujWszystkieListyVCL() override;
     void OdswiezWidok() override;
+    void Ustaw_Tytul() override;
 };

@@ -35,14 +35,16 @@ const QString NieSprawdzono = QStringLiteral(
 
 QString Tlista_definicja_importu_wartosc_frame::ZapytanieListy()
 {
-    // Every definition of the company once, with the driver's value when it has one.
+    // Every definition of the company once, keyed by the definition, with the value of driver
+    // :id_k when that driver exists.
     return QStringLiteral(
         "WITH zmienne AS (SELECT :id_f AS id_f, :id_k AS id_k)\r\n"
-        "SELECT ISNULL(SysDefImpWart.id_diw,0) as id, ISNULL(SysDefImpWart.wartosc,'0') as wartosc,"
+        "SELECT SysDefImp.id_di as id, SysDefImpWart.wartosc,"
         " SysDefImpWart.id_k, SysDefImp.id_f, SysDefImp.id_di,  SysDefImp.nazwa\r\n"
         "FROM definicja_import as SysDefImp CROSS JOIN zmienne\r\n"
         "LEFT JOIN definicja_import_wartosc as SysDefImpWart ON SysDefImp.id_di = "
-        "SysDefImpWart.id_di AND SysDefImpWart.id_k = zmienne.id_k\r\n"
+        "SysDefImpWart.id_di AND SysDefImpWart.id_k = zmienne.id_k"
+        " AND SysDefImpWart.id_k IN (SELECT id_k FROM kierowca)\r\n"
         "WHERE SysDefImp.id_f = zmienne.id_f");
 }
 
@@ -120,15 +122,21 @@ TRozObiekt *Tlista_definicja_importu_wartosc_frame::Obiekt(int id)
     TSysFirma *firma = Get_SysFirma();
     if (!firma || !Get_base())
         return nullptr;
+    // Without a driver a row is a definition, by its id: the value made for it belongs to no
+    // driver and is never stored.
     auto *wartosc = static_cast<TSysDefinicjaImportuWartosc *>(
-        Get_base()->NowyObiekt(firma->Get_Kontekst(), id));
-    // A row without a value stands for its definition: the new value belongs to it.
-    if (id == 0 && Lista->Active() && !Lista->IsEmpty())
-        if (TField *di = Lista->FindField(QStringLiteral("id_di"))) {
-            wartosc->Set_SysDefinicjaImportu(
-                firma->Get_SysListaDefinicjaImportu()->Get_SysDefinicjaImportu(di->AsInteger()));
-            wartosc->ZerujZmiane();
-        }
+        Get_base()->NowyObiekt(firma->Get_Kontekst(), 0));
+    TSysListaDefinicjaImportu *definicje = firma->Get_SysListaDefinicjaImportu();
+    TSysDefinicjaImportu *definicja = definicje->Get_SysDefinicjaImportu(id);
+    if (!definicja && id > 0) {
+        // Made by another host since the company's list was read.
+        definicja = new TSysDefinicjaImportu(firma->Get_Kontekst(), id, true);
+        definicje->PushBack(definicja, false, false, true);
+    }
+    if (definicja) {
+        wartosc->Set_SysDefinicjaImportu(definicja);
+        wartosc->ZerujZmiane();
+    }
     wartosc->Get_RozKontekst()->Get_SysListaDefinicjaImportuWartosc()->PushBack(
         wartosc, true, true, true);
     return wartosc;
@@ -254,8 +262,7 @@ void Tlista_definicja_importu_wartosc_frame::UsunDefinicjeWiersza()
     if (!di || !firma || di->AsInteger() <= 0)
         return;
     TSysDefinicjaImportu definicja(firma->Get_Kontekst(), di->AsInteger(), true);
-    const int inne = InneWartosci(&definicja, definicja.Get_id(),
-                                  Lista->FieldByName(QStringLiteral("id"))->AsInteger());
+    const int inne = InneWartosci(&definicja, definicja.Get_id(), 0);
     if (inne < 0) {
         PokazKomunikat(NieSprawdzono, MB_OK | MB_ICONWARNING | MB_TOPMOST, nullptr);
         return;

@@ -23,8 +23,8 @@ public:
     // Reopens the list; unsaved changes are told to the viewer of the caller's context.
     int Odswiez() override;
 
-    // The list's query without a driver: the company's definitions, each with the value of
-    // driver :id_k when there is one.
+    // The list's query without a driver: the company's definitions, each once, keyed by the
+    // definition's id, with the value of driver :id_k when that driver exists.
     static QString ZapytanieListy();
 
 protected:

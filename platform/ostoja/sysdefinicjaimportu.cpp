@@ -211,6 +211,16 @@ int TSysDefinicjaImportuWartosc::Get_id_di() const
     return d ? d->Get_id() : 0;
 }
 
+void TSysDefinicjaImportuWartosc::Set_NazwaDefinicji(const QString &nazwa)
+{
+    const bool nowa = nazwa != Get_nazwa();
+    NazwaDefinicji = nazwa;
+    if (TSysDefinicjaImportu *definicja = Get_SysDefinicjaImportu())
+        definicja->Set_nazwa(nazwa);
+    if (nowa)
+        Zmieniono();
+}
+
 QString TSysDefinicjaImportuWartosc::Get_nazwa() const
 {
     const TSysDefinicjaImportu *d = Get_SysDefinicjaImportu();
@@ -294,6 +304,9 @@ int TSysDefinicjaImportuWartosc::ZapiszWBazie(TZapisWBazie &zapis)
         m_idDi = definicja->Get_id();
         zapis.przyWycofaniu.push_back([this, stare] { m_idDi = stare; });
     }
+    // A value is a driver's: without one there is no row for it.
+    if (Get_id_k() <= 0 && !Get_do_usuniecia())
+        return wzZapisano;
     return WywolajZapis(zapis, QStringLiteral("PZapDefinicjaImportuWartosc"),
                         QStringLiteral("@id_diw"),
                         { { QStringLiteral("@id_di"), m_idDi },

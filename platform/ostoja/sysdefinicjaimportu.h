@@ -92,6 +92,9 @@ public:
     // The name typed for a definition that does not exist yet; the edit binder writes and reads
     // it, and makes the definition from it when the value is committed.
     QString NazwaDefinicji;
+    // A name typed for the value's definition: the pending name, and the linked definition's
+    // new name (for every driver). A new name counts as a change of the value, which saves it.
+    void Set_NazwaDefinicji(const QString &nazwa);
 
     TRozObiekt *KopiaW(TRozKontekst *kontekst) const override;
     QString Opis() const override;
@@ -102,7 +105,8 @@ public:
 protected:
     void KopiujWartosci(const TRozObiekt &zrodlo) override;
     void Waliduj(TWynikSprawdzenia &wynik) const override;
-    // Writes a new or renamed definition first, in the same transaction.
+    // Writes a new or renamed definition first, in the same transaction. A value of no driver
+    // stores only its definition.
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
     TRozListaObiekt *ListaKontekstu() const override;

@@ -150,6 +150,20 @@ TEST_F(ProstyNowy, ApplyWaitsForAValidObjectThenSavesAndSelectsTheNewRow)
     EXPECT_EQ(ramka->ListaGrid->GetNodeData(zaznaczony)->id, nowy);
 }
 
+TEST_F(ProstyNowy, EnterAppliesAsTheApplyButtonDoes)
+{
+    const int wynik = Pokaz([&](Tprosty_nowy_form &pas, int) {
+        Grupa(TestItem::nazwa).Pierwsza()->SetText(QStringLiteral("Piąty"));
+        uint16_t enter = 13;
+        pas.FormKeyDown(&pas, enter, {});
+    });
+    EXPECT_EQ(wynik, mrOk);
+    ramka->PoczekajNaOdswiezenie();
+    const std::vector<int> wiersze = Wiersze();
+    ASSERT_EQ(wiersze.size(), 4u);
+    EXPECT_EQ(Zapisane(wiersze.back(), "nazwa").toString(), QStringLiteral("Piąty"));
+}
+
 TEST_F(ProstyNowy, ScreenshotOfTheStripOverTheList)
 {
     Pokaz([&](Tprosty_nowy_form &pas, int) {

@@ -133,13 +133,14 @@ TEST_F(Eksporty, TheStandAloneListShowsEachOfTheCompanysDefinitionsOnce)
     Wykonaj(QStringLiteral("insert into definicja_import (id_f, nazwa) values (2, 'Obca karta')"));
     TForm *lista = OtworzZHosta();
     ASSERT_NE(lista, nullptr);
+    // Each row is its definition; no driver holds a value here.
     EXPECT_EQ(Wiersze(ListaOkna(lista), { "nazwa", "id", "wartosc" }),
-              (QStringList { "Identyfikator w Łódzkim Centrum Rozliczeń|0|0",
-                             "Karta paliwowa DKV|0|0", "Karta paliwowa Shell|0|0",
-                             "Kod w systemie kadrowym|0|0", "Numer karty kierowcy|0|0" }));
+        (QStringList { "Identyfikator w Łódzkim Centrum Rozliczeń|5|NULL",
+            "Karta paliwowa DKV|1|NULL", "Karta paliwowa Shell|2|NULL",
+            "Kod w systemie kadrowym|4|NULL", "Numer karty kierowcy|3|NULL" }));
 
     // Definitions have no dates: the strip offers the phrase search alone, and a row's edit
-    // window is titled with the definition, not with the value's id (0 for all of them).
+    // window is titled with the definition.
     auto *ramka = static_cast<Tramka_lista_vtree *>(
         Komponent<TFrame>(lista, "lista_definicja_importu_wartosc_frame"));
     for (TControl *data : std::initializer_list<TControl *> { ramka->zakres_dat, ramka->ktora_data,

@@ -4,9 +4,11 @@
 // database.
 #include "tests/modules/impdefs/okno_kierowcy_fixture.h"
 
-
+#include "framework/prosty_nowy_unit.h"
 #include "framework/szybka_edycja.h"
+#include "funkcje/pustak_child_unit.h"
 #include "host/db/hostdb.h"
+#include "modules/impdefs/edycja_definicja_importu_wartosc_form.h"
 #include "platform/ado/faults.h"
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
@@ -16,6 +18,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxdbgrid.h"
+#include "platform/vdx/vdxedits.h"
 
 namespace {
 
@@ -248,6 +251,152 @@ TEST_F(ListaKierowcy, AValueDeletedByAnotherHostIsNotSavedAndTheUserIsTold)
     EXPECT_EQ(Wiersze(), (QStringList { "Karta kierowcy|PL0000012345678",
                                         "Kod w systemie kadrowym|KAD-0999" }));
     EXPECT_FALSE(ramka->Get_RozListaObiekt()->CzyJestZmianaNaLiscie());
+}
+
+// A control of this name among the children of a control, at any depth.
+TControl *Znajdz(TWinControl *w, const QString &nazwa)
+{
+    for (int i = 0; w && i < w->ControlCount(); ++i) {
+        TControl *k = w->Controls(i);
+        if (k->Name() == nazwa)
+            return k;
+        if (TControl *g = Znajdz(qobject_cast<TWinControl *>(k), nazwa))
+            return g;
+    }
+    return nullptr;
+}
+
+// The list of the company's definitions alone, as the host's menu opens it: no driver.
+class ListaDefinicji : public km::test::OknoKierowcy
+{
+protected:
+    void OtworzBezKierowcy()
+    {
+        KontekstVCL kontekst(Application);
+        kontekst.fl = 1;
+        okno = vcl::Create<Tlista_definicja_importu_wartosc_form>(&kontekst, 0, false);
+        ramka = okno->RamkaDefinicji();
+        lista = ramka->Lista;
+        siatka = ramka->ListaGrid;
+        okno->Show();
+        Poczekaj([&] { return lista->Active() && siatka->GetFirst(); });
+    }
+
+    void TearDown() override
+    {
+        for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+            if (auto *f = qobject_cast<Tpustak_child_form *>(Application->Components(i)))
+                vcl::Free(f);
+        OknoKierowcy::TearDown();
+    }
+
+    // The edit window the list opened last, in its host child window.
+    Tedycja_definicja_importu_wartosc_form *OknoEdycji()
+    {
+        Tedycja_definicja_importu_wartosc_form *znalezione = nullptr;
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto *f = qobject_cast<Tpustak_child_form *>(Application->Components(i)))
+                for (int j = 0; j < f->ComponentCount(); ++j)
+                    if (auto *e
+                        = qobject_cast<Tedycja_definicja_importu_wartosc_form *>(f->Components(j)))
+                        znalezione = e;
+        return znalezione;
+    }
+
+    QStringList Definicje()
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(
+            QStringLiteral("select id_di || '|' || nazwa from definicja_import order by id_di"));
+        q.Open();
+        QStringList wynik;
+        for (q.First(); !q.Eof(); q.Next())
+            wynik << q.Fields()->Fields(0)->AsString();
+        return wynik;
+    }
+};
+
+TEST_F(ListaDefinicji, EditOpensTheSelectedDefinitionAndRenamesItAlone)
+{
+    OtworzBezKierowcy();
+    // Each row is its definition, with no value: no driver holds one here.
+    EXPECT_EQ(ImpdefsFixture::Wiersze(lista, { "id", "nazwa", "wartosc" }),
+        (QStringList { "1|Karta paliwowa DKV|NULL", "2|Karta paliwowa Shell|NULL",
+            "3|Numer karty kierowcy|NULL", "4|Kod w systemie kadrowym|NULL",
+            "5|Identyfikator w Łódzkim Centrum Rozliczeń|NULL" }));
+    const QStringList przed = Definicje();
+    const int wartosci = Liczba("select count(*) from definicja_import_wartosc");
+
+    // The selected row, neither the grid's first nor the dataset's, whichever way it opens.
+    const std::function<void()> otworz[] = {
+        [&] { ramka->edycja->Click(); },
+        [&] { ramka->ListaGridNodeDblClick(siatka, THitInfo {}); },
+        [&] {
+            uint16_t enter = 13;
+            ramka->ListaGridKeyDown(siatka, enter, {});
+        },
+    };
+    for (const auto &sposob : otworz) {
+        siatka->ClearSelection();
+        for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+            if (siatka->GetNodeData(w)->id == 3) {
+                siatka->AddToSelection(w);
+                siatka->SetFocusedNode(w);
+            }
+        sposob();
+        Tedycja_definicja_importu_wartosc_form *edycja = OknoEdycji();
+        ASSERT_NE(edycja, nullptr);
+        EXPECT_EQ(edycja->Caption(), "Edycja Numer karty kierowcy");
+        EXPECT_EQ(edycja->SysDefinicjaImportuE->Text(), "Numer karty kierowcy");
+        // No driver: no value to edit.
+        EXPECT_FALSE(edycja->wartoscE->Enabled());
+        if (&sposob != &otworz[std::size(otworz) - 1])
+            vcl::Free(edycja->Owner());
+    }
+
+    // Typing the name alone enables saving; the title keeps the name after the save.
+    Tedycja_definicja_importu_wartosc_form *edycja = OknoEdycji();
+    ASSERT_NE(edycja, nullptr);
+    edycja->SysDefinicjaImportuE->SetText(QStringLiteral("Numer karty kierowcy (tachograf)"));
+    Poczekaj([&] { return edycja->zapisz->Enabled(); });
+    ASSERT_TRUE(edycja->zapisz->Enabled());
+    edycja->zapisz->Click();
+    EXPECT_EQ(edycja->Caption(), "Edycja Numer karty kierowcy (tachograf)");
+    QStringList po = przed;
+    po[2] = QStringLiteral("3|Numer karty kierowcy (tachograf)");
+    EXPECT_EQ(Definicje(), po);
+    EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc"), wartosci);
+    EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc where id_k = 0"), 0);
+}
+
+TEST_F(ListaDefinicji, QuickAddStoresTheDefinitionAndNoValue)
+{
+    OtworzBezKierowcy();
+    const int wartosci = Liczba("select count(*) from definicja_import_wartosc");
+    bool wartoscWylaczona = false;
+    km::test::ModalResponder pasek("prosty_nowy_form", [&](vcl::modal::Window &w) {
+        auto *pas = static_cast<Tprosty_nowy_form *>(w.Form);
+        auto *nazwa = qobject_cast<TEdit *>(Znajdz(pas, QStringLiteral("SysDefinicjaImportuE")));
+        auto *wartosc = qobject_cast<TEdit *>(Znajdz(pas, QStringLiteral("wartoscE")));
+        ASSERT_NE(nazwa, nullptr);
+        nazwa->SetText(QStringLiteral("Karta paliwowa Orlen"));
+        if (wartosc) {
+            wartoscWylaczona = !wartosc->Enabled();
+            wartosc->SetText(QStringLiteral("7077"));
+        }
+        uint16_t enter = 13;
+        pas->FormKeyDown(pas, enter, {});
+    });
+    ramka->nowy->Click();
+    EXPECT_TRUE(wartoscWylaczona);
+    EXPECT_EQ(Liczba("select count(*) from definicja_import where nazwa = 'Karta paliwowa Orlen'"
+                     " and id_f = 1"),
+        1);
+    EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc"), wartosci);
+    Poczekaj([&] { return lista->RecordCount() == 6; });
+    EXPECT_TRUE(ImpdefsFixture::Wiersze(lista, { "nazwa", "wartosc" })
+                    .contains(QStringLiteral("Karta paliwowa Orlen|NULL")));
 }
 
 } // namespace
