@@ -170,16 +170,19 @@ bool TKierowcaForm::Zapisz()
     const auto zapisz = contract::Resolve(m_modul, contract::impdefs::ZapiszZmianyNaFormie);
     if (!zapisz)
         return false;
+    // What a refused save leaves unsaved, the list tells again when it shows it (Zmiana): a
+    // change someone else's deletion took away is not left marked.
+    m_zmiany = false;
+    bool zapisano = true;
     try {
         zapisz(m_lista);
     } catch (const vcl::Exception &e) {
+        zapisano = false;
         Application->MessageBox(e.Message, Caption(), MB_ICONEXCLAMATION);
-        return false;
     }
-    m_zmiany = false;
-    ZapiszBTN->SetEnabled(false);
+    ZapiszBTN->SetEnabled(m_zmiany);
     UstawTytul();
-    return true;
+    return zapisano;
 }
 
 bool TKierowcaForm::MoznaOpuscic()

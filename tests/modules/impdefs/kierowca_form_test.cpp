@@ -4,9 +4,11 @@
 #include "tests/modules/impdefs/impdefs_fixture.h"
 
 #include "host/startkm/kierowca_form.h"
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxadodataset.h"
+#include "platform/vdx/vdxdbgrid.h"
 
 namespace {
 
@@ -91,6 +93,74 @@ TEST_F(OknoKierowcow, UnsavedChangesAreMarkedAndAskedAboutOnClosing)
     okno->Close();
     Application->ProcessMessages();
     EXPECT_EQ(pytania.size(), 2);
+    EXPECT_TRUE(straz.isNull());
+}
+
+// A control of this name among the children of a control, at any depth.
+TControl *Znajdz(TWinControl *w, const QString &nazwa)
+{
+    for (int i = 0; w && i < w->ControlCount(); ++i) {
+        TControl *k = w->Controls(i);
+        if (k->Name() == nazwa)
+            return k;
+        if (TControl *g = Znajdz(qobject_cast<TWinControl *>(k), nazwa))
+            return g;
+    }
+    return nullptr;
+}
+
+TEST_F(OknoKierowcow, ASaveRefusedForWhatAnotherHostDeletedLeavesNothingMarkedUnsaved)
+{
+    host::TKierowcaForm *okno = Otworz();
+    ASSERT_NE(okno, nullptr);
+    Wybierz(okno, "Nowak Piotr");
+    WierszeListy(okno);
+    // The driver's card number changed in the grid, as a user changes it.
+    const int idWartosci = Wartosc("select id_diw from definicja_import_wartosc"
+                                   " where id_k = 1 and id_di = 3")
+                               .toInt();
+    TFrame *ramka
+        = Komponent<TFrame>(okno->ListaDefinicji(), "lista_definicja_importu_wartosc_frame");
+    auto *siatka = Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid");
+    for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+        if (siatka->GetNodeData(w)->id == idWartosci) {
+            siatka->ClearSelection();
+            siatka->AddToSelection(w);
+            siatka->SetFocusedNode(w);
+        }
+    Komponent<TToolButton>(ramka, "edycja")->Click();
+    auto *pole = qobject_cast<TEdit *>(Znajdz(ramka, QStringLiteral("wartoscE")));
+    ASSERT_NE(pole, nullptr);
+    pole->SetText(QStringLiteral("PL0000000000001"));
+    uint16_t enter = 13;
+    pole->OnKeyDown(pole, enter, {});
+    Poczekaj([&] { return okno->CzyZmiany(); });
+    ASSERT_EQ(okno->Caption(), "Kierowcy *");
+
+    // Another host deletes that definition; the save is refused and says so.
+    Wykonaj(QStringLiteral("delete from definicja_import_wartosc where id_di = 3"));
+    Wykonaj(QStringLiteral("delete from definicja_import where id_di = 3"));
+    QStringList komunikaty;
+    km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDYES);
+    });
+    EXPECT_FALSE(okno->Zapisz());
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_TRUE(komunikaty[0].contains("usunięty przez innego użytkownika"))
+        << komunikaty[0].toStdString();
+
+    // Nothing is left to save: no mark, no button, and closing asks nothing.
+    // The list is read again without the deleted definition.
+    auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
+    Poczekaj([&] { return zbior->Active() && zbior->RecordCount() == 2; });
+    EXPECT_FALSE(okno->CzyZmiany());
+    EXPECT_EQ(okno->Caption(), "Kierowcy");
+    EXPECT_FALSE(okno->ZapiszBTN->Enabled());
+    QPointer<TForm> straz(okno);
+    okno->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(komunikaty.size(), 1);
     EXPECT_TRUE(straz.isNull());
 }
 
