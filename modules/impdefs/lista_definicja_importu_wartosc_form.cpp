@@ -10,7 +10,9 @@
 #include "platform/ostoja/syskierowca.h"
 #include "platform/vcl/stdctrls.h"
 
+#include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -26,21 +28,32 @@ Opisy OpisyZmienionych(const TRozListaObiekt *lista)
     return opisy;
 }
 
-// Saves every changed element, one object at a time; the elements whose save failed, each
-// named in `bledy` as `opisy` gives it, with the package's reason.
+// Saves the changed elements `zapisac` accepts (all without it), one object at a time; the
+// elements whose save failed, each named in `bledy` as `opisy` gives it, with the package's
+// reason. What was saved is named in `zapisane`.
 std::vector<TRozObiekt *> ZapiszListe(TRozListaObiekt *lista, const Opisy &opisy,
-                                      QStringList &bledy)
+    QStringList &bledy, QStringList &zapisane,
+    const std::function<bool(TRozObiekt *)> &zapisac = {})
 {
-    lista->ZapiszZmianyLista();
+    lista->ZapiszZmianyLista(zapisac);
     // Saved elements are unchanged now (saved deletions have left); the others say why not.
     std::vector<TRozObiekt *> nieudane;
+    std::set<const TRozObiekt *> zostaly;
     for (TRozObiekt *o : *lista) {
+        zostaly.insert(o);
         const auto opis = opisy.find(o);
-        if (opis == opisy.end() || o->Get_kod_zapisu() == wzZapisano)
+        if (opis == opisy.end() || (zapisac && !zapisac(o)))
             continue;
+        if (o->Get_kod_zapisu() == wzZapisano) {
+            zapisane << opis->second;
+            continue;
+        }
         bledy << QStringLiteral("%1 – %2").arg(opis->second, o->Get_blad_zapisu());
         nieudane.push_back(o);
     }
+    for (const auto &[o, opis] : opisy)
+        if (!zostaly.count(o))
+            zapisane << opis;
     return nieudane;
 }
 
@@ -143,8 +156,19 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
     // moved away from a definition marked for deletion is stored under its new one before that
     // deletion takes every value still left with the old one.
     const Opisy opisyDefinicji = OpisyZmienionych(definicje);
-    const std::vector<TRozObiekt *> nieudane = ZapiszListe(wartosci, opisyWartosci, bledy);
-    UsunZniknione(definicje, ZapiszListe(definicje, opisyDefinicji, bledy));
+    QStringList zapisane;
+    const std::vector<TRozObiekt *> nieudane
+        = ZapiszListe(wartosci, opisyWartosci, bledy, zapisane);
+    // A definition new or renamed with a value that was not saved waits with that value: a
+    // value and its definition are stored together or not at all.
+    std::set<const TRozObiekt *> czekaja;
+    for (const TRozObiekt *o : nieudane)
+        if (const TSysDefinicjaImportu *d
+            = static_cast<const TSysDefinicjaImportuWartosc *>(o)->Get_SysDefinicjaImportu())
+            czekaja.insert(d);
+    UsunZniknione(definicje,
+        ZapiszListe(definicje, opisyDefinicji, bledy, zapisane,
+            [&](TRozObiekt *d) { return czekaja.count(d) == 0; }));
 
     if (nieudane.empty()) {
         wartosci->UsunListe();
@@ -157,7 +181,11 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
         ramka->Set_RozListaObiekt(wartosci);
     wartosci->OdswiezView(nullptr);
 
-    if (!bledy.isEmpty())
-        throw vcl::Exception(QStringLiteral("Nie zapisano wszystkich zmian definicji importu:\n")
-                             + bledy.join(QLatin1Char('\n')));
+    if (bledy.isEmpty())
+        return;
+    QString tekst = QStringLiteral("Nie zapisano wszystkich zmian definicji importu:\n")
+        + bledy.join(QLatin1Char('\n'));
+    if (!zapisane.isEmpty())
+        tekst += QStringLiteral("\nZapisano:\n") + zapisane.join(QLatin1Char('\n'));
+    throw vcl::Exception(tekst);
 }

@@ -10,6 +10,7 @@
 #include "host/db/hostdb.h"
 #include "modules/impdefs/edycja_definicja_importu_wartosc_form.h"
 #include "platform/ado/faults.h"
+#include "platform/ostoja/dbengine.h"
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
 #include "platform/ostoja/sysfirma.h"
@@ -240,8 +241,10 @@ TEST_F(ListaKierowcy, AValueDeletedByAnotherHostIsNotSavedAndTheUserIsTold)
     } catch (const vcl::Exception &e) {
         blad = e.Message;
     }
-    EXPECT_EQ(blad, "Nie zapisano wszystkich zmian definicji importu:\nKarta paliwowa DKV: 7034 "
-                    "0000 0000 0001 – Rekord został usunięty przez innego użytkownika.");
+    EXPECT_EQ(blad,
+        "Nie zapisano wszystkich zmian definicji importu:\nKarta paliwowa DKV: 7034 "
+        "0000 0000 0001 – Rekord został usunięty przez innego użytkownika.\n"
+        "Zapisano:\nKod w systemie kadrowym: KAD-0999\nKarta kierowcy");
     // Nothing of the deleted definition came back; the other changes are stored.
     EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 1"), 0);
     EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc where id_di = 1"), 0);
@@ -251,6 +254,50 @@ TEST_F(ListaKierowcy, AValueDeletedByAnotherHostIsNotSavedAndTheUserIsTold)
     EXPECT_EQ(Wiersze(), (QStringList { "Karta kierowcy|PL0000012345678",
                                         "Kod w systemie kadrowym|KAD-0999" }));
     EXPECT_FALSE(ramka->Get_RozListaObiekt()->CzyJestZmianaNaLiscie());
+}
+
+TEST_F(ListaKierowcy, ARenameIsStoredOnlyWithItsValueAndTheMessageNamesWhatWasSaved)
+{
+    Otworz(1);
+    WartoscDefinicji("Kod w systemie kadrowym")->Set_wartosc(QStringLiteral("KAD-0999"));
+    TSysDefinicjaImportuWartosc *numer = WartoscDefinicji("Numer karty kierowcy");
+    numer->Set_wartosc(QStringLiteral("PL0000000000009"));
+    numer->Set_NazwaDefinicji(QStringLiteral("Karta kierowcy"));
+
+    // The save of the renamed definition with its value meets another host's lock.
+    const QString plik = hostdb::FilesIn(host.Path()).main;
+    TADOConnection *cnt = okno->Firma()->Get_DBEngine()->Get_cnt();
+    cnt->SetStatementLogging(true);
+    bool zablokowano = false;
+    ado::faults::setStatementHook(plik, [&] {
+        const QStringList log = cnt->StatementLog();
+        if (!zablokowano && !log.isEmpty() && log.last() == "exec PZapDefinicjaImportu") {
+            zablokowano = true;
+            ado::faults::failNext(
+                plik, 1, 1205, QStringLiteral("40001"), QStringLiteral("deadlock victim"));
+        }
+    });
+    QString blad;
+    try {
+        okno->ZapiszZmiany();
+    } catch (const vcl::Exception &e) {
+        blad = e.Message;
+    }
+    ado::faults::clearAll();
+    EXPECT_TRUE(zablokowano);
+    EXPECT_EQ(blad,
+        "Nie zapisano wszystkich zmian definicji importu:\nKarta kierowcy: "
+        "PL0000000000009 – deadlock victim\nZapisano:\nKod w systemie kadrowym: "
+        "KAD-0999");
+    // Neither the new name nor the value reached the database; both wait for another try.
+    EXPECT_EQ(WartosciWBazie(1),
+        (QStringList { "Karta paliwowa DKV|7034 5612 0098 1234", "Kod w systemie kadrowym|KAD-0999",
+            "Numer karty kierowcy|PL0000012345678" }));
+    EXPECT_TRUE(numer->Get_zmiana());
+    okno->ZapiszZmiany();
+    EXPECT_EQ(WartosciWBazie(1),
+        (QStringList { "Karta kierowcy|PL0000000000009", "Karta paliwowa DKV|7034 5612 0098 1234",
+            "Kod w systemie kadrowym|KAD-0999" }));
 }
 
 // A control of this name among the children of a control, at any depth.
