@@ -1,7 +1,8 @@
 // The company's import definitions on a real desktop, as the menu "Moduły" opens them: the edit
 // window opens the selected row and a save changes that definition alone; the quick-add row
-// stores a definition and no value for a driver that does not exist. Screenshots go to
-// build/e2e-screenshots/<test>/ for review.
+// stores a definition and no value for a driver that does not exist. The drivers window after a
+// save refused for what another host deleted. Screenshots go to build/e2e-screenshots/<test>/
+// for review.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -20,6 +21,7 @@ using km::test::HostFolder;
 const QString MainForm = QStringLiteral("host::THostMainForm");
 const QString ListForm = QStringLiteral("Tlista_definicja_importu_wartosc_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
+const QString DriversForm = QStringLiteral("host::TKierowcaForm");
 
 QString Shots()
 {
@@ -65,8 +67,7 @@ protected:
         desktop->Click(km::test::CentreOf(control["geometry"]));
     }
 
-    // The definitions list from the menu, shown and active.
-    QJsonObject OpenDefinitions()
+    void ChooseFromModules(const QString &item)
     {
         const QJsonObject bar = km::test::MenuItem(
             Main(desktop->Dump())["menuBar"].toArray(), QStringLiteral("Moduły"));
@@ -74,8 +75,13 @@ protected:
         const QJsonObject menu = km::test::OpenMenu(
             Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
                 "the menu Moduły did not open"));
-        Click(km::test::MenuItem(menu["items"].toArray(), QStringLiteral("Definicje importu")),
-            "no item Definicje importu");
+        Click(km::test::MenuItem(menu["items"].toArray(), item), "no such item in Moduły");
+    }
+
+    // The definitions list from the menu, shown and active.
+    QJsonObject OpenDefinitions()
+    {
+        ChooseFromModules(QStringLiteral("Definicje importu"));
         return Expect(
             [this](const QJsonObject &d) {
                 const QJsonObject list = km::test::ChildWindow(Main(d), ListForm);
@@ -84,6 +90,17 @@ protected:
                             .isEmpty();
             },
             "the import definitions did not open from their menu item");
+    }
+
+    void ExecuteElsewhere(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
 
     // The rows of the demo database, each as its columns' texts joined with "|", in order.
@@ -206,6 +223,78 @@ TEST_F(ImpdefsDesktopTest, TheSelectedDefinitionIsEditedAndQuickAddStoresNoValue
     EXPECT_EQ(Rows("select id_diw, id_di, id_k, wartosc from definicja_import_wartosc"
                    " order by id_diw"),
         values);
+}
+
+TEST_F(ImpdefsDesktopTest, ADriversSaveRefusedForADeletedDefinitionLeavesNothingUnsaved)
+{
+    ChooseFromModules(QStringLiteral("Kierowcy"));
+    QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            return km::test::ChildWindow(Main(d), DriversForm)["active"].toBool();
+        },
+        "the drivers window did not open");
+    // The first driver, Kamińska Anna, holds one value: her card number.
+    Click(km::test::Control(Main(dump), QStringLiteral("TComboBox"), QStringLiteral("KierowcaCB")),
+        "no driver choice");
+    desktop->Key(QStringLiteral("Escape"));
+    desktop->Key(QStringLiteral("Down"));
+    const QString card = QStringLiteral("PL0000055501234");
+    dump = Expect(
+        [&](const QJsonObject &d) { return !km::test::RowWithTexts(Main(d), { card }).isEmpty(); },
+        "the driver's definitions did not show");
+    Click(km::test::RowWithTexts(Main(dump), { card }), "no row of the card number");
+    Click(km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("edycja")),
+        "no edit button on the driver's list");
+    Expect(
+        [](const QJsonObject &d) {
+            // The in-grid editor is a plain line edit showing the column's title when empty.
+            for (const QString &text : km::test::TextsOf(km::test::WindowWithForm(d, MainForm)))
+                if (text.startsWith(QStringLiteral("QLineEdit"))
+                    && text.endsWith(QStringLiteral("placeholder: Wartość")))
+                    return true;
+            return false;
+        },
+        "the value did not open for editing in the grid");
+    desktop->Key(QStringLiteral("ctrl+a"));
+    desktop->Type(QStringLiteral("PL0000000000001"));
+    desktop->Key(QStringLiteral("Return"));
+    dump = Expect(
+        [this](const QJsonObject &d) {
+            return km::test::ChildWindow(Main(d), DriversForm)["title"].toString()
+                == QStringLiteral("Kierowcy *");
+        },
+        "the changed value did not mark the window unsaved");
+
+    // Another host deletes the definition; the save is refused and says so.
+    ExecuteElsewhere("delete from definicja_import_wartosc where id_di = 3;"
+                     " delete from definicja_import where id_di = 3");
+    Click(km::test::Control(Main(dump), QStringLiteral("TButton"), QStringLiteral("ZapiszBTN")),
+        "no save button in the drivers window");
+    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+        "the refused save said nothing");
+    desktop->Screenshot(QStringLiteral("refused-save"));
+    desktop->Key(QStringLiteral("Return"));
+    dump = Expect(
+        [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), DriversForm)["title"].toString()
+                == QStringLiteral("Kierowcy")
+                && !km::test::Control(
+                    Main(d), QStringLiteral("TButton"), QStringLiteral("ZapiszBTN"))["enabled"]
+                        .toBool();
+        },
+        "the window stayed marked unsaved with nothing left to save");
+    desktop->Screenshot(QStringLiteral("after-refused-save"));
+
+    // Closing asks nothing.
+    const QRect r = km::test::RectOf(km::test::ChildWindow(Main(dump), DriversForm)["geometry"]);
+    desktop->Click(QPoint(r.right() - 15, r.top() + 11));
+    Expect(
+        [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), DriversForm).isEmpty();
+        },
+        "the drivers window did not close without a question");
 }
 
 } // namespace
