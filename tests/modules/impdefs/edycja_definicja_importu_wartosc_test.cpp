@@ -14,6 +14,9 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vdx/vdxedits.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
 namespace {
 
 namespace W = SysDefinicjaImportuWartosc;
@@ -120,6 +123,9 @@ TEST_F(Wartosci, ANameTypedInTheEditWindowRenamesTheDefinitionForEveryDriver)
     EXPECT_EQ(edycja->SysDefinicjaImportuE->MaxLength(), 50);
     EXPECT_EQ(edycja->SysDefinicjaImportuE->Wymagany(), 1);
     EXPECT_EQ(edycja->wartoscE->MaxLength(), 50);
+    // Fifty characters of a name fit in its field.
+    for (TVDXEdit *pole : { edycja->SysDefinicjaImportuE, edycja->wartoscE })
+        EXPECT_GE(pole->Width(), QFontMetrics(pole->Widget()->font()).averageCharWidth() * 50);
     // Each edit is named by a label on its left.
     for (const auto &[pole, nazwa] :
          { std::pair { edycja->SysDefinicjaImportuE, W::definicja }, { edycja->wartoscE, W::wartosc } }) {
