@@ -121,14 +121,20 @@ QString PobierzWersjePliku(const QString &sciezka)
 
 QString PobierzKatalogDanych(const QString &zmienna)
 {
+    // Stale files are deleted by mask in the temporary folder: it is always the product's own
+    // folder, under the user's temporary directory when no variable names one.
+    const bool tymczasowy = zmienna.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0
+        || zmienna.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0;
     QString wartosc = environmentValue(zmienna);
     if (wartosc.size() > 254)
         wartosc.clear();
+    if (wartosc.isEmpty() && tymczasowy)
+        wartosc = QDir::tempPath();
     if (wartosc.isEmpty())
         return rtl::HostPath(QString());
     wartosc = ExcludeTrailingPathDelimiter(rtl::NativePath(wartosc));
     const QString katalog = wartosc + QStringLiteral("/Discora");
-    if (DirectoryExists(katalog) || CreateDir(katalog))
+    if (DirectoryExists(katalog) || CreateDir(katalog) || tymczasowy)
         return katalog;
     return wartosc;
 }

@@ -29,7 +29,8 @@ QString PobierzWersjePliku(const QString &sciezka);
 
 // The product's data folder under the folder the environment variable names, created when
 // missing; the variable's bare value when it cannot be; the host folder when the variable is
-// unset. Never ends with a separator.
+// unset. The temporary folder ("temp", "tmp") is always the product's folder, under the user's
+// temporary directory when the variable is unset. Never ends with a separator.
 QString PobierzKatalogDanych(const QString &zmienna);
 
 // The installed client patch level, empty when none.

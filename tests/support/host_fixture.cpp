@@ -88,6 +88,9 @@ HostFolder::HostFolder()
     }
     QDir().mkpath(FilePath(QStringLiteral("run")));
     setenv("KM_RUNTIME_DIR", QFile::encodeName(FilePath(QStringLiteral("run"))).constData(), 1);
+    // The product's temporary folder of this host, not one every test on the machine shares.
+    QDir().mkpath(FilePath(QStringLiteral("tmp")));
+    setenv("TEMP", QFile::encodeName(FilePath(QStringLiteral("tmp"))).constData(), 1);
     m_previousProgramPath = rtl::ProgramPath();
     rtl::SetProgramPath(Path());
 }

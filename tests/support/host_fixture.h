@@ -3,7 +3,7 @@
 //   HostFolder: a fresh temporary copy of the build's host folder (build/host): data files
 //   copied, libraries symlinked, programs hard-linked, fresh demo databases in baza/, and the
 //   program folder of the runtime (so Application->ExeName, host paths, LoadLibrary and the
-//   registry file) pointing there; KM_RUNTIME_DIR is a folder of its own.
+//   registry file) pointing there; KM_RUNTIME_DIR and TEMP are folders of its own.
 //
 //   HostFixture: a HostFolder with the host's own libraries loaded and held, and the host's
 //   session started for a user (the demo administrator unless Login() says otherwise), as the

@@ -80,6 +80,33 @@ TEST_F(ReportUtils, DataFolderUnderTheVariablesFolder)
     }
 }
 
+// Stale files are deleted by mask in the temporary folder: without a variable naming one it
+// is still the product's folder under the user's temporary directory, never the host folder
+// or a bare folder of everybody's files.
+TEST_F(ReportUtils, TheTemporaryFolderIsAlwaysTheProductsOwn)
+{
+    QTemporaryDir system;
+    ScopedEnv tmpdir("TMPDIR", QFile::encodeName(system.path()));
+    ScopedEnv noTemp("TEMP", QByteArray());
+    ScopedEnv noTmp("TMP", QByteArray());
+    qunsetenv("temp");
+    const QString own = system.path() + u"/Discora"_s;
+    EXPECT_EQ(PobierzKatalogDanych(u"temp"_s), own);
+    EXPECT_TRUE(QDir(own).exists());
+
+    // A folder that cannot be made inside the named one: its bare value is not taken.
+    QTemporaryDir named;
+    QFile blocker(named.path() + u"/Discora"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScopedEnv temp("TEMP", QFile::encodeName(named.path()));
+    EXPECT_EQ(PobierzKatalogDanych(u"temp"_s), named.path() + u"/Discora"_s);
+    const QString report = named.path() + u"/inny.rpt"_s;
+    QFile(report).open(QIODevice::WriteOnly);
+    UsunPlikiWgMaski(PobierzKatalogDanych(u"temp"_s) + u"\\"_s, u"*.rpt"_s);
+    EXPECT_TRUE(QFileInfo::exists(report));
+}
+
 TEST_F(ReportUtils, ListsReadFromSqlKeepWhatWasReadBeforeAnError)
 {
     std::vector<int> liczby { 99 };

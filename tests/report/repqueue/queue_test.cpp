@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -494,6 +495,35 @@ TEST_F(QueueTest, AtStartTheQueueReloadsItsJobsAndClearsTemporaryReportsOfAnIdle
     EXPECT_FALSE(frame->AutoPokaz());
     ASSERT_TRUE(Until([this] { return !frame->WatekPracuje(); }));
     EXPECT_EQ(Starts(), 1);
+}
+
+TEST_F(QueueTest, AnIdleStartWithoutATemporaryFolderDeletesNothingOfTheHostFolder)
+{
+    QTemporaryDir system;
+    const auto restore = [](const char *name) {
+        return qScopeGuard([name, had = qEnvironmentVariableIsSet(name), old = qgetenv(name)] {
+            if (had)
+                qputenv(name, old);
+            else
+                qunsetenv(name);
+        });
+    };
+    const auto temp = restore("TEMP"), tmp = restore("TMP"), tmpdir = restore("TMPDIR");
+    qunsetenv("TEMP");
+    qunsetenv("TMP");
+    qputenv("TMPDIR", QFile::encodeName(system.path()));
+    const QString own = host.FilePath(QStringLiteral("dane/Raporty/R.rpt"));
+    const QString stale = system.path() + QStringLiteral("/Discora/R0.rpt");
+    QDir().mkpath(QFileInfo(stale).path());
+    for (const QString &plik : {own, stale}) {
+        QFile f(plik);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile(own).copy(host.FilePath(QStringLiteral("R.rpt")));
+    MakeFrame();
+    EXPECT_TRUE(QFileInfo::exists(host.FilePath(QStringLiteral("R.rpt"))));
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
