@@ -9,6 +9,7 @@
 #include "funkcje/edition.h"
 #include "funkcje/host_modules.h"
 #include "funkcje/host_settings.h"
+#include "funkcje/logs.h"
 #include "funkcje/mail.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
@@ -475,9 +476,17 @@ void Tramka_repqueue::NowyRaport(int id_rc)
     zapytanie->SetConnection(qKolejka->Connection());
     zapytanie->SQL()->SetText(QStringLiteral("select xml from run_crystal where id_rc = :id_rc"));
     zapytanie->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
-    if (OtworzDataSet(zapytanie.get(), false) == wobGotowe && !zapytanie->IsEmpty())
+    const bool odczytane = OtworzDataSet(zapytanie.get(), false) == wobGotowe;
+    const bool brakWiersza = odczytane && zapytanie->IsEmpty();
+    if (odczytane && !brakWiersza)
         xml = zapytanie->FieldByName(QStringLiteral("xml"))->AsString();
     zapytanie->Close();
+    // Nothing to run: no entry, no worker and no window for a job that does not exist.
+    if (brakWiersza) {
+        ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("NowyRaport"), __LINE__,
+                       QStringLiteral("Brak zadania [%1] w run_crystal").arg(id_rc));
+        return;
+    }
     const int r = DodajDoKolejki(id_rc, xml);
     if (r == 0 || r == -3) {
         DopasujWysokosc();

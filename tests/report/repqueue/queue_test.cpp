@@ -290,17 +290,47 @@ TEST_F(QueueTest, AReportWhoseWindowNeverShowsIsTriedFiveTimesAndItsProcessesEnd
 TEST_F(QueueTest, AJobWhoseRowVanishedFailsWithoutStartingAProcess)
 {
     MakeFrame();
-    // Announced but gone before its worker reads it, after another job was read.
+    behaviour = Zachowanie::Milczy;
+    // Announced, and gone before its worker reads it, after another job was read.
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
     Announce(a);
-    ASSERT_TRUE(Idle());
-    ASSERT_EQ(Starts(), 1);
-    Announce(a + 50);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(b);
+    TADOQuery gone;
+    gone.SetConnection(Baza());
+    gone.SQL()->SetText(QStringLiteral("delete from run_crystal where id_rc = %1").arg(b));
+    gone.ExecSQL();
+    SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 1, a);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Starts(), 1); // the previous job was not run again
     const TElementKolejki &e = *frame->ListaWierszy().back();
     EXPECT_TRUE(e.Zakonczony());
     EXPECT_FALSE(e.raporty.front().wynik);
+}
+
+TEST_F(QueueTest, AnnouncementsOfJobsWithoutARowEndAtOnceWithALogLine)
+{
+    MakeFrame();
+    for (int i = 0; i < 50; ++i)
+        Announce(100000 + i);
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    EXPECT_FALSE(frame->Zajety());
+    EXPECT_FALSE(frame->Visible());
+    EXPECT_EQ(Starts(), 0);
+    for (int i = 0; i < Application->ComponentCount(); ++i)
+        EXPECT_EQ(dynamic_cast<Trun_cr_form *>(Application->Components(i)), nullptr);
+    QFile log(host.FilePath(QStringLiteral("debug.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("run_crystal")), 50) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("100049")));
+    // The queue is free for a job that exists.
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    Announce(a);
+    EXPECT_TRUE(frame->Zajety());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Starts(), 1);
 }
 
 TEST_F(QueueTest, AnEndReportedForAnotherJobIsNotTakenForTheCurrentOne)
