@@ -664,6 +664,12 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
         UruchomWatek(&e->Biezacy());
         return;
     }
+    // A 0 ends the whole entry: the reports after the running one never run.
+    for (size_t i = size_t(e->biezacy) + 1; i < e->raporty.size(); ++i) {
+        e->raporty[i].stop = true;
+        e->raporty[i].zakonczony = true;
+        e->raporty[i].wynik = false;
+    }
     ZakonczElement();
     UsunWierszeKolejki(*e);
     if (e->pokazany && e->JakisSukces()) {

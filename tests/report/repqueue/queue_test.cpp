@@ -375,6 +375,55 @@ TEST_F(QueueTest, ADeadExportProcessFailsItsJobAndTheQueueGoesOn)
     EXPECT_EQ(frame->BiezacyIndeks(), 1);
 }
 
+// A grouped entry whose running report ends with 0 (the report process, or the watchdog for a
+// process that died) ends whole, and the next job starts.
+TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
+{
+    for (const bool processDies : {false, true}) {
+        SCOPED_TRACE(processDies ? "the process died" : "the process ended the entry");
+        rtl::VirtualTime time;
+        MakeFrame();
+        behaviour = Zachowanie::Milczy;
+        const QString group = QStringLiteral("PrintOrExport=\"1\" DataGeneracji=\"G\" ");
+        Insert(group + QStringLiteral("GroupStart=\"0\" Tytul=\"A\""));
+        for (int i = 0; i < 2; ++i)
+            Insert(group + QStringLiteral("GroupStart=\"1\" Tytul=\"A\""));
+        const int next = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+        for (int id = next - 3; id <= next; ++id)
+            Announce(id);
+        ASSERT_EQ(frame->ListaUruchomien().size(), 2u);
+        ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+        if (processDies) {
+            win::ReleaseWindowHandle(procs.begin()->first);
+            time.advance(10000);
+        } else {
+            SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 0, 0);
+        }
+        ASSERT_TRUE(Until([&] {
+            return std::any_of(procs.begin(), procs.end(),
+                               [&](const auto &p) { return p.second.id_rc == next; });
+        }));
+        const TElementKolejki &grouped = frame->ListaUruchomien().front();
+        EXPECT_TRUE(grouped.Zakonczony());
+        EXPECT_FALSE(grouped.JakisSukces());
+        EXPECT_EQ(frame->BiezacyIndeks(), 1);
+        EXPECT_EQ(Rows(), 1); // the grouped entry's three rows went, the next job's waits
+        EXPECT_EQ(Starts(), 2);
+        frame->WyczyscKolejke();
+        vcl::Free(frame);
+        frame = nullptr;
+        TADOQuery clear;
+        clear.SetConnection(Baza());
+        clear.SQL()->SetText(QStringLiteral("delete from run_crystal"));
+        clear.ExecSQL();
+        std::lock_guard lock(mutex);
+        starts.clear();
+        for (auto &[h, p] : procs)
+            win::ReleaseWindowHandle(h);
+        procs.clear();
+    }
+}
+
 TEST_F(QueueTest, RemovingARunningExportEntryFreesTheQueue)
 {
     MakeFrame();
