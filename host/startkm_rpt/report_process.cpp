@@ -165,10 +165,22 @@ QString TRaportForm::PlikWyjsciowy(const CRXmlParams &z)
     QString plik = z.NazwaPliku;
     if (plik.isEmpty())
         return plik;
+    // The row comes from the database: its name must not steer the file anywhere else, nor
+    // split the quoted list of files the queue gets back.
+    if (plik.contains(QLatin1Char('"')))
+        throw vcl::Exception(
+            QStringLiteral("Nazwa pliku zawiera niedozwolony znak \" (katalog wyników): %1")
+                .arg(plik));
+    plik = rtl::NativePath(plik);
     if (QFileInfo(plik).suffix().isEmpty())
         plik += QLatin1Char('.') + QLatin1String(rozszerzenieFormatu(z.Format));
+    const QString katalog = QDir::cleanPath(KatalogWynikow());
     if (QFileInfo(plik).isRelative())
-        plik = QDir(KatalogWynikow()).filePath(plik);
+        plik = katalog + QLatin1Char('/') + plik;
+    plik = QDir::cleanPath(plik);
+    if (!plik.startsWith(katalog + QLatin1Char('/')))
+        throw vcl::Exception(
+            QStringLiteral("Plik %1 leży poza katalogiem wyników %2").arg(z.NazwaPliku, katalog));
     return plik;
 }
 
@@ -183,7 +195,11 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     QString wynik;
     try {
         if (!z.WczytajZadanie(id_rc, nullptr))
-            throw vcl::Exception(QStringLiteral("Brak zadania %1").arg(id_rc));
+            throw vcl::Exception(z.OstatniBlad().isEmpty()
+                    ? QStringLiteral("Brak zadania %1").arg(id_rc)
+                    : z.OstatniBlad());
+        if (!z.SprawdzParametry())
+            throw vcl::Exception(z.OstatniBlad());
         Status(z.Tytul);
         // The engine the host program holds runs the job, as for every other caller: the
         // report's parameters, texts, logo, footer and export all come from it.
@@ -212,6 +228,12 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         } else {
             for (const QString &p : plik.split(QStringLiteral("@;$"), Qt::SkipEmptyParts))
                 pliki << rtl::NativePath(p);
+            // A quote would split the list the queue gets back.
+            if (std::any_of(pliki.begin(), pliki.end(),
+                    [](const QString &p) { return p.contains(QLatin1Char('"')); }))
+                throw vcl::Exception(
+                    QStringLiteral("Nazwa pliku zawiera niedozwolony znak \" (katalog wyników): %1")
+                        .arg(plik));
             // A file the engine names but did not write whole is no result: the engine's
             // writers commit only complete files, so an empty or missing one failed.
             sukces
@@ -227,6 +249,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     } catch (const std::exception &e) {
         Log(QString::fromUtf8(e.what()));
         sukces = false;
+        pliki.clear();
     }
     if (odpowiedz) {
         QStringList cytowane;

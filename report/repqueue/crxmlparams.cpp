@@ -35,11 +35,11 @@ int liczba(const pugi::xml_node &node, const char *name)
 
 // The job XML comes from a Unicode column and declares UTF-8: its UTF-8 bytes are exactly what
 // the writer stored, Polish letters included.
-bool parsuj(pugi::xml_document &doc, const QString &xml)
+pugi::xml_parse_result parsuj(pugi::xml_document &doc, const QString &xml)
 {
     const QByteArray bytes = xml.toUtf8();
-    return bool(doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
-                                pugi::encoding_utf8));
+    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
+                           pugi::encoding_utf8);
 }
 
 } // namespace
@@ -142,9 +142,12 @@ bool CRXmlParams::WczytajZadanie(int id_rc, TADOConnection *polaczenie)
             DodajBlad(QStringLiteral("CRXmlParams::Brak zadania [%1] w run_crystal").arg(id_rc));
             return false;
         }
-        CzytajXml(xml);
+        QString powod;
+        const bool czytelne = CzytajXml(xml, &powod);
         Id_rc = id_rc;
-        return true;
+        if (!czytelne)
+            DodajBlad(QStringLiteral("CRXmlParams::Zadanie [%1]: %2").arg(id_rc).arg(powod));
+        return czytelne;
     } catch (...) {
         Wyczysc();
         Id_rc = id_rc;
@@ -153,12 +156,23 @@ bool CRXmlParams::WczytajZadanie(int id_rc, TADOConnection *polaczenie)
     }
 }
 
-void CRXmlParams::CzytajXml(const QString &xml)
+bool CRXmlParams::CzytajXml(const QString &xml, QString *powod)
 {
     Parametry.clear();
     pugi::xml_document doc;
-    parsuj(doc, xml);
+    const pugi::xml_parse_result wynik = parsuj(doc, xml);
     const pugi::xml_node report = doc.child("Report");
+    // The fields keep their defaults; the reason says why the job cannot run.
+    QString blad;
+    if (!wynik)
+        blad = QStringLiteral("niepoprawny XML: %1 (znak %2)")
+                   .arg(QString::fromUtf8(wynik.description()))
+                   .arg(wynik.offset);
+    else if (!report)
+        blad = QStringLiteral("brak elementu [Report]");
+    const bool czytelne = blad.isEmpty();
+    if (powod)
+        *powod = blad;
     ReportName = atrybut(report, "ReportName");
     Nazwa = atrybut(report, "Nazwa");
     MessageCase = liczba(report, "MessageCase");
@@ -218,6 +232,7 @@ void CRXmlParams::CzytajXml(const QString &xml)
             break;
         }
     }
+    return czytelne;
 }
 
 void CRXmlParams::DodajParametr(const QString &name, const QString &value, const QString &pole_id,

@@ -43,10 +43,15 @@ public:
     CRXmlParams &operator=(const CRXmlParams &) = delete;
 
     // Loads job id_rc from run_crystal (the host's connection when none is given). False when
-    // the id is not a job's, the row or its XML is gone, or the database fails: the fields
-    // then describe no job (a vanished row must not run with the previous job's values).
+    // the id is not a job's, the row or its XML is gone, its XML cannot be read, or the
+    // database fails: the fields then describe no job (a vanished row must not run with the
+    // previous job's values).
     bool WczytajZadanie(int id_rc, TADOConnection *polaczenie);
-    void CzytajXml(const QString &xml);
+    // False, with the reason in `powod`, when the text does not parse or has no Report element
+    // (the fields then keep their defaults).
+    bool CzytajXml(const QString &xml, QString *powod = nullptr);
+    // The last error recorded, empty without one.
+    QString OstatniBlad() const { return m_bledy && !m_bledy->isEmpty() ? m_bledy->last() : QString(); }
 
     void DodajParametr(const QString &name, const QString &value, const QString &pole_id, int dummy,
                        int crystalParam);

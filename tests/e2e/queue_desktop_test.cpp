@@ -42,7 +42,8 @@ protected:
         ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
         rpt.write(Raport);
         rpt.close();
-        ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("wyniki"))));
+        // The report processes write only under their results folder (the host's TEMP).
+        ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
         desktop = std::make_unique<Desktop>(Shots());
         ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
         ASSERT_TRUE(desktop->StartHost(folder))
@@ -114,7 +115,7 @@ TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
 {
     const QJsonObject started = desktop->Dump();
     const QString title = Main(started)["title"].toString();
-    const QString out = folder.FilePath(QStringLiteral("wyniki/"));
+    const QString out = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/"));
     const std::vector<int> ids{
         Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
                               "Nazwa=\"Podgląd\" GroupStart=\"0\"")),

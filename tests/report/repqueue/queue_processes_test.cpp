@@ -13,6 +13,7 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "report/repengine/report_utils.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/wait_until.h"
@@ -51,7 +52,7 @@ protected:
     {
         HostFixture::SetUp();
         ASSERT_TRUE(QFileInfo(host.FilePath(QStringLiteral("StartKM_rpt"))).isExecutable());
-        ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("wyniki"))));
+        ASSERT_TRUE(QDir().mkpath(Out(0).section(QLatin1Char('/'), 0, -2)));
         for (const auto &[nazwa, tresc] : {std::pair{"TEST_Q.rpt", RaportSzybki},
                                            std::pair{"TEST_WOLNY.rpt", RaportWolny}}) {
             QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/") + QLatin1String(nazwa)));
@@ -126,7 +127,12 @@ protected:
                                   .arg(title, file));
     }
 
-    QString Out(int n) const { return host.FilePath(QStringLiteral("wyniki/r%1.pdf").arg(n)); }
+    // The report processes write only under their results folder.
+    QString Out(int n) const
+    {
+        return PobierzKatalogDanych(QStringLiteral("temp"))
+            + QStringLiteral("/wyniki/r%1.pdf").arg(n);
+    }
 
     int Rows() { return km::test::queue::JobRows(Baza()); }
 

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ReportProcessTest, AnExportJobWritesItsFileAndReportsItToTheQueue)
 {
-    const QString file = host.FilePath(QStringLiteral("wynik.pdf"));
+    const QString file = TRaportForm::KatalogWynikow() + QStringLiteral("/wynik.pdf");
     const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"1\" Format=\"0\" "
                                          "NazwaPliku=\"%1\"").arg(file));
     auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.1_%1").arg(id));
@@ -122,7 +122,7 @@ TEST_F(ReportProcessTest, AJobThatCannotRunEndsAsFailedWithItsReason)
 
 TEST_F(ReportProcessTest, ATemplateSetJobRecordsItsFileAndListsItForApproval)
 {
-    const QString file = host.FilePath(QStringLiteral("zestaw's.pdf"));
+    const QString file = TRaportForm::KatalogWynikow() + QStringLiteral("/zestaw's.pdf");
     const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"3\" Format=\"0\" "
                                          "Nazwa=\"Karta\" NazwaPliku=\"%1\"").arg(file));
     auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.3_%1").arg(id));
@@ -143,4 +143,82 @@ TEST_F(ReportProcessTest, ATemplateSetJobRecordsItsFileAndListsItForApproval)
     ASSERT_FALSE(q.IsEmpty());
     EXPECT_EQ(q.FieldByName(QStringLiteral("eksport"))->AsInteger(), 1);
     vcl::Free(form);
+}
+
+// A job names its file: it is written under the results folder and nowhere else, and it reaches
+// the queue as one item of the quoted list.
+TEST_F(ReportProcessTest, AnExportIsWrittenOnlyUnderTheResultsFolder)
+{
+    const QString wyniki = TRaportForm::KatalogWynikow();
+    const QString obcy = host.FilePath(QStringLiteral("obcy.pdf"));
+    const struct
+    {
+        QString nazwa;
+        QString plik; // empty: refused
+    } cases[] = {
+        { QStringLiteral("a.pdf"), wyniki + QStringLiteral("/a.pdf") },
+        { QStringLiteral("b"), wyniki + QStringLiteral("/b.pdf") },
+        { wyniki + QStringLiteral("/c.pdf"), wyniki + QStringLiteral("/c.pdf") },
+        { QStringLiteral("..\\..\\x.pdf"), {} },
+        { QStringLiteral("../Discora2/x.pdf"), {} },
+        { obcy, {} },
+        { QStringLiteral("a&quot; &quot;b.pdf"), {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nazwa.toStdString());
+        const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"1\" "
+                                             "Format=\"0\" NazwaPliku=\"%1\"")
+                                  .arg(c.nazwa));
+        auto *form
+            = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.4_%1").arg(id));
+        logs.clear();
+        texts.clear();
+        EXPECT_EQ(form->WykonajZadanie(id, reply), !c.plik.isEmpty());
+        EXPECT_EQ(ended.first, c.plik.isEmpty() ? 0 : 1);
+        if (c.plik.isEmpty()) {
+            EXPECT_TRUE(logs.join(QLatin1Char('\n')).contains(QStringLiteral("katalog")))
+                << logs.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(texts[WM_RAPORT_START].startsWith(QStringLiteral("\r\n")));
+        } else {
+            EXPECT_GT(QFileInfo(c.plik).size(), 0);
+            EXPECT_EQ(texts[WM_RAPORT_START], QStringLiteral("\"%1\"\r\nTEST_Q.rpt").arg(c.plik));
+        }
+        vcl::Free(form);
+    }
+    EXPECT_FALSE(QFileInfo::exists(obcy));
+    EXPECT_FALSE(
+        QFileInfo::exists(QFileInfo(wyniki + QStringLiteral("/../../x.pdf")).absoluteFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(
+        QFileInfo(wyniki + QStringLiteral("/../Discora2/x.pdf")).absoluteFilePath()));
+}
+
+// A row the job cannot be read from fails, and its log says why.
+TEST_F(ReportProcessTest, ARowThatIsNoJobFailsWithItsReasonInTheLog)
+{
+    const struct
+    {
+        QString xml;
+        QString reason;
+    } cases[] = {
+        { QStringLiteral("to nie jest XML"), QStringLiteral("XML") },
+        { QStringLiteral(
+              "<?xml version=\"1.0\"?><Report ReportName=\"TEST_Q.rpt\" AktywnaFirma=\"1\" "
+              "Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\"/><Params><Param name=\"@kto\""),
+            QStringLiteral("XML") },
+        { QStringLiteral("<Raport ReportName=\"TEST_Q.rpt\"/>"), QStringLiteral("[Report]") },
+        { QStringLiteral("<Report AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\"/>"),
+            QStringLiteral("[ReportName]") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml.toStdString());
+        const int id = km::test::queue::InsertJob(Baza(), c.xml, QStringLiteral("PC.1"));
+        auto *form
+            = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.5_%1").arg(id));
+        logs.clear();
+        EXPECT_FALSE(form->WykonajZadanie(id, reply));
+        EXPECT_EQ(ended, std::make_pair(0, id));
+        EXPECT_TRUE(logs.join(QLatin1Char('\n')).contains(c.reason))
+            << logs.join(QLatin1Char('\n')).toStdString();
+        vcl::Free(form);
+    }
 }
