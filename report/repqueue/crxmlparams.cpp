@@ -38,8 +38,8 @@ int liczba(const pugi::xml_node &node, const char *name)
 pugi::xml_parse_result parsuj(pugi::xml_document &doc, const QString &xml)
 {
     const QByteArray bytes = xml.toUtf8();
-    return doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
-                           pugi::encoding_utf8);
+    return doc.load_buffer(
+        bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
 }
 
 } // namespace
@@ -78,6 +78,7 @@ AtrybutyZadania CzytajAtrybutyZadania(const QString &xml)
     a.PrintOrExport = liczba(report, "PrintOrExport");
     a.DataGeneracji = atrybut(report, "DataGeneracji");
     a.GroupStart = liczba(report, "GroupStart");
+    a.pt_to_list = liczba(report, "pt_to_list");
     return a;
 }
 

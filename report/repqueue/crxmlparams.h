@@ -51,7 +51,10 @@ public:
     // (the fields then keep their defaults).
     bool CzytajXml(const QString &xml, QString *powod = nullptr);
     // The last error recorded, empty without one.
-    QString OstatniBlad() const { return m_bledy && !m_bledy->isEmpty() ? m_bledy->last() : QString(); }
+    QString OstatniBlad() const
+    {
+        return m_bledy && !m_bledy->isEmpty() ? m_bledy->last() : QString();
+    }
 
     void DodajParametr(const QString &name, const QString &value, const QString &pole_id, int dummy,
                        int crystalParam);
@@ -110,6 +113,7 @@ struct AtrybutyZadania
     int Format = 0;
     int PrintOrExport = 0;
     int GroupStart = 0;
+    int pt_to_list = 0;
 };
 AtrybutyZadania CzytajAtrybutyZadania(const QString &xml);
 

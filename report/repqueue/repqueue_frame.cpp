@@ -2,9 +2,11 @@
 
 #include "report/repqueue/crxmlparams.h"
 #include "report/repqueue/queue_messages.h"
+#include "report/repqueue/queue_rows.h"
 #include "report/repqueue/run_cr_form.h"
 #include "report/repqueue/summary_form.h"
 
+#include "contract/exports.h"
 #include "funkcje/database.h"
 #include "funkcje/edition.h"
 #include "funkcje/host_modules.h"
@@ -67,14 +69,33 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     SElementKolejki &raport = *blok->raport;
     CRXmlParams &opis = *blok->opis;
     bool wczytane = false;
+    WynikZajecia zajecie = WynikZajecia::Blad;
     {
         auto baza = std::make_unique<TADOConnection>(nullptr);
         baza->SetLoginPrompt(false);
         baza->SetConnectionString(polaczenie);
+        // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
+        baza->SetBusyTimeout(1000);
+        opis.IdProcesu = 0;
         try {
             baza->Open();
-            wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
+            // The row is this queue's before anything runs: another queue of the same user
+            // on this computer, or a second announcement, never runs it again.
+            // A locked database is waited for (a few minutes at most), in real time: the
+            // queue's own deletes hold the lock only for a moment.
+            int proby = 0;
+            zajecie = ZajmijWiersz(baza.get(), raport.id_rc, blok->kto, blok->zajety, [&] {
+                if (raport.stop || ++proby >= 300)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return !raport.stop.load();
+            });
+            if (zajecie == WynikZajecia::Zajete || zajecie == WynikZajecia::Brak)
+                wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
         } catch (...) {
+            zajecie = WynikZajecia::Blad;
+        }
+        if (zajecie == WynikZajecia::Blad) {
             opis.Id_rc = raport.id_rc;
             opis.DodajBlad(QStringLiteral("CRXmlParams::Nie można odczytać zadania [%1]")
                                .arg(raport.id_rc));
@@ -98,8 +119,12 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         blok->zakonczony = true;
         return;
     }
-    if (!okno && !raport.stop)
+    if (zajecie == WynikZajecia::Przejete)
+        blok->przejety = true;
+    else if (!okno && !raport.stop) {
         opis.ZapiszLog();
+        blok->blad = opis.OstatniBlad();
+    }
     blok->zrobione = true;
     // The queue may be waiting for this worker (clearing): give up once the job is stopped.
     DWORD_PTR wynik = 0;
@@ -324,6 +349,14 @@ void Tramka_repqueue::AfterConstruction()
     gif->SetParent(vdt);
 
     m_kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
+    m_kluczZajecia = repqueue::KluczZajecia(m_kto);
+    // The rows of finished jobs are deleted off the UI thread; rows left claimed by a queue
+    // that has ended go without running again.
+    if (TADOConnection *baza = PobierzBaze()) {
+        m_usuwanie
+            = std::make_unique<UsuwanieWierszy>(baza->ConnectionString(), m_kto, m_kluczZajecia);
+        m_usuwanie->UsunPorzucone();
+    }
     m_separator = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
 
     // No job of any user of this computer: the report copies left in the temporary folder go.
@@ -388,6 +421,8 @@ void Tramka_repqueue::Zamknij()
     WyczyscKolejke();
     m_zamykanie = false;
     m_zamknieta = true;
+    // Deletes still waiting are dropped: the rows they name were claimed and never run again.
+    m_usuwanie.reset();
     if (tAnimacja)
         tAnimacja->SetEnabled(false);
 }
@@ -427,6 +462,11 @@ bool Tramka_repqueue::WatekPracuje() const
     return m_blok && !m_blok->zrobione;
 }
 
+bool Tramka_repqueue::WierszeUsuniete() const
+{
+    return !m_usuwanie || m_usuwanie->Bezczynne();
+}
+
 // ---- adding and starting -------------------------------------------------------------------
 
 int Tramka_repqueue::DodajDoKolejki(int id_rc, const QString &xml)
@@ -456,6 +496,8 @@ int Tramka_repqueue::DodajDoKolejki(int id_rc, const QString &xml)
     r.mail = a.PrintOrExport == 2;
     r.podsumowanie = a.PrintOrExport == 3;
     r.Format = a.Format;
+    r.PrintOrExport = a.PrintOrExport;
+    r.pt_to_list = a.pt_to_list;
     // A report joining an entry whose stop flag is set must not run either.
     if (cel->stop)
         r.stop = true;
@@ -484,7 +526,7 @@ void Tramka_repqueue::NowyRaport(int id_rc)
     // Nothing to run: no entry, no worker and no window for a job that does not exist.
     if (brakWiersza) {
         ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("NowyRaport"), __LINE__,
-                       QStringLiteral("Brak zadania [%1] w run_crystal").arg(id_rc));
+            QStringLiteral("Brak zadania [%1] w run_crystal").arg(id_rc));
         return;
     }
     const int r = DodajDoKolejki(id_rc, xml);
@@ -525,6 +567,8 @@ void Tramka_repqueue::UruchomWatek(SElementKolejki *raport)
     auto blok = std::make_shared<BlokWatku>();
     blok->raport = raport;
     blok->opis = m_opis.get();
+    blok->kto = m_kto;
+    blok->zajety = m_kluczZajecia;
     m_blok = blok;
     m_bloki.push_back(blok);
     TADOConnection *baza = PobierzBaze();
@@ -655,9 +699,17 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
     // The process can answer before its worker has taken its last steps after handing it the
     // job: storing the window and process id read below, and reading the job description the
     // next worker fills. They are a few statements; wait for them.
-    if (m_blok && m_blok->raport == &e->Biezacy())
+    if (m_blok && m_blok->raport == &e->Biezacy()) {
         while (!m_blok->zrobione)
             std::this_thread::yield();
+        SElementKolejki &r = e->Biezacy();
+        if (m_blok->przejety) {
+            r.przejety = true;
+            r.log = QStringLiteral("Raport generuje inne okno programu");
+        } else if (!sukces && r.log.isEmpty()) {
+            r.log = m_blok->blad;
+        }
+    }
     OznaczZakonczony(e->Biezacy(), sukces);
     if (id_rc != 0 && size_t(e->biezacy) + 1 < e->raporty.size()) {
         ++e->biezacy;
@@ -670,9 +722,16 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
         e->raporty[i].zakonczony = true;
         e->raporty[i].wynik = false;
     }
+    // Every job of the entry runs in another queue: it leaves this one without a trace.
+    const bool obce = std::all_of(
+        e->raporty.begin(), e->raporty.end(), [](const SElementKolejki &r) { return r.przejety; });
+    if (obce)
+        e->Zatrzymaj();
     ZakonczElement();
     UsunWierszeKolejki(*e);
-    if (e->pokazany && e->JakisSukces()) {
+    if (obce) {
+        UsunElement(m_biezacy, false);
+    } else if (e->pokazany && e->JakisSukces()) {
         if (m_autoPokaz && m_uruchomienia.size() > 1)
             m_autoPokaz = false;
         UsunElement(m_biezacy, !e->Biezacy().daneKarty);
@@ -733,10 +792,13 @@ void Tramka_repqueue::ZakonczElement()
                 e->pokazany = false;
                 r.wynik = false;
             } else {
-                if (m_blok && m_blok->raport == &r)
-                    m_opis->IdProcesu = r.idProcesu;
-                r.oknoWyniku = UtworzOknoPostepu(*m_opis, r.oknoProcesu.load(), m_autoPokaz,
-                                                 r.wynik);
+                // The worker's description is the worker's: the window takes the job's values
+                // the queue keeps itself.
+                CRXmlParams opis { QString() };
+                opis.PrintOrExport = r.PrintOrExport;
+                opis.pt_to_list = r.pt_to_list;
+                opis.IdProcesu = r.idProcesu;
+                r.oknoWyniku = UtworzOknoPostepu(opis, r.oknoProcesu.load(), m_autoPokaz, r.wynik);
                 e->pokazany = m_autoPokaz;
             }
         }
@@ -753,13 +815,13 @@ void Tramka_repqueue::UsunWierszeKolejki(TElementKolejki &e)
     if (UstawieniaMain *mapa = PobierzWskUstawieniaMain())
         if (PobierzUstawienieMain(mapa, QStringLiteral("kolejkaDebug")).toBool())
             return;
-    for (const SElementKolejki &r : e.raporty) {
-        auto zapytanie = std::make_unique<TADOQuery>(nullptr);
-        zapytanie->SetConnection(qKolejka->Connection());
-        zapytanie->SQL()->SetText(QStringLiteral("delete from run_crystal where id_rc = :id_rc"));
-        zapytanie->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(r.id_rc));
-        WykonajZapytanie(zapytanie.get(), false);
-    }
+    // Off the UI thread: a database another program holds locked must not freeze the host,
+    // and a delete it refuses is tried again.
+    std::vector<int> wiersze;
+    for (const SElementKolejki &r : e.raporty)
+        wiersze.push_back(r.id_rc);
+    if (m_usuwanie)
+        m_usuwanie->Usun(wiersze);
 }
 
 bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
@@ -1036,11 +1098,8 @@ void Tramka_repqueue::btnClearClick(TObject *)
     btnClear->SetEnabled(false);
     btnClearPrinted->SetEnabled(false);
     WyczyscKolejke();
-    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
-    zapytanie->SetConnection(qKolejka->Connection());
-    zapytanie->SQL()->SetText(QStringLiteral("delete from run_crystal where kto = :kto"));
-    zapytanie->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
-    WykonajZapytanie(zapytanie.get(), false);
+    if (m_usuwanie)
+        m_usuwanie->UsunWszystkie();
     vdt->SetRootNodeCount(0);
     DopasujWysokosc();
     btnClear->SetEnabled(true);

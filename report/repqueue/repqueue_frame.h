@@ -15,6 +15,9 @@
 
 class CRXmlParams;
 class TADOQuery;
+namespace repqueue {
+class UsuwanieWierszy;
+}
 class TButton;
 class TImage;
 class TLabel;
@@ -44,6 +47,9 @@ struct SElementKolejki
     QString wynikTekst;
     bool wynik = false;
     int Format = 0;
+    int PrintOrExport = 0;
+    int pt_to_list = 0;
+    bool przejety = false; // another queue had taken its row
     std::atomic<HWND> oknoProcesu{nullptr}; // written by the job's worker
     std::atomic<int64_t> idProcesu { 0 }; // written by the job's worker
     QPointer<Trun_cr_form> oknoWyniku;
@@ -69,13 +75,18 @@ struct TElementKolejki
     bool JakisSukces() const;
 };
 
-// What one job start's worker shares with the queue; each start has its own.
+// What one job start's worker shares with the queue; each start has its own. The worker
+// writes its results before it sets `zrobione`; the UI thread reads them only after that.
 struct BlokWatku
 {
     SElementKolejki *raport = nullptr;
-    CRXmlParams *opis = nullptr;
+    CRXmlParams *opis = nullptr; // the worker's alone
+    QString kto, zajety; // the queue's owner key and the key of its claimed rows
     std::atomic<bool> zrobione{false};  // the start is over (window found or failure reported)
     std::atomic<bool> zakonczony{false}; // the worker touches nothing of the queue any more
+    // Results, for the UI thread once `zrobione` is set.
+    QString blad; // why the start failed
+    bool przejety = false; // another queue has the job's row
 };
 
 class TQueueTree;
@@ -123,6 +134,10 @@ public:
     bool AutoPokaz() const { return m_autoPokaz; }
     bool OtwartaPrzezKolejke() const { return m_otwartaPrzezKolejke; }
     QString Kto() const { return m_kto; }
+    // The owner key this queue writes into the rows it has taken.
+    QString KluczZajecia() const { return m_kluczZajecia; }
+    // No finished or removed job's row is still waiting to be deleted.
+    bool WierszeUsuniete() const;
     int WierszUruchomiony() const;
     bool WatekPracuje() const;
 
@@ -174,7 +189,9 @@ private:
     int m_licznikId = -1;
     int m_petle = 0;
     QString m_kto;
+    QString m_kluczZajecia;
     QString m_separator;
+    std::unique_ptr<repqueue::UsuwanieWierszy> m_usuwanie;
     std::unique_ptr<CRXmlParams> m_opis;
     std::shared_ptr<BlokWatku> m_blok;
     std::vector<std::shared_ptr<BlokWatku>> m_bloki;

@@ -9,6 +9,7 @@
 #include "funkcje/translation.h"
 #include "host/core/libraries.h"
 #include "host/core/session.h"
+#include "host/db/hostdb.h"
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/handoff.h"
@@ -34,6 +35,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
 #include <mutex>
@@ -186,7 +188,9 @@ protected:
 
     bool Idle()
     {
-        return Until([this] { return !frame->Zajety() && !frame->WatekPracuje(); });
+        return Until([this] {
+            return !frame->Zajety() && !frame->WatekPracuje() && frame->WierszeUsuniete();
+        });
     }
 
     int Starts()
@@ -379,7 +383,7 @@ TEST_F(QueueTest, ADeadExportProcessFailsItsJobAndTheQueueGoesOn)
 // process that died) ends whole, and the next job starts.
 TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
 {
-    for (const bool processDies : {false, true}) {
+    for (const bool processDies : { false, true }) {
         SCOPED_TRACE(processDies ? "the process died" : "the process ended the entry");
         rtl::VirtualTime time;
         MakeFrame();
@@ -400,13 +404,14 @@ TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
             SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 0, 0);
         }
         ASSERT_TRUE(Until([&] {
-            return std::any_of(procs.begin(), procs.end(),
-                               [&](const auto &p) { return p.second.id_rc == next; });
+            return std::any_of(
+                procs.begin(), procs.end(), [&](const auto &p) { return p.second.id_rc == next; });
         }));
         const TElementKolejki &grouped = frame->ListaUruchomien().front();
         EXPECT_TRUE(grouped.Zakonczony());
         EXPECT_FALSE(grouped.JakisSukces());
         EXPECT_EQ(frame->BiezacyIndeks(), 1);
+        ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
         EXPECT_EQ(Rows(), 1); // the grouped entry's three rows went, the next job's waits
         EXPECT_EQ(Starts(), 2);
         frame->WyczyscKolejke();
@@ -422,6 +427,94 @@ TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
             win::ReleaseWindowHandle(h);
         procs.clear();
     }
+}
+
+// Another program holds the database's write lock while jobs end: the host goes on at once,
+// the finished job's row goes once the database is free, and a queue started again meanwhile
+// never runs that job again.
+TEST_F(QueueTest, AFinishedJobWaitsForNoLockAndNeverRunsAgain)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    int sleepsOnTheUiThread = 0;
+    const auto previousSleep = rtl::hooks::setSleep([&](unsigned ms) {
+        if (QThread::currentThread() == qApp->thread())
+            ++sleepsOnTheUiThread;
+        QThread::msleep(ms);
+    });
+    const auto restoreSleep = qScopeGuard([&] { rtl::hooks::setSleep(previousSleep); });
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
+        SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    const auto finishUnderLock = [&](int id) {
+        Announce(id);
+        ASSERT_TRUE(Until([&] {
+            return !frame->WatekPracuje()
+                && std::any_of(procs.begin(), procs.end(),
+                    [&](const auto &p) { return p.second.id_rc == id; });
+        }));
+        ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        sleepsOnTheUiThread = 0;
+        SendMessage(main, WM_RAPORT_KONIEC, 1, id);
+        EXPECT_EQ(sleepsOnTheUiThread, 0);
+        EXPECT_FALSE(frame->Zajety());
+        EXPECT_EQ(Rows(), 1);
+        EXPECT_FALSE(frame->WierszeUsuniete());
+    };
+
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
+    finishUnderLock(a);
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
+    EXPECT_EQ(Rows(), 0);
+
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\" GroupStart=\"-1\""));
+    finishUnderLock(b);
+    vcl::Free(frame); // the host ends before the database is free
+    frame = nullptr;
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    MakeFrame();
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Starts(), 2);
+}
+
+// A job row is run by one queue only: announced twice, or already taken by another queue of
+// the same user on this computer. A row a queue took before its process ended goes unrun.
+TEST_F(QueueTest, AJobRowIsRunByOneQueueOnly)
+{
+    MakeFrame();
+    const QString me = frame->Kto();
+    vcl::Free(frame);
+    frame = nullptr;
+    const QString ofADeadQueue = me + QStringLiteral("#2147483000.1");
+    Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"Porzucony\""), ofADeadQueue);
+    MakeFrame();
+    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete() && Rows() == 0; }));
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
+    Announce(a);
+    Announce(a);
+    ASSERT_TRUE(Until([this] {
+        return !frame->Zajety() && !frame->WatekPracuje() && frame->BiezacyIndeks() == 1;
+    }));
+    EXPECT_EQ(Starts(), 1);
+
+    const QString ofALiveQueue = me + QStringLiteral("#%1.1").arg(getppid());
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""), ofALiveQueue);
+    Announce(b);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Starts(), 1);
+    for (const TElementKolejki *e : frame->ListaWierszy())
+        EXPECT_NE(e->raporty.front().id_rc, b);
+    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
+    EXPECT_EQ(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(b))
+                  .toString(),
+        ofALiveQueue);
 }
 
 TEST_F(QueueTest, RemovingARunningExportEntryFreesTheQueue)
@@ -594,7 +687,7 @@ TEST_F(QueueTest, AnIdleStartWithoutATemporaryFolderDeletesNothingOfTheHostFolde
     const QString own = host.FilePath(QStringLiteral("dane/Raporty/R.rpt"));
     const QString stale = system.path() + QStringLiteral("/Discora/R0.rpt");
     QDir().mkpath(QFileInfo(stale).path());
-    for (const QString &plik : {own, stale}) {
+    for (const QString &plik : { own, stale }) {
         QFile f(plik);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
