@@ -153,6 +153,13 @@ inline constexpr Export<int(const char16_t *sciezka, QString *wynik)> SkanujDoku
 };
 } // namespace contract::scanner
 
+// The driver-card viewer library: shows the card data a report process sent.
+namespace contract::cardviewer {
+inline constexpr Export<void(TApplication *aplikacja, const QString &dane)> OtworzDaneTarcze {
+    "_OtworzDaneTarcze"
+};
+} // namespace contract::cardviewer
+
 // The record editor library: opens a record's edit window for a drill-down of a report.
 namespace contract::recordeditor {
 inline constexpr Export<int(int idRekordu, int uprawnienia, HMODULE biblioteka, bool *flaga)>

@@ -1239,8 +1239,7 @@ void Tramka_repqueue::DaneKarty(const QString &tekst)
     try {
         HMODULE lib = LoadLibrary(rtl::HostPath(QStringLiteral("dane\\Discora\\cardview.dll")));
         if (lib) {
-            using Fn = void (*)(TApplication *, const QString &);
-            if (auto fn = reinterpret_cast<Fn>(GetProcAddress(lib, "_OtworzDaneTarcze")))
+            if (auto fn = contract::Resolve(lib, contract::cardviewer::OtworzDaneTarcze))
                 fn(Application, tekst);
             FreeLibrary(lib);
         }
@@ -1256,8 +1255,7 @@ void Tramka_repqueue::EdytujRekord(int id)
     HMODULE lib = PobierzUchwytDLL(rtl::HostPath(QStringLiteral("dane\\Discora\\discedit.dll")));
     if (!lib)
         return;
-    using Fn = void (*)(int, int, HMODULE, bool *);
-    if (auto fn = reinterpret_cast<Fn>(GetProcAddress(lib, "_EdytujRekordTab"))) {
+    if (auto fn = contract::Resolve(lib, contract::recordeditor::EdytujRekordTab)) {
         bool flaga = true;
         fn(id, prawa, lib, &flaga);
     }
