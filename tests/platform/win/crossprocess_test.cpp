@@ -1,3 +1,6 @@
+// Not run under ThreadSanitizer: it starts a program with QProcess on the main thread, after
+// which ThreadSanitizer no longer sees that thread's locks and takes every later send across
+// processes for a race (scripts/test-sanitizers says more).
 #include "platform/win/crossprocess.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"

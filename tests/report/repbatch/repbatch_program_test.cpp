@@ -1,3 +1,6 @@
+// Not run under ThreadSanitizer: it starts a program with QProcess on the main thread, after
+// which ThreadSanitizer no longer sees that thread's locks and takes every later send across
+// processes for a race (scripts/test-sanitizers says more).
 // The batch renderer as the engine meets it: a program of its own, started, found by caption and
 // sent one job, answering only once its file is written.
 #include "funkcje/host_settings.h"

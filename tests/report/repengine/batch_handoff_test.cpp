@@ -1,3 +1,6 @@
+// Not run under ThreadSanitizer: it starts a program with QProcess on the main thread, after
+// which ThreadSanitizer no longer sees that thread's locks and takes every later send across
+// processes for a race (scripts/test-sanitizers says more).
 #include "report/repengine/batch_handoff.h"
 
 #include "platform/ado/adodb.h"
