@@ -11,6 +11,7 @@
 #include "platform/win/virtual_keys.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -341,7 +342,8 @@ void Tramka_lista_frame::ListaGridColumnMoved(TObject *, int FromIndex, int ToIn
     const auto przesun = [z, na](auto &lista) {
         if (z < 0 || z >= int(lista.size()) || na < 0 || na >= int(lista.size()))
             return;
-        auto element = lista[size_t(z)];
+        // The value, not a reference to its slot: a vector<bool>'s element is a proxy.
+        const typename std::decay_t<decltype(lista)>::value_type element = lista[size_t(z)];
         lista.erase(lista.begin() + z);
         lista.insert(lista.begin() + na, element);
     };

@@ -395,6 +395,31 @@ TEST_F(SiatkaPozycji, DraggedColumnsTakeTheSortAndTheFilterAlong)
     EXPECT_TRUE(ramka->kolumnaPrzesunieta);
 }
 
+// The highlighted title and the column's filter go with the dragged column, either way.
+TEST_F(SiatkaPozycji, ADraggedColumnKeepsItsTitleHighlightAndItsFilter)
+{
+    Wypelnij(3);
+    Otworz();
+    ramka->UtworzFiltryKolumn();
+    ASSERT_EQ(ramka->filtry->Filters().size(), size_t(ramka->ListaGrid->Columns()->Count()));
+    const struct
+    {
+        int z, na;
+    } przesuniecia[] = { { 1, 3 }, { 3, 0 }, { 0, 1 }, { 2, 2 } };
+    for (const auto &p : przesuniecia) {
+        const int liczba = ramka->ListaGrid->Columns()->Count();
+        ramka->zaznaczoneKolumny.assign(size_t(liczba), false);
+        ramka->zaznaczoneKolumny[size_t(p.z)] = true;
+        TComboFiltr *filtr = ramka->filtry->Filters()[size_t(p.z)];
+        ramka->ListaGrid->Columns()->Items(p.z)->SetIndex(p.na);
+        ramka->ListaGrid->OnColumnMoved(ramka->ListaGrid, p.z, p.na);
+        std::vector<bool> oczekiwane(size_t(liczba), false);
+        oczekiwane[size_t(p.na)] = true;
+        EXPECT_EQ(ramka->zaznaczoneKolumny, oczekiwane) << p.z << " -> " << p.na;
+        EXPECT_EQ(ramka->filtry->Filters()[size_t(p.na)], filtr) << p.z << " -> " << p.na;
+    }
+}
+
 TEST_F(SiatkaPozycji, AClickOnTheFunnelOpensAndHidesTheFilter)
 {
     Wypelnij(3);
