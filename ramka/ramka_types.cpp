@@ -332,7 +332,6 @@ void TComboFiltr::odswiezListeWartosci()
         for (const auto &[tekst, pozycja] : m_indeks) {
             auto *i = new item;
             i->text = tekst;
-            i->shown = pozycja.inView;
             i->inView = pozycja.inView;
             i->checked = i->accepted = !pamiec;
             i->date = pozycja.date;
@@ -340,6 +339,7 @@ void TComboFiltr::odswiezListeWartosci()
                 i->checked = i->accepted = i->remembered = z->second;
                 m_zapamietane.erase(z);
             }
+            i->shown = pozycja.inView || !i->checked;
             m_wszystkie.push_back(i);
             if (i->shown)
                 m_pokazane.push_back(i);
@@ -360,8 +360,10 @@ void TComboFiltr::odswiezListeWartosci()
         m_zapamietane.clear();
     } else {
         m_pokazane.clear();
+        // A value this filter hides is always listed, whatever the other filters keep out of
+        // view: ticking every value listed is what switches the filter off.
         for (item *i : m_wszystkie) {
-            i->shown = i->inView && i->matchesPhrase;
+            i->shown = (i->inView && i->matchesPhrase) || !i->checked;
             if (i->shown)
                 m_pokazane.push_back(i);
         }

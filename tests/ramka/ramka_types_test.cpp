@@ -222,17 +222,17 @@ TEST_F(ColumnFilters, AllValuesEntryTurnsEveryValueEvenTheHiddenOnes)
     choose("kierowca", {"Celina"});
     choose("miasto", {"Gdańsk"});           // Celina only drove to Gdańsk and Kraków: hidden
     f = open("kierowca");
-    EXPECT_EQ(shown(f), (QStringList{"", "Beata"}));
-    f->KliknijWiersz(0); // uncheck all, also Adam and Celina who are out of view
-    EXPECT_EQ(f->LiczbaZaznaczonych(), 0);
-    EXPECT_FALSE(f->OK()->Enabled());
-    f->KliknijWiersz(0);
+    EXPECT_EQ(shown(f), (QStringList { "", "Beata", "Celina" })); // Celina: the value it hides
+    f->KliknijWiersz(0); // check all, also Adam who is out of view
     EXPECT_EQ(f->LiczbaZaznaczonych(), 4);
     EXPECT_TRUE(f->OK()->Enabled());
+    f->KliknijWiersz(0);
+    EXPECT_EQ(f->LiczbaZaznaczonych(), 0);
+    EXPECT_FALSE(f->OK()->Enabled());
 }
 
-// A filter's pop-up shows only the values of rows that pass the more recently applied filters;
-// switching the most recent filter off brings the next one's values back.
+// A filter's pop-up shows the values of rows that pass the more recently applied filters, and the
+// values it hides itself; switching the most recent filter off brings the next one's values back.
 TEST_F(ColumnFilters, PopUpsCascadeInTheOrderTheFiltersWereApplied)
 {
     choose("kierowca", {"Celina", ""});      // Adam, Beata: rows 1 to 4
@@ -242,7 +242,7 @@ TEST_F(ColumnFilters, PopUpsCascadeInTheOrderTheFiltersWereApplied)
     EXPECT_EQ(ids(), (QList<int>{1, 3}));
 
     TComboFiltr *kierowca = open("kierowca");
-    EXPECT_EQ(shown(kierowca), (QStringList{"Adam", "Beata", "Celina"}));
+    EXPECT_EQ(shown(kierowca), (QStringList { "", "Adam", "Beata", "Celina" }));
 
     miasto = open("miasto");
     miasto->KliknijWiersz(0);                // every city again: the filter goes off
@@ -277,7 +277,7 @@ TEST_F(ColumnFilters, AFilterMadeTheMostRecentAgainListsTheValueItHides)
     choose("aktywny", { "Nie" }); // rows 1, 3, 5 and 7
     choose("numer", { "a1" }); // rows 1, 3 and 5; the numbers of the "Nie" rows are out of view
     TComboFiltr *aktywny = open("aktywny");
-    EXPECT_EQ(shown(aktywny), QStringList { "Tak" });
+    EXPECT_EQ(shown(aktywny), (QStringList { "Nie", "Tak" }));
     choose("aktywny", { "Tak", "Tak" });
     EXPECT_EQ(frame->collector->OstatniFiltr(), aktywny);
     EXPECT_EQ(ids(), (QList<int> { 1, 3, 5 }));
@@ -288,6 +288,42 @@ TEST_F(ColumnFilters, AFilterMadeTheMostRecentAgainListsTheValueItHides)
     ok(aktywny);
     EXPECT_FALSE(aktywny->Aktywny());
     EXPECT_EQ(ids(), (QList<int> { 1, 2, 3, 4, 5, 6 }));
+}
+
+// A filter's pop-up always lists the values it hides itself, however the other filters were
+// applied after it: a user who ticks every value listed switches it off.
+TEST_F(ColumnFilters, AFilterListsTheValuesItHidesWhateverTheOtherFilters)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<QString, QStringList>> others;
+        QList<int> rowsAfter;
+    } cases[] = {
+        { "one other", { { "numer", { "a1" } } }, { 1, 2, 3, 4, 5, 6 } },
+        { "the other confirmed again",
+            { { "numer", { "a1" } }, { "numer", { "12/2022", "12/2022" } } },
+            { 1, 2, 3, 4, 5, 6 } },
+        { "two others", { { "numer", { "a1" } }, { "miasto", { "Gdańsk" } } }, { 1, 3, 4, 6 } },
+        { "two others, the first confirmed again",
+            { { "numer", { "a1" } }, { "miasto", { "Gdańsk" } },
+                { "numer", { "12/2022", "12/2022" } } },
+            { 1, 3, 4, 6 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->collector->WylaczFiltry();
+        frame->collector->Filtruj();
+        choose("aktywny", { "Nie" }); // rows 1, 3, 5 and 7
+        for (const auto &[field, toggle] : c.others)
+            choose(field, toggle);
+        TComboFiltr *aktywny = open("aktywny");
+        EXPECT_EQ(shown(aktywny), (QStringList { "Nie", "Tak" }));
+        click(aktywny, "Nie");
+        ok(aktywny);
+        EXPECT_FALSE(aktywny->Aktywny());
+        EXPECT_EQ(ids(), c.rowsAfter);
+    }
 }
 
 TEST_F(ColumnFilters, NoPassingRowEmptiesTheList)
@@ -470,7 +506,9 @@ TEST_F(ColumnFilters, PhraseConditionNarrowsTheValueLists)
     frame->collector->Filtruj();
     EXPECT_EQ(ids(), (QList<int>{1, 3, 6}));
     TComboFiltr *f = open("kierowca");
-    EXPECT_EQ(shown(f), (QStringList{"Adam", "Beata", "Celina"}));
+    EXPECT_EQ(shown(f), (QStringList { "", "Adam", "Beata", "Celina" })); // "": the value it hides
+    TComboFiltr *miasto = open("miasto");
+    EXPECT_EQ(shown(miasto), (QStringList { "Kraków" }));
 
     frame->collector->UstawWarunekFrazy("");
     frame->collector->UstawSzukanaFraze("");
