@@ -3,6 +3,11 @@
 // controls, the state and the order of steps, and calls virtual steps that derived lists fill.
 // Where its rules are the list frame's (column filters, phrase search, date presets, exports,
 // printing, deletion), it calls the same collaborators.
+//
+// Where it deliberately departs from the older frame's habits:
+// - The date kind's column exchange finds the bounded column also when more than one blank
+//   stands before ">=" ("data  >= :okres_od"); the older rule then took an empty name, replaced
+//   nothing, and the range stayed on the statement's own date column whatever kind was chosen.
 #pragma once
 
 #include "ramka/list_colours.h"
