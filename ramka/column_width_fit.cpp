@@ -441,6 +441,8 @@ std::optional<int> widestFromStore(
 
 QString widthFitText(TField *f)
 {
+    if (f->OnGetText)
+        return f->DisplayText();
     if (auto *liczba = qobject_cast<TNumericField *>(f);
         liczba && !qobject_cast<TIntegerField *>(f))
         return FormatFloat(liczba->DisplayFormat(), f->AsFloat());
@@ -471,7 +473,10 @@ void fitColumns(TDataSet *dataSet, std::vector<WidthFitColumn> &columns, const Q
         if (!f)
             continue;
         auto consider = [&] { c.width = std::max(c.width, measure.width(text(f)) + c.extra); };
-        const int column = f->StoreColumn();
+        // A display-text handler may show anything, also from other fields of the row: every
+        // row is asked.
+        const bool ownText = shownAsFramesShow && f->OnGetText;
+        const int column = ownText ? -1 : f->StoreColumn();
         if (column >= 0 && shownAsFramesShow) {
             const Shown shown = shownOf(f);
             if (shown != Shown::Formatted) {

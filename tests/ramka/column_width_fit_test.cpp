@@ -108,6 +108,51 @@ TEST_F(WidthFit, WidestTextOfTheVisibleRowsAsLayingOutEachRowGivesIt)
                 }
 }
 
+// A field with a display-text handler is painted with the handler's text, so that text is what
+// is fitted: codes shown as names, a text made from other fields of the row, a number or a date
+// shown in words.
+TEST_F(WidthFit, AFieldWithADisplayTextHandlerIsFittedToTheHandlersText)
+{
+    exec(
+        "create table s (id int, kod nvarchar(5), nazwa nvarchar(40), kwota money, data datetime)");
+    exec("insert into s values (1, 'A', 'Kowalski', 12.5, 45000), (2, 'B', 'Wiśniewska-Nowak', "
+         "-3, 45001.5), (3, 'A', 'Nowak', null, null), (4, null, 'Zieliński', 1000000, 45002), "
+         "(5, 'B', 'Lis', 7, 45003)");
+    auto q = query("select * from s");
+    TField *nazwa = q->FieldByName("nazwa");
+    const struct
+    {
+        const char *field;
+        TFieldGetTextEvent handler;
+    } cases[] = {
+        { "kod",
+            [](TField *f, QString &text, bool) {
+                text = f->AsString() == "A" ? "Aktywny kierowca" : "Były pracownik firmy";
+            } },
+        { "kod",
+            [nazwa](TField *f, QString &text, bool) { text = f->AsString() + nazwa->AsString(); } },
+        { "id",
+            [](TField *f, QString &text, bool) { text = QString(f->AsInteger(), QChar('W')); } },
+        { "kwota",
+            [](TField *f, QString &text, bool) { text = f->AsFloat() < 0 ? "niedopłata" : "i"; } },
+        { "data", [](TField *, QString &text, bool) { text = "dzień wolny od pracy"; } },
+    };
+    const QFont font;
+    const QFontMetrics metrics(font);
+    for (const auto &c : cases) {
+        TField *f = q->FieldByName(c.field);
+        f->OnGetText = c.handler;
+        int expected = 50;
+        for (q->First(); !q->Eof(); q->Next())
+            if (!f->IsNull())
+                expected = std::max(expected, metrics.horizontalAdvance(f->DisplayText()) + 15);
+        std::vector<WidthFitColumn> columns { { f, 50, 15 } };
+        fitColumnWidths(q.get(), columns, font);
+        EXPECT_EQ(columns[0].width, expected) << c.field;
+        f->OnGetText = nullptr;
+    }
+}
+
 TEST(WidthFitRules, DateFormatsWithATimeOfDayAreTold)
 {
     for (const char *f : { "yyyy-mm-dd", "dd.mm.yyyy", "dddd d mmmm", "yy/mm" })
