@@ -194,6 +194,8 @@ QJsonObject DescribeWindow(QWidget *window, const std::map<const QWidget *, TCon
                 { "maximized", sub->isMaximized() }, { "minimized", sub->isMinimized() },
                 { "active", area->activeSubWindow() == sub },
                 { "geometry", Rect(GlobalRect(sub)) } };
+            if (sub->widget())
+                child["client"] = Rect(GlobalRect(sub->widget()));
             if (TForm *form = sub->widget() ? FormOf(sub->widget()) : nullptr) {
                 child["form"] = form->ClassName();
                 child["name"] = form->Name();

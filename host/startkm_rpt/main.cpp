@@ -36,7 +36,11 @@ int main(int argc, char **argv)
     }
     auto *form = vcl::Create<TRaportForm>(Application, tytul);
     Application->SetMainForm(form);
-    Application->Run();
+    // The window stays hidden: it takes the queue's messages, and shows only once the queue's
+    // preview window holds it. The process ends when the form says so, not with a last window.
+    app.setQuitOnLastWindowClosed(false);
+    if (!Application->Terminated())
+        QApplication::exec();
     vcl::Free(form);
     host::Session::Instance().Stop();
     host::FreeHostLibraries();

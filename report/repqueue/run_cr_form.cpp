@@ -9,6 +9,7 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -103,6 +104,15 @@ Trun_cr_form::~Trun_cr_form()
         SendMessage(main, WM_OKNO_USUNIETE, WPARAM(Handle()), 0);
         SendMessage(main, WM_OKNO_ZAMKNIJ, 0, 0);
     }
+}
+
+bool Trun_cr_form::WidgetEvent(QEvent *event)
+{
+    const bool wynik = TForm::WidgetEvent(event);
+    // Maximised, restored or sized by the user: the report follows the window.
+    if (event->type() == QEvent::Resize && m_kontener)
+        DopasujKontener();
+    return wynik;
 }
 
 QString Trun_cr_form::mLog1Tekst() const

@@ -43,6 +43,9 @@ public:
     QString PlikTekst;
     QString NazwaRaportu;
 
+protected:
+    bool WidgetEvent(QEvent *event) override;
+
 private:
     void ObsluzKomunikat(TMessage &m);
     void OsadzNatywne();

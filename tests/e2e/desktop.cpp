@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
@@ -197,7 +198,7 @@ QStringList TextsOf(const QJsonObject &window)
 Desktop::Desktop(const QString &shots)
     : m_shots(shots)
 {
-    for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop", "import" })
+    for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import" })
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             m_problem += QStringLiteral("%1 is not installed (scripts/setup installs it). ")
                              .arg(QString::fromLatin1(tool));
@@ -369,6 +370,42 @@ std::optional<QJsonObject> Desktop::WaitSettled(
             return settled;
         },
         milliseconds);
+}
+
+QStringList Desktop::TopLevelWindowsNamed(const QString &pattern)
+{
+    // The root holds the window manager's frames, which hold the programs' windows.
+    QString ids;
+    Run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("2"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern },
+        &ids);
+    QStringList windows;
+    for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString name;
+        Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), id.trimmed() }, &name);
+        windows << id.trimmed() + QLatin1Char(' ') + name.trimmed();
+    }
+    return windows;
+}
+
+QRect Desktop::WindowGeometry(const QString &pattern)
+{
+    QString ids;
+    Run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            pattern },
+        &ids);
+    const QString id = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString info;
+    if (id.isEmpty() || !Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, &info))
+        return {};
+    auto value = [&info](const char *label) {
+        const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        return line.match(info).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+        value("Height"));
 }
 
 void Desktop::Key(const QString &keys)

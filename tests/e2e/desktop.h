@@ -72,6 +72,13 @@ public:
     std::optional<QJsonObject> WaitSettled(
         const std::function<QJsonObject(const QJsonObject &)> &find, int milliseconds = 60000);
 
+    // Windows the window manager holds (top-level windows, in its frames) whose name matches
+    // the regular expression, as they are mapped now: "<id> <name>" each.
+    QStringList TopLevelWindowsNamed(const QString &pattern);
+    // Where the first window of any depth whose name matches stands on the screen, as the X
+    // server has it; invalid when there is none.
+    QRect WindowGeometry(const QString &pattern);
+
     void Key(const QString &keys);
     void Type(const QString &text);
     void Click(const QPoint &point, int button = 1);

@@ -382,6 +382,43 @@ TEST_F(DesktopTest, TheHostEndsCleanlyAfterNoForARateAnotherHostDeletedMeanwhile
                                                   << desktop->HostOutput().toStdString();
 }
 
+// Two maximised windows: a window's name under "Okna" brings it forward, maximised, each time.
+TEST_F(DesktopTest, OknaSwitchesBetweenMaximisedWindows)
+{
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    const QString edit = km::test::ChildWindow(Main(OpenRateEdit()), ChildForm)["title"].toString();
+    ChooseFromMenu(QStringLiteral("Moduły"), QStringLiteral("Kierowcy"));
+    ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);
+    auto inFront = [this](const QString &form) {
+        return [this, form](const QJsonObject &d) {
+            const QJsonObject child = km::test::ChildWindow(Main(d), form);
+            return child["visible"].toBool() && child["maximized"].toBool()
+                && child["active"].toBool();
+        };
+    };
+    Expect(inFront(DefinitionsForm), "the import definitions did not open");
+    const struct
+    {
+        QString form;
+        QString caption;
+    } windows[] = { { ListForm, ModuleCaption }, { DefinitionsForm, DefinitionsCaption },
+        { ChildForm, edit },
+        { QStringLiteral("host::TKierowcaForm"), QStringLiteral("Kierowcy") } };
+    for (int round = 0; round < 3; ++round)
+        for (const auto &window : windows) {
+            ChooseFromMenu(QStringLiteral("Okna"), window.caption);
+            const QString what = QStringLiteral("Okna did not bring %1 forward (round %2)")
+                                     .arg(window.caption)
+                                     .arg(round + 1);
+            Expect(inFront(window.form), what.toUtf8().constData());
+            // The keyboard is in the window brought forward: the menu bar's own keys still
+            // open the menu next time.
+            Expect([](const QJsonObject &d) { return km::test::OpenMenu(d).isEmpty(); },
+                "the Okna menu stayed open");
+        }
+    desktop->Screenshot(QStringLiteral("okna-switched"));
+}
+
 // The rate list printed from its window as a user prints it: the chooser's print button opens
 // the report's preview as a host child window; it pages, zooms and writes a PDF of the list.
 TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)

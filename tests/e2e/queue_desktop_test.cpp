@@ -65,10 +65,36 @@ protected:
         const auto dump = desktop->WaitFor(test, milliseconds);
         if (dump)
             return *dump;
-        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
-                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
-                      << desktop->HostOutput().toStdString();
+        ADD_FAILURE()
+            << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
+            << km::test::TextsOf(Main(desktop->Dump())).join(QLatin1Char('\n')).toStdString()
+            << desktop->HostOutput().toStdString();
         return {};
+    }
+
+    // Chooses an item of a menu of the main window's bar with the mouse.
+    void ChooseFromMenu(const QString &menu, const QString &item)
+    {
+        const QJsonObject bar
+            = km::test::MenuItem(Main(desktop->Dump())["menuBar"].toArray(), menu);
+        ASSERT_FALSE(bar.isEmpty()) << "no menu " << menu.toStdString();
+        desktop->Click(km::test::CentreOf(bar["geometry"]));
+        const QJsonObject open = km::test::OpenMenu(
+            Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+                "no menu opened"));
+        const QJsonObject entry = km::test::MenuItem(open["items"].toArray(), item);
+        ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString();
+        desktop->Click(km::test::CentreOf(entry["geometry"]));
+    }
+
+    // The host's child window of that form, when it is shown maximised in front.
+    std::function<bool(const QJsonObject &)> InFront(const QString &form)
+    {
+        return [this, form](const QJsonObject &d) {
+            const QJsonObject child = km::test::ChildWindow(Main(d), form);
+            return child["visible"].toBool() && child["maximized"].toBool()
+                && child["active"].toBool();
+        };
     }
 
     // A job written to run_crystal as another module of the system writes it; its id.
@@ -174,4 +200,55 @@ TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
     EXPECT_TRUE(km::test::TextsOf(summary).join('\n').contains(
         QStringLiteral("Wygenerowano 0 z 1 raportów")))
         << km::test::TextsOf(summary).join('\n').toStdString();
+}
+
+// A preview that finishes while a maximised list is in front comes in front of it, its report
+// fills the window and follows its size, and the report process shows no window of its own.
+TEST_F(QueueDesktopTest, AQueuedPreviewComesToTheFrontAndFillsItsWindow)
+{
+    const QString list = QStringLiteral("Tlista_stawka_minimalna_form");
+    const QString preview = QStringLiteral("Trun_cr_form");
+    ChooseFromMenu(QStringLiteral("Moduły"), QStringLiteral("Minimalne stawki wynagrodzenia"));
+    Expect(InFront(list), "the rates module did not open");
+
+    const HWND host = FindWindow(QString(), Main(desktop->Dump())["title"].toString());
+    ASSERT_NE(host, nullptr);
+    SendMessage(host, 1225, 0,
+        Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
+                              "Nazwa=\"Podgląd\" GroupStart=\"0\"")));
+    // Until the preview is in front, no window of the report process stands on the desktop.
+    QStringList ownWindows;
+    QJsonObject dump = Expect(
+        [&](const QJsonObject &d) {
+            ownWindows << desktop->TopLevelWindowsNamed(QStringLiteral("^RunCrystal"));
+            return InFront(preview)(d);
+        },
+        "the finished preview did not come in front of the list");
+    EXPECT_TRUE(ownWindows.isEmpty()) << ownWindows.join(' ').toStdString();
+
+    // The report fills the window, as the window stands now and once it is made smaller.
+    QRect inside;
+    QRect room;
+    auto fills = [&](const QJsonObject &d) {
+        room = km::test::RectOf(km::test::ChildWindow(Main(d), preview)["client"]);
+        const QJsonObject logs
+            = km::test::Control(Main(d), QStringLiteral("TPanel"), QStringLiteral("Logi"));
+        if (!logs.isEmpty())
+            room.setBottom(km::test::RectOf(logs["geometry"]).top() - 1);
+        inside = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+        return room.isValid() && inside == room;
+    };
+    dump = Expect(fills, "the report does not fill its window");
+    EXPECT_EQ(inside, room);
+    desktop->Screenshot(QStringLiteral("queued-preview"));
+    // Its title bar's middle button gives it back its own size.
+    const QRect frame = km::test::RectOf(km::test::ChildWindow(Main(dump), preview)["geometry"]);
+    desktop->Click(QPoint(frame.right() - 35, frame.top() + 11));
+    Expect(
+        [&](const QJsonObject &d) {
+            return !km::test::ChildWindow(Main(d), preview)["maximized"].toBool() && fills(d);
+        },
+        "the report did not follow its window's size");
+    EXPECT_EQ(inside, room);
+    desktop->Screenshot(QStringLiteral("queued-preview-restored"));
 }
