@@ -5,6 +5,7 @@
 #include "report/repqueue/queue_messages.h"
 
 #include "platform/ado/adodb.h"
+#include "platform/vcl/modal.h"
 #include "platform/win/messages.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
@@ -16,6 +17,11 @@
 #include <pugixml.hpp>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace repqueue;
 
@@ -221,4 +227,56 @@ TEST_F(ReportProcessTest, ARowThatIsNoJobFailsWithItsReasonInTheLog)
             << logs.join(QLatin1Char('\n')).toStdString();
         vcl::Free(form);
     }
+}
+
+// A file the disk cannot take whole ends the job as failed in the queue, with nothing left under
+// its name: the job runs in a child process whose files may not grow past 128 KiB.
+TEST_F(ReportProcessTest, AFileCutShortEndsTheJobAsFailed)
+{
+    QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/TEST_DUZY.rpt")));
+    ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+    rpt.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Duzy"><parameters><parameter name="@kto" type="string"/></parameters>
+<data table="dummy"><sql>select str1 from dummy where kto = {?@kto}</sql></data>
+<section name="D" height="240"><field number="0" name="{dummy.str1}" left="0" top="0" width="9000" height="240"/></section></report>)");
+    rpt.close();
+    TADOQuery rows;
+    rows.SetConnection(Baza());
+    rows.SQL()->SetText(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+        "insert into dummy (kto, str1) select 'Zażółć', printf('wiersz %075d', i) from n"));
+    rows.ExecSQL();
+    const QString file = TRaportForm::KatalogWynikow() + QStringLiteral("/duzy.csv");
+    const QString job = QStringLiteral(
+        "ReportName=\"TEST_DUZY.rpt\" PrintOrExport=\"1\" Format=\"2\" NazwaPliku=\"duzy.csv\"");
+    const int id = Insert(job);
+    auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.4_%1").arg(id));
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 128 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // The engine tells a person that the file was not written; here nobody is there.
+        vcl::modal::SetResponder(QStringLiteral("*"), [](vcl::modal::Window &w) { w.Close(mrOk); });
+        const bool done = form->WykonajZadanie(id, reply);
+        // 0: ended as failed and told so; 1: reported as done; 2: ended otherwise.
+        _exit(done ? 1 : ended == std::make_pair(0, id) && !logs.isEmpty() ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(QFile::exists(file));
+    vcl::Free(form);
+
+    // With room enough the same job writes the file.
+    const int again = Insert(job);
+    auto *roomy
+        = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.5_%1").arg(again));
+    EXPECT_TRUE(roomy->WykonajZadanie(again, reply));
+    EXPECT_EQ(ended, std::make_pair(1, again));
+    EXPECT_GT(QFileInfo(file).size(), 128 * 1024);
+    vcl::Free(roomy);
 }
