@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sqlite3.h>
@@ -548,20 +549,30 @@ bool sameRows(const std::vector<int> &a, const std::vector<int> &b, const char *
     return false;
 }
 
+// Processor time of the process: other work on a loaded machine stretches the wall clock of a
+// short paint far more than its processor time.
+double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // One page of the grid painted at the top, the middle and the end: each against a bare QPainter
 // page drawing the same visible rows' texts and lines (when bare is given), and the middle and the
-// end against the top, as a page should cost the same wherever the list is scrolled. With save,
-// the three pages are written as save-top.png, save-middle.png and save-end.png.
+// end against the top, as a page should cost the same wherever the list is scrolled. The four
+// paints of a round run back to back on processor time, and each line takes the median of its
+// rounds' ratios. With save, the three pages are written as save-top.png, save-middle.png and
+// save-end.png.
 void paintPages(
     TVDXVirtualDBGrid *grid, int runs, const BareColumns *bare, const QString &save = {})
 {
     enum { cNumer = 2, cImie, cNazwisko, cMiasto, cData, cKwota, cZaplacone, cUwagi };
     const unsigned count = grid->RootNodeCount();
     const int visibleRows = grid->ClientHeight() / std::max(1, grid->DefaultNodeHeight());
-    std::vector<double> bareRef;
     QImage page(grid->Width(), grid->Height(), QImage::Format_ARGB32_Premultiplied);
-    for (int i = 0; bare && bare->rows > 0 && i < runs; ++i) {
-        const auto start = Clock::now();
+    const auto paintBare = [&] {
+        const double start = cpuSeconds();
         page.fill(Qt::white);
         QPainter p(&page);
         for (int r = 0; r < visibleRows; ++r) {
@@ -576,32 +587,52 @@ void paintPages(
                 x += 110;
             }
         }
-        bareRef.push_back(since(start));
-    }
-    double top = 0;
-    for (const auto &[name, at] : { std::pair { "top", 0u }, std::pair { "middle", count / 2 },
-             std::pair { "end", count > 0 ? count - 1 : 0 } }) {
-        std::vector<double> paint;
-        for (int i = 0; i < runs; ++i) {
-            grid->SetTopNode(grid->NodeAt(at));
-            const auto start = Clock::now();
-            grid->Snapshot();
-            paint.push_back(since(start));
+        return cpuSeconds() - start;
+    };
+    const std::pair<const char *, unsigned> places[]
+        = { { "top", 0u }, { "middle", count / 2 }, { "end", count > 0 ? count - 1 : 0 } };
+    const auto paintAt = [&](unsigned at) {
+        grid->SetTopNode(grid->NodeAt(at));
+        const double start = cpuSeconds();
+        grid->Snapshot();
+        return cpuSeconds() - start;
+    };
+    const bool withBare = bare && bare->rows > 0;
+    std::vector<double> bareRef, paint[3];
+    for (int i = 0; i < runs; ++i) {
+        if (withBare)
+            bareRef.push_back(paintBare());
+        for (int k = 0; k < 3; ++k) {
+            const int place = (k + i) % 3; // each place first in turn
+            paint[place].push_back(paintAt(places[place].second));
         }
-        const double ms = median(paint) * 1000;
-        const std::string what = std::string("paint one page, ") + name + " (ms)";
-        if (bare)
-            report({ what.c_str(), ms, median(bareRef) * 1000, "bare QPainter page", 4 });
-        else
-            std::printf("%-44s %9.3f  (median of %d)\n", what.c_str(), ms, runs);
-        if (at == 0)
-            top = ms;
-        else
-            report({ (std::string("paint one page, ") + name + " against top (ms)").c_str(), ms,
-                top, "paint one page, top", 1.5 });
-        if (!save.isEmpty())
+    }
+    for (int k = 0; k < 3; ++k) {
+        const char *name = places[k].first;
+        std::vector<double> ms = paint[k];
+        for (double &v : ms)
+            v *= 1000;
+        const std::string what = std::string("paint one page, ") + name + " (cpu ms)";
+        if (withBare) {
+            std::vector<double> ref = bareRef;
+            for (double &v : ref)
+                v *= 1000;
+            reportPaired(what.c_str(), ms, ref, "bare QPainter page", 4);
+        } else {
+            std::printf("%-44s %9.3f  (median of %d)\n", what.c_str(), median(ms), runs);
+        }
+        if (k > 0) {
+            std::vector<double> top = paint[0];
+            for (double &v : top)
+                v *= 1000;
+            reportPaired((std::string("paint one page, ") + name + " against top (cpu ms)").c_str(),
+                ms, top, "paint one page, top", 1.5);
+        }
+        if (!save.isEmpty()) {
+            grid->SetTopNode(grid->NodeAt(places[k].second));
             grid->Snapshot().save(
                 save + QLatin1Char('-') + QString::fromLatin1(name) + QStringLiteral(".png"));
+        }
     }
 }
 
@@ -747,14 +778,28 @@ int all(const QString &folder, int runs)
     l.ramka->SortujWgKolumny(l.column("imie"));
     l.ramka->SortujWgKolumny(l.column("nazwisko"));
     const std::vector<int> sorted = l.order();
+    // On a sorted list the reference filters in stored order, then walks the sorted order.
+    std::vector<char> passes;
+    const auto filterThenWalk = [&](const std::vector<int> &order, std::vector<int> &out) {
+        scan(loadOrder, view);
+        passes.assign(size_t(bare.rows), 0);
+        for (int r : view)
+            passes[size_t(r)] = 1;
+        out.clear();
+        for (int r : order)
+            if (passes[size_t(r)])
+                out.push_back(r);
+    };
+    std::vector<int> walked;
     for (int i = 0; i < runs; ++i) {
         l.filter(QString());
         auto start = Clock::now();
         l.filter(condition);
         filterSorted.push_back(since(start));
         start = Clock::now();
-        scan(sorted, view);
+        filterThenWalk(sorted, walked);
         filterSortedRef.push_back(since(start));
+        view = walked;
         same = same && sameRows(l.order(), view, "filter, sorted");
     }
     l.filter(QString());
@@ -775,18 +820,23 @@ int all(const QString &folder, int runs)
         auto start = Clock::now();
         l.search(phrase);
         search.push_back(since(start));
+        // The reference searches in stored order, then walks the sorted order.
         start = Clock::now();
-        view.clear();
-        for (int r : sorted) {
+        passes.assign(size_t(bare.rows), 0);
+        for (int r = 0; r < bare.rows; ++r) {
             for (int c : {cNumer, cImie, cNazwisko, cMiasto, cUwagi}) {
                 const std::string_view t = cell(bare, c, r);
                 foldInto(t, buffer);
                 if (buffer.find(needle) != std::string::npos) {
-                    view.push_back(r);
+                    passes[size_t(r)] = 1;
                     break;
                 }
             }
         }
+        view.clear();
+        for (int r : sorted)
+            if (passes[size_t(r)])
+                view.push_back(r);
         searchRef.push_back(since(start));
         same = same && sameRows(l.order(), view, "phrase search");
     }
