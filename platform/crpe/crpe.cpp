@@ -616,7 +616,7 @@ void TCrpe::CloseJob()
     if (m_job) {
         m_job->result.reset();
         m_job->connection.reset();
-        m_job->savedData.clear();
+        m_job->dataFiles.clear();
         m_job->dirty = true;
         m_status = crsJobNotStarted;
     }

@@ -1,8 +1,9 @@
 #include "platform/crpe/layout.h"
 
-#include "platform/crpe/formula.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/errors.h"
+#include "platform/crpe/formula.h"
+#include "platform/crpe/xml_rows.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QXmlStreamReader>
 #include <cmath>
 #include <deque>
 #include <string_view>
@@ -27,13 +27,24 @@ struct DataSet
 {
     QStringList columns;          // lower-case names
     QHash<QString, int> index;    // lower-case name -> column
-    std::deque<Value> cells;      // row after row, one Value per column (never moved as it grows)
+    std::deque<Value> cells; // query rows, row after row, one Value per column
+    std::unique_ptr<XmlRows> xml; // or a data file's rows, read where they lie
     int rowCount = 0;
 
-    int count() const { return rowCount; }
-    bool empty() const { return rowCount == 0; }
-    const Value &cell(int row, int column) const { return cells[size_t(row) * size_t(columns.size()) + size_t(column)]; }
-    void clear() { cells.clear(); rowCount = 0; }
+    int count() const { return xml ? xml->count() : rowCount; }
+    bool empty() const { return count() == 0; }
+    Value cell(int row, int column) const
+    {
+        if (xml)
+            return Value::string(xml->row(row)[size_t(column)]);
+        return cells[size_t(row) * size_t(columns.size()) + size_t(column)];
+    }
+    void clear()
+    {
+        cells.clear();
+        xml.reset();
+        rowCount = 0;
+    }
 
     int column(const QString &reference) const
     {
@@ -381,90 +392,24 @@ private:
     {
         ReportDef &def = *r.def;
         const QString path = QDir(def.folder).filePath(rtl::NativePath(def.dataFile));
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            m_job.savedData[path] = f.readAll();
-        else if (!m_job.savedData.count(path))
-            fail(crpeDataFileMissing, QStringLiteral("Cannot open the data file \"%1\".").arg(path));
-        const QByteArray &bytes = m_job.savedData[path];
+        // The job keeps the file open: its rows are read from it as the layout reaches them,
+        // and laying it out again works after the caller has removed the file.
+        auto file = std::make_shared<QFile>(path);
+        if (file->open(QIODevice::ReadOnly)) {
+            m_job.dataFiles[path] = file;
+        } else {
+            const auto kept = m_job.dataFiles.find(path);
+            if (kept == m_job.dataFiles.end())
+                fail(crpeDataFileMissing,
+                    QStringLiteral("Cannot open the data file \"%1\".").arg(path));
+            file = kept->second;
+        }
         setColumns(r.data, referencedFields(r));
-        const size_t width = size_t(r.data.columns.size());
-        // Read as a stream: a long list never becomes a document tree in memory. Rows are the
-        // document element's children of the row name, their children the fields.
-        QXmlStreamReader x(bytes);
-        int depth = 0;
-        bool inRow = false;
-        int cellIndex = 0;
-        std::vector<std::pair<QString, int>> columnAt; // the n-th element of a row, as last seen
-        while (!x.atEnd()) {
-            switch (x.readNext()) {
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                if (depth == 2) {
-                    inRow = x.name() == def.rowElement;
-                    if (inRow) {
-                        r.data.cells.resize(r.data.cells.size() + width, Value::string(QString()));
-                        ++r.data.rowCount;
-                        cellIndex = 0;
-                    }
-                } else if (depth == 3 && inRow) {
-                    if (size_t(cellIndex) >= columnAt.size())
-                        columnAt.emplace_back(QString(), -1);
-                    auto &known = columnAt[size_t(cellIndex++)];
-                    if (known.first.isNull() || x.name() != known.first) {
-                        known.first = x.name().toString();
-                        known.second = r.data.index.value(known.first.toLower(), -1);
-                    }
-                    const QString text = fieldText(x, path);
-                    --depth; // fieldText consumed the end of the element
-                    if (known.second >= 0 && !text.isEmpty())
-                        r.data.cells[size_t(r.data.rowCount - 1) * width + size_t(known.second)].str = text;
-                }
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            default:
-                break;
-            }
-        }
-        if (x.hasError())
-            fail(crpeDataFileMissing, QStringLiteral("The data file \"%1\" is not readable XML: %2 (line %3).")
-                                              .arg(path, x.errorString())
-                                              .arg(x.lineNumber()));
-    }
-
-    // The text of a field element and of whatever it holds, read up to its end without
-    // recursion (the reader's own way recurses per element); a field nested deeper than any
-    // data needs is a broken file.
-    QString fieldText(QXmlStreamReader &x, const QString &path)
-    {
-        constexpr int kMaxFieldNesting = 64;
-        QString text;
-        int inner = 0;
-        while (!x.atEnd()) {
-            switch (x.readNext()) {
-            case QXmlStreamReader::Characters:
-                text += x.text();
-                break;
-            case QXmlStreamReader::StartElement:
-                if (++inner > kMaxFieldNesting)
-                    fail(crpeDataFileMissing,
-                        QStringLiteral("The data file \"%1\" nests a field more than %2 levels "
-                                       "deep (line %3).")
-                            .arg(path)
-                            .arg(kMaxFieldNesting)
-                            .arg(x.lineNumber()));
-                break;
-            case QXmlStreamReader::EndElement:
-                if (inner-- == 0)
-                    return text;
-                break;
-            default:
-                break;
-            }
-        }
-        return text;
+        r.data.xml = std::make_unique<XmlRows>(file, def.rowElement, r.data.columns);
+        QString error;
+        if (!r.data.xml->index(&error))
+            fail(crpeDataFileMissing,
+                QStringLiteral("The data file \"%1\" is not readable XML: %2.").arg(path, error));
     }
 
     void readSql(Report &r)

@@ -4,8 +4,8 @@
 
 #include "platform/crpe/crpe.h"
 
-#include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QString>
 #include <map>
 #include <memory>
@@ -114,9 +114,9 @@ struct Job
     std::unique_ptr<Result> result;
     std::unique_ptr<TADOConnection> connection;
     QString connectedWith;
-    // XML data files as last read, by path: the job keeps its data, so laying it out again
+    // XML data files as last opened, by path: the job keeps them open, so laying it out again
     // (an export, another layout) works after the caller has removed the file.
-    std::map<QString, QByteArray> savedData;
+    std::map<QString, std::shared_ptr<QFile>> dataFiles;
 
     Job();
     ~Job();

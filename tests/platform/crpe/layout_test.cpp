@@ -256,6 +256,69 @@ TEST_F(CrpeFixture, PageViewNavigatesSearchesAndTellsPageChanges)
     EXPECT_EQ(c.Status(), crsJobNotStarted);
 }
 
+// A data file is read as an XML parser reads it: references, CDATA, line ends, nested text,
+// fields by name in any order, a byte-order mark, comments and a document type.
+TEST_F(CrpeFixture, DataFileFieldsReadAsAParserReadsThem)
+{
+    write("x.rpt", R"rpt(<report title="x"><data><xml file="x.xml" row="r"/></data>
+      <section name="D" height="300">
+        <field name="{t.a}" left="0" top="0" width="3000" height="240"/>
+        <field name="{t.b}" left="3100" top="0" width="3000" height="240"/>
+      </section></report>)rpt");
+    write("x.xml",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!DOCTYPE d [<!ELEMENT d "
+        "ANY>]>\r\n"
+        "<!-- lista --><d>\r\n"
+        "<r><a>&lt;Nowak &amp; syn&gt; &#261;&#x17C;</a><b><![CDATA[<&>]]></b></r>\r\n"
+        "<r x=\"1>2\"><b>dwa\r\nwiersze</b><a>Żak <i>Ewa</i></a><c>pominięte</c></r>\r\n"
+        "<inne><a>nie wiersz</a></inne>\r\n"
+        "<r><a/><b>'&quot;&apos;'</b></r>\r\n"
+        "</d>\r\n<!-- koniec -->\r\n");
+    TCrpe c;
+    c.SetReportName(path("x.rpt"));
+    c.ExportOptions()->SetFileType(etSeparatedValues);
+    c.ExportOptions()->SetFileName(path("x.csv"));
+    ASSERT_TRUE(c.Export());
+    QFile f(path("x.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(),
+        "\xEF\xBB\xBF\"<Nowak & syn> ąż\";\"<&>\"\r\n"
+        "\"Żak Ewa\";\"dwa wiersze\"\r\n"
+        "\"'\"\"''\"\r\n");
+}
+
+// A data file that is not well-formed fails the run with 512, however deep it nests.
+TEST_F(CrpeFixture, AMalformedDataFileIsError512)
+{
+    write("m.rpt", R"rpt(<report title="m"><data><xml file="m.xml" row="r"/></data>
+      <section name="D" height="300"><field name="{t.a}" left="0" top="0" width="3000" height="240"/>
+      </section></report>)rpt");
+    QByteArray deep;
+    for (int i = 0; i < 300000; ++i)
+        deep += "<r>";
+    const struct
+    {
+        const char *what;
+        QByteArray xml;
+    } cases[] = {
+        { "empty", "" },
+        { "unclosed document", "<d><r><a>x</a></r>" },
+        { "mismatched tags", "<d><r><a>x</b></r></d>" },
+        { "unknown entity", "<d><r><a>&nbsp;</a></r></d>" },
+        { "text after the document", "<d><r><a>x</a></r></d>tekst" },
+        { "second document element", "<d></d><d></d>" },
+        { "unterminated comment", "<d><r><a>x</a></r></d><!--" },
+        { "nested 300,000 deep", "<d>" + deep },
+    };
+    for (const auto &k : cases) {
+        write("m.xml", k.xml);
+        TCrpe c;
+        c.SetReportName(path("m.rpt"));
+        EXPECT_THROW(c.Pages()->Count(), ECrpeError) << k.what;
+        EXPECT_EQ(c.LastErrNumber(), crpeDataFileMissing) << k.what;
+    }
+}
+
 // A click on a linked field hands its link text to the drill event; elsewhere nothing happens.
 TEST_F(CrpeFixture, ClickOnALinkReachesTheDrillEvent)
 {

@@ -1,0 +1,447 @@
+#include "platform/crpe/xml_rows.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace crpe {
+
+namespace {
+
+constexpr qint64 kBlock = 1 << 20;
+// The document, a row, a field and 64 levels inside the field: deeper data is no list.
+constexpr size_t kMaxDepth = 3 + 64;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isNameEnd(char c)
+{
+    return isSpace(c) || c == '/' || c == '>';
+}
+
+void appendUtf8(std::string &out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The character an entity reference stands for; false for an unknown or malformed one.
+bool entity(std::string_view name, uint32_t *cp)
+{
+    if (name == "lt")
+        *cp = '<';
+    else if (name == "gt")
+        *cp = '>';
+    else if (name == "amp")
+        *cp = '&';
+    else if (name == "quot")
+        *cp = '"';
+    else if (name == "apos")
+        *cp = '\'';
+    else if (name.size() > 1 && name[0] == '#') {
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        uint32_t v = 0;
+        for (char c : digits) {
+            int d = c >= '0' && c <= '9' ? c - '0' : -1;
+            if (hex && d < 0)
+                d = c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * (hex ? 16 : 10) + uint32_t(d);
+        }
+        if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        *cp = v;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Character data with its references resolved and its line ends as a parser gives them (CR LF
+// and CR become LF); false on a bad reference.
+bool appendText(std::string *out, const char *b, const char *e)
+{
+    while (b < e) {
+        const char *amp = static_cast<const char *>(std::memchr(b, '&', size_t(e - b)));
+        const char *cr
+            = static_cast<const char *>(std::memchr(b, '\r', size_t((amp ? amp : e) - b)));
+        const char *stop = cr ? cr : amp ? amp : e;
+        if (out)
+            out->append(b, size_t(stop - b));
+        if (stop == e)
+            break;
+        if (*stop == '\r') {
+            if (out)
+                *out += '\n';
+            b = stop + 1 < e && stop[1] == '\n' ? stop + 2 : stop + 1;
+            continue;
+        }
+        const char *semi = static_cast<const char *>(
+            std::memchr(stop, ';', size_t(std::min<ptrdiff_t>(e - stop, 12))));
+        uint32_t cp = 0;
+        if (!semi || !entity(std::string_view(stop + 1, size_t(semi - stop - 1)), &cp))
+            return false;
+        if (out)
+            appendUtf8(*out, cp);
+        b = semi + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+// Markup and text of the file in 1 MiB blocks; a token is always whole in the buffer.
+struct XmlRows::Scanner
+{
+    enum Kind { End, Text, Start, Empty, Close, CData, Other, Error };
+
+    QFile *file = nullptr;
+    std::string buf;
+    size_t p = 0;
+    qint64 base = 0; // file position of buf[0]
+    bool eof = false;
+    const char *error = nullptr;
+    // The token: its file position and its text (names for tags, contents for text and CDATA).
+    qint64 at = 0;
+    size_t begin = 0, end = 0;
+
+    void seek(qint64 offset)
+    {
+        buf.clear();
+        p = 0;
+        base = offset;
+        eof = false;
+    }
+
+    // More of the file behind what is left; at its end, eof.
+    bool more()
+    {
+        if (p > 0) {
+            buf.erase(0, p);
+            base += qint64(p);
+            p = 0;
+        }
+        const size_t old = buf.size();
+        buf.resize(old + size_t(kBlock));
+        qint64 n = -1;
+        if (file->seek(base + qint64(old)))
+            n = file->read(buf.data() + old, kBlock);
+        buf.resize(old + size_t(std::max<qint64>(n, 0)));
+        eof = n <= 0;
+        return !eof;
+    }
+
+    Kind fail(const char *why)
+    {
+        error = why;
+        return Error;
+    }
+
+    size_t find(const char *what, size_t from) const { return buf.find(what, from); }
+
+    Kind next()
+    {
+        for (;;) {
+            if (p >= buf.size()) {
+                if (eof)
+                    return End;
+                more();
+                continue;
+            }
+            const char *s = buf.data();
+            const size_t n = buf.size();
+            at = base + qint64(p);
+            if (s[p] != '<') {
+                const void *lt = std::memchr(s + p, '<', n - p);
+                if (!lt && !eof) {
+                    more();
+                    continue;
+                }
+                begin = p;
+                end = lt ? size_t(static_cast<const char *>(lt) - buf.data()) : buf.size();
+                p = end;
+                return Text;
+            }
+            if (n - p < 9 && !eof) { // room for the longest opening, "<![CDATA["
+                more();
+                continue;
+            }
+            const char c = p + 1 < n ? s[p + 1] : '\0';
+            if (c == '/') {
+                const void *gt = std::memchr(s + p, '>', n - p);
+                if (!gt) {
+                    if (!eof) {
+                        more();
+                        continue;
+                    }
+                    return fail("Premature end of document");
+                }
+                const size_t e = size_t(static_cast<const char *>(gt) - s);
+                begin = p + 2;
+                end = e;
+                while (end > begin && isSpace(s[end - 1]))
+                    --end;
+                p = e + 1;
+                if (begin == end || std::find_if(s + begin, s + end, isNameEnd) != s + end)
+                    return fail("Malformed end tag");
+                return Close;
+            }
+            if (c == '?' || c == '!') {
+                const std::string_view head(s + p, std::min<size_t>(9, n - p));
+                const char *close = c == '?'      ? "?>"
+                    : head.substr(0, 4) == "<!--" ? "-->"
+                    : head == "<![CDATA["         ? "]]>"
+                                                  : nullptr;
+                if (!close) {
+                    if (head.substr(0, 9) != "<!DOCTYPE")
+                        return fail("Malformed markup");
+                    // A document type, perhaps with an internal subset in brackets.
+                    size_t i = p + 9;
+                    int brackets = 0;
+                    for (; i < n; ++i)
+                        if (s[i] == '[')
+                            ++brackets;
+                        else if (s[i] == ']')
+                            --brackets;
+                        else if (s[i] == '>' && brackets <= 0)
+                            break;
+                    if (i >= n) {
+                        if (!eof) {
+                            more();
+                            continue;
+                        }
+                        return fail("Premature end of document");
+                    }
+                    p = i + 1;
+                    return Other;
+                }
+                const size_t e = find(close, p + 2);
+                if (e == std::string::npos) {
+                    if (!eof) {
+                        more();
+                        continue;
+                    }
+                    return fail("Premature end of document");
+                }
+                const bool cdata = close[0] == ']';
+                begin = p + 9;
+                end = e;
+                p = e + std::strlen(close);
+                return cdata ? CData : Other;
+            }
+            // A start tag: its end is the first '>' outside quoted attribute values.
+            size_t i = p + 1;
+            char quote = 0;
+            for (; i < n; ++i) {
+                const char ch = s[i];
+                if (quote) {
+                    if (ch == quote)
+                        quote = 0;
+                } else if (ch == '"' || ch == '\'') {
+                    quote = ch;
+                } else if (ch == '>' || ch == '<') {
+                    break;
+                }
+            }
+            if (i >= n) {
+                if (!eof) {
+                    more();
+                    continue;
+                }
+                return fail("Premature end of document");
+            }
+            if (s[i] == '<')
+                return fail("Malformed start tag");
+            begin = p + 1;
+            end = begin;
+            while (end < i && !isNameEnd(s[end]))
+                ++end;
+            if (end == begin)
+                return fail("Malformed start tag");
+            p = i + 1;
+            return s[i - 1] == '/' ? Empty : Start;
+        }
+    }
+
+    std::string_view token() const { return std::string_view(buf.data() + begin, end - begin); }
+};
+
+XmlRows::XmlRows(std::shared_ptr<QFile> file, const QString &rowName, const QStringList &columns)
+    : m_file(std::move(file))
+    , m_rowName(rowName.toStdString())
+    , m_scanner(std::make_unique<Scanner>())
+{
+    for (const QString &c : columns)
+        m_columns.push_back(c.toLower().toStdString());
+    m_scanner->file = m_file.get();
+}
+
+XmlRows::~XmlRows() = default;
+
+bool XmlRows::index(QString *error)
+{
+    Scanner &s = *m_scanner;
+    s.seek(0);
+    m_offsets.clear();
+    m_cachedRow[0] = m_cachedRow[1] = -1;
+    // The open elements' names, one after another.
+    std::string names;
+    std::vector<size_t> starts;
+    bool rootSeen = false, rootClosed = false;
+    const char *why = nullptr;
+    if (s.more() && s.buf.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        s.p = 3;
+    while (!why) {
+        const Scanner::Kind k = s.next();
+        if (k == Scanner::End) {
+            if (!rootClosed)
+                why = "Premature end of document";
+            break;
+        }
+        switch (k) {
+        case Scanner::Error:
+            why = s.error;
+            break;
+        case Scanner::Text:
+            if (starts.empty()) {
+                const std::string_view t = s.token();
+                if (std::find_if_not(t.begin(), t.end(), isSpace) != t.end())
+                    why = rootSeen ? "Extra content at end of document" : "Start tag expected";
+            } else if (!appendText(nullptr, s.buf.data() + s.begin, s.buf.data() + s.end)) {
+                why = "Invalid entity or character reference";
+            }
+            break;
+        case Scanner::CData:
+            if (starts.empty())
+                why = "Character data outside the document element";
+            break;
+        case Scanner::Start:
+        case Scanner::Empty:
+            if (rootClosed) {
+                why = "Extra content at end of document";
+                break;
+            }
+            rootSeen = true;
+            if (starts.size() == 1 && s.token() == m_rowName)
+                m_offsets.push_back(s.at);
+            if (k == Scanner::Empty) {
+                rootClosed = starts.empty();
+            } else if (starts.size() >= kMaxDepth) {
+                why = "Elements nested too deeply";
+            } else {
+                starts.push_back(names.size());
+                names.append(s.token());
+            }
+            break;
+        case Scanner::Close:
+            if (starts.empty() || std::string_view(names).substr(starts.back()) != s.token()) {
+                why = "Opening and ending tag mismatch";
+                break;
+            }
+            names.resize(starts.back());
+            starts.pop_back();
+            rootClosed = starts.empty();
+            break;
+        default:
+            break;
+        }
+    }
+    if (why && error) {
+        // The line, counted only now: reading the file again costs nothing on a good one.
+        const qint64 at = s.at;
+        qint64 line = 1, pos = 0;
+        m_file->seek(0);
+        while (pos < at) {
+            const QByteArray block = m_file->read(std::min<qint64>(kBlock, at - pos));
+            if (block.isEmpty())
+                break;
+            line += block.count('\n');
+            pos += block.size();
+        }
+        *error = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(why)).arg(line);
+    }
+    s.buf = std::string(); // the block's memory goes back
+    return !why;
+}
+
+const std::vector<QString> &XmlRows::row(int row)
+{
+    for (int i = 0; i < 2; ++i)
+        if (m_cachedRow[i] == row)
+            return m_cached[i];
+    const int slot = m_nextSlot;
+    m_nextSlot ^= 1;
+    m_cachedRow[slot] = row;
+    std::vector<QString> &out = m_cached[size_t(slot)];
+    out.assign(m_columns.size(), QString());
+    Scanner &s = *m_scanner;
+    const qint64 offset = m_offsets[size_t(row)];
+    // Rows are read one after another: the block read for one row usually holds the next.
+    if (offset >= s.base && offset < s.base + qint64(s.buf.size()))
+        s.p = size_t(offset - s.base);
+    else
+        s.seek(offset);
+    int depth = 0, field = 0, column = -1;
+    std::string text;
+    for (;;) {
+        const Scanner::Kind k = s.next();
+        if (k == Scanner::End || k == Scanner::Error)
+            break; // the file changed under the job: the row reads as far as it goes
+        if (k == Scanner::Start || k == Scanner::Empty) {
+            if (depth == 1) {
+                if (size_t(field) >= m_columnAt.size())
+                    m_columnAt.emplace_back(std::string(), -1);
+                auto &known = m_columnAt[size_t(field++)];
+                if (known.second == -2 || known.first != s.token()) {
+                    known.first = std::string(s.token());
+                    const std::string lower
+                        = QString::fromUtf8(known.first.data(), qsizetype(known.first.size()))
+                              .toLower()
+                              .toStdString();
+                    const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
+                    known.second = it == m_columns.end() ? -1 : int(it - m_columns.begin());
+                }
+                column = known.second;
+                text.clear();
+            }
+            if (k == Scanner::Start)
+                ++depth;
+            else if (depth == 0)
+                break; // an empty row
+        } else if (k == Scanner::Close) {
+            if (--depth == 1 && column >= 0 && !text.empty())
+                out[size_t(column)] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            if (depth <= 0)
+                break;
+        } else if (depth >= 2 && column >= 0) {
+            if (k == Scanner::Text)
+                appendText(&text, s.buf.data() + s.begin, s.buf.data() + s.end);
+            else if (k == Scanner::CData)
+                text.append(s.token());
+        }
+    }
+    return out;
+}
+
+} // namespace crpe
