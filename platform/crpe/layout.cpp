@@ -15,6 +15,7 @@
 #include <QHash>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -172,14 +173,21 @@ struct Report
     Context ctx;
 };
 
-class Engine
+// Pages laid out past the last one asked for end the pass.
+struct StopLayout
+{
+};
+
+class Engine : public Layout
 {
 public:
     Engine(TCrpe *owner, Job &job) : m_owner(owner), m_job(job) {}
 
+    // Reads the data and counts the pages in a pass that keeps none.
     std::unique_ptr<Result> run()
     {
-        m_result = std::make_unique<Result>();
+        auto result = std::make_unique<Result>();
+        m_result = result.get();
         ReportDef &def = *m_job.report;
         m_result->title = def.title;
         const bool landscape = def.orientation == crpeLandscape;
@@ -187,23 +195,24 @@ public:
         m_result->pageHeight = landscape ? def.paperWidth : def.paperHeight;
         m_result->fonts = def.fonts;
 
-        Report main;
+        m_main = std::make_unique<Report>();
+        Report &main = *m_main;
         prepare(main, def, nullptr);
         for (auto &sub : def.subreports) {
             Report probe;
             prepare(probe, *sub, &main); // parses the sub-report's formulas before any output
         }
-        m_shared.clear();
         read(main);
         m_result->rowCount = int(main.data.count());
         m_result->noData = def.dataKind != DataKind::None && main.data.empty();
-        main.row = main.data.empty() ? -1 : 0;
-        evaluateShared(main);
+        pass(std::numeric_limits<int>::max(), -1, nullptr);
+        m_result->pages = m_page + 1;
+        return result;
+    }
 
-        startPage(main);
-        body(main, true);
-        endPage(main);
-        return std::move(m_result);
+    void lay(int from, int to, const std::function<bool(const Page &)> &sink) override
+    {
+        pass(from, to, &sink);
     }
 
     Value parameter(Report &r, const QString &name)
@@ -262,6 +271,26 @@ public:
 
 private:
     [[noreturn]] void fail(int no, const QString &text) { m_owner->fail(no, text); }
+
+    // One layout of every page; the pages [from, to] are built and handed to the sink, the
+    // others only counted (their fields are read on the first row alone, for its errors).
+    void pass(int from, int to, const std::function<bool(const Page &)> *sink)
+    {
+        Report &main = *m_main;
+        m_from = from;
+        m_to = to;
+        m_sink = sink;
+        m_page = -1;
+        m_shared.clear();
+        main.row = main.data.empty() ? -1 : 0;
+        evaluateShared(main);
+        try {
+            startPage(main);
+            body(main, true);
+            endPage(main);
+        } catch (const StopLayout &) { }
+        m_cur = Page();
+    }
 
     void prepare(Report &r, ReportDef &def, Report *parent)
     {
@@ -512,10 +541,13 @@ private:
 
     void startPage(Report &main)
     {
-        const size_t previous = m_result->pages.empty() ? 0 : m_result->pages.back().ops.size();
-        m_result->pages.emplace_back();
-        m_page = int(m_result->pages.size()) - 1;
-        m_result->pages.back().ops.reserve(previous); // pages of a list are alike
+        ++m_page;
+        m_keep = m_page >= m_from && m_page <= m_to;
+        m_cur.number = m_page;
+        m_cur.ops.clear(); // keeps its room: pages of a list are alike
+        m_cur.bands.clear();
+        m_cur.links.clear();
+        m_cur.graphs.clear();
         m_y = main.def->marginTop;
         m_bottom = m_result->pageHeight - main.def->marginBottom - pfHeight(main);
         if (m_page == 0)
@@ -533,6 +565,8 @@ private:
         for (const SectionDef &s : main.def->sections)
             if (s.area == QLatin1String("PF"))
                 band(main, s, false);
+        if (m_keep && (!(*m_sink)(m_cur) || m_page >= m_to))
+            throw StopLayout();
     }
 
     // Lays the bands of a report's rows; `main` also lays the report footer's page break logic.
@@ -610,7 +644,7 @@ private:
             endPage(*m_mainReport(r));
             startPage(*m_mainReport(r));
         }
-        Page &page = m_result->pages[size_t(m_page)];
+        Page &page = m_cur;
         BandInstance b;
         b.section = s.data->name;
         b.area = s.area;
@@ -626,8 +660,9 @@ private:
             }
             object(r, p, left, m_y);
         }
-        b.last = uint32_t(m_result->pages[size_t(m_page)].ops.size());
-        m_result->bands.push_back(b);
+        b.last = uint32_t(m_cur.ops.size());
+        if (m_keep)
+            m_cur.bands.push_back(b);
         m_y += h;
         for (const Placed *p : subs)
             subreport(r, *p);
@@ -657,16 +692,18 @@ private:
         op.h = it.Height();
         int align = it.Format()->Alignment();
         auto push = [&](Op &&o) {
+            if (!m_keep)
+                return;
             if (!p.link.isEmpty() && r.row >= 0) {
                 const QString name = QStringLiteral("hyperlink");
                 const Formula &f = linkFormula(p.link, name);
                 const QString link = toText(eval(r, [&] { return f.evaluate(r.ctx); }, name));
                 if (!link.isEmpty()) {
-                    m_result->links.push_back(link);
-                    o.link = int32_t(m_result->links.size() - 1);
+                    m_cur.links.push_back(link);
+                    o.link = int32_t(m_cur.links.size() - 1);
                 }
             }
-            m_result->pages[size_t(m_page)].ops.push_back(std::move(o));
+            m_cur.ops.push_back(std::move(o));
         };
         switch (p.kind) {
         case ObjKind::Text: {
@@ -682,6 +719,8 @@ private:
             return;
         }
         case ObjKind::Field: {
+            if (!m_keep && r.row > 0)
+                return; // a page only counted
             auto *f = static_cast<TCrpeDatabaseFieldsItem *>(p.item);
             const Value v = eval(r, [&] { return field(r, f->Name(), r.row); }, f->Name());
             op.text = formatValue(v, *f->Format(), f->FieldType());
@@ -750,7 +789,7 @@ private:
         }
         case ObjKind::Graph: {
             auto *g = static_cast<TCrpeGraphsItem *>(p.item);
-            if (op.w <= 0 || op.h <= 0)
+            if (op.w <= 0 || op.h <= 0 || !m_keep)
                 return;
             op.kind = OpKind::Graph;
             op.aux = graph(r, *g);
@@ -824,8 +863,8 @@ private:
                 it->second += n;
         }
         r.row = saved;
-        m_result->graphs.push_back(std::move(d));
-        return int(m_result->graphs.size()) - 1;
+        m_cur.graphs.push_back(std::move(d));
+        return int(m_cur.graphs.size()) - 1;
     }
 
     void subreport(Report &parent, const Placed &p)
@@ -848,7 +887,12 @@ private:
 
     TCrpe *m_owner;
     Job &m_job;
-    std::unique_ptr<Result> m_result;
+    Result *m_result = nullptr;
+    std::unique_ptr<Report> m_main;
+    Page m_cur; // the page being laid out
+    bool m_keep = false; // whether it is built or only counted
+    int m_from = 0, m_to = -1; // the pages built
+    const std::function<bool(const Page &)> *m_sink = nullptr;
     std::map<QString, Value> m_shared;
     int m_page = 0;
     int m_y = 0;
@@ -871,7 +915,24 @@ Value Context::formula(const QString &name) { return engine->formula(*report, na
 
 std::unique_ptr<Result> runReport(TCrpe *owner, Job &job)
 {
-    return Engine(owner, job).run();
+    auto engine = std::make_unique<Engine>(owner, job);
+    std::unique_ptr<Result> result = engine->run();
+    result->layout = std::move(engine);
+    return result;
+}
+
+const Page &Result::page(int number) const
+{
+    if (m_page.number != number && number >= 0 && number < pages) {
+        m_page = Page();
+        forEachPage(
+            [this](const Page &p) {
+                m_page = p;
+                return false;
+            },
+            number, number);
+    }
+    return m_page;
 }
 
 QString opText(const Result &r, const Op &op, int page)

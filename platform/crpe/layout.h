@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace crpe {
@@ -40,25 +42,50 @@ struct GraphData
     std::vector<std::pair<QString, double>> bars;
 };
 
+// One laid-out page: its drawing operations, band instances, hyperlinks and graphs.
 struct Page
 {
+    int number = -1; // 0-based
     std::vector<Op> ops;
+    std::vector<BandInstance> bands;
+    std::vector<QString> links; // Op::link
+    std::vector<GraphData> graphs; // Op::aux of graphs
 };
 
+// Lays a report's pages out again, from the first, as they are asked for.
+class Layout
+{
+public:
+    virtual ~Layout() = default;
+    // Hands the pages [from, to] to `sink` in order; `sink` returns false to stop.
+    virtual void lay(int from, int to, const std::function<bool(const Page &)> &sink) = 0;
+};
+
+// The laid-out report. Pages are not kept: a first pass counts them, and each use lays out the
+// pages it needs, so memory does not grow with the pages.
 struct Result
 {
     int pageWidth = 11907, pageHeight = 16840; // twips, with the orientation applied
-    std::vector<Page> pages;
-    std::vector<BandInstance> bands;
     std::vector<FontSpec> fonts;
     std::vector<QImage> images;
-    std::vector<GraphData> graphs;
-    std::vector<QString> links;
+    int pages = 0;
     int rowCount = 0;
     bool noData = false;
     QString title;
+    std::unique_ptr<Layout> layout;
 
-    int pageCount() const { return int(pages.size()); }
+    int pageCount() const { return pages; }
+    // Every page in order (or [from, to]); `sink` returns false to stop.
+    void forEachPage(const std::function<bool(const Page &)> &sink, int from = 0, int to = -1) const
+    {
+        if (layout && pages > 0)
+            layout->lay(from, to < 0 ? pages - 1 : to, sink);
+    }
+    // One page, kept until another is asked for (the preview shows one page at a time).
+    const Page &page(int number) const;
+
+private:
+    mutable Page m_page;
 };
 
 // Binds, reads and lays out the job's report; raises through the owner's fail().

@@ -59,9 +59,9 @@ int hAlign(int a)
     }
 }
 
-void paintGraph(QPainter &p, const Result &r, const Op &op, const QFont &font)
+void paintGraph(QPainter &p, const Page &page, const Op &op, const QFont &font)
 {
-    const GraphData &g = r.graphs[size_t(op.aux)];
+    const GraphData &g = page.graphs[size_t(op.aux)];
     p.save();
     p.setFont(font);
     const QFontMetricsF m(font);
@@ -96,11 +96,10 @@ void paintGraph(QPainter &p, const Result &r, const Op &op, const QFont &font)
 
 } // namespace
 
-void paintPage(QPainter &p, const Result &r, const FontCache &fonts, int page, int mark)
+void paintPage(QPainter &p, const Result &r, const FontCache &fonts, const Page &laid, int mark)
 {
-    if (page < 0 || page >= r.pageCount())
-        return;
-    const std::vector<Op> &ops = r.pages[size_t(page)].ops;
+    const int page = laid.number;
+    const std::vector<Op> &ops = laid.ops;
     int currentFont = -1;
     QColor currentColor = Qt::black;
     p.setPen(currentColor);
@@ -170,7 +169,7 @@ void paintPage(QPainter &p, const Result &r, const FontCache &fonts, int page, i
             p.drawImage(QRectF(op.x, op.y, op.w, op.h), r.images[size_t(op.aux)]);
             break;
         case OpKind::Graph:
-            paintGraph(p, r, op, fonts.font(op.font));
+            paintGraph(p, laid, op, fonts.font(op.font));
             currentFont = -1;
             break;
         }
@@ -204,11 +203,12 @@ WriteError writePdf(const Result &r, const QString &file)
         QPainter p;
         if (p.begin(&w)) {
             const FontCache fonts(r);
-            for (int i = 0; i < r.pageCount(); ++i) {
-                if (i > 0)
+            r.forEachPage([&](const Page &page) {
+                if (page.number > 0)
                     w.newPage();
-                paintPage(p, r, fonts, i);
-            }
+                paintPage(p, r, fonts, page);
+                return true;
+            });
             if (!p.end())
                 out.abandon();
         } else {
@@ -220,17 +220,17 @@ WriteError writePdf(const Result &r, const QString &file)
 
 // ---- lines of the text exports ----
 
-std::vector<ExportLine> exportLines(const Result &r, bool onceHeaders)
+std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool onceHeaders)
 {
     std::vector<ExportLine> lines;
     const int last = r.pageCount() - 1;
-    for (const BandInstance &b : r.bands) {
+    for (const BandInstance &b : page.bands) {
         if (onceHeaders && ((b.area == QLatin1String("PH") && b.page != 0)
                             || (b.area == QLatin1String("PF") && b.page != last)))
             continue;
         ExportLine line;
         line.band = &b;
-        const std::vector<Op> &ops = r.pages[size_t(b.page)].ops;
+        const std::vector<Op> &ops = page.ops;
         for (uint32_t i = b.first; i < b.last; ++i) {
             const Op &op = ops[i];
             if (op.kind == OpKind::Text || op.kind == OpKind::PageNumber || op.kind == OpKind::PageCount
@@ -287,17 +287,21 @@ WriteError writeCsv(
     const Result &r, const QString &file, const QString &separator, const QString &delimiter)
 {
     QString text;
-    for (const ExportLine &line : exportLines(r, true)) {
-        QStringList cells;
-        for (const Op *op : line.cells) {
-            QString t = opText(r, *op, line.band->page);
-            t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (!delimiter.isEmpty())
-                t = delimiter + QString(t).replace(delimiter, delimiter + delimiter) + delimiter;
-            cells << t;
+    r.forEachPage([&](const Page &page) {
+        for (const ExportLine &line : exportLines(r, page, true)) {
+            QStringList cells;
+            for (const Op *op : line.cells) {
+                QString t = opText(r, *op, line.band->page);
+                t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (!delimiter.isEmpty())
+                    t = delimiter + QString(t).replace(delimiter, delimiter + delimiter)
+                        + delimiter;
+                cells << t;
+            }
+            text += cells.join(separator) + QStringLiteral("\r\n");
         }
-        text += cells.join(separator) + QStringLiteral("\r\n");
-    }
+        return true;
+    });
     return saveText(file, "\xEF\xBB\xBF" + text.toUtf8());
 }
 
@@ -306,12 +310,12 @@ WriteError writeHtml(const Result &r, const QString &file, bool navigator, bool 
     QString h;
     h += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
                         "<meta charset=\"utf-8\"/>\n<title>")
-         + xmlEscape(r.title) + QStringLiteral("</title>\n</head>\n<body>\n");
-    const std::vector<ExportLine> lines = exportLines(r, false);
-    size_t li = 0;
-    for (int page = 0; page < r.pageCount(); ++page) {
+        + xmlEscape(r.title) + QStringLiteral("</title>\n</head>\n<body>\n");
+    r.forEachPage([&](const Page &laid) {
+        const int page = laid.number;
+        const std::vector<ExportLine> lines = exportLines(r, laid, false);
         h += QStringLiteral("<div class=\"page\" id=\"strona%1\">\n<table>\n").arg(page + 1);
-        for (; li < lines.size() && lines[li].band->page == page; ++li) {
+        for (size_t li = 0; li < lines.size(); ++li) {
             h += QStringLiteral("<tr class=\"") + xmlEscape(lines[li].band->section) + QStringLiteral("\">");
             for (const Op *op : lines[li].cells)
                 h += QStringLiteral("<td>") + xmlEscape(opText(r, *op, page)).replace(QLatin1Char('\n'), QStringLiteral("<br/>"))
@@ -331,7 +335,8 @@ WriteError writeHtml(const Result &r, const QString &file, bool navigator, bool 
         h += QStringLiteral("</div>\n");
         if (separatePages && page + 1 < r.pageCount())
             h += QStringLiteral("<hr/>\n");
-    }
+        return true;
+    });
     h += QStringLiteral("</body>\n</html>\n");
     return saveText(file, h.toUtf8());
 }
@@ -339,12 +344,14 @@ WriteError writeHtml(const Result &r, const QString &file, bool navigator, bool 
 WriteError writeXml(const Result &r, const QString &file)
 {
     QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    x += QStringLiteral("<Report Title=\"%1\" Pages=\"%2\">\n").arg(xmlEscape(r.title)).arg(r.pageCount());
-    const std::vector<ExportLine> lines = exportLines(r, false);
-    size_t li = 0;
-    for (int page = 0; page < r.pageCount(); ++page) {
+    x += QStringLiteral("<Report Title=\"%1\" Pages=\"%2\">\n")
+             .arg(xmlEscape(r.title))
+             .arg(r.pageCount());
+    r.forEachPage([&](const Page &laid) {
+        const int page = laid.number;
+        const std::vector<ExportLine> lines = exportLines(r, laid, false);
         x += QStringLiteral(" <Page Number=\"%1\">\n").arg(page + 1);
-        for (; li < lines.size() && lines[li].band->page == page; ++li) {
+        for (size_t li = 0; li < lines.size(); ++li) {
             x += QStringLiteral("  <Section Name=\"%1\">\n").arg(xmlEscape(lines[li].band->section));
             for (const Op *op : lines[li].cells)
                 x += QStringLiteral("   <Field Left=\"%1\" Top=\"%2\" Width=\"%3\">%4</Field>\n")
@@ -355,7 +362,8 @@ WriteError writeXml(const Result &r, const QString &file)
             x += QStringLiteral("  </Section>\n");
         }
         x += QStringLiteral(" </Page>\n");
-    }
+        return true;
+    });
     x += QStringLiteral("</Report>\n");
     return saveText(file, x.toUtf8());
 }
@@ -390,12 +398,12 @@ WriteError writeRtf(const Result &r, const QString &file)
     if (r.pageWidth > r.pageHeight)
         s += "\\landscape";
     s += "\\margl567\\margr567\\margt567\\margb567\r\n";
-    const std::vector<ExportLine> lines = exportLines(r, false);
-    size_t li = 0;
-    for (int page = 0; page < r.pageCount(); ++page) {
+    r.forEachPage([&](const Page &laid) {
+        const int page = laid.number;
+        const std::vector<ExportLine> lines = exportLines(r, laid, false);
         if (page > 0)
             s += "\\page\r\n";
-        for (; li < lines.size() && lines[li].band->page == page; ++li) {
+        for (size_t li = 0; li < lines.size(); ++li) {
             s += "\\pard\\plain\\f0\\fs18";
             const int base = lines[li].cells.front()->x;
             int lastStop = 0;
@@ -412,7 +420,8 @@ WriteError writeRtf(const Result &r, const QString &file)
             }
             s += "\\par\r\n";
         }
-    }
+        return true;
+    });
     s += "}\r\n";
     return saveText(file, s);
 }
@@ -522,55 +531,62 @@ QString printedFooter(const Result &r, const std::vector<const Op *> &cells)
 WriteError writeXls(
     const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars)
 {
-    std::vector<ExportLine> lines = exportLines(r, headersOncePerReport);
     // Once per report the page footer is the sheet's printed footer, not its last rows: a
     // sheet has no report pages for "page 4 of 4" to count.
-    std::vector<const Op *> footerCells;
-    if (headersOncePerReport) {
-        std::vector<ExportLine> rows;
-        for (ExportLine &l : lines) {
-            if (l.band->area == QLatin1String("PF"))
-                footerCells.insert(footerCells.end(), l.cells.begin(), l.cells.end());
-            else
-                rows.push_back(std::move(l));
-        }
-        lines = std::move(rows);
-    }
-    // Columns: every distinct left edge of the exported texts.
+    const auto isFooter = [&](const ExportLine &l) {
+        return headersOncePerReport && l.band->area == QLatin1String("PF");
+    };
+    // Columns: every distinct left edge of the exported texts, found in a first pass.
     std::vector<int> lefts;
-    for (const ExportLine &l : lines)
-        for (const Op *op : l.cells)
-            lefts.push_back(op->x);
-    std::sort(lefts.begin(), lefts.end());
-    lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+    r.forEachPage([&](const Page &page) {
+        for (const ExportLine &l : exportLines(r, page, headersOncePerReport))
+            if (!isFooter(l))
+                for (const Op *op : l.cells)
+                    lefts.push_back(op->x);
+        std::sort(lefts.begin(), lefts.end());
+        lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+        return true;
+    });
     XlsWorkbook book;
     XlsSheet &sheet = book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title);
     sheet.columnWidth = columnWidthChars;
-    sheet.footer = printedFooter(r, footerCells);
+    std::vector<const Op *> footerCells;
     QHash<QString, int> formats;
     int row = 0;
-    for (const ExportLine &l : lines) {
-        // Amounts are numbers the spreadsheet can sum: a number value, or a right-aligned text
-        // of the report's body that shows one (data files carry texts only).
-        const bool body
-            = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
-        for (const Op *op : l.cells) {
-            const int col = int(std::lower_bound(lefts.begin(), lefts.end(), op->x) - lefts.begin());
-            const QString t = opText(r, *op, l.band->page);
-            double v = 0;
-            QString format;
-            if ((op->number || (body && op->kind == OpKind::Text && op->align == haRight))
-                && shownNumber(t, v, format)) {
-                auto f = formats.find(format);
-                if (f == formats.end())
-                    f = formats.insert(format, book.numberFormat(format));
-                sheet.setNumber(row, col, v, *f);
-            } else {
-                sheet.setText(row, col, t);
+    r.forEachPage([&](const Page &page) {
+        for (const ExportLine &l : exportLines(r, page, headersOncePerReport)) {
+            if (isFooter(l)) {
+                footerCells.insert(footerCells.end(), l.cells.begin(), l.cells.end());
+                continue;
             }
+            // Amounts are numbers the spreadsheet can sum: a number value, or a right-aligned
+            // text of the report's body that shows one (data files carry texts only).
+            const bool body
+                = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
+            for (const Op *op : l.cells) {
+                const int col
+                    = int(std::lower_bound(lefts.begin(), lefts.end(), op->x) - lefts.begin());
+                const QString t = opText(r, *op, l.band->page);
+                double v = 0;
+                QString format;
+                if ((op->number || (body && op->kind == OpKind::Text && op->align == haRight))
+                    && shownNumber(t, v, format)) {
+                    auto f = formats.find(format);
+                    if (f == formats.end())
+                        f = formats.insert(format, book.numberFormat(format));
+                    sheet.setNumber(row, col, v, *f);
+                } else {
+                    sheet.setText(row, col, t);
+                }
+            }
+            ++row;
         }
-        ++row;
-    }
+        if (!footerCells.empty()) {
+            sheet.footer = printedFooter(r, footerCells);
+            footerCells.clear();
+        }
+        return true;
+    });
     return saveWhole(file, book.bytes());
 }
 
@@ -620,20 +636,28 @@ void paintRange(QPagedPaintDevice &device, QPainter &p, const Result &r, int sta
 {
     const FontCache fonts(r);
     bool first = true;
-    auto one = [&](int page) {
+    auto one = [&](const Page &page) {
         if (!first)
             device.newPage();
         first = false;
-        paintPage(p, r, fonts, page - 1);
+        paintPage(p, r, fonts, page);
     };
     if (collate) {
         for (int c = 0; c < copies; ++c)
-            for (int page = start; page <= stop; ++page)
-                one(page);
+            r.forEachPage(
+                [&](const Page &page) {
+                    one(page);
+                    return true;
+                },
+                start - 1, stop - 1);
     } else {
-        for (int page = start; page <= stop; ++page)
-            for (int c = 0; c < copies; ++c)
-                one(page);
+        r.forEachPage(
+            [&](const Page &page) {
+                for (int c = 0; c < copies; ++c)
+                    one(page);
+                return true;
+            },
+            start - 1, stop - 1);
     }
 }
 

@@ -32,7 +32,8 @@ private:
 
 // Paints one page; the painter's coordinates are twips. `mark` is an operation to highlight
 // (a search hit), -1 for none.
-void paintPage(QPainter &p, const Result &r, const FontCache &fonts, int page, int mark = -1);
+void paintPage(
+    QPainter &p, const Result &r, const FontCache &fonts, const Page &page, int mark = -1);
 
 // Writes the export the component's options ask for; raises through the owner.
 bool exportReport(TCrpe *owner, const Result &r);
@@ -54,13 +55,13 @@ WriteError writeRtf(const Result &r, const QString &file);
 WriteError writeXls(
     const Result &r, const QString &file, bool headersOncePerReport, int columnWidthChars);
 
-// The lines of the exports: each band instance with its texts from left to right. Page headers
-// and footers come once per report when `onceHeaders`, else on each page.
+// The lines of a page for the exports: each band instance with its texts from left to right.
+// Page headers and footers come once per report when `onceHeaders`, else on each page.
 struct ExportLine
 {
     const BandInstance *band = nullptr;
     std::vector<const Op *> cells;
 };
-std::vector<ExportLine> exportLines(const Result &r, bool onceHeaders);
+std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool onceHeaders);
 
 } // namespace crpe

@@ -105,12 +105,25 @@ void PageView::paintEvent(QPaintEvent *)
     p.scale(s, s);
     p.fillRect(QRectF(0, 0, m_result->pageWidth, m_result->pageHeight), Qt::white);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintPage(p, *m_result, *m_fonts, m_page, m_mark);
+    if (const Page *page = laidPage())
+        paintPage(p, *m_result, *m_fonts, *page, m_mark);
 }
 
 void PageView::resizeEvent(QResizeEvent *)
 {
     updateScrollBars();
+}
+
+const Page *PageView::laidPage() const
+{
+    if (!m_result || m_page < 0 || m_page >= m_result->pageCount())
+        return nullptr;
+    try {
+        const Page &page = m_result->page(m_page);
+        return page.number == m_page ? &page : nullptr;
+    } catch (const ECrpeError &) {
+        return nullptr; // the component keeps the error as its last one
+    }
 }
 
 int PageView::linkAt(const QPoint &pos) const
@@ -119,7 +132,10 @@ int PageView::linkAt(const QPoint &pos) const
         return -1;
     const double s = scale();
     const QPointF t((pos.x() + horizontalScrollBar()->value()) / s, (pos.y() + verticalScrollBar()->value()) / s);
-    for (const Op &op : m_result->pages[size_t(m_page)].ops)
+    const Page *page = laidPage();
+    if (!page)
+        return -1;
+    for (const Op &op : page->ops)
         if (op.link >= 0 && QRectF(op.x, op.y, op.w, op.h).contains(t))
             return op.link;
     return -1;
@@ -137,7 +153,8 @@ void PageView::mouseReleaseEvent(QMouseEvent *e)
     if (link < 0 || !m_owner->wOnDrillHyperLink)
         return;
     bool cancel = false;
-    m_owner->wOnDrillHyperLink(m_owner, m_result->links[size_t(link)], cancel);
+    const QString text = laidPage()->links[size_t(link)];
+    m_owner->wOnDrillHyperLink(m_owner, text, cancel);
 }
 
 void PageView::keyPressEvent(QKeyEvent *e)
@@ -177,25 +194,39 @@ bool PageView::search(const QString &text)
         m_searchPage = m_page;
         m_searchOp = -1;
     }
-    const int pages = m_result->pageCount();
-    // From the op after the last hit to the end, then from the first page round to it.
-    for (int step = 0; step <= pages; ++step) {
-        const int pg = (m_searchPage + step) % pages;
-        const std::vector<Op> &ops = m_result->pages[size_t(pg)].ops;
-        const int from = step == 0 ? m_searchOp + 1 : 0;
+    // From the op after the last hit to the end, then from the first page round to it; the
+    // pages are laid out as the search reaches them.
+    const int start = m_searchPage, startOp = m_searchOp;
+    int foundPage = -1, foundOp = -1, round = 0;
+    const auto look = [&](const Page &page) {
+        const int from = page.number == start && foundPage < 0 && round == 0 ? startOp + 1 : 0;
+        const std::vector<Op> &ops = page.ops;
         for (int i = from; i < int(ops.size()); ++i) {
             const Op &op = ops[size_t(i)];
             if (op.kind == OpKind::Text && op.text.contains(text, Qt::CaseInsensitive)) {
-                m_searchPage = pg;
-                m_searchOp = i;
-                setPage(pg);
-                m_mark = i;
-                viewport()->update();
-                return true;
+                foundPage = page.number;
+                foundOp = i;
+                return false;
             }
         }
+        return true;
+    };
+    try {
+        m_result->forEachPage(look, start);
+        round = 1;
+        if (foundPage < 0)
+            m_result->forEachPage(look, 0, start);
+    } catch (const ECrpeError &) {
+        return false;
     }
-    return false;
+    if (foundPage < 0)
+        return false;
+    m_searchPage = foundPage;
+    m_searchOp = foundOp;
+    setPage(foundPage);
+    m_mark = foundOp;
+    viewport()->update();
+    return true;
 }
 
 } // namespace crpe

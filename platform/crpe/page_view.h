@@ -39,6 +39,8 @@ protected:
 private:
     void updateScrollBars();
     int linkAt(const QPoint &pos) const;
+    // The page on screen, laid out when first asked for; null when it cannot be.
+    const Page *laidPage() const;
 
     TCrpe *m_owner;
     const Result *m_result = nullptr;
