@@ -170,8 +170,11 @@ struct Report
     std::vector<Formula> formulas;
     std::vector<int> evaluating;      // formula recursion guard
     QHash<QString, int> columnCache;
+    std::vector<int> placedColumn; // column of each placed field once looked up, or kUnknown
     Context ctx;
 };
+
+constexpr int kUnknown = -1;
 
 // Pages laid out past the last one asked for end the pass.
 struct StopLayout
@@ -372,6 +375,7 @@ private:
         ReportDef &def = *r.def;
         r.data.clear();
         r.columnCache.clear();
+        r.placedColumn.clear();
         if (def.dataKind == DataKind::XmlFile)
             readXml(r);
         else if (def.dataKind == DataKind::Sql)
@@ -722,7 +726,18 @@ private:
             if (!m_keep && r.row > 0)
                 return; // a page only counted
             auto *f = static_cast<TCrpeDatabaseFieldsItem *>(p.item);
-            const Value v = eval(r, [&] { return field(r, f->Name(), r.row); }, f->Name());
+            // A row's fields come straight from their columns once each field's column is known.
+            r.placedColumn.resize(r.def->placed.size(), kUnknown);
+            int &column = r.placedColumn[size_t(&p - r.def->placed.data())];
+            Value v;
+            if (column >= 0 && r.row >= 0 && r.row < r.data.count()) {
+                v = r.data.cell(r.row, column);
+            } else {
+                const QString name = f->Name();
+                v = eval(
+                    r, [&] { return field(r, name, r.row); }, name);
+                column = r.columnCache.value(name, kUnknown);
+            }
             op.text = formatValue(v, *f->Format(), f->FieldType());
             if (op.text.isEmpty())
                 return;

@@ -286,23 +286,39 @@ QString xmlEscape(const QString &s)
 WriteError writeCsv(
     const Result &r, const QString &file, const QString &separator, const QString &delimiter)
 {
+    // Written in blocks as the pages are laid out; the file appears whole or not at all.
+    FileCommit out(file);
+    out.write("\xEF\xBB\xBF");
     QString text;
+    const auto flush = [&] {
+        out.write(text.toUtf8());
+        text.resize(0);
+    };
     r.forEachPage([&](const Page &page) {
         for (const ExportLine &line : exportLines(r, page, true)) {
-            QStringList cells;
+            bool first = true;
             for (const Op *op : line.cells) {
+                if (!first)
+                    text += separator;
+                first = false;
                 QString t = opText(r, *op, line.band->page);
                 t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                if (!delimiter.isEmpty())
-                    t = delimiter + QString(t).replace(delimiter, delimiter + delimiter)
-                        + delimiter;
-                cells << t;
+                if (delimiter.isEmpty()) {
+                    text += t;
+                } else {
+                    text += delimiter;
+                    text += t.contains(delimiter) ? t.replace(delimiter, delimiter + delimiter) : t;
+                    text += delimiter;
+                }
             }
-            text += cells.join(separator) + QStringLiteral("\r\n");
+            text += QLatin1String("\r\n");
+            if (text.size() >= (1 << 19))
+                flush();
         }
         return true;
     });
-    return saveText(file, "\xEF\xBB\xBF" + text.toUtf8());
+    flush();
+    return out.commit();
 }
 
 WriteError writeHtml(const Result &r, const QString &file, bool navigator, bool separatePages)
