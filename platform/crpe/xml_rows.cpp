@@ -203,7 +203,10 @@ struct XmlRows::Scanner
                 while (end > begin && isSpace(s[end - 1]))
                     --end;
                 p = e + 1;
-                if (begin == end || std::find_if(s + begin, s + end, isNameEnd) != s + end)
+                bool bad = begin == end;
+                for (size_t k = begin; k < end && !bad; ++k)
+                    bad = isNameEnd(s[k]);
+                if (bad)
                     return fail("Malformed end tag");
                 return Close;
             }
@@ -250,7 +253,20 @@ struct XmlRows::Scanner
                 p = e + std::strlen(close);
                 return cdata ? CData : Other;
             }
-            // A start tag: its end is the first '>' outside quoted attribute values.
+            // A start tag. Most are a bare name: "<name>" or "<name/>".
+            begin = p + 1;
+            end = begin;
+            while (end < n && !isNameEnd(s[end]) && s[end] != '<')
+                ++end;
+            if (end > begin && end < n && s[end] == '>') {
+                p = end + 1;
+                return Start;
+            }
+            if (end > begin && end + 1 < n && s[end] == '/' && s[end + 1] == '>') {
+                p = end + 2;
+                return Empty;
+            }
+            // Its end is the first '>' outside quoted attribute values.
             size_t i = p + 1;
             char quote = 0;
             for (; i < n; ++i) {
