@@ -1,8 +1,20 @@
 #include "funkcje/mail.h"
 
+#include "funkcje/messages.h"
+#include "funkcje/translation.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/textfile.h"
+#include "platform/vcl/thread.h"
 #include "platform/win/events.h"
+#include "platform/win/messages.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <atomic>
 
 namespace {
 
@@ -14,25 +26,59 @@ HANDLE mailEvent()
 }
 
 // What the platform's mail service takes, made from the MAPI message as a mail program reads it.
+// A recipient that is no single plain address (the text standing in for one until the user types
+// it, a line break that would add headers) is left out: the user fills it in the compose window.
 rtl::hooks::MailMessage toPlatform(const MapiMessage &m)
 {
     rtl::hooks::MailMessage mail;
     mail.subject = rtl::FromCP1250(m.lpszSubject);
     mail.body = rtl::FromCP1250(m.lpszNoteText);
     for (const MapiRecipDesc &r : m.lpRecips) {
-        QString address = rtl::FromCP1250(r.lpszAddress);
+        QString address = rtl::FromCP1250(r.lpszAddress).trimmed();
         if (address.startsWith(QLatin1String("SMTP:"), Qt::CaseInsensitive))
-            address = address.mid(5);
-        if (address.isEmpty())
-            continue;
-        const QString name = rtl::FromCP1250(r.lpszName);
-        mail.to << (name.isEmpty() || name == address
-                ? address
-                : name + QStringLiteral(" <") + address + QLatin1Char('>'));
+            address = address.mid(5).trimmed();
+        // The system names a recipient by the address itself.
+        QString name, plain;
+        if (rtl::hooks::splitRecipient(address, name, plain) && name.isEmpty())
+            mail.to << plain;
     }
     for (const MapiFileDesc &f : m.lpFiles)
         mail.attachments << rtl::FromCP1250(f.lpszPathName);
     return mail;
+}
+
+// No mail program took the message: it is kept where the user finds it, the user is told in the
+// UI thread and its folder opens.
+void keepUndelivered(const rtl::hooks::MailMessage &mail)
+{
+    const QString folder = funkcje::undeliveredMailFolder();
+    const QByteArray message = rtl::hooks::mimeMessage(mail);
+    bool saved = false;
+    if (!message.isEmpty() && QDir().mkpath(folder)) {
+        static std::atomic<int> counter { 0 };
+        QFile f(folder
+            + QStringLiteral("/%1-%2.eml")
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+                  .arg(++counter));
+        saved = f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            && f.write(message) == message.size() && f.flush();
+    }
+    auto tell = [folder, saved] {
+        if (!saved) {
+            PokazKomunikat(PobierzTekstZasobu(QStringLiteral(
+                               "Resstrings_IDS_brak_programu_pocztowego_bez_zapisu")),
+                MB_ICONWARNING);
+            return;
+        }
+        PokazKomunikat(
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_brak_programu_pocztowego"), folder),
+            MB_ICONWARNING);
+        rtl::hooks::openDocument(folder);
+    };
+    if (TThread::IsMainThread() || !QCoreApplication::instance())
+        tell();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -65,13 +111,20 @@ unsigned long WyslijMailMAPI(void *zadanie)
 {
     const dsll own = *static_cast<const dsll *>(zadanie);
     SetEvent(mailEvent());
-    // From here on the caller's record is not touched. Without a mail service nothing is sent
-    // and nothing is said, as without a mail program.
-    rtl::hooks::sendMail(toPlatform(ZbudujWiadomoscMAPI(own)));
+    // From here on the caller's record is not touched.
+    const rtl::hooks::MailMessage mail = toPlatform(ZbudujWiadomoscMAPI(own));
+    if (!rtl::hooks::sendMail(mail))
+        keepUndelivered(mail);
     return 0;
 }
 
 namespace funkcje {
+
+QString undeliveredMailFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Kolmar/Poczta");
+}
 
 std::thread startMail(const dsll &zadanie)
 {

@@ -61,7 +61,9 @@ struct MapiMessage
 MapiMessage ZbudujWiadomoscMAPI(const dsll &zadanie);
 
 // The thread routine: copies the job, signals the event "event kelvo mail" (kept for callers
-// that still wait on it), then opens the mail program with the message. Returns 0.
+// that still wait on it), then opens the compose window of the user's mail program with the
+// message. Where no mail program answers, the message is kept in the user's own folder, the user
+// is told and the folder opens. Returns 0.
 unsigned long WyslijMailMAPI(void *zadanie);
 
 namespace funkcje {
@@ -69,6 +71,9 @@ namespace funkcje {
 // Starts the mail of a job on a thread of its own, which owns its copy of the job: the caller
 // may drop its record at once and waits for nobody. Join or detach the thread.
 std::thread startMail(const dsll &zadanie);
+
+// Where a message that no mail program took is kept: a folder of the user's own data.
+QString undeliveredMailFolder();
 
 // The name of the mail event and the longest wait for it.
 inline const QString MailEventName = QStringLiteral("event kelvo mail");

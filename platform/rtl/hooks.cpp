@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -21,8 +22,12 @@
 #include <mutex>
 #include <random>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace rtl::hooks {
 
@@ -75,9 +80,16 @@ int64_t realStartProgram(const QStringList &argv, bool)
     return pid;
 }
 
+int runAndWait(const QStringList &argv, int ms);
+constexpr int kStillRunning = -2;
+// How long the desktop's opener may take to say it found no program. A program it keeps in its
+// foreground (as it does outside a full desktop) has answered; it is left running.
+constexpr int kOpenerAnswerMs = 3000;
+
 bool realOpenDocument(const QString &target)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+    const int code = runAndWait({ QStringLiteral("xdg-open"), target }, kOpenerAnswerMs);
+    return code == 0 || code == kStillRunning;
 }
 
 // The freedesktop file manager interface selects the file; without a session bus, a file
@@ -123,58 +135,91 @@ QByteArray encodedWord(const QString &text)
     return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
 }
 
-QByteArray mimeMessage(const MailMessage &m)
+bool hasControl(const QString &text)
 {
-    const QByteArray boundary = "=_km_" + QByteArray::number(realTick(), 16);
-    QByteArray out;
-    out += "To: " + m.to.join(QStringLiteral(", ")).toUtf8() + "\r\n";
-    out += "Subject: " + encodedWord(m.subject) + "\r\n";
-    out += "MIME-Version: 1.0\r\n";
-    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
-    out += "--" + boundary + "\r\n";
-    out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    out += foldBase64(m.body.toUtf8());
-    for (const QString &attachment : m.attachments) {
-        // The system names its files with '\' separators, as it does everywhere.
-        const QString path = NativePath(attachment);
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        const QString name = QFileInfo(path).fileName();
-        out += "--" + boundary + "\r\n";
-        out += "Content-Type: application/octet-stream; name=\"" + encodedWord(name) + "\"\r\n";
-        out += "Content-Transfer-Encoding: base64\r\n";
-        out += "Content-Disposition: attachment; filename=\"" + encodedWord(name) + "\"\r\n\r\n";
-        out += foldBase64(f.readAll());
-    }
-    out += "--" + boundary + "--\r\n";
-    return out;
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    });
 }
 
-// sendmail -t when KM_SENDMAIL names one, else a file in the host folder's outbox.
+// Runs a program, waiting until it ends or `ms` pass: its exit code, -1 when it could not be
+// started (or died of a signal), kStillRunning when it runs on; it is then reaped when it ends.
+int runAndWait(const QStringList &argv, int ms)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : argv)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> args;
+    for (QByteArray &b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return kStillRunning;
+}
+
+// Whether the desktop names a program for mail (mailto links); a web browser xdg-email would
+// fall back on is no mail program.
+bool mailProgramRegistered()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+        { QStringLiteral("query"), QStringLiteral("default"),
+            QStringLiteral("x-scheme-handler/mailto") });
+    if (!query.waitForFinished(60000) || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The compose window of the user's mail program, through the desktop (xdg-utils).
 bool realSendMail(const MailMessage &m)
 {
-    const QByteArray message = mimeMessage(m);
-    if (message.isEmpty())
-        return false;
-    const QString sendmail = qEnvironmentVariable("KM_SENDMAIL");
-    if (!sendmail.isEmpty()) {
-        QProcess p;
-        p.start(sendmail, {QStringLiteral("-t")});
-        if (!p.waitForStarted())
+    QStringList argv { QStringLiteral("xdg-email"), QStringLiteral("--utf8") };
+    QStringList addresses;
+    for (const QString &entry : m.to) {
+        QString name, address;
+        if (!splitRecipient(entry, name, address))
             return false;
-        p.write(message);
-        p.closeWriteChannel();
-        return p.waitForFinished(60000) && p.exitCode() == 0;
+        addresses << address;
     }
-    const QString dir = rtl::HostPath(QStringLiteral("outbox"));
-    if (!QDir().mkpath(dir))
+    // A subject is one line; the mail program gets no header from it.
+    QString subject = m.subject;
+    subject.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : subject)
+        if (hasControl(QString(c)))
+            c = QLatin1Char(' ');
+    subject = subject.simplified();
+    if (!subject.isEmpty())
+        argv << QStringLiteral("--subject") << subject;
+    if (!m.body.isEmpty())
+        argv << QStringLiteral("--body") << m.body;
+    for (const QString &attachment : m.attachments) {
+        // The system names its files with '\' separators, as it does everywhere.
+        const QFileInfo file(NativePath(attachment));
+        if (!file.isFile())
+            return false;
+        argv << QStringLiteral("--attach") << file.absoluteFilePath();
+    }
+    argv << addresses;
+    if (!mailProgramRegistered())
         return false;
-    static std::atomic<int> counter{0};
-    QFile f(dir + QStringLiteral("/%1-%2.eml")
-                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmsszzz")))
-                      .arg(++counter));
-    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(message) == message.size();
+    const int code = runAndWait(argv, kOpenerAnswerMs);
+    return code == 0 || code == kStillRunning;
 }
 
 bool realTerminateProcess(int64_t pid, int)
@@ -213,6 +258,70 @@ Fn exchange(Fn &slot, Fn fn)
 }
 
 } // namespace
+
+bool splitRecipient(const QString &entry, QString &name, QString &address)
+{
+    QString text = entry.trimmed();
+    name.clear();
+    address = text;
+    if (text.endsWith(QLatin1Char('>'))) {
+        const qsizetype open = text.lastIndexOf(QLatin1Char('<'));
+        if (open < 0)
+            return false;
+        name = text.left(open).trimmed();
+        address = text.mid(open + 1, text.size() - open - 2).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"'))
+            && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+    }
+    if (hasControl(name) || hasControl(address) || address.startsWith(QLatin1Char('-')))
+        return false;
+    static const QString separators = QStringLiteral("<>()[]\\,;:\" ");
+    if (std::any_of(address.begin(), address.end(),
+            [](QChar c) { return c.isSpace() || separators.contains(c); }))
+        return false;
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    return at > 0 && at == address.lastIndexOf(QLatin1Char('@')) && at < address.size() - 1;
+}
+
+QByteArray mimeMessage(const MailMessage &m)
+{
+    QByteArrayList to;
+    for (const QString &entry : m.to) {
+        QString name, address;
+        if (!splitRecipient(entry, name, address))
+            return {};
+        to << (name.isEmpty() ? address.toUtf8()
+                              : encodedWord(name) + " <" + address.toUtf8() + ">");
+    }
+    const QByteArray boundary = "=_km_" + QByteArray::number(realTick(), 16);
+    QByteArray out;
+    if (!to.isEmpty())
+        out += "To: " + to.join(", ") + "\r\n";
+    out += "Subject: " + encodedWord(m.subject) + "\r\n";
+    // Mail programs open such a file as a message to send.
+    out += "X-Unsent: 1\r\n";
+    out += "MIME-Version: 1.0\r\n";
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "--" + boundary + "\r\n";
+    out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    out += foldBase64(m.body.toUtf8());
+    for (const QString &attachment : m.attachments) {
+        // The system names its files with '\' separators, as it does everywhere.
+        const QString path = NativePath(attachment);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString name = QFileInfo(path).fileName();
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: application/octet-stream; name=\"" + encodedWord(name) + "\"\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n";
+        out += "Content-Disposition: attachment; filename=\"" + encodedWord(name) + "\"\r\n\r\n";
+        out += foldBase64(f.readAll());
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
 
 void sleep(unsigned ms)
 {

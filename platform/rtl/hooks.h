@@ -37,12 +37,22 @@ struct MailMessage
     QStringList attachments;   // full paths
 };
 
+// One recipient split into its name (may be empty) and its address; false when it is no single
+// plain address: a control character (a line break would start a header of its own), white
+// space or a separator in the address, a line break in the name.
+bool splitRecipient(const QString &entry, QString &name, QString &address);
+// The message as a mail file (MIME) that a mail program opens as a message still to send; empty
+// when a recipient is refused or an attachment cannot be read.
+QByteArray mimeMessage(const MailMessage &message);
+
 using EndProcessFn = std::function<void(int exitCode)>;
 // argv[0] is the program; returns the new process id, or -1 when it could not be started.
 using StartProgramFn = std::function<int64_t(const QStringList &argv, bool hidden)>;
 using OpenDocumentFn = std::function<bool(const QString &fileOrUrl)>;
 using ShowInFolderFn = std::function<bool(const QString &file)>;
 using PrintDocumentFn = std::function<bool(const QString &file)>;
+// True when the user's mail program took the message into its compose window; false when none
+// answered or the message was refused (nothing is sent then).
 using SendMailFn = std::function<bool(const MailMessage &message)>;
 // Ends another process at once; ending this process goes through endProcess.
 using TerminateProcessFn = std::function<bool(int64_t pid, int exitCode)>;

@@ -154,7 +154,7 @@ void PobierzPowiazanePliki(dsll rekord, QStringList &pliki)
             = VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
         while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
-        const QString temp = PobierzKatalogDanych(QStringLiteral("temp"));
+        const QString temp = repengine::productTempFolder();
         for (const QString &p : powiazane) {
             if (!SciezkaWDokumentach(p))
                 continue;
@@ -295,7 +295,8 @@ bool Tcrystal_raport_form::WyslijRaport(unsigned format)
     QString opis = OpisRaportu();
     if (opis.isEmpty())
         opis = Caption();
-    const QString nazwa = PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\')
+    // Never the program folder: the mail program may read the file long after this call.
+    const QString nazwa = repengine::productTempFolder() + QLatin1Char('\\')
         + OczyscNazwePliku(opis) + QLatin1Char('_') + QString::number(100000 + LosowaLiczba(100000))
         + QLatin1Char('.') + rozszerzenie;
     plikiWynikowe = nazwa;

@@ -16,6 +16,7 @@
 #include "platform/win/registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -138,6 +139,23 @@ QString PobierzKatalogDanych(const QString &zmienna)
         return katalog;
     return wartosc;
 }
+
+namespace repengine {
+
+QString productTempFolder()
+{
+    const QString temp = environmentValue(QStringLiteral("temp"));
+    if (!temp.isEmpty() && temp.size() <= 254)
+        return PobierzKatalogDanych(QStringLiteral("temp"));
+    const QString own = QDir::tempPath() + QStringLiteral("/kolmar-%1").arg(::getuid());
+    if (QDir().mkpath(own))
+        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString katalog = own + QStringLiteral("/Discora");
+    QDir().mkpath(katalog);
+    return katalog;
+}
+
+} // namespace repengine
 
 QString PobierzPatchKlienta()
 {

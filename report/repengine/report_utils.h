@@ -33,6 +33,15 @@ QString PobierzWersjePliku(const QString &sciezka);
 // temporary directory when the variable is unset. Never ends with a separator.
 QString PobierzKatalogDanych(const QString &zmienna);
 
+namespace repengine {
+
+// The product's own temporary folder: the data folder under TEMP, or, where TEMP names no
+// folder, one of this user's under the system's temporary folder; never the program folder.
+// Created when missing.
+QString productTempFolder();
+
+} // namespace repengine
+
 // The installed client patch level, empty when none.
 QString PobierzPatchKlienta();
 

@@ -4,6 +4,7 @@
 // photographed into build/e2e-screenshots/<test>/ for review.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/stub_mail_program.h"
 
 #include "host/db/hostdb.h"
 
@@ -531,7 +532,27 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
         << out.toStdString();
 }
 
-TEST_F(DesktopTest, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
+// The desktop names no mail program (a desktop of the test's own, so nothing reaches the user's).
+class DesktopWithoutMailTest : public DesktopTest
+{
+protected:
+    // As the base does, with the test's desktop set for the host alone (the window manager
+    // keeps the machine's own folders).
+    void SetUp() override
+    {
+        desktop = std::make_unique<Desktop>(Shots());
+        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+        mail = std::make_unique<km::test::StubMailProgram>(
+            folder.FilePath(QStringLiteral("pulpit")), false);
+        ASSERT_TRUE(desktop->StartHost(folder)) << "the host's main window did not come (exit code "
+                                                << desktop->WaitForHostExit(0) << ")\n"
+                                                << desktop->HostOutput().toStdString();
+    }
+
+    std::unique_ptr<km::test::StubMailProgram> mail;
+};
+
+TEST_F(DesktopWithoutMailTest, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
     QJsonObject dump = ExpectListShown("the rates module did not open");
@@ -579,17 +600,30 @@ TEST_F(DesktopTest, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF in the mail menu";
     desktop->Click(km::test::CentreOf(pdf["geometry"]));
 
-    const QDir outbox(folder.FilePath(QStringLiteral("outbox")));
+    // No mail program answers: the user is told so, in words, and the message waits in the
+    // user's own folder.
+    ExpectMessageBox("the user was not told that no mail program answered");
+    CheckWindows(QStringLiteral("no-mail-program"));
+    EXPECT_TRUE(km::test::TextsOf(km::test::MessageBox(desktop->Dump()))
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("programu pocztowego")));
+    Answer(QStringLiteral("OK"));
+    const QDir outbox(mail->UndeliveredFolder());
     auto messages
         = [&outbox] { return outbox.entryList({ QStringLiteral("*.eml") }, QDir::Files); };
     Expect(
-        [&](const QJsonObject &) { return !messages().isEmpty(); }, "the mail reached no outbox");
+        [&](const QJsonObject &d) {
+            return !messages().isEmpty() && km::test::MessageBox(d).isEmpty();
+        },
+        "the mail was not kept for the user");
     ASSERT_EQ(messages().size(), 1);
     QFile message(outbox.filePath(messages().first()));
     ASSERT_TRUE(message.open(QIODevice::ReadOnly));
     const QByteArray text = message.readAll();
-    EXPECT_TRUE(text.contains("To: Adres e-mail\r\n")) << "the address is left to the user";
+    EXPECT_FALSE(text.contains("To:")) << "the address is left to the user";
     EXPECT_TRUE(text.contains("Content-Disposition: attachment;")) << "the list goes along";
+    EXPECT_FALSE(QDir(folder.FilePath(QStringLiteral("outbox"))).exists())
+        << "nothing in the program folder";
     CheckWindows(QStringLiteral("after-mail"));
 }
 

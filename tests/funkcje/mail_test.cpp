@@ -1,8 +1,17 @@
 #include "funkcje/mail.h"
 
+#include "funkcje/translation.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/textfile.h"
 #include "platform/win/events.h"
+#include "platform/win/messages.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/stub_mail_program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +108,31 @@ TEST_F(MailThread, WithoutAnAddressTheUserFillsItIn)
     EXPECT_TRUE(sent()[0].to.isEmpty());
 }
 
+TEST_F(MailThread, ATextThatIsNoSingleAddressLeavesTheRecipientToTheUser)
+{
+    const struct
+    {
+        const char *adres;
+        QStringList to;
+    } cases[] = {
+        { "Adres e-mail", {} }, // the text standing in for an address
+        { "biuro@firma.pl\r\nBcc: ktos@example.com", {} },
+        { "biuro@firma.pl\nBcc: ktos@example.com", {} },
+        { "biuro@firma.pl; ktos@example.com", {} },
+        { "  biuro@firma.pl\r\n", { u"biuro@firma.pl"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.adres);
+        dsll job;
+        job.adres = QString::fromUtf8(c.adres);
+        job.temat = u"Lista"_s;
+        WyslijMailMAPI(&job);
+        ASSERT_FALSE(sent().empty());
+        EXPECT_EQ(sent().back().to, c.to);
+        EXPECT_EQ(sent().back().subject, u"Lista"_s);
+    }
+}
+
 TEST_F(MailThread, ACallerWaitingOnTheNamedEventIsReleasedOnceTheJobIsCopied)
 {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, funkcje::MailEventName);
@@ -110,6 +144,73 @@ TEST_F(MailThread, ACallerWaitingOnTheNamedEventIsReleasedOnceTheJobIsCopied)
     worker.join();
     CloseHandle(event);
     EXPECT_EQ(sent().size(), 1u);
+}
+
+// Without a mail program the message is kept in the user's own folder, where the user is told it
+// is and which opens; from the mail thread the user is told on the UI thread.
+class UndeliveredMail : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        km::test::reportModalFailuresToGTest();
+        rtl::hooks::setOpenDocument([this](const QString &target) {
+            opened << target;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        rtl::hooks::setOpenDocument({});
+        HostFixture::TearDown();
+    }
+
+    QStringList opened;
+};
+
+TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
+{
+    km::test::StubMailProgram desktop(host.FilePath(u"pulpit"_s), false);
+    const QString attachment = host.FilePath(u"lista.pdf"_s);
+    QFile f(attachment);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 lista");
+    f.close();
+    QStringList told;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+
+    dsll job;
+    job.adres = PobierzTekstZasobu(u"Resstrings_IDS_adres"_s);
+    job.temat = u"Lista stawek"_s;
+    job.zalaczniki = { attachment };
+    WyslijMailMAPI(&job);
+    const QString folder = desktop.UndeliveredFolder();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], TekstZParametrami(u"Resstrings_IDS_brak_programu_pocztowego"_s, folder));
+    EXPECT_FALSE(told[0].contains(u"Resstrings_"_s)) << "said in words";
+    EXPECT_EQ(opened, QStringList { folder });
+    const QStringList kept = QDir(folder).entryList({ u"*.eml"_s }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile eml(folder + u'/' + kept[0]);
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    const QByteArray text = eml.readAll();
+    EXPECT_FALSE(text.contains("To:")) << "no recipient: the user names one";
+    EXPECT_TRUE(text.contains(QByteArray("%PDF-1.4 lista").toBase64()));
+    EXPECT_FALSE(QDir(host.FilePath(u"outbox"_s)).exists()) << "nothing in the program folder";
+
+    // From the thread the module libraries mail on, the user hears of it on the UI thread.
+    told.clear();
+    opened.clear();
+    funkcje::startMail(job).join();
+    EXPECT_TRUE(told.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(opened, QStringList { folder });
+    EXPECT_EQ(QDir(folder).entryList({ u"*.eml"_s }, QDir::Files).size(), 2);
 }
 
 } // namespace

@@ -97,7 +97,18 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_CMR', 'CMR', 'CMR'),
     ('Resstrings_IDS_BladLaczeniaPDF',
      'Nie udało się połączyć plików PDF.' || char(10) || 'Części raportu zapisano w osobnych plikach.',
-     'The PDF files could not be joined.' || char(10) || 'The report''s parts were saved as separate files.');
+     'The PDF files could not be joined.' || char(10) || 'The report''s parts were saved as separate files.'),
+    ('Resstrings_IDS_brak_programu_pocztowego',
+     'Nie znaleziono programu pocztowego, który otworzyłby wiadomość.' || char(10)
+         || 'Wiadomość zapisano w folderze %1 - można ją otworzyć w programie pocztowym i wysłać.',
+     'No mail program opened the message.' || char(10)
+         || 'The message was saved in the folder %1: open it in a mail program to send it.'),
+    ('Resstrings_IDS_brak_programu_pocztowego_bez_zapisu',
+     'Nie znaleziono programu pocztowego, który otworzyłby wiadomość, a wiadomości nie udało się zapisać.',
+     'No mail program opened the message, and the message could not be saved.'),
+    ('Resstrings_IDS_nie_mozna_otworzyc_pliku',
+     'Nie można otworzyć pliku %1:' || char(10) || 'brak programu, który go otwiera.',
+     'The file %1 cannot be opened:' || char(10) || 'no program opens it.');
 
 -- The report queue's panel, its preview window and the generation summary.
 insert into demo_tlumaczenie values

@@ -1,6 +1,7 @@
 #include "platform/rtl/hooks.h"
 
 #include "platform/rtl/hostpath.h"
+#include "tests/support/stub_mail_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,35 +122,78 @@ TEST(Hooks, RecordersStandInForActsThatLeaveTheProcess)
     EXPECT_LT(r, 10);
 }
 
-TEST(Hooks, MailWithoutSendmailGoesToTheOutboxWithItsAttachments)
+TEST(Hooks, MailOpensTheComposeWindowOfTheDesktopsMailProgram)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString previous = rtl::ProgramPath();
-    rtl::SetProgramPath(folder.path());
-    qunsetenv("KM_SENDMAIL");
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("temp")));
-    QFile file(folder.filePath(QStringLiteral("temp/lista.pdf")));
+    QFile file(folder.filePath(QStringLiteral("lista ż.pdf")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4 lista");
     file.close();
 
     rtl::hooks::MailMessage m;
-    m.subject = QStringLiteral("Wydruk listy");
+    m.subject = QStringLiteral("Wydruk listy\r\nBcc: ktos@example.com");
+    m.body = QStringLiteral("Dzień dobry,\nw załączeniu lista.");
     m.to = QStringList { QStringLiteral("biuro@example.com") };
     // Named as the system names its files.
-    m.attachments << folder.path() + QStringLiteral("\\temp\\lista.pdf");
-    EXPECT_TRUE(rtl::hooks::sendMail(m));
-    rtl::SetProgramPath(previous);
+    m.attachments << folder.path() + QStringLiteral("\\lista ż.pdf");
+    {
+        km::test::StubMailProgram desktop(folder.filePath(QStringLiteral("pulpit")), true);
+        ASSERT_TRUE(rtl::hooks::sendMail(m));
+        const QList<QUrl> links = desktop.Received();
+        ASSERT_EQ(links.size(), 1);
+        EXPECT_EQ(links[0].path(), QStringLiteral("biuro@example.com"));
+        using km::test::StubMailProgram;
+        EXPECT_EQ(StubMailProgram::Field(links[0], QStringLiteral("subject")),
+            QStringList { QStringLiteral("Wydruk listy Bcc: ktos@example.com") })
+            << "a subject is one line";
+        EXPECT_EQ(StubMailProgram::Field(links[0], QStringLiteral("body")),
+            QStringList { QStringLiteral("Dzień dobry,\r\nw załączeniu lista.") });
+        EXPECT_EQ(StubMailProgram::Field(links[0], QStringLiteral("attach")),
+            QStringList { folder.filePath(QStringLiteral("lista ż.pdf")) });
+    }
+    {
+        km::test::StubMailProgram desktop(folder.filePath(QStringLiteral("bez-poczty")), false);
+        EXPECT_FALSE(rtl::hooks::sendMail(m)) << "no mail program answers";
+    }
+}
 
-    const QDir outbox(folder.filePath(QStringLiteral("outbox")));
-    const QStringList messages = outbox.entryList({ QStringLiteral("*.eml") }, QDir::Files);
-    ASSERT_EQ(messages.size(), 1);
-    QFile eml(outbox.filePath(messages.first()));
-    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
-    const QByteArray text = eml.readAll();
-    EXPECT_TRUE(text.contains("To: biuro@example.com\r\n"));
-    EXPECT_TRUE(
-        text.contains("filename=\"=?UTF-8?B?" + QByteArray("lista.pdf").toBase64() + "?=\""));
-    EXPECT_TRUE(text.contains(QByteArray("%PDF-1.4 lista").toBase64()));
+TEST(Hooks, ALineBreakInARecipientIsRefusedAndANameIsEncoded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    km::test::StubMailProgram desktop(folder.filePath(QStringLiteral("pulpit")), true);
+    const struct
+    {
+        const char *recipient;
+        const char *to; // the To line of the message; nullptr: refused
+    } cases[] = {
+        { "biuro@example.com", "To: biuro@example.com\r\n" },
+        { "  biuro@example.com ", "To: biuro@example.com\r\n" },
+        { "Biuro Łódź <biuro@example.com>",
+            "To: =?UTF-8?B?Qml1cm8gxYHDs2TFug==?= <biuro@example.com>\r\n" },
+        { "biuro@example.com\r\nBcc: ktos@example.com", nullptr },
+        { "biuro@example.com\nBcc: ktos@example.com", nullptr },
+        { "Biuro\r\nBcc: ktos@example.com <biuro@example.com>", nullptr },
+        { "biuro@example.com, ktos@example.com", nullptr },
+        { "Adres e-mail", nullptr },
+        { "-x@example.com", nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.recipient);
+        rtl::hooks::MailMessage m;
+        m.subject = QStringLiteral("Lista");
+        m.to = QStringList { QString::fromUtf8(c.recipient) };
+        const QByteArray message = rtl::hooks::mimeMessage(m);
+        EXPECT_EQ(rtl::hooks::sendMail(m), c.to != nullptr);
+        if (!c.to) {
+            EXPECT_TRUE(message.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(message.startsWith(c.to)) << message.constData();
+        EXPECT_EQ(message.count("\r\nBcc:"), 0);
+    }
+    EXPECT_EQ(desktop.Received().size(), 3) << "only the plain addresses reach the mail program";
+    for (const QUrl &link : desktop.Received())
+        EXPECT_EQ(link.path(), QStringLiteral("biuro@example.com"));
 }

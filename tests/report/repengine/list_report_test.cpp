@@ -3,21 +3,27 @@
 // read back by outside readers.
 #include "host/core/libraries.h"
 #include "platform/crpe/crpe.h"
+#include "platform/rtl/hooks.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxdbgrid.h"
+#include "platform/win/messages.h"
 #include "platform/win/registry.h"
 #include "report/repengine/preview_window.h"
 #include "tests/modules/minrates/minrates_fixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/stub_mail_program.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <functional>
 
@@ -89,14 +95,14 @@ bool inked(const QImage &page, const QRectF &box)
     return false;
 }
 
-// A message of the outbox as a mail reader sees it: recipients, subject and each attachment's
+// A kept message as a mail reader sees it: recipients, subject and each attachment's
 // name and bytes (read by Python's own mail parser).
 QJsonObject readMail(const QString &file)
 {
     static const char reader[] = R"(
 import base64, email, email.policy, json, sys
 m = email.message_from_binary_file(open(sys.argv[1], "rb"), policy=email.policy.default)
-print(json.dumps({"to": dict(m.raw_items())["To"].strip(), "subject": str(m["Subject"]),
+print(json.dumps({"to": dict(m.raw_items()).get("To", "").strip(), "subject": str(m["Subject"]),
     "attachments": [{"name": a.get_filename(),
                      "data": base64.b64encode(a.get_content()).decode()}
                     for a in m.iter_attachments()]}))
@@ -302,10 +308,8 @@ TEST_F(ListReport, AListWiderThanThePagePrintsEveryColumnOnThePage)
     EXPECT_TRUE(text.contains(QString::fromUtf8("współczynnik")));
 }
 
-TEST_F(ListReport, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
+TEST_F(ListReport, TheRateListIsMailedFromItsPreviewThroughTheUsersMailProgram)
 {
-    // The runtime's own mail service: no sendmail, so the message lands in the outbox.
-    qunsetenv("KM_SENDMAIL");
     const QString temp = host.FilePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     qputenv("TEMP", QFile::encodeName(temp));
@@ -314,22 +318,57 @@ TEST_F(ListReport, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
     auto *pdf
         = qobject_cast<TMenuItem *>(preview->FindComponent(QStringLiteral("PDFMailPopUmMenu")));
     ASSERT_NE(pdf, nullptr);
-    pdf->Click();
+    const QRegularExpression mailedName(QStringLiteral("^.+_1[0-9]{5}\\.pdf$"));
 
-    const QDir outbox(host.FilePath(QStringLiteral("outbox")));
-    const QStringList messages = outbox.entryList({ QStringLiteral("*.eml") }, QDir::Files);
-    ASSERT_EQ(messages.size(), 1) << "one message in the outbox";
-    const QJsonObject mail = readMail(outbox.filePath(messages.first()));
+    // The compose window of the mail program the desktop names, filled in.
+    {
+        km::test::StubMailProgram desktop(host.FilePath(QStringLiteral("pulpit")), true);
+        pdf->Click();
+        const QList<QUrl> links = desktop.Received();
+        ASSERT_EQ(links.size(), 1);
+        // No customer behind a list: the recipient is left for the user to fill in.
+        EXPECT_TRUE(links[0].path().isEmpty()) << links[0].toString().toStdString();
+        EXPECT_EQ(km::test::StubMailProgram::Field(links[0], QStringLiteral("subject")),
+            QStringList { preview->Caption().simplified() })
+            << "one line, as a subject is";
+        const QStringList attached
+            = km::test::StubMailProgram::Field(links[0], QStringLiteral("attach"));
+        ASSERT_EQ(attached.size(), 1);
+        const QFileInfo file(attached[0]);
+        EXPECT_TRUE(mailedName.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
+        EXPECT_EQ(file.absolutePath(), temp + QStringLiteral("/Discora"));
+        QFile exported(file.absoluteFilePath());
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(exported.readAll().startsWith("%PDF"));
+    }
+
+    // No mail program: the message waits in the user's own folder for a mail reader.
+    km::test::StubMailProgram desktop(host.FilePath(QStringLiteral("bez-poczty")), false);
+    QStringList told;
+    km::test::ModalResponder box(QStringLiteral("MessageBox"), [&told](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    QStringList opened;
+    rtl::hooks::setOpenDocument([&opened](const QString &target) {
+        opened << target;
+        return true;
+    });
+    pdf->Click();
+    rtl::hooks::setOpenDocument({});
+    EXPECT_EQ(told.size(), 1);
+    const QDir kept(desktop.UndeliveredFolder());
+    EXPECT_EQ(opened, QStringList { kept.path() });
+    const QStringList messages = kept.entryList({ QStringLiteral("*.eml") }, QDir::Files);
+    ASSERT_EQ(messages.size(), 1);
+    const QJsonObject mail = readMail(kept.filePath(messages.first()));
     ASSERT_FALSE(mail.isEmpty()) << "the message does not read as mail";
-    // No customer behind a list: the address is left for the user to fill in.
-    EXPECT_EQ(mail["to"].toString(), QStringLiteral("Adres e-mail"));
-    const QString subject = mail["subject"].toString();
-    EXPECT_EQ(subject, preview->Caption());
+    EXPECT_EQ(mail["to"].toString(), QString());
+    EXPECT_EQ(mail["subject"].toString(), preview->Caption());
     const QJsonArray attachments = mail["attachments"].toArray();
     ASSERT_EQ(attachments.size(), 1);
     const QString name = attachments[0]["name"].toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^.+_1[0-9]{5}\\.pdf$")).match(name).hasMatch())
-        << name.toStdString();
+    EXPECT_TRUE(mailedName.match(name).hasMatch()) << name.toStdString();
     // The attachment is the exported list itself, as it stays in the temporary folder.
     QFile exported(temp + QStringLiteral("/Discora/") + name);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << exported.fileName().toStdString();

@@ -49,6 +49,13 @@ void TabeleZlecenTransportowych(TADOConnection *baza)
                   "insert into sp_realizacja values (12, 503);"_s);
 }
 
+// The temporary folder of each test its own.
+void TempOfTheTest(const km::test::HostFolder &host)
+{
+    QDir().mkpath(host.FilePath(u"tmp"_s));
+    qputenv("TEMP", QFile::encodeName(host.FilePath(u"tmp"_s)));
+}
+
 class Mailing : public km::test::HostFixture
 {
 protected:
@@ -56,6 +63,7 @@ protected:
     {
         HostFixture::SetUp();
         km::test::reportModalFailuresToGTest();
+        TempOfTheTest(host);
     }
 
     void TabeleZlecen() { TabeleZlecenTransportowych(Baza()); }
@@ -117,7 +125,7 @@ protected:
         ZapiszZmienna(dokumenty + u'\\', u"sciezka_dokumenty"_s, u"ALL"_s);
         Baza()->Execute(u"insert into definicja_tabela (tabela, tabela_slownie) values"
                         " (17, 'sp_zlecenie'), (18, 'faktura')"_s);
-        temp = PobierzKatalogDanych(u"temp"_s);
+        temp = repengine::productTempFolder();
     }
 
     void Dokument(int tabela, int id, const QString &sciezka, bool utworz = true)
@@ -271,6 +279,7 @@ protected:
     {
         PreviewFixture::SetUp();
         km::test::reportModalFailuresToGTest();
+        TempOfTheTest(host);
         rtl::hooks::setRandom([](int) { return 2345; });
         rtl::hooks::setSendMail([this](const rtl::hooks::MailMessage &m) {
             poczta.push_back(m);
@@ -292,7 +301,7 @@ protected:
         return okno;
     }
 
-    QString Temp(const QString &nazwa) { return PobierzKatalogDanych(u"temp"_s) + u'\\' + nazwa; }
+    QString Temp(const QString &nazwa) { return repengine::productTempFolder() + u'\\' + nazwa; }
 
     std::vector<rtl::hooks::MailMessage> poczta;
 };
@@ -310,6 +319,22 @@ TEST_F(MailWindow, APdfGoesOutUnderTheTitleAndSixDigits)
     ASSERT_EQ(poczta[0].attachments.size(), 1);
     EXPECT_EQ(rtl::NativePath(poczta[0].attachments[0]), rtl::NativePath(plik));
     EXPECT_TRUE(QFile::exists(rtl::NativePath(plik)));
+}
+
+TEST_F(MailWindow, WithoutATemporaryFolderTheMailedFileStaysOutOfTheProgramFolder)
+{
+    qunsetenv("TEMP");
+    qunsetenv("temp");
+    rtl::hooks::setRandom([](int) { return 98765; });
+    Tcrystal_raport_form *okno = Okno();
+    okno->PDFMailPopUmMenu->Click();
+    ASSERT_EQ(poczta.size(), 1u);
+    ASSERT_EQ(poczta[0].attachments.size(), 1);
+    const QString plik = rtl::NativePath(poczta[0].attachments[0]);
+    EXPECT_TRUE(plik.startsWith(QDir::tempPath() + u'/')) << plik.toStdString();
+    EXPECT_FALSE(plik.startsWith(host.Path())) << plik.toStdString();
+    EXPECT_TRUE(QFile::exists(plik));
+    QFile::remove(plik);
 }
 
 TEST_F(MailWindow, AnOrderGoesToItsPrincipalOrCarrier)

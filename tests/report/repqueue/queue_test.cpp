@@ -23,6 +23,8 @@
 #include "report/repqueue/run_cr_form.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
+#include "tests/support/stub_mail_program.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -800,6 +802,14 @@ TEST_F(QueueTest, RemovingTheLastRowClearsTheQueueAndDebugKeepsTheRows)
 TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
 {
     ZapiszZmienna(Variant(true), QStringLiteral("WysylajPowiazanePlikiSP"), QStringLiteral("SP"));
+    // No mail program on this desktop: the message is kept in the user's folder, and the user
+    // is told so on the UI thread.
+    km::test::StubMailProgram desktop(host.FilePath(QStringLiteral("pulpit")), false);
+    QStringList told;
+    km::test::ModalResponder box(QStringLiteral("MessageBox"), [&told](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
     QStringList pliki;
     for (const QString &nazwa :
         { QStringLiteral("zlecenie.pdf"), QStringLiteral("zlecenie 2.pdf") }) {
@@ -812,7 +822,7 @@ TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
         QStringLiteral("Zlecenie"), 0, 0);
 
     // The mail goes from a thread of its own: its message is whole once its last boundary is.
-    const QDir outbox(host.FilePath(QStringLiteral("outbox")));
+    const QDir outbox(desktop.UndeliveredFolder());
     QByteArray eml;
     ASSERT_TRUE(Until([&] {
         const QStringList files = outbox.entryList(QDir::Files);
@@ -831,9 +841,8 @@ TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
     EXPECT_EQ(decoded(R"(filename="=\?UTF-8\?B\?([^?]*)\?=")"),
         (QStringList { QStringLiteral("zlecenie.pdf"), QStringLiteral("zlecenie 2.pdf") }))
         << eml.constData();
-    // The recipient is the default address text.
-    EXPECT_TRUE(eml.startsWith(
-        "To: " + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_adres")).toUtf8() + "\r\n"));
+    // The default address text is no address: the user names the recipient.
+    EXPECT_FALSE(eml.contains("To:"));
     EXPECT_EQ(decoded(R"(Subject: =\?UTF-8\?B\?([^?]*)\?=)"),
         QStringList { PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Raporty"))
             + QStringLiteral(" - Zlecenie") });
@@ -841,6 +850,7 @@ TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
         decoded(
             R"(charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n([A-Za-z0-9+/=\r\n]*)\r\n--)"),
         QStringList { QStringLiteral("Zlecenie\nzlecenie.pdf\nzlecenie 2.pdf") });
+    EXPECT_TRUE(Until([&told] { return told.size() == 1; })) << "the user is told where it is";
 }
 
 // The note comes from the engine loaded as the host loads it; its window goes once exported.

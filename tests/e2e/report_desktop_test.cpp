@@ -1,0 +1,287 @@
+// The report preview on a real desktop, as an office user meets it: the rate list printed into
+// its preview, saved from the export button in every format its options offer (the button's
+// face and the formats of its arrow's menu), each file read back by an outside reader, and
+// mailed through the user's own mail program (a stub the test's desktop names as its mail
+// handler, which records what it is given).
+#include "tests/e2e/desktop.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/stub_mail_program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+#include <freexl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using km::test::Desktop;
+using km::test::HostFolder;
+using km::test::StubMailProgram;
+
+const QString MainForm = QStringLiteral("host::THostMainForm");
+const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
+const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
+
+QString Shots()
+{
+    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
+}
+
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What an outside reader finds in an exported file: poppler's text of a PDF, libfreexl's cells
+// of a workbook, Python's parsers' fields of a CSV file and texts of HTML and XML; empty when
+// the reader refuses the file.
+QString ReadBack(const QString &file)
+{
+    const QString kind = QFileInfo(file).suffix();
+    if (kind == QLatin1String("pdf"))
+        return Run(QStringLiteral("pdftotext"), { file, QStringLiteral("-") }).simplified();
+    if (kind == QLatin1String("xls")) {
+        const void *h = nullptr;
+        if (freexl_open(file.toUtf8().constData(), &h) != FREEXL_OK)
+            return {};
+        QStringList cells;
+        unsigned rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(h, 0) == FREEXL_OK
+            && freexl_worksheet_dimensions(h, &rows, &columns) == FREEXL_OK) {
+            for (unsigned r = 0; r < rows; ++r)
+                for (unsigned short c = 0; c < columns; ++c) {
+                    FreeXL_CellValue v;
+                    if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
+                        && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
+                        cells << QString::fromUtf8(v.value.text_value);
+                }
+        }
+        freexl_close(h);
+        return cells.join(QLatin1Char(' '));
+    }
+    static const char reader[] = R"(
+import csv, html.parser, sys, xml.etree.ElementTree as et
+path, kind = sys.argv[1], sys.argv[2]
+if kind == "csv":
+    rows = csv.reader(open(path, encoding="utf-8-sig", newline=""), delimiter=";")
+    print(" ".join(f for row in rows for f in row))
+elif kind == "html":
+    class Text(html.parser.HTMLParser):
+        words = []
+        def handle_data(self, data): self.words.append(data.strip())
+    p = Text(); p.feed(open(path, encoding="utf-8").read()); p.close()
+    print(" ".join(w for w in p.words if w))
+elif kind == "xml":
+    print(" ".join(t.strip() for t in et.parse(path).getroot().itertext() if t.strip()))
+)";
+    return Run(QStringLiteral("python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(reader), file, kind })
+        .simplified();
+}
+
+class ReportDesktopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desktop = std::make_unique<Desktop>(Shots());
+        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+        // The test's desktop for the host alone: the window manager keeps the machine's own.
+        mail = std::make_unique<StubMailProgram>(folder.FilePath(QStringLiteral("pulpit")), true);
+        ASSERT_TRUE(desktop->StartHost(folder)) << "the host's main window did not come (exit code "
+                                                << desktop->WaitForHostExit(0) << ")\n"
+                                                << desktop->HostOutput().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (desktop && desktop->HostRunning())
+            desktop->Screenshot(QStringLiteral("at-the-end"));
+        desktop.reset();
+        mail.reset();
+    }
+
+    QJsonObject Main(const QJsonObject &dump) { return km::test::WindowWithForm(dump, MainForm); }
+
+    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
+        int milliseconds = 30000)
+    {
+        const auto dump = desktop->WaitFor(test, milliseconds);
+        if (dump)
+            return *dump;
+        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
+                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
+                      << desktop->HostOutput().toStdString();
+        return {};
+    }
+
+    static bool ModalOpen(const QJsonObject &d)
+    {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["modal"].toBool())
+                return true;
+        return false;
+    }
+
+    QJsonObject Button(const QJsonObject &d, const char *name)
+    {
+        return km::test::Control(Main(d), QStringLiteral("TToolButton"), QString::fromLatin1(name));
+    }
+
+    // The rate list printed into its preview from the list's print button and the chooser.
+    QJsonObject OpenPreview()
+    {
+        const QJsonObject modules = km::test::MenuItem(
+            Main(desktop->Dump())["menuBar"].toArray(), QStringLiteral("Moduły"));
+        desktop->Click(km::test::CentreOf(modules["geometry"]));
+        const QJsonObject menu = km::test::OpenMenu(Expect(
+            [](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); }, "no menu"));
+        desktop->Click(km::test::CentreOf(
+            km::test::MenuItem(menu["items"].toArray(), ModuleCaption)["geometry"]));
+        QJsonObject dump = Expect(
+            [this](const QJsonObject &d) {
+                const QJsonObject list = km::test::ChildWindow(Main(d), ListForm);
+                return list["visible"].toBool() && list["active"].toBool()
+                    && !Button(d, "podglad").isEmpty();
+            },
+            "the rates module did not open");
+        desktop->Click(km::test::CentreOf(Button(dump, "podglad")["geometry"]));
+        auto chooserButton = [](const QJsonObject &d) {
+            for (const QJsonValue &w : d["windows"].toArray())
+                if (w["name"].toString() == QStringLiteral("print_preview"))
+                    return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
+                        QStringLiteral("print_preview_button"));
+            return QJsonObject();
+        };
+        dump = Expect([&](const QJsonObject &d) { return !chooserButton(d).isEmpty(); },
+            "the print button opened no column chooser");
+        desktop->Click(km::test::CentreOf(chooserButton(dump)["geometry"]));
+        return Expect(
+            [this](const QJsonObject &d) {
+                const QJsonObject page = km::test::Control(
+                    Main(d), QStringLiteral("TEdit"), QStringLiteral("MemoStronaZ"));
+                return !ModalOpen(d) && !Button(d, "ExportTB").isEmpty()
+                    && Button(d, "ExportTB")["enabled"].toBool(true)
+                    && km::test::TextOfKind(page, QStringLiteral("Text")) == QStringLiteral("1");
+            },
+            "the print opened no preview on its first page");
+    }
+
+    // Names the file in the save dialog that shows and waits until it is written.
+    void SaveAs(const QString &file, const char *what)
+    {
+        Expect(ModalOpen, what);
+        desktop->Key(QStringLiteral("ctrl+a"));
+        desktop->Type(file);
+        desktop->Key(QStringLiteral("Return"));
+        Expect([&](const QJsonObject &d) { return !ModalOpen(d) && QFileInfo(file).size() > 0; },
+            "the export wrote no file");
+    }
+
+    HostFolder folder;
+    std::unique_ptr<StubMailProgram> mail;
+    std::unique_ptr<Desktop> desktop;
+};
+
+TEST_F(ReportDesktopTest, ThePreviewSavesEveryOfferedFormatFromItsExportButton)
+{
+    QJsonObject dump = OpenPreview();
+    desktop->Screenshot(QStringLiteral("preview"));
+    const QRect button = km::test::RectOf(Button(dump, "ExportTB")["geometry"]);
+    ASSERT_FALSE(button.isEmpty());
+    // The face: PDF.
+    const QPoint face(button.left() + 12, button.center().y());
+    const QPoint arrow(button.right() - 5, button.center().y());
+    const QString pdf = folder.FilePath(QStringLiteral("lista.pdf"));
+    desktop->Click(face);
+    SaveAs(pdf, "the export button's face asked for no file name");
+    EXPECT_TRUE(ReadBack(pdf).contains(QStringLiteral("EUR"))) << ReadBack(pdf).toStdString();
+
+    // The arrow: a menu of the other formats, each saved under its own name.
+    const struct
+    {
+        const char *item;
+        const char *file;
+    } formats[] = {
+        { "Excel (XLS)", "lista.xls" },
+        { "Excel (CSV)", "lista.csv" },
+        { "HTML", "lista.html" },
+        { "XML", "lista.xml" },
+        { "RTF", "lista.rtf" },
+    };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.item);
+        desktop->Click(arrow);
+        const QJsonObject menu = km::test::OpenMenu(
+            Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+                "the export button's arrow opened no menu"));
+        if (f.item == formats[0].item)
+            desktop->Screenshot(QStringLiteral("export-menu"));
+        const QJsonObject item
+            = km::test::MenuItem(menu["items"].toArray(), QString::fromUtf8(f.item));
+        ASSERT_FALSE(item.isEmpty()) << "no " << f.item << " in the export menu";
+        desktop->Click(km::test::CentreOf(item["geometry"]));
+        const QString file = folder.FilePath(QString::fromLatin1(f.file));
+        SaveAs(file, "the menu item asked for no file name");
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        if (QFileInfo(file).suffix() == QLatin1String("rtf")) {
+            const QByteArray rtf = written.readAll();
+            EXPECT_TRUE(rtf.startsWith("{\\rtf") && rtf.contains("EUR"));
+        } else {
+            const QString text = ReadBack(file);
+            EXPECT_TRUE(text.contains(QStringLiteral("EUR"))) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(ReportDesktopTest, TheListIsMailedThroughTheUsersMailProgramWithItsAttachment)
+{
+    QJsonObject dump = OpenPreview();
+    const QString title = [&] {
+        for (const QJsonValue &child : Main(dump)["mdi"].toArray())
+            if (child["active"].toBool())
+                return child["title"].toString().trimmed();
+        return QString();
+    }();
+    desktop->Click(km::test::CentreOf(Button(dump, "ExportMailTB")["geometry"]));
+    const QJsonObject menu = km::test::OpenMenu(
+        Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+            "the mail button opened no menu"));
+    desktop->Screenshot(QStringLiteral("mail-menu"));
+    const QJsonObject pdf = km::test::MenuItem(menu["items"].toArray(), QStringLiteral("PDF"));
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in the mail menu";
+    desktop->Click(km::test::CentreOf(pdf["geometry"]));
+
+    Expect([&](const QJsonObject &) { return !mail->Received().isEmpty(); },
+        "the mail program was not asked to compose a message");
+    const QList<QUrl> links = mail->Received();
+    ASSERT_EQ(links.size(), 1);
+    const QUrl link = links.first();
+    EXPECT_EQ(link.scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(link.path().isEmpty())
+        << "no customer behind a list: the user names one; " << link.toString().toStdString();
+    EXPECT_EQ(StubMailProgram::Field(link, QStringLiteral("subject")), QStringList { title });
+    const QStringList attached = StubMailProgram::Field(link, QStringLiteral("attach"));
+    ASSERT_EQ(attached.size(), 1);
+    const QString file = attached.first();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("_1[0-9]{5}\\.pdf$")).match(file).hasMatch())
+        << file.toStdString();
+    EXPECT_NE(QFileInfo(file).absolutePath(), folder.Path())
+        << "nothing of the mail in the program folder";
+    EXPECT_TRUE(ReadBack(file).contains(QStringLiteral("EUR")));
+    EXPECT_FALSE(QDir(mail->UndeliveredFolder()).exists()) << "the mail program took it";
+    EXPECT_TRUE(km::test::MessageBox(desktop->Dump()).isEmpty());
+}
+
+} // namespace
