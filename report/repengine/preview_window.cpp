@@ -11,6 +11,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
@@ -55,39 +56,111 @@ void przetworzKomunikaty()
 }
 
 // The tool-bar images: first, previous, next, last, print, the six formats, send, portrait,
-// landscape, real size, page width, whole page, close.
+// landscape, real size, page width, whole page, close. The icon theme's pictures where it has
+// them, as the lists take theirs; the rest drawn here in the same manner.
+QStringList nazwyWMotywie(int indeks)
+{
+    static const char *const nazwy[][3] = {
+        { "go-first", nullptr, nullptr },
+        { "go-previous", nullptr, nullptr },
+        { "go-next", nullptr, nullptr },
+        { "go-last", nullptr, nullptr },
+        { "document-print", nullptr, nullptr },
+        { "document-save-as", nullptr, nullptr },
+        { "x-office-spreadsheet", nullptr, nullptr },
+        { "text-csv", "x-office-spreadsheet", nullptr },
+        { "text-html", nullptr, nullptr },
+        { "text-xml", "text-x-generic", nullptr },
+        { "application-rtf", "gnome-mime-application-rtf", "x-office-document" },
+        { "mail-message-new", "mail-forward", nullptr },
+        { nullptr, nullptr, nullptr },
+        { nullptr, nullptr, nullptr },
+        { "zoom-original", nullptr, nullptr },
+        { "zoom-fit-width", nullptr, nullptr },
+        { "zoom-fit-best", "view-fullscreen", nullptr },
+        { "window-close", nullptr, nullptr },
+    };
+    QStringList wynik;
+    for (const char *n : nazwy[indeks])
+        if (n)
+            wynik << QString::fromLatin1(n);
+    return wynik;
+}
+
+// A sheet of paper, upright or turned, with the lines of its text.
+void rysujKartke(QPainter &p, const QRectF &kartka, const QColor &kolor)
+{
+    p.setPen(QPen(kolor, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(kartka);
+    p.setPen(QPen(kolor, 1));
+    for (qreal y = kartka.top() + 4; y < kartka.bottom() - 2; y += 3)
+        p.drawLine(QPointF(kartka.left() + 3, y), QPointF(kartka.right() - 3, y));
+}
+
+// A magnifying glass over what the zoom gives: the page at its size, its width, all of it.
+void rysujLupe(QPainter &p, int indeks, const QColor &kolor)
+{
+    rysujKartke(p, indeks == 15 ? QRectF(5.5, 6.5, 21, 13) : QRectF(9.5, 3.5, 13, 17), kolor);
+    p.setPen(QPen(kolor, 1.5));
+    if (indeks == 15) {
+        // Arrows to both edges.
+        p.drawLine(QPointF(2, 13), QPointF(30, 13));
+        p.drawLine(QPointF(2, 13), QPointF(5, 10));
+        p.drawLine(QPointF(2, 13), QPointF(5, 16));
+        p.drawLine(QPointF(30, 13), QPointF(27, 10));
+        p.drawLine(QPointF(30, 13), QPointF(27, 16));
+        return;
+    }
+    if (indeks == 16) {
+        // Corners around the whole sheet.
+        for (const QPointF &r :
+            { QPointF(7, 1.5), QPointF(25, 1.5), QPointF(7, 22.5), QPointF(25, 22.5) }) {
+            const qreal dx = r.x() < 16 ? 3 : -3, dy = r.y() < 12 ? 3 : -3;
+            p.drawLine(r, r + QPointF(dx, 0));
+            p.drawLine(r, r + QPointF(0, dy));
+        }
+        return;
+    }
+    p.setBrush(QColor(255, 255, 255, 160));
+    p.drawEllipse(QPointF(14, 10), 6, 6);
+    p.setPen(QPen(kolor, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(18.5, 14.5), QPointF(24, 20));
+}
+
 QImage obrazekPaska(int indeks, bool szary, bool aktywny)
 {
-    static const char16_t *symbole[] = { u"|\u25C0", u"\u25C0", u"\u25B6", u"\u25B6|", u"",
-                                         u"PDF",      u"XLS",     u"CSV",     u"HTM",      u"XML",
-                                         u"RTF",      u"\u2709", u"\u25AF", u"\u25AD",  u"1:1",
-                                         u"\u2194",  u"\u25A3", u"\u2715" };
     QImage obraz(32, 24, QImage::Format_ARGB32_Premultiplied);
     obraz.fill(Qt::transparent);
     QPainter p(&obraz);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor kolor
-        = szary ? QColor(160, 160, 160) : aktywny ? QColor(206, 35, 65) : QColor(26, 92, 144);
-    if (indeks == 4) {
-        // A printer: the sheet going in, the body, the sheet coming out.
-        p.setPen(QPen(kolor, 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(11.5, 3.5, 9, 6));
-        p.setBrush(kolor);
-        p.drawRoundedRect(QRectF(7.5, 9.5, 17, 8), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(11.5, 14.5, 9, 6));
+    const QImage zMotywu = vcl::ThemeImage(nazwyWMotywie(indeks), 22, szary);
+    if (!zMotywu.isNull()) {
+        p.drawImage(QPoint(5, 1), zMotywu);
         return obraz;
     }
-    const QString symbol = QString::fromUtf16(symbole[indeks]);
-    const bool napis = symbol.size() > 2 || (symbol.size() == 2 && symbol[0].isLetterOrNumber());
-    QFont czcionka(QStringLiteral("DejaVu Sans"));
-    czcionka.setPixelSize(napis ? 10 : 15);
-    czcionka.setBold(napis || symbol.contains(QLatin1Char('|')));
-    p.setFont(czcionka);
-    p.setPen(kolor);
-    p.drawText(QRectF(0, 0, 32, 24), Qt::AlignCenter, symbol);
+    const QColor kolor
+        = szary ? QColor(160, 160, 160) : aktywny ? QColor(206, 35, 65) : QColor(26, 92, 144);
+    switch (indeks) {
+    case 12:
+        rysujKartke(p, QRectF(9.5, 2.5, 13, 19), kolor);
+        break;
+    case 13:
+        rysujKartke(p, QRectF(6.5, 5.5, 19, 13), kolor);
+        break;
+    case 17:
+        p.setPen(QPen(szary ? kolor : QColor(190, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 6), QPointF(22, 18));
+        p.drawLine(QPointF(22, 6), QPointF(10, 18));
+        break;
+    case 14:
+    case 15:
+    case 16:
+        rysujLupe(p, indeks, kolor);
+        break;
+    default:
+        break;
+    }
     return obraz;
 }
 
@@ -288,6 +361,8 @@ Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     ZoomSzerokoscTB->SetHint(T("Resstrings_IDS_rozciag"));
     ZoomCalaTB->SetHint(T("Resstrings_IDS_cala_str"));
     Close_rap->SetHint(T("Resstrings_IDS_close_rap"));
+    // The design's picture is the upright sheet; preparation sets both for the report's paper.
+    Orientation->SetHint(T("Resstrings_IDS_ChildCyfra__podglad_unit__pion"));
 
     ZoomNormalTB->Click();
     ZoomComboBox->Items()->SetStrings(19, T("Resstrings_IDS_cala_str"));

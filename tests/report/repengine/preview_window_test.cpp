@@ -5,7 +5,9 @@
 #include "platform/ado/adodb.h"
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/hooks.h"
+#include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/imglist.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxedits.h"
 #include "platform/win/messages.h"
@@ -17,6 +19,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -314,3 +317,30 @@ TEST_F(PreviewWindow, TheOrientationButtonTurnsThePageAndRunsTheReportAgain)
     vcl::Free(okno);
     EXPECT_TRUE(QFile::exists(list));
 }
+
+namespace {
+
+// Every button of the tool bars says in words what it does, and shows a picture.
+TEST_F(PreviewWindow, EveryToolButtonHasAHintInWordsAndAPicture)
+{
+    Tcrystal_raport_form *okno = open(writeReport(host, u"ROZ_PROBA.rpt"_s, rowsReport(3)));
+    for (TToolBar *pasek : { okno->ToolBar1, okno->ToolBar2, okno->ToolBar3 }) {
+        for (int i = 0; i < pasek->ButtonCount(); ++i) {
+            TToolButton *b = pasek->Buttons(i);
+            if (b == okno->AnimacjaTB || b->Style() == tbsSeparator)
+                continue;
+            SCOPED_TRACE(b->Name().toStdString());
+            EXPECT_FALSE(b->Hint().isEmpty());
+            EXPECT_FALSE(b->Hint().contains(u"Resstrings_"_s)) << b->Hint().toStdString();
+            const QImage obraz = okno->ilToBaRaportyStd->Image(b->ImageIndex());
+            EXPECT_FALSE(obraz.isNull());
+            bool farba = false;
+            for (int y = 0; y < obraz.height() && !farba; ++y)
+                for (int x = 0; x < obraz.width() && !farba; ++x)
+                    farba = qAlpha(obraz.pixel(x, y)) > 0;
+            EXPECT_TRUE(farba) << "an empty picture";
+        }
+    }
+}
+
+} // namespace
