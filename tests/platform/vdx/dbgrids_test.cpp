@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <set>
 
@@ -206,6 +207,22 @@ TEST_F(DBGridTest, WheelScrollBarsAndKeysMoveTheRecord)
     key(Qt::Key_Down);
     key(Qt::Key_Up);
     EXPECT_EQ(dataSet->RecNo(), 66);
+}
+
+// The columns scroll sideways only while they do not all fit the grid.
+TEST_F(DBGridTest, HorizontalScrollBarOnlyWhileColumnsDoNotFit)
+{
+    build(100);
+    const auto *view = static_cast<QAbstractScrollArea *>(grid->Widget());
+    const auto barShown = [view] { return view->horizontalScrollBar()->isVisibleTo(view); };
+    EXPECT_FALSE(barShown());
+
+    grid->Columns()->Items(1)->SetWidth(400);
+    EXPECT_TRUE(barShown());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 2);
+
+    grid->Columns()->Items(1)->SetWidth(150);
+    EXPECT_FALSE(barShown());
 }
 
 TEST_F(DBGridTest, TitlesDragAndResizeColumns)
