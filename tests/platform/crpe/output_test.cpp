@@ -5,7 +5,12 @@
 #include <freexl.h>
 #include <pugixml.hpp>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <csignal>
 #include <functional>
@@ -317,6 +322,37 @@ TEST_F(ListReport, PrintsTheChosenPagesToAFile)
     c.PrintOptions()->SetStartPage(200);
     c.PrintOptions()->SetStopPage(65535);
     EXPECT_FALSE(c.Print());
+}
+
+// "Print to file" chosen in the printer dialog: the print goes into the PDF file named there.
+TEST_F(ListReport, PrintToFileChosenInThePrinterDialogWritesThatPdf)
+{
+    TCrpe c;
+    open(c, 10);
+    const QString file = path("z_okna.pdf");
+    bool answered = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog || answered)
+            return;
+        answered = true;
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (!printers || !name) {
+            dialog->reject();
+            return;
+        }
+        // The dialog offers printing to a PDF file last.
+        printers->setCurrentIndex(printers->count() - 1);
+        name->setText(file);
+        dialog->accept();
+    });
+    user.start(10);
+    ASSERT_TRUE(c.Printer()->Prompt());
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(c.Print());
+    EXPECT_EQ(pdfPages(file), c.Pages()->Count());
 }
 
 TEST_F(ListReport, AnUnwritableFileIsError530)
