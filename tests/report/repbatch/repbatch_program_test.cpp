@@ -6,6 +6,7 @@
 #include "funkcje/host_settings.h"
 #include "platform/win/ipc.h"
 #include "platform/win/process.h"
+#include "report/repbatch/form27.h"
 #include "report/repengine/batch_handoff.h"
 #include "report/repengine/report_utils.h"
 #include "tests/report/repbatch/repbatch_fixture.h"
@@ -230,6 +231,25 @@ TEST_F(RepbatchProgram, WithoutACaptionItEndsAtOnce)
         ASSERT_TRUE(p.waitForFinished(30000)) << "nobody could find its window";
         EXPECT_EQ(p.exitCode(), 2);
     }
+}
+
+// The engine names itself to the renderer it starts; a renderer whose engine has already ended
+// sends no job and waits for none.
+TEST_F(RepbatchProgram, ARendererWhoseEngineEndedEndsTooWithoutAJob)
+{
+    QProcess engine;
+    engine.start(u"true"_s, {});
+    ASSERT_TRUE(engine.waitForStarted(30000));
+    const qint64 gone = engine.processId();
+    ASSERT_TRUE(engine.waitForFinished(30000));
+
+    QProcess renderer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ZmiennaZlecajacego), QString::number(gone));
+    renderer.setProcessEnvironment(environment);
+    renderer.start(win::HostProgramPath(u"repbatch.exe"_s), { u"repbatch-sierota"_s });
+    ASSERT_TRUE(renderer.waitForFinished(30000)) << "still waiting for a job";
+    EXPECT_EQ(renderer.exitCode(), 1);
 }
 
 // Each payload goes to a renderer of its own; every one is answered with a failure, and the
