@@ -1,6 +1,7 @@
 #include "report/repengine/export_report.h"
 
 #include "funkcje/translation.h"
+#include "platform/ado/faults.h"
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -409,6 +410,27 @@ TEST_F(ExportWindow, AFailedExportNamesNoFileAndSaysSo)
     EXPECT_TRUE(okno->plikiWynikowe.isEmpty());
     ASSERT_EQ(komunikaty.size(), 1);
     EXPECT_TRUE(komunikaty[0].contains(brak)) << komunikaty[0].toStdString();
+}
+
+// Putting the list's layout back after an export can fail too, here because the database went
+// while the files window showed: the caller gets the export's own error, and the program goes on.
+TEST_F(ExportWindow, AFailureWhileTheListIsPutBackLeavesTheExportsOwnError)
+{
+    ZapiszZmienna(Folder(u"raporty"_s), u"sciezka_raporty"_s, u"ALL"_s);
+    Tcrystal_raport_form *okno = Okno(0, u"SYS_R.rpt"_s);
+    const QString baza = host.FilePath(u"baza"_s);
+    km::test::ModalResponder pliki(u"generuj_form"_s, [&](vcl::modal::Window &) {
+        ado::faults::setUnreachable(baza, true);
+        throw vcl::Exception(u"Okno plików zawiodło"_s);
+    });
+    QString blad;
+    try {
+        okno->EksportujRaport(Folder(u"wyniki"_s) + u"/lista.pdf"_s, 0, false);
+    } catch (const vcl::Exception &e) {
+        blad = e.Message;
+    }
+    ado::faults::setUnreachable(baza, false);
+    EXPECT_EQ(blad, u"Okno plików zawiodło"_s);
 }
 
 TEST_F(ExportWindow, PartsJoinIntoTheMainPdfOrStayBesideIt)
