@@ -8,6 +8,7 @@
 #include "host/startkm/options.h"
 #include "host/startkm/window_dump.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/language_names.h"
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
         host::LoadHostLibraries();
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
         Application->UseLanguage(host::Session::Instance().LanguageKey());
+        // Calendars and month columns name months in the user's language.
+        FormatSettings = FormatSettingsForLanguage(host::Session::Instance().LanguageKey());
     } catch (const std::exception &e) {
         ReportStartFailure(QString::fromUtf8(e.what()), quiet);
         return 1;

@@ -467,6 +467,8 @@ void THostMainForm::BuildReportQueueStrip()
     button->SetName(QStringLiteral("tbKolejka"));
     button->SetParent(counter);
     button->SetCaption(QStringLiteral("0"));
+    button->SetHint(Words("Kolejka raportów: gotowe z wszystkich; pokaż lub ukryj",
+        "Report queue: done of all; show or hide"));
     button->OnClick = [this, image](TObject *) { ToggleReportQueue(image); };
 }
 

@@ -1,4 +1,5 @@
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/language_names.h"
 
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -45,6 +47,26 @@ TFormatSettings TFormatSettings::Polish()
     for (int i = 0; i < 7; ++i) {
         s.ShortDayNames[i] = QString::fromUtf16(shortDays[i]);
         s.LongDayNames[i] = QString::fromUtf16(longDays[i]);
+    }
+    return s;
+}
+
+TFormatSettings FormatSettingsForLanguage(const QString &languageCode)
+{
+    TFormatSettings s = TFormatSettings::Polish();
+    const QLocale locale(languageCode);
+    if (languageCode.isEmpty() || languageCode == QLatin1String("pl")
+        || locale.language() == QLocale::C || locale.language() == QLocale::Polish)
+        return s;
+    // The names a calendar shows on its own (nominative), as the Polish ones above.
+    for (int i = 0; i < 12; ++i) {
+        s.ShortMonthNames[i] = locale.standaloneMonthName(i + 1, QLocale::ShortFormat);
+        s.LongMonthNames[i] = locale.standaloneMonthName(i + 1, QLocale::LongFormat);
+    }
+    for (int i = 0; i < 7; ++i) {
+        const int day = i == 0 ? 7 : i; // Sunday first here, Monday first in QLocale
+        s.ShortDayNames[i] = locale.standaloneDayName(day, QLocale::ShortFormat);
+        s.LongDayNames[i] = locale.standaloneDayName(day, QLocale::LongFormat);
     }
     return s;
 }

@@ -1,3 +1,4 @@
+#include "platform/rtl/language_names.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QDir>
@@ -51,6 +52,34 @@ TEST(FormatDateTime, ShowsDayOnlyWhenNoLetterNamesATime)
     for (const char *format :
         { "", "dd.mm.yyyy hh:nn", "c", "t", "dddddd tt", "dd am/pm", "yyyy-mm-dd z", "n" })
         EXPECT_FALSE(FormatShowsDayOnly(format)) << format;
+}
+
+// Month and day names follow the user's language; numbers and date patterns stay as they are.
+TEST(FormatSettingsForLanguage, NamesMonthsAndDaysInTheUsersLanguage)
+{
+    const struct
+    {
+        const char *language;
+        const char *january;
+        const char *shortMay;
+        const char *monday;
+    } cases[] = {
+        { "pl", "styczeń", "maj", "poniedziałek" },
+        { "", "styczeń", "maj", "poniedziałek" },
+        { "en", "January", "May", "Monday" },
+        { "de", "Januar", "Mai", "Montag" },
+    };
+    for (const auto &c : cases) {
+        const TFormatSettings fs = FormatSettingsForLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(fs.LongMonthNames[0], QString::fromUtf8(c.january)) << c.language;
+        EXPECT_EQ(fs.ShortMonthNames[4], QString::fromUtf8(c.shortMay)) << c.language;
+        EXPECT_EQ(fs.LongDayNames[1], QString::fromUtf8(c.monday)) << c.language;
+        EXPECT_EQ(fs.ShortDateFormat, QStringLiteral("dd.MM.yyyy")) << c.language;
+        EXPECT_EQ(fs.DecimalSeparator, QLatin1Char(',')) << c.language;
+    }
+    EXPECT_EQ(FormatDateTime(QStringLiteral("MMMM yyyy"), TDateTime(45292.0),
+                  FormatSettingsForLanguage(QStringLiteral("en"))),
+        QStringLiteral("January 2024"));
 }
 
 TEST(FormatFloat, FollowsTheOriginalPlaceholders)
