@@ -36,7 +36,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-#include <thread>
 
 using namespace repqueue;
 
@@ -63,86 +62,6 @@ HWND oknoGlowne()
     return main ? reinterpret_cast<HWND>(main->Handle()) : nullptr;
 }
 
-// The start of one report, on its own thread with its own connection.
-void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
-{
-    SElementKolejki &raport = *blok->raport;
-    CRXmlParams &opis = *blok->opis;
-    bool wczytane = false;
-    WynikZajecia zajecie = WynikZajecia::Blad;
-    {
-        auto baza = std::make_unique<TADOConnection>(nullptr);
-        baza->SetLoginPrompt(false);
-        baza->SetConnectionString(polaczenie);
-        // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
-        baza->SetBusyTimeout(1000);
-        opis.IdProcesu = 0;
-        try {
-            baza->Open();
-            // The row is this queue's before anything runs: another queue of the same user
-            // on this computer, or a second announcement, never runs it again.
-            // A locked database is waited for (a few minutes at most), in real time: the
-            // queue's own deletes hold the lock only for a moment.
-            int proby = 0;
-            zajecie = ZajmijWiersz(baza.get(), raport.id_rc, blok->kto, blok->zajety, [&] {
-                if (raport.stop || ++proby >= 300)
-                    return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                return !raport.stop.load();
-            });
-            if (zajecie == WynikZajecia::Zajete || zajecie == WynikZajecia::Brak)
-                wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
-        } catch (...) {
-            zajecie = WynikZajecia::Blad;
-        }
-        if (zajecie == WynikZajecia::Blad) {
-            opis.Id_rc = raport.id_rc;
-            opis.DodajBlad(QStringLiteral("CRXmlParams::Nie można odczytać zadania [%1]")
-                               .arg(raport.id_rc));
-        }
-    }
-    opis.UstawSrcHandle(odpowiedz);
-    opis.Przerwij = [&raport] { return raport.stop.load(); };
-    HWND okno = nullptr;
-    // A job whose row is gone fails at once instead of running the previous job again.
-    for (int proba = 0; wczytane && !raport.stop && proba < 5; ++proba) {
-        const int wynik = opis.UruchomRaport(&okno);
-        if (wynik == urUruchomiony || wynik == urBrakParametrow)
-            break;
-        Sleep(500);
-    }
-    opis.Przerwij = nullptr;
-    raport.idProcesu = opis.IdProcesu;
-    raport.oknoProcesu = okno;
-    if (okno && !raport.stop) {
-        blok->zrobione = true;
-        blok->zakonczony = true;
-        return;
-    }
-    if (zajecie == WynikZajecia::Przejete)
-        blok->przejety = true;
-    else if (!okno && !raport.stop) {
-        opis.ZapiszLog();
-        blok->blad = opis.OstatniBlad();
-    }
-    blok->zrobione = true;
-    // The queue may be waiting for this worker (clearing): give up once the job is stopped.
-    DWORD_PTR wynik = 0;
-    while (!SendMessageTimeout(odpowiedz, WM_RAPORT_KONIEC, 0, LPARAM(raport.id_rc), SMTO_NORMAL,
-                               200, &wynik)) {
-        if (raport.stop || !IsWindow(odpowiedz))
-            break;
-    }
-    blok->zakonczony = true;
-}
-
-// Asks a report process to close without waiting on it from the UI thread.
-void WatekZamknijRaport(HWND okno)
-{
-    DWORD_PTR wynik = 0;
-    SendMessageTimeout(okno, WM_RAPORT_ZAMKNIJ, 0, 0, SMTO_ABORTIFHUNG, 30000, &wynik);
-}
-
 int IndeksIkony(const SElementKolejki &r)
 {
     if (r.plikiOtwierane)
@@ -155,18 +74,6 @@ int IndeksIkony(const SElementKolejki &r)
 }
 
 } // namespace
-
-void TElementKolejki::Zatrzymaj()
-{
-    stop = true;
-    for (SElementKolejki &r : raporty)
-        r.stop = true;
-}
-
-bool TElementKolejki::JakisSukces() const
-{
-    return std::any_of(raporty.begin(), raporty.end(), [](const auto &r) { return r.wynik; });
-}
 
 Tramka_repqueue::Tramka_repqueue(TComponent *owner) : TFrame(owner)
 {
@@ -187,7 +94,8 @@ Tramka_repqueue::~Tramka_repqueue()
         // Deleted without BeforeDestruction: only the workers must not outlive the records.
         for (TElementKolejki &e : m_uruchomienia)
             e.Zatrzymaj();
-        CzekajNaWatki();
+        if (m_zadania)
+            CzekajNaWatki();
     }
     if (_ramka_repqueue == this)
         _ramka_repqueue = nullptr;
@@ -339,7 +247,6 @@ void Tramka_repqueue::AfterConstruction()
         win::SetWindowFindable(main, true);
     m_autoPokaz = false;
     m_otwartaPrzezKolejke = false;
-    m_opis = std::make_unique<CRXmlParams>(QString());
     UstawPolaczenieADO(this);
     TlumaczKontrolki();
     SetColor(clSkyBlue);
@@ -350,6 +257,7 @@ void Tramka_repqueue::AfterConstruction()
 
     m_kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
     m_kluczZajecia = repqueue::KluczZajecia(m_kto);
+    m_zadania = std::make_unique<UruchamianieZadan>(m_kto, m_kluczZajecia);
     // The rows of finished jobs are deleted off the UI thread; rows left claimed by a queue
     // that has ended go without running again.
     if (TADOConnection *baza = PobierzBaze()) {
@@ -459,7 +367,7 @@ int Tramka_repqueue::WierszUruchomiony() const
 
 bool Tramka_repqueue::WatekPracuje() const
 {
-    return m_blok && !m_blok->zrobione;
+    return m_zadania && m_zadania->Pracuje();
 }
 
 bool Tramka_repqueue::WierszeUsuniete() const
@@ -563,26 +471,14 @@ void Tramka_repqueue::UruchomElement(int index)
 
 void Tramka_repqueue::UruchomWatek(SElementKolejki *raport)
 {
-    std::erase_if(m_bloki, [](const auto &b) { return b->zakonczony.load(); });
-    auto blok = std::make_shared<BlokWatku>();
-    blok->raport = raport;
-    blok->opis = m_opis.get();
-    blok->kto = m_kto;
-    blok->zajety = m_kluczZajecia;
-    m_blok = blok;
-    m_bloki.push_back(blok);
     TADOConnection *baza = PobierzBaze();
-    std::thread(WatekRaportu, blok, baza ? baza->ConnectionString() : QString(), oknoGlowne())
-        .detach();
+    m_zadania->Uruchom(raport, baza ? baza->ConnectionString() : QString(), oknoGlowne());
 }
 
 void Tramka_repqueue::CzekajNaWatki()
 {
-    // Workers read the records about to go; they end soon once their jobs are stopped.
-    for (const auto &blok : m_bloki)
-        while (!blok->zakonczony)
-            std::this_thread::yield();
-    m_bloki.clear();
+    if (m_zadania)
+        m_zadania->CzekajNaWatki();
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -645,47 +541,8 @@ void Tramka_repqueue::ObsluzDane(TMessage &m)
     TElementKolejki *e = BiezacyElement();
     if (!e)
         return;
-    SElementKolejki &r = e->Biezacy();
-    switch (m.WParam) {
-    case WM_KOLEJKA_NOWY: {
-        QString tekst;
-        if (TekstBloku(blok, &tekst) && (!r.podsumowanie || (blok && blok->dwData != 0))) {
-            e->status = tekst;
-            vdt->Invalidate();
-        }
-        return;
-    }
-    case WM_RAPORT_ZAMKNIJ: {
-        QString tekst;
-        int cel = 0;
-        if (RekordLoguBloku(blok, &tekst, &cel)) {
-            r.log = tekst;
-            vdt->Invalidate();
-        }
-        return;
-    }
-    case WM_RAPORT_START: {
-        QString tekst;
-        if (!TekstBloku(blok, &tekst))
-            return;
-        const QStringList linie = tekst.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        if (r.zakonczony && size_t(e->biezacy) + 1 < e->raporty.size())
-            ++e->biezacy;
-        SElementKolejki &cel = e->Biezacy();
-        cel.status1 = linie.value(0);
-        cel.status2 = linie.value(1);
+    if (UruchamianieZadan::ZastosujDane(*e, m.WParam, blok))
         vdt->Invalidate();
-        return;
-    }
-    case WM_RAPORT_KONIEC: {
-        QString tekst;
-        if (TekstBloku(blok, &tekst))
-            r.wynikTekst = tekst;
-        return;
-    }
-    default:
-        return;
-    }
 }
 
 void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
@@ -696,20 +553,8 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
     // A process that was told to close may still report; its job is no longer the current one.
     if (id_rc != 0 && e->Biezacy().id_rc != id_rc)
         return;
-    // The process can answer before its worker has taken its last steps after handing it the
-    // job: storing the window and process id read below, and reading the job description the
-    // next worker fills. They are a few statements; wait for them.
-    if (m_blok && m_blok->raport == &e->Biezacy()) {
-        while (!m_blok->zrobione)
-            std::this_thread::yield();
-        SElementKolejki &r = e->Biezacy();
-        if (m_blok->przejety) {
-            r.przejety = true;
-            r.log = QStringLiteral("Raport generuje inne okno programu");
-        } else if (!sukces && r.log.isEmpty()) {
-            r.log = m_blok->blad;
-        }
-    }
+    if (m_zadania)
+        m_zadania->PrzejmijWynik(e->Biezacy(), sukces);
     OznaczZakonczony(e->Biezacy(), sukces);
     if (id_rc != 0 && size_t(e->biezacy) + 1 < e->raporty.size()) {
         ++e->biezacy;
@@ -717,16 +562,7 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
         return;
     }
     // A 0 ends the whole entry: the reports after the running one never run.
-    for (size_t i = size_t(e->biezacy) + 1; i < e->raporty.size(); ++i) {
-        e->raporty[i].stop = true;
-        e->raporty[i].zakonczony = true;
-        e->raporty[i].wynik = false;
-    }
-    // Every job of the entry runs in another queue: it leaves this one without a trace.
-    const bool obce = std::all_of(
-        e->raporty.begin(), e->raporty.end(), [](const SElementKolejki &r) { return r.przejety; });
-    if (obce)
-        e->Zatrzymaj();
+    const bool obce = UruchamianieZadan::ZakonczWpis(*e);
     ZakonczElement();
     UsunWierszeKolejki(*e);
     if (obce) {
@@ -754,12 +590,7 @@ void Tramka_repqueue::OznaczZakonczony(SElementKolejki &r, bool sukces)
 
 void Tramka_repqueue::ZamknijProces(HWND okno)
 {
-    if (!okno)
-        return;
-    if (m_zamykanie)
-        PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0);
-    else
-        std::thread(WatekZamknijRaport, okno).detach();
+    UruchamianieZadan::ZamknijProces(okno, m_zamykanie);
 }
 
 void Tramka_repqueue::ZakonczElement()
@@ -829,10 +660,9 @@ bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
     if (pozycja < 0 || size_t(pozycja) >= m_uruchomienia.size())
         return false;
     TElementKolejki &e = m_uruchomienia[size_t(pozycja)];
-    if (WatekPracuje())
-        for (const SElementKolejki &r : e.raporty)
-            if (m_blok->raport == &r)
-                return false;
+    for (const SElementKolejki &r : e.raporty)
+        if (m_zadania && m_zadania->Uruchamia(&r))
+            return false;
     SElementKolejki &r = e.Biezacy();
     if (pokaz && r.oknoWyniku && !r.wynik) {
         vcl::Free(r.oknoWyniku.data());
@@ -894,7 +724,8 @@ void Tramka_repqueue::WyczyscKolejke()
         }
     }
     CzekajNaWatki();
-    m_blok.reset();
+    if (m_zadania)
+        m_zadania->Zapomnij();
     if (vdt)
         vdt->SetRootNodeCount(0);
     m_wiersze.clear();
@@ -956,7 +787,7 @@ void Tramka_repqueue::PetlaAnimacji()
     if (!tAnimacja->Enabled() || wiersz < 0)
         return;
     gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
-    if (m_blok && m_blok->zrobione && m_zajety)
+    if (m_zadania && m_zadania->StartZakonczony() && m_zajety)
         ++m_petle;
     if (m_petle != 10)
         return;
@@ -966,10 +797,7 @@ void Tramka_repqueue::PetlaAnimacji()
         return;
     SElementKolejki &r = e->Biezacy();
     // Every kind of job is watched: a dead export process would keep the queue busy for good.
-    const HWND okno = r.oknoProcesu.load();
-    const bool zyje = okno && IsWindow(okno)
-        && (r.idProcesu <= 0 || ProcesDziala(r.idProcesu));
-    if (!zyje && !r.zakonczony) {
+    if (!UruchamianieZadan::ProcesZyje(r) && !r.zakonczony) {
         r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu"));
         SendMessage(oknoGlowne(), WM_RAPORT_KONIEC, 0, 0);
     }

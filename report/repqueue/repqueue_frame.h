@@ -2,18 +2,15 @@
 // user, run one after another through StartKM_rpt processes, with their progress and results.
 #pragma once
 
+#include "report/repqueue/queue_jobs.h"
+
 #include "platform/vcl/forms.h"
 #include "platform/vdx/virtualtrees.h"
 #include "platform/win/wintypes.h"
 
-#include <QPointer>
-
-#include <atomic>
 #include <deque>
 #include <memory>
-#include <vector>
 
-class CRXmlParams;
 class TADOQuery;
 namespace repqueue {
 class UsuwanieWierszy;
@@ -27,67 +24,6 @@ class TPopupMenu;
 class TStatusBar;
 class TTimer;
 class TToolBar;
-class Trun_cr_form;
-
-// One report job of an entry.
-struct SElementKolejki
-{
-    std::atomic<bool> stop{false}; // read by the job's worker
-    bool zakonczony = false;
-    QString Nazwa;
-    QString Tytul;
-    QString status2; // the report definition's file name
-    int id_rc = 0;
-    bool plikiOtwierane = false; // PrintOrExport 1
-    bool mail = false;           // PrintOrExport 2
-    bool podsumowanie = false;   // PrintOrExport 3
-    bool daneKarty = false;
-    QString status1; // the produced files, delimited by double quotes
-    QString log;
-    QString wynikTekst;
-    bool wynik = false;
-    int Format = 0;
-    int PrintOrExport = 0;
-    int pt_to_list = 0;
-    bool przejety = false; // another queue had taken its row
-    std::atomic<HWND> oknoProcesu{nullptr}; // written by the job's worker
-    std::atomic<int64_t> idProcesu { 0 }; // written by the job's worker
-    QPointer<Trun_cr_form> oknoWyniku;
-
-    bool Eksport() const { return plikiOtwierane || mail || podsumowanie; }
-};
-
-// One row of the list: reports that belong together.
-struct TElementKolejki
-{
-    bool stop = false;
-    bool pokazany = false;
-    bool hot = false;
-    int id = 0;
-    int biezacy = 0;
-    QString status;
-    QString grupa;
-    std::deque<SElementKolejki> raporty;
-
-    void Zatrzymaj();
-    bool Zakonczony() const { return !raporty.empty() && raporty.back().zakonczony; }
-    SElementKolejki &Biezacy() { return raporty.at(size_t(biezacy)); }
-    bool JakisSukces() const;
-};
-
-// What one job start's worker shares with the queue; each start has its own. The worker
-// writes its results before it sets `zrobione`; the UI thread reads them only after that.
-struct BlokWatku
-{
-    SElementKolejki *raport = nullptr;
-    CRXmlParams *opis = nullptr; // the worker's alone
-    QString kto, zajety; // the queue's owner key and the key of its claimed rows
-    std::atomic<bool> zrobione{false};  // the start is over (window found or failure reported)
-    std::atomic<bool> zakonczony{false}; // the worker touches nothing of the queue any more
-    // Results, for the UI thread once `zrobione` is set.
-    QString blad; // why the start failed
-    bool przejety = false; // another queue has the job's row
-};
 
 class TQueueTree;
 
@@ -192,9 +128,7 @@ private:
     QString m_kluczZajecia;
     QString m_separator;
     std::unique_ptr<repqueue::UsuwanieWierszy> m_usuwanie;
-    std::unique_ptr<CRXmlParams> m_opis;
-    std::shared_ptr<BlokWatku> m_blok;
-    std::vector<std::shared_ptr<BlokWatku>> m_bloki;
+    std::unique_ptr<repqueue::UruchamianieZadan> m_zadania;
     std::deque<TElementKolejki> m_uruchomienia;
     std::deque<TElementKolejki *> m_wiersze;
 

@@ -1,0 +1,261 @@
+#include "report/repqueue/queue_jobs.h"
+
+#include "report/repqueue/crxmlparams.h"
+#include "report/repqueue/queue_messages.h"
+#include "report/repqueue/queue_rows.h"
+
+#include "platform/ado/adodb.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/win/ipc.h"
+#include "platform/win/messages.h"
+#include "platform/win/process.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace repqueue;
+
+namespace {
+
+// The start of one report, on its own thread with its own connection.
+void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
+{
+    SElementKolejki &raport = *blok->raport;
+    CRXmlParams &opis = *blok->opis;
+    bool wczytane = false;
+    WynikZajecia zajecie = WynikZajecia::Blad;
+    {
+        auto baza = std::make_unique<TADOConnection>(nullptr);
+        baza->SetLoginPrompt(false);
+        baza->SetConnectionString(polaczenie);
+        // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
+        baza->SetBusyTimeout(1000);
+        opis.IdProcesu = 0;
+        try {
+            baza->Open();
+            // The row is this queue's before anything runs: another queue of the same user
+            // on this computer, or a second announcement, never runs it again.
+            // A locked database is waited for (a few minutes at most), in real time: the
+            // queue's own deletes hold the lock only for a moment.
+            int proby = 0;
+            zajecie = ZajmijWiersz(baza.get(), raport.id_rc, blok->kto, blok->zajety, [&] {
+                if (raport.stop || ++proby >= 300)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return !raport.stop.load();
+            });
+            if (zajecie == WynikZajecia::Zajete || zajecie == WynikZajecia::Brak)
+                wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
+        } catch (...) {
+            zajecie = WynikZajecia::Blad;
+        }
+        if (zajecie == WynikZajecia::Blad) {
+            opis.Id_rc = raport.id_rc;
+            opis.DodajBlad(
+                QStringLiteral("CRXmlParams::Nie można odczytać zadania [%1]").arg(raport.id_rc));
+        }
+    }
+    opis.UstawSrcHandle(odpowiedz);
+    opis.Przerwij = [&raport] { return raport.stop.load(); };
+    HWND okno = nullptr;
+    // A job whose row is gone fails at once instead of running the previous job again.
+    for (int proba = 0; wczytane && !raport.stop && proba < 5; ++proba) {
+        const int wynik = opis.UruchomRaport(&okno);
+        if (wynik == urUruchomiony || wynik == urBrakParametrow)
+            break;
+        Sleep(500);
+    }
+    opis.Przerwij = nullptr;
+    raport.idProcesu = opis.IdProcesu;
+    raport.oknoProcesu = okno;
+    if (okno && !raport.stop) {
+        blok->zrobione = true;
+        blok->zakonczony = true;
+        return;
+    }
+    if (zajecie == WynikZajecia::Przejete)
+        blok->przejety = true;
+    else if (!okno && !raport.stop) {
+        opis.ZapiszLog();
+        blok->blad = opis.OstatniBlad();
+    }
+    blok->zrobione = true;
+    // The queue may be waiting for this worker (clearing): give up once the job is stopped.
+    DWORD_PTR wynik = 0;
+    while (!SendMessageTimeout(
+        odpowiedz, WM_RAPORT_KONIEC, 0, LPARAM(raport.id_rc), SMTO_NORMAL, 200, &wynik)) {
+        if (raport.stop || !IsWindow(odpowiedz))
+            break;
+    }
+    blok->zakonczony = true;
+}
+
+// Asks a report process to close without waiting on it from the UI thread.
+void WatekZamknijRaport(HWND okno)
+{
+    DWORD_PTR wynik = 0;
+    SendMessageTimeout(okno, WM_RAPORT_ZAMKNIJ, 0, 0, SMTO_ABORTIFHUNG, 30000, &wynik);
+}
+
+} // namespace
+
+void TElementKolejki::Zatrzymaj()
+{
+    stop = true;
+    for (SElementKolejki &r : raporty)
+        r.stop = true;
+}
+
+bool TElementKolejki::JakisSukces() const
+{
+    return std::any_of(raporty.begin(), raporty.end(), [](const auto &r) { return r.wynik; });
+}
+
+namespace repqueue {
+
+UruchamianieZadan::UruchamianieZadan(QString kto, QString zajety)
+    : m_kto(std::move(kto))
+    , m_zajety(std::move(zajety))
+    , m_opis(std::make_unique<CRXmlParams>(QString()))
+{ }
+
+UruchamianieZadan::~UruchamianieZadan() = default;
+
+void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz)
+{
+    std::erase_if(m_bloki, [](const auto &b) { return b->zakonczony.load(); });
+    auto blok = std::make_shared<BlokWatku>();
+    blok->raport = raport;
+    blok->opis = m_opis.get();
+    blok->kto = m_kto;
+    blok->zajety = m_zajety;
+    m_blok = blok;
+    m_bloki.push_back(blok);
+    std::thread(WatekRaportu, blok, polaczenie, odpowiedz).detach();
+}
+
+bool UruchamianieZadan::Pracuje() const
+{
+    return m_blok && !m_blok->zrobione;
+}
+
+bool UruchamianieZadan::StartZakonczony() const
+{
+    return m_blok && m_blok->zrobione;
+}
+
+bool UruchamianieZadan::Uruchamia(const SElementKolejki *r) const
+{
+    return Pracuje() && m_blok->raport == r;
+}
+
+void UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces)
+{
+    if (!m_blok || m_blok->raport != &r)
+        return;
+    // The process can answer before its worker has taken its last steps after handing it the
+    // job: storing the window and process id read below, and reading the job description the
+    // next worker fills. They are a few statements; wait for them.
+    while (!m_blok->zrobione)
+        std::this_thread::yield();
+    if (m_blok->przejety) {
+        r.przejety = true;
+        r.log = QStringLiteral("Raport generuje inne okno programu");
+    } else if (!sukces && r.log.isEmpty()) {
+        r.log = m_blok->blad;
+    }
+}
+
+void UruchamianieZadan::CzekajNaWatki()
+{
+    // Workers read the records about to go; they end soon once their jobs are stopped.
+    for (const auto &blok : m_bloki)
+        while (!blok->zakonczony)
+            std::this_thread::yield();
+    m_bloki.clear();
+}
+
+void UruchamianieZadan::Zapomnij()
+{
+    m_blok.reset();
+}
+
+void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
+{
+    if (!okno)
+        return;
+    if (zamykanie)
+        PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0);
+    else
+        std::thread(WatekZamknijRaport, okno).detach();
+}
+
+bool UruchamianieZadan::ProcesZyje(const SElementKolejki &r)
+{
+    const HWND okno = r.oknoProcesu.load();
+    return okno && IsWindow(okno) && (r.idProcesu <= 0 || ProcesDziala(r.idProcesu));
+}
+
+bool UruchamianieZadan::ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDATASTRUCT *blok)
+{
+    SElementKolejki &r = e.Biezacy();
+    switch (co) {
+    case WM_KOLEJKA_NOWY: {
+        QString tekst;
+        if (TekstBloku(blok, &tekst) && (!r.podsumowanie || (blok && blok->dwData != 0))) {
+            e.status = tekst;
+            return true;
+        }
+        return false;
+    }
+    case WM_RAPORT_ZAMKNIJ: {
+        QString tekst;
+        int cel = 0;
+        if (RekordLoguBloku(blok, &tekst, &cel)) {
+            r.log = tekst;
+            return true;
+        }
+        return false;
+    }
+    case WM_RAPORT_START: {
+        QString tekst;
+        if (!TekstBloku(blok, &tekst))
+            return false;
+        const QStringList linie = tekst.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (r.zakonczony && size_t(e.biezacy) + 1 < e.raporty.size())
+            ++e.biezacy;
+        SElementKolejki &cel = e.Biezacy();
+        cel.status1 = linie.value(0);
+        cel.status2 = linie.value(1);
+        return true;
+    }
+    case WM_RAPORT_KONIEC: {
+        QString tekst;
+        if (TekstBloku(blok, &tekst))
+            r.wynikTekst = tekst;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool UruchamianieZadan::ZakonczWpis(TElementKolejki &e)
+{
+    for (size_t i = size_t(e.biezacy) + 1; i < e.raporty.size(); ++i) {
+        e.raporty[i].stop = true;
+        e.raporty[i].zakonczony = true;
+        e.raporty[i].wynik = false;
+    }
+    // Every job of the entry runs in another queue: it leaves this one without a trace.
+    const bool obce = std::all_of(
+        e.raporty.begin(), e.raporty.end(), [](const SElementKolejki &r) { return r.przejety; });
+    if (obce)
+        e.Zatrzymaj();
+    return obce;
+}
+
+} // namespace repqueue

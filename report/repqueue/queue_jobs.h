@@ -1,0 +1,126 @@
+// The queue's jobs and their runner: the worker that claims a job's row and starts its report
+// process, the messages a running job sends, the end of a job and the watch over its process.
+// The panel owns the runner and keeps the entries; the runner never touches a widget.
+#pragma once
+
+#include "platform/win/wintypes.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CRXmlParams;
+class Trun_cr_form;
+struct COPYDATASTRUCT;
+
+// One report job of an entry.
+struct SElementKolejki
+{
+    std::atomic<bool> stop { false }; // read by the job's worker
+    bool zakonczony = false;
+    QString Nazwa;
+    QString Tytul;
+    QString status2; // the report definition's file name
+    int id_rc = 0;
+    bool plikiOtwierane = false; // PrintOrExport 1
+    bool mail = false; // PrintOrExport 2
+    bool podsumowanie = false; // PrintOrExport 3
+    bool daneKarty = false;
+    QString status1; // the produced files, delimited by double quotes
+    QString log;
+    QString wynikTekst;
+    bool wynik = false;
+    int Format = 0;
+    int PrintOrExport = 0;
+    int pt_to_list = 0;
+    bool przejety = false; // another queue had taken its row
+    std::atomic<HWND> oknoProcesu { nullptr }; // written by the job's worker
+    std::atomic<int64_t> idProcesu { 0 }; // written by the job's worker
+    QPointer<Trun_cr_form> oknoWyniku;
+
+    bool Eksport() const { return plikiOtwierane || mail || podsumowanie; }
+};
+
+// One row of the list: reports that belong together.
+struct TElementKolejki
+{
+    bool stop = false;
+    bool pokazany = false;
+    bool hot = false;
+    int id = 0;
+    int biezacy = 0;
+    QString status;
+    QString grupa;
+    std::deque<SElementKolejki> raporty;
+
+    void Zatrzymaj();
+    bool Zakonczony() const { return !raporty.empty() && raporty.back().zakonczony; }
+    SElementKolejki &Biezacy() { return raporty.at(size_t(biezacy)); }
+    bool JakisSukces() const;
+};
+
+// What one job start's worker shares with the queue; each start has its own. The worker
+// writes its results before it sets `zrobione`; the UI thread reads them only after that.
+struct BlokWatku
+{
+    SElementKolejki *raport = nullptr;
+    CRXmlParams *opis = nullptr; // the worker's alone
+    QString kto, zajety; // the queue's owner key and the key of its claimed rows
+    std::atomic<bool> zrobione { false }; // the start is over (window found or failure reported)
+    std::atomic<bool> zakonczony { false }; // the worker touches nothing of the queue any more
+    // Results, for the UI thread once `zrobione` is set.
+    QString blad; // why the start failed
+    bool przejety = false; // another queue has the job's row
+};
+
+namespace repqueue {
+
+// Starts the queue's jobs one at a time, each on a worker of its own with its own connection,
+// and answers for what the workers share with the UI thread. Used on the UI thread only.
+class UruchamianieZadan
+{
+public:
+    // `kto`: the queue's owner key; `zajety`: the key of the rows it has claimed.
+    UruchamianieZadan(QString kto, QString zajety);
+    ~UruchamianieZadan();
+
+    // Starts the worker of `raport`: it claims the job's row, starts its report process and
+    // sends WM_RAPORT_KONIEC to `odpowiedz` when the start failed.
+    void Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz);
+    // The current start is not over yet.
+    bool Pracuje() const;
+    // The current start is over (the watchdog counts only then).
+    bool StartZakonczony() const;
+    // `r` is the job of the current start and that start is not over.
+    bool Uruchamia(const SElementKolejki *r) const;
+    // The job `r` ended: takes its worker's results (a row taken by another queue, why the
+    // start failed) into it.
+    void PrzejmijWynik(SElementKolejki &r, bool sukces);
+    // Waits for every worker: they read the records about to go.
+    void CzekajNaWatki();
+    // Forgets the current start (the queue was cleared).
+    void Zapomnij();
+
+    // Asks a report process to close; while the queue closes only a posted request is left.
+    static void ZamknijProces(HWND okno, bool zamykanie);
+    // The job's report process still has its window and runs.
+    static bool ProcesZyje(const SElementKolejki &r);
+    // A data message of the running job of `e`; true when its row must be painted again.
+    static bool ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDATASTRUCT *blok);
+    // The running report ended the entry: the ones after it never run. True when every job of
+    // the entry ran in another queue.
+    static bool ZakonczWpis(TElementKolejki &e);
+
+private:
+    QString m_kto;
+    QString m_zajety;
+    std::unique_ptr<CRXmlParams> m_opis;
+    std::shared_ptr<BlokWatku> m_blok;
+    std::vector<std::shared_ptr<BlokWatku>> m_bloki;
+};
+
+} // namespace repqueue
