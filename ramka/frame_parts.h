@@ -1,6 +1,7 @@
-// Parts both list frames design alike: their tool bars and the bars' images, the pop-up menu's
-// items and wiring, and the components without a window. Each frame keeps what it designs its
-// own way (sizes, captions, shortcuts).
+// Parts both list frames design alike. The controls they both hold stand in one struct each
+// frame derives from, under their designed names; the steps that build and wire them are plain
+// functions of that struct, with the frame's handlers handed over as events. Each frame keeps
+// what it designs its own way (sizes, captions, shortcuts) and its grid.
 #pragma once
 
 #include "platform/ado/adodb.h"
@@ -11,7 +12,78 @@
 
 #include <QString>
 
+class TDataSource;
+class TStatusBar;
+class TVDXADODataSet;
+class TVDXComboBox;
+class TVDXDateTimePickerEdit;
+class TVDXEdit;
+
 namespace ramka {
+
+// The designed controls both list frames hold; none until the frame builds them.
+struct ListFrameParts
+{
+    // The tool bar strip.
+    TPanel *pPanelGlowny = nullptr;
+    TToolBar *ToolBar = nullptr;
+    TToolButton *nowy = nullptr, *edycja = nullptr, *usun = nullptr, *nkopiowanie = nullptr,
+                *odswiez = nullptr, *usunfiltry = nullptr, *zapisz = nullptr, *podglad = nullptr,
+                *widoczne = nullptr, *reset = nullptr, *dostosuj_szerokosc = nullptr,
+                *tbImportZPliku = nullptr, *tbExportDoPliku = nullptr;
+    TToolBar *ToolBarDodatkowy = nullptr;
+
+    // The filter strip.
+    TPanel *pPanelFiltry = nullptr;
+    TToolBar *tbZapiszFiltryListy = nullptr;
+    TToolButton *bZapiszFiltryListy = nullptr;
+    TVDXComboBox *zakres_dat = nullptr;
+    TVDXComboBox *ktora_data = nullptr;
+    TVDXDateTimePickerEdit *okres_od = nullptr;
+    TVDXDateTimePickerEdit *okres_do = nullptr;
+    TToolBar *tbOkres_zastosuj = nullptr;
+    TToolButton *bOkres_zastosuj = nullptr;
+    TVDXEdit *szukany_tekst = nullptr;
+    TToolBar *tbWyszukiwanieFrazy = nullptr;
+    TToolButton *bWyszWgFrazyZastosuj = nullptr, *bSzukany_tekst = nullptr;
+    TPopupMenu *pmWyszWgFrazy = nullptr;
+
+    // The rows, the status bar and the summary row's parts.
+    TVDXADODataSet *Lista = nullptr;
+    TDataSource *ListaDS = nullptr;
+    TStatusBar *StatusBar = nullptr;
+    TPanel *pPanelDoRozPodsumowania = nullptr;
+    TPopupMenu *pmPodsumowanie = nullptr;
+    TMenuItem *Kopiujdoschowka = nullptr;
+
+    // The grid's pop-up menu.
+    TPopupMenu *dostosuj_popup = nullptr;
+    TMenuItem *pnowy = nullptr, *pedycja = nullptr, *pusun = nullptr, *pKopiowanie = nullptr,
+              *Odwiez1 = nullptr, *NZaznaczKreska = nullptr, *pZaznaczAll = nullptr,
+              *pOdznaczAll = nullptr, *pzapisz = nullptr, *ppodglad = nullptr, *pwidoczne = nullptr;
+
+    // The components without a window.
+    TADOStoredProc *usuwanie = nullptr, *usun_rekord = nullptr, *UsunPowiazPliki = nullptr;
+    TADOQuery *qListaPowiazPliki = nullptr;
+    TADOQuery *kwerkaTarno = nullptr;
+    TSaveDialog *SD = nullptr;
+    TOpenDialog *OD = nullptr;
+    TTimer *Timer1 = nullptr;
+};
+
+// The frame's handlers the shared parts are bound to, named as the frames name them.
+struct ListFrameHandlers
+{
+    // The main tool bar's buttons.
+    TNotifyEvent nowyClick, edycjaClick, usunClick, nkopiowanieClick, odswiezClick, usunfiltryClick,
+        zapiszClick, podgladClick, widoczneClick, resetClick, dostosuj_szerokoscClick,
+        tbImportZPlikuClick, tbExportDoPlikuClick;
+    // The pop-up menu ("Odwiez1" refreshes as the button does).
+    TNotifyEvent pnowyClick, pedycjaClick, pusunClick, pKopiowanieClick, pZaznaczAllClick,
+        pOdznaczAllClick, pzapiszClick, ppodgladClick, pwidoczneClick, dostosuj_popupPopup;
+    // The timer that reopens the edit windows of the last session.
+    TNotifyEvent Timer1Timer;
+};
 
 // A tool bar named and placed on its parent.
 TToolBar *newToolBar(TComponent *owner, TWinControl *parent, const QString &name);
@@ -23,64 +95,15 @@ void setBarImages(
     TToolBar *bar, const QString &standard, const QString &greyed, const QString &hot);
 
 // The images of the frame's main bar, its additional bar and the filter strip's small bars.
-template <class Frame> void setFrameBarImages(Frame *f)
-{
-    setBarImages(f->ToolBar, QStringLiteral("ilToBaGlownyStd"), QStringLiteral("ilToBaGlownySzare"),
-        QStringLiteral("ilToBaGlownyAktyw"));
-    setBarImages(f->ToolBarDodatkowy, QStringLiteral("ilToBaDodatkStd"),
-        QStringLiteral("ilToBaDodatkSzare"), QStringLiteral("ilToBaDodatkAktyw"));
-    for (TToolBar *bar : { f->tbZapiszFiltryListy, f->tbOkres_zastosuj, f->tbWyszukiwanieFrazy })
-        setBarImages(bar, QStringLiteral("ilToBaFiltrStd"), QStringLiteral("ilToBaFiltrSzare"),
-            QStringLiteral("ilToBaFiltrAktyw"));
-}
+void setFrameBarImages(ListFrameParts &parts);
 
-// The pop-up menu's items wired to the frame's handlers of the same names; the grid shows it.
-template <class Frame> void wireListMenu(Frame *f)
-{
-    f->pnowy->OnClick = [f](TObject *s) { f->pnowyClick(s); };
-    f->pedycja->OnClick = [f](TObject *s) { f->pedycjaClick(s); };
-    f->pusun->OnClick = [f](TObject *s) { f->pusunClick(s); };
-    f->pKopiowanie->OnClick = [f](TObject *s) { f->pKopiowanieClick(s); };
-    f->Odwiez1->OnClick = [f](TObject *s) { f->odswiezClick(s); };
-    f->pZaznaczAll->OnClick = [f](TObject *s) { f->pZaznaczAllClick(s); };
-    f->pOdznaczAll->OnClick = [f](TObject *s) { f->pOdznaczAllClick(s); };
-    f->pzapisz->OnClick = [f](TObject *s) { f->pzapiszClick(s); };
-    f->ppodglad->OnClick = [f](TObject *s) { f->ppodgladClick(s); };
-    f->pwidoczne->OnClick = [f](TObject *s) { f->pwidoczneClick(s); };
-    f->dostosuj_popup->OnPopup = [f](TObject *s) { f->dostosuj_popupPopup(s); };
-    f->ListaGrid->SetPopupMenu(f->dostosuj_popup);
-}
+// The pop-up menu's items bound to the frame's handlers; the grid shows the menu.
+void wireListMenu(ListFrameParts &parts, TControl *grid, const ListFrameHandlers &handlers);
 
-// The components without a window: the deletion procedures and the linked-files query (their
-// parameters come later), the spare query, the file dialogs, and the timer that reopens the
-// edit windows of the last session.
-template <class Frame> void buildNonVisualComponents(Frame *f)
-{
-    const auto procedure = [f](const char *name, const char *procedureName) {
-        auto *p = new TADOStoredProc(f);
-        p->SetName(QString::fromLatin1(name));
-        p->SetProcedureName(QString::fromLatin1(procedureName));
-        return p;
-    };
-    f->usuwanie = procedure("usuwanie", "PCanDel;1");
-    f->usun_rekord = procedure("usun_rekord", "PUsunW;1");
-    f->UsunPowiazPliki = procedure("UsunPowiazPliki", "PUsunW;1");
-    f->qListaPowiazPliki = new TADOQuery(f);
-    f->qListaPowiazPliki->SetName(QStringLiteral("qListaPowiazPliki"));
-    f->kwerkaTarno = new TADOQuery(f);
-    f->kwerkaTarno->SetName(QStringLiteral("kwerkaTarno"));
-    f->kwerkaTarno->SetTag(-1);
-
-    f->SD = new TSaveDialog(f);
-    f->SD->SetName(QStringLiteral("SD"));
-    f->OD = new TOpenDialog(f);
-    f->OD->SetName(QStringLiteral("OD"));
-
-    f->Timer1 = new TTimer(f);
-    f->Timer1->SetName(QStringLiteral("Timer1"));
-    f->Timer1->SetEnabled(false);
-    f->Timer1->SetInterval(300);
-    f->Timer1->OnTimer = [f](TObject *s) { f->Timer1Timer(s); };
-}
+// The components without a window, owned by the frame: the deletion procedures and the
+// linked-files query (their parameters come later), the spare query, the file dialogs, and the
+// timer that reopens the edit windows of the last session.
+void buildNonVisualComponents(
+    TComponent *owner, ListFrameParts &parts, const ListFrameHandlers &handlers);
 
 } // namespace ramka

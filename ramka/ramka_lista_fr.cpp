@@ -30,7 +30,7 @@ Tramka_lista_frame::Tramka_lista_frame(TComponent *Owner)
     budujKontrolki();
     budujMenu();
 
-    ramka::setFrameBarImages(this);
+    ramka::setFrameBarImages(*this);
 
     formatDaty = PobierzKrotkiFormatDaty();
     tekstTak = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak"));
@@ -125,7 +125,7 @@ void Tramka_lista_frame::budujPasekNarzedzi()
     ToolBar->SetButtonHeight(30);
     ToolBar->SetButtonWidth(39);
     ToolBar->SetShowCaptions(true);
-    ramka::buildMainToolButtons(this, true);
+    ramka::buildMainToolButtons(this, *this, true, obslugaCzesci());
 
     ToolBarDodatkowy = newToolBar(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
@@ -339,7 +339,7 @@ void Tramka_lista_frame::budujPodpowiedzKomorki()
     re_tmp->SetParent(this);
     re_tmp->SetVisible(false);
 
-    ramka::buildNonVisualComponents(this);
+    ramka::buildNonVisualComponents(this, *this, obslugaCzesci());
     budujUsuwanie();
     SD->SetDefaultExt(QStringLiteral("csv"));
     OD->SetDefaultExt(QStringLiteral("csv"));
@@ -381,7 +381,40 @@ void Tramka_lista_frame::budujMenu()
     pZaznaczAll->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+A")));
     pzapisz->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+S")));
     ppodglad->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+P")));
-    ramka::wireListMenu(this);
+    ramka::wireListMenu(*this, ListaGrid, obslugaCzesci());
+}
+
+ramka::ListFrameHandlers Tramka_lista_frame::obslugaCzesci()
+{
+    const auto na = [this](void (Tramka_lista_frame::*obsluga)(TObject *)) -> TNotifyEvent {
+        return [this, obsluga](TObject *s) { (this->*obsluga)(s); };
+    };
+    ramka::ListFrameHandlers h;
+    h.nowyClick = na(&Tramka_lista_frame::nowyClick);
+    h.edycjaClick = na(&Tramka_lista_frame::edycjaClick);
+    h.usunClick = na(&Tramka_lista_frame::usunClick);
+    h.nkopiowanieClick = na(&Tramka_lista_frame::nkopiowanieClick);
+    h.odswiezClick = na(&Tramka_lista_frame::odswiezClick);
+    h.usunfiltryClick = na(&Tramka_lista_frame::usunfiltryClick);
+    h.zapiszClick = na(&Tramka_lista_frame::zapiszClick);
+    h.podgladClick = na(&Tramka_lista_frame::podgladClick);
+    h.widoczneClick = na(&Tramka_lista_frame::widoczneClick);
+    h.resetClick = na(&Tramka_lista_frame::resetClick);
+    h.dostosuj_szerokoscClick = na(&Tramka_lista_frame::dostosuj_szerokoscClick);
+    h.tbImportZPlikuClick = na(&Tramka_lista_frame::tbImportZPlikuClick);
+    h.tbExportDoPlikuClick = na(&Tramka_lista_frame::tbExportDoPlikuClick);
+    h.pnowyClick = na(&Tramka_lista_frame::pnowyClick);
+    h.pedycjaClick = na(&Tramka_lista_frame::pedycjaClick);
+    h.pusunClick = na(&Tramka_lista_frame::pusunClick);
+    h.pKopiowanieClick = na(&Tramka_lista_frame::pKopiowanieClick);
+    h.pZaznaczAllClick = na(&Tramka_lista_frame::pZaznaczAllClick);
+    h.pOdznaczAllClick = na(&Tramka_lista_frame::pOdznaczAllClick);
+    h.pzapiszClick = na(&Tramka_lista_frame::pzapiszClick);
+    h.ppodgladClick = na(&Tramka_lista_frame::ppodgladClick);
+    h.pwidoczneClick = na(&Tramka_lista_frame::pwidoczneClick);
+    h.dostosuj_popupPopup = na(&Tramka_lista_frame::dostosuj_popupPopup);
+    h.Timer1Timer = na(&Tramka_lista_frame::Timer1Timer);
+    return h;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,7 +537,7 @@ void Tramka_lista_frame::UstawPrzyciski()
                 usun->SetEnabled(false);
         }
 
-        ramka::menuFollowsButtons(this, wiersze);
+        ramka::menuFollowsButtons(*this, wiersze);
     }
 
     const bool zaznaczanie = kolumnyCheckBox.Count() > 0

@@ -10,6 +10,7 @@
 //   nothing, and the range stayed on the statement's own date column whatever kind was chosen.
 #pragma once
 
+#include "ramka/frame_parts.h"
 #include "ramka/list_colours.h"
 #include "ramka/list_print_run.h"
 #include "ramka/print_column_chooser.h"
@@ -88,7 +89,7 @@ private:
     std::vector<Pozycja> m_pozycje;
 };
 
-class Tramka_lista_frame : public TFrame, public IRamka
+class Tramka_lista_frame : public TFrame, public IRamka, public ramka::ListFrameParts
 {
     Q_OBJECT
 public:
@@ -99,46 +100,15 @@ public:
     // One row of the print column chooser.
     using sData = PrintColumn;
 
-    // ---- designed components
-    TPanel *pPanelGlowny;
-    TToolBar *ToolBar;
-    TToolButton *nowy, *edycja, *usun, *nkopiowanie, *odswiez, *usunfiltry, *zapisz, *podglad,
-        *widoczne, *reset, *dostosuj_szerokosc, *tbImportZPliku, *tbExportDoPliku;
-    TToolBar *ToolBarDodatkowy;
-    TPanel *pPanelFiltry;
-    TToolBar *tbZapiszFiltryListy;
-    TToolButton *bZapiszFiltryListy;
-    TVDXComboBox *zakres_dat;
-    TVDXComboBox *ktora_data;
-    TVDXDateTimePickerEdit *okres_od;
-    TVDXDateTimePickerEdit *okres_do;
-    TToolBar *tbOkres_zastosuj;
-    TToolButton *bOkres_zastosuj;
-    TVDXEdit *szukany_tekst;
-    TToolBar *tbWyszukiwanieFrazy;
-    TToolButton *bWyszWgFrazyZastosuj, *bSzukany_tekst;
+    // ---- designed components of its own; those both list frames hold are
+    // ramka::ListFrameParts
     TVDXDBGrid *ListaGrid;
-    TDataSource *ListaDS;
-    TVDXADODataSet *Lista;
-    TStatusBar *StatusBar;
     THeaderControl *PodsumowanieHeader;
-    TPanel *pPanelDoRozPodsumowania;
-    TPopupMenu *pmPodsumowanie;
-    TMenuItem *Kopiujdoschowka;
-    TPopupMenu *dostosuj_popup;
-    TMenuItem *pnowy, *pedycja, *pusun, *pKopiowanie, *N666, *Odwiez1, *NZaznaczKreska,
-        *pZaznaczAll, *pOdznaczAll, *N1, *pzapisz, *N3, *ppodglad, *N5, *pwidoczne;
-    TPopupMenu *pmWyszWgFrazy;
-    TADOStoredProc *usuwanie, *usun_rekord, *UsunPowiazPliki;
-    TADOQuery *qListaPowiazPliki;
-    TSaveDialog *SD;
-    TOpenDialog *OD;
-    TTimer *Timer1;
+    TMenuItem *N666, *N1, *N3, *N5;
     TPanel *nh_sh_panel;
     TPanel *nh_shape;
     TRichEdit *nh_re_hint;
     TRichEdit *re_tmp;
-    TADOQuery *kwerkaTarno;
 
     // ---- IRamka
     bool CzyWierszPrzechodzi(TDataSet *zbior) override;
@@ -521,6 +491,8 @@ private:
     void budujSiatke();
     void budujPodpowiedzKomorki();
     void budujMenu();
+    // The handlers the parts both frames build are bound to.
+    ramka::ListFrameHandlers obslugaCzesci();
     // The key of the current row from the fields "id" and "guid" (either may be missing).
     sIdGuid kluczBiezacego() const;
     // Finds the grid column at the right edge (and its row when y is given).

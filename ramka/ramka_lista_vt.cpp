@@ -54,7 +54,7 @@ Tramka_lista_vtree::Tramka_lista_vtree(TComponent *Owner) : TFrame(Owner)
 
     Ikony = GetFlagsImages();
 
-    ramka::setFrameBarImages(this);
+    ramka::setFrameBarImages(*this);
 
     TekstTak = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak"));
     TekstNie = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie"));
@@ -128,7 +128,7 @@ void Tramka_lista_vtree::budujPasekNarzedzi()
 
     ToolBar = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBar"));
     ToolBar->SetAlign(alLeft);
-    ramka::buildMainToolButtons(this, false);
+    ramka::buildMainToolButtons(this, *this, false, obslugaCzesci());
 
     ToolBarDodatkowy = NowyPasek(this, pPanelGlowny, QStringLiteral("ToolBarDodatkowy"));
     ToolBarDodatkowy->SetAlign(alLeft);
@@ -339,19 +339,52 @@ void Tramka_lista_vtree::budujMenuPodreczne()
     pZaznaczAll->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+A")));
     pzapisz->SetShortCut(16467);
     ppodglad->SetShortCut(16464);
-    ramka::wireListMenu(this);
+    ramka::wireListMenu(*this, ListaGrid, obslugaCzesci());
 }
 
 // Components without a window.
 void Tramka_lista_vtree::budujKomponentyBezOkna()
 {
-    ramka::buildNonVisualComponents(this);
+    ramka::buildNonVisualComponents(this, *this, obslugaCzesci());
     hint_delayT = new TTimer(this);
     hint_delayT->SetName(QStringLiteral("hint_delayT"));
     hint_delayT->SetEnabled(false);
     hint_timeoutT = new TTimer(this);
     hint_timeoutT->SetName(QStringLiteral("hint_timeoutT"));
     hint_timeoutT->SetEnabled(false);
+}
+
+ramka::ListFrameHandlers Tramka_lista_vtree::obslugaCzesci()
+{
+    const auto na = [this](void (Tramka_lista_vtree::*obsluga)(TObject *)) -> TNotifyEvent {
+        return [this, obsluga](TObject *s) { (this->*obsluga)(s); };
+    };
+    ramka::ListFrameHandlers h;
+    h.nowyClick = na(&Tramka_lista_vtree::nowyClick);
+    h.edycjaClick = na(&Tramka_lista_vtree::edycjaClick);
+    h.usunClick = na(&Tramka_lista_vtree::usunClick);
+    h.nkopiowanieClick = na(&Tramka_lista_vtree::nkopiowanieClick);
+    h.odswiezClick = na(&Tramka_lista_vtree::odswiezClick);
+    h.usunfiltryClick = na(&Tramka_lista_vtree::usunfiltryClick);
+    h.zapiszClick = na(&Tramka_lista_vtree::zapiszClick);
+    h.podgladClick = na(&Tramka_lista_vtree::podgladClick);
+    h.widoczneClick = na(&Tramka_lista_vtree::widoczneClick);
+    h.resetClick = na(&Tramka_lista_vtree::resetClick);
+    h.dostosuj_szerokoscClick = na(&Tramka_lista_vtree::dostosuj_szerokoscClick);
+    h.tbImportZPlikuClick = na(&Tramka_lista_vtree::tbImportZPlikuClick);
+    h.tbExportDoPlikuClick = na(&Tramka_lista_vtree::tbExportDoPlikuClick);
+    h.pnowyClick = na(&Tramka_lista_vtree::pnowyClick);
+    h.pedycjaClick = na(&Tramka_lista_vtree::pedycjaClick);
+    h.pusunClick = na(&Tramka_lista_vtree::pusunClick);
+    h.pKopiowanieClick = na(&Tramka_lista_vtree::pKopiowanieClick);
+    h.pZaznaczAllClick = na(&Tramka_lista_vtree::pZaznaczAllClick);
+    h.pOdznaczAllClick = na(&Tramka_lista_vtree::pOdznaczAllClick);
+    h.pzapiszClick = na(&Tramka_lista_vtree::pzapiszClick);
+    h.ppodgladClick = na(&Tramka_lista_vtree::ppodgladClick);
+    h.pwidoczneClick = na(&Tramka_lista_vtree::pwidoczneClick);
+    h.dostosuj_popupPopup = na(&Tramka_lista_vtree::dostosuj_popupPopup);
+    h.Timer1Timer = na(&Tramka_lista_vtree::Timer1Timer);
+    return h;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1031,7 +1064,7 @@ void Tramka_lista_vtree::UstawPrzyciski()
                 usun->SetEnabled(false);
         }
 
-        ramka::menuFollowsButtons(this, wiersze);
+        ramka::menuFollowsButtons(*this, wiersze);
     }
 
     const bool zaznaczanie = KolumnyCheckBox.Count() > 0

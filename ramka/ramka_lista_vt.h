@@ -3,6 +3,7 @@
 // the order of steps, and calls virtual steps that derived frames fill.
 #pragma once
 
+#include "ramka/frame_parts.h"
 #include "ramka/kolorhintwindow.h"
 #include "ramka/list_colours.h"
 #include "ramka/list_export.h"
@@ -62,7 +63,7 @@ struct SRysowanieKomorki
     QString tekst;
 };
 
-class Tramka_lista_vtree : public TFrame, public IRamka
+class Tramka_lista_vtree : public TFrame, public IRamka, public ramka::ListFrameParts
 {
     Q_OBJECT
 public:
@@ -70,41 +71,9 @@ public:
     ~Tramka_lista_vtree() override;
     void BeforeDestruction() override;
 
-    // Designed controls.
-    TPanel *pPanelGlowny;
-    TToolBar *ToolBar;
-    TToolButton *nowy, *edycja, *usun, *nkopiowanie, *odswiez, *usunfiltry, *zapisz, *podglad,
-            *widoczne, *reset, *dostosuj_szerokosc, *tbImportZPliku, *tbExportDoPliku;
-    TToolBar *ToolBarDodatkowy;
-    TPanel *pPanelFiltry;
-    TToolBar *tbZapiszFiltryListy;
-    TToolButton *bZapiszFiltryListy;
-    TVDXComboBox *zakres_dat;
-    TVDXComboBox *ktora_data;
-    TVDXDateTimePickerEdit *okres_od;
-    TVDXDateTimePickerEdit *okres_do;
-    TToolBar *tbOkres_zastosuj;
-    TToolButton *bOkres_zastosuj;
-    TVDXEdit *szukany_tekst;
-    TToolBar *tbWyszukiwanieFrazy;
-    TToolButton *bWyszWgFrazyZastosuj, *bSzukany_tekst;
-    TPopupMenu *pmWyszWgFrazy;
+    // Designed controls of its own; those both list frames hold are ramka::ListFrameParts.
     TVDXVirtualDBGrid *ListaGrid;
-    TVDXADODataSet *Lista;
-    TDataSource *ListaDS;
-    TStatusBar *StatusBar;
-    TPanel *pPanelDoRozPodsumowania;
-    TPopupMenu *dostosuj_popup;
-    TMenuItem *pnowy, *pedycja, *pCofnijZmiane, *pusun, *pKopiowanie, *Odwiez1, *NZaznaczKreska,
-            *pZaznaczAll, *pOdznaczAll, *pzapisz, *ppodglad, *pwidoczne;
-    TPopupMenu *pmPodsumowanie;
-    TMenuItem *Kopiujdoschowka;
-    TADOStoredProc *usun_rekord, *usuwanie, *UsunPowiazPliki;
-    TADOQuery *qListaPowiazPliki;
-    TADOQuery *kwerkaTarno;
-    TSaveDialog *SD;
-    TOpenDialog *OD;
-    TTimer *Timer1;
+    TMenuItem *pCofnijZmiane;
     TTimer *hint_delayT, *hint_timeoutT;
 
     // Set-up, once after construction; again on an open list it only reopens the list.
@@ -493,6 +462,8 @@ private:
     void budujSiatke();
     void budujMenuPodreczne();
     void budujKomponentyBezOkna();
+    // The handlers the parts both frames build are bound to.
+    ramka::ListFrameHandlers obslugaCzesci();
     // The controls and events of the list tools.
     void budujNarzedzia();
     void budujUsuwanie();

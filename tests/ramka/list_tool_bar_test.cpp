@@ -6,8 +6,8 @@
 
 namespace {
 
-// A frame with the main bar's members and handlers, each handler noting its button's name.
-class BarFrame : public TFrame
+// A frame with the parts both list frames hold, each handler noting its button's name.
+class BarFrame : public TFrame, public ramka::ListFrameParts
 {
 public:
     explicit BarFrame(TComponent *owner)
@@ -17,33 +17,36 @@ public:
         ToolBar->SetParent(this);
     }
 
-    TToolBar *ToolBar;
-    TToolButton *nowy, *edycja, *usun, *nkopiowanie, *odswiez, *usunfiltry, *zapisz, *podglad,
-        *widoczne, *reset, *dostosuj_szerokosc, *tbImportZPliku, *tbExportDoPliku;
     QStringList clicked;
 
-    void nowyClick(TObject *s) { note(s); }
-    void edycjaClick(TObject *s) { note(s); }
-    void usunClick(TObject *s) { note(s); }
-    void nkopiowanieClick(TObject *s) { note(s); }
-    void odswiezClick(TObject *s) { note(s); }
-    void usunfiltryClick(TObject *s) { note(s); }
-    void zapiszClick(TObject *s) { note(s); }
-    void podgladClick(TObject *s) { note(s); }
-    void widoczneClick(TObject *s) { note(s); }
-    void resetClick(TObject *s) { note(s); }
-    void dostosuj_szerokoscClick(TObject *s) { note(s); }
-    void tbImportZPlikuClick(TObject *s) { note(s); }
-    void tbExportDoPlikuClick(TObject *s) { note(s); }
+    // Each handler notes the button it belongs to, whichever button calls it.
+    ramka::ListFrameHandlers handlers()
+    {
+        const auto noting = [this](const char *button) -> TNotifyEvent {
+            return [this, button](TObject *) { clicked << QString::fromLatin1(button); };
+        };
+        ramka::ListFrameHandlers h;
+        h.nowyClick = noting("nowy");
+        h.edycjaClick = noting("edycja");
+        h.usunClick = noting("usun");
+        h.nkopiowanieClick = noting("nkopiowanie");
+        h.odswiezClick = noting("odswiez");
+        h.usunfiltryClick = noting("usunfiltry");
+        h.zapiszClick = noting("zapisz");
+        h.podgladClick = noting("podglad");
+        h.widoczneClick = noting("widoczne");
+        h.resetClick = noting("reset");
+        h.dostosuj_szerokoscClick = noting("dostosuj_szerokosc");
+        h.tbImportZPlikuClick = noting("tbImportZPliku");
+        h.tbExportDoPlikuClick = noting("tbExportDoPliku");
+        return h;
+    }
 
     std::vector<TToolButton *> buttons() const
     {
         return { nowy, edycja, usun, nkopiowanie, odswiez, usunfiltry, zapisz, podglad, widoczne,
             reset, dostosuj_szerokosc, tbImportZPliku, tbExportDoPliku };
     }
-
-private:
-    void note(TObject *sender) { clicked << static_cast<TComponent *>(sender)->Name(); }
 };
 
 TEST(ListToolBar, ButtonsStandInOrderWithTheirImagesAndReachTheirOwnHandlers)
@@ -51,7 +54,7 @@ TEST(ListToolBar, ButtonsStandInOrderWithTheirImagesAndReachTheirOwnHandlers)
     for (const bool hints : { true, false }) {
         SCOPED_TRACE(hints ? "with hints" : "without hints");
         auto *frame = new BarFrame(nullptr);
-        ramka::buildMainToolButtons(frame, hints);
+        ramka::buildMainToolButtons(frame, *frame, hints, frame->handlers());
         const QStringList names { "nowy", "edycja", "usun", "nkopiowanie", "odswiez", "usunfiltry",
             "zapisz", "podglad", "widoczne", "reset", "dostosuj_szerokosc", "tbImportZPliku",
             "tbExportDoPliku" };
