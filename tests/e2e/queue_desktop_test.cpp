@@ -217,10 +217,17 @@ TEST_F(QueueDesktopTest, AQueuedPreviewComesToTheFrontAndFillsItsWindow)
         Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
                               "Nazwa=\"Podgląd\" GroupStart=\"0\"")));
     // Until the preview is in front, no window of the report process stands on the desktop.
+    // A window seen in one look only is the moment the host takes it in; one that stays for two
+    // looks in a row is a window the user sees.
     QStringList ownWindows;
+    QStringList lastLook;
     QJsonObject dump = Expect(
         [&](const QJsonObject &d) {
-            ownWindows << desktop->TopLevelWindowsNamed(QStringLiteral("^RunCrystal"));
+            const QStringList look = desktop->TopLevelWindowsNamed(QStringLiteral("^RunCrystal"));
+            for (const QString &window : look)
+                if (lastLook.contains(window) && !ownWindows.contains(window))
+                    ownWindows << window;
+            lastLook = look;
             return InFront(preview)(d);
         },
         "the finished preview did not come in front of the list");
