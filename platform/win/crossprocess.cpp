@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -604,6 +605,35 @@ bool exchange(int fd, const Request &request, Reply *reply, QString *error)
     else if (r.status == Gone)
         *error = QStringLiteral("the window is gone");
     return r.status == Ok;
+}
+
+RegistrationWatch::RegistrationWatch()
+{
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty())
+        return;
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // A socket's name appears by link() (a new name) once it listens.
+    if (m_fd >= 0
+        && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO)
+            < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+RegistrationWatch::~RegistrationWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void RegistrationWatch::drain()
+{
+    if (m_fd < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    while (::read(m_fd, buffer, sizeof(buffer)) > 0) { }
 }
 
 } // namespace win::xproc

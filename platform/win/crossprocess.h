@@ -61,6 +61,24 @@ int connectTo(const Peer &peer, DWORD *error);
 // One request and its reply over a connected socket (blocking; shutting the socket down ends it).
 bool exchange(int fd, const Request &request, Reply *reply, QString *error);
 
+// Wakes when a window is made findable: a watch on the runtime folder, where every findable
+// window's socket appears as it registers.
+class RegistrationWatch
+{
+public:
+    RegistrationWatch();
+    ~RegistrationWatch();
+    RegistrationWatch(const RegistrationWatch &) = delete;
+    RegistrationWatch &operator=(const RegistrationWatch &) = delete;
+    // Readable when a socket appeared; -1 when the folder cannot be watched.
+    int fd() const { return m_fd; }
+    // Takes what has arrived, so the next wait sleeps until something new.
+    void drain();
+
+private:
+    int m_fd = -1;
+};
+
 // A message from a peer to one of this process's windows, handled on the window's thread, which
 // also calls `answer` before it goes on. False when the window is gone. The window procedure
 // learns `senderPid` through MessageSenderProcessId.

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 constexpr DWORD ERROR_INVALID_DATA = 13;
 
 namespace win {
@@ -20,6 +22,12 @@ namespace win {
 void SetWindowFindable(HWND hwnd, bool findable);
 // FindWindow among the windows of one process only (a child this process started, say).
 HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD pid);
+// Waits for a window with that caption to be made findable (of process `pid` only, when
+// `onlyOfProcess`): wakes as it registers, not on a period. Ends with null when process `pid`
+// (when not 0) ends, when `timeoutMs` pass (on the runtime's clock, so virtual time in tests), or
+// when `meanwhile`, called at least every `meanwhileMs` while waiting, returns true.
+HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsigned timeoutMs,
+    const std::function<bool()> &meanwhile = {}, unsigned meanwhileMs = 100);
 // The process that sent or posted the message the calling thread's window procedure is
 // handling; 0 for a message of this process (or outside a window procedure).
 DWORD MessageSenderProcessId();

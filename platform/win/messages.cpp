@@ -4,19 +4,24 @@
 #include "platform/win/ipc.h"
 
 #include "platform/rtl/handoff.h"
+#include "platform/rtl/hooks.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -807,6 +812,48 @@ HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD
         return nullptr;
     const auto peer = xproc::find(className, caption, pid);
     return peer ? remoteHandle(*peer) : nullptr;
+}
+
+HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsigned timeoutMs,
+    const std::function<bool()> &meanwhile, unsigned meanwhileMs)
+{
+    const auto find = [&] {
+        return onlyOfProcess ? FindWindowOfProcess(QString(), caption, pid)
+                             : FindWindow(QString(), caption);
+    };
+    // Watching starts before the first look, so a window that registers in between wakes it.
+    xproc::RegistrationWatch watch;
+    int processFd = -1;
+#ifdef SYS_pidfd_open
+    if (pid)
+        processFd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#endif
+    const uint64_t end = GetTickCount64() + timeoutMs;
+    HWND found = nullptr;
+    for (;;) {
+        found = find();
+        if (found || (pid && !IsProcessRunning(pid)))
+            break;
+        const uint64_t now = GetTickCount64();
+        if (now >= end || (meanwhile && meanwhile()))
+            break;
+        uint64_t wait = end - now;
+        if (meanwhile)
+            wait = std::min<uint64_t>(wait, meanwhileMs);
+        // Without a watch (or a handle on the process) only a period is left to wake on.
+        if (watch.fd() < 0 || (pid && processFd < 0))
+            wait = std::min<uint64_t>(wait, 100);
+        if (rtl::VirtualTime::active()) {
+            Sleep(DWORD(wait)); // a virtual clock moves only when slept on
+            continue;
+        }
+        pollfd fds[2] = { { watch.fd(), POLLIN, 0 }, { processFd, POLLIN, 0 } };
+        if (::poll(fds, 2, int(std::min<uint64_t>(wait, INT_MAX))) > 0)
+            watch.drain();
+    }
+    if (processFd >= 0)
+        ::close(processFd);
+    return found;
 }
 
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler)

@@ -24,8 +24,7 @@ namespace {
 const QString kProgram = QStringLiteral("repbatch.exe");
 constexpr int kProbyUruchomienia = 6;
 constexpr unsigned kPrzerwaMiedzyProbamiMs = 500;
-constexpr int64_t kCzekanieNaOknoMs = 60000;
-constexpr unsigned kPrzerwaSzukaniaMs = 100;
+constexpr unsigned kCzekanieNaOknoMs = 60000;
 constexpr int STILL_ACTIVE = 259;
 std::atomic<unsigned> g_czasRenderowaniaMs{10 * 60 * 1000};
 
@@ -126,15 +125,13 @@ int UruchomRepbatch(HWND *okno, DWORD *idProcesu)
     if (idProcesu)
         *idProcesu = id;
     // Only the window of the process started here gets the job: it carries the connection.
-    const uint64_t koniec = GetTickCount64() + kCzekanieNaOknoMs;
-    for (;;) {
-        *okno = win::FindWindowOfProcess(QString(), tytul, id);
-        if (*okno || !win::IsProcessRunning(id) || GetTickCount64() >= koniec)
-            break;
-        Sleep(kPrzerwaSzukaniaMs);
+    // The renderer shows its window once it is ready for the job; the wait wakes as it does,
+    // letting pending window messages run meanwhile.
+    *okno = win::WaitForWindow(tytul, id, true, kCzekanieNaOknoMs, [] {
         if (Application)
             Application->ProcessMessages();
-    }
+        return false;
+    });
     if (!*okno)
         zakonczProces(id);
     return 0;

@@ -6,6 +6,7 @@
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
 
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr UINT WM_RAPORT_START = 1227;
+// How long a started report process has to show its window.
+constexpr unsigned kCzekanieNaOknoMs = 6000;
 
 QString atrybut(const pugi::xml_node &node, const char *name)
 {
@@ -328,13 +331,9 @@ int CRXmlParams::UruchomRaport(HWND *okno)
         return urBladStartu;
     }
     IdProcesu = pid;
-    HWND znalezione = FindWindow(QString(), tytul);
-    for (int i = 0; !znalezione && i < 60; ++i) {
-        if (Przerwij && Przerwij())
-            break;
-        Sleep(100);
-        znalezione = FindWindow(QString(), tytul);
-    }
+    // The process shows its window once it is ready for the job; the wait wakes as it does.
+    const HWND znalezione = win::WaitForWindow(
+        tytul, DWORD(pid), false, kCzekanieNaOknoMs, [this] { return Przerwij && Przerwij(); });
     if (!znalezione) {
         // A hidden process whose window never showed would run on unseen.
         rtl::hooks::terminateProcess(pid, 1);

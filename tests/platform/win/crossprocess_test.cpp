@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -195,6 +196,33 @@ TEST_F(CrossProcess, APeerThatEndsOrHangsDoesNotHoldTheSender)
               0);
     EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
     EXPECT_EQ(answer, 99u);
+}
+
+TEST_F(CrossProcess, AWaitForAWindowEndsAsItRegistersOrAsItsProcessEnds)
+{
+    // Each wait may last long; it must end as the window comes or the process goes, well
+    // before its own limit.
+    QElapsedTimer since;
+    bool gaveUp = false;
+    const auto giveUp = [&] { return gaveUp = gaveUp || since.elapsed() > 30000; };
+    since.start();
+    QProcess *peer = StartPeer("Oczekiwany");
+    const DWORD pid = DWORD(peer->processId());
+    HWND h = win::WaitForWindow("Oczekiwany", pid, true, 120000, giveUp, 120000);
+    ASSERT_NE(h, nullptr);
+    DWORD owner = 0;
+    EXPECT_TRUE(GetWindowThreadProcessId(h, &owner));
+    EXPECT_EQ(owner, pid);
+
+    // A process with no caption ends at once, without a window.
+    m_peers.push_back(std::make_unique<QProcess>());
+    QProcess *ending = m_peers.back().get();
+    ending->start(QStringLiteral(KM_WINDOW_PEER), {});
+    ASSERT_TRUE(ending->waitForStarted(10000));
+    since.restart();
+    EXPECT_EQ(win::WaitForWindow("Nigdy", DWORD(ending->processId()), true, 120000, giveUp, 120000),
+        nullptr);
+    EXPECT_FALSE(gaveUp);
 }
 
 TEST_F(CrossProcess, BadDataBlocksAreRefusedOnBothSides)
