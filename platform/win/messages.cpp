@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -821,8 +822,9 @@ HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsign
         return onlyOfProcess ? FindWindowOfProcess(QString(), caption, pid)
                              : FindWindow(QString(), caption);
     };
-    // Watching starts before the first look, so a window that registers in between wakes it.
-    xproc::RegistrationWatch watch;
+    // Watching starts only when a look fails, and is followed by another look, so a window that
+    // registers in between still wakes it.
+    std::optional<xproc::RegistrationWatch> watch;
     int processFd = -1;
 #ifdef SYS_pidfd_open
     if (pid)
@@ -837,19 +839,23 @@ HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsign
         const uint64_t now = GetTickCount64();
         if (now >= end || (meanwhile && meanwhile()))
             break;
+        if (!watch) {
+            watch.emplace();
+            continue;
+        }
         uint64_t wait = end - now;
         if (meanwhile)
             wait = std::min<uint64_t>(wait, meanwhileMs);
         // Without a watch (or a handle on the process) only a period is left to wake on.
-        if (watch.fd() < 0 || (pid && processFd < 0))
+        if (watch->fd() < 0 || (pid && processFd < 0))
             wait = std::min<uint64_t>(wait, 100);
         if (rtl::VirtualTime::active()) {
             Sleep(DWORD(wait)); // a virtual clock moves only when slept on
             continue;
         }
-        pollfd fds[2] = { { watch.fd(), POLLIN, 0 }, { processFd, POLLIN, 0 } };
+        pollfd fds[2] = { { watch->fd(), POLLIN, 0 }, { processFd, POLLIN, 0 } };
         if (::poll(fds, 2, int(std::min<uint64_t>(wait, INT_MAX))) > 0)
-            watch.drain();
+            watch->drain();
     }
     if (processFd >= 0)
         ::close(processFd);
