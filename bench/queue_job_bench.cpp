@@ -8,6 +8,7 @@
 #include "host/startkm/main_form.h"
 #include "platform/rtl/hooks.h"
 #include "platform/win/messages.h"
+#include "report/repengine/report_utils.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/wait_until.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
-        ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("wyniki"))));
+        ASSERT_TRUE(QDir().mkpath(Out("q", 0).section(QLatin1Char('/'), 0, -2)));
         QFile rpt(Report());
         ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
         rpt.write(Raport);
@@ -71,9 +72,11 @@ protected:
     }
 
     QString Report() const { return host.FilePath(QStringLiteral("dane/Raporty/TEST_Q.rpt")); }
+    // The report processes write only under their results folder.
     QString Out(const char *kind, int n) const
     {
-        return host.FilePath(QStringLiteral("wyniki/%1%2.pdf").arg(QLatin1String(kind)).arg(n));
+        return PobierzKatalogDanych(QStringLiteral("temp"))
+            + QStringLiteral("/wyniki/%1%2.pdf").arg(QLatin1String(kind)).arg(n);
     }
 
     // Milliseconds a job: a batch announced at once, timed until the queue has run them all.
@@ -103,7 +106,9 @@ protected:
         EXPECT_TRUE(done);
         const double ms = double(t.nsecsElapsed()) / 1e6 / kJobs;
         for (int i = 0; i < kJobs; ++i)
-            EXPECT_GT(QFileInfo(Out("q", batch * kJobs + i)).size(), 0);
+            EXPECT_GT(QFileInfo(Out("q", batch * kJobs + i)).size(), 0)
+                << qPrintable(frame->ListaUruchomien().back().raporty.front().log) << " / "
+                << qPrintable(frame->ListaUruchomien().back().raporty.front().wynikTekst);
         return ms;
     }
 
