@@ -20,7 +20,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace repqueue;
@@ -251,23 +250,28 @@ TEST_F(ReportProcessTest, AFileCutShortEndsTheJobAsFailed)
         "ReportName=\"TEST_DUZY.rpt\" PrintOrExport=\"1\" Format=\"2\" NazwaPliku=\"duzy.csv\"");
     const int id = Insert(job);
     auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.4_%1").arg(id));
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 128 * 1024;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        // The engine tells a person that the file was not written; here nobody is there.
-        vcl::modal::SetResponder(QStringLiteral("*"), [](vcl::modal::Window &w) { w.Close(mrOk); });
-        const bool done = form->WykonajZadanie(id, reply);
-        // 0: ended as failed and told so; 1: reported as done; 2: ended otherwise.
-        _exit(done ? 1 : ended == std::make_pair(0, id) && !logs.isEmpty() ? 0 : 2);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The child is this test run afresh up to here, not a fork: a forked copy of a process with
+    // threads can wait for ever on a lock (the allocator's) that another thread held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 128 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            // The engine tells a person that the file was not written; here nobody is there.
+            vcl::modal::SetResponder(
+                QStringLiteral("*"), [](vcl::modal::Window &w) { w.Close(mrOk); });
+            const bool done = form->WykonajZadanie(id, reply);
+            // 0: ended as failed, told so and left nothing; 1: reported as done; 2: ended
+            // otherwise; 3: a file was left under the name.
+            _exit(done                                                 ? 1
+                    : ended != std::make_pair(0, id) || logs.isEmpty() ? 2
+                    : QFile::exists(file)                              ? 3
+                                                                       : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(QFile::exists(file));
     vcl::Free(form);
 
