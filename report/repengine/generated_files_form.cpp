@@ -8,6 +8,8 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
+#include "report/repengine/report_utils.h"
 
 namespace {
 
@@ -99,8 +101,9 @@ void Tgeneruj_form::UstawPliki(int n)
 {
     for (int i = 0; i < n && i < kEtykiet && i < pliki.size(); ++i) {
         auto *l = qobject_cast<TLabel *>(FindComponent(QStringLiteral("Label%1").arg(i + 2)));
-        l->SetCaption(pliki[i]);
-        l->SetHint(pliki[i]);
+        // The system builds its paths with '\\'; the user reads them as the desktop writes them.
+        l->SetCaption(rtl::NativePath(pliki[i]));
+        l->SetHint(rtl::NativePath(pliki[i]));
     }
     for (int j = 2; j <= kEtykiet + 1; ++j) {
         TComponent *c = FindComponent(QStringLiteral("Label%1").arg(j));
@@ -147,8 +150,13 @@ void Tgeneruj_form::Label2Click(TObject *Sender)
     const int i = l->Name().mid(5).toInt(&liczba) - 2;
     if (!liczba || i < 0 || i >= pliki.size())
         return;
-    if (FileExists(pliki[i]))
-        rtl::hooks::openDocument(rtl::NativePath(pliki[i]));
+    if (!FileExists(pliki[i]))
+        return;
+    const QString plik = rtl::NativePath(pliki[i]);
+    if (!rtl::hooks::openDocument(plik))
+        PokazKomunikat(TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
+                           plik, nullptr),
+            MB_ICONWARNING);
 }
 
 void Tgeneruj_form::OtworzClick(TObject *)

@@ -4,6 +4,7 @@
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
@@ -94,8 +95,9 @@ TEST_F(GeneratedFiles, ThreeFilesShowThreeLinks)
         SCOPED_TRACE(j);
         EXPECT_EQ(Etykieta(j)->Visible(), j <= 4);
     }
-    EXPECT_EQ(okno->Label3->Caption(), okno->pliki[1]);
-    EXPECT_EQ(okno->Label3->Hint(), okno->pliki[1]);
+    // The system writes its paths with '\\': the user sees them with this desktop's separators.
+    EXPECT_EQ(okno->Label3->Caption(), folder + u"/raport_2.pdf"_s);
+    EXPECT_EQ(okno->Label3->Hint(), folder + u"/raport_2.pdf"_s);
     EXPECT_FALSE(okno->Label12->Visible());
     EXPECT_EQ(okno->Height(), WysokoscDla(3));
     EXPECT_EQ(okno->ok->Top(), okno->Height() - okno->ok->Height() - 37);
@@ -110,7 +112,7 @@ TEST_F(GeneratedFiles, TwelveFilesShowTenAndTheFolderRow)
     okno->UstawPliki(12);
     for (int j = 2; j <= 11; ++j)
         EXPECT_TRUE(Etykieta(j)->Visible()) << j;
-    EXPECT_EQ(okno->Label11->Caption(), okno->pliki[9]);
+    EXPECT_EQ(okno->Label11->Caption(), folder + u"/raport_10.pdf"_s);
     EXPECT_TRUE(okno->Label12->Visible());
     EXPECT_EQ(okno->Label12->Cursor(), crHandPoint);
     EXPECT_EQ(okno->Height(), WysokoscDla(11));
@@ -134,6 +136,29 @@ TEST_F(GeneratedFiles, DeletedFileOrBareNameOpensNothing)
     okno->Label12Click(okno->Label12);
     okno->Otworzlokalizacjepliku->Click();
     EXPECT_TRUE(otwarte.isEmpty());
+}
+
+TEST_F(GeneratedFiles, AFileNoProgramOpensIsSaidSo)
+{
+    okno->pliki = Pliki(2);
+    okno->UstawPliki(2);
+    rtl::hooks::setOpenDocument([this](const QString &cel) {
+        otwarte << cel;
+        return !cel.endsWith(u"raport_1.pdf"_s);
+    });
+    QStringList komunikaty;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
+    okno->Label3->Click();
+    EXPECT_TRUE(komunikaty.isEmpty()) << "an opened file needs no word";
+    okno->Label2->Click();
+    ASSERT_EQ(komunikaty.size(), 1);
+    EXPECT_EQ(komunikaty[0],
+        TekstZParametrami(
+            u"Resstrings_IDS_nie_mozna_otworzyc_pliku"_s, folder + u"/raport_1.pdf"_s, nullptr));
+    EXPECT_TRUE(komunikaty[0].startsWith(u"Nie można otworzyć pliku "_s));
 }
 
 TEST_F(GeneratedFiles, MenuOpensTheFileItWasOpenedOn)
