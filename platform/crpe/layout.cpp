@@ -197,6 +197,7 @@ public:
         m_result->pageWidth = landscape ? def.paperHeight : def.paperWidth;
         m_result->pageHeight = landscape ? def.paperWidth : def.paperHeight;
         m_result->fonts = def.fonts;
+        m_stretch = m_result->pageWidth - def.marginLeft - def.marginRight - def.designWidth;
 
         m_main = std::make_unique<Report>();
         Report &main = *m_main;
@@ -694,6 +695,10 @@ private:
         op.y = top + it.Top();
         op.w = it.Width();
         op.h = it.Height();
+        if (p.anchor == Anchor::Right)
+            op.x += m_stretch;
+        else if (p.anchor == Anchor::Both)
+            op.w = std::max(0, op.w + m_stretch);
         int align = it.Format()->Alignment();
         auto push = [&](Op &&o) {
             if (!m_keep)
@@ -910,6 +915,8 @@ private:
     const std::function<bool(const Page &)> *m_sink = nullptr;
     std::map<QString, Value> m_shared;
     int m_page = 0;
+    // How much wider the page's printable width is than the one the report was designed for.
+    int m_stretch = 0;
     int m_y = 0;
     int m_bottom = 0;
     QHash<QString, int> m_images;

@@ -143,6 +143,8 @@ public:
             def.marginTop = rangedAttr(m_owner, m, "top", def.marginTop, 0, kMaxTwips);
             def.marginBottom = rangedAttr(m_owner, m, "bottom", def.marginBottom, 0, kMaxTwips);
         }
+        def.designWidth = (def.orientation == crpeLandscape ? def.paperHeight : def.paperWidth)
+            - def.marginLeft - def.marginRight;
         // One font table serves the main report and its sub-reports.
         if (main) {
             m_main = &def;
@@ -366,6 +368,13 @@ private:
         p.font = int(addFont(def, font(def, o, m_main->fonts.front())));
         p.link = attr(o, "hyperlink");
         p.lineWidth = rangedAttr(m_owner, o, "lineWidth", 15, 0, kMaxTwips);
+        const QString anchor = attr(o, "anchor", "left").toLower();
+        if (anchor == "right")
+            p.anchor = Anchor::Right;
+        else if (anchor == "both")
+            p.anchor = Anchor::Both;
+        else if (anchor != "left")
+            bad(QStringLiteral("unknown anchor \"%1\"").arg(anchor));
         sec.objects.push_back(int(def.placed.size()));
         def.placed.push_back(p);
     }
@@ -524,7 +533,6 @@ void ReportDef::attach(Job *job)
         formatOf(p->m_fieldFormat);
     }
     for (auto &f : formulas) {
-        object(*f);
         for (const Placed &pl : placed)
             if (pl.kind == ObjKind::Formula && pl.ref == f->m_name && !f->m_placed) {
                 f->m_placed = true;
@@ -533,7 +541,10 @@ void ReportDef::attach(Job *job)
                 f->m_top = pl.item->m_top;
                 f->m_width = pl.item->m_width;
                 f->m_height = pl.item->m_height;
+                // Its alignment and number format as placed, too.
+                f->m_format = pl.item->m_format;
             }
+        object(*f);
     }
     for (Placed &pl : placed) {
         object(*pl.item);

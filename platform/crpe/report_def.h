@@ -40,6 +40,11 @@ enum class ObjKind : uint8_t {
 
 enum class Special : uint8_t { PageNumber, PageCount, PageNofM, PrintDate, RecordNumber };
 
+// Which edges of the page's printable width an object keeps its distance to when that width is
+// not the one the report was designed for (turned to landscape, other side margins): the left
+// edge only (it stays), the right edge (it moves along), or both (it grows or shrinks).
+enum class Anchor : uint8_t { Left, Right, Both };
+
 // One object placed in a section.
 struct Placed
 {
@@ -51,6 +56,7 @@ struct Placed
     int lineWidth = 15;              // lines and boxes, twips
     QString link;                    // hyperlink: a formula text giving "key:value"
     bool suppressIfZero = false;
+    Anchor anchor = Anchor::Left;
 };
 
 struct SectionDef
@@ -70,6 +76,9 @@ struct ReportDef
     int paperWidth = 11907, paperHeight = 16840; // portrait A4
     int orientation = crpePortrait;
     int marginLeft = 567, marginRight = 567, marginTop = 567, marginBottom = 567;
+    // The printable width the objects were placed for: the page of the definition's own
+    // orientation less its own side margins.
+    int designWidth = 11907 - 2 * 567;
 
     std::vector<std::unique_ptr<TCrpeParamFieldsItem>> params;
     std::vector<std::unique_ptr<TCrpeFormulasItem>> formulas;

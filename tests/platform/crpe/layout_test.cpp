@@ -377,4 +377,51 @@ TEST_F(CrpeFixture, WindowParentFreedBeforeTheComponent)
     EXPECT_NE(c.ReportWindow(), nullptr);
 }
 
+// Objects anchored to the right edge of the printable width follow it when the page is turned
+// or its side margins change; anchored to both edges they grow or shrink with it; the rest stay
+// where they were placed. A placed formula keeps the alignment it was placed with.
+TEST_F(CrpeFixture, AnchoredObjectsFollowThePrintableWidth)
+{
+    write("a.rpt", R"rpt(<report title="a" orientation="portrait">
+      <margins left="567" right="567" top="567" bottom="567"/>
+      <formulas><formula name="f" type="string">"PRAWA"</formula></formulas>
+      <section name="PH" height="900">
+        <formula name="f" left="8300" top="0" width="2473" height="240" align="right" anchor="right"/>
+        <text left="0" top="300" width="10773" height="240" align="right" anchor="both">SZEROKA</text>
+        <text left="0" top="600" width="10773" height="240" align="right">STALA</text>
+      </section></report>)rpt");
+    const struct
+    {
+        int orientation;
+        int margin; // left and right, twips
+        double right, fixedRight; // where the anchored and the fixed texts end, points
+    } cases[] = {
+        { crpePortrait, 567, (11907 - 567) / 20.0, (11907 - 567) / 20.0 },
+        { crpeLandscape, 567, (16840 - 567) / 20.0, (11907 - 567) / 20.0 },
+        { crpePortrait, 1134, (11907 - 1134) / 20.0, (1134 + 10773) / 20.0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << " " << c.margin);
+        TCrpe r;
+        r.SetReportName(path("a.rpt"));
+        r.Printer()->SetOrientation(c.orientation);
+        r.Margins()->SetLeft(c.margin);
+        r.Margins()->SetRight(c.margin);
+        r.ExportOptions()->SetFileType(etPDF);
+        r.ExportOptions()->SetFileName(path("a.pdf"));
+        ASSERT_TRUE(r.Export());
+        const QString boxes = run("pdftotext", { "-bbox", path("a.pdf"), "-" });
+        auto rightOf = [&](const char *word) {
+            const QRegularExpressionMatch m
+                = QRegularExpression(QStringLiteral("xMax=\"([0-9.]+)\"[^>]*>%1<").arg(word))
+                      .match(boxes);
+            EXPECT_TRUE(m.hasMatch()) << word;
+            return m.captured(1).toDouble();
+        };
+        EXPECT_NEAR(rightOf("PRAWA"), c.right, 1.5);
+        EXPECT_NEAR(rightOf("SZEROKA"), c.right, 1.5);
+        EXPECT_NEAR(rightOf("STALA"), c.fixedRight, 1.5);
+    }
+}
+
 } // namespace

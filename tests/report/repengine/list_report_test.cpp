@@ -429,6 +429,69 @@ TEST_F(ListReport, TheHeaderPictureStandsBesideTheColumnTitles)
     }
 }
 
+// A list turned to landscape in its preview: the rule under the column titles, the page footer
+// and the header picture take the landscape page's width, not a portrait page's.
+TEST_F(ListReport, ALandscapeListSpansItsFurnitureAcrossTheLandscapePage)
+{
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+    registry.WriteString(QStringLiteral("Device"), QStringLiteral("Biuro,winspool,Ne01:"));
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr);
+    if (reportOf(preview)->Printer()->Orientation() != crpeLandscape)
+        qobject_cast<TToolButton *>(preview->FindComponent(QStringLiteral("Orientation")))->Click();
+    ASSERT_EQ(reportOf(preview)->Printer()->Orientation(), crpeLandscape);
+    const QString pdf = host.FilePath(QStringLiteral("poziomo.pdf"));
+    exportFrom(preview, "ExportTB", pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const QString size = run(QStringLiteral("pdfinfo"), { pdf });
+    const QRegularExpressionMatch points
+        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(size);
+    ASSERT_TRUE(points.hasMatch()) << size.toStdString();
+    const double width = points.captured(1).toDouble();
+    ASSERT_GT(width, points.captured(2).toDouble()) << "a landscape page";
+    // The list's side margins are 1 cm.
+    const double right = width - 28.35;
+
+    // What stands at the right edge ends at the landscape page's right margin: the print date,
+    // who printed the list and the page number.
+    const std::vector<Word> words = wordsOfPage(pdf, 1);
+    for (const char *last : { "wydruku:", "(admin)", "Strona" }) {
+        SCOPED_TRACE(last);
+        auto found = std::find_if(words.begin(), words.end(),
+            [&](const Word &w) { return w.text == QString::fromUtf8(last); });
+        ASSERT_NE(found, words.end());
+        // The word and what follows it on its line.
+        double end = found->box.right();
+        for (const Word &w : words)
+            if (std::abs(w.box.top() - found->box.top()) < 1 && w.box.left() > found->box.left())
+                end = std::max(end, w.box.right());
+        EXPECT_NEAR(end, right, 3);
+    }
+    // The rules under the column titles and over the page footer run to that margin.
+    const QString scratch = host.FilePath(QStringLiteral("poziomo"));
+    run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("144"),
+            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+            QStringLiteral("-singlefile"), pdf, scratch });
+    const QImage page(scratch + QStringLiteral(".pgm"));
+    ASSERT_FALSE(page.isNull());
+    int rules = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        bool rule = true;
+        for (int x = int((right - 12) * 2); x <= int((right - 2) * 2) && rule; ++x)
+            rule = qGray(page.pixel(x, y)) < 128;
+        if (rule && (y == 0 || qGray(page.pixel(int((right - 7) * 2), y - 1)) >= 128))
+            ++rules;
+    }
+    EXPECT_EQ(rules, 2);
+    // The header picture stays on the paper.
+    for (const QRectF &picture : picturesOfPage(pdf, 1, host.FilePath(QStringLiteral("obrazy"))))
+        EXPECT_LE(picture.right(), width);
+}
+
 TEST_F(ListReport, ThePreviewFindsARatePrintsToAFileAndExportsEachOfferedFormat)
 {
     TRegistry registry;
