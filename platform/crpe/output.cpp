@@ -552,20 +552,13 @@ WriteError writeXls(
     const auto isFooter = [&](const ExportLine &l) {
         return headersOncePerReport && l.band->area == QLatin1String("PF");
     };
-    // Columns: every distinct left edge of the exported texts, found in a first pass.
-    std::vector<int> lefts;
-    r.forEachPage([&](const Page &page) {
-        for (const ExportLine &l : exportLines(r, page, headersOncePerReport))
-            if (!isFooter(l))
-                for (const Op *op : l.cells)
-                    lefts.push_back(op->x);
-        std::sort(lefts.begin(), lefts.end());
-        lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
-        return true;
-    });
-    XlsWorkbook book;
-    XlsSheet &sheet = book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title);
-    sheet.columnWidth = columnWidthChars;
+    FileCommit out(file);
+    QIODevice *device = out.device();
+    if (!device)
+        return out.commit();
+    // Columns: every distinct left edge of the exported texts, numbered once all are seen.
+    XlsStream book(XlsStream::Columns::ByPosition, QFileInfo(file).absolutePath());
+    book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title, columnWidthChars);
     std::vector<const Op *> footerCells;
     QHash<QString, int> formats;
     int row = 0;
@@ -580,8 +573,6 @@ WriteError writeXls(
             const bool body
                 = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
             for (const Op *op : l.cells) {
-                const int col
-                    = int(std::lower_bound(lefts.begin(), lefts.end(), op->x) - lefts.begin());
                 const QString t = opText(r, *op, l.band->page);
                 double v = 0;
                 QString format;
@@ -590,20 +581,22 @@ WriteError writeXls(
                     auto f = formats.find(format);
                     if (f == formats.end())
                         f = formats.insert(format, book.numberFormat(format));
-                    sheet.setNumber(row, col, v, *f);
+                    book.setNumber(row, op->x, v, *f);
                 } else {
-                    sheet.setText(row, col, t);
+                    book.setText(row, op->x, t);
                 }
             }
             ++row;
         }
         if (!footerCells.empty()) {
-            sheet.footer = printedFooter(r, footerCells);
+            book.setFooter(printedFooter(r, footerCells));
             footerCells.clear();
         }
         return true;
     });
-    return saveWhole(file, book.bytes());
+    if (!book.finish(*device))
+        out.abandon();
+    return out.commit();
 }
 
 // ---- the component's export and print ----

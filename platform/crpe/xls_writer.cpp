@@ -2,7 +2,11 @@
 
 #include "platform/crpe/file_commit.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QHash>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <cstring>
 
 namespace crpe {
@@ -22,14 +26,6 @@ void put32(QByteArray &b, uint32_t v)
 {
     put16(b, uint16_t(v & 0xFFFF));
     put16(b, uint16_t(v >> 16));
-}
-
-void putDouble(QByteArray &b, double v)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, 8);
-    put32(b, uint32_t(bits & 0xFFFFFFFFu));
-    put32(b, uint32_t(bits >> 32));
 }
 
 void putUtf16(QByteArray &b, const QString &s)
@@ -153,202 +149,91 @@ uint16_t formatNumber(const QString &code, int index)
     return uint16_t(164 + index);
 }
 
-} // namespace
+constexpr qsizetype kSpill = 1 << 20; // cell bytes kept in memory before the temporary file
+constexpr qsizetype kChunk = 256 * 1024; // output handed on in pieces of about this size
 
-int XlsWorkbook::numberFormat(const QString &code)
+void le16(char *p, uint16_t v)
 {
-    for (size_t i = 0; i < m_formats.size(); ++i)
-        if (m_formats[i] == code)
-            return int(i);
-    m_formats.push_back(code);
-    return int(m_formats.size()) - 1;
+    p[0] = char(v & 0xFF);
+    p[1] = char(v >> 8);
 }
 
-XlsSheet &XlsWorkbook::addSheet(const QString &name)
+void le32(char *p, uint32_t v)
 {
-    m_sheets.push_back(XlsSheet());
-    m_sheets.back().name = name;
-    return m_sheets.back();
+    le16(p, uint16_t(v & 0xFFFF));
+    le16(p + 2, uint16_t(v >> 16));
 }
 
-QByteArray XlsWorkbook::workbookStream() const
+uint16_t rd16(const char *p)
 {
-    // Sheets longer than a BIFF8 sheet continue on further sheets.
-    std::vector<XlsSheet> sheets;
-    for (const XlsSheet &s : m_sheets) {
-        int part = 0;
-        XlsSheet cur;
-        cur.name = s.name;
-        cur.columnWidth = s.columnWidth;
-        cur.footer = s.footer;
-        for (const auto &[pos, cell] : s.cells) {
-            const int p = pos.first / kMaxRows;
-            while (p > part) {
-                sheets.push_back(cur);
-                ++part;
-                cur.cells.clear();
-                cur.name = QStringLiteral("%1 (%2)").arg(s.name).arg(part + 1);
-            }
-            cur.cells[{pos.first % kMaxRows, pos.second}] = cell;
-        }
-        sheets.push_back(cur);
-    }
-    if (sheets.empty())
-        sheets.emplace_back().name = QStringLiteral("Arkusz1");
-
-    QStringList strings;
-    QHash<QString, uint32_t> stringIndex;
-    uint32_t total = 0;
-    for (const XlsSheet &s : sheets)
-        for (const auto &[pos, cell] : s.cells)
-            if (!cell.number) {
-                ++total;
-                if (!stringIndex.contains(cell.text)) {
-                    stringIndex.insert(cell.text, uint32_t(strings.size()));
-                    strings << cell.text;
-                }
-            }
-
-    // Sheet substreams first, so the globals can give their offsets.
-    std::vector<QByteArray> bodies;
-    for (const XlsSheet &s : sheets) {
-        QByteArray b;
-        record(b, 0x0809, bof(0x0010));
-        if (!s.footer.isEmpty()) {
-            const QString f = s.footer.left(255);
-            QByteArray ft;
-            put16(ft, uint16_t(f.size()));
-            ft += char(1);
-            putUtf16(ft, f);
-            record(b, 0x0015, ft);
-        }
-        int rows = 0, cols = 0;
-        for (const auto &[pos, cell] : s.cells) {
-            rows = std::max(rows, pos.first + 1);
-            cols = std::max(cols, pos.second + 1);
-        }
-        QByteArray dim;
-        put32(dim, 0);
-        put32(dim, uint32_t(rows));
-        put16(dim, 0);
-        put16(dim, uint16_t(cols));
-        put16(dim, 0);
-        record(b, 0x0200, dim);
-        if (cols > 0) {
-            QByteArray ci;
-            put16(ci, 0);
-            put16(ci, uint16_t(cols - 1));
-            put16(ci, uint16_t(std::min(s.columnWidth, 255) * 256));
-            put16(ci, 15);
-            put16(ci, 0);
-            put16(ci, 0);
-            record(b, 0x007D, ci);
-        }
-        for (const auto &[pos, cell] : s.cells) {
-            QByteArray c;
-            put16(c, uint16_t(pos.first));
-            put16(c, uint16_t(pos.second));
-            put16(c, uint16_t(cell.number && cell.format >= 0 ? 16 + cell.format : 15));
-            if (cell.number) {
-                putDouble(c, cell.value);
-                record(b, 0x0203, c);
-            } else {
-                put32(c, stringIndex.value(cell.text));
-                record(b, 0x00FD, c);
-            }
-        }
-        QByteArray w2;
-        put16(w2, 0x06B6);
-        put16(w2, 0);
-        put16(w2, 0);
-        put32(w2, 0x40);
-        put16(w2, 0);
-        put16(w2, 0);
-        put32(w2, 0);
-        record(b, 0x023E, w2);
-        record(b, 0x000A, {});
-        bodies.push_back(b);
-    }
-
-    auto globals = [&](const std::vector<uint32_t> &offsets) {
-        QByteArray g;
-        record(g, 0x0809, bof(0x0005));
-        QByteArray cp;
-        put16(cp, 1200);
-        record(g, 0x0042, cp);
-        QByteArray w1;
-        put16(w1, 0);
-        put16(w1, 0);
-        put16(w1, 0x4000);
-        put16(w1, 0x2000);
-        put16(w1, 0x0038);
-        put16(w1, 0);
-        put16(w1, 0);
-        put16(w1, 1);
-        put16(w1, 0x0258);
-        record(g, 0x003D, w1);
-        for (int i = 0; i < 4; ++i)
-            record(g, 0x0031, font(QStringLiteral("Arial"), i == 1));
-        for (size_t i = 0; i < m_formats.size(); ++i) {
-            const uint16_t n = formatNumber(m_formats[i], int(i));
-            if (n < 164)
-                continue;
-            QByteArray fm;
-            put16(fm, n);
-            put16(fm, uint16_t(m_formats[i].size()));
-            fm += char(1);
-            putUtf16(fm, m_formats[i]);
-            record(g, 0x041E, fm);
-        }
-        for (int i = 0; i < 15; ++i)
-            record(g, 0x00E0, xf(true));
-        record(g, 0x00E0, xf(false));
-        // Cells of number format k use the cell XF 16 + k.
-        for (size_t i = 0; i < m_formats.size(); ++i)
-            record(g, 0x00E0, xf(false, formatNumber(m_formats[i], int(i))));
-        QByteArray st;
-        put16(st, 0x8000);
-        st += char(0);
-        st += char(0xFF);
-        record(g, 0x0293, st);
-        for (size_t i = 0; i < sheets.size(); ++i) {
-            QByteArray bs;
-            put32(bs, offsets.empty() ? 0 : offsets[i]);
-            bs += char(0);
-            bs += char(0);
-            const QString n = sheetName(sheets[i].name);
-            bs += char(n.size());
-            bs += char(1);
-            putUtf16(bs, n);
-            record(g, 0x0085, bs);
-        }
-        g += sstRecords(strings, total);
-        record(g, 0x000A, {});
-        return g;
-    };
-    const int globalsSize = int(globals({}).size());
-    std::vector<uint32_t> offsets;
-    uint32_t at = uint32_t(globalsSize);
-    for (const QByteArray &b : bodies) {
-        offsets.push_back(at);
-        at += uint32_t(b.size());
-    }
-    QByteArray stream = globals(offsets);
-    for (const QByteArray &b : bodies)
-        stream += b;
-    return stream;
+    return uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8);
 }
 
-QByteArray XlsWorkbook::bytes() const { return compoundFile(QStringLiteral("Workbook"), workbookStream()); }
-
-bool XlsWorkbook::save(const QString &file) const
+uint32_t rd32(const char *p)
 {
-    return saveWhole(file, bytes()).isEmpty();
+    return rd16(p) | uint32_t(rd16(p + 2)) << 16;
+}
+
+QByteArray globalsOf(const std::vector<QString> &formats, const QStringList &sheetNames,
+    const std::vector<uint32_t> &offsets, const QStringList &strings, uint32_t total)
+{
+    QByteArray g;
+    record(g, 0x0809, bof(0x0005));
+    QByteArray cp;
+    put16(cp, 1200);
+    record(g, 0x0042, cp);
+    QByteArray w1;
+    put16(w1, 0);
+    put16(w1, 0);
+    put16(w1, 0x4000);
+    put16(w1, 0x2000);
+    put16(w1, 0x0038);
+    put16(w1, 0);
+    put16(w1, 0);
+    put16(w1, 1);
+    put16(w1, 0x0258);
+    record(g, 0x003D, w1);
+    for (int i = 0; i < 4; ++i)
+        record(g, 0x0031, font(QStringLiteral("Arial"), i == 1));
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const uint16_t n = formatNumber(formats[i], int(i));
+        if (n < 164)
+            continue;
+        QByteArray fm;
+        put16(fm, n);
+        put16(fm, uint16_t(formats[i].size()));
+        fm += char(1);
+        putUtf16(fm, formats[i]);
+        record(g, 0x041E, fm);
+    }
+    for (int i = 0; i < 15; ++i)
+        record(g, 0x00E0, xf(true));
+    record(g, 0x00E0, xf(false));
+    // Cells of number format k use the cell XF 16 + k.
+    for (size_t i = 0; i < formats.size(); ++i)
+        record(g, 0x00E0, xf(false, formatNumber(formats[i], int(i))));
+    QByteArray st;
+    put16(st, 0x8000);
+    st += char(0);
+    st += char(0xFF);
+    record(g, 0x0293, st);
+    for (qsizetype i = 0; i < sheetNames.size(); ++i) {
+        QByteArray bs;
+        put32(bs, offsets.empty() ? 0 : offsets[size_t(i)]);
+        bs += char(0);
+        bs += char(0);
+        const QString n = sheetName(sheetNames[i]);
+        bs += char(n.size());
+        bs += char(1);
+        putUtf16(bs, n);
+        record(g, 0x0085, bs);
+    }
+    g += sstRecords(strings, total);
+    record(g, 0x000A, {});
+    return g;
 }
 
 // ---- compound file ----
-
-namespace {
 
 constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kNoStream = 0xFFFFFFFF;
 constexpr int kSector = 512, kMini = 64, kCutoff = 4096;
@@ -375,27 +260,23 @@ QByteArray dirEntry(const QString &name, uint8_t type, uint32_t child, uint32_t 
     return e;
 }
 
-} // namespace
-
-QByteArray compoundFile(const QString &streamName, const QByteArray &stream)
+// Everything of the compound file before its one stream's bytes.
+QByteArray compoundHead(const QString &streamName, qint64 size)
 {
-    const bool mini = stream.size() < kCutoff;
-    QByteArray miniStream, miniFat;
-    QByteArray data = stream;
+    const bool mini = size < kCutoff;
+    const qint64 miniStreamSize = mini ? (size + kMini - 1) / kMini * kMini : 0;
+    QByteArray miniFat;
     if (mini) {
-        miniStream = stream;
-        miniStream.resize((stream.size() + kMini - 1) / kMini * kMini, '\0');
-        const int n = int(miniStream.size()) / kMini;
+        const int n = int(miniStreamSize / kMini);
         for (int i = 0; i < n; ++i)
             put32(miniFat, i + 1 < n ? uint32_t(i + 1) : kEnd);
         miniFat.resize((miniFat.size() + kSector - 1) / kSector * kSector, char(0xFF));
-        data.clear();
     }
-    auto sectorsOf = [](qsizetype bytes) { return int((bytes + kSector - 1) / kSector); };
+    auto sectorsOf = [](qint64 bytes) { return int((bytes + kSector - 1) / kSector); };
     const int dirSectors = 1;
     const int miniFatSectors = sectorsOf(miniFat.size());
-    const int miniStreamSectors = sectorsOf(miniStream.size());
-    const int dataSectors = sectorsOf(data.size());
+    const int miniStreamSectors = sectorsOf(miniStreamSize);
+    const int dataSectors = mini ? 0 : sectorsOf(size);
     const int others = dirSectors + miniFatSectors + miniStreamSectors + dataSectors;
     // The header lists 109 FAT sectors; more are listed in DIFAT sectors of 127 entries each.
     int fatSectors = 1, difatSectors = 0;
@@ -426,28 +307,27 @@ QByteArray compoundFile(const QString &streamName, const QByteArray &stream)
     const uint32_t miniStreamStart = chain(miniStreamSectors);
     const uint32_t dataStart = chain(dataSectors);
 
-    QByteArray h;
-    h += QByteArray::fromHex("D0CF11E0A1B11AE1");
-    h += QByteArray(16, '\0');
-    put16(h, 0x003E);
-    put16(h, 0x0003);
-    put16(h, 0xFFFE);
-    put16(h, 9);
-    put16(h, 6);
-    h += QByteArray(6, '\0');
-    put32(h, 0);
-    put32(h, uint32_t(fatSectors));
-    put32(h, dirStart);
-    put32(h, 0);
-    put32(h, kCutoff);
-    put32(h, mini ? miniFatStart : kEnd);
-    put32(h, uint32_t(miniFatSectors));
-    put32(h, difatStart);
-    put32(h, uint32_t(difatSectors));
+    QByteArray out;
+    out += QByteArray::fromHex("D0CF11E0A1B11AE1");
+    out += QByteArray(16, '\0');
+    put16(out, 0x003E);
+    put16(out, 0x0003);
+    put16(out, 0xFFFE);
+    put16(out, 9);
+    put16(out, 6);
+    out += QByteArray(6, '\0');
+    put32(out, 0);
+    put32(out, uint32_t(fatSectors));
+    put32(out, dirStart);
+    put32(out, 0);
+    put32(out, kCutoff);
+    put32(out, mini ? miniFatStart : kEnd);
+    put32(out, uint32_t(miniFatSectors));
+    put32(out, difatStart);
+    put32(out, uint32_t(difatSectors));
     for (int i = 0; i < 109; ++i)
-        put32(h, i < fatSectors ? uint32_t(i) : kFree);
+        put32(out, i < fatSectors ? uint32_t(i) : kFree);
 
-    QByteArray out = h;
     for (uint32_t v : fat)
         put32(out, v);
     for (int d = 0; d < difatSectors; ++d) {
@@ -457,21 +337,421 @@ QByteArray compoundFile(const QString &streamName, const QByteArray &stream)
         }
         put32(out, d + 1 < difatSectors ? difatStart + uint32_t(d) + 1 : kEnd);
     }
-    QByteArray dir;
-    dir += dirEntry(QStringLiteral("Root Entry"), 5, 1, mini ? miniStreamStart : kEnd,
-                    uint32_t(miniStream.size()));
-    dir += dirEntry(streamName, 2, kNoStream, mini ? 0 : dataStart, uint32_t(stream.size()));
-    dir += dirEntry(QString(), 0, kNoStream, 0, 0);
-    dir += dirEntry(QString(), 0, kNoStream, 0, 0);
-    out += dir;
-    auto padded = [&](QByteArray b) {
-        b.resize(qsizetype(sectorsOf(b.size())) * kSector, '\0');
-        return b;
-    };
+    out += dirEntry(QStringLiteral("Root Entry"), 5, 1, mini ? miniStreamStart : kEnd,
+        uint32_t(miniStreamSize));
+    out += dirEntry(streamName, 2, kNoStream, mini ? 0 : dataStart, uint32_t(size));
+    out += dirEntry(QString(), 0, kNoStream, 0, 0);
+    out += dirEntry(QString(), 0, kNoStream, 0, 0);
     out += miniFat;
-    out += padded(miniStream);
-    out += padded(data);
     return out;
+}
+
+// The stream, small or not, fills whole sectors.
+qint64 compoundPadding(qint64 size)
+{
+    return (kSector - size % kSector) % kSector;
+}
+
+} // namespace
+
+struct XlsStream::Impl
+{
+    // A sheet of at most 65,536 rows; its cell entries are the bytes [from, to) of the cells
+    // written.
+    struct Part
+    {
+        QString name;
+        qint64 from = 0, to = 0;
+        qint64 bytes = 0; // its cell records
+        int rows = 0;
+        int lastColumn = -1; // the greatest column (or position) given; -1 none
+    };
+    struct Sheet
+    {
+        QString name;
+        int columnWidth = 12;
+        QString footer;
+        std::vector<Part> parts;
+        std::vector<int> positions; // distinct and sorted (Columns::ByPosition)
+    };
+    struct Cell
+    {
+        int column = 0;
+        bool number = false;
+        int16_t format = -1;
+        double value = 0;
+        QString text;
+    };
+
+    Columns columns = Columns::AsGiven;
+    QString tempFolder;
+    std::unique_ptr<QTemporaryFile> temp;
+    // Cell entries as BIFF cell records whose column is 4 bytes wide and holds the column or
+    // position given: what the temporary file has not taken yet.
+    std::vector<char> cells;
+    qint64 written = 0; // cell entries so far, in memory and in the file
+    bool failed = false, finished = false;
+    std::vector<Sheet> sheets;
+    std::vector<QString> formats;
+    std::vector<Cell> row;
+    int rowNumber = -1;
+    QHash<QString, uint32_t> stringIndex;
+    QStringList strings;
+    uint32_t total = 0;
+
+    void add(int r, Cell &&c)
+    {
+        if (sheets.empty())
+            addSheet(QStringLiteral("Arkusz1"), 12);
+        Q_ASSERT(r >= rowNumber);
+        if (r != rowNumber) {
+            endRow();
+            rowNumber = r;
+        }
+        row.push_back(std::move(c));
+    }
+
+    void addSheet(const QString &name, int columnWidth)
+    {
+        endRow();
+        rowNumber = -1;
+        Part first;
+        first.name = name;
+        first.from = first.to = written;
+        sheets.push_back({ name, columnWidth, {}, { first }, {} });
+    }
+
+    void endRow()
+    {
+        if (row.empty())
+            return;
+        std::stable_sort(row.begin(), row.end(),
+            [](const Cell &a, const Cell &b) { return a.column < b.column; });
+        Sheet &s = sheets.back();
+        const size_t p = size_t(rowNumber / kMaxRows);
+        while (s.parts.size() <= p) {
+            Part n;
+            n.name = QStringLiteral("%1 (%2)").arg(s.name).arg(s.parts.size() + 1);
+            n.from = n.to = written;
+            s.parts.push_back(n);
+        }
+        Part &part = s.parts.back();
+        const uint16_t r = uint16_t(rowNumber % kMaxRows);
+        for (size_t i = 0; i < row.size(); ++i) {
+            const Cell &c = row[i];
+            if (i + 1 < row.size() && row[i + 1].column == c.column)
+                continue; // the later cell replaces it
+            char e[20];
+            le16(e + 4, r);
+            le32(e + 6, uint32_t(c.column));
+            le16(e + 10, uint16_t(c.number && c.format >= 0 ? 16 + c.format : 15));
+            qsizetype size = 0;
+            if (c.number) {
+                le16(e, 0x0203);
+                le16(e + 2, 14);
+                uint64_t bits = 0;
+                std::memcpy(&bits, &c.value, 8);
+                le32(e + 12, uint32_t(bits & 0xFFFFFFFFu));
+                le32(e + 16, uint32_t(bits >> 32));
+                size = 20;
+            } else {
+                auto it = stringIndex.constFind(c.text);
+                if (it == stringIndex.cend()) {
+                    it = stringIndex.insert(c.text, uint32_t(strings.size()));
+                    strings << c.text;
+                }
+                ++total;
+                le16(e, 0x00FD);
+                le16(e + 2, 10);
+                le32(e + 12, *it);
+                size = 16;
+            }
+            cells.insert(cells.end(), e, e + size);
+            written += size;
+            part.bytes += size - 2;
+            part.lastColumn = std::max(part.lastColumn, c.column);
+            if (columns == Columns::ByPosition) {
+                const auto at = std::lower_bound(s.positions.begin(), s.positions.end(), c.column);
+                if (at == s.positions.end() || *at != c.column)
+                    s.positions.insert(at, c.column);
+            }
+        }
+        part.rows = std::max(part.rows, int(r) + 1);
+        part.to = written;
+        row.clear();
+        if (qsizetype(cells.size()) >= kSpill)
+            spill();
+    }
+
+    void spill()
+    {
+        if (failed)
+            return;
+        if (!temp) {
+            const QString folder = tempFolder.isEmpty() ? QDir::tempPath() : tempFolder;
+            temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/xls_XXXXXX.tmp"));
+            if (!temp->open()) {
+                failed = true;
+                return;
+            }
+        }
+        if (temp->write(cells.data(), qint64(cells.size())) != qint64(cells.size()))
+            failed = true;
+        cells.clear();
+    }
+
+    uint16_t columnOf(const Sheet &s, int given) const
+    {
+        if (columns == Columns::AsGiven)
+            return uint16_t(given);
+        return uint16_t(
+            std::lower_bound(s.positions.begin(), s.positions.end(), given) - s.positions.begin());
+    }
+
+    QByteArray head(const Sheet &s, const Part &p) const
+    {
+        QByteArray b;
+        record(b, 0x0809, bof(0x0010));
+        if (!s.footer.isEmpty()) {
+            const QString f = s.footer.left(255);
+            QByteArray ft;
+            put16(ft, uint16_t(f.size()));
+            ft += char(1);
+            putUtf16(ft, f);
+            record(b, 0x0015, ft);
+        }
+        const int cols = p.lastColumn < 0 ? 0 : columnOf(s, p.lastColumn) + 1;
+        QByteArray dim;
+        put32(dim, 0);
+        put32(dim, uint32_t(p.rows));
+        put16(dim, 0);
+        put16(dim, uint16_t(cols));
+        put16(dim, 0);
+        record(b, 0x0200, dim);
+        if (cols > 0) {
+            QByteArray ci;
+            put16(ci, 0);
+            put16(ci, uint16_t(cols - 1));
+            put16(ci, uint16_t(std::min(s.columnWidth, 255) * 256));
+            put16(ci, 15);
+            put16(ci, 0);
+            put16(ci, 0);
+            record(b, 0x007D, ci);
+        }
+        return b;
+    }
+
+    static QByteArray tail()
+    {
+        QByteArray b;
+        QByteArray w2;
+        put16(w2, 0x06B6);
+        put16(w2, 0);
+        put16(w2, 0);
+        put32(w2, 0x40);
+        put16(w2, 0);
+        put16(w2, 0);
+        put32(w2, 0);
+        record(b, 0x023E, w2);
+        record(b, 0x000A, {});
+        return b;
+    }
+
+    bool finish(QIODevice &out, bool compound)
+    {
+        if (finished)
+            return false;
+        finished = true;
+        if (sheets.empty())
+            addSheet(QStringLiteral("Arkusz1"), 12);
+        endRow();
+        if (temp)
+            spill();
+        if (failed)
+            return false;
+
+        // Globals first, giving each sheet's offset in the stream.
+        QStringList names;
+        std::vector<QByteArray> heads;
+        std::vector<const Part *> parts;
+        std::vector<const Sheet *> sheetOf;
+        const QByteArray end = tail();
+        for (const Sheet &s : sheets)
+            for (const Part &p : s.parts) {
+                names << p.name;
+                heads.push_back(head(s, p));
+                parts.push_back(&p);
+                sheetOf.push_back(&s);
+            }
+        std::vector<uint32_t> offsets;
+        qint64 at = globalsOf(formats, names, {}, strings, total).size();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            offsets.push_back(uint32_t(at));
+            at += heads[i].size() + parts[i]->bytes + end.size();
+        }
+        const qint64 size = at;
+        if (size > qint64(UINT32_MAX))
+            return false; // more than a compound file's stream can hold
+
+        QByteArray o;
+        const auto put = [&](const QByteArray &bytes) {
+            o += bytes;
+            if (o.size() >= kChunk) {
+                if (out.write(o) != o.size())
+                    failed = true;
+                o.resize(0);
+            }
+        };
+        if (compound)
+            put(compoundHead(QStringLiteral("Workbook"), size));
+        put(globalsOf(formats, names, offsets, strings, total));
+
+        // The cell entries in order, each with its sheet column.
+        QByteArray in = temp ? QByteArray() : QByteArray(cells.data(), qsizetype(cells.size()));
+        qsizetype pos = 0;
+        if (temp && !temp->seek(0))
+            failed = true;
+        for (size_t i = 0; i < parts.size() && !failed; ++i) {
+            put(heads[i]);
+            for (qint64 left = parts[i]->to - parts[i]->from; left > 0 && !failed;) {
+                if (temp && in.size() - pos < 20) {
+                    in.remove(0, pos);
+                    pos = 0;
+                    in += temp->read(kSpill);
+                }
+                const char *e = in.constData() + pos;
+                const qsizetype len = in.size() - pos < 6 ? 0 : rd16(e + 2);
+                if (len < 4 || len > 14 || in.size() - pos < len + 6) {
+                    failed = true; // the temporary file came back short
+                    break;
+                }
+                char rec[20];
+                std::memcpy(rec, e, 6);
+                le16(rec + 6, columnOf(*sheetOf[i], int(rd32(e + 6))));
+                std::memcpy(rec + 8, e + 10, size_t(len - 4));
+                o.append(rec, len + 4);
+                pos += len + 6;
+                left -= len + 6;
+                if (o.size() >= kChunk)
+                    put({});
+            }
+            put(end);
+        }
+        if (compound)
+            put(QByteArray(compoundPadding(size), '\0'));
+        if (!failed && !o.isEmpty() && out.write(o) != o.size())
+            failed = true;
+        temp.reset();
+        return !failed;
+    }
+};
+
+XlsStream::XlsStream(Columns columns, const QString &tempFolder)
+    : d(std::make_unique<Impl>())
+{
+    d->columns = columns;
+    d->tempFolder = tempFolder;
+}
+
+XlsStream::~XlsStream() = default;
+
+void XlsStream::addSheet(const QString &name, int columnWidth)
+{
+    d->addSheet(name, columnWidth);
+}
+
+void XlsStream::setFooter(const QString &footer)
+{
+    if (!d->sheets.empty())
+        d->sheets.back().footer = footer;
+}
+
+int XlsStream::numberFormat(const QString &code)
+{
+    for (size_t i = 0; i < d->formats.size(); ++i)
+        if (d->formats[i] == code)
+            return int(i);
+    d->formats.push_back(code);
+    return int(d->formats.size()) - 1;
+}
+
+void XlsStream::setText(int row, int column, const QString &text)
+{
+    d->add(row, { column, false, -1, 0, text });
+}
+
+void XlsStream::setNumber(int row, int column, double value, int format)
+{
+    d->add(row, { column, true, int16_t(format), value, {} });
+}
+
+bool XlsStream::finish(QIODevice &out, bool compound)
+{
+    return d->finish(out, compound);
+}
+
+int XlsWorkbook::numberFormat(const QString &code)
+{
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        if (m_formats[i] == code)
+            return int(i);
+    m_formats.push_back(code);
+    return int(m_formats.size()) - 1;
+}
+
+XlsSheet &XlsWorkbook::addSheet(const QString &name)
+{
+    m_sheets.push_back(XlsSheet());
+    m_sheets.back().name = name;
+    return m_sheets.back();
+}
+
+bool XlsWorkbook::write(QIODevice &out, bool compound) const
+{
+    XlsStream s;
+    for (const QString &f : m_formats)
+        s.numberFormat(f);
+    for (const XlsSheet &sheet : m_sheets) {
+        s.addSheet(sheet.name, sheet.columnWidth);
+        s.setFooter(sheet.footer);
+        for (const auto &[pos, cell] : sheet.cells) {
+            if (cell.number)
+                s.setNumber(pos.first, pos.second, cell.value, cell.format);
+            else
+                s.setText(pos.first, pos.second, cell.text);
+        }
+    }
+    return s.finish(out, compound);
+}
+
+QByteArray XlsWorkbook::workbookStream() const
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    write(b, false);
+    return b.data();
+}
+
+QByteArray XlsWorkbook::bytes() const
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    write(b, true);
+    return b.data();
+}
+
+bool XlsWorkbook::save(const QString &file) const
+{
+    FileCommit out(file);
+    if (QIODevice *device = out.device(); device && !write(*device, true))
+        out.abandon();
+    return out.commit().isEmpty();
+}
+
+QByteArray compoundFile(const QString &streamName, const QByteArray &stream)
+{
+    return compoundHead(streamName, stream.size()) + stream
+        + QByteArray(compoundPadding(stream.size()), '\0');
 }
 
 } // namespace crpe

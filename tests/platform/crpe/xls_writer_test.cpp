@@ -1,11 +1,14 @@
 // The workbook writer read back by libfreexl: a tiny workbook (its stream in the compound file's
-// small-stream area), a shared string table that needs continuation records, and a sheet longer
-// than a BIFF8 sheet can hold.
+// small-stream area), a shared string table that needs continuation records, a sheet longer
+// than a BIFF8 sheet can hold, and workbooks written row by row through a temporary file.
 #include "platform/crpe/xls_writer.h"
 
 #include <freexl.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace crpe;
@@ -117,6 +120,89 @@ TEST(XlsWriter, LongStringTableAndRowsPastOneSheet)
     b.select(1, &r1, &c1);
     EXPECT_EQ(r1, 20u);
     EXPECT_EQ(b.text(19, 0), textOf(rows - 1));
+}
+
+// Row by row, with columns numbered by position: a position first seen in the last row still
+// becomes the first column, a second cell at a position replaces the first, and the cells that
+// went to the temporary file come back in their sheets.
+TEST(XlsWriter, StreamedRowsTakeTheirColumnsFromTheDistinctPositions)
+{
+    QTemporaryDir dir, spill;
+    XlsStream book(XlsStream::Columns::ByPosition, spill.path());
+    book.addSheet("Lista", 20);
+    const int rows = 65536 + 10;
+    for (int i = 0; i < rows; ++i) {
+        book.setNumber(i, 3000, i);
+        book.setText(i, 500, "stary");
+        book.setText(i, 500, QStringLiteral("w%1").arg(i % 100));
+        if (i == rows - 1)
+            book.setText(i, -200, QString::fromUtf8("ostatni wiersz"));
+    }
+    book.setFooter("&LKelvo&R&P");
+    book.addSheet("Druga");
+    book.setText(0, 7, "x");
+    book.setText(1, 9, "y");
+    QFile file(dir.filePath("s.xls"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(book.finish(file));
+    file.close();
+    EXPECT_TRUE(QDir(spill.path()).isEmpty()) << "the temporary file is gone";
+
+    Book b(dir.filePath("s.xls"));
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.sheets(), 3u);
+    EXPECT_EQ(b.name(0), "Lista");
+    EXPECT_EQ(b.name(1), "Lista (2)");
+    EXPECT_EQ(b.name(2), "Druga");
+    unsigned n = 0;
+    unsigned short cols = 0;
+    b.select(0, &n, &cols);
+    EXPECT_EQ(n, 65536u);
+    EXPECT_EQ(cols, 3u);
+    EXPECT_EQ(b.cell(0, 0).type, FREEXL_CELL_NULL);
+    EXPECT_EQ(b.text(0, 1), "w0");
+    EXPECT_DOUBLE_EQ(b.cell(0, 2).value.double_value, 0);
+    EXPECT_EQ(b.text(65535, 1), "w35");
+    EXPECT_DOUBLE_EQ(b.cell(65535, 2).value.double_value, 65535);
+    b.select(1, &n, &cols);
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(cols, 3u);
+    EXPECT_EQ(b.text(9, 0), QString::fromUtf8("ostatni wiersz"));
+    EXPECT_EQ(b.text(9, 1), QStringLiteral("w%1").arg((rows - 1) % 100));
+    EXPECT_DOUBLE_EQ(b.cell(9, 2).value.double_value, rows - 1);
+    b.select(2, &n, &cols);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(cols, 2u);
+    EXPECT_EQ(b.text(0, 0), "x");
+    EXPECT_EQ(b.text(1, 1), "y");
+}
+
+// A temporary file that cannot be made, or an output that refuses its bytes, fails the workbook.
+TEST(XlsWriter, AStreamThatCannotBeWrittenFails)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *what;
+        QString tempFolder;
+        QIODevice::OpenMode output;
+    } cases[] = {
+        { "no temporary folder", dir.filePath("brak"), QIODevice::WriteOnly },
+        { "output refuses", dir.path(), QIODevice::ReadOnly },
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        XlsStream book(XlsStream::Columns::AsGiven, k.tempFolder);
+        book.addSheet("Dane");
+        for (int i = 0; i < 60000; ++i) {
+            book.setText(i, 0, QStringLiteral("w%1").arg(i));
+            book.setNumber(i, 1, i);
+        }
+        QBuffer out;
+        out.open(k.output);
+        EXPECT_FALSE(book.finish(out));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
 }
 
 } // namespace
