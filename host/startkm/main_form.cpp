@@ -603,11 +603,11 @@ void THostMainForm::ToggleReportQueue(TObject *)
         queue->Hide();
         return;
     }
-    // The queue sizes its own height; it stands at the right edge under the strip.
-    queue->SetLeft(ClientWidth() - queue->Width());
-    queue->SetTop(m_topStrip->Height());
+    // Docked at the right edge between the strip and the status line: the child windows'
+    // area makes room for it, so it covers none of their title bars or controls. The queue
+    // sizes its own height.
+    queue->SetAlign(alRight);
     queue->Show();
-    queue->BringToFront();
 }
 
 // The upgrade's progress stands under the menu strip while it runs.

@@ -44,12 +44,16 @@ protected:
         rpt.close();
         // The report processes write only under their results folder (the host's TEMP).
         ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
+        JobsBeforeTheHostStarts();
         desktop = std::make_unique<Desktop>(Shots());
         ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
         ASSERT_TRUE(desktop->StartHost(folder))
             << "the host's main window did not come (exit code "
             << desktop->WaitForHostExit(0) << ")\n" << desktop->HostOutput().toStdString();
     }
+
+    // Jobs queued before the host starts: its queue takes them up at its start.
+    virtual void JobsBeforeTheHostStarts() { }
 
     void TearDown() override
     {
@@ -133,6 +137,18 @@ protected:
 
     HostFolder folder;
     std::unique_ptr<Desktop> desktop;
+};
+
+// An export waiting in the queue when the host starts: the queue runs it and shows its panel.
+class QueueAtStartDesktopTest : public QueueDesktopTest
+{
+protected:
+    void JobsBeforeTheHostStarts() override
+    {
+        Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"Lista kierowców\" "
+                              "Nazwa=\"Eksport do CSV\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+                   .arg(folder.FilePath(QStringLiteral("tmp/Discora/wyniki/k.csv"))));
+    }
 };
 
 } // namespace
@@ -258,4 +274,51 @@ TEST_F(QueueDesktopTest, AQueuedPreviewComesToTheFrontAndFillsItsWindow)
         "the report did not follow its window's size");
     EXPECT_EQ(inside, room);
     desktop->Screenshot(QStringLiteral("queued-preview-restored"));
+}
+
+// The queue's panel takes its own room beside the child windows: a maximised list keeps its
+// title bar's buttons and its filter strip in sight and in reach while the panel is shown.
+TEST_F(QueueAtStartDesktopTest, TheQueuePanelCoversNoneOfAMaximisedListsControls)
+{
+    const QString list = QStringLiteral("Tlista_stawka_minimalna_form");
+    auto panel = [this](const QJsonObject &d) {
+        return km::test::Control(Main(d), QStringLiteral("Tramka_repqueue"));
+    };
+    Expect([&](const QJsonObject &d) { return !panel(d).isEmpty(); },
+        "the queue did not show its panel for the job it found at its start");
+    ChooseFromMenu(QStringLiteral("Moduły"), QStringLiteral("Minimalne stawki wynagrodzenia"));
+    QJsonObject dump = Expect(
+        [&](const QJsonObject &d) {
+            return InFront(list)(d) && !panel(d).isEmpty()
+                && !km::test::Control(
+                    Main(d), QStringLiteral("TCheckBox"), QStringLiteral("TylkoAktualneCK"))
+                        .isEmpty();
+        },
+        "the rates list did not open maximised beside the queue's panel");
+    desktop->Screenshot(QStringLiteral("panel-beside-the-list"));
+
+    const QRect queue = km::test::RectOf(panel(dump)["geometry"]);
+    const QRect window = km::test::RectOf(km::test::ChildWindow(Main(dump), list)["geometry"]);
+    EXPECT_FALSE(queue.intersects(window)) << "the panel lies over the list's window";
+    const QJsonObject onlyCurrent = km::test::Control(
+        Main(dump), QStringLiteral("TCheckBox"), QStringLiteral("TylkoAktualneCK"));
+    const QRect check = km::test::RectOf(onlyCurrent["geometry"]);
+    EXPECT_FALSE(queue.intersects(check)) << "the panel lies over the list's filter strip";
+
+    // The filter strip answers a click: the list shows the rates no longer in force too.
+    const QStringList ended { QStringLiteral("Austria"), QString::fromUtf8("grudzień 2023") };
+    ASSERT_TRUE(km::test::RowWithTexts(Main(dump), ended).isEmpty());
+    desktop->Click(check.center());
+    Expect([&](const QJsonObject &d) { return !km::test::RowWithTexts(Main(d), ended).isEmpty(); },
+        "a click on the filter strip beside the panel changed nothing");
+
+    // So does the title bar: its middle button gives the list back its own size.
+    desktop->Click(QPoint(window.right() - 35, window.top() + 11));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return !km::test::ChildWindow(Main(d), list)["maximized"].toBool()
+                && !panel(d).isEmpty();
+        },
+        "the list's title-bar button beside the panel did not answer");
+    desktop->Screenshot(QStringLiteral("list-restored-beside-the-panel"));
 }

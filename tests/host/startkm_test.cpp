@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMdiArea>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -249,8 +250,11 @@ TEST_F(MainFormTest, TheReportQueueSitsOnTheMainWindowAndOpensFromItsImage)
     image->OnClick(image);
     EXPECT_TRUE(queue->Visible());
     EXPECT_EQ(queue->Left() + queue->Width(), form->ClientWidth());
+    // The child windows make room for it rather than lie under it.
+    EXPECT_EQ(form->MdiArea()->geometry().right() + 1, queue->Left());
     image->OnClick(image);
     EXPECT_FALSE(queue->Visible());
+    EXPECT_EQ(form->MdiArea()->geometry().right() + 1, form->ClientWidth());
     EXPECT_TRUE(form->StartReportLibraries());
     EXPECT_EQ(form->ReportQueue(), queue);
 }
