@@ -14,8 +14,10 @@
 //   list_scale_bench csv DIR [RUNS]       the list sorted by a text column, as `all` leaves it,
 //                                         written to CSV again and again (to profile)
 //   list_scale_bench paint DIR [RUNS [PNG]] the same list's page painted at the top, the middle
-//                                         and the end again and again (to profile); with PNG,
-//                                         the three pages saved as PNG-top.png and so on
+//                                         and the end again and again, paired with the bare
+//                                         page as `all` pairs them (to profile, or to check
+//                                         those lines alone); with PNG, the three pages saved
+//                                         as PNG-top.png and so on
 //   list_scale_bench sort DIR [RUNS]      header clicks on a text and a number column again and
 //                                         again (to profile)
 #include "ramka/ramka_lista_vt.h"
@@ -988,7 +990,8 @@ int main(int argc, char **argv)
         l.open();
         l.ramka->SortujWgKolumny(l.column("imie"));
         l.ramka->SortujWgKolumny(l.column("nazwisko"));
-        paintPages(l.ramka->ListaGrid, argc > 3 ? std::max(1, std::atoi(argv[3])) : 50, nullptr,
+        const BareColumns bare = bareLoop(folder, true);
+        paintPages(l.ramka->ListaGrid, argc > 3 ? std::max(1, std::atoi(argv[3])) : 50, &bare,
             argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
         std::fflush(stdout);
         std::_Exit(0);
