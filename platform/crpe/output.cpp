@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace crpe {
@@ -458,17 +459,30 @@ bool shownNumber(const QString &text, double &value, QString &format)
         return c == QLatin1Char(' ') || c == QChar(0xA0) || c == QChar(0x202F)
             || (!thousands.isNull() && c == thousands && c != decimal);
     };
-    QString digits;
+    // The value's characters, converted without a string of their own; a text with more
+    // characters than any number that passes is refused before they are read.
+    char digits[32];
+    int used = 0;
+    const auto keep = [&](char c) {
+        if (used < int(sizeof digits))
+            digits[used] = c;
+        ++used;
+    };
     qsizetype i = 0;
     const qsizetype n = text.size();
-    if (i < n && text[i] == QLatin1Char('-'))
-        digits += text[i++];
-    int run = 0, groups = 0;
-    bool grouped = false;
+    if (i < n && text[i] == QLatin1Char('-')) {
+        keep('-');
+        ++i;
+    }
+    int run = 0, groups = 0, whole = 0;
+    bool grouped = false, leadingZero = false;
     for (; i < n && text[i] != decimal; ++i) {
         if (text[i].isDigit() && text[i].unicode() < 0x80) {
-            digits += text[i];
+            if (whole == 0)
+                leadingZero = text[i] == QLatin1Char('0');
+            keep(char(text[i].unicode()));
             ++run;
+            ++whole;
         } else if (isGroup(text[i]) && run > 0 && (groups > 0 ? run == 3 : run <= 3)) {
             grouped = true;
             ++groups;
@@ -479,26 +493,24 @@ bool shownNumber(const QString &text, double &value, QString &format)
     }
     if (run == 0 || (grouped && run != 3))
         return false;
-    const QString whole = digits.startsWith(QLatin1Char('-')) ? digits.mid(1) : digits;
-    if (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+    if (whole > 1 && leadingZero)
         return false;
     int decimals = 0;
     if (i < n) {
-        digits += QLatin1Char('.');
+        keep('.');
         for (++i; i < n; ++i, ++decimals) {
             if (!text[i].isDigit() || text[i].unicode() >= 0x80)
                 return false;
-            digits += text[i];
+            keep(char(text[i].unicode()));
         }
         if (decimals == 0)
             return false;
     }
     // More digits than a double keeps would change the value; such a text stays a text.
-    if (whole.size() + decimals > 15)
+    if (whole + decimals > 15)
         return false;
-    bool ok = false;
-    value = digits.toDouble(&ok);
-    if (!ok)
+    const auto [end, error] = std::from_chars(digits, digits + used, value);
+    if (error != std::errc() || end != digits + used)
         return false;
     format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
     if (decimals > 0)

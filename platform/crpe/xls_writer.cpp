@@ -8,6 +8,8 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace crpe {
 
@@ -162,6 +164,11 @@ void le32(char *p, uint32_t v)
 {
     le16(p, uint16_t(v & 0xFFFF));
     le16(p + 2, uint16_t(v >> 16));
+}
+
+std::u16string_view view(const QString &s)
+{
+    return { QStringView(s).utf16(), size_t(s.size()) };
 }
 
 uint16_t rd16(const char *p)
@@ -395,7 +402,8 @@ struct XlsStream::Impl
     std::vector<QString> formats;
     std::vector<Cell> row;
     int rowNumber = -1;
-    QHash<QString, uint32_t> stringIndex;
+    // Each distinct text once: the keys view the texts the list holds.
+    std::unordered_map<std::u16string_view, uint32_t> stringIndex;
     QStringList strings;
     uint32_t total = 0;
 
@@ -455,15 +463,16 @@ struct XlsStream::Impl
                 le32(e + 16, uint32_t(bits >> 32));
                 size = 20;
             } else {
-                auto it = stringIndex.constFind(c.text);
-                if (it == stringIndex.cend()) {
-                    it = stringIndex.insert(c.text, uint32_t(strings.size()));
+                auto it = stringIndex.find(view(c.text));
+                if (it == stringIndex.end()) {
                     strings << c.text;
+                    it = stringIndex.emplace(view(strings.back()), uint32_t(strings.size() - 1))
+                             .first;
                 }
                 ++total;
                 le16(e, 0x00FD);
                 le16(e + 2, 10);
-                le32(e + 12, *it);
+                le32(e + 12, it->second);
                 size = 16;
             }
             cells.insert(cells.end(), e, e + size);
