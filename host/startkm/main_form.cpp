@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QMdiArea>
@@ -208,7 +209,57 @@ QStringList ThemeNames(const QString &list, int index)
     }
     if (list == QLatin1String("ilBlueSpeedButtons") && index == 0)
         return { QStringLiteral("document-print") };
+    if (list.startsWith(QLatin1String("ilToBaRaporty"))) {
+        // The queue's rows: a preview, a mail, a file of each format, a template set's summary.
+        switch (index) {
+        case 1:
+            return { QStringLiteral("document-print-preview") };
+        case 3:
+            return { QStringLiteral("mail-message-new"), QStringLiteral("mail-forward") };
+        case 4:
+            return { QStringLiteral("application-pdf"), QStringLiteral("x-office-document") };
+        case 5:
+            return { QStringLiteral("x-office-spreadsheet") };
+        case 6:
+            return { QStringLiteral("text-csv"), QStringLiteral("x-office-spreadsheet") };
+        case 7:
+            return { QStringLiteral("text-html") };
+        case 8:
+            return { QStringLiteral("text-xml"), QStringLiteral("text-x-generic") };
+        case 9:
+            return { QStringLiteral("application-rtf"), QStringLiteral("x-office-document") };
+        case 26:
+            return { QStringLiteral("document-properties") };
+        default:
+            return {};
+        }
+    }
     return {};
+}
+
+// The format of a queued file, named on a tag at the foot of its picture: several formats share
+// the theme's pictures.
+void DrawFormatTag(QImage &image, int index, bool grey)
+{
+    static const char *formats[] = { "PDF", "XLS", "CSV", "HTML", "XML", "RTF" };
+    static const QColor colours[] = { QColor(190, 40, 40), QColor(30, 120, 60), QColor(30, 120, 60),
+        QColor(200, 110, 20), QColor(90, 90, 160), QColor(26, 92, 144) };
+    const int size = image.width();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(size * 9 / 32);
+    font.setBold(true);
+    p.setFont(font);
+    const QString text = QString::fromLatin1(formats[index - 4]);
+    const int width = std::min(size, QFontMetrics(font).horizontalAdvance(text) + 4);
+    const QRectF tag(size - width, size * 0.62, width, size * 0.36);
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey ? QColor(160, 160, 160) : colours[index - 4]);
+    p.drawRoundedRect(tag, 2, 2);
+    p.setPen(Qt::white);
+    p.drawText(tag, Qt::AlignCenter, text);
 }
 
 // A green tick: the apply buttons, which no icon theme names alike.
@@ -230,6 +281,8 @@ QImage Glyph(const QString &list, int index, bool grey)
     const QStringList names = ThemeNames(list, index);
     QImage themed = names.isEmpty() ? QImage() : vcl::ThemeImage(names, size, grey);
     if (!themed.isNull()) {
+        if (list.startsWith(QLatin1String("ilToBaRaporty")) && index >= 4 && index <= 9)
+            DrawFormatTag(themed, index, grey);
         // Files are there: the attachment with a mark.
         if (list.startsWith(QLatin1String("ilToBaSzEdycjiNew")) && index == 4) {
             QPainter p(&themed);
@@ -444,9 +497,13 @@ void THostMainForm::BuildReportQueueStrip()
     image->SetAlign(alClient);
     image->SetCenter(true);
     image->SetHint(Words("Kolejka raportów", "Report queue"));
+    // A printer: the reports waiting for it and done.
     TPngImage glyph;
-    glyph.SetImage(Glyph(QStringLiteral("ilToBaRaportyStd"), 1)
-                       .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QImage picture = vcl::ThemeImage({ QStringLiteral("document-print") }, 24, false);
+    if (picture.isNull())
+        picture = Glyph(QStringLiteral("ilToBaRaportyStd"), 1)
+                      .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    glyph.SetImage(picture);
     image->Picture()->SetGraphic(&glyph);
     image->OnClick = [this](TObject *sender) { ToggleReportQueue(sender); };
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
@@ -137,6 +138,7 @@ TEST_F(MainFormTest, ToolImagesArePicturesAndTheirGreyFormsAreGrey)
         { "ilToBaSzEdycjiNewStd", { 1, 2, 3, 4, 10 } },
         { "SmallButtonsImageList", { 6, 7, 9, 10 } },
         { "ilBlueSpeedButtons", { 0 } },
+        { "ilToBaRaportyStd", { 1, 3, 4, 5, 6, 7, 8, 9, 26 } },
     };
     for (const auto &[name, indexes] : used) {
         auto *list = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(name));
@@ -160,6 +162,55 @@ TEST_F(MainFormTest, ToolImagesArePicturesAndTheirGreyFormsAreGrey)
                     }
         }
     }
+}
+
+// The same picture, but for the rounding of a conversion between pixel formats.
+bool Alike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift : { 0, 8, 16, 24 })
+                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 3)
+                    return false;
+        }
+    return true;
+}
+
+// The report queue's rows show the icon theme's pictures, as the lists do; the six formats of
+// files share some of them and are told apart by a tag at their foot.
+TEST_F(MainFormTest, TheQueueRowsShowTheIconThemesPicturesAndTellTheFormatsApart)
+{
+    auto *list = dynamic_cast<TCustomImageList *>(form->FindComponent("ilToBaRaportyStd"));
+    ASSERT_NE(list, nullptr);
+    const std::pair<int, const char *> pictures[]
+        = { { 1, "document-print-preview" }, { 3, "mail-message-new" }, { 4, "x-office-document" },
+              { 5, "x-office-spreadsheet" }, { 6, "x-office-spreadsheet" }, { 7, "text-html" },
+              { 8, "text-x-generic" }, { 9, "x-office-document" }, { 26, "document-properties" } };
+    for (const auto &[index, theme] : pictures) {
+        const QImage image = list->Image(index).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = vcl::ThemeImage({ QString::fromLatin1(theme) }, image.width())
+                                   .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(picture.isNull()) << theme;
+        // Above the tag the row shows the theme's picture itself.
+        const int top = image.height() / 2;
+        EXPECT_TRUE(
+            Alike(image.copy(0, 0, image.width(), top), picture.copy(0, 0, image.width(), top)))
+            << index << " " << theme;
+    }
+    for (int a = 4; a <= 9; ++a)
+        for (int b = a + 1; b <= 9; ++b)
+            EXPECT_FALSE(list->Image(a) == list->Image(b)) << a << " " << b;
+    // The queue's indicator on the strip is the theme's printer, with a hint.
+    auto *indicator = dynamic_cast<TImage *>(form->FindComponent("imgRepqueue"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(indicator->Hint().isEmpty());
+    const QImage shown = indicator->Picture()->Graphic()->ToImage();
+    EXPECT_TRUE(Alike(shown.convertToFormat(QImage::Format_ARGB32),
+        vcl::ThemeImage({ QStringLiteral("document-print") }, shown.width())
+            .convertToFormat(QImage::Format_ARGB32)));
 }
 
 TEST_F(MainFormTest, ImagesOfTwoGlyphButtonsHoldThePictureAndItsGreyFormSideBySide)
