@@ -7,18 +7,20 @@
 
 #include "host/startkm/main_form.h"
 #include "platform/rtl/hooks.h"
+#include "platform/vcl/thread.h"
 #include "platform/win/messages.h"
 #include "report/repengine/report_utils.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
-#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,23 @@ protected:
             + QStringLiteral("/wyniki/%1%2.pdf").arg(QLatin1String(kind)).arg(n);
     }
 
+    // Waits as the host's main thread does, asleep in its event loop until something comes;
+    // a spinning wait would take a processor from the processes being measured. The worker's
+    // last step wakes nobody, so a short timer looks again.
+    template <class Condition> static bool WaitInTheEventLoop(Condition &&done)
+    {
+        QTimer look;
+        look.start(2);
+        QDeadlineTimer limit(600s);
+        while (!done()) {
+            if (limit.hasExpired())
+                return false;
+            TThread::CheckSynchronize();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
     // Milliseconds a job: a batch announced at once, timed until the queue has run them all.
     double QueueBatch(int batch)
     {
@@ -97,13 +116,10 @@ protected:
         t.start();
         for (int id : ids)
             SendMessage(reinterpret_cast<HWND>(form->Handle()), repqueue::WM_KOLEJKA_NOWY, 0, id);
-        const bool done = km::test::WaitUntil(
-            [this] {
-                return !frame->Zajety() && !frame->WatekPracuje()
-                    && km::test::queue::JobRows(Baza()) == 0;
-            },
-            600s, "the queue to run every job");
-        EXPECT_TRUE(done);
+        EXPECT_TRUE(WaitInTheEventLoop([this] {
+            return !frame->Zajety() && !frame->WatekPracuje()
+                && km::test::queue::JobRows(Baza()) == 0;
+        })) << "the queue did not run every job";
         const double ms = double(t.nsecsElapsed()) / 1e6 / kJobs;
         for (int i = 0; i < kJobs; ++i)
             EXPECT_GT(QFileInfo(Out("q", batch * kJobs + i)).size(), 0)

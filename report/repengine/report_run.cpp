@@ -296,10 +296,10 @@ QString WynikPrzygotowania(int wynik)
     return QString();
 }
 
-TrasaRaportu WybierzTrase(
-    int format, int trybWyjscia, bool podglad, int modalny, const QString &plikWyjsciowy)
+TrasaRaportu WybierzTrase(int format, int trybWyjscia, bool podglad, int modalny,
+    const QString &plikWyjsciowy, bool wProcesieRaportow)
 {
-    if ((format == 0 || format == 4) && !plikWyjsciowy.isEmpty())
+    if ((format == 0 || format == 4) && !plikWyjsciowy.isEmpty() && !wProcesieRaportow)
         return TrasaRaportu::Repbatch;
     if (format == -1)
         return TrasaRaportu::TylkoPrzygotuj;
@@ -323,7 +323,9 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     if (plik == QLatin1String("ROZ_RRCPZ.rpt") || plik == QLatin1String("ROZ_RZRCPZ.rpt"))
         pobierzKursyDlaRaportu(zadanie);
 
-    const TrasaRaportu trasa = WybierzTrase(format, trybWyjscia, podglad, modalny, *plikWyjsciowy);
+    const bool wProcesieRaportow = CzyProgramRaportowy();
+    const TrasaRaportu trasa
+        = WybierzTrase(format, trybWyjscia, podglad, modalny, *plikWyjsciowy, wProcesieRaportow);
     if (trasa == TrasaRaportu::Repbatch)
         return PrzekazDoRepbatch(zadanie, *plikWyjsciowy, format);
 
@@ -338,7 +340,7 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
         : kopiaTymczasowa(zadanie.ReportName);
 
     Tcrystal_raport_form *okno = vcl::Create<Tcrystal_raport_form>(Application);
-    okno->wProcesieRaportow = okno->uruchomionyWProcesieRaportow = CzyProgramRaportowy();
+    okno->wProcesieRaportow = okno->uruchomionyWProcesieRaportow = wProcesieRaportow;
     if ((okno->wProcesieRaportow || !podglad) && Application->MainForm())
         okno->SetParent(Application->MainForm());
     okno->zadanie = zadanie;

@@ -22,17 +22,18 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int nieUzywa
     bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
     bool zachowajNazwe);
 
-// Where a job goes, from its arguments after the repository redirection.
+// Where a job goes, from its arguments after the repository redirection. The report process is
+// a process of its own for one job already: it renders its PDF and XML files itself.
 enum class TrasaRaportu {
-    Repbatch, // a PDF or XML file: rendered by the batch renderer
+    Repbatch, // a PDF or XML file outside the report process: rendered by the batch renderer
     TylkoPrzygotuj, // the prepare-only pass of the list report
     Eksport, // a file (and a mail) rendered here
     Wydruk, // straight to the printer
     PodgladModalny, // a modal preview
     Podglad, // a preview that stays open after the call
 };
-TrasaRaportu WybierzTrase(
-    int format, int trybWyjscia, bool podglad, int modalny, const QString &plikWyjsciowy);
+TrasaRaportu WybierzTrase(int format, int trybWyjscia, bool podglad, int modalny,
+    const QString &plikWyjsciowy, bool wProcesieRaportow = false);
 
 // The workstation part of the repository folder name, from the host's "kto" setting.
 QString KtoDlaRepozytorium(const QString &kto, int deleg);

@@ -397,28 +397,35 @@ TEST(ReportRunRules, WhereAJobGoes)
         bool preview;
         int modal;
         const char *outFile;
+        bool reportProcess;
         TrasaRaportu expected;
     } cases[] = {
-        { 0, 1, false, 0, "a.pdf", T::Repbatch },
-        { 4, 2, false, 0, "a.xml", T::Repbatch },
-        { 0, 0, true, 1, "a.pdf", T::Repbatch },
-        { 0, 1, false, 0, "", T::Eksport },
-        { 1, 1, false, 0, "a.xls", T::Eksport },
-        { 5, 3, true, 0, "a.rtf", T::Eksport },
-        { -1, 1, false, 0, "a.pdf", T::TylkoPrzygotuj },
-        { -1, 0, true, 0, "", T::TylkoPrzygotuj },
-        { 0, 0, false, 0, "", T::Wydruk },
-        { 2, 0, false, 1, "", T::Wydruk },
-        { 0, 0, true, 1, "", T::PodgladModalny },
-        { 0, 0, true, 0, "", T::Podglad },
-        { 3, 0, true, 0, "a.htm", T::Podglad },
+        { 0, 1, false, 0, "a.pdf", false, T::Repbatch },
+        { 4, 2, false, 0, "a.xml", false, T::Repbatch },
+        { 0, 0, true, 1, "a.pdf", false, T::Repbatch },
+        { 0, 1, false, 0, "", false, T::Eksport },
+        { 1, 1, false, 0, "a.xls", false, T::Eksport },
+        { 5, 3, true, 0, "a.rtf", false, T::Eksport },
+        { -1, 1, false, 0, "a.pdf", false, T::TylkoPrzygotuj },
+        { -1, 0, true, 0, "", false, T::TylkoPrzygotuj },
+        { 0, 0, false, 0, "", false, T::Wydruk },
+        { 2, 0, false, 1, "", false, T::Wydruk },
+        { 0, 0, true, 1, "", false, T::PodgladModalny },
+        { 0, 0, true, 0, "", false, T::Podglad },
+        { 3, 0, true, 0, "a.htm", false, T::Podglad },
+        // The report process renders its own files.
+        { 0, 1, false, 0, "a.pdf", true, T::Eksport },
+        { 4, 2, false, 0, "a.xml", true, T::Eksport },
+        { 0, 0, true, 1, "a.pdf", true, T::PodgladModalny },
+        { -1, 1, false, 0, "a.pdf", true, T::TylkoPrzygotuj },
+        { 1, 1, false, 0, "a.xls", true, T::Eksport },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(WybierzTrase(
-                      c.format, c.outputMode, c.preview, c.modal, QString::fromLatin1(c.outFile)),
+        EXPECT_EQ(WybierzTrase(c.format, c.outputMode, c.preview, c.modal,
+                      QString::fromLatin1(c.outFile), c.reportProcess),
             c.expected)
             << c.format << " " << c.outputMode << " " << c.preview << " " << c.modal << " "
-            << c.outFile;
+            << c.outFile << " " << c.reportProcess;
 }
 
 TEST(ReportRunRules, WorkstationPartOfTheRepositoryFolder)

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -253,6 +255,32 @@ TEST_F(QueueProcessesTest, AReportProcessKilledMidJobFailsThatJobAndTheQueueGoes
     ASSERT_TRUE(Finished(60s));
     EXPECT_GT(QFileInfo(Out(1)).size(), 0);
     EXPECT_TRUE(frame->ListaUruchomien().at(1).raporty.front().wynik);
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
+}
+
+// The report process is a process of its own for one job: it writes PDF and XML itself, with
+// no batch renderer started for them (here there is none to start).
+TEST_F(QueueProcessesTest, AReportProcessWritesItsPdfAndXmlFilesItself)
+{
+    ASSERT_TRUE(QFile::remove(host.FilePath(QStringLiteral("repbatch"))));
+    const QString xml
+        = PobierzKatalogDanych(QStringLiteral("temp")) + QStringLiteral("/wyniki/x.xml");
+    const int pdf = InsertExport(Out(0), QStringLiteral("PDF"));
+    const int xmlJob = Insert(QStringLiteral("TEST_Q.rpt"),
+        QStringLiteral("PrintOrExport=\"1\" Format=\"4\" Tytul=\"XML\" NazwaPliku=\"%1\"")
+            .arg(xml));
+    Announce(pdf);
+    Announce(xmlJob);
+    ASSERT_TRUE(Finished(60s));
+    for (size_t i = 0; i < 2; ++i) {
+        const SElementKolejki &r = frame->ListaUruchomien().at(i).raporty.front();
+        EXPECT_TRUE(r.wynik) << i << ": " << r.log.toStdString();
+    }
+    QFile pdfFile(Out(0));
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.read(5) == "%PDF-");
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(QFile::encodeName(xml).constData()));
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
 }
 
