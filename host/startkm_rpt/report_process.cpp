@@ -7,6 +7,7 @@
 #include "funkcje/database.h"
 #include "funkcje/host_library.h"
 #include "funkcje/host_modules.h"
+#include "funkcje/logs.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
@@ -14,6 +15,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
+#include "report/repengine/report_run.h"
 #include "report/repengine/report_utils.h"
 
 #include <QDir>
@@ -214,15 +216,14 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         const bool podglad = z.PrintOrExport == 0;
         const int format = podglad ? 0 : formatEksportu(z.Format);
         QString plik = podglad ? QString() : PlikWyjsciowy(z);
+        const QString cel = plik;
         const bool zachowajNazwe = !plik.isEmpty();
         int odpowiedzNadpisania = 0;
         QString tekst;
         uruchom(&tekst, z.pt_to_list, Application, 0, ZadanieSilnika(z), 0, true, &plik,
             &odpowiedzNadpisania, false, nullptr, 1, podglad ? 0 : 1, format, zachowajNazwe);
-        if (tekst == QLatin1String("NO_DATA")) {
-            Log(QStringLiteral("NO_DATA"));
-        } else if (!tekst.isEmpty()) {
-            Log(tekst);
+        if (!tekst.isEmpty()) {
+            Log(OpisNiepowodzenia(z, tekst, cel));
         } else if (podglad) {
             sukces = PokazPodglad();
         } else {
@@ -242,12 +243,12 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                       return plik.isFile() && plik.size() > 0;
                   });
             if (!sukces)
-                Log(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_nie_mozna_nadpisac")));
+                Log(OpisNiepowodzenia(z, WynikBladEksportu, cel));
             else if (z.PrintOrExport == 3)
                 wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
-        Log(QString::fromUtf8(e.what()));
+        Log(OpisNiepowodzenia(z, QString::fromUtf8(e.what()), QString()));
         sukces = false;
         pliki.clear();
     }
@@ -262,6 +263,26 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));
     }
     return sukces;
+}
+
+QString TRaportForm::OpisNiepowodzenia(
+    const CRXmlParams &z, const QString &wynik, const QString &plik)
+{
+    // The queue's row shows the last log line: a person reads it, debug.log keeps the details.
+    ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
+        QStringLiteral("TRaportForm::WykonajZadanie"), 0,
+        QStringLiteral("%1 (%2): %3").arg(z.ReportName).arg(z.Id_rc).arg(wynik));
+    if (!z.ReportName.isEmpty() && !FileExists(ZadanieSilnika(z).ReportName))
+        return TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"), z.ReportName, nullptr);
+    if (wynik == WynikBrakDanych)
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_bez_danych"));
+    if (wynik == WynikBladEksportu)
+        return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"),
+            rtl::NativePath(plik.isEmpty() ? z.NazwaPliku : plik), nullptr);
+    if (wynik == WynikBrakPamieci)
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
+    return wynik;
 }
 
 QString TRaportForm::ZapiszWygenerowany(const CRXmlParams &z, const QString &plik)

@@ -44,6 +44,10 @@ private:
     // The job as the engine takes it, and the file an export job names (empty: the engine's).
     static crystal_param ZadanieSilnika(const CRXmlParams &z);
     static QString PlikWyjsciowy(const CRXmlParams &z);
+    // What a person reads of a failed job, from the engine's result text or the error met
+    // (the text itself goes to debug.log).
+    static QString OpisNiepowodzenia(
+        const CRXmlParams &z, const QString &wynik, const QString &plik);
     // Records a file of a template set and returns the generated-files document listing it.
     static QString ZapiszWygenerowany(const CRXmlParams &z, const QString &plik);
     // A window handle the sender of the message being handled passed in it.

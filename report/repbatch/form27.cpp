@@ -213,13 +213,13 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
             m_odpowiedz = WykonajZadanie();
         } catch (const vcl::Exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), e.Message);
-            m_odpowiedz = OdpowiedzBlad;
+            m_odpowiedz = OdpowiedzPoBledzie();
         } catch (const std::exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QString::fromLocal8Bit(e.what()));
-            m_odpowiedz = OdpowiedzBlad;
+            m_odpowiedz = OdpowiedzPoBledzie();
         } catch (...) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QStringLiteral("CATCH"));
-            m_odpowiedz = OdpowiedzBlad;
+            m_odpowiedz = OdpowiedzPoBledzie();
         }
     }
     Message.Result = m_odpowiedz;
@@ -283,6 +283,7 @@ intptr_t TForm27::WykonajZadanie()
     if (!CzytajZadanie(zadanie))
         return OdpowiedzZleZadanie;
     int odpowiedz = 0;
+    m_raport = zadanie.zadanie.ReportName;
     const repbatch::WynikRenderu wynik
         = repbatch::RenderujZadanie(Application, std::move(zadanie.zadanie), 0, false,
             &zadanie.plikWyjsciowy, &odpowiedz, false, nullptr, 1, 1, zadanie.format, true);
@@ -298,13 +299,20 @@ intptr_t TForm27::WykonajZadanie()
                                             : wynik.opisBleduZapisu);
         return OdpowiedzNieZapisano;
     }
-    if (m_bladZgloszony)
-        return OdpowiedzBlad;
-    if (!wynik.zapisany || FileSizeOf(zadanie.plikWyjsciowy) <= 0) {
+    const bool zapisany = wynik.zapisany && FileSizeOf(zadanie.plikWyjsciowy) > 0;
+    if (!zapisany && !m_bladZgloszony)
         ZglosBlad(funkcja, QStringLiteral("no file was written"));
+    return m_bladZgloszony || !zapisany ? OdpowiedzPoBledzie() : RepbatchGotowe;
+}
+
+intptr_t TForm27::OdpowiedzPoBledzie()
+{
+    // Asked only after the render: a report of several variants may render from another file.
+    if (m_raport.isEmpty() || FileExists(m_raport))
         return OdpowiedzBlad;
-    }
-    return RepbatchGotowe;
+    ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"),
+        QStringLiteral("the report file %1 does not exist").arg(m_raport));
+    return OdpowiedzBrakRaportu;
 }
 
 StrazNadawcy::StrazNadawcy(DWORD nadawca)

@@ -6,6 +6,7 @@
 #include "contract/crystal_param.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
+#include "report/repengine/batch_handoff.h"
 
 #include <QString>
 
@@ -23,14 +24,6 @@ class TADOStoredProc;
 namespace repbatch {
 class UslugiRepbatch;
 }
-
-// Answers of the job message besides the engine's "written" (1).
-constexpr intptr_t OdpowiedzZlyKomunikat = 2; // no job text: no block, odd length, no end
-constexpr intptr_t OdpowiedzZleZadanie = 3; // the job document cannot be read or lacks a field
-constexpr intptr_t OdpowiedzBrakDanych = 4; // the report found no data
-constexpr intptr_t OdpowiedzBlad = 5; // the render failed; debug.log says why
-constexpr intptr_t OdpowiedzZajety = 6; // a job was already taken
-constexpr intptr_t OdpowiedzNieZapisano = 7; // the file could not be written (disk full, rights)
 
 // One job as its document gives it.
 struct ZadanieRepbatch
@@ -78,7 +71,11 @@ public:
     void PrzejmijOknaModalne();
 
 private:
+    // The answer to a failed job: no report file, or the render failed.
+    intptr_t OdpowiedzPoBledzie();
+
     std::unique_ptr<repbatch::UslugiRepbatch> m_uslugi;
+    QString m_raport; // the report file of the job taken
     intptr_t m_odpowiedz = 0;
     bool m_zadaniePrzyjete = false;
     bool m_bladZgloszony = false;

@@ -2,13 +2,17 @@
 
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
+#include "funkcje/logs.h"
+#include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/textfile.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "report/repengine/report_run.h"
 #include "report/repengine/report_utils.h"
 
 #include <QFileInfo>
@@ -67,6 +71,13 @@ struct Dopisywacz : pugi::xml_writer
         bajty.append(static_cast<const char *>(dane), qsizetype(rozmiar));
     }
 };
+
+// The renderer's own words stay in debug.log for whoever looks into a failed job.
+void zapiszWLogu(const QString &opis)
+{
+    ZapiszDebugLog(
+        QStringLiteral("repengine\\batch_handoff"), QStringLiteral("PrzekazDoRepbatch"), 0, opis);
+}
 
 void zakonczProces(DWORD id)
 {
@@ -218,11 +229,30 @@ QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsc
     if (!doreczono) {
         const bool czas = GetLastError() == ERROR_TIMEOUT;
         zakonczProces(idProcesu);
-        return czas ? QStringLiteral("Przekroczono czas oczekiwania na [repbatch.exe]")
-                    : QStringLiteral("Błąd komunikacji z [repbatch.exe]");
+        zapiszWLogu(czas ? QStringLiteral("Przekroczono czas oczekiwania na [repbatch.exe]")
+                         : QStringLiteral("Błąd komunikacji z [repbatch.exe]"));
+        return PobierzTekstZasobu(czas
+                ? QStringLiteral("Resstrings_IDS_raport_czas_generowania")
+                : QStringLiteral("Resstrings_IDS_raport_generator_zakonczony"));
     }
-    if (intptr_t(odpowiedz) != RepbatchGotowe)
-        return QStringLiteral("Błąd generowania raportu w [repbatch.exe] (%1)")
-                .arg(intptr_t(odpowiedz));
-    return QString();
+    return WynikOdpowiedziRepbatch(intptr_t(odpowiedz), zadanie.ReportName, plikWyjsciowy);
+}
+
+QString WynikOdpowiedziRepbatch(intptr_t odpowiedz, const QString &raport, const QString &plik)
+{
+    if (odpowiedz == RepbatchGotowe)
+        return QString();
+    zapiszWLogu(QStringLiteral("Błąd generowania raportu w [repbatch.exe] (%1)").arg(odpowiedz));
+    switch (odpowiedz) {
+    case OdpowiedzBrakDanych:
+        return WynikBrakDanych;
+    case OdpowiedzNieZapisano:
+        return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"),
+            rtl::NativePath(plik), nullptr);
+    case OdpowiedzBrakRaportu:
+        return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"),
+            ExtractFileName(raport), nullptr);
+    default:
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
+    }
 }

@@ -9,8 +9,15 @@
 #include <QByteArray>
 #include <QString>
 
-// The message answer of repbatch: the file was written; anything else is a failure.
+// The message answers of repbatch: the file was written; anything else is a failure.
 constexpr intptr_t RepbatchGotowe = 1;
+constexpr intptr_t OdpowiedzZlyKomunikat = 2; // no job text: no block, odd length, no end
+constexpr intptr_t OdpowiedzZleZadanie = 3; // the job document cannot be read or lacks a field
+constexpr intptr_t OdpowiedzBrakDanych = 4; // the report found no data
+constexpr intptr_t OdpowiedzBlad = 5; // the render failed; debug.log says why
+constexpr intptr_t OdpowiedzZajety = 6; // a job was already taken
+constexpr intptr_t OdpowiedzNieZapisano = 7; // the file could not be written (disk full, rights)
+constexpr intptr_t OdpowiedzBrakRaportu = 8; // the report file does not exist
 // How long a render may take before the renderer counts as hung and is ended (ten minutes;
 // tests shorten it). Returns the previous limit.
 unsigned UstawCzasRenderowania(unsigned ms);
@@ -30,8 +37,12 @@ QByteArray DokumentZadaniaRepbatch(const crystal_param &zadanie, const QString &
                                    int format);
 
 // The hand-off itself: "" when repbatch wrote the file, "1" when no window of it was found,
-// otherwise the failure as a text.
+// "NO_DATA" when the report found no data, otherwise what went wrong as a person reads it (the
+// renderer's answer goes to debug.log).
 QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy, int format);
+
+// The result of an answer other than "written" (the report file and the output file name it).
+QString WynikOdpowiedziRepbatch(intptr_t odpowiedz, const QString &raport, const QString &plik);
 
 // The job text travels as its UTF-8 bytes read one by one in the ANSI code page, and is narrowed
 // back the same way.

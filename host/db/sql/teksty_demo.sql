@@ -127,7 +127,23 @@ insert into demo_tlumaczenie values
      'No program to open PDF files.'),
     ('Resstrings_IDS_podsumowanie_usun_pyt',
      'Niezatwierdzone pliki zostaną usunięte. Zamknąć bez zatwierdzenia?',
-     'The files not approved will be deleted. Close without approving?');
+     'The files not approved will be deleted. Close without approving?'),
+    ('Resstrings_IDS_raport_brak_pliku_raportu', 'Nie znaleziono pliku raportu %1.',
+     'The report file %1 was not found.'),
+    ('Resstrings_IDS_raport_bez_danych', 'Raport nie zawiera danych.', 'The report has no data.'),
+    ('Resstrings_IDS_raport_nie_zapisano_pliku',
+     'Nie można zapisać pliku %1.' || char(10)
+         || 'Sprawdź, czy na dysku jest miejsce i czy do folderu można zapisywać.',
+     'The file %1 could not be written.' || char(10)
+         || 'Check that the disk has room and that the folder can be written to.'),
+    ('Resstrings_IDS_raport_generator_zakonczony',
+     'Program generujący raport zakończył działanie, zanim zapisał plik.',
+     'The report renderer ended before it wrote the file.'),
+    ('Resstrings_IDS_raport_czas_generowania',
+     'Generowanie raportu trwało zbyt długo i zostało przerwane.',
+     'Generating the report took too long and was stopped.'),
+    ('Resstrings_IDS_raport_blad_generowania', 'Nie udało się wygenerować raportu.',
+     'The report could not be generated.');
 
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)

@@ -233,7 +233,7 @@ TEST_F(JobWindow, AnyPayloadIsAnsweredWithACodeAndTheWindowCloses)
         { "a report that is not there",
             utf16(
                 u"<dane nazwa_pliku=\"a.pdf\"><crystal_param ReportName=\"/nie/ma.rpt\"/></dane>"_s),
-            false, OdpowiedzBlad },
+            false, OdpowiedzBrakRaportu },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,7 +246,7 @@ TEST_F(JobWindow, AnyPayloadIsAnsweredWithACodeAndTheWindowCloses)
     // One job a window: what comes after it is refused untouched.
     JobMessage again(QByteArray("<dane/>"));
     EXPECT_EQ(SendMessage(form->Handle(), WM_COPYDATA, 0, again.lParam()), OdpowiedzZajety);
-    EXPECT_EQ(form->Odpowiedz(), OdpowiedzBlad);
+    EXPECT_EQ(form->Odpowiedz(), OdpowiedzBrakRaportu);
 }
 
 // Bounded fuzz: documents cut and bytes changed at random, each one answered by a failure code
@@ -280,7 +280,7 @@ TEST_F(JobWindow, MutatedDocumentsEndInAClearFailure)
         form = vcl::Create<TForm27>(nullptr, QString());
         const LRESULT answer = SendMessage(form->Handle(), WM_COPYDATA, 0, message.lParam());
         EXPECT_TRUE(answer == OdpowiedzZleZadanie || answer == OdpowiedzBlad
-            || answer == OdpowiedzBrakDanych)
+            || answer == OdpowiedzBrakDanych || answer == OdpowiedzBrakRaportu)
             << answer;
     }
     EXPECT_TRUE(QFile::exists(report)) << "the report definition is never deleted";

@@ -157,7 +157,7 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     JobMessage message(job.xml());
     DWORD_PTR answer = 0;
     ASSERT_NE(Send(window, message.block, &answer), 0);
-    EXPECT_EQ(intptr_t(answer), 5);
+    EXPECT_EQ(intptr_t(answer), OdpowiedzBrakRaportu);
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(Ended(process), 1);
 

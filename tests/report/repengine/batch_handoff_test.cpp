@@ -3,6 +3,7 @@
 // processes for a race (scripts/test-sanitizers says more).
 #include "report/repengine/batch_handoff.h"
 
+#include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
@@ -213,9 +214,47 @@ TEST_F(BatchHandoff, TheRendererGetsTheJobAndItsAnswerIsTheResult)
                                         .child("FormulaByName").attribute("name").value()),
               u"!tlumaczenie"_s);
 
-    EXPECT_TRUE(PrzekazDoRepbatch(Job(u"C:\\KM\\fail.rpt"_s), out, 0)
-                        .startsWith(u"Błąd generowania raportu w [repbatch.exe]"_s))
+    EXPECT_EQ(PrzekazDoRepbatch(Job(u"C:\\KM\\fail.rpt"_s), out, 0),
+        PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_generowania"_s))
         << "a failed render is no success";
+}
+
+// A render that failed is told as a person reads it ("NO_DATA" as the engine says it); the
+// renderer's answer is kept in debug.log.
+TEST_F(BatchHandoff, AFailedRenderSaysWhatWentWrong)
+{
+    InstallReceiver();
+    const QString out = host.FilePath(u"wyniki/raport.pdf"_s);
+    const struct
+    {
+        const char *report;
+        QString result;
+        const char *logged;
+    } cases[] = {
+        { "answer4.rpt", u"NO_DATA"_s, "(4)" },
+        { "answer5.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_generowania"_s), "(5)" },
+        { "answer7.rpt",
+            TekstZParametrami(u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, out, nullptr), "(7)" },
+        { "answer8.rpt",
+            TekstZParametrami(
+                u"Resstrings_IDS_raport_brak_pliku_raportu"_s, u"answer8.rpt"_s, nullptr),
+            "(8)" },
+        { "crash.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_generator_zakonczony"_s),
+            "Błąd komunikacji z [repbatch.exe]" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        const QString result
+            = PrzekazDoRepbatch(Job(u"C:\\KM\\"_s + QLatin1String(c.report)), out, 0);
+        EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(result.contains(u"repbatch"_s));
+        QFile log(host.FilePath(u"debug.log"_s));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().contains(QString::fromUtf8(c.logged)))
+            << lines.last().toStdString();
+    }
 }
 
 TEST_F(BatchHandoff, AHungRendererIsEndedAfterTheTimeLimit)
@@ -230,7 +269,7 @@ TEST_F(BatchHandoff, AHungRendererIsEndedAfterTheTimeLimit)
     });
     MessageRecorder messages;
     EXPECT_EQ(PrzekazDoRepbatch(Job(u"C:\\KM\\hang.rpt"_s), host.FilePath(u"x.pdf"_s), 0),
-              u"Przekroczono czas oczekiwania na [repbatch.exe]"_s);
+        PobierzTekstZasobu(u"Resstrings_IDS_raport_czas_generowania"_s));
     UstawCzasRenderowania(previous);
     EXPECT_TRUE(messages.texts.isEmpty());
     ASSERT_GT(pid, 0);

@@ -1,7 +1,8 @@
 // Stands in for repbatch in the hand-off tests: its window takes the caption given, and a job
-// sent to it is written, as received, into the job's output file. It answers 1 (written), or 3
-// for a report whose name holds "fail"; one whose name holds "hang" never answers. Any job it
-// receives leaves "<pid>.got" in the runtime folder. It ends after one job.
+// sent to it is written, as received, into the job's output file. It answers 1 (written), 3
+// for a report whose name holds "fail", N for one whose name holds "answerN"; one whose name
+// holds "hang" never answers, and one whose name holds "crash" ends without answering. Any job
+// it receives leaves "<pid>.got" in the runtime folder. It ends after one job.
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/textfile.h"
 #include "platform/win/ipc.h"
@@ -39,8 +40,12 @@ int main(int argc, char **argv)
         if (report.contains("hang"))
             for (;;)
                 ::pause();
+        if (report.contains("crash"))
+            ::_exit(9);
         if (report.contains("fail"))
             return 3;
+        if (const qsizetype at = report.indexOf("answer"); at >= 0)
+            return report.mid(at + 6, 1).toInt();
         QFile out(rtl::NativePath(
             QString::fromStdString(job.child("dane").attribute("nazwa_pliku").value())));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())

@@ -4,11 +4,13 @@
 #include "host/startkm_rpt/report_process.h"
 #include "report/repqueue/queue_messages.h"
 
+#include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/modal.h"
 #include "platform/win/messages.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -225,6 +227,62 @@ TEST_F(ReportProcessTest, ARowThatIsNoJobFailsWithItsReasonInTheLog)
         EXPECT_TRUE(logs.join(QLatin1Char('\n')).contains(c.reason))
             << logs.join(QLatin1Char('\n')).toStdString();
         vcl::Free(form);
+    }
+}
+
+// A job that fails says in Polish what went wrong, whether the engine rendered it here (CSV)
+// or handed it to the batch renderer (PDF).
+TEST_F(ReportProcessTest, AFailedJobSaysWhatWentWrong)
+{
+    QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/TEST_PUSTY.rpt")));
+    ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+    rpt.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Pusty"><parameters><parameter name="@kto" type="string"/></parameters>
+<data table="dummy"><sql>select str1 from dummy where kto = {?@kto}</sql></data>
+<section name="D" height="240"><field number="0" name="{dummy.str1}" left="0" top="0" width="9000" height="240"/></section></report>)");
+    rpt.close();
+    // A folder's name taken by a file: nothing can be written inside it.
+    QFile zajety(TRaportForm::KatalogWynikow() + QStringLiteral("/zajety"));
+    ASSERT_TRUE(zajety.open(QIODevice::WriteOnly));
+    zajety.close();
+    // The engine tells a person that the file was not written; here nobody is there.
+    const km::test::ModalResponder anyMessage(
+        QStringLiteral("*"), [](vcl::modal::Window &w) { w.Close(mrOk); });
+    const QString notWritten = TRaportForm::KatalogWynikow() + QStringLiteral("/zajety/x.");
+    const struct
+    {
+        const char *report;
+        const char *file;
+        QString said;
+    } cases[] = {
+        { "BRAK.rpt", "x",
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"),
+                QStringLiteral("BRAK.rpt"), nullptr) },
+        { "TEST_PUSTY.rpt", "x",
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_bez_danych")) },
+        { "TEST_Q.rpt", "zajety/x", {} },
+    };
+    for (const auto &c : cases) {
+        for (const auto &[format, extension] : { std::pair { 0, "pdf" }, std::pair { 2, "csv" } }) {
+            SCOPED_TRACE(std::string(c.report) + " " + extension);
+            const int id = Insert(QStringLiteral(
+                "ReportName=\"%1\" PrintOrExport=\"1\" Format=\"%2\" NazwaPliku=\"%3\"")
+                                      .arg(QLatin1String(c.report))
+                                      .arg(format)
+                                      .arg(QLatin1String(c.file)));
+            auto *form
+                = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.6_%1").arg(id));
+            logs.clear();
+            EXPECT_FALSE(form->WykonajZadanie(id, reply));
+            EXPECT_EQ(ended, std::make_pair(0, id));
+            ASSERT_FALSE(logs.isEmpty());
+            const QString said = !c.said.isEmpty()
+                ? c.said
+                : TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"),
+                    notWritten + QLatin1String(extension), nullptr);
+            EXPECT_EQ(logs.last().toStdString(), said.toStdString());
+            vcl::Free(form);
+        }
     }
 }
 
