@@ -5,20 +5,71 @@
 #include "report/repqueue/queue_rows.h"
 
 #include "platform/ado/adodb.h"
+#include "platform/rtl/handoff.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace repqueue;
 
+// What one job start's worker shares with the queue; each start has its own.
+struct BlokWatku
+{
+    SElementKolejki *raport = nullptr; // the worker reads its id and stop flag only
+    CRXmlParams *opis = nullptr; // the worker's alone until it hands its results over
+    QString kto, zajety; // the queue's owner key and the key of its claimed rows
+    std::weak_ptr<UruchamianieZadan *> wlasciciel;
+    // The worker's results, read on the UI thread once handed over.
+    HWND okno = nullptr; // the report process's window, when it started
+    int64_t idProcesu = 0;
+    QString blad; // why the start failed
+    bool przejety = false; // another queue has the job's row
+    bool przekazany = false; // UI thread only: the results were taken, the start is over
+    // The worker touches nothing of the queue any more.
+    std::mutex mutex;
+    std::condition_variable koniec;
+    bool zakonczony = false;
+
+    bool Zakonczony()
+    {
+        std::lock_guard lock(mutex);
+        return zakonczony;
+    }
+};
+
 namespace {
+
+// Hands the worker's results to the UI thread, after its last use of the job description.
+void PrzekazWynik(const std::shared_ptr<BlokWatku> &blok)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto przejmij = rtl::queuedCall([blok] {
+        if (const auto ja = blok->wlasciciel.lock())
+            (*ja)->PrzejmijStart(blok);
+    });
+    QMetaObject::invokeMethod(app, std::move(przejmij), Qt::QueuedConnection);
+}
+
+void KoniecWatku(BlokWatku &blok)
+{
+    {
+        std::lock_guard lock(blok.mutex);
+        blok.zakonczony = true;
+    }
+    blok.koniec.notify_all();
+}
 
 // The start of one report, on its own thread with its own connection.
 void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
@@ -69,11 +120,11 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         Sleep(500);
     }
     opis.Przerwij = nullptr;
-    raport.idProcesu = opis.IdProcesu;
-    raport.oknoProcesu = okno;
+    blok->idProcesu = opis.IdProcesu;
+    blok->okno = okno;
     if (okno && !raport.stop) {
-        blok->zrobione = true;
-        blok->zakonczony = true;
+        PrzekazWynik(blok);
+        KoniecWatku(*blok);
         return;
     }
     if (zajecie == WynikZajecia::Przejete)
@@ -82,7 +133,7 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         opis.ZapiszLog();
         blok->blad = opis.OstatniBlad();
     }
-    blok->zrobione = true;
+    PrzekazWynik(blok);
     // The queue may be waiting for this worker (clearing): give up once the job is stopped.
     DWORD_PTR wynik = 0;
     while (!SendMessageTimeout(
@@ -90,7 +141,7 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         if (raport.stop || !IsWindow(odpowiedz))
             break;
     }
-    blok->zakonczony = true;
+    KoniecWatku(*blok);
 }
 
 // Asks a report process to close without waiting on it from the UI thread.
@@ -116,22 +167,25 @@ bool TElementKolejki::JakisSukces() const
 
 namespace repqueue {
 
-UruchamianieZadan::UruchamianieZadan(QString kto, QString zajety)
+UruchamianieZadan::UruchamianieZadan(QString kto, QString zajety, Koniec koniec)
     : m_kto(std::move(kto))
     , m_zajety(std::move(zajety))
+    , m_koniec(std::move(koniec))
     , m_opis(std::make_unique<CRXmlParams>(QString()))
+    , m_ja(std::make_shared<UruchamianieZadan *>(this))
 { }
 
 UruchamianieZadan::~UruchamianieZadan() = default;
 
 void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz)
 {
-    std::erase_if(m_bloki, [](const auto &b) { return b->zakonczony.load(); });
+    std::erase_if(m_bloki, [](const auto &b) { return b->Zakonczony(); });
     auto blok = std::make_shared<BlokWatku>();
     blok->raport = raport;
     blok->opis = m_opis.get();
     blok->kto = m_kto;
     blok->zajety = m_zajety;
+    blok->wlasciciel = m_ja;
     m_blok = blok;
     m_bloki.push_back(blok);
     std::thread(WatekRaportu, blok, polaczenie, odpowiedz).detach();
@@ -139,12 +193,12 @@ void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczen
 
 bool UruchamianieZadan::Pracuje() const
 {
-    return m_blok && !m_blok->zrobione;
+    return m_blok && !m_blok->przekazany;
 }
 
 bool UruchamianieZadan::StartZakonczony() const
 {
-    return m_blok && m_blok->zrobione;
+    return m_blok && m_blok->przekazany;
 }
 
 bool UruchamianieZadan::Uruchamia(const SElementKolejki *r) const
@@ -152,35 +206,53 @@ bool UruchamianieZadan::Uruchamia(const SElementKolejki *r) const
     return Pracuje() && m_blok->raport == r;
 }
 
-void UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces)
+void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
+{
+    // A start forgotten meanwhile: its record may be gone.
+    if (blok != m_blok || blok->przekazany)
+        return;
+    blok->przekazany = true;
+    blok->raport->oknoProcesu = blok->okno;
+    blok->raport->idProcesu = blok->idProcesu;
+    // Ends in the order they came; each may start the next job.
+    const auto konce = std::exchange(m_konce, {});
+    for (const auto &[sukces, id_rc] : konce)
+        if (m_koniec)
+            m_koniec(sukces, id_rc);
+}
+
+bool UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc)
 {
     if (!m_blok || m_blok->raport != &r)
-        return;
-    // The process can answer before its worker has taken its last steps after handing it the
-    // job: storing the window and process id read below, and reading the job description the
-    // next worker fills. They are a few statements; wait for them.
-    while (!m_blok->zrobione)
-        std::this_thread::yield();
+        return true;
+    // The process can answer before its worker has handed over the window and process id
+    // read at the end and let go of the job description the next start fills.
+    if (!m_blok->przekazany) {
+        m_konce.emplace_back(sukces, id_rc);
+        return false;
+    }
     if (m_blok->przejety) {
         r.przejety = true;
         r.log = QStringLiteral("Raport generuje inne okno programu");
     } else if (!sukces && r.log.isEmpty()) {
         r.log = m_blok->blad;
     }
+    return true;
 }
 
 void UruchamianieZadan::CzekajNaWatki()
 {
-    // Workers read the records about to go; they end soon once their jobs are stopped.
-    for (const auto &blok : m_bloki)
-        while (!blok->zakonczony)
-            std::this_thread::yield();
+    for (const auto &blok : m_bloki) {
+        std::unique_lock lock(blok->mutex);
+        blok->koniec.wait(lock, [&] { return blok->zakonczony; });
+    }
     m_bloki.clear();
 }
 
 void UruchamianieZadan::Zapomnij()
 {
     m_blok.reset();
+    m_konce.clear();
 }
 
 void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
@@ -195,7 +267,7 @@ void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
 
 bool UruchamianieZadan::ProcesZyje(const SElementKolejki &r)
 {
-    const HWND okno = r.oknoProcesu.load();
+    const HWND okno = r.oknoProcesu;
     return okno && IsWindow(okno) && (r.idProcesu <= 0 || ProcesDziala(r.idProcesu));
 }
 

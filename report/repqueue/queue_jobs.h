@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CRXmlParams;
 class Trun_cr_form;
+struct BlokWatku;
 struct COPYDATASTRUCT;
 
 // One report job of an entry.
@@ -38,8 +41,8 @@ struct SElementKolejki
     int PrintOrExport = 0;
     int pt_to_list = 0;
     bool przejety = false; // another queue had taken its row
-    std::atomic<HWND> oknoProcesu { nullptr }; // written by the job's worker
-    std::atomic<int64_t> idProcesu { 0 }; // written by the job's worker
+    HWND oknoProcesu = nullptr; // set once the job's start is handed over
+    int64_t idProcesu = 0;
     QPointer<Trun_cr_form> oknoWyniku;
 
     bool Eksport() const { return plikiOtwierane || mail || podsumowanie; }
@@ -63,29 +66,23 @@ struct TElementKolejki
     bool JakisSukces() const;
 };
 
-// What one job start's worker shares with the queue; each start has its own. The worker
-// writes its results before it sets `zrobione`; the UI thread reads them only after that.
-struct BlokWatku
-{
-    SElementKolejki *raport = nullptr;
-    CRXmlParams *opis = nullptr; // the worker's alone
-    QString kto, zajety; // the queue's owner key and the key of its claimed rows
-    std::atomic<bool> zrobione { false }; // the start is over (window found or failure reported)
-    std::atomic<bool> zakonczony { false }; // the worker touches nothing of the queue any more
-    // Results, for the UI thread once `zrobione` is set.
-    QString blad; // why the start failed
-    bool przejety = false; // another queue has the job's row
-};
-
 namespace repqueue {
 
 // Starts the queue's jobs one at a time, each on a worker of its own with its own connection,
 // and answers for what the workers share with the UI thread. Used on the UI thread only.
+//
+// A worker hands its results (the process's window and id, or why the start failed) to the UI
+// thread in a queued call once it has taken its last step with the job description; only then
+// is the start over. A report process can answer before that call comes: its end is kept and
+// given to `koniec` again as the start is handed over, so the UI thread never waits on a worker
+// to finish a job.
 class UruchamianieZadan
 {
 public:
-    // `kto`: the queue's owner key; `zajety`: the key of the rows it has claimed.
-    UruchamianieZadan(QString kto, QString zajety);
+    using Koniec = std::function<void(bool sukces, int id_rc)>;
+    // `kto`: the queue's owner key; `zajety`: the key of the rows it has claimed; `koniec`:
+    // the queue's handling of a job's end (WM_RAPORT_KONIEC).
+    UruchamianieZadan(QString kto, QString zajety, Koniec koniec);
     ~UruchamianieZadan();
 
     // Starts the worker of `raport`: it claims the job's row, starts its report process and
@@ -98,12 +95,16 @@ public:
     // `r` is the job of the current start and that start is not over.
     bool Uruchamia(const SElementKolejki *r) const;
     // The job `r` ended: takes its worker's results (a row taken by another queue, why the
-    // start failed) into it.
-    void PrzejmijWynik(SElementKolejki &r, bool sukces);
-    // Waits for every worker: they read the records about to go.
+    // start failed) into it. False when its start is not handed over yet: the end is kept and
+    // comes back through `koniec` once it is.
+    bool PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc);
+    // Waits for every worker to end (they read the records about to go); once their jobs are
+    // stopped that is soon.
     void CzekajNaWatki();
-    // Forgets the current start (the queue was cleared).
+    // Forgets the current start and the ends kept for it (the queue was cleared).
     void Zapomnij();
+    // The worker's queued call: its start is over; the ends kept for it are handled now.
+    void PrzejmijStart(const std::shared_ptr<BlokWatku> &blok);
 
     // Asks a report process to close; while the queue closes only a posted request is left.
     static void ZamknijProces(HWND okno, bool zamykanie);
@@ -118,9 +119,13 @@ public:
 private:
     QString m_kto;
     QString m_zajety;
+    Koniec m_koniec;
     std::unique_ptr<CRXmlParams> m_opis;
     std::shared_ptr<BlokWatku> m_blok;
     std::vector<std::shared_ptr<BlokWatku>> m_bloki;
+    std::vector<std::pair<bool, int>> m_konce; // ends that came before their start was over
+    // The workers' queued calls find the runner through it while it lives.
+    std::shared_ptr<UruchamianieZadan *> m_ja;
 };
 
 } // namespace repqueue

@@ -257,7 +257,8 @@ void Tramka_repqueue::AfterConstruction()
 
     m_kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
     m_kluczZajecia = repqueue::KluczZajecia(m_kto);
-    m_zadania = std::make_unique<UruchamianieZadan>(m_kto, m_kluczZajecia);
+    m_zadania = std::make_unique<UruchamianieZadan>(
+        m_kto, m_kluczZajecia, [this](bool sukces, int id_rc) { KoniecRaportu(sukces, id_rc); });
     // The rows of finished jobs are deleted off the UI thread; rows left claimed by a queue
     // that has ended go without running again.
     if (TADOConnection *baza = PobierzBaze()) {
@@ -553,8 +554,9 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
     // A process that was told to close may still report; its job is no longer the current one.
     if (id_rc != 0 && e->Biezacy().id_rc != id_rc)
         return;
-    if (m_zadania)
-        m_zadania->PrzejmijWynik(e->Biezacy(), sukces);
+    // An end that came before its worker handed the start over comes back once it has.
+    if (m_zadania && !m_zadania->PrzejmijWynik(e->Biezacy(), sukces, id_rc))
+        return;
     OznaczZakonczony(e->Biezacy(), sukces);
     if (id_rc != 0 && size_t(e->biezacy) + 1 < e->raporty.size()) {
         ++e->biezacy;
@@ -584,8 +586,8 @@ void Tramka_repqueue::OznaczZakonczony(SElementKolejki &r, bool sukces)
 {
     r.zakonczony = true;
     r.wynik = sukces;
-    if (r.Eksport() && r.oknoProcesu.load())
-        ZamknijProces(r.oknoProcesu.load());
+    if (r.Eksport() && r.oknoProcesu)
+        ZamknijProces(r.oknoProcesu);
 }
 
 void Tramka_repqueue::ZamknijProces(HWND okno)
@@ -629,7 +631,7 @@ void Tramka_repqueue::ZakonczElement()
                 opis.PrintOrExport = r.PrintOrExport;
                 opis.pt_to_list = r.pt_to_list;
                 opis.IdProcesu = r.idProcesu;
-                r.oknoWyniku = UtworzOknoPostepu(opis, r.oknoProcesu.load(), m_autoPokaz, r.wynik);
+                r.oknoWyniku = UtworzOknoPostepu(opis, r.oknoProcesu, m_autoPokaz, r.wynik);
                 e->pokazany = m_autoPokaz;
             }
         }
@@ -683,7 +685,7 @@ bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
     if (!r.oknoWyniku || (e.pokazany && r.wynik)) {
         // The running report of this entry (of any kind) ends with it, so the queue goes on.
         if (bylBiezacy && !pokaz) {
-            if (HWND okno = r.oknoProcesu.load())
+            if (HWND okno = r.oknoProcesu)
                 ZamknijProces(okno);
             StopAnimacji();
             zamknietoBiezacy = true;
@@ -719,7 +721,7 @@ void Tramka_repqueue::WyczyscKolejke()
             r.oknoWyniku = nullptr;
         } else {
             for (SElementKolejki &raport : e.raporty)
-                if (HWND okno = raport.oknoProcesu.load())
+                if (HWND okno = raport.oknoProcesu)
                     ZamknijProces(okno);
         }
     }
@@ -739,7 +741,7 @@ void Tramka_repqueue::WyczyscKolejke()
 void Tramka_repqueue::OknoZamkniete(HWND okno)
 {
     for (TElementKolejki &e : m_uruchomienia)
-        if (e.Biezacy().oknoProcesu.load() == okno) {
+        if (e.Biezacy().oknoProcesu == okno) {
             e.Zatrzymaj();
             return;
         }
@@ -978,7 +980,7 @@ bool Tramka_repqueue::PokazWynik(PVirtualNode node)
     }
     Trun_cr_form *okno = r.oknoWyniku.data();
     if (!okno->Pokazany()) {
-        okno->Osadz(r.oknoProcesu.load());
+        okno->Osadz(r.oknoProcesu);
         okno->Pokaz(true);
         e->pokazany = true;
         return true;

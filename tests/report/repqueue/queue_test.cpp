@@ -56,6 +56,7 @@ struct Proces
     HWND okno = nullptr;
     bool zamkniety = false;
     HWND rodzic = nullptr;
+    bool przedPrzekazaniem = false; // it ended its job before the worker handed the start over
 };
 
 class QueueTest : public km::test::HostFixture
@@ -142,6 +143,7 @@ protected:
                     WyslijTekst(reply, WM_RAPORT_START,
                                 QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(p.id_rc));
                     WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
+                    p.przedPrzekazaniem = frame && frame->WatekPracuje();
                     SendMessage(reply, WM_RAPORT_KONIEC, z == Zachowanie::Sukces ? 1 : 0,
                                 LPARAM(p.id_rc));
                 } else if (msg == WM_RAPORT_ZAMKNIJ) {
@@ -274,6 +276,38 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
     auto *counter = dynamic_cast<TToolBar *>(form->FindComponent(QStringLiteral("lblKolejka")));
     EXPECT_EQ(counter->Buttons(0)->Caption(),
               QStringLiteral("1") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ")) + QStringLiteral("1 "));
+}
+
+// A process that ends its job before its worker handed the start over (its window and process
+// id): the end waits for the hand-over, so an export's process is told to close and a preview
+// is embedded.
+TEST_F(QueueTest, AnEndBeforeTheStartIsHandedOverWaitsForIt)
+{
+    MakeFrame();
+    const struct
+    {
+        const char *attributes;
+        bool closed, embedded;
+    } cases[] = {
+        // The first job of a queue is shown at once.
+        { "PrintOrExport=\"0\" Tytul=\"Podgląd\"", false, true },
+        { "PrintOrExport=\"1\" Tytul=\"Eksport\"", true, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const int a = Insert(QString::fromUtf8(c.attributes));
+        Announce(a);
+        ASSERT_TRUE(Idle());
+        const auto p = std::find_if(
+            procs.begin(), procs.end(), [a](const auto &p) { return p.second.id_rc == a; });
+        ASSERT_NE(p, procs.end());
+        EXPECT_TRUE(p->second.przedPrzekazaniem);
+        EXPECT_EQ(p->second.rodzic != nullptr, c.embedded);
+        if (c.closed)
+            EXPECT_TRUE(Until([&] { return p->second.zamkniety; }));
+        else
+            EXPECT_FALSE(p->second.zamkniety);
+    }
 }
 
 TEST_F(QueueTest, AReportWhoseWindowNeverShowsIsTriedFiveTimesAndItsProcessesEnded)
