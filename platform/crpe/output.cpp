@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace crpe {
 
@@ -190,9 +191,9 @@ QPageLayout pageLayout(const Result &r)
                        QMarginsF(0, 0, 0, 0));
 }
 
-} // namespace
-
-WriteError writePdf(const Result &r, const QString &file)
+// Writes a PDF of the report whole or not at all; `paint` draws its pages.
+WriteError writePdfFile(const Result &r, const QString &file,
+    const std::function<void(QPdfWriter &, QPainter &)> &paint)
 {
     FileCommit out(file);
     if (QIODevice *device = out.device()) {
@@ -203,13 +204,7 @@ WriteError writePdf(const Result &r, const QString &file)
         w.setPageLayout(pageLayout(r));
         QPainter p;
         if (p.begin(&w)) {
-            const FontCache fonts(r);
-            r.forEachPage([&](const Page &page) {
-                if (page.number > 0)
-                    w.newPage();
-                paintPage(p, r, fonts, page);
-                return true;
-            });
+            paint(w, p);
             if (!p.end())
                 out.abandon();
         } else {
@@ -217,6 +212,21 @@ WriteError writePdf(const Result &r, const QString &file)
         }
     }
     return out.commit();
+}
+
+} // namespace
+
+WriteError writePdf(const Result &r, const QString &file)
+{
+    return writePdfFile(r, file, [&r](QPdfWriter &w, QPainter &p) {
+        const FontCache fonts(r);
+        r.forEachPage([&](const Page &page) {
+            if (page.number > 0)
+                w.newPage();
+            paintPage(p, r, fonts, page);
+            return true;
+        });
+    });
 }
 
 // ---- lines of the text exports ----
@@ -696,24 +706,8 @@ bool printReport(TCrpe *owner, const Result &r)
     const bool collate = o->Collation();
     if (!o->OutputFileName().isEmpty()) {
         // Printing to a file writes that PDF whole or not at all, as an export does.
-        const QString file = rtl::NativePath(o->OutputFileName());
-        FileCommit out(file);
-        if (QIODevice *device = out.device()) {
-            QPdfWriter w(device);
-            w.setTitle(r.title);
-            w.setCreator(QStringLiteral("Kolmar"));
-            w.setResolution(1440);
-            w.setPageLayout(pageLayout(r));
-            QPainter p;
-            if (p.begin(&w)) {
-                paintRange(w, p, r, start, stop, copies, collate);
-                if (!p.end())
-                    out.abandon();
-            } else {
-                out.abandon();
-            }
-        }
-        const WriteError error = out.commit();
+        const WriteError error = writePdfFile(r, rtl::NativePath(o->OutputFileName()),
+            [&](QPdfWriter &w, QPainter &p) { paintRange(w, p, r, start, stop, copies, collate); });
         if (!error.isEmpty())
             owner->fail(crpeCannotWriteFile, error);
         return true;
