@@ -23,18 +23,7 @@ namespace W = SysDefinicjaImportuWartosc;
 
 using Wartosci = km::test::OknoKierowcy;
 
-// A control of this name among the children of a control, at any depth.
-TControl *Znajdz(TWinControl *w, const QString &nazwa)
-{
-    for (int i = 0; w && i < w->ControlCount(); ++i) {
-        TControl *k = w->Controls(i);
-        if (k->Name() == nazwa)
-            return k;
-        if (TControl *g = Znajdz(qobject_cast<TWinControl *>(k), nazwa))
-            return g;
-    }
-    return nullptr;
-}
+using km::test::Znajdz;
 
 void Wpisz(TWinControl *w, const char *nazwa, const QString &tekst)
 {

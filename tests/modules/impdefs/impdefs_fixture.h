@@ -8,6 +8,7 @@
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
+#include "platform/vcl/controls.h"
 #include "platform/vcl/thread.h"
 #include "platform/win/library.h"
 #include "tests/support/module_fixture.h"
@@ -21,6 +22,19 @@ namespace km::test {
 
 // The messages the host window got, as this module's tests name them.
 using KomunikatHosta = HostMessage;
+
+// A control of this name among the children of a control, at any depth.
+inline TControl *Znajdz(TWinControl *w, const QString &nazwa)
+{
+    for (int i = 0; w && i < w->ControlCount(); ++i) {
+        TControl *k = w->Controls(i);
+        if (k->Name() == nazwa)
+            return k;
+        if (TControl *g = Znajdz(qobject_cast<TWinControl *>(k), nazwa))
+            return g;
+    }
+    return nullptr;
+}
 
 class ImpdefsFixture : public ModuleFixture
 {

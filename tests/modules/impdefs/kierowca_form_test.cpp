@@ -96,18 +96,7 @@ TEST_F(OknoKierowcow, UnsavedChangesAreMarkedAndAskedAboutOnClosing)
     EXPECT_TRUE(straz.isNull());
 }
 
-// A control of this name among the children of a control, at any depth.
-TControl *Znajdz(TWinControl *w, const QString &nazwa)
-{
-    for (int i = 0; w && i < w->ControlCount(); ++i) {
-        TControl *k = w->Controls(i);
-        if (k->Name() == nazwa)
-            return k;
-        if (TControl *g = Znajdz(qobject_cast<TWinControl *>(k), nazwa))
-            return g;
-    }
-    return nullptr;
-}
+using km::test::Znajdz;
 
 TEST_F(OknoKierowcow, ASaveRefusedForWhatAnotherHostDeletedLeavesNothingMarkedUnsaved)
 {

@@ -300,18 +300,7 @@ TEST_F(ListaKierowcy, ARenameIsStoredOnlyWithItsValueAndTheMessageNamesWhatWasSa
             "Kod w systemie kadrowym|KAD-0999" }));
 }
 
-// A control of this name among the children of a control, at any depth.
-TControl *Znajdz(TWinControl *w, const QString &nazwa)
-{
-    for (int i = 0; w && i < w->ControlCount(); ++i) {
-        TControl *k = w->Controls(i);
-        if (k->Name() == nazwa)
-            return k;
-        if (TControl *g = Znajdz(qobject_cast<TWinControl *>(k), nazwa))
-            return g;
-    }
-    return nullptr;
-}
+using km::test::Znajdz;
 
 // The list of the company's definitions alone, as the host's menu opens it: no driver.
 class ListaDefinicji : public km::test::OknoKierowcy
