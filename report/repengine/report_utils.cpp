@@ -122,15 +122,21 @@ QString PobierzWersjePliku(const QString &sciezka)
 
 QString PobierzKatalogDanych(const QString &zmienna)
 {
-    // Stale files are deleted by mask in the temporary folder: it is always the product's own
-    // folder, under the user's temporary directory when no variable names one.
-    const bool tymczasowy = zmienna.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0
-        || zmienna.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0;
     QString wartosc = environmentValue(zmienna);
     if (wartosc.size() > 254)
         wartosc.clear();
-    if (wartosc.isEmpty() && tymczasowy)
-        wartosc = QDir::tempPath();
+    // Stale files are deleted by mask in the temporary folder: it is always the product's own
+    // folder, under the user's private temporary folder when no variable names one.
+    const bool tymczasowy = zmienna.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0
+        || zmienna.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0;
+    if (wartosc.isEmpty() && tymczasowy) {
+        const QString own = QDir::tempPath() + QStringLiteral("/kolmar-%1").arg(::getuid());
+        if (QDir().mkpath(own))
+            QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString katalog = own + QStringLiteral("/Discora");
+        QDir().mkpath(katalog);
+        return katalog;
+    }
     if (wartosc.isEmpty())
         return rtl::HostPath(QString());
     wartosc = ExcludeTrailingPathDelimiter(rtl::NativePath(wartosc));
@@ -144,15 +150,7 @@ namespace repengine {
 
 QString productTempFolder()
 {
-    const QString temp = environmentValue(QStringLiteral("temp"));
-    if (!temp.isEmpty() && temp.size() <= 254)
-        return PobierzKatalogDanych(QStringLiteral("temp"));
-    const QString own = QDir::tempPath() + QStringLiteral("/kolmar-%1").arg(::getuid());
-    if (QDir().mkpath(own))
-        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString katalog = own + QStringLiteral("/Discora");
-    QDir().mkpath(katalog);
-    return katalog;
+    return PobierzKatalogDanych(QStringLiteral("temp"));
 }
 
 } // namespace repengine

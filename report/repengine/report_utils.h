@@ -29,14 +29,14 @@ QString PobierzWersjePliku(const QString &sciezka);
 
 // The product's data folder under the folder the environment variable names, created when
 // missing; the variable's bare value when it cannot be; the host folder when the variable is
-// unset. The temporary folder ("temp", "tmp") is always the product's folder, under the user's
-// temporary directory when the variable is unset. Never ends with a separator.
+// unset. The temporary folder ("temp", "tmp") is always the product's folder, under a private
+// folder of this user's in the system's temporary folder when the variable is unset. Never ends
+// with a separator.
 QString PobierzKatalogDanych(const QString &zmienna);
 
 namespace repengine {
 
-// The product's own temporary folder: the data folder under TEMP, or, where TEMP names no
-// folder, one of this user's under the system's temporary folder; never the program folder.
+// The product's own temporary folder: the data folder of "temp"; never the program folder.
 // Created when missing.
 QString productTempFolder();
 

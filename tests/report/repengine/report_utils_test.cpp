@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -81,7 +82,7 @@ TEST_F(ReportUtils, DataFolderUnderTheVariablesFolder)
 }
 
 // Stale files are deleted by mask in the temporary folder: without a variable naming one it
-// is still the product's folder under the user's temporary directory, never the host folder
+// is still the product's folder, in a private folder of this user's, never the host folder
 // or a bare folder of everybody's files.
 TEST_F(ReportUtils, TheTemporaryFolderIsAlwaysTheProductsOwn)
 {
@@ -90,7 +91,7 @@ TEST_F(ReportUtils, TheTemporaryFolderIsAlwaysTheProductsOwn)
     ScopedEnv noTemp("TEMP", QByteArray());
     ScopedEnv noTmp("TMP", QByteArray());
     qunsetenv("temp");
-    const QString own = system.path() + u"/Discora"_s;
+    const QString own = system.path() + u"/kolmar-%1/Discora"_s.arg(::getuid());
     EXPECT_EQ(PobierzKatalogDanych(u"temp"_s), own);
     EXPECT_TRUE(QDir(own).exists());
 

@@ -721,7 +721,8 @@ TEST_F(QueueTest, AnIdleStartWithoutATemporaryFolderDeletesNothingOfTheHostFolde
     qunsetenv("TMP");
     qputenv("TMPDIR", QFile::encodeName(system.path()));
     const QString own = host.FilePath(QStringLiteral("dane/Raporty/R.rpt"));
-    const QString stale = system.path() + QStringLiteral("/Discora/R0.rpt");
+    const QString stale
+        = system.path() + QStringLiteral("/kolmar-%1/Discora/R0.rpt").arg(::getuid());
     QDir().mkpath(QFileInfo(stale).path());
     for (const QString &plik : { own, stale }) {
         QFile f(plik);
