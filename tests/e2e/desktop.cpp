@@ -1,5 +1,6 @@
 #include "tests/e2e/desktop.h"
 
+#include "host/db/hostdb.h"
 #include "tests/support/host_fixture.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 
 namespace km::test {
@@ -451,6 +453,94 @@ QString Desktop::Screenshot(const QString &name, const QRect &area)
                   << QStringLiteral("+repage");
     Run(QStringLiteral("import"), arguments << file);
     return file;
+}
+
+void DesktopFixture::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+}
+
+void DesktopFixture::TearDown()
+{
+    if (desktop && desktop->HostRunning())
+        desktop->Screenshot(QStringLiteral("at-the-end"));
+}
+
+void DesktopFixture::StartDesktop()
+{
+    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
+    desktop = std::make_unique<Desktop>(
+        QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name())));
+    ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+}
+
+void DesktopFixture::StartHost()
+{
+    ASSERT_TRUE(desktop->StartHost(folder))
+        << "the host's main window did not come (exit code " << desktop->WaitForHostExit(0) << ")\n"
+        << desktop->HostOutput().toStdString();
+}
+
+QJsonObject DesktopFixture::Main(const QJsonObject &dump)
+{
+    return WindowWithForm(dump, QStringLiteral("host::THostMainForm"));
+}
+
+QJsonObject DesktopFixture::Expect(
+    const std::function<bool(const QJsonObject &)> &test, const char *what, int milliseconds)
+{
+    const auto dump = desktop->WaitFor(test, milliseconds);
+    if (dump)
+        return *dump;
+    return Failed(what);
+}
+
+QJsonObject DesktopFixture::Failed(const char *what)
+{
+    ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
+                  << TextsOf(Main(desktop->Dump())).join(QLatin1Char('\n')).toStdString()
+                  << desktop->HostOutput().toStdString();
+    return {};
+}
+
+QJsonObject DesktopFixture::OpenBarMenu(const QString &menu)
+{
+    const QJsonObject bar = MenuItem(Main(desktop->Dump())["menuBar"].toArray(), menu);
+    EXPECT_FALSE(bar.isEmpty()) << "no menu " << menu.toStdString();
+    desktop->Click(CentreOf(bar["geometry"]));
+    return OpenMenu(
+        Expect([](const QJsonObject &d) { return !OpenMenu(d).isEmpty(); }, "no menu opened"));
+}
+
+void DesktopFixture::ChooseFromMenu(const QString &menu, const QString &item)
+{
+    const QJsonObject entry = MenuItem(OpenBarMenu(menu)["items"].toArray(), item);
+    ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString();
+    desktop->Click(CentreOf(entry["geometry"]));
+}
+
+void DesktopFixture::ChooseFromButtonMenu(
+    const QJsonObject &button, const QString &item, const QString &shot)
+{
+    ASSERT_FALSE(button.isEmpty()) << "no button for " << item.toStdString();
+    desktop->Click(CentreOf(button["geometry"]));
+    const QJsonObject menu = OpenMenu(Expect(
+        [](const QJsonObject &d) { return !OpenMenu(d).isEmpty(); }, "the button opened no menu"));
+    desktop->Screenshot(shot);
+    const QJsonObject entry = MenuItem(menu["items"].toArray(), item);
+    ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString() << " in the button's menu";
+    desktop->Click(CentreOf(entry["geometry"]));
+}
+
+void DesktopFixture::ExecuteElsewhere(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+    ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 } // namespace km::test

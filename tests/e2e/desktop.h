@@ -4,6 +4,8 @@
 // (KM_WINDOW_DUMP, taken on SIGUSR1) and photographed (ImageMagick's import) for review.
 #pragma once
 
+#include "tests/support/host_fixture.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -11,12 +13,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
 namespace km::test {
-
-class HostFolder;
 
 // A JSON rectangle [x, y, width, height] and its centre, where a click lands.
 QRect RectOf(const QJsonValue &geometry);
@@ -101,6 +102,40 @@ private:
     QProcess m_server;
     QProcess m_windowManager;
     QProcess m_host;
+};
+
+// A test of the host on a desktop of its own, on the test's host folder: by default its SetUp
+// starts the desktop and the host, and the waits say what the main window showed when they
+// fail. Screenshots go to <KM_E2E_SHOTS>/<test>/.
+class DesktopFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The desktop, ready; then the host on it, its main window shown.
+    void StartDesktop();
+    void StartHost();
+
+    // The host's main window in a description.
+    static QJsonObject Main(const QJsonObject &dump);
+    // Waits until the description holds; fails with what the main window shows when it never
+    // does (an empty description then).
+    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
+        int milliseconds = 60000);
+    QJsonObject Failed(const char *what);
+    // Opens a menu of the main window's bar with a click; the open menu's description.
+    QJsonObject OpenBarMenu(const QString &menu);
+    // Chooses an item of a menu of the main window's bar with the mouse.
+    void ChooseFromMenu(const QString &menu, const QString &item);
+    // Clicks a button that opens a menu and chooses the menu's item; the open menu is
+    // photographed as `shot`.
+    void ChooseFromButtonMenu(const QJsonObject &button, const QString &item, const QString &shot);
+    // Changes the demo database from outside the host, as another host on it would.
+    void ExecuteElsewhere(const char *sql);
+
+    HostFolder folder;
+    std::unique_ptr<Desktop> desktop;
 };
 
 } // namespace km::test

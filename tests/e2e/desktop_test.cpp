@@ -21,7 +21,6 @@ namespace {
 using km::test::Desktop;
 using km::test::HostFolder;
 
-const QString MainForm = QStringLiteral("host::THostMainForm");
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
@@ -29,12 +28,6 @@ const QString DefinitionsForm = QStringLiteral("Tlista_definicja_importu_wartosc
 const QString DefinitionsCaption = QStringLiteral("Definicje importu");
 // A menu line shows no text of its own.
 const QString Separator;
-
-QString Shots()
-{
-    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
-}
 
 // A text a user should never read: a translation key shown as it is.
 bool IsRawKey(const QString &text)
@@ -50,40 +43,9 @@ QPoint CloseButtonOf(const QJsonObject &child)
     return QPoint(r.right() - 15, r.top() + 11);
 }
 
-class DesktopTest : public testing::Test
+class DesktopTest : public km::test::DesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        desktop = std::make_unique<Desktop>(Shots());
-        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
-        ASSERT_TRUE(desktop->StartHost(folder))
-            << "the host's main window did not come (exit code "
-            << desktop->WaitForHostExit(0) << ")\n" << desktop->HostOutput().toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (desktop->HostRunning())
-            desktop->Screenshot(QStringLiteral("at-the-end"));
-    }
-
-    QJsonObject Main(const QJsonObject &dump)
-    {
-        return km::test::WindowWithForm(dump, MainForm);
-    }
-
-    // Waits until the description holds; fails with what the main window shows when it never
-    // does.
-    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
-        int milliseconds = 60000)
-    {
-        const auto dump = desktop->WaitFor(test, milliseconds);
-        if (dump)
-            return *dump;
-        return Failed(what);
-    }
-
     // Waits until the window that `find` picks is placed and active, so that a click or a key
     // reaches it.
     QJsonObject ExpectSettled(
@@ -95,39 +57,12 @@ protected:
         return Failed(what);
     }
 
-    QJsonObject Failed(const char *what)
-    {
-        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
-                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
-                      << desktop->HostOutput().toStdString();
-        return {};
-    }
-
-    // Opens a menu of the main window's bar with a click; the open menu's description.
-    QJsonObject OpenBarMenu(const QString &menu)
-    {
-        const QJsonObject bar
-            = km::test::MenuItem(Main(desktop->Dump())["menuBar"].toArray(), menu);
-        EXPECT_FALSE(bar.isEmpty()) << "no menu " << menu.toStdString();
-        desktop->Click(km::test::CentreOf(bar["geometry"]));
-        return km::test::OpenMenu(Expect(
-            [](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
-            "no menu opened"));
-    }
-
     // Esc on the open menu; waits until it is gone, so that the next click is not taken by it.
     void CloseMenu()
     {
         desktop->Key(QStringLiteral("Escape"));
         Expect([](const QJsonObject &d) { return km::test::OpenMenu(d).isEmpty(); },
             "the menu did not close on Esc");
-    }
-
-    void ChooseFromMenu(const QString &menu, const QString &item)
-    {
-        const QJsonObject entry = km::test::MenuItem(OpenBarMenu(menu)["items"].toArray(), item);
-        ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString();
-        desktop->Click(km::test::CentreOf(entry["geometry"]));
     }
 
     // The rate list in the host's main window: shown, maximised, the active child window.
@@ -214,21 +149,6 @@ protected:
                 km::test::RectOf(window["geometry"]));
         }
     }
-
-    // Changes the demo database from outside the host, as another host on it would.
-    void ExecuteElsewhere(const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
-        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-
-    HostFolder folder;
-    std::unique_ptr<Desktop> desktop;
 };
 
 TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnderOkna)
@@ -540,13 +460,10 @@ protected:
     // keeps the machine's own folders).
     void SetUp() override
     {
-        desktop = std::make_unique<Desktop>(Shots());
-        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
         mail = std::make_unique<km::test::StubMailProgram>(
             folder.FilePath(QStringLiteral("pulpit")), false);
-        ASSERT_TRUE(desktop->StartHost(folder)) << "the host's main window did not come (exit code "
-                                                << desktop->WaitForHostExit(0) << ")\n"
-                                                << desktop->HostOutput().toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartHost());
     }
 
     std::unique_ptr<km::test::StubMailProgram> mail;
@@ -591,14 +508,8 @@ TEST_F(DesktopWithoutMailTest, TheRateListIsMailedFromItsPreviewIntoTheOutbox)
                 && km::test::TextOfKind(page, QStringLiteral("Text")) == QStringLiteral("1");
         },
         "the print opened no preview with a mail button");
-    desktop->Click(km::test::CentreOf(mailButton(dump)["geometry"]));
-    const QJsonObject menu = km::test::OpenMenu(
-        Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
-            "the mail button opened no menu"));
-    desktop->Screenshot(QStringLiteral("mail-menu"));
-    const QJsonObject pdf = km::test::MenuItem(menu["items"].toArray(), QStringLiteral("PDF"));
-    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in the mail menu";
-    desktop->Click(km::test::CentreOf(pdf["geometry"]));
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseFromButtonMenu(mailButton(dump), QStringLiteral("PDF"), QStringLiteral("mail-menu")));
 
     // No mail program answers: the user is told so, in words, and the message waits in the
     // user's own folder.

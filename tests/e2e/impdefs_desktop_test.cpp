@@ -23,65 +23,19 @@ const QString ListForm = QStringLiteral("Tlista_definicja_importu_wartosc_form")
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
 const QString DriversForm = QStringLiteral("host::TKierowcaForm");
 
-QString Shots()
-{
-    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
-}
-
-class ImpdefsDesktopTest : public testing::Test
+class ImpdefsDesktopTest : public km::test::DesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        desktop = std::make_unique<Desktop>(Shots());
-        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
-        ASSERT_TRUE(desktop->StartHost(folder)) << "the host's main window did not come (exit code "
-                                                << desktop->WaitForHostExit(0) << ")\n"
-                                                << desktop->HostOutput().toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (desktop && desktop->HostRunning())
-            desktop->Screenshot(QStringLiteral("at-the-end"));
-    }
-
-    QJsonObject Main(const QJsonObject &dump) { return km::test::WindowWithForm(dump, MainForm); }
-
-    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
-        int milliseconds = 30000)
-    {
-        const auto dump = desktop->WaitFor(test, milliseconds);
-        if (dump)
-            return *dump;
-        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
-                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
-                      << desktop->HostOutput().toStdString();
-        return {};
-    }
-
     void Click(const QJsonObject &control, const char *what)
     {
         ASSERT_FALSE(control.isEmpty()) << what;
         desktop->Click(km::test::CentreOf(control["geometry"]));
     }
 
-    void ChooseFromModules(const QString &item)
-    {
-        const QJsonObject bar = km::test::MenuItem(
-            Main(desktop->Dump())["menuBar"].toArray(), QStringLiteral("Moduły"));
-        Click(bar, "no menu Moduły");
-        const QJsonObject menu = km::test::OpenMenu(
-            Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
-                "the menu Moduły did not open"));
-        Click(km::test::MenuItem(menu["items"].toArray(), item), "no such item in Moduły");
-    }
-
     // The definitions list from the menu, shown and active.
     QJsonObject OpenDefinitions()
     {
-        ChooseFromModules(QStringLiteral("Definicje importu"));
+        ChooseFromMenu(QStringLiteral("Moduły"), QStringLiteral("Definicje importu"));
         return Expect(
             [this](const QJsonObject &d) {
                 const QJsonObject list = km::test::ChildWindow(Main(d), ListForm);
@@ -90,17 +44,6 @@ protected:
                             .isEmpty();
             },
             "the import definitions did not open from their menu item");
-    }
-
-    void ExecuteElsewhere(const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
-        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
     }
 
     // The rows of the demo database, each as its columns' texts joined with "|", in order.
@@ -124,9 +67,6 @@ protected:
         sqlite3_close(db);
         return rows;
     }
-
-    HostFolder folder;
-    std::unique_ptr<Desktop> desktop;
 };
 
 TEST_F(ImpdefsDesktopTest, TheSelectedDefinitionIsEditedAndQuickAddStoresNoValue)
@@ -227,7 +167,7 @@ TEST_F(ImpdefsDesktopTest, TheSelectedDefinitionIsEditedAndQuickAddStoresNoValue
 
 TEST_F(ImpdefsDesktopTest, ADriversSaveRefusedForADeletedDefinitionLeavesNothingUnsaved)
 {
-    ChooseFromModules(QStringLiteral("Kierowcy"));
+    ChooseFromMenu(QStringLiteral("Moduły"), QStringLiteral("Kierowcy"));
     QJsonObject dump = Expect(
         [this](const QJsonObject &d) {
             return km::test::ChildWindow(Main(d), DriversForm)["active"].toBool();

@@ -19,7 +19,6 @@ namespace {
 using km::test::Desktop;
 using km::test::HostFolder;
 
-const QString MainForm = QStringLiteral("host::THostMainForm");
 
 constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
@@ -27,13 +26,7 @@ constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <text number="1" left="0" top="500" width="9000" height="300">Raport przygotowany w kolejce raportów</text>
 <param name="@kto" left="0" top="900" width="9000" height="300"/></section></report>)";
 
-QString Shots()
-{
-    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
-}
-
-class QueueDesktopTest : public testing::Test
+class QueueDesktopTest : public km::test::DesktopFixture
 {
 protected:
     void SetUp() override
@@ -45,50 +38,16 @@ protected:
         // The report processes write only under their results folder (the host's TEMP).
         ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
         JobsBeforeTheHostStarts();
-        desktop = std::make_unique<Desktop>(Shots());
-        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
-        ASSERT_TRUE(desktop->StartHost(folder))
-            << "the host's main window did not come (exit code "
-            << desktop->WaitForHostExit(0) << ")\n" << desktop->HostOutput().toStdString();
+        DesktopFixture::SetUp();
     }
 
     // Jobs queued before the host starts: its queue takes them up at its start.
     virtual void JobsBeforeTheHostStarts() { }
 
-    void TearDown() override
-    {
-        if (desktop && desktop->HostRunning())
-            desktop->Screenshot(QStringLiteral("at-the-end"));
-    }
-
-    QJsonObject Main(const QJsonObject &dump) { return km::test::WindowWithForm(dump, MainForm); }
-
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
         int milliseconds = 90000)
     {
-        const auto dump = desktop->WaitFor(test, milliseconds);
-        if (dump)
-            return *dump;
-        ADD_FAILURE()
-            << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
-            << km::test::TextsOf(Main(desktop->Dump())).join(QLatin1Char('\n')).toStdString()
-            << desktop->HostOutput().toStdString();
-        return {};
-    }
-
-    // Chooses an item of a menu of the main window's bar with the mouse.
-    void ChooseFromMenu(const QString &menu, const QString &item)
-    {
-        const QJsonObject bar
-            = km::test::MenuItem(Main(desktop->Dump())["menuBar"].toArray(), menu);
-        ASSERT_FALSE(bar.isEmpty()) << "no menu " << menu.toStdString();
-        desktop->Click(km::test::CentreOf(bar["geometry"]));
-        const QJsonObject open = km::test::OpenMenu(
-            Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
-                "no menu opened"));
-        const QJsonObject entry = km::test::MenuItem(open["items"].toArray(), item);
-        ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString();
-        desktop->Click(km::test::CentreOf(entry["geometry"]));
+        return DesktopFixture::Expect(test, what, milliseconds);
     }
 
     // The host's child window of that form, when it is shown maximised in front.
@@ -134,9 +93,6 @@ protected:
         sqlite3_close(db);
         return id;
     }
-
-    HostFolder folder;
-    std::unique_ptr<Desktop> desktop;
 };
 
 // An export waiting in the queue when the host starts: the queue runs it and shows its panel.

@@ -22,15 +22,8 @@ using km::test::Desktop;
 using km::test::HostFolder;
 using km::test::StubMailProgram;
 
-const QString MainForm = QStringLiteral("host::THostMainForm");
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
-
-QString Shots()
-{
-    const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-    return QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name()));
-}
 
 QString Run(const QString &program, const QStringList &arguments)
 {
@@ -89,40 +82,22 @@ elif kind == "xml":
         .simplified();
 }
 
-class ReportDesktopTest : public testing::Test
+class ReportDesktopTest : public km::test::DesktopFixture
 {
 protected:
     void SetUp() override
     {
-        desktop = std::make_unique<Desktop>(Shots());
-        ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
         // The test's desktop for the host alone: the window manager keeps the machine's own.
         mail = std::make_unique<StubMailProgram>(folder.FilePath(QStringLiteral("pulpit")), true);
-        ASSERT_TRUE(desktop->StartHost(folder)) << "the host's main window did not come (exit code "
-                                                << desktop->WaitForHostExit(0) << ")\n"
-                                                << desktop->HostOutput().toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartHost());
     }
 
     void TearDown() override
     {
-        if (desktop && desktop->HostRunning())
-            desktop->Screenshot(QStringLiteral("at-the-end"));
+        DesktopFixture::TearDown();
         desktop.reset();
         mail.reset();
-    }
-
-    QJsonObject Main(const QJsonObject &dump) { return km::test::WindowWithForm(dump, MainForm); }
-
-    QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
-        int milliseconds = 30000)
-    {
-        const auto dump = desktop->WaitFor(test, milliseconds);
-        if (dump)
-            return *dump;
-        ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
-                      << km::test::TextsOf(Main(desktop->Dump())).join('\n').toStdString()
-                      << desktop->HostOutput().toStdString();
-        return {};
     }
 
     static bool ModalOpen(const QJsonObject &d)
@@ -188,9 +163,7 @@ protected:
             "the export wrote no file");
     }
 
-    HostFolder folder;
     std::unique_ptr<StubMailProgram> mail;
-    std::unique_ptr<Desktop> desktop;
 };
 
 TEST_F(ReportDesktopTest, ThePreviewSavesEveryOfferedFormatFromItsExportButton)
@@ -254,14 +227,8 @@ TEST_F(ReportDesktopTest, TheListIsMailedThroughTheUsersMailProgramWithItsAttach
                 return child["title"].toString().trimmed();
         return QString();
     }();
-    desktop->Click(km::test::CentreOf(Button(dump, "ExportMailTB")["geometry"]));
-    const QJsonObject menu = km::test::OpenMenu(
-        Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
-            "the mail button opened no menu"));
-    desktop->Screenshot(QStringLiteral("mail-menu"));
-    const QJsonObject pdf = km::test::MenuItem(menu["items"].toArray(), QStringLiteral("PDF"));
-    ASSERT_FALSE(pdf.isEmpty()) << "no PDF in the mail menu";
-    desktop->Click(km::test::CentreOf(pdf["geometry"]));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromButtonMenu(
+        Button(dump, "ExportMailTB"), QStringLiteral("PDF"), QStringLiteral("mail-menu")));
 
     Expect([&](const QJsonObject &) { return !mail->Received().isEmpty(); },
         "the mail program was not asked to compose a message");
