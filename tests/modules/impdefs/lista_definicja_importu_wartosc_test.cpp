@@ -20,6 +20,10 @@
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
+#include "ramka/list_layout.h"
+
+#include <QFontMetrics>
+#include <QWidget>
 
 namespace {
 
@@ -53,6 +57,23 @@ TEST_F(ListaKierowcy, ShowsTheDriversValuesWithTheirDefinitions)
     const QStringList tytuly = { siatka->Columns()->Items(0)->Title()->Caption(),
                                  siatka->Columns()->Items(1)->Title()->Caption() };
     EXPECT_EQ(tytuly, (QStringList { "Definicja importu", "Wartość" }));
+}
+
+// A user whose first opening of the list in this place fitted its widths already gets the
+// list's own widths: they show the name and the value whole.
+TEST_F(ListaKierowcy, ItsOwnColumnWidthsShowTheTextsWhole)
+{
+    auto *wMiejscu = vcl::Create<TPanel>(kierowcy);
+    wMiejscu->SetParent(panel);
+    ramka::storeWidthFitDone(ramka::widthFitKey(wMiejscu), Baza());
+    vcl::Free(wMiejscu);
+    Otworz(1);
+    const QFontMetrics miara(siatka->Widget()->font());
+    for (int k = 0; k < 2; ++k) {
+        const TColumn *kolumna = siatka->Columns()->Items(k);
+        for (const QString &tekst : ImpdefsFixture::Wiersze(lista, { kolumna->FieldName() }))
+            EXPECT_GT(kolumna->Width(), miara.horizontalAdvance(tekst)) << tekst.toStdString();
+    }
 }
 
 TEST_F(ListaKierowcy, DeletingAskedOnlyWhenOtherDriversHoldValues)
