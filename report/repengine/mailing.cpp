@@ -191,18 +191,6 @@ int LosowaLiczba(int n)
 // ---------------------------------------------------------------------------------------------
 // On the report window
 
-namespace {
-
-int ParametrJakoLiczba(const crystal_param &zadanie, const QString &nazwa)
-{
-    for (const parm &p : zadanie.ParamsByName)
-        if (p.name == nazwa)
-            return StrToInt(p.value);
-    return 0;
-}
-
-} // namespace
-
 void Tcrystal_raport_form::budujMenuPoczty()
 {
     struct Pozycja
@@ -242,109 +230,37 @@ void Tcrystal_raport_form::ExportMailTBClick(TObject *)
     MailPopupMenu->Popup(p.X + ToolBar2->Left(), p.Y + ToolBar2->Height());
 }
 
-namespace {
-
-void WyslijWFormacie(Tcrystal_raport_form *okno, unsigned format)
-{
-    bool wynik = false;
-    try {
-        wynik = okno->WyslijRaport(format);
-    } catch (const vcl::EConvertError &) {
-        // A printed-record id that is no number: the mail cannot be put together.
-        wynik = false;
-    }
-    if (!wynik) {
-        okno->bladEksportu = true;
-        PokazKomunikat(
-            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_rap_error")), MB_ICONERROR);
-    }
-}
-
-} // namespace
-
 void Tcrystal_raport_form::PDFMailPopUmMenuClick(TObject *)
 {
-    WyslijWFormacie(this, 0);
+    repengine::mailInFormat(*this, 0, *repengine::makeDialogUser(this));
 }
 void Tcrystal_raport_form::XLSMailPopUmMenuClick(TObject *)
 {
-    WyslijWFormacie(this, 1);
+    repengine::mailInFormat(*this, 1, *repengine::makeDialogUser(this));
 }
 void Tcrystal_raport_form::CSVMailPopUmMenuClick(TObject *)
 {
-    WyslijWFormacie(this, 2);
+    repengine::mailInFormat(*this, 2, *repengine::makeDialogUser(this));
 }
 void Tcrystal_raport_form::HTMLMailPopUmMenuClick(TObject *)
 {
-    WyslijWFormacie(this, 3);
+    repengine::mailInFormat(*this, 3, *repengine::makeDialogUser(this));
 }
 void Tcrystal_raport_form::XMLMailPopUmMenuClick(TObject *)
 {
-    WyslijWFormacie(this, 4);
+    repengine::mailInFormat(*this, 4, *repengine::makeDialogUser(this));
 }
 void Tcrystal_raport_form::RTFMailPopUmMenuClick(TObject *)
 {
-    WyslijWFormacie(this, 5);
+    repengine::mailInFormat(*this, 5, *repengine::makeDialogUser(this));
 }
 
 bool Tcrystal_raport_form::WyslijRaport(unsigned format)
 {
-    bool wynik = true;
-    plikiWynikowe.clear();
-    const QString rozszerzenie = QString::fromLatin1(PobierzFormatEksportu(format).rozszerzenie);
-    QString opis = OpisRaportu();
-    if (opis.isEmpty())
-        opis = Caption();
-    // Never the program folder: the mail program may read the file long after this call.
-    const QString nazwa = repengine::productTempFolder() + QLatin1Char('\\')
-        + OczyscNazwePliku(opis) + QLatin1Char('_') + QString::number(100000 + LosowaLiczba(100000))
-        + QLatin1Char('.') + rozszerzenie;
-    plikiWynikowe = nazwa;
-    if (czyRMKPP && stronyRON != 0)
-        plikiWynikowe += SeparatorPlikow + NazwaCzesci(nazwa, QStringLiteral("_RON"));
-    if (czyRMKPP && stronyRWU != 0)
-        plikiWynikowe += SeparatorPlikow + NazwaCzesci(nazwa, QStringLiteral("_RWU"));
-    // A failed export has shown its message and left the list without its files; the mail
-    // below then finds nothing to send.
-    EksportujRaport(nazwa, format, true);
-    if (!wProcesieRaportow && (trybWyjscia == 0 || trybWyjscia == 2))
-        wynik = WyslijZPowiazanymiPlikami();
-    return wynik;
+    return repengine::mailReport(*this, format, *repengine::makeDialogUser(this));
 }
 
 bool Tcrystal_raport_form::WyslijZPowiazanymiPlikami()
 {
-    QStringList pliki = RozdzielPliki(plikiWynikowe);
-    if (pliki.isEmpty())
-        return false;
-    // The report file must be there and held by nobody else.
-    if (CzyPlikZablokowany(pliki.first(), false))
-        return false;
-    {
-        QFile pierwszy(rtl::NativePath(pliki.first()));
-        if (!pierwszy.open(QIODevice::ReadOnly))
-            return false;
-    }
-    dsll rekord;
-    rekord.tekst = Caption();
-    rekord.temat = OpisRaportu();
-    if (rekord.temat.isEmpty())
-        rekord.temat = Caption();
-    const QString raport = zadanie.ReportName;
-    rekord.czy_zlecenie = raport.contains(QLatin1String("SP_RZLEC.rpt"))
-        || raport.contains(QLatin1String("SP_RCMR"));
-    rekord.czy_faktura = raport.contains(QLatin1String("FK_RFVS.rpt"))
-        || raport.contains(QLatin1String("FK_RFVS_KORYG.rpt"));
-    rekord.czy_zleceniodawca = ParametrJakoLiczba(zadanie, QStringLiteral("@czy_potw")) != 0;
-    rekord.id_realizacji = ParametrJakoLiczba(zadanie, QStringLiteral("@id_realiz"));
-    rekord.id_faktury = ParametrJakoLiczba(zadanie, QStringLiteral("@id_fv"));
-    rekord.tekst1 = zadanie.IdRealizacji;
-    rekord.tekst2 = raport;
-    rekord.adres = PobierzMailKlienta(rekord);
-    PobierzPowiazanePliki(rekord, pliki);
-    if (!WybierzZalaczniki(pliki))
-        return true;
-    rekord.zalaczniki.assign(pliki.begin(), pliki.end());
-    WyslijMailMAPI(&rekord);
-    return true;
+    return repengine::mailProducedFiles(*this, *repengine::makeDialogUser(this));
 }

@@ -251,12 +251,33 @@ bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
     return kluczOtwarty;
 }
 
+// A report that is shown: the main report and its parts in their page views, the parts' pages
+// counted as shown; paging starts on the first page.
+void pokazRaporty(Tcrystal_raport_form *okno)
+{
+    if (okno->trybWyjscia == 0) {
+        okno->CrystalRaport->Show();
+        if (okno->czyRMKPP) {
+            for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
+                czesc->Show();
+                czesc->HideWindow();
+            }
+            if (okno->stronyRON != 0)
+                okno->stronyRON = okno->cr_ROZ_RON->Pages()->Count();
+            if (okno->stronyRWU != 0)
+                okno->stronyRWU = okno->cr_ROZ_RWU->Pages()->Count();
+        }
+    }
+    okno->biezacaStrona = 1;
+}
+
 } // namespace
 
 // ---- construction ----
 
 Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     : TForm(Owner)
+    , repengine::PreparedReport(this)
     , m_podglady(std::make_unique<repengine::ViewerHooks>(this))
 {
     SetName(UniqueFormName(Owner, QStringLiteral("crystal_raport_form")));
@@ -269,18 +290,8 @@ Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     budujObrazki();
     budujKontrolki();
 
-    CrystalRaport = new TCrpe(this);
-    CrystalRaport->SetName(QStringLiteral("CrystalRaport"));
-    cr_ROZ_RWU = new TCrpe(this);
-    cr_ROZ_RWU->SetName(QStringLiteral("cr_ROZ_RWU"));
-    cr_ROZ_RON = new TCrpe(this);
-    cr_ROZ_RON->SetName(QStringLiteral("cr_ROZ_RON"));
-    for (TCrpe *raport : { CrystalRaport, cr_ROZ_RWU, cr_ROZ_RON }) {
+    for (TCrpe *raport : { CrystalRaport, cr_ROZ_RWU, cr_ROZ_RON })
         raport->SetWindowParent(this);
-        raport->WindowButtonBar()->SetVisible(false);
-        raport->SetWindowEvents(true);
-        raport->WindowZoom()->SetPreview(0);
-    }
     CrystalRaport->wOnStopEvent = [this](TObject *s, bool &c) { CrystalRaportwOnStopEvent(s, c); };
     CrystalRaport->wOnDrillGroup = [this](TObject *s, const QStringList &g, int t, bool &c) {
         CrystalRaportwOnDrillGroup(s, g, t, c);
@@ -290,8 +301,6 @@ Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     };
     cr_ROZ_RWU->wOnStopEvent = [this](TObject *s, bool &c) { cr_ROZ_RWUwOnStopEvent(s, c); };
     cr_ROZ_RON->wOnStopEvent = [this](TObject *s, bool &c) { cr_ROZ_RONwOnStopEvent(s, c); };
-    cr_ROZ_RWU->WindowCursor()->SetOnDemandSubreport(crHandPoint);
-    cr_ROZ_RON->WindowCursor()->SetOnDemandSubreport(crHandPoint);
 
     CrystalTimer = new TTimer(this);
     CrystalTimer->SetName(QStringLiteral("CrystalTimer"));
@@ -544,62 +553,27 @@ int prepareWindowReport(Tcrystal_raport_form *okno, int tryb,
     std::function<uint32_t(TWinControl *, int, int32_t *)> wykonaj)
 {
     okno->przygotowanie = true;
-    if (!okno->zachowajNazwe)
-        okno->plikiWynikowe.clear();
-    crpe_display dane(okno->CrystalRaport, okno->czyRMKPP ? okno->cr_ROZ_RWU : nullptr,
-        okno->czyRMKPP ? okno->cr_ROZ_RON : nullptr, PobierzBaze());
-    dane.doPliku = okno->trybWyjscia != 0;
-    dane.rodzicDialogow = okno->rodzicDialogow;
-    dane.okno = okno;
-    dane.postepDialog = okno->postepDialog;
-    dane.zadanie = &okno->zadanie;
-    dane.brakDrukarki = okno->brakDrukarki;
-    dane.przyciskOrientacji = okno->Orientation;
-    dane.ustawTytul = std::move(ustawTytul);
-    dane.przygotujCzesci = [okno](TWinControl *) { PrzygotujCzesciRMKPP(okno); };
-    dane.wykonaj = std::move(wykonaj);
-    const int wynik = PrzygotujRaportCrystal(&dane, tryb);
-    okno->stronyGlowne = int32_t(dane.liczbaStron);
-    okno->wzorOpisu = dane.wzorOpisu;
+    PreparationSteps kroki;
+    kroki.okno = okno;
+    kroki.przyciskOrientacji = okno->Orientation;
+    kroki.ustawTytul = [okno, krok = std::move(ustawTytul)] { krok(okno); };
+    kroki.przygotujCzesci = [okno] { PrzygotujCzesciRMKPP(okno); };
+    kroki.wykonaj
+        = [okno, krok = std::move(wykonaj)](int t, int32_t *wynik) { return krok(okno, t, wynik); };
+    const int wynik = prepareReport(*okno, tryb, std::move(kroki));
     okno->przygotowanie = false;
     return wynik;
 }
 
 void runWindowReport(Tcrystal_raport_form *okno, int tryb)
 {
-    TCrpe *raport = okno->CrystalRaport;
-    if (tryb != 0) {
-        raport->CloseWindow();
-    } else {
-        for (const auto &[nazwa, linie] : okno->formulyZPlikow)
-            raport->FormulaByName(nazwa)->SetFormula(*linie);
-    }
-    okno->stronyGlowne = raport->Pages()->Count();
-    raport->WindowCursor()->SetHyperLink(19);
-    if (okno->trybWyjscia == 0) {
-        raport->Show();
-        if (okno->czyRMKPP) {
-            for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
-                czesc->Show();
-                czesc->HideWindow();
-            }
-            if (okno->stronyRON != 0)
-                okno->stronyRON = okno->cr_ROZ_RON->Pages()->Count();
-            if (okno->stronyRWU != 0)
-                okno->stronyRWU = okno->cr_ROZ_RWU->Pages()->Count();
-        }
-    }
-    okno->biezacaStrona = 1;
+    runReport(*okno, tryb);
+    pokazRaporty(okno);
 }
 
 int showWindowPages(Tcrystal_raport_form *okno)
 {
-    try {
-        okno->stronyGlowne = okno->CrystalRaport->Pages()->Count();
-    } catch (const vcl::Exception &) {
-        // Told by the run step; a report that cannot run has no pages.
-        okno->stronyGlowne = 0;
-    }
+    countPages(*okno);
     AktualizujPoleStrony(okno);
     const int razem = okno->czyRMKPP ? okno->stronyGlowne + okno->stronyRON + okno->stronyRWU
                                      : okno->stronyGlowne;
@@ -611,81 +585,20 @@ int showWindowPages(Tcrystal_raport_form *okno)
 
 } // namespace repengine
 
-namespace {
-
-void pokazBladSilnika(TCrpe *raport, int numer)
-{
-    PokazKomunikat(T("Resstrings_IDS_import_discora__blad_importu_unit__blad_importu_form")
-            + QLatin1Char(' ') + QString::number(numer) + QLatin1Char('\n')
-            + raport->LastErrString(),
-        16);
-}
-
-// 542 and 543 (window closed, job cancelled) are the user's doing; a negative number is a run
-// without data, which the caller reports itself.
-bool czyBladDoPokazania(int numer)
-{
-    return numer > 0 && numer != crpeWindowClosed && numer != crpeJobCancelled;
-}
-
-} // namespace
-
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
-    TCrpe *raport = okno->CrystalRaport;
-    try {
-        repengine::runWindowReport(okno, tryb);
+    repengine::runReportStep(*okno, tryb, wynik, [okno] {
+        pokazRaporty(okno);
         if (okno->trybWyjscia == 0 && okno->czyRMKPP)
             okno->Orientation->SetEnabled(false);
-        *wynik = raport->LastErrNumber();
-        if (czyBladDoPokazania(*wynik))
-            pokazBladSilnika(raport, *wynik);
-    } catch (const vcl::Exception &e) {
-        if (e.Message.contains(QLatin1String("Error:500"))) {
-            KomunikatBlad(
-                T("Resstrings_IDS_NiewystarczajacaIloscPamieci") + QLatin1Char('\n') + e.Message);
-            *wynik = 500;
-        } else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e)) {
-            // The component raises what it fails at: the run must not pass for a shown report.
-            *wynik = blad->ErrNo;
-            if (czyBladDoPokazania(*wynik))
-                pokazBladSilnika(raport, *wynik);
-        }
-    }
-
+    });
     okno->Podglady()->OsadzWszystkie();
     return repengine::showWindowPages(okno);
 }
 
 void UstawTytulZakladki(Tcrystal_raport_form *okno)
 {
-    QString prefiks;
-    int stan = 0;
-    const parm *tytulZakladki = nullptr;
-    const parm *nazwaPliku = nullptr;
-    for (const parm &p : okno->zadanie.ParamsByName) {
-        if (!tytulZakladki && p.name == QLatin1String("@chrome_tabs_caption"))
-            tytulZakladki = &p;
-        if (!nazwaPliku && p.name == QLatin1String("@nazwa_pliku"))
-            nazwaPliku = &p;
-    }
-    if (tytulZakladki) {
-        const QString &wartosc = tytulZakladki->value;
-        if (wartosc == QLatin1String("PasteNewCaptionPrintPreview")) {
-            prefiks = QStringLiteral(" - ")
-                + T("Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1").toLower();
-            stan = 1;
-        } else if (wartosc.contains(QLatin1String("PasteNewCaptionReport - "))) {
-            prefiks = QLatin1Char('(') + wartosc.mid(24) + QStringLiteral(") ");
-            stan = 2;
-        } else {
-            prefiks = wartosc + QLatin1Char(' ');
-        }
-    }
-    const QString plik = nazwaPliku ? nazwaPliku->value + QLatin1Char(' ') : QString();
-    QString tytul = PobierzTekstZasobu(okno->CrystalRaport->GetReportTitle());
-    tytul.remove(QLatin1Char('\n'));
-    okno->SetCaption(stan == 1 ? plik + prefiks : prefiks + plik + tytul);
+    okno->SetCaption(repengine::captionOf(okno->zadanie, okno->CrystalRaport->GetReportTitle()));
     okno->LabelStronZ->SetCaption(T("Resstrings_IDS_PodgladZ") + QStringLiteral("..."));
     if (czyOknoMDI(okno)) {
         if (HWND host = oknoHosta())
@@ -696,95 +609,7 @@ void UstawTytulZakladki(Tcrystal_raport_form *okno)
 
 void PrzygotujCzesciRMKPP(Tcrystal_raport_form *okno)
 {
-    if (!okno->czyRMKPP)
-        return;
-    QString rwu, ron;
-    PobierzWariantyRMKPP(rwu, ron);
-    const QString glowny = okno->CrystalRaport->ReportName();
-    const auto zamienRaz = [&glowny](const QString &na) {
-        QString wynik = glowny;
-        const int i = wynik.indexOf(QLatin1String("ROZ_RMKPP"));
-        if (i >= 0)
-            wynik.replace(i, 9, na);
-        return wynik;
-    };
-    okno->cr_ROZ_RWU->SetReportName(zamienRaz(rwu));
-    okno->cr_ROZ_RON->SetReportName(zamienRaz(ron));
-    TADOConnection *baza = PobierzBaze();
-    ZalogujRaport(okno->cr_ROZ_RWU, baza);
-    ZalogujRaport(okno->cr_ROZ_RON, baza);
-
-    TCrpe *RWU = okno->cr_ROZ_RWU;
-    TCrpe *RON = okno->cr_ROZ_RON;
-    RWU->ParamByName(QStringLiteral("@czy_rmkpk"))->SetCurrentValue(QStringLiteral("1"));
-    RWU->ParamByName(QStringLiteral("@czy_ZUVO"))->SetCurrentValue(QStringLiteral("1"));
-    RON->ParamByName(QStringLiteral("@prac_osobno"))->SetCurrentValue(QStringLiteral("0"));
-    RON->ParamByName(QStringLiteral("@bez_wydrukowanych"))->SetCurrentValue(QStringLiteral("0"));
-    RON->ParamByName(QStringLiteral("@czy_rmkpk"))->SetCurrentValue(QStringLiteral("1"));
-
-    okno->ADOQuery1->SetConnection(baza);
-    okno->ADOQuery2->SetConnection(baza);
-    okno->ADOQuery1->SQL()->SetText(QStringLiteral(
-        "select \r\n"
-        "  dt1 as pocz,\r\n"
-        "  dt2 as kon\r\n"
-        "from \r\n"
-        "  dummy d left join kalendarz_sum ks on adnotacja is not null and "
-        "datalength(adnotacja)<>0 and id_k=int2 and rok = datepart(year,dt1)  and miesiac = "
-        "datepart(month,dt1)\r\n"
-        "where \r\n"
-        "  kto = :kto  and int1=0 and int3=2\r\n"
-        "and ((int13 = 2 and int12 = 2 and (adnotacja is not null or mem1 is not null)) or  "
-        "(not(int13 = 2 and int12=2) and 1=1))"));
-    okno->ADOQuery2->SQL()->SetText(QStringLiteral(
-        "select \r\n"
-        "  (select count(*) \r\n"
-        "   from nieobecnosc n inner join kierowca k on k.id_k = n.id_k\t\r\n"
-        "\tinner join dummy d on d.int1 = n.id_n and d.kto=:kto1 and d.str1='id_n'\r\n"
-        "\tleft join dzien dz on dz.id_dnia=n.id_dnia\r\n"
-        "   where dz.dzien = 1 and wartosc not in (26, 29)) as czy_wn_urlopowe,\r\n"
-        "  (select count(*)\r\n"
-        "   from dummy\r\n"
-        "   where kto = :kto2 and int2 is null and mem1 is not null --by bylo ok przy "
-        "ROZ_RMKPP.rpt\r\n"
-        "  ) as czy_zaswiadczenia"));
-
-    for (const parm &p : okno->zadanie.ParamsByName) {
-        if (p.name == QLatin1String("@kto")) {
-            okno->ADOQuery1->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(p.value);
-            okno->ADOQuery2->Parameters()->ParamByName(QStringLiteral("kto1"))->SetValue(p.value);
-            okno->ADOQuery2->Parameters()->ParamByName(QStringLiteral("kto2"))->SetValue(p.value);
-            RWU->ParamByName(QStringLiteral("@kto"))->SetCurrentValue(p.value);
-            RON->ParamByName(QStringLiteral("@kto"))->SetCurrentValue(p.value);
-        } else if (p.name == QLatin1String("@nazwa_programu")
-            || p.name == QLatin1String("@puste_strony")) {
-            RWU->ParamByName(p.name)->SetCurrentValue(p.value);
-            RON->ParamByName(p.name)->SetCurrentValue(p.value);
-        } else if (p.name == QLatin1String("@data_rap")
-            || p.name == QLatin1String("@nazwa_pliku")) {
-            RON->ParamByName(p.name)->SetCurrentValue(p.value);
-        }
-    }
-
-    okno->ADOQuery1->Open();
-    const QString wzor = QStringLiteral("yyyy,MM,dd hh:nn:ss");
-    RON->ParamByName(QStringLiteral("@data_od"))
-        ->SetCurrentValue(FormatDateTime(
-            wzor, okno->ADOQuery1->FieldByName(QStringLiteral("pocz"))->AsDateTime()));
-    RON->ParamByName(QStringLiteral("@data_do"))
-        ->SetCurrentValue(FormatDateTime(
-            wzor, okno->ADOQuery1->FieldByName(QStringLiteral("kon"))->AsDateTime()));
-    okno->ADOQuery1->Close();
-
-    okno->stronyRON = RON->Pages()->Count();
-    okno->stronyRWU = RWU->Pages()->Count();
-
-    okno->ADOQuery2->Open();
-    if (okno->ADOQuery2->FieldByName(QStringLiteral("czy_zaswiadczenia"))->AsInteger() == 0)
-        okno->stronyRON = 0;
-    if (okno->ADOQuery2->FieldByName(QStringLiteral("czy_wn_urlopowe"))->AsInteger() == 0)
-        okno->stronyRWU = 0;
-    okno->ADOQuery2->Close();
+    repengine::prepareParts(*okno, okno->ADOQuery1, okno->ADOQuery2);
 }
 
 // ---- the busy timer, orientation, close and drill-down ----
@@ -877,32 +702,9 @@ void Tcrystal_raport_form::CrystalRaportwOnDrillHyperLink(
 
 // ---- names, closing and destruction ----
 
-QString Tcrystal_raport_form::OpisRaportu()
-{
-    if (!zapamietanyOpis.isEmpty())
-        return zapamietanyOpis.trimmed();
-    zapamietanyOpis = FormatujOpisRaportu(
-        zadanie.NazwaRaportuOpisu.isEmpty() ? zadanie.ReportName : zadanie.NazwaRaportuOpisu,
-        wzorOpisu, zadanie, PobierzBaze());
-    return zapamietanyOpis;
-}
-
 void ZamknijRaporty(Tcrystal_raport_form *okno)
 {
-    const QString plik = okno->CrystalRaport->ReportName();
-    okno->CrystalRaport->CloseJob();
-    okno->CrystalRaport->SetReportName(QString());
-    if (okno->czyRMKPP) {
-        for (TCrpe *czesc : { okno->cr_ROZ_RON, okno->cr_ROZ_RWU }) {
-            czesc->CloseJob();
-            czesc->SetReportName(QString());
-        }
-    }
-    // Every report but the generic list runs on a temporary copy the run made; a window the
-    // host filled itself runs on the definition, which stays.
-    if (!ExtractFileName(okno->zadanie.ReportName).contains(QLatin1String("SYS_R.rpt"))
-        && !plik.isEmpty() && plik != okno->zadanie.ReportName)
-        DeleteFile(plik);
+    repengine::closeReports(*okno);
 }
 
 void Tcrystal_raport_form::FormClose(TObject *, TCloseAction &Action)
@@ -911,22 +713,7 @@ void Tcrystal_raport_form::FormClose(TObject *, TCloseAction &Action)
     kluczStanowiska = PobierzNazweKomputera();
     idUzytkownika = PobierzIdu();
     const QString kto = kluczStanowiska + QLatin1Char('.') + QString::number(idUzytkownika);
-
-    try {
-        const QString nazwa = ExtractFileName(zadanie.ReportName);
-        UsunPlikiWgMaski(PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\'),
-            kto + QLatin1Char('_') + nazwa.left(nazwa.size() - 4) + QStringLiteral("*.*"));
-    } catch (const vcl::Exception &) {
-        // Left-over files never hold the close up.
-    }
-
-    if (czyscDummy != 0) {
-        if (TADOConnection *baza = PobierzBaze()) {
-            kasuj->SetConnection(baza);
-            kasuj->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(kto);
-            kasuj->Execute();
-        }
-    }
+    repengine::removeJobLeftovers(zadanie, kto, czyscDummy, kasuj);
 
     if (poprzedniaProceduraOkna)
         WindowProc = poprzedniaProceduraOkna;

@@ -3,11 +3,12 @@
 // render-to-file jobs unseen, so most steps look at its output mode.
 #pragma once
 
+#include "contract/crystal_param.h"
 #include "platform/rtl/classes.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
-#include "contract/crystal_param.h"
+#include "report/repengine/prepared_report.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,8 @@ constexpr unsigned WM_ZAMKNIJ_RAPORT = 1333;
 // Where the registry keeps the user's default printer.
 extern const QString KluczDrukarkiDomyslnej;
 
-class Tcrystal_raport_form : public TForm
+// The window is the prepared report (its components, job and output fields) with its widgets.
+class Tcrystal_raport_form : public TForm, public repengine::PreparedReport
 {
     Q_OBJECT
 public:
@@ -80,9 +82,6 @@ public:
     TVDXEdit *szukany_tekst;
     TToolBar *ToolBar3;
     TToolButton *Close_rap;
-    TCrpe *CrystalRaport;
-    TCrpe *cr_ROZ_RWU;
-    TCrpe *cr_ROZ_RON;
     TTimer *CrystalTimer;
     TPopupMenu *ExportPopupMenu;
     TPopupMenu *MailPopupMenu;
@@ -95,7 +94,7 @@ public:
     TImageList *ilToBaRaportySzare;
     TImageList *ilToBaRaportyAktyw;
 
-    // ---- fields ----
+    // ---- fields (the job, the components and the output fields are the prepared report's) ----
     QString drukarkaDomyslna;
     bool zamykanie = false;
     TRect obszarZakladekGlowny {};
@@ -104,32 +103,15 @@ public:
     bool przygotowanie = true;
     int32_t idUzytkownika = 0;
     QString kluczStanowiska;
-    QString wzorOpisu;
-    QString zapamietanyOpis;
     int32_t biezacaStrona = 0;
-    bool wProcesieRaportow = false;
     bool uruchomionyWProcesieRaportow = false;
-    std::map<QString, std::unique_ptr<TStringList>> formulyZPlikow;
-    bool brakDrukarki = false;
-    bool czyRMKPP = false;
-    int32_t stronyRON = 0;
-    int32_t stronyRWU = 0;
-    int32_t stronyGlowne = 0;
-    crystal_param zadanie;
     int32_t czyscDummy = 0;
     TWndMethod poprzedniaProceduraOkna;
     bool zamkniecieObsluzone = false;
     bool podglad = false;
-    int32_t trybWyjscia = 0;
     bool wNawigacji = false;
-    QString plikiWynikowe;
-    bool postepDialog = false;
-    TWinControl *rodzicDialogow = nullptr;
-    int32_t odpowiedzNadpisania = 0;
-    bool zachowajNazwe = false;
 
-    // The descriptive report name for export file names and mail subjects.
-    QString OpisRaportu();
+    QString reportCaption() const override { return Caption(); }
 
     // ---- published handlers ----
     void FormClose(TObject *Sender, TCloseAction &Action);
@@ -170,8 +152,6 @@ public:
     TMenuItem *HTMLPopUmMenu;
     TMenuItem *XMLPopUmMenu;
     TMenuItem *RTFPopUmMenu;
-    // Set when the last export or mail did not write every file it was asked for.
-    bool bladEksportu = false;
     void ExportTBClick(TObject *Sender);
     void XLSPopUmMenuClick(TObject *Sender);
     void CSVPopUmMenuClick(TObject *Sender);
@@ -180,9 +160,6 @@ public:
     void RTFPopUmMenuClick(TObject *Sender);
     // Exports the report and its non-empty parts into `nazwa`; true when all were written.
     bool EksportujRaport(QString nazwa, unsigned format, bool bezOknaPlikow);
-    void UstawFormulyXlsCsv(bool eksport);
-    void WylaczSeparatoryTysiecy();
-    void PrzywrocSeparatoryTysiecy();
 
     // Mail (mailing.cpp): the items of MailPopupMenu.
     TMenuItem *PDFMailPopUmMenu;

@@ -16,11 +16,16 @@
 #include "report/repengine/batch_handoff.h"
 #include "report/repengine/export_config.h"
 #include "report/repengine/export_report.h"
+#include "report/repengine/prepared_report.h"
 #include "report/repengine/preview_window.h"
 #include "report/repengine/report_layout.h"
+#include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
 
 #include <QFile>
+
+#include <functional>
+#include <optional>
 
 #include <cmath>
 #include <cstdio>
@@ -219,12 +224,12 @@ void ustawOkno(Tcrystal_raport_form *okno, TApplication *aplikacja, intptr_t tag
     }
 }
 
-// Sets the job's parameters the report knows. A non-empty result ends the run with it (the
-// window is then gone).
-QString ustawParametry(Tcrystal_raport_form *&okno)
+// Sets the job's parameters the report knows. A text when the run ends with it (the caller
+// frees what it made).
+std::optional<QString> ustawParametry(repengine::PreparedReport &r)
 {
-    TCrpe *raport = okno->CrystalRaport;
-    for (const parm &p : okno->zadanie.ParamsByName) {
+    TCrpe *raport = r.CrystalRaport;
+    for (const parm &p : r.zadanie.ParamsByName) {
         if (raport->ParamFields()->IndexOf(p.name) < 0)
             continue;
         TCrpeParamFieldsItem *parametr = raport->ParamByName(p.name);
@@ -240,15 +245,12 @@ QString ustawParametry(Tcrystal_raport_form *&okno)
                 = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_NiewystarczajacaIloscPamieci"));
             KomunikatBlad(
                 numer == 500 ? brakPamieci + QLatin1Char('\n') + blad.Message : brakPamieci);
-            const QString wynik = blad.Message;
-            zwolnij(okno);
-            okno = nullptr;
-            return wynik;
+            return blad.Message;
         } catch (const std::exception &) {
             PokazKomunikat(QStringLiteral("Błąd parametru: ") + p.name, MB_ICONERROR);
         }
     }
-    return QString();
+    return std::nullopt;
 }
 
 void wyposrodkujLogo(TCrpe *raport)
@@ -262,6 +264,88 @@ void wyposrodkujLogo(TCrpe *raport)
     TCrpeOleObjectsItem *logo = raport->OleObjects()->Items(0);
     logo->SetLeft(int(std::lround(10772 * (1 - szerokosc / 693) / 2)));
     logo->SetTop(int(std::lround(1321 * (1 - wysokosc / 88) / 2)));
+}
+
+// What the run gives every report before its preparation, the window's or one without a window:
+// the definition, the run's flags, the parameters, the formula files, the list's layout and the
+// logo. A text when the run ends here.
+std::optional<QString> zaladujZadanie(repengine::PreparedReport &r, const QString &raport,
+    bool oknoPostepu, TWinControl *rodzicDialogow, int trybWyjscia,
+    const std::function<void()> &opcjeEksportu)
+{
+    r.CrystalRaport->SetReportName(raport);
+    r.postepDialog = oknoPostepu;
+    r.rodzicDialogow = rodzicDialogow;
+    r.trybWyjscia = trybWyjscia;
+    opcjeEksportu();
+    Application->ProcessMessages();
+
+    if (auto koniec = ustawParametry(r))
+        return koniec;
+
+    const auto &formuly = r.zadanie.FormulasByName;
+    for (auto it = formuly.rbegin(); it != formuly.rend(); ++it) {
+        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
+            continue;
+        auto linie = std::make_unique<TStringList>();
+        linie->LoadFromFile(it->value);
+        r.formulyZPlikow[it->name] = std::move(linie);
+    }
+
+    const QString plik = ExtractFileName(r.zadanie.ReportName);
+    if (plik == QLatin1String("SYS_R.rpt"))
+        UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, false);
+    if (r.zadanie.rozciagaj_logo == 1)
+        wyposrodkujLogo(r.CrystalRaport);
+    r.czyRMKPP = plik.contains(QLatin1String("ROZ_RMKPP.rpt"));
+    return std::nullopt;
+}
+
+// What a finished job without a window leaves behind goes as a window's close takes it: its
+// jobs and temporary copy, the files left under its staging key, and its staged rows when the
+// caller asks.
+void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
+{
+    if (!r.CrystalRaport->ReportName().isEmpty())
+        repengine::closeReports(r);
+    repengine::removeJobLeftovers(r.zadanie, repengine::stagingKey(), czyscDummy, nullptr);
+}
+
+// A render to a file runs with no window: prepared unseen, exported (or mailed) through the
+// service, and cleaned up.
+QString eksportujBezOkna(const crystal_param &zadanie, const QString &raport, bool wProcesie,
+    QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
+    int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+{
+    repengine::PreparedReport r;
+    r.wProcesieRaportow = wProcesie;
+    r.zadanie = zadanie;
+    struct Sprzatanie
+    {
+        repengine::PreparedReport &r;
+        int czyscDummy;
+        ~Sprzatanie() { sprzatnijBezOkna(r, czyscDummy); }
+    } sprzatanie { r, czyscDummy };
+
+    if (auto koniec
+        = zaladujZadanie(r, raport, oknoPostepu, rodzicDialogow, trybWyjscia, [&r, &raport] {
+              repengine::applyExportOptions(r, PobierzOpcjeEksportu(ExtractFileName(raport)));
+          }))
+        return *koniec;
+    r.zachowajNazwe = zachowajNazwe;
+    if (zachowajNazwe)
+        r.plikiWynikowe = *plikWyjsciowy;
+    r.odpowiedzNadpisania = odpowiedz ? *odpowiedz : 0;
+
+    const int wynik = repengine::prepareUnseen(r);
+    if (wynik != 0)
+        return WynikPrzygotowania(wynik);
+    const auto uzytkownik = repengine::makeDialogUser();
+    const bool zapisany = repengine::exportInFormat(r, unsigned(format), *uzytkownik);
+    *plikWyjsciowy = r.plikiWynikowe;
+    if (odpowiedz)
+        *odpowiedz = r.odpowiedzNadpisania;
+    return zapisany ? QString() : WynikBladEksportu;
 }
 
 } // namespace
@@ -339,6 +423,10 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
         ? zadanie.ReportName
         : kopiaTymczasowa(zadanie.ReportName);
 
+    if (trasa == TrasaRaportu::Eksport)
+        return eksportujBezOkna(zadanie, raport, wProcesieRaportow, plikWyjsciowy, odpowiedz,
+            oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format, zachowajNazwe);
+
     Tcrystal_raport_form *okno = vcl::Create<Tcrystal_raport_form>(Application);
     okno->wProcesieRaportow = okno->uruchomionyWProcesieRaportow = wProcesieRaportow;
     if ((okno->wProcesieRaportow || !podglad) && Application->MainForm())
@@ -348,33 +436,14 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
         ustawOkno(okno, aplikacja, tag, modalny, format, oknoPostepu);
 
     okno->CrystalRaport->SetWindowParent(okno);
-    okno->CrystalRaport->SetReportName(raport);
     okno->czyscDummy = czyscDummy;
-    okno->postepDialog = oknoPostepu;
-    okno->rodzicDialogow = rodzicDialogow;
-    okno->trybWyjscia = trybWyjscia;
-    UstawOpcjeEksportu(okno, PobierzOpcjeEksportu(plik));
-    Application->ProcessMessages();
-
-    QString wynikParametrow = ustawParametry(okno);
-    if (!okno)
-        return wynikParametrow;
-
-    for (auto it = zadanie.FormulasByName.rbegin(); it != zadanie.FormulasByName.rend(); ++it) {
-        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
-            continue;
-        auto linie = std::make_unique<TStringList>();
-        linie->LoadFromFile(it->value);
-        okno->formulyZPlikow[it->name] = std::move(linie);
+    if (auto koniec = zaladujZadanie(*okno, raport, oknoPostepu, rodzicDialogow, trybWyjscia,
+            [okno, &plik] { UstawOpcjeEksportu(okno, PobierzOpcjeEksportu(plik)); })) {
+        zwolnij(okno);
+        return *koniec;
     }
 
-    if (plik == QLatin1String("SYS_R.rpt"))
-        UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, false);
-    if (zadanie.rozciagaj_logo == 1)
-        wyposrodkujLogo(okno->CrystalRaport);
-
     okno->podglad = podglad;
-    okno->czyRMKPP = plik.contains(QLatin1String("ROZ_RMKPP.rpt"));
     okno->zachowajNazwe = zachowajNazwe;
     if (zachowajNazwe)
         okno->plikiWynikowe = *plikWyjsciowy;
@@ -395,14 +464,6 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     case TrasaRaportu::TylkoPrzygotuj:
         zwolnij(okno);
         return QString();
-    case TrasaRaportu::Eksport: {
-        const bool zapisany = EksportujWgFormatu(okno, unsigned(format));
-        *plikWyjsciowy = okno->plikiWynikowe;
-        if (odpowiedz)
-            *odpowiedz = okno->odpowiedzNadpisania;
-        zwolnij(okno);
-        return zapisany ? QString() : WynikBladEksportu;
-    }
     case TrasaRaportu::Wydruk:
         okno->DrukujTBClick(nullptr);
         zwolnij(okno);
@@ -414,6 +475,7 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
         return QString();
     case TrasaRaportu::Podglad:
     case TrasaRaportu::Repbatch:
+    case TrasaRaportu::Eksport:
         okno->wProcesieRaportow = false;
         return QString();
     }
