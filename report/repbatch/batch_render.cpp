@@ -13,11 +13,13 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "report/repengine/export_report.h"
+#include "report/repengine/prepared_report.h"
 #include "report/repengine/preview_window.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_preparation.h"
 #include "report/repengine/viewer_embedding.h"
 
+#include <functional>
 #include <memory>
 
 namespace repbatch {
@@ -92,12 +94,12 @@ void wybierzWariantDelegacji(crystal_param &zadanie)
 }
 
 // Sets the job's parameters the report declares; a text when the run has to stop here.
-std::optional<QString> ustawParametry(Tcrystal_raport_form *okno)
+std::optional<QString> ustawParametry(repengine::PreparedReport &r)
 {
-    TCrpe *raport = okno->CrystalRaport;
+    TCrpe *raport = r.CrystalRaport;
     const QChar separatorProcesu = FormatSettings.DecimalSeparator;
     const QChar separatorUzytkownika = TFormatSettings::Polish().DecimalSeparator;
-    for (const parm &p : okno->zadanie.ParamsByName) {
+    for (const parm &p : r.zadanie.ParamsByName) {
         try {
             if (raport->ParamFields()->IndexOf(p.name) == -1)
                 continue;
@@ -120,48 +122,130 @@ std::optional<QString> ustawParametry(Tcrystal_raport_form *okno)
     return std::nullopt;
 }
 
-void wczytajFormulyZPlikow(Tcrystal_raport_form *okno)
+void wczytajFormulyZPlikow(repengine::PreparedReport &r)
 {
-    const auto &formuly = okno->zadanie.FormulasByName;
+    const auto &formuly = r.zadanie.FormulasByName;
     // From the last: of two formulas of one name the earlier in the list wins.
     for (auto it = formuly.rbegin(); it != formuly.rend(); ++it) {
         if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
             continue;
         auto linie = std::make_unique<TStringList>();
         linie->LoadFromFile(it->value);
-        okno->formulyZPlikow[it->name] = std::move(linie);
+        r.formulyZPlikow[it->name] = std::move(linie);
     }
 }
 
-void umiescLogo(Tcrystal_raport_form *okno)
+void umiescLogo(repengine::PreparedReport &r)
 {
     const QString all = QStringLiteral("ALL");
     const Variant szerokosc = PobierzZmienna(QStringLiteral("logo_szerokosc"), all);
     const Variant wysokosc = PobierzZmienna(QStringLiteral("logo_wysokosc"), all);
     const QPoint miejsce = PolozenieLogo(szerokosc, wysokosc);
-    TCrpeOleObjectsItem *logo = okno->CrystalRaport->OleObjects()->Items(0);
+    TCrpeOleObjectsItem *logo = r.CrystalRaport->OleObjects()->Items(0);
     logo->SetLeft(miejsce.x());
     logo->SetTop(miejsce.y());
 }
 
 // The job's staged rows are its own: they go when its render ends, whatever the result.
-void usunWierszeZadania(Tcrystal_raport_form *okno)
+void usunWierszeZadania(const crystal_param &zadanie, int czyscDummy, TADOCommand *kasuj)
 {
-    if (okno->czyscDummy == 0)
+    if (czyscDummy == 0)
         return;
-    const parm *kto = pierwszyParametr(okno->zadanie, QStringLiteral("@kto"));
+    const parm *kto = pierwszyParametr(zadanie, QStringLiteral("@kto"));
     TADOConnection *baza = PobierzBaze();
     if (!kto || kto->value.isEmpty() || !baza)
         return;
     try {
-        okno->kasuj->SetConnection(baza);
-        okno->kasuj->Parameters()
-            ->ParamByName(QStringLiteral("kto"))
-            ->SetValue(Variant(kto->value));
-        okno->kasuj->Execute();
+        std::unique_ptr<TADOCommand> wlasne;
+        if (!kasuj) {
+            wlasne = std::make_unique<TADOCommand>(nullptr);
+            wlasne->SetCommandText(QStringLiteral("delete from dummy\r\nwhere kto = :kto"));
+            kasuj = wlasne.get();
+        }
+        kasuj->SetConnection(baza);
+        kasuj->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(kto->value));
+        kasuj->Execute();
     } catch (const vcl::Exception &e) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("usunWierszeZadania"), 0, e.Message);
     }
+}
+
+// The report's jobs closed; no file is deleted here.
+void zamknijZadania(repengine::PreparedReport &r)
+{
+    r.CrystalRaport->CloseJob();
+    r.CrystalRaport->SetReportName(QString());
+    if (r.czyRMKPP) {
+        for (TCrpe *czesc : { r.cr_ROZ_RON, r.cr_ROZ_RWU }) {
+            czesc->CloseJob();
+            czesc->SetReportName(QString());
+        }
+    }
+}
+
+// The run step's result code as this program counts it: whatever stops the run is a failure
+// with a number, never a ready report or "no data"; nothing is shown.
+void wykonajBezKomunikatow(
+    repengine::PreparedReport &r, int tryb, int32_t *wynik, const std::function<void()> &pokaz)
+{
+    TCrpe *raport = r.CrystalRaport;
+    const auto bladRaportu = [raport](int numer) {
+        if (numer <= 0)
+            numer = raport->LastErrNumber();
+        return numer > 0 ? numer : kBladBezNumeru;
+    };
+    try {
+        repengine::runReport(r, tryb);
+        if (pokaz)
+            pokaz();
+        *wynik = raport->LastErrNumber();
+    } catch (const vcl::Exception &e) {
+        ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
+        if (e.Message.contains(QLatin1String("Error:500")))
+            *wynik = crpeNotEnoughMemory;
+        else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e))
+            *wynik = bladRaportu(blad->ErrNo);
+        else
+            *wynik = bladRaportu(0);
+    } catch (...) {
+        *wynik = bladRaportu(0);
+    }
+}
+
+// The report keeps the title it was designed with, but for the weekly chart.
+std::function<void()> krokTytulu(repengine::PreparedReport &r, std::function<void()> podpis)
+{
+    return [&r, tytul = r.CrystalRaport->GetReportTitle(), podpis = std::move(podpis)] {
+        r.CrystalRaport->SetReportTitle(tytul);
+        repbatch::UstawTytulRaportu(r.CrystalRaport, r.zadanie);
+        podpis();
+    };
+}
+
+// The run's text for a preparation that did not end ready.
+QString tekstWyniku(int kod, TCrpe *raport)
+{
+    if (kod == crpeNotEnoughMemory)
+        return kBrakPamieci;
+    if (kod == -1)
+        return kNoData;
+    return QStringLiteral("Error:") + QString::number(kod) + QLatin1Char(' ')
+        + raport->LastErrString();
+}
+
+// Writes the file only under the name the job keeps; output modes that mail write nothing here.
+bool eksportujWgFormatu(repengine::PreparedReport &r, int format)
+{
+    r.bladEksportu = false;
+    if (r.trybWyjscia >= 2)
+        return false;
+    if (!r.zachowajNazwe) {
+        r.plikiWynikowe.clear();
+        return false;
+    }
+    const unsigned wlasciwy = format >= 1 && format <= 5 ? unsigned(format) : 0u;
+    return repengine::exportReport(
+        r, r.plikiWynikowe, wlasciwy, *repengine::makeDialogUser(), false);
 }
 
 void FormClose(Tcrystal_raport_form *okno, TCloseAction &Action)
@@ -173,13 +257,13 @@ void FormClose(Tcrystal_raport_form *okno, TCloseAction &Action)
     if (okno->Panel2->Enabled() && !okno->zamkniecieObsluzone) {
         okno->zamkniecieObsluzone = true;
         okno->CrystalTimer->SetEnabled(false);
-        repbatch::ZamknijZadania(okno);
+        zamknijZadania(*okno);
         if (okno->FormStyle() == fsMDIChild)
             Action = caFree;
         przetworzKomunikaty();
     }
     if (pierwszeZamkniecie)
-        usunWierszeZadania(okno);
+        usunWierszeZadania(okno->zadanie, okno->czyscDummy, okno->kasuj);
     okno->przygotowanie = true;
 }
 
@@ -237,28 +321,7 @@ void UstawZachowanieOkna(Tcrystal_raport_form *okno)
 
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
-    TCrpe *raport = okno->CrystalRaport;
-    // Whatever stops the run is a failure with a number, never a ready report or "no data".
-    const auto bladRaportu = [raport](int numer) {
-        if (numer <= 0)
-            numer = raport->LastErrNumber();
-        return numer > 0 ? numer : kBladBezNumeru;
-    };
-    try {
-        repengine::runWindowReport(okno, tryb);
-        *wynik = raport->LastErrNumber();
-    } catch (const vcl::Exception &e) {
-        ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
-        if (e.Message.contains(QLatin1String("Error:500")))
-            *wynik = crpeNotEnoughMemory;
-        else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e))
-            *wynik = bladRaportu(blad->ErrNo);
-        else
-            *wynik = bladRaportu(0);
-    } catch (...) {
-        *wynik = bladRaportu(0);
-    }
-
+    wykonajBezKomunikatow(*okno, tryb, wynik, [okno] { repengine::showWindowReport(okno); });
     if (okno->trybWyjscia == 0)
         okno->Podglady()->OsadzWszystkie();
     return repengine::showWindowPages(okno);
@@ -266,15 +329,10 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 
 int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
 {
-    // The report keeps the title it was designed with, but for the weekly chart.
-    const QString tytul = okno->CrystalRaport->GetReportTitle();
     return repengine::prepareWindowReport(
         okno, tryb,
-        [okno, tytul](TWinControl *) {
-            okno->CrystalRaport->SetReportTitle(tytul);
-            repbatch::UstawTytulRaportu(okno->CrystalRaport, okno->zadanie);
-            UstawTytulZakladki(okno);
-        },
+        [okno, krok = krokTytulu(*okno, [okno] { UstawTytulZakladki(okno); })](
+            TWinControl *) { krok(); },
         [okno](TWinControl *, int t, int32_t *wynik) {
             return uint32_t(repbatch::WykonajRaport(okno, t, wynik));
         });
@@ -282,28 +340,91 @@ int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
 
 bool EksportujWgFormatu(Tcrystal_raport_form *okno, int format)
 {
-    okno->bladEksportu = false;
-    if (okno->trybWyjscia >= 2)
-        return false;
-    if (!okno->zachowajNazwe) {
-        okno->plikiWynikowe.clear();
-        return false;
-    }
-    const unsigned wlasciwy = format >= 1 && format <= 5 ? unsigned(format) : 0u;
-    return okno->EksportujRaport(okno->plikiWynikowe, wlasciwy, false);
+    return eksportujWgFormatu(*okno, format);
 }
 
 void ZamknijZadania(Tcrystal_raport_form *okno)
 {
-    okno->CrystalRaport->CloseJob();
-    okno->CrystalRaport->SetReportName(QString());
-    if (okno->czyRMKPP) {
-        for (TCrpe *czesc : { okno->cr_ROZ_RON, okno->cr_ROZ_RWU }) {
-            czesc->CloseJob();
-            czesc->SetReportName(QString());
-        }
-    }
+    zamknijZadania(*okno);
 }
+
+namespace {
+
+// A render into a file needs no window: the job prepared unseen and written through the
+// engine's service. The job's staged rows go at the end, whatever the result.
+WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciowy, int *odpowiedz,
+    bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
+    bool zachowajNazwe)
+{
+    WynikRenderu wynik;
+    repengine::PreparedReport r;
+    r.zadanie = zadanie;
+    struct Koniec
+    {
+        const crystal_param &zadanie;
+        int czyscDummy;
+        ~Koniec() { usunWierszeZadania(zadanie, czyscDummy, nullptr); }
+    } koniec { r.zadanie, czyscDummy };
+
+    r.CrystalRaport->SetReportName(zadanie.ReportName);
+    r.postepDialog = oknoPostepu;
+    r.rodzicDialogow = rodzicDialogow;
+    r.trybWyjscia = trybWyjscia;
+    const QString plikRaportu = ExtractFileName(zadanie.ReportName);
+    repengine::applyExportOptions(r, repbatch::PobierzOpcjeEksportu(plikRaportu));
+    przetworzKomunikaty();
+
+    if (const auto przerwanie = ustawParametry(r)) {
+        wynik.tekst = *przerwanie;
+        return wynik;
+    }
+    wczytajFormulyZPlikow(r);
+    if (plikRaportu == QLatin1String("SYS_R.rpt"))
+        UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, false);
+    if (zadanie.rozciagaj_logo == 1)
+        umiescLogo(r);
+    r.czyRMKPP = plikRaportu.contains(QLatin1String("ROZ_RMKPP.rpt"));
+    r.zachowajNazwe = zachowajNazwe;
+    if (zachowajNazwe && plikWyjsciowy)
+        r.plikiWynikowe = *plikWyjsciowy;
+    r.odpowiedzNadpisania = odpowiedz ? *odpowiedz : 0;
+
+    TADOQuery daty(nullptr), czesci(nullptr);
+    repengine::PreparationSteps kroki;
+    kroki.ustawTytul = krokTytulu(r, [&r] {
+        r.setReportCaption(repengine::captionOf(r.zadanie, r.CrystalRaport->GetReportTitle()));
+    });
+    kroki.przygotujCzesci = [&] { repengine::prepareParts(r, &daty, &czesci); };
+    kroki.wykonaj = [&r](int tryb, int32_t *kod) {
+        wykonajBezKomunikatow(r, tryb, kod, {});
+        return uint32_t(repengine::countPages(r));
+    };
+    const int kod = repengine::prepareReport(r, 0, std::move(kroki));
+    wynik.kod = kod;
+    if (kod == 0) {
+        if (format == -1)
+            return wynik;
+        wynik.zapisany = eksportujWgFormatu(r, format);
+        // Not written: the component could not write it, or the export found the folder
+        // missing or the file locked before asking the component (no number then).
+        const int blad = r.CrystalRaport->LastErrNumber();
+        if (!wynik.zapisany && r.bladEksportu && (blad == crpeCannotWriteFile || blad == 0)) {
+            wynik.bladZapisu = true;
+            if (blad == crpeCannotWriteFile)
+                wynik.opisBleduZapisu = r.CrystalRaport->LastErrString();
+        }
+        if (plikWyjsciowy)
+            *plikWyjsciowy = r.plikiWynikowe;
+        if (odpowiedz)
+            *odpowiedz = r.odpowiedzNadpisania;
+        zamknijZadania(r);
+        return wynik;
+    }
+    wynik.tekst = tekstWyniku(kod, r.CrystalRaport);
+    return wynik;
+}
+
+} // namespace
 
 WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,
     bool podglad, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
@@ -311,6 +432,9 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
 {
     WynikRenderu wynik;
     wybierzWariantDelegacji(zadanie);
+    if (trybWyjscia != 0)
+        return renderujDoPliku(zadanie, plikWyjsciowy, odpowiedz, oknoPostepu, rodzicDialogow,
+            czyscDummy, trybWyjscia, format, zachowajNazwe);
 
     OknoRaportu okno(vcl::Create<Tcrystal_raport_form>(aplikacja));
     UstawZachowanieOkna(okno.get());
@@ -342,15 +466,15 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     UstawOpcjeEksportu(okno.get(), repbatch::PobierzOpcjeEksportu(plikRaportu));
     przetworzKomunikaty();
 
-    if (const auto przerwanie = ustawParametry(okno.get())) {
+    if (const auto przerwanie = ustawParametry(*okno)) {
         wynik.tekst = *przerwanie;
         return wynik;
     }
-    wczytajFormulyZPlikow(okno.get());
+    wczytajFormulyZPlikow(*okno);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
         UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, false);
     if (zadanie.rozciagaj_logo == 1)
-        umiescLogo(okno.get());
+        umiescLogo(*okno);
 
     okno->podglad = podglad;
     okno->czyRMKPP = plikRaportu.contains(QLatin1String("ROZ_RMKPP.rpt"));
@@ -364,23 +488,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     if (r == 0) {
         if (format == -1)
             return wynik;
-        if (trybWyjscia != 0) {
-            wynik.zapisany = repbatch::EksportujWgFormatu(okno.get(), format);
-            // Not written: the component could not write it, or the export found the folder
-            // missing or the file locked before asking the component (no number then).
-            const int blad = okno->CrystalRaport->LastErrNumber();
-            if (!wynik.zapisany && okno->bladEksportu
-                && (blad == crpeCannotWriteFile || blad == 0)) {
-                wynik.bladZapisu = true;
-                if (blad == crpeCannotWriteFile)
-                    wynik.opisBleduZapisu = okno->CrystalRaport->LastErrString();
-            }
-            if (plikWyjsciowy)
-                *plikWyjsciowy = okno->plikiWynikowe;
-            if (odpowiedz)
-                *odpowiedz = okno->odpowiedzNadpisania;
-            repbatch::ZamknijZadania(okno.get());
-        } else if (!podglad) {
+        if (!podglad) {
             okno->DrukujTBClick(nullptr);
         } else {
             okno->wProcesieRaportow = false;
@@ -391,13 +499,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
         }
         return wynik;
     }
-    if (r == crpeNotEnoughMemory)
-        wynik.tekst = kBrakPamieci;
-    else if (r == -1)
-        wynik.tekst = kNoData;
-    else
-        wynik.tekst = QStringLiteral("Error:") + QString::number(r) + QLatin1Char(' ')
-            + okno->CrystalRaport->LastErrString();
+    wynik.tekst = tekstWyniku(r, okno->CrystalRaport);
     return wynik;
 }
 

@@ -43,7 +43,8 @@ QPoint PolozenieLogo(const Variant &szerokosc, const Variant &wysokosc);
 // Only the weekly chart gets its title here; other reports keep theirs.
 void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie);
 
-// The report window's steps in this program (installed on each window the entry makes).
+// The report window's steps in this program (installed on each window the entry makes for a
+// preview or a print; a render into a file makes none).
 void UstawZachowanieOkna(Tcrystal_raport_form *okno);
 int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb);
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik);

@@ -251,9 +251,11 @@ bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
     return kluczOtwarty;
 }
 
+} // namespace
+
 // A report that is shown: the main report and its parts in their page views, the parts' pages
 // counted as shown; paging starts on the first page.
-void pokazRaporty(Tcrystal_raport_form *okno)
+void repengine::showWindowReport(Tcrystal_raport_form *okno)
 {
     if (okno->trybWyjscia == 0) {
         okno->CrystalRaport->Show();
@@ -270,8 +272,6 @@ void pokazRaporty(Tcrystal_raport_form *okno)
     }
     okno->biezacaStrona = 1;
 }
-
-} // namespace
 
 // ---- construction ----
 
@@ -568,7 +568,7 @@ int prepareWindowReport(Tcrystal_raport_form *okno, int tryb,
 void runWindowReport(Tcrystal_raport_form *okno, int tryb)
 {
     runReport(*okno, tryb);
-    pokazRaporty(okno);
+    repengine::showWindowReport(okno);
 }
 
 int showWindowPages(Tcrystal_raport_form *okno)
@@ -588,7 +588,7 @@ int showWindowPages(Tcrystal_raport_form *okno)
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
     repengine::runReportStep(*okno, tryb, wynik, [okno] {
-        pokazRaporty(okno);
+        repengine::showWindowReport(okno);
         if (okno->trybWyjscia == 0 && okno->czyRMKPP)
             okno->Orientation->SetEnabled(false);
     });

@@ -215,6 +215,9 @@ int prepareWindowReport(Tcrystal_raport_form *okno, int tryb,
 // the pages counted and, for the screen, the report and its parts shown. Raises what the
 // component raises.
 void runWindowReport(Tcrystal_raport_form *okno, int tryb);
+// For the screen, the report and its parts shown in their page views; paging starts on the
+// first page.
+void showWindowReport(Tcrystal_raport_form *okno);
 // After the run step: the pages counted again (none when the report cannot run), the page
 // field and the page count shown, the tool bar enabled; the main report's page count.
 int showWindowPages(Tcrystal_raport_form *okno);
