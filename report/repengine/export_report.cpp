@@ -1,13 +1,7 @@
 #include "report/repengine/export_report.h"
 
-#include "funkcje/control_utils.h"
-#include "funkcje/host_modules.h"
-#include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
 #include "platform/crpe/crpe.h"
-#include "platform/rtl/datetime.h"
-#include "platform/rtl/hooks.h"
-#include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
@@ -19,23 +13,10 @@
 #include "report/repengine/generated_files_form.h"
 #include "report/repengine/preview_window.h"
 #include "report/repengine/question_dialog.h"
-#include "report/repengine/report_layout.h"
-#include "report/repengine/report_texts.h"
-#include "report/repengine/report_utils.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontMetrics>
-#include <QStandardPaths>
 
-#include <cstdio>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <vector>
-
-// ---------------------------------------------------------------------------------------------
-// On the report window
 
 namespace {
 

@@ -139,7 +139,7 @@ QStringList RozdzielPliki(const QString &pliki)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The service
+// The service on a prepared report
 
 namespace repengine {
 
