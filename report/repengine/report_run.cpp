@@ -311,22 +311,12 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
     repengine::removeJobLeftovers(r.zadanie, repengine::stagingKey(), czyscDummy, nullptr);
 }
 
-// A render to a file runs with no window: prepared unseen, exported (or mailed) through the
-// service, and cleaned up.
-QString eksportujBezOkna(const crystal_param &zadanie, const QString &raport, bool wProcesie,
+// A render to a file with no window: prepared unseen and exported (or mailed) through the
+// service.
+QString eksportujPrzygotowany(repengine::PreparedReport &r, const QString &raport,
     QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
-    int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+    int trybWyjscia, int format, bool zachowajNazwe)
 {
-    repengine::PreparedReport r;
-    r.wProcesieRaportow = wProcesie;
-    r.zadanie = zadanie;
-    struct Sprzatanie
-    {
-        repengine::PreparedReport &r;
-        int czyscDummy;
-        ~Sprzatanie() { sprzatnijBezOkna(r, czyscDummy); }
-    } sprzatanie { r, czyscDummy };
-
     if (auto koniec
         = zaladujZadanie(r, raport, oknoPostepu, rodzicDialogow, trybWyjscia, [&r, &raport] {
               repengine::applyExportOptions(r, PobierzOpcjeEksportu(ExtractFileName(raport)));
@@ -346,6 +336,31 @@ QString eksportujBezOkna(const crystal_param &zadanie, const QString &raport, bo
     if (odpowiedz)
         *odpowiedz = r.odpowiedzNadpisania;
     return zapisany ? QString() : WynikBladEksportu;
+}
+
+// The render to a file, cleaned up after on every way out; an error of the clean-up reaches
+// the caller unless the run is already leaving with its own.
+QString eksportujBezOkna(const crystal_param &zadanie, const QString &raport, bool wProcesie,
+    QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
+    int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+{
+    repengine::PreparedReport r;
+    r.wProcesieRaportow = wProcesie;
+    r.zadanie = zadanie;
+    QString wynik;
+    try {
+        wynik = eksportujPrzygotowany(r, raport, plikWyjsciowy, odpowiedz, oknoPostepu,
+            rodzicDialogow, trybWyjscia, format, zachowajNazwe);
+    } catch (...) {
+        try {
+            sprzatnijBezOkna(r, czyscDummy);
+        } catch (const vcl::Exception &) {
+            // The run's own error is the one the caller sees.
+        }
+        throw;
+    }
+    sprzatnijBezOkna(r, czyscDummy);
+    return wynik;
 }
 
 } // namespace
