@@ -1,6 +1,6 @@
 // The report window: one report job loaded into the report component, prepared, then shown as a
-// preview (a host child window or a modal window), printed or exported. The same window serves
-// render-to-file jobs unseen, so most steps look at its output mode.
+// preview (a host child window or a modal window), printed, exported or mailed. A render into a
+// file needs no window: it runs on the prepared report alone.
 #pragma once
 
 #include "contract/crystal_param.h"
