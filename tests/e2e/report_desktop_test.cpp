@@ -3,6 +3,7 @@
 // face and the formats of its arrow's menu), each file read back by an outside reader, and
 // mailed through the user's own mail program (a stub the test's desktop names as its mail
 // handler, which records what it is given).
+#include "host/db/hostdb.h"
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/stub_mail_program.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <freexl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -90,6 +92,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartDesktop());
         // The test's desktop for the host alone: the window manager keeps the machine's own.
         mail = std::make_unique<StubMailProgram>(folder.FilePath(QStringLiteral("pulpit")), true);
+        BeforeTheHostStarts();
         ASSERT_NO_FATAL_FAILURE(StartHost());
     }
 
@@ -99,6 +102,8 @@ protected:
         desktop.reset();
         mail.reset();
     }
+
+    virtual void BeforeTheHostStarts() { }
 
     static bool ModalOpen(const QJsonObject &d)
     {
@@ -249,6 +254,76 @@ TEST_F(ReportDesktopTest, TheListIsMailedThroughTheUsersMailProgramWithItsAttach
     EXPECT_TRUE(ReadBack(file).contains(QStringLiteral("EUR")));
     EXPECT_FALSE(QDir(mail->UndeliveredFolder()).exists()) << "the mail program took it";
     EXPECT_TRUE(km::test::MessageBox(desktop->Dump()).isEmpty());
+}
+
+// With a reports folder set, a PDF saved from the preview goes there without a question and the
+// window of generated files lists it as the desktop writes paths; a file no program of the
+// desktop opens is said to be so.
+class ReportsFolderDesktopTest : public ReportDesktopTest
+{
+protected:
+    void BeforeTheHostStarts() override
+    {
+        reports = folder.FilePath(QStringLiteral("raporty"));
+        ASSERT_TRUE(QDir().mkpath(reports));
+        // A PDF viewer the desktop names but does not have: no program opens the file.
+        QFile list(folder.FilePath(QStringLiteral("pulpit/config/mimeapps.list")));
+        ASSERT_TRUE(list.open(QIODevice::Append));
+        list.write("application/pdf=km-no-pdf-viewer.desktop\n");
+        list.close();
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).config);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromUtf8(file)));
+        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        const QByteArray sql = "insert into zmienne (modul, nazwa, typ, wartosc) values ('ALL', "
+                               "'sciezka_raporty', 'text', '"
+            + reports.toUtf8() + "')";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    static QJsonObject WindowShowing(const QJsonObject &d, const QString &text)
+    {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (km::test::TextsOf(w.toObject()).join('\n').contains(text))
+                return w.toObject();
+        return {};
+    }
+
+    QString reports;
+};
+
+TEST_F(
+    ReportsFolderDesktopTest, TheGeneratedFilesShowAsTheDesktopWritesThemAndAnUnopenedOneIsSaidSo)
+{
+    QJsonObject dump = OpenPreview();
+    const QRect button = km::test::RectOf(Button(dump, "ExportTB")["geometry"]);
+    ASSERT_FALSE(button.isEmpty());
+    desktop->Click(QPoint(button.left() + 12, button.center().y()));
+    dump = Expect(
+        [](const QJsonObject &d) {
+            return !km::test::WindowWithForm(d, QStringLiteral("Tgeneruj_form")).isEmpty();
+        },
+        "the export into the reports folder listed no files");
+    const QJsonObject files = km::test::WindowWithForm(dump, QStringLiteral("Tgeneruj_form"));
+    desktop->Screenshot(QStringLiteral("generated-files"), km::test::RectOf(files["geometry"]));
+    const QJsonObject link
+        = km::test::Control(files, QStringLiteral("TLabel"), QStringLiteral("Label2"));
+    const QString shown = km::test::TextsOf(files).join('\n');
+    EXPECT_TRUE(shown.contains(reports + QLatin1Char('/'))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\\'))) << shown.toStdString();
+
+    desktop->Click(km::test::CentreOf(link["geometry"]));
+    const QString unopened = QStringLiteral("Nie można otworzyć pliku");
+    dump = Expect([&](const QJsonObject &d) { return !WindowShowing(d, unopened).isEmpty(); },
+        "a file no program opens was not said to be so");
+    const QJsonObject box = WindowShowing(dump, unopened);
+    desktop->Screenshot(QStringLiteral("file-not-opened"), km::test::RectOf(box["geometry"]));
+    EXPECT_TRUE(km::test::TextsOf(box).join('\n').contains(reports + QLatin1Char('/')));
+    desktop->Key(QStringLiteral("Return"));
+    Expect([&](const QJsonObject &d) { return WindowShowing(d, unopened).isEmpty(); },
+        "the message did not close");
 }
 
 } // namespace
