@@ -122,19 +122,6 @@ std::optional<QString> ustawParametry(repengine::PreparedReport &r)
     return std::nullopt;
 }
 
-void wczytajFormulyZPlikow(repengine::PreparedReport &r)
-{
-    const auto &formuly = r.zadanie.FormulasByName;
-    // From the last: of two formulas of one name the earlier in the list wins.
-    for (auto it = formuly.rbegin(); it != formuly.rend(); ++it) {
-        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
-            continue;
-        auto linie = std::make_unique<TStringList>();
-        linie->LoadFromFile(it->value);
-        r.formulyZPlikow[it->name] = std::move(linie);
-    }
-}
-
 void umiescLogo(repengine::PreparedReport &r)
 {
     const QString all = QStringLiteral("ALL");
@@ -152,34 +139,12 @@ void usunWierszeZadania(const crystal_param &zadanie, int czyscDummy, TADOComman
     if (czyscDummy == 0)
         return;
     const parm *kto = pierwszyParametr(zadanie, QStringLiteral("@kto"));
-    TADOConnection *baza = PobierzBaze();
-    if (!kto || kto->value.isEmpty() || !baza)
+    if (!kto || kto->value.isEmpty())
         return;
     try {
-        std::unique_ptr<TADOCommand> wlasne;
-        if (!kasuj) {
-            wlasne = std::make_unique<TADOCommand>(nullptr);
-            wlasne->SetCommandText(QStringLiteral("delete from dummy\r\nwhere kto = :kto"));
-            kasuj = wlasne.get();
-        }
-        kasuj->SetConnection(baza);
-        kasuj->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(kto->value));
-        kasuj->Execute();
+        repengine::deleteStagedRows(kto->value, kasuj);
     } catch (const vcl::Exception &e) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("usunWierszeZadania"), 0, e.Message);
-    }
-}
-
-// The report's jobs closed; no file is deleted here.
-void zamknijZadania(repengine::PreparedReport &r)
-{
-    r.CrystalRaport->CloseJob();
-    r.CrystalRaport->SetReportName(QString());
-    if (r.czyRMKPP) {
-        for (TCrpe *czesc : { r.cr_ROZ_RON, r.cr_ROZ_RWU }) {
-            czesc->CloseJob();
-            czesc->SetReportName(QString());
-        }
     }
 }
 
@@ -257,7 +222,7 @@ void FormClose(Tcrystal_raport_form *okno, TCloseAction &Action)
     if (okno->Panel2->Enabled() && !okno->zamkniecieObsluzone) {
         okno->zamkniecieObsluzone = true;
         okno->CrystalTimer->SetEnabled(false);
-        zamknijZadania(*okno);
+        repengine::closeJobs(*okno);
         if (okno->FormStyle() == fsMDIChild)
             Action = caFree;
         przetworzKomunikaty();
@@ -345,7 +310,7 @@ bool EksportujWgFormatu(Tcrystal_raport_form *okno, int format)
 
 void ZamknijZadania(Tcrystal_raport_form *okno)
 {
-    zamknijZadania(*okno);
+    repengine::closeJobs(*okno);
 }
 
 namespace {
@@ -378,7 +343,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
         wynik.tekst = *przerwanie;
         return wynik;
     }
-    wczytajFormulyZPlikow(r);
+    repengine::loadFormulaFiles(r);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
         UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, false);
     if (zadanie.rozciagaj_logo == 1)
@@ -417,7 +382,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
             *plikWyjsciowy = r.plikiWynikowe;
         if (odpowiedz)
             *odpowiedz = r.odpowiedzNadpisania;
-        zamknijZadania(r);
+        repengine::closeJobs(r);
         return wynik;
     }
     wynik.tekst = tekstWyniku(kod, r.CrystalRaport);
@@ -470,7 +435,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
         wynik.tekst = *przerwanie;
         return wynik;
     }
-    wczytajFormulyZPlikow(*okno);
+    repengine::loadFormulaFiles(*okno);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
         UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, false);
     if (zadanie.rozciagaj_logo == 1)

@@ -362,9 +362,20 @@ int prepareUnseen(PreparedReport &raport)
     return prepareReport(raport, 0, std::move(kroki));
 }
 
-void closeReports(PreparedReport &raport)
+void loadFormulaFiles(PreparedReport &raport)
 {
-    const QString plik = raport.CrystalRaport->ReportName();
+    const auto &formuly = raport.zadanie.FormulasByName;
+    for (auto it = formuly.rbegin(); it != formuly.rend(); ++it) {
+        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
+            continue;
+        auto linie = std::make_unique<TStringList>();
+        linie->LoadFromFile(it->value);
+        raport.formulyZPlikow[it->name] = std::move(linie);
+    }
+}
+
+void closeJobs(PreparedReport &raport)
+{
     raport.CrystalRaport->CloseJob();
     raport.CrystalRaport->SetReportName(QString());
     if (raport.czyRMKPP) {
@@ -373,6 +384,12 @@ void closeReports(PreparedReport &raport)
             czesc->SetReportName(QString());
         }
     }
+}
+
+void closeReports(PreparedReport &raport)
+{
+    const QString plik = raport.CrystalRaport->ReportName();
+    closeJobs(raport);
     // Every report but the generic list runs on a temporary copy the run made; a window the
     // host filled itself runs on the definition, which stays.
     if (!ExtractFileName(raport.zadanie.ReportName).contains(QLatin1String("SYS_R.rpt"))
@@ -395,8 +412,12 @@ void removeJobLeftovers(
     } catch (const vcl::Exception &) {
         // Left-over files never hold the end of a job up.
     }
-    if (czyscDummy == 0)
-        return;
+    if (czyscDummy != 0)
+        deleteStagedRows(kto, kasuj);
+}
+
+void deleteStagedRows(const QString &kto, TADOCommand *kasuj)
+{
     TADOConnection *baza = PobierzBaze();
     if (!baza)
         return;

@@ -113,11 +113,21 @@ int countPages(PreparedReport &raport);
 // A report that runs unseen: prepared with its own parts' queries, its caption kept with it.
 int prepareUnseen(PreparedReport &raport);
 
+// The job's formulas given as files (a value naming an existing file on a drive) read into the
+// report's list of formula files; of two formulas of one name the earlier in the list wins.
+void loadFormulaFiles(PreparedReport &raport);
+
+// Closes the report jobs; closeReports deletes the temporary copy of the definition too.
+void closeJobs(PreparedReport &raport);
 // Closes the report jobs and deletes the temporary copy of the report definition.
 void closeReports(PreparedReport &raport);
 
 // The staging key of this workstation and user: "computer.user id".
 QString stagingKey();
+
+// Deletes the rows staged under `kto` in the table dummy, through `kasuj` (or a command of its
+// own); nothing without a connection.
+void deleteStagedRows(const QString &kto, TADOCommand *kasuj);
 
 // What a finished job leaves: the files under its staging key `kto` in the temporary folder
 // and, with `czyscDummy`, its staged rows, through `kasuj` (or a command of its own).

@@ -283,14 +283,7 @@ std::optional<QString> zaladujZadanie(repengine::PreparedReport &r, const QStrin
     if (auto koniec = ustawParametry(r))
         return koniec;
 
-    const auto &formuly = r.zadanie.FormulasByName;
-    for (auto it = formuly.rbegin(); it != formuly.rend(); ++it) {
-        if (!it->value.contains(QLatin1String(":\\")) || !FileExists(it->value))
-            continue;
-        auto linie = std::make_unique<TStringList>();
-        linie->LoadFromFile(it->value);
-        r.formulyZPlikow[it->name] = std::move(linie);
-    }
+    repengine::loadFormulaFiles(r);
 
     const QString plik = ExtractFileName(r.zadanie.ReportName);
     if (plik == QLatin1String("SYS_R.rpt"))
