@@ -305,7 +305,7 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
 }
 
 // A render to a file with no window: prepared unseen and exported (or mailed) through the
-// service.
+// service; the list's prepare-only pass ends after the preparation.
 QString eksportujPrzygotowany(repengine::PreparedReport &r, const QString &raport,
     QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
     int trybWyjscia, int format, bool zachowajNazwe)
@@ -323,6 +323,8 @@ QString eksportujPrzygotowany(repengine::PreparedReport &r, const QString &rapor
     const int wynik = repengine::prepareUnseen(r);
     if (wynik != 0)
         return WynikPrzygotowania(wynik);
+    if (format == -1)
+        return QString(); // prepared only
     const auto uzytkownik = repengine::makeDialogUser();
     const bool zapisany = repengine::exportInFormat(r, unsigned(format), *uzytkownik);
     *plikWyjsciowy = r.plikiWynikowe;
@@ -431,7 +433,7 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
         ? zadanie.ReportName
         : kopiaTymczasowa(zadanie.ReportName);
 
-    if (trasa == TrasaRaportu::Eksport)
+    if (trasa == TrasaRaportu::Eksport || trasa == TrasaRaportu::TylkoPrzygotuj)
         return eksportujBezOkna(zadanie, raport, wProcesieRaportow, plikWyjsciowy, odpowiedz,
             oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format, zachowajNazwe);
 
@@ -469,9 +471,6 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     }
 
     switch (trasa) {
-    case TrasaRaportu::TylkoPrzygotuj:
-        zwolnij(okno);
-        return QString();
     case TrasaRaportu::Wydruk:
         okno->DrukujTBClick(nullptr);
         zwolnij(okno);
@@ -484,6 +483,7 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     case TrasaRaportu::Podglad:
     case TrasaRaportu::Repbatch:
     case TrasaRaportu::Eksport:
+    case TrasaRaportu::TylkoPrzygotuj:
         okno->wProcesieRaportow = false;
         return QString();
     }
