@@ -333,6 +333,13 @@ public:
 
     bool Focused() const;
     bool CanFocus() const;
+    // Whether the control takes Enter or Esc itself (a memo's new line), so that they do not
+    // press the form's default or cancel button while it has the keyboard.
+    virtual bool WantsDialogKey(uint16_t key) const
+    {
+        Q_UNUSED(key);
+        return false;
+    }
     virtual void SetFocus();
     bool TabStop() const { return m_tabStop; }
     void SetTabStop(bool v);

@@ -28,6 +28,29 @@ struct ButtonDef
     int result;
 };
 
+QImage StandardIcon(QStyle::StandardPixmap which)
+{
+    const QIcon icon = QApplication::style()->standardIcon(which);
+    return icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage();
+}
+
+// The icon a message box's style word asks for.
+QImage IconOfStyle(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return StandardIcon(QStyle::SP_MessageBoxCritical);
+    case MB_ICONQUESTION:
+        return StandardIcon(QStyle::SP_MessageBoxQuestion);
+    case MB_ICONWARNING:
+        return StandardIcon(QStyle::SP_MessageBoxWarning);
+    case MB_ICONINFORMATION:
+        return StandardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+        return QImage();
+    }
+}
+
 } // namespace
 
 // ---- TMessageForm
@@ -71,6 +94,15 @@ void TMessageForm::SetIcon(const QImage &picture)
     m_message->SetLeft(m_icon->Left() + m_icon->Width() + 16);
 }
 
+void TMessageForm::SetIconStyle(unsigned flags)
+{
+    const QImage picture = IconOfStyle(flags);
+    if (picture.isNull())
+        return;
+    SetIcon(picture);
+    m_iconStyle = flags & 0xF0;
+}
+
 TButton *TMessageForm::AddButton(const QString &name, const QString &caption, int result)
 {
     auto *b = new TButton(this);
@@ -102,12 +134,21 @@ void TMessageForm::Arrange(int defaultButton)
     SetClientWidth(width);
     SetClientHeight(top + buttonHeight + 12);
     int left = (width - buttonsWidth + gap) / 2;
+    // Esc answers Cancel, else No; a box with one button alone is left with Esc as well.
+    int cancelResult = m_buttons.size() == 1 ? m_buttons.front()->ModalResult() : mrNone;
+    for (int result : { mrNo, mrCancel })
+        for (const TButton *b : m_buttons)
+            if (b->ModalResult() == result)
+                cancelResult = result;
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         TButton *b = m_buttons[i];
         b->SetBounds(left, top, b->Width(), b->Height());
         left += b->Width() + gap;
         b->SetDefault(static_cast<int>(i) == defaultButton);
-        b->SetCancel(b->ModalResult() == mrCancel || b->ModalResult() == mrNo);
+        b->SetCancel(cancelResult != mrNone && b->ModalResult() == cancelResult);
+        // The keyboard starts on the default button, so Enter answers with it.
+        if (b->Default())
+            SetActiveControl(b);
     }
 }
 
@@ -116,35 +157,13 @@ QString TMessageForm::ModalText() const
     return m_message->Caption();
 }
 
-namespace {
-
-QImage StandardIcon(QStyle::StandardPixmap which)
-{
-    const QIcon icon = QApplication::style()->standardIcon(which);
-    return icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage();
-}
-
-// The icon a message box's style word asks for.
-QImage IconOfStyle(unsigned flags)
-{
-    switch (flags & 0xF0) {
-    case MB_ICONERROR: return StandardIcon(QStyle::SP_MessageBoxCritical);
-    case MB_ICONQUESTION: return StandardIcon(QStyle::SP_MessageBoxQuestion);
-    case MB_ICONWARNING: return StandardIcon(QStyle::SP_MessageBoxWarning);
-    case MB_ICONINFORMATION: return StandardIcon(QStyle::SP_MessageBoxInformation);
-    default: return QImage();
-    }
-}
-
-} // namespace
-
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 {
     FormPtr form(vcl::Create<TMessageForm>(nullptr));
     form->SetName(QStringLiteral("MessageBox"));
     form->SetCaption(caption);
     form->Message()->SetCaption(text);
-    form->SetIcon(IconOfStyle(flags));
+    form->SetIconStyle(flags);
     if (flags & MB_TOPMOST)
         form->SetFormStyle(fsStayOnTop);
 
@@ -196,7 +215,7 @@ int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int
     form->Message()->SetCaption(msg);
     static const unsigned iconOfType[]
         = { MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION, 0 };
-    form->SetIcon(IconOfStyle(iconOfType[type]));
+    form->SetIconStyle(iconOfType[type]);
 
     const ButtonDef defs[] = {
             {"Yes", QStringLiteral("&Tak"), mrYes},

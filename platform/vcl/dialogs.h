@@ -23,7 +23,9 @@ public:
     TLabel *Message() const { return m_message; }
     // The picture left of the message (question, warning, error, information); none without.
     TImage *Icon() const { return m_icon; }
-    void SetIcon(const QImage &picture);
+    // The icon of a style word's kind (MB_ICONWARNING, ...; 0 none), and the kind shown.
+    void SetIconStyle(unsigned flags);
+    unsigned IconStyle() const { return m_iconStyle; }
     TButton *AddButton(const QString &name, const QString &caption, int result);
     void Arrange(int defaultButton);
 
@@ -33,7 +35,10 @@ protected:
 
 private:
     TLabel *m_message;
+    void SetIcon(const QImage &picture);
+
     TImage *m_icon = nullptr;
+    unsigned m_iconStyle = 0;
     std::vector<TButton *> m_buttons;
 };
 

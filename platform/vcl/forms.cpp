@@ -1,10 +1,13 @@
 #include "platform/vcl/forms.h"
 
 #include "platform/rtl/hostpath.h"
-#include "platform/win/messages.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/input.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -161,6 +164,102 @@ private:
     std::function<bool(QObject *, QEvent *)> m_fn;
 };
 
+// Enter and Esc reach the form before any key handler, as the original's dialog keys do: the
+// form layer offers each such key once, where it arrived first.
+struct OfferedKey
+{
+    const QEvent *event = nullptr;
+    quint64 timestamp = 0;
+    QPointer<QWidget> receiver;
+} offeredKey;
+
+// The innermost form whose window holds `w`; a child window's frame counts as its form's.
+TForm *innermostFormHolding(QWidget *w)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w); sub && sub->widget())
+        w = sub->widget();
+    TForm *found = nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TForm *form = Screen->Forms(i);
+        QWidget *fw = form->Widget();
+        if (fw && (fw == w || fw->isAncestorOf(w)) && (!found || found->Widget()->isAncestorOf(fw)))
+            found = form;
+    }
+    return found;
+}
+
+// The innermost control under `parent` whose window holds `w`; `parent` itself when none does.
+TWinControl *controlHolding(TWinControl *parent, QWidget *w)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto *c = qobject_cast<TWinControl *>(parent->Controls(i));
+        if (c && c->Widget() && (c->Widget() == w || c->Widget()->isAncestorOf(w)))
+            return controlHolding(c, w);
+    }
+    return parent;
+}
+
+bool offerDialogKey(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w
+        || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter
+            && key->key() != Qt::Key_Escape))
+        return false;
+    // Qt offers a key its receiver leaves to the receiver's parents in turn.
+    const QWidget *first = offeredKey.receiver;
+    if (event == offeredKey.event && first && w != first && w->isAncestorOf(first)
+        && key->timestamp() == offeredKey.timestamp)
+        return false;
+    offeredKey = { event, key->timestamp(), w };
+    TForm *inner = innermostFormHolding(w);
+    TForm *outer = inner ? GetParentForm(inner) : nullptr;
+    if (!outer || !outer->Enabled())
+        return false;
+    TWinControl *focused = controlHolding(outer, w);
+    const uint16_t vk = key->key() == Qt::Key_Escape ? VK_ESCAPE : VK_RETURN;
+    if (focused->WantsDialogKey(vk))
+        return false;
+    // A form shown inside another (a preview in its host window) answers first, then the
+    // forms around it.
+    const TShiftState shift = vcl::shiftOf(key->modifiers());
+    for (TControl *c = inner; c; c = c->Parent())
+        if (auto *form = qobject_cast<TForm *>(c); form && form->DialogKey(focused, vk, shift))
+            return true;
+    return false;
+}
+
+// One filter for the whole application, ahead of the forms' key previews (Qt asks the filter
+// installed last first, and installing it again moves it there).
+void installDialogKeys()
+{
+    static QPointer<QObject> filter;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!filter) {
+        filter = new KeyPreviewFilter(offerDialogKey);
+        filter->setParent(app);
+    }
+    app->installEventFilter(filter);
+}
+
+TButton *findButton(TWinControl *parent, const std::function<bool(const TButton *)> &test)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl *c = parent->Controls(i);
+        if (auto *b = qobject_cast<TButton *>(c); b && test(b))
+            return b;
+        if (auto *wc = qobject_cast<TWinControl *>(c))
+            if (TButton *b = findButton(wc, test))
+                return b;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // ---- TScrollBox, TFrame
@@ -226,6 +325,7 @@ TForm::TForm(TComponent *owner) : TWinControl(owner, std::make_unique<PaintedWid
     applyWindowFlags();
     Screen->addForm(this);
     SetBounds(0, 0, 640, 480);
+    installDialogKeys();
 }
 
 TForm::~TForm()
@@ -953,6 +1053,26 @@ void TForm::SetKeyPreview(bool v)
     m_keyPreviewFilter = std::make_unique<KeyPreviewFilter>(
         [this](QObject *w, QEvent *e) { return keyPreviewEvent(w, e); });
     QCoreApplication::instance()->installEventFilter(m_keyPreviewFilter.get());
+    installDialogKeys();
+}
+
+bool TForm::DialogKey(TWinControl *focused, uint16_t key, TShiftState shift)
+{
+    if (!shift.Empty())
+        return false;
+    TButton *button = nullptr;
+    if (key == VK_RETURN) {
+        button = qobject_cast<TButton *>(focused);
+        if (!button)
+            button
+                = findButton(this, [](const TButton *b) { return b->Default() && b->CanFocus(); });
+    } else if (key == VK_ESCAPE) {
+        button = findButton(this, [](const TButton *b) { return b->Cancel() && b->CanFocus(); });
+    }
+    if (!button || !button->CanFocus())
+        return false;
+    button->Click();
+    return true;
 }
 
 bool TForm::keyPreviewEvent(QObject *watched, QEvent *event)

@@ -154,6 +154,12 @@ public:
     TCloseEvent OnClose;
     TNotifyEvent OnDestroy;
 
+    // Enter or Esc that the control with the keyboard (`focused`, inside the form) leaves to
+    // the form, before any key handler hears it: Enter presses the focused button, else the
+    // default button; Esc presses the cancel button. True when the key was used. A form with
+    // other buttons than TButton answers them here itself.
+    virtual bool DialogKey(TWinControl *focused, uint16_t key, TShiftState shift);
+
 protected:
     void WndProc(TMessage &message) override;
     bool WidgetEvent(QEvent *event) override;

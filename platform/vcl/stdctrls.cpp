@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/virtual_keys.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -334,6 +335,11 @@ void TCustomMemo::TextChanged()
 bool TCustomMemo::ReadOnly() const
 {
     return memo()->isReadOnly();
+}
+
+bool TCustomMemo::WantsDialogKey(uint16_t key) const
+{
+    return key == VK_RETURN && !ReadOnly();
 }
 
 void TCustomMemo::SetReadOnly(bool v)

@@ -174,6 +174,8 @@ public:
     TScrollStyle ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(TScrollStyle v);
     void Clear() { SetText(QString()); }
+    // Enter starts a new line where the text can be changed.
+    bool WantsDialogKey(uint16_t key) const override;
 
     TNotifyEvent OnChange;
 

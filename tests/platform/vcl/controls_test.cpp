@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QToolTip>
 
@@ -280,6 +281,82 @@ TEST(WindowProcedure, AKeyPreviewedByTheFormReachesItOnceWhereverItIsOffered)
     PostMessage(edit->Handle(), WM_KEYDOWN, 0x1B /* Esc */, 0);
     Application->ProcessMessages();
     EXPECT_EQ(heard, 2);
+}
+
+// Enter or Esc as the keyboard brings it to a control (to what the control's keys go to).
+void PressKey(TWinControl *control, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *w
+        = control->Widget()->focusProxy() ? control->Widget()->focusProxy() : control->Widget();
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods,
+        qtKey == Qt::Key_Escape ? QStringLiteral("\x1b") : QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w, &press);
+}
+
+TEST(DialogKeys, EnterAndEscPressTheDefaultAndCancelButtonsBeforeAnyKeyHandler)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto *edit = new TEdit(form.get());
+    edit->SetParent(panel);
+    auto *memo = new TMemo(form.get());
+    memo->SetParent(form.get());
+    QStringList pressed;
+    auto button = [&](const char *name, bool isDefault, bool isCancel) {
+        auto *b = new TButton(form.get());
+        b->SetName(QString::fromLatin1(name));
+        b->SetParent(panel);
+        b->SetDefault(isDefault);
+        b->SetCancel(isCancel);
+        b->OnClick = [&pressed, b](TObject *) { pressed << b->Name(); };
+        return b;
+    };
+    TButton *ok = button("ok", true, false);
+    TButton *cancel = button("cancel", false, true);
+    TButton *other = button("other", false, false);
+    // What the form previews and the edit hears is what no button took.
+    int heard = 0;
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [&](TObject *, uint16_t &, TShiftState) { ++heard; };
+    form->Show();
+
+    const struct
+    {
+        const char *what;
+        TWinControl *at;
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::function<void()> before;
+        QString pressed;
+    } cases[] = {
+        { "Enter in an edit", edit, Qt::Key_Return, Qt::NoModifier, {}, "ok" },
+        { "Enter on the keypad", edit, Qt::Key_Enter, Qt::KeypadModifier, {}, "ok" },
+        { "Esc in an edit", edit, Qt::Key_Escape, Qt::NoModifier, {}, "cancel" },
+        { "Enter in a memo", memo, Qt::Key_Return, Qt::NoModifier, {}, "" },
+        { "Esc in a memo", memo, Qt::Key_Escape, Qt::NoModifier, {}, "cancel" },
+        { "Enter in a read-only memo", memo, Qt::Key_Return, Qt::NoModifier,
+            [&] { memo->SetReadOnly(true); }, "ok" },
+        { "Enter on another button", other, Qt::Key_Return, Qt::NoModifier, {}, "other" },
+        { "Esc on another button", other, Qt::Key_Escape, Qt::NoModifier, {}, "cancel" },
+        { "Shift+Enter", edit, Qt::Key_Return, Qt::ShiftModifier, {}, "" },
+        { "Enter with the default button disabled", edit, Qt::Key_Return, Qt::NoModifier,
+            [&] { ok->SetEnabled(false); }, "" },
+        { "Esc with the cancel button hidden", edit, Qt::Key_Escape, Qt::NoModifier,
+            [&] { cancel->SetVisible(false); }, "" },
+    };
+    for (const auto &c : cases) {
+        pressed.clear();
+        heard = 0;
+        ok->SetEnabled(true);
+        cancel->SetVisible(true);
+        memo->SetReadOnly(false);
+        if (c.before)
+            c.before();
+        PressKey(c.at, c.key, c.mods);
+        EXPECT_EQ(pressed.join(','), c.pressed) << c.what;
+        EXPECT_EQ(heard, c.pressed.isEmpty() ? 1 : 0) << c.what;
+    }
 }
 
 TEST(FormClose, ARequestToCloseWhileTheCloseQuestionIsOpenIsAnsweredByThatQuestion)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -187,6 +188,39 @@ TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
                 : c.buttons.last() == "Ignore"        ? IDIGNORE
                                                       : IDCANCEL;
         EXPECT_EQ(result, lastCode);
+    }
+}
+
+TEST(ModalDriver, EnterAnswersAMessageBoxWithItsDefaultButtonAndEscWithItsCancelOne)
+{
+    const struct
+    {
+        unsigned style;
+        int key;
+        int result;
+    } cases[] = {
+        { MB_YESNO | MB_ICONQUESTION, Qt::Key_Return, IDYES },
+        { MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, IDNO },
+        { MB_YESNO, Qt::Key_Escape, IDNO },
+        { MB_YESNOCANCEL, Qt::Key_Escape, IDCANCEL },
+        { MB_OKCANCEL | MB_DEFBUTTON2, Qt::Key_Return, IDCANCEL },
+        { MB_OK | MB_ICONINFORMATION, Qt::Key_Escape, IDOK },
+        { MB_OK | MB_ICONWARNING, Qt::Key_Return, IDOK },
+    };
+    for (const auto &c : cases) {
+        ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+            if (w.Step > 0) {
+                w.Close(-1); // the key answered nothing
+                return;
+            }
+            // The key goes where the keyboard is when the box shows.
+            QWidget *focus = w.Widget->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(focus, &press);
+        });
+        EXPECT_EQ(ShowMessageBox(QStringLiteral("?"), QString(), c.style), c.result)
+            << std::hex << c.style << " key " << c.key;
     }
 }
 
