@@ -371,3 +371,17 @@ void TPrintColumnChooser::drukujClick(TObject *)
     SetTag(1);
     Close();
 }
+
+bool TPrintColumnChooser::DialogKey(TWinControl *focused, uint16_t key, TShiftState shift)
+{
+    if (!shift.Empty())
+        return false;
+    if (key == VK_ESCAPE) {
+        Close();
+        return true;
+    }
+    if (key != VK_RETURN || focused == edycja || !drukuj->Enabled())
+        return false;
+    drukujClick(drukuj);
+    return true;
+}

@@ -75,6 +75,10 @@ public:
     void zadneClick(TObject *sender);
     void drukujClick(TObject *sender);
 
+    // The print button is a glyph button that takes no focus: Enter prints (but takes the typed
+    // width in the width edit) and Esc closes the chooser without printing.
+    bool DialogKey(TWinControl *focused, uint16_t key, TShiftState shift) override;
+
 private:
     void BuildControls();
     void BindHandlers();

@@ -113,6 +113,7 @@ Tramka_dostosuj_form::Tramka_dostosuj_form(TComponent *owner, IRamka *ramka, con
     zamknij->SetParent(this);
     zamknij->SetCaption(QStringLiteral("Zamknij"));
     zamknij->SetBounds(785, 312, 87, 26);
+    zamknij->SetCancel(true);
 
     try {
         TlumaczFormatke(QStringLiteral("cityreg.dll"), this);

@@ -148,6 +148,13 @@ bool Tlista_stawka_minimalna_frame::MoznaZmienicWiersz()
     return pole && !pole->IsNull() && pole->AsInteger() == 0;
 }
 
+// A double click and Enter open the rate in its window, whatever cell Tab moved to: a rate's
+// dates, kind and amounts are checked together there. Typing into a cell still edits it in place.
+void Tlista_stawka_minimalna_frame::PodwojneKlikniecie()
+{
+    Tramka_lista_vtree::PodwojneKlikniecie();
+}
+
 int Tlista_stawka_minimalna_frame::SzerokoscKolumny(TColumn *kolumna)
 {
     if (kolumna->FieldName() == QLatin1String("data_od")

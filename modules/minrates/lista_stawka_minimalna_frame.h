@@ -30,6 +30,7 @@ protected:
     void UstawDomyslnyZakresDat() override;
     void UstawPrzyciski() override;
     bool MoznaZmienicWiersz() override;
+    void PodwojneKlikniecie() override;
     int SzerokoscKolumny(TColumn *kolumna) override;
     void Konfiguruj() override;
     TRozListaObiekt *NowaListaObiektow() override;

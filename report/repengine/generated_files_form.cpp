@@ -85,6 +85,7 @@ Tgeneruj_form::Tgeneruj_form(TComponent *Owner)
     ok->SetBounds(263, 262, 74, 25);
     ok->SetCaption(QStringLiteral("Ok"));
     ok->SetModalResult(mrOk);
+    ok->SetCancel(true);
     ok->OnClick = [this](TObject *s) { okClick(s); };
 
     OnCloseQuery = [this](TObject *s, bool &c) { FormCloseQuery(s, c); };

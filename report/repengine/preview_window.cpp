@@ -19,6 +19,7 @@
 #include "platform/win/library.h"
 #include "platform/win/messages.h"
 #include "platform/win/registry.h"
+#include "platform/win/virtual_keys.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_logon.h"
 #include "report/repengine/report_preparation.h"
@@ -655,6 +656,14 @@ void Tcrystal_raport_form::Close_rapClick(TObject *)
     } else {
         PostMessage(Handle(), WM_CLOSE, 0, 0);
     }
+}
+
+bool Tcrystal_raport_form::DialogKey(TWinControl *focused, uint16_t key, TShiftState shift)
+{
+    if (key != VK_ESCAPE || !shift.Empty() || !Close_rap->Enabled())
+        return TForm::DialogKey(focused, key, shift);
+    Close_rapClick(Close_rap);
+    return true;
 }
 
 void Tcrystal_raport_form::CrystalRaportwOnDrillGroup(

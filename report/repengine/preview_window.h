@@ -115,6 +115,8 @@ public:
 
     // ---- published handlers ----
     void FormClose(TObject *Sender, TCloseAction &Action);
+    // Esc closes the preview as its close button does.
+    bool DialogKey(TWinControl *focused, uint16_t key, TShiftState shift) override;
     void FormDestroy(TObject *Sender);
     void FormResize(TObject *Sender);
     void CrystalTimerTimer(TObject *Sender);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 namespace {
 
 
@@ -159,6 +162,53 @@ TEST_F(Chooser, AWidthIsTypedForAPrintedRowAndKeptWithinRange)
         EXPECT_FALSE(c->edycja->Visible());
     }));
     EXPECT_EQ(rows[3].szerokosc, 150);
+}
+
+TEST_F(Chooser, EnterPrintsEscClosesAndEnterInTheWidthEditTakesTheWidth)
+{
+    const struct
+    {
+        const char *what;
+        int key;
+        bool inWidthEdit;
+        bool printed;
+        bool staysOpen;
+        int width; // -1: whatever
+    } cases[] = {
+        { "Enter in the list", Qt::Key_Return, false, true, false, 60 },
+        { "Esc in the list", Qt::Key_Escape, false, false, false, 60 },
+        { "Enter in the width edit", Qt::Key_Return, true, false, true, 150 },
+        { "Esc in the width edit", Qt::Key_Escape, true, false, false, -1 },
+    };
+    for (const auto &c : cases) {
+        rows[3].szerokosc = 60;
+        auto *chooser
+            = new TPrintColumnChooser(nullptr, rows, [](const PrintColumn &) { return 1; });
+        bool stayedOpen = false;
+        km::test::ModalResponder responder(
+            QStringLiteral("print_preview"), [&](vcl::modal::Window &w) {
+                if (w.Step > 0) {
+                    stayedOpen = true;
+                    w.Close(mrCancel);
+                    return;
+                }
+                TWinControl *at = chooser->lista;
+                if (c.inWidthEdit) {
+                    chooser->listaNodeClick(chooser->lista, THitInfo { Node(chooser, 3), 2, {} });
+                    chooser->edycja->SetText("150");
+                    at = chooser->edycja;
+                }
+                // As the keyboard brings it to the control.
+                QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+                QCoreApplication::sendEvent(at->Widget(), &press);
+            });
+        EXPECT_EQ(chooser->Choose(true), c.printed) << c.what;
+        EXPECT_EQ(stayedOpen, c.staysOpen) << c.what;
+        if (c.width >= 0) {
+            EXPECT_EQ(rows[3].szerokosc, c.width) << c.what;
+        }
+        vcl::Free(chooser);
+    }
 }
 
 } // namespace

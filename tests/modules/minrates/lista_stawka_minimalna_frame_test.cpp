@@ -11,6 +11,7 @@
 #include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
+#include "platform/win/messages.h"
 
 #include "platform/vcl/thread.h"
 #include "platform/vdx/vdxcontrols.h"
@@ -299,6 +300,37 @@ TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
     // The saved rate's window still names its country.
     EXPECT_EQ(kontener->Caption(), "Edycja Francja");
     Zamknij(kontener);
+}
+
+// A company rate, which the grid edits in place once typed into: after Tab moved the cell, a
+// double click and Enter open it in its window all the same.
+TEST_F(ListaStawek, ADoubleClickAndEnterOpenTheRateAfterTabMovedTheCell)
+{
+    Otworz();
+    const struct
+    {
+        const char *what;
+        std::function<void()> act;
+    } przypadki[] = {
+        { "double click",
+            [&] {
+                siatka->OnNodeDblClick(
+                    siatka, THitInfo { siatka->GetFirstSelected(), siatka->FocusedColumn(), {} });
+            } },
+        { "Enter", [&] { SendMessage(siatka->Handle(), WM_KEYDOWN, 0x0D, 0); } },
+    };
+    for (const auto &p : przypadki) {
+        Zaznacz(5);
+        siatka->SetFocusedColumn(0);
+        SendMessage(siatka->Handle(), WM_KEYDOWN, 0x09 /* Tab */, 0);
+        ASSERT_EQ(siatka->FocusedColumn(), 1) << p.what;
+        p.act();
+        Application->ProcessMessages();
+        auto *edycja = qobject_cast<TForm *>(Znajdz(Application, "edycja_stawka_minimalna_form"));
+        ASSERT_NE(edycja, nullptr) << p.what;
+        EXPECT_EQ(qobject_cast<TForm *>(edycja->Parent())->Caption(), "Edycja Francja") << p.what;
+        Zamknij(qobject_cast<TForm *>(edycja->Parent()));
+    }
 }
 
 // Esc with unsaved changes, "Nie": the changes go, the window closes and the host goes on.
