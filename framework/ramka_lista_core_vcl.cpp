@@ -484,8 +484,8 @@ void Tramka_lista_core_VCL::ListaBeforeOpen(TDataSet *DataSet)
         ustaw("id_u", [](TSysFirma *f) { return Variant(f->Get_id_u()); });
         ustaw("id_f", [](TSysFirma *f) { return Variant(f->Get_id()); });
     } catch (...) {
-        Komunikat(HWND(Handle()), PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_ust_param")),
-                  0);
+        Komunikat(HWND(Handle()),
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_ust_param")), MB_ICONERROR);
     }
     Tramka_lista_vtree::ListaBeforeOpen(DataSet);
 }

@@ -513,7 +513,7 @@ void Tramka_powiaz_pliki_frame::qPlikiBeforeOpen(TDataSet *)
         qPliki->Parameters()->ParamByName(QStringLiteral("tabela"))->SetValue(m_tabela);
         qPliki->Parameters()->ParamByName(QStringLiteral("id_"))->SetValue(m_idRekordu);
     } catch (const vcl::Exception &) {
-        Komunikat(Handle(), tekst("Resstrings_IDS_Blad_ust_param"), 0);
+        Komunikat(Handle(), tekst("Resstrings_IDS_Blad_ust_param"), MB_ICONERROR);
     }
 }
 
@@ -791,9 +791,9 @@ bool Tramka_powiaz_pliki_frame::ZapiszPlik()
         return false;
     }
     if (wynik == 101)
-        Komunikat(Handle(), tekst("Resstrings_IDS_Rekord_usuniety"), 0);
+        Komunikat(Handle(), tekst("Resstrings_IDS_Rekord_usuniety"), MB_ICONWARNING);
     else if (wynik == 102)
-        Komunikat(Handle(), tekst("Resstrings_IDS_nie_mozna_zapisac_do_synchr"), 0);
+        Komunikat(Handle(), tekst("Resstrings_IDS_nie_mozna_zapisac_do_synchr"), MB_ICONWARNING);
     else
         PokazBladZapisu(wynik);
     return false;
@@ -815,7 +815,7 @@ void Tramka_powiaz_pliki_frame::DodajPlik(const QString &sciezka)
 {
     // A file that could not be linked stays where it is: nothing is copied for nothing.
     if (!mozePowiazac()) {
-        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), 0);
+        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), MB_ICONINFORMATION);
         return;
     }
     const QString nazwa = ExtractFileName(sciezka);
@@ -842,7 +842,7 @@ void Tramka_powiaz_pliki_frame::DodajPlik(const QString &sciezka)
     while (JestPlikiem(m_biezacaSciezka)) {
         m_biezacaNazwa = PlikJuzIstnieje(ExtractFileName(m_biezacaSciezka), QString());
         if (m_biezacaNazwa.isEmpty()) {
-            KomunikatNaWierzchu(tekst("Resstrings_IDS_anulowano_dod_dok"), 0);
+            KomunikatNaWierzchu(tekst("Resstrings_IDS_anulowano_dod_dok"), MB_ICONINFORMATION);
             OD1->SetFileName(QString());
             return;
         }
@@ -852,7 +852,7 @@ void Tramka_powiaz_pliki_frame::DodajPlik(const QString &sciezka)
         KomunikatNaWierzchu(
             TekstZParametrami(QStringLiteral("Resstrings_IDS_blad_kopiowania_pliku"), sciezka,
                 m_biezacaSciezka, nullptr),
-            0);
+            MB_ICONWARNING);
         return;
     }
     // A copy whose link the database refused would lie in the folder unseen.
@@ -879,7 +879,7 @@ void Tramka_powiaz_pliki_frame::UpuszczonePliki(const QStringList &pliki)
         return;
     // Said once for the lot.
     if (!mozePowiazac()) {
-        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), 0);
+        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), MB_ICONINFORMATION);
         return;
     }
     for (const QString &plik : pliki)
@@ -947,7 +947,7 @@ void Tramka_powiaz_pliki_frame::bSkanujClick(TObject *)
         if (HMODULE uchwyt = PobierzUchwytDLL(biblioteka))
             skanuj = contract::Resolve(uchwyt, contract::scanner::SkanujDokumenty);
     if (!skanuj) {
-        KomunikatNaWierzchu(tekst("Resstrings_IDS_brak_skanera"), 0);
+        KomunikatNaWierzchu(tekst("Resstrings_IDS_brak_skanera"), MB_ICONINFORMATION);
         return;
     }
     Skanuj([skanuj](const QString &proponowana, QString &wynik) {
@@ -959,7 +959,7 @@ void Tramka_powiaz_pliki_frame::Skanuj(const Skaner &skaner)
 {
     // Scans that cannot be linked are not made.
     if (!mozePowiazac()) {
-        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), 0);
+        KomunikatNaWierzchu(tekst("Resstrings_IDS_plik_nie_powiazany"), MB_ICONINFORMATION);
         return;
     }
     try {
@@ -971,7 +971,7 @@ void Tramka_powiaz_pliki_frame::Skanuj(const Skaner &skaner)
                 m_prefiksSkanu = framework::scanPrefix(nazwa);
         }
         if (m_biezacaNazwa.isEmpty()) {
-            KomunikatNaWierzchu(tekst("Resstrings_IDS_anulowano_dod_dok"), 0);
+            KomunikatNaWierzchu(tekst("Resstrings_IDS_anulowano_dod_dok"), MB_ICONINFORMATION);
             return;
         }
         m_biezacaNazwa = framework::scanFileName(m_biezacaNazwa);

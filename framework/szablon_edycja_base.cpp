@@ -473,7 +473,7 @@ std::deque<int> Tszablon_edycja_base::Sprawdz(HWND wlasciciel, QString tekst)
         QString powod = RozObiekt->NazwaProperta(id);
         if (auto *liczba = qobject_cast<TVDXFloatEdit *>(kontrolka))
             powod += QStringLiteral(": ") + liczba->PowodOdrzucenia();
-        Komunikat(wlasciciel, powod, MB_OK);
+        Komunikat(wlasciciel, powod, MB_OK | MB_ICONWARNING);
         auto *okno = qobject_cast<TWinControl *>(kontrolka);
         if (okno && CzyMoznaUstawicFokus(okno, false))
             okno->SetFocus();
@@ -482,7 +482,7 @@ std::deque<int> Tszablon_edycja_base::Sprawdz(HWND wlasciciel, QString tekst)
     std::deque<int> wynik = RozObiekt->Sprawdz(tekst);
     const bool blad = std::any_of(wynik.begin(), wynik.end(), [](int id) { return id > 0; });
     if (blad) {
-        Komunikat(wlasciciel, tekst, MB_OK);
+        Komunikat(wlasciciel, tekst, MB_OK | MB_ICONWARNING);
         auto grupa = MapaKomponentow.find(wynik.front());
         if (grupa != MapaKomponentow.end() && !grupa->second.Empty()) {
             auto *kontrolka = qobject_cast<TWinControl *>(grupa->second.Pierwsza());

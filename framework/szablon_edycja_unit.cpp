@@ -465,13 +465,13 @@ bool Tszablon_edycja_form::ZapiszZmiany(int t)
         if (polaczenie && polaczenie->InTransaction())
             polaczenie->RollbackTrans();
         if (kod == 101)
-            Komunikat(Handle(), PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")),
-                      MB_OK);
+            Komunikat(Handle(),
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")),
+                MB_OK | MB_ICONWARNING);
         else if (kod == 102)
             Komunikat(Handle(),
-                      PobierzTekstZasobu(
-                              QStringLiteral("Resstrings_IDS_nie_mozna_zapisac_do_synchr")),
-                      MB_OK);
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_nie_mozna_zapisac_do_synchr")),
+                MB_OK | MB_ICONWARNING);
         else
             PokazBladZapisu(kod);
         return false;

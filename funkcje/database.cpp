@@ -9,6 +9,7 @@
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/messages.h"
 
 #include <cstdlib>
 #include <functional>
@@ -51,7 +52,7 @@ int classify(const vcl::Exception &e, TADOConnection *connection, const QString 
                 return -1205;
             const QString tekst = e.Message + QStringLiteral(" (") + name + QLatin1Char(')');
             if (kind == Kind::Procedure)
-                PokazKomunikat(tekst, 0, nullptr);
+                PokazKomunikat(tekst, MB_ICONERROR, nullptr);
             log(tekst);
             return -3;
         }
@@ -60,7 +61,7 @@ int classify(const vcl::Exception &e, TADOConnection *connection, const QString 
         return kDeadlock;
     log(e.Message);
     if (kind == Kind::Procedure)
-        PokazKomunikat(e.Message, 0, nullptr);
+        PokazKomunikat(e.Message, MB_ICONERROR, nullptr);
     return -2;
 }
 
@@ -175,7 +176,7 @@ int withRetries(const std::function<int()> &tryOnce, const QString &suffix, bool
             (r == kDeadlock ? QStringLiteral("DEADLOCK") : QStringLiteral("TIMEOUT")) + suffix);
         ZapiszConnErrLog(entry);
         if (showEntry)
-            PokazKomunikat(entry, 0, nullptr);
+            PokazKomunikat(entry, MB_ICONWARNING, nullptr);
     }
     return r;
 }

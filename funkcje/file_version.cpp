@@ -3,6 +3,7 @@
 #include "funkcje/messages.h"
 #include "funkcje/resstrings.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/win/messages.h"
 #include "platform/win/version.h"
 
 #include <QByteArray>
@@ -163,7 +164,7 @@ int CzytajInformacjeOPliku(const QString &sciezka, TFileInfo *info)
         return 0;
     } catch (const std::exception &) {
         PokazKomunikat(QStringLiteral("Nie można pobrać informacji o wersji biblioteki ") + sciezka,
-            0, nullptr);
+            MB_ICONWARNING, nullptr);
         return 0;
     }
 }

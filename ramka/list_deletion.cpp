@@ -138,8 +138,8 @@ bool deleteRecord(const RecordDeletion &d, int id)
             d.afterDelete(id);
         return true;
     } catch (...) {
-        PokazKomunikat(
-            text("Resstrings_IDS_Usuniecie_nieudane"), MB_OK, HWND(Application->Handle()));
+        PokazKomunikat(text("Resstrings_IDS_Usuniecie_nieudane"), MB_OK | MB_ICONWARNING,
+            HWND(Application->Handle()));
         ZapiszDebugLog(d.logSource, d.logFunction, __LINE__, QStringLiteral("CATCH"));
         return false;
     }

@@ -101,7 +101,8 @@ void Tramka_lista_frame::Edytuj(bool kopia)
         const int id = poleId ? poleId->AsInteger() : 0;
         if (CzyRekordUsuniety && CzyRekordUsuniety(id)) {
             Komunikat(HWND(Handle()),
-                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")), MB_OK);
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Rekord_usuniety")),
+                MB_OK | MB_ICONWARNING);
             Application->ProcessMessages();
             continue;
         }

@@ -6,6 +6,8 @@
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
+#include "platform/win/messages.h"
+
 #include <cmath>
 
 namespace {
@@ -40,14 +42,16 @@ QString Tekst(const QString &tekst)
 void Tramka_lista_frame::ZapisUstawienListy(bool przycisk)
 {
     if (!bibliotekaDanych || !funkcjaIdu) {
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_danych")), 0);
+        PokazKomunikat(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_danych")), MB_ICONERROR);
         return;
     }
     TADOStoredProc *procedura = nullptr;
     HMODULE biblioteka = bibliotekaDanych;
     if (PobierzProcedure(&biblioteka, QStringLiteral("zap_ust"), this, &procedura) != 0) {
         vcl::Free(procedura);
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")), 0);
+        PokazKomunikat(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")), MB_ICONERROR);
         return;
     }
     if (!procedura)
@@ -81,7 +85,8 @@ void Tramka_lista_frame::ZapisUstawienListy(bool przycisk)
             ramka::writeColumnRows(
                 procedura, klucze, ListaGrid->Columns(), szerokoscLejka, kKolumnaZaznaczenia);
     } catch (const std::exception &) {
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")), 0);
+        PokazKomunikat(
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Nie_zapisano")), MB_ICONERROR);
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_frame::ZapisUstawienListy"), __LINE__,
             QStringLiteral("CATCH"));
     }
@@ -99,7 +104,7 @@ void Tramka_lista_frame::OdczytUstawienListyPoczatek()
                 procedura = nullptr;
                 PokazKomunikat(PobierzTekstZasobu(QStringLiteral(
                                    "Resstrings_IDS_Nie_udalo_sie_wczytac_ustawien_menu")),
-                    0);
+                    MB_ICONERROR);
             }
             if (procedura) {
                 procedura->Close();
@@ -171,7 +176,8 @@ void Tramka_lista_frame::OdczytUstawienListyPoczatek()
                 procedura->SetFilter(QString());
             }
         } catch (const std::exception &) {
-            PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_programu")), 0);
+            PokazKomunikat(
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Blad_programu")), MB_ICONERROR);
             ZapiszDebugLog(kZrodlo,
                 QStringLiteral("Tramka_lista_frame::OdczytUstawienListyPoczatek"), __LINE__,
                 QStringLiteral("CATCH"));

@@ -207,11 +207,11 @@ QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsc
         wynik = UruchomRepbatch(&okno, &idProcesu);
     }
     if (wynik == 1)
-        PokazKomunikat(QStringLiteral("Nie znaleziono pliku [repbatch.exe]"), 0);
+        PokazKomunikat(QStringLiteral("Nie znaleziono pliku [repbatch.exe]"), MB_ICONERROR);
     else if (wynik == 2)
-        PokazKomunikat(QStringLiteral("Nie można uruchomić [repbatch.exe]"), 0);
+        PokazKomunikat(QStringLiteral("Nie można uruchomić [repbatch.exe]"), MB_ICONERROR);
     if (!okno) {
-        PokazKomunikat(QStringLiteral("Nie można znaleść okna [repbatch.exe]"), 0);
+        PokazKomunikat(QStringLiteral("Nie można znaleść okna [repbatch.exe]"), MB_ICONERROR);
         return QStringLiteral("1");
     }
 

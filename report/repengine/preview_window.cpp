@@ -628,7 +628,7 @@ void Tcrystal_raport_form::CrystalTimerTimer(TObject *)
 void Tcrystal_raport_form::OrientationClick(TObject *)
 {
     if (brakDrukarki) {
-        PokazKomunikat(T("Resstrings_IDS_Brak_domyslnej_drukarki"), 0);
+        PokazKomunikat(T("Resstrings_IDS_Brak_domyslnej_drukarki"), MB_ICONWARNING);
         return;
     }
     Panel2->SetEnabled(false);
@@ -685,7 +685,7 @@ void Tcrystal_raport_form::CrystalRaportwOnDrillHyperLink(
         return;
     const int uprawnienia = PobierzFlageUprawnien(QStringLiteral("discedit.dll"));
     if (uprawnienia < 0) {
-        PokazKomunikat(T("Resstrings_IDS_Brak_Upr"), 0);
+        PokazKomunikat(T("Resstrings_IDS_Brak_Upr"), MB_ICONWARNING);
         return;
     }
     bool liczba = false;

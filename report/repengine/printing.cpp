@@ -3,6 +3,7 @@
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/crpe/crpe.h"
+#include "platform/win/messages.h"
 #include "report/repengine/preview_window.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_utils.h"
@@ -65,8 +66,8 @@ void ukladListy(Tcrystal_raport_form *okno, bool naPapier)
 void Tcrystal_raport_form::DrukujTBClick(TObject *)
 {
     if (brakDrukarki) {
-        PokazKomunikat(
-            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki")), 0);
+        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki")),
+            MB_ICONWARNING);
         return;
     }
     ukladListy(this, true);

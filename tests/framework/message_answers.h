@@ -3,9 +3,12 @@
 
 #include "tests/support/modal.h"
 
+#include "platform/vcl/dialogs.h"
+
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 namespace km::test {
 
@@ -17,6 +20,8 @@ public:
         : m_odpowiedzi(std::move(odpowiedzi)),
           m_responder(QStringLiteral("MessageBox"), [this](vcl::modal::Window &okno) {
               Texts << okno.Text;
+              auto *box = qobject_cast<TMessageForm *>(okno.Form);
+              Icons.push_back(box ? box->IconStyle() : 0);
               int wynik = 1;
               if (!m_odpowiedzi.empty()) {
                   wynik = m_odpowiedzi.front();
@@ -29,6 +34,8 @@ public:
     void Answer(int odpowiedz) { m_odpowiedzi.push_back(odpowiedz); }
 
     QStringList Texts;
+    // The icon kind of each box (MB_ICONWARNING, ...; 0 none).
+    std::vector<unsigned> Icons;
 
 private:
     std::deque<int> m_odpowiedzi;

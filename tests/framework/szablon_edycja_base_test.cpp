@@ -171,6 +171,8 @@ TEST_F(BinderTest, ValidationShowsErrorsOrAsksAboutWarnings)
         if (p.komunikatow) {
             EXPECT_EQ(komunikaty.Texts.front().endsWith(QStringLiteral("\n") + pytanie), p.pytanie)
                     << komunikaty.Texts.front().toStdString();
+            // An error warns; a warning asks.
+            EXPECT_EQ(komunikaty.Icons.front(), p.pytanie ? MB_ICONQUESTION : MB_ICONWARNING);
         }
     }
 }

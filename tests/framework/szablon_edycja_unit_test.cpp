@@ -215,6 +215,7 @@ TEST_F(SzablonEdycjiTest, AFailedSaveKeepsTheWindowAsItWasAndSaysWhy)
         int zakleszczenie; // injected as the server's deadlock
         int kod;           // returned by the procedure
         QString komunikat;
+        unsigned ikona = MB_ICONWARNING;
     };
     const Przypadek przypadki[] = {
             {1205, 0, TekstBleduZapisu(1205)},
@@ -235,6 +236,7 @@ TEST_F(SzablonEdycjiTest, AFailedSaveKeepsTheWindowAsItWasAndSaysWhy)
         okno->zapiszClick(okno->zapisz);
         ASSERT_EQ(komunikaty.Texts.size(), 1);
         EXPECT_EQ(komunikaty.Texts.front(), p.komunikat);
+        EXPECT_EQ(komunikaty.Icons.front(), p.ikona);
         EXPECT_EQ(okno->Get_Tryb(), Tszablon_edycja_form::trNowy);
         EXPECT_EQ(okno->Get_id(), 0);
         EXPECT_TRUE(okno->zapisz->Enabled());
