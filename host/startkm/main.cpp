@@ -6,9 +6,9 @@
 #include "host/db/hostdb.h"
 #include "host/startkm/main_form.h"
 #include "host/startkm/options.h"
+#include "host/startkm/user_language.h"
 #include "host/startkm/window_dump.h"
 #include "platform/rtl/hostpath.h"
-#include "platform/rtl/language_names.h"
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
@@ -52,9 +52,7 @@ int main(int argc, char **argv)
         hostdb::PrepareDatabases(rtl::ProgramPath());
         host::LoadHostLibraries();
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
-        Application->UseLanguage(host::Session::Instance().LanguageKey());
-        // Calendars and month columns name months in the user's language.
-        FormatSettings = FormatSettingsForLanguage(host::Session::Instance().LanguageKey());
+        host::UseUserLanguage(host::Session::Instance().LanguageKey());
     } catch (const std::exception &e) {
         ReportStartFailure(QString::fromUtf8(e.what()), quiet);
         return 1;

@@ -5,6 +5,7 @@
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/startkm/options.h"
+#include "host/startkm/user_language.h"
 #include "host/startkm_rpt/report_process.h"
 #include "platform/rtl/hostpath.h"
 
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
         if (!host::LoadHostLibrary(QStringLiteral("repengine.dll")))
             throw vcl::Exception(QStringLiteral("the report engine repengine is missing"));
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
+        // The reports and dialogs of a job speak the user's language, as the host does.
+        host::UseUserLanguage(host::Session::Instance().LanguageKey());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "StartKM_rpt: %s\n", e.what());
         return 1;

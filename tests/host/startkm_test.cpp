@@ -3,8 +3,11 @@
 #include "host/core/session.h"
 #include "host/startkm/main_form.h"
 #include "host/startkm/options.h"
+#include "host/startkm/user_language.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/graphics.h"
@@ -111,6 +114,12 @@ TEST_F(MainFormTest, AnEnglishUserMeetsTheHostInEnglish)
     EXPECT_TRUE(captions.contains("&Windows/Cascade"));
     EXPECT_TRUE(english->StatusLine()->SimpleText().startsWith("User: "));
     vcl::Free(english);
+    // Both the host and the report process name months and days as the user reads them.
+    host::UseUserLanguage(host::Session::Instance().LanguageKey());
+    EXPECT_EQ(FormatSettings.LongMonthNames[0], "January");
+    EXPECT_EQ(FormatDateTime("mmmm yyyy", EncodeDate(2024, 5, 1)), "May 2024");
+    host::UseUserLanguage(QStringLiteral("pl"));
+    EXPECT_EQ(FormatDateTime("mmmm yyyy", EncodeDate(2024, 5, 1)), "maj 2024");
     host::Session::Instance().SetLanguage(1);
     EXPECT_EQ(host::Modules().front().caption, "Minimalne stawki wynagrodzenia");
 }
