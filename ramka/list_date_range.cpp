@@ -91,6 +91,17 @@ void fillDateKinds(TVDXComboBox *kind, TStringList &kindFields,
     }
 }
 
+void showKindInPickers(
+    TDataSet *list, const QString &field, TVDXDateTimePickerEdit *from, TVDXDateTimePickerEdit *to)
+{
+    TVDXDateView view = dvDay;
+    if (auto *f = qobject_cast<TDateTimeField *>(list->FindField(field)))
+        if (f->DisplayFormat().contains(QLatin1String("MMMM")))
+            view = dvMonth;
+    from->SetView(view);
+    to->SetView(view);
+}
+
 void applyDateMarkers(TCustomADODataSet *list, TDateTime from, TDateTime endMoment)
 {
     TParameters *parameters = list->Parameters();

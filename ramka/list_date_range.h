@@ -13,6 +13,7 @@
 
 class TADOConnection;
 class TCustomADODataSet;
+class TDataSet;
 class TDBGridColumns;
 class TPanel;
 class TStringList;
@@ -52,6 +53,11 @@ PresetResult applyDatePreset(const DateRangeControls &controls, int &code);
 void fillDateKinds(TVDXComboBox *kind, TStringList &kindFields,
     const std::vector<std::pair<QString, TFieldType>> &dataFields, TDBGridColumns *columns,
     const QString &preferred, TPanel *strip);
+
+// The pickers show months while the chosen kind's field shows months ("MMMM" in its display
+// format), days otherwise.
+void showKindInPickers(
+    TDataSet *list, const QString &field, TVDXDateTimePickerEdit *from, TVDXDateTimePickerEdit *to);
 
 // Puts the range into the date markers of the list's command text and gives their parameters
 // the same values.

@@ -937,6 +937,9 @@ void Tramka_lista_vtree::ListaAfterOpen(TDataSet *)
         if (PolaKwotowe.IndexOf(pole->FieldName()) >= 0)
             liczba->SetDisplayFormat(QStringLiteral("#0.00"));
     }
+    // The kind chosen before the user picks one shows as its column does.
+    if (ktora_data->ItemIndex() >= 0 && ktora_data->ItemIndex() < PolaDat.Count())
+        ramka::showKindInPickers(Lista, PolaDat[ktora_data->ItemIndex()], okres_od, okres_do);
     Zaladowano = true;
 
     if (pPanelFiltry->Visible()) {

@@ -40,12 +40,7 @@ void Tramka_lista_vtree::ktora_dataChange(TObject *Sender)
     if (indeks < 0 || indeks >= PolaDat.Count())
         return;
     WybranaKolumnaDaty = PolaDat[indeks];
-    TVDXDateView widok = dvDay;
-    if (auto *pole = qobject_cast<TDateTimeField *>(Lista->FindField(WybranaKolumnaDaty)))
-        if (pole->DisplayFormat().contains(QLatin1String("MMMM")))
-            widok = dvMonth;
-    okres_od->SetView(widok);
-    okres_do->SetView(widok);
+    ramka::showKindInPickers(Lista, WybranaKolumnaDaty, okres_od, okres_do);
     KolumnaDaty = WybranaKolumnaDaty;
     odswiezClick(Sender);
 }

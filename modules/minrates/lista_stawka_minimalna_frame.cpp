@@ -282,11 +282,12 @@ void Tlista_stawka_minimalna_frame::ListaBeforeOpen(TDataSet *DataSet)
 
 void Tlista_stawka_minimalna_frame::ListaAfterOpen(TDataSet *DataSet)
 {
-    Tramka_lista_core_VCL::ListaAfterOpen(DataSet);
+    // Before the base: the date range's pickers follow the chosen date column's format there.
     for (const char *nazwa : { "data_od", "data_do" })
         if (auto *pole
             = qobject_cast<TDateTimeField *>(Lista->FindField(QString::fromLatin1(nazwa))))
             pole->SetDisplayFormat(QStringLiteral("MMMM yyyy"));
+    Tramka_lista_core_VCL::ListaAfterOpen(DataSet);
 }
 
 void Tlista_stawka_minimalna_frame::TylkoAktualneCKClick(TObject *Sender)

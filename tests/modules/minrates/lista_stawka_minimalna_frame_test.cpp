@@ -185,6 +185,21 @@ TEST_F(ListaStawek, DatesShowAsMonthAndYear)
     lista->Locate(QStringLiteral("id"), 5, 0);
     EXPECT_EQ(lista->FieldByName("data_od")->DisplayText(), "maj 2024");
     EXPECT_EQ(lista->FieldByName("data_do")->DisplayText(), "");
+
+    // The range's pickers show months for the date kind chosen at start and for each one chosen.
+    auto *rodzaj = Komponent<TVDXComboBox>(ramka, "ktora_data");
+    auto *od = Komponent<TVDXDateTimePickerEdit>(ramka, "okres_od");
+    auto *do_ = Komponent<TVDXDateTimePickerEdit>(ramka, "okres_do");
+    ASSERT_EQ(rodzaj->Items()->Count(), 2);
+    for (int i = -1; i < rodzaj->Items()->Count(); ++i) {
+        if (i >= 0) {
+            rodzaj->SetItemIndex(i);
+            rodzaj->OnChange(rodzaj);
+        }
+        const std::string kind = rodzaj->Items()->Strings(rodzaj->ItemIndex()).toStdString();
+        EXPECT_EQ(od->View(), dvMonth) << kind;
+        EXPECT_EQ(do_->View(), dvMonth) << kind;
+    }
 }
 
 TEST_F(ListaStawek, SystemRatesCannotBeDeletedAndCompanyRatesOnlyWithWriteAccess)
