@@ -247,4 +247,50 @@ TEST_F(KeyboardDesktopTest, AfterTabADoubleClickAndEnterStillOpenTheRate)
     ExpectRateOpenedAndLeaveIt("Enter after Tab opened no rate");
 }
 
+// A refused save warns with the warning's icon; Esc leaves the box, and the window's own Esc
+// then asks about the unsaved change.
+TEST_F(KeyboardDesktopTest, ARefusedSaveWarnsWithItsIconAndEscLeavesTheWarning)
+{
+    QJsonObject dump = OpenRates();
+    Click(CompanyRate(dump), "no German minimum rate in the list");
+    Click(Button(dump, "edycja"), "no edit button on the rate list");
+    dump = Expect(
+        [this](const QJsonObject &d) {
+            const QJsonObject child = km::test::ChildWindow(Main(d), ChildForm);
+            return child["active"].toBool()
+                && !km::test::Control(
+                    Main(d), QStringLiteral("TVDXFloatEdit"), QStringLiteral("kwotaFE"))
+                        .isEmpty();
+        },
+        "the rate did not open");
+    Click(km::test::Control(Main(dump), QStringLiteral("TVDXFloatEdit"), QStringLiteral("kwotaFE")),
+        "no amount in the rate window");
+    desktop->Key(QStringLiteral("ctrl+a"));
+    desktop->Key(QStringLiteral("BackSpace"));
+    dump = Expect(
+        [this](const QJsonObject &d) {
+            return km::test::Control(
+                Main(d), QStringLiteral("TButton"), QStringLiteral("zapisz"))["enabled"]
+                .toBool();
+        },
+        "clearing the amount left nothing to save");
+    Click(km::test::Control(Main(dump), QStringLiteral("TButton"), QStringLiteral("zapisz")),
+        "no save button");
+    dump = ExpectSettled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "a rate without an amount was saved without a word");
+    desktop->Screenshot(
+        QStringLiteral("warning"), km::test::RectOf(km::test::MessageBox(dump)["geometry"]));
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
+        "Esc did not leave the warning");
+    desktop->Key(QStringLiteral("Escape"));
+    dump = ExpectSettled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "Esc in the changed rate asked nothing");
+    desktop->Screenshot(
+        QStringLiteral("question"), km::test::RectOf(km::test::MessageBox(dump)["geometry"]));
+    Click(km::test::ControlWithText(km::test::MessageBox(dump), QStringLiteral("Nie")),
+        "no button Nie");
+    ListInFront("No did not close the changed rate");
+}
+
 } // namespace
