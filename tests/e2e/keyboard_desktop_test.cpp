@@ -1,7 +1,8 @@
 // The rate list's windows on a real desktop, left and used with the keyboard as an office user
 // does: Esc closes the column chooser, the print chooser, the files window of an export and the
 // preview; Enter prints from the chooser; after Tab moved the grid's cell, a double click and
-// Enter still open the chosen rate. Screenshots go to build/e2e-screenshots/<test>/ for review.
+// Enter still open the chosen rate. The range's pickers show months, and a refused save warns
+// with its icon. Screenshots go to build/e2e-screenshots/<test>/ for review.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -245,6 +246,39 @@ TEST_F(KeyboardDesktopTest, AfterTabADoubleClickAndEnterStillOpenTheRate)
     desktop->Key(QStringLiteral("Tab"));
     desktop->Key(QStringLiteral("Return"));
     ExpectRateOpenedAndLeaveIt("Enter after Tab opened no rate");
+}
+
+// The range's pickers show months, as the rate list's date columns do, for the date kind the
+// list starts with.
+TEST_F(KeyboardDesktopTest, TheRangePickersOfTheRateListShowMonths)
+{
+    QJsonObject dump = OpenRates();
+    auto picker = [this](const QJsonObject &d) {
+        return km::test::Control(
+            Main(d), QStringLiteral("TVDXDateTimePickerEdit"), QStringLiteral("okres_od"));
+    };
+    // The user's own range makes the pickers usable.
+    Click(
+        km::test::Control(Main(dump), QStringLiteral("TVDXComboBox"), QStringLiteral("zakres_dat")),
+        "no date range on the rate list");
+    desktop->Key(QStringLiteral("Home"));
+    desktop->Key(QStringLiteral("Return"));
+    dump = Expect([&](const QJsonObject &d) { return picker(d)["enabled"].toBool(); },
+        "the own range left the pickers off");
+    const QRect from = km::test::RectOf(picker(dump)["geometry"]);
+    desktop->Click(QPoint(from.right() - 8, from.center().y()));
+    auto months = [](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (km::test::TextsOf(w.toObject()).join('\n').contains(QStringLiteral(": paź")))
+                return w.toObject();
+        return QJsonObject();
+    };
+    dump = Expect(
+        [&](const QJsonObject &d) { return !months(d).isEmpty(); }, "the picker showed no months");
+    desktop->Screenshot(QStringLiteral("month-picker"),
+        km::test::RectOf(months(dump)["geometry"]).united(from).adjusted(-20, -20, 20, 20));
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([&](const QJsonObject &d) { return months(d).isEmpty(); }, "the months stayed open");
 }
 
 // A refused save warns with the warning's icon; Esc leaves the box, and the window's own Esc
