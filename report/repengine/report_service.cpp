@@ -568,7 +568,7 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
             PokazKomunikat(
                 TekstZParametrami(QStringLiteral("Resstrings_IDS_NieMoznaZapisacRaportu"),
                     folderRaportow, nullptr),
-                0);
+                MB_ICONWARNING);
             raport.bladEksportu = true;
             return;
         }
