@@ -8,17 +8,46 @@
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/controls.h"
+#include "platform/win/registry.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_logon.h"
 #include "report/repengine/report_preparation.h"
 #include "report/repengine/report_texts.h"
 #include "report/repengine/report_utils.h"
 
+#include <QPrinterInfo>
+
 #include <vector>
+
+const QString KluczDrukarkiDomyslnej
+    = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
 
 namespace repengine {
 
 namespace {
+
+// The user's default printer as the registry keeps it ("name,driver,port"), else the system's
+// default queue; false when the registry key is missing and the system has no printer either.
+bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
+{
+    TRegistry rejestr(KEY_READ);
+    rejestr.SetRootKey(HKEY_CURRENT_USER);
+    bool kluczOtwarty = false;
+    try {
+        kluczOtwarty = rejestr.OpenKeyReadOnly(KluczDrukarkiDomyslnej);
+        if (kluczOtwarty)
+            urzadzenie = rejestr.ReadString(QStringLiteral("Device"));
+    } catch (const vcl::Exception &) {
+        urzadzenie.clear();
+    }
+    if (urzadzenie.isEmpty()) {
+        const QString systemowa = QPrinterInfo::defaultPrinterName();
+        if (!systemowa.isEmpty())
+            urzadzenie = systemowa + QStringLiteral(",,");
+    }
+    brak = urzadzenie.isEmpty();
+    return kluczOtwarty;
+}
 
 QString T(const char *klucz)
 {
@@ -70,6 +99,7 @@ PreparedReport::PreparedReport(TComponent *wlasciciel)
     CrystalRaport->WindowButtonBar()->SetAllowDrillDown(true);
     cr_ROZ_RWU->WindowCursor()->SetOnDemandSubreport(crHandPoint);
     cr_ROZ_RON->WindowCursor()->SetOnDemandSubreport(crHandPoint);
+    czytajDrukarkeDomyslna(drukarkaDomyslna, brakDrukarki);
 }
 
 PreparedReport::~PreparedReport() = default;

@@ -20,6 +20,9 @@ class TComponent;
 class TToolButton;
 class TWinControl;
 
+// Where the registry keeps the user's default printer.
+extern const QString KluczDrukarkiDomyslnej;
+
 namespace repengine {
 
 class PreparedReport
@@ -38,6 +41,8 @@ public:
     TCrpe *cr_ROZ_RON = nullptr;
 
     crystal_param zadanie;
+    // The default printer ("name,driver,port"), read when the report is made; none: no printer.
+    QString drukarkaDomyslna;
     QString wzorOpisu;
     QString zapamietanyOpis;
     bool wProcesieRaportow = false;

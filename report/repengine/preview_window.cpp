@@ -34,9 +34,6 @@
 #include <QPainter>
 #include <QPrinterInfo>
 
-const QString KluczDrukarkiDomyslnej
-    = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
-
 namespace {
 
 QString T(const char *klucz)
@@ -229,29 +226,6 @@ bool czyOknoMDI(const Tcrystal_raport_form *okno)
     return okno->FormStyle() == fsMDIChild;
 }
 
-// The user's default printer as the registry keeps it ("name,driver,port"), else the system's
-// default queue; false when the registry key is missing and the system has no printer either.
-bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
-{
-    TRegistry rejestr(KEY_READ);
-    rejestr.SetRootKey(HKEY_CURRENT_USER);
-    bool kluczOtwarty = false;
-    try {
-        kluczOtwarty = rejestr.OpenKeyReadOnly(KluczDrukarkiDomyslnej);
-        if (kluczOtwarty)
-            urzadzenie = rejestr.ReadString(QStringLiteral("Device"));
-    } catch (const vcl::Exception &) {
-        urzadzenie.clear();
-    }
-    if (urzadzenie.isEmpty()) {
-        const QString systemowa = QPrinterInfo::defaultPrinterName();
-        if (!systemowa.isEmpty())
-            urzadzenie = systemowa + QStringLiteral(",,");
-    }
-    brak = urzadzenie.isEmpty();
-    return kluczOtwarty;
-}
-
 } // namespace
 
 // A report that is shown: the main report and its parts in their page views, the parts' pages
@@ -380,8 +354,6 @@ Tcrystal_raport_form::Tcrystal_raport_form(TComponent *Owner)
     szukany_tekst->SetText(T("Resstrings_IDS_epc__eksport_do_kontroli_unit__Label3"));
     szukany_tekst->SetHint(szukany_tekst->Text());
     zamkniecieObsluzone = false;
-
-    czytajDrukarkeDomyslna(drukarkaDomyslna, brakDrukarki);
 
     wNawigacji = false;
     CrystalRaport->WindowButtonBar()->SetAllowDrillDown(true);

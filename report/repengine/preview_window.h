@@ -46,9 +46,6 @@ constexpr unsigned WM_RAPORT_EDYTUJ_REKORD = 0x4D2;
 // Sent or posted to a report window, closes it.
 constexpr unsigned WM_ZAMKNIJ_RAPORT = 1333;
 
-// Where the registry keeps the user's default printer.
-extern const QString KluczDrukarkiDomyslnej;
-
 // The window is the prepared report (its components, job and output fields) with its widgets.
 class Tcrystal_raport_form : public TForm, public repengine::PreparedReport
 {
@@ -95,7 +92,6 @@ public:
     TImageList *ilToBaRaportyAktyw;
 
     // ---- fields (the job, the components and the output fields are the prepared report's) ----
-    QString drukarkaDomyslna;
     bool zamykanie = false;
     TRect obszarZakladekGlowny {};
     TRect obszarZakladekRON {};

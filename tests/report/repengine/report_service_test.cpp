@@ -6,6 +6,7 @@
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/win/registry.h"
 #include "report/repengine/export_report.h"
 #include "report/repengine/prepared_report.h"
 #include "report/repengine/report_run.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,30 @@ TEST_F(ReportService, ARunThatRendersAndMailsMakesNoWindow)
     EXPECT_TRUE(QApplication::allWidgets().isEmpty());
     EXPECT_TRUE(QDir(host.FilePath(u"tmp/Discora"_s)).entryList({ u"*.rpt"_s }).isEmpty())
         << "the temporary copy of the definition goes with the run";
+}
+
+// Without a window the report still knows the user's default printer: the list's layout and
+// orientation depend on whether there is one.
+TEST_F(ReportService, APreparedReportReadsTheDefaultPrinterAsTheWindowDoes)
+{
+    const bool systemPrinter = !QPrinterInfo::defaultPrinterName().isEmpty();
+    const struct
+    {
+        const char *device;
+        bool noPrinter;
+    } cases[] = { { "Biuro,winspool,Ne01:", false }, { "", !systemPrinter } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+        registry.WriteString(u"Device"_s, QString::fromLatin1(c.device));
+        repengine::PreparedReport raport;
+        EXPECT_EQ(raport.brakDrukarki, c.noPrinter);
+        if (*c.device) {
+            EXPECT_EQ(raport.drukarkaDomyslna, QString::fromLatin1(c.device));
+        }
+    }
 }
 
 } // namespace
