@@ -104,11 +104,8 @@ public:
     // ramka::ListFrameParts
     TVDXDBGrid *ListaGrid;
     THeaderControl *PodsumowanieHeader;
-    TMenuItem *N666, *N1, *N3, *N5;
     TPanel *nh_sh_panel;
-    TPanel *nh_shape;
     TRichEdit *nh_re_hint;
-    TRichEdit *re_tmp;
 
     // ---- IRamka
     bool CzyWierszPrzechodzi(TDataSet *zbior) override;
@@ -121,6 +118,143 @@ public:
     void DopasujSzerokosciRaz() override;
 
     // ---- structure, button state, opening
+    void pusunClick(TObject *Sender);
+
+    // ---- settings storage and layout reset
+    void OdczytUstawienListyPoczatek();
+    void resetClick(TObject *Sender);
+    bool CzyZmienionoUklad() const;
+    QString KluczDopasowania() const;
+
+    // ---- appearance, width fit, asynchronous fetch
+    void UstawTrybAsync(bool wlaczony);
+    void AnulujWczytywanie(bool zamknij);
+
+    // ---- refresh, status bar, scrolling
+    void odswiezClick(TObject *Sender);
+    void StatusBarDrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const TRect &Rect);
+    void bZapiszFiltryListyClick(TObject *Sender);
+
+    // ---- grid painting and cell hints
+    void PokazPodpowiedz(const QString &tekst, bool tytul);
+    QString TekstUcietejKomorki(int X, int Y);
+    // What a check-box cell of the current row shows: a text, or a glyph of the symbol font.
+    QString checkCellSign(TColumn *kolumna);
+
+    // ---- grid input
+    void ListaGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridKeyPress(TObject *Sender, QChar &Key);
+    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
+
+    // ---- title click and sort
+    void ListaGridTitleClick(TColumn *Column);
+    QString TekstSortowania(const QString &pole);
+
+    // ---- list query
+    void UstawKolumneDaty(const QString &pole);
+    int UstawRekordWgId(int id, const QString &pole);
+    bool CzyWKontrolce(const QString &nazwa) const;
+
+    // ---- column filters and phrase search
+    void usunfiltryClick(TObject *Sender);
+    void bSzukany_tekstClick(TObject *Sender);
+
+    // ---- date kinds and presets
+    void zakres_datChange(TObject *Sender);
+    void okres_odExit(TObject *Sender);
+    void okres_doExit(TObject *Sender);
+
+    // ---- summary row
+    void pPanelDoRozPodsumowaniaClick(TObject *Sender);
+    void KopiujdoschowkaClick(TObject *Sender);
+
+    // ---- saving to a file, printing
+    void zapiszClick(TObject *Sender);
+    bool ZapiszCSV(const QString &plik);
+    void podgladClick(TObject *Sender);
+
+    // ---- checked rows
+    void WyczyscZaznaczone();
+    void PobierzZaznaczone(std::vector<sIdGuid> &wynik);
+    void pZaznaczAllClick(TObject *Sender);
+
+    // ---- record actions
+    void nowyClick(TObject *Sender);
+    void edycjaClick(TObject *Sender);
+    void nkopiowanieClick(TObject *Sender);
+    QString ZwrocTekstOpis(const QString &szablon, TDataSet *dane);
+    int ZnajdzZakladkeEdycji(TTabSheet *zakladka, int id, char tryb);
+    TForm *ZnajdzOknoEdycji(TWinControl *wlasciciel, int id, char tryb);
+    void UstawTytulZakladki(TControl *kontrolka);
+
+    // ---- deletion
+    void usunClick(TObject *Sender);
+
+    // ---- own state (initial values as the constructor sets them)
+    std::unique_ptr<TFilterCollector> filtry;
+    bool wczytano = false;
+    bool trybAsync = false;
+    bool bezMalowania = false;
+    int prawaZapisu = 0;
+    bool bezEdycji = false;
+    bool trybPomocniczy = true;
+    bool trybWierszySystemowych = false;
+    bool wielokrotneZaznaczanie = true;
+    TStringList kolumnyCheckBox;
+    bool pusteJakoPuste = false;
+    TStringList polaLiczbowe;
+    TStringList miejscaPoPrzecinku;
+    QString tekstTak;
+    QString tekstNie;
+    QString szablonOpisu;
+    QString nazwaDll;
+    QString kluczUstawien;
+    HMODULE bibliotekaDanych = nullptr;
+    int (*funkcjaIdu)() = nullptr;
+    HMODULE bibliotekaWspolna = nullptr;
+    TCheckLista zaznaczone;
+    struct KoniecZakresu
+    {
+        int recNo = -1;
+        sIdGuid klucz;
+    };
+    std::vector<int> listaDoOtwarcia;
+    SKoloryListy kolorySiatki;
+    // Asynchronous fetch.
+    std::unique_ptr<TADOConnection> polaczenieAsync;
+    // Layout reset.
+    std::deque<TUstKolumna> ukladDomyslny;
+    // Sorting and title marks.
+    bool sortRosnaco = true;
+    int kolumnaSortowana = -1;
+    TStringList sortowaniaZastepcze;
+    std::vector<bool> zaznaczoneKolumny;
+    QString tytulListy;
+    QString szukanyTekstSiatki;
+    bool checkBoxTekstem = true;
+    bool trybCheckBox = false;
+    int mysX = 0;
+    // Input.
+    bool ctrlWcisniety = false;
+    bool shiftWcisniety = false;
+    TDateTime czasKlawisza;
+    bool kolumnaPrzesunieta = false;
+    // Summary row, saving, printing.
+    std::unique_ptr<TStringList> kolumnyPodsumowania;
+    bool zapisWToku = false;
+    bool edycjaSamodzielna = false;
+    bool dopiszIdDoOpisu = false;
+
+protected:
+    // The frame's own handlers, steps and state.
+
+    // ---- designed components of its own; those both list frames hold are
+    // ramka::ListFrameParts
+    TMenuItem *N666, *N1, *N3, *N5;
+    TPanel *nh_shape;
+    TRichEdit *re_tmp;
+
+    // ---- structure, button state, opening
     void UstawKopiowanie(bool widoczne);
     void DodajKolumneCheckBox(const QString &pole, bool pusteJakoPuste);
     void DodajKolumneBezFiltra(const QString &pole);
@@ -131,7 +265,6 @@ public:
     void FrameResize(TObject *Sender);
     void pnowyClick(TObject *Sender);
     void pedycjaClick(TObject *Sender);
-    void pusunClick(TObject *Sender);
     void pzapiszClick(TObject *Sender);
     void ppodgladClick(TObject *Sender);
     void pwidoczneClick(TObject *Sender);
@@ -139,14 +272,10 @@ public:
 
     // ---- settings storage and layout reset
     void ZapisUstawienListy(bool przycisk);
-    void OdczytUstawienListyPoczatek();
     void ResetUstawienListy();
-    void resetClick(TObject *Sender);
     void ZapamietajUkladKolumn();
     void UsunZapamietanyUklad();
-    bool CzyZmienionoUklad() const;
     void UstawSortowanieDomyslne();
-    QString KluczDopasowania() const;
     bool CzyDopasowac();
     void ZapiszDopasowanie();
 
@@ -160,8 +289,6 @@ public:
     void UstawWygladListy();
     void WczytajKoloryListy();
     void WczytajKoloryIni();
-    void UstawTrybAsync(bool wlaczony);
-    void AnulujWczytywanie(bool zamknij);
     void ListaFetchComplete(TDataSet *DataSet);
     void ListaFetchProgress(TDataSet *DataSet);
     void UruchomAnimacje();
@@ -169,15 +296,12 @@ public:
     void KlatkaAnimacji();
 
     // ---- refresh, status bar, scrolling
-    void odswiezClick(TObject *Sender);
-    void StatusBarDrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const TRect &Rect);
     void ListaBeforeScroll(TDataSet *DataSet);
     void ListaAfterScroll(TDataSet *DataSet);
     void ZamknijFiltryKolumn();
     void dostosuj_popupPopup(TObject *Sender);
     void okres_Change(TObject *Sender);
     void bWyszWgFrazyZastosujClick(TObject *Sender);
-    void bZapiszFiltryListyClick(TObject *Sender);
     void ktora_dataDropDown(TObject *Sender);
 
     // ---- grid painting and cell hints
@@ -193,16 +317,9 @@ public:
     int OtwartyFiltr();
     void ListaGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
     void ListaGridMouseLeave(TObject *Sender);
-    void PokazPodpowiedz(const QString &tekst, bool tytul);
-    QString TekstUcietejKomorki(int X, int Y);
-    // What a check-box cell of the current row shows: a text, or a glyph of the symbol font.
-    QString checkCellSign(TColumn *kolumna);
 
     // ---- grid input
     void ListaGridCellClick(TColumn *Column);
-    void ListaGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
-    void ListaGridKeyPress(TObject *Sender, QChar &Key);
-    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void ListaGridMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ListaGridDblClick(TObject *Sender);
     void ListaGridColumnMoved(TObject *Sender, int FromIndex, int ToIndex);
@@ -216,43 +333,31 @@ public:
     bool DodajKoniecZakresu(int recNo, sIdGuid klucz);
     std::pair<sIdGuid, sIdGuid> UporzadkujZakres() const;
 
-    // ---- title click and sort
-    void ListaGridTitleClick(TColumn *Column);
-    QString TekstSortowania(const QString &pole);
-
     // ---- print column chooser
     int WybierzKolumnyWydruku();
 
     // ---- list query
     void ListaBeforeOpen(TDataSet *DataSet);
     void ListaAfterClose(TDataSet *DataSet);
-    void UstawKolumneDaty(const QString &pole);
-    int UstawRekordWgId(int id, const QString &pole);
     int UstawRekordWgIdLubGuid(int id, const TGUID &guid, const QString &pole);
-    bool CzyWKontrolce(const QString &nazwa) const;
 
     // ---- column filters and phrase search
     void ComboFiltrMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ComboFiltrKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void ComboFiltrClick(TObject *Sender);
     void ComboFiltrExit(TObject *Sender);
-    void usunfiltryClick(TObject *Sender);
     void szukany_tekstChange(TObject *Sender);
     void szukany_tekstEnter(TObject *Sender);
     void szukany_tekstKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
-    void bSzukany_tekstClick(TObject *Sender);
     void UstalKolumnyFrazy(bool zMenu);
     void UtworzMenuFrazy();
     void KolumnaFrazyClick(TMenuItem *pozycja);
 
     // ---- date kinds and presets
     void WypelnijZakresyDat(bool krotka);
-    void zakres_datChange(TObject *Sender);
     void ktora_dataChange(TObject *Sender);
     void ktora_dataClick(TObject *Sender);
-    void okres_odExit(TObject *Sender);
     void okres_odCloseUp(TObject *Sender);
-    void okres_doExit(TObject *Sender);
     void okres_doCloseUp(TObject *Sender);
     void okres_odKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
 
@@ -264,95 +369,48 @@ public:
     void UkryjSekcjePodsumowania();
     QString TekstSumy(const QString &pole, int typ, double suma, const QString &poprzedni);
     QString TekstWartosciPodsumowania(const QString &pole, TField *dane, const QString &poprzedni);
-    void pPanelDoRozPodsumowaniaClick(TObject *Sender);
-    void KopiujdoschowkaClick(TObject *Sender);
 
     // ---- saving to a file, printing
-    void zapiszClick(TObject *Sender);
-    bool ZapiszCSV(const QString &plik);
     bool ZapiszHTML(const QString &plik);
-    void podgladClick(TObject *Sender);
     void DrukujListe(bool podglad);
     void DrukujRaport(bool podglad, int modalny, bool zWyboru);
     void ZapiszDaneXML(int maksKolumn, const QString &plik, bool zWyboru);
 
     // ---- checked rows
-    void WyczyscZaznaczone();
-    void PobierzZaznaczone(std::vector<sIdGuid> &wynik);
-    void pZaznaczAllClick(TObject *Sender);
     void pOdznaczAllClick(TObject *Sender);
 
     // ---- record actions
-    void nowyClick(TObject *Sender);
-    void edycjaClick(TObject *Sender);
-    void nkopiowanieClick(TObject *Sender);
     void pKopiowanieClick(TObject *Sender);
-    QString ZwrocTekstOpis(const QString &szablon, TDataSet *dane);
-    int ZnajdzZakladkeEdycji(TTabSheet *zakladka, int id, char tryb);
-    TForm *ZnajdzOknoEdycji(TWinControl *wlasciciel, int id, char tryb);
     TForm *ZnajdzOknoEdycjiListy(int id, char tryb);
     TForm *FormaRamki() const;
-    void UstawTytulZakladki(TControl *kontrolka);
 
     // ---- deletion
-    void usunClick(TObject *Sender);
     bool PobierzPlikiDoUsuniecia(std::deque<int> &ids, std::deque<QString> &sciezki,
         std::vector<sIdGuid> klucze, QString &pytanie);
     void UsunPlikiPowiazane(std::deque<int> ids, std::deque<QString> sciezki, QString pytanie);
     static void doSmth(Tramka_lista_frame *ramka, Postep postep);
 
     // ---- own state (initial values as the constructor sets them)
-    std::unique_ptr<TFilterCollector> filtry;
     bool filtryKolumn = true;
-    bool wczytano = false;
-    bool trybAsync = false;
     bool bezOtwierania = false;
-    bool bezMalowania = false;
-    int prawaZapisu = 0;
-    bool bezEdycji = false;
     bool przyciskiAutomatyczne = true;
-    bool trybPomocniczy = true;
     QObject *obiektDodatkowy = nullptr;
-    bool trybWierszySystemowych = false;
     bool kopiowanieWidoczne = false;
-    bool wielokrotneZaznaczanie = true;
-    TStringList kolumnyCheckBox;
     TStringList kolumnyBezFiltra;
-    bool pusteJakoPuste = false;
     TStringList kolumnyIkon;
     TStringList kolumnyKolorow;
-    TStringList polaLiczbowe;
-    TStringList miejscaPoPrzecinku;
     TStringList polaKwot;
     TStringList polaTekstowe;
     QString formatDaty;
-    QString tekstTak;
-    QString tekstNie;
-    QString szablonOpisu;
-    QString nazwaDll;
-    QString kluczUstawien;
-    HMODULE bibliotekaDanych = nullptr;
-    int (*funkcjaIdu)() = nullptr;
-    HMODULE bibliotekaWspolna = nullptr;
     int szerokoscLejka = 21;
-    TCheckLista zaznaczone;
     sIdGuid kotwica { -1 };
-    struct KoniecZakresu
-    {
-        int recNo = -1;
-        sIdGuid klucz;
-    };
     KoniecZakresu zakresZaznaczenia[2];
-    std::vector<int> listaDoOtwarcia;
     int idSpozaListy = 0;
     bool otworzSpozaListy = false;
     bool sesjeOtwarte = false;
     bool otwieranieSesji = false;
     int dopasowanie = -1;
-    SKoloryListy kolorySiatki;
     TColor kolorWiersza = 0;
-    // Asynchronous fetch.
-    std::unique_ptr<TADOConnection> polaczenieAsync;
     std::unique_ptr<QBuffer> gifBufor;
     std::unique_ptr<QMovie> gifAnimacja;
     bool animacjaWToku = false;
@@ -361,16 +419,9 @@ public:
     int liczbaPobranych = 0;
     int16_t licznikKlatek = 0;
     bool obslugaPobrania = false;
-    // Layout reset.
-    std::deque<TUstKolumna> ukladDomyslny;
     std::unique_ptr<std::vector<TUstKolumna>> ukladZapamietany;
     bool sortowanieDomyslne = true;
     QString kolumnaSortuDomyslna;
-    // Sorting and title marks.
-    bool sortRosnaco = true;
-    int kolumnaSortowana = -1;
-    TStringList sortowaniaZastepcze;
-    std::vector<bool> zaznaczoneKolumny;
     // Phrase search and date range.
     TStringList kolumnyFrazy;
     TStringList kolumnyBezFrazy;
@@ -379,7 +430,6 @@ public:
     QString poleDaty;
     QString poleDatyWybrane;
     QString oryginalneZapytanie;
-    QString tytulListy;
     bool edycjaZUVO = false;
     bool czyEdycjaKontroli = false;
     TWndMethod staraProceduraSiatki;
@@ -392,28 +442,16 @@ public:
     int gornaKrawedzWiersza = 0;
     int dolnaKrawedzWiersza = 0;
     bool wierszPogrubiony = false;
-    QString szukanyTekstSiatki;
     int poczatekTrafienia = 1;
-    bool checkBoxTekstem = true;
-    bool trybCheckBox = false;
     int idDoPrzywrocenia = 0;
     bool zmianaSzerokosci = false;
     bool bezPodpowiedzi = false;
     bool przewijanie = false;
     FlagsImages *ikony = nullptr;
-    int mysX = 0;
     int mysY = 0;
-    // Input.
-    bool ctrlWcisniety = false;
-    bool shiftWcisniety = false;
-    TDateTime czasKlawisza;
     bool zajety = false;
-    bool kolumnaPrzesunieta = false;
     bool klikTytulu = false;
-    // Summary row, saving, printing.
-    std::unique_ptr<TStringList> kolumnyPodsumowania;
     bool przeliczPodsumowanie = false;
-    bool zapisWToku = false;
     int wydrukModalny = 0;
     std::deque<sData> kolumnyWydruku;
     // Deletion.
@@ -425,9 +463,7 @@ public:
     QString slownikFirmDoOdswiezenia;
     // Record actions.
     bool edycjaWZakladkach = true;
-    bool edycjaSamodzielna = false;
     std::function<bool(int id)> CzyRekordUsuniety;
-    bool dopiszIdDoOpisu = false;
 
 protected:
     // The frame's virtual steps, in slot order.
@@ -515,6 +551,8 @@ private:
     // The command text as the last open sent it, with the range in place of the markers.
     QString m_tekstZDatami;
     bool zapiszPlik(bool csv, const QString &plik);
+    // Invoice prices sum with the row's precision.
+    bool cenyFaktury() const;
     ramka::ListPrintRequest zadanieWydruku(bool zWyboru);
     void budujUsuwanie();
     void zapamietajWierszPowyzej(const sIdGuid &pierwszy, const char *funkcja, int linia);

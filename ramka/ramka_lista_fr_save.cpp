@@ -5,33 +5,28 @@
 #include "ramka/list_save.h"
 #include "ramka/ramka_services.h"
 
-namespace {
-
-// The progress panel, the busy flag and the dataset's controls come back however a save ends.
-struct KoniecZapisu
-{
-    Tramka_lista_frame *r;
-    ~KoniecZapisu()
-    {
-        TStatusPanel *postep = r->StatusBar->Panels()->Items(2);
-        if (postep->Text() == QLatin1String("0"))
-            postep->SetText(QStringLiteral("0.0001"));
-        postep->SetText(QStringLiteral("0"));
-        r->bezMalowania = false;
-        r->Lista->EnableControls();
-        r->zapisWToku = false;
-        r->StatusBar->Repaint();
-        r->StatusBar->Panels()->Items(0)->SetText(QString());
-    }
-};
-
-} // namespace
-
 void Tramka_lista_frame::zapiszClick(TObject *)
 {
     StatusBar->Panels()->Items(0)->SetText(
         PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_zapisywanie")));
     szukanyTekstSiatki.clear();
+    // The progress panel, the busy flag and the dataset's controls come back however a save ends.
+    struct KoniecZapisu
+    {
+        Tramka_lista_frame *r;
+        ~KoniecZapisu()
+        {
+            TStatusPanel *postep = r->StatusBar->Panels()->Items(2);
+            if (postep->Text() == QLatin1String("0"))
+                postep->SetText(QStringLiteral("0.0001"));
+            postep->SetText(QStringLiteral("0"));
+            r->bezMalowania = false;
+            r->Lista->EnableControls();
+            r->zapisWToku = false;
+            r->StatusBar->Repaint();
+            r->StatusBar->Panels()->Items(0)->SetText(QString());
+        }
+    };
     KoniecZapisu koniec { this };
     ramka::ListSaveDialog zapis;
     zapis.dialog = SD;

@@ -8,15 +8,11 @@
 
 #include "platform/vcl/headerctrl.h"
 
-namespace {
-
-bool CenyFaktury(const Tramka_lista_frame *r)
+bool Tramka_lista_frame::cenyFaktury() const
 {
-    return r->CzyWKontrolce(QStringLiteral("edycja_fvz_form"))
-        || r->CzyWKontrolce(QStringLiteral("edycja_fvs_form"));
+    return CzyWKontrolce(QStringLiteral("edycja_fvz_form"))
+        || CzyWKontrolce(QStringLiteral("edycja_fvs_form"));
 }
-
-} // namespace
 
 bool Tramka_lista_frame::CzyPodsumowanie()
 {
@@ -71,7 +67,7 @@ void Tramka_lista_frame::PrzeliczPodsumowanie()
     } wolny { this };
     bezMalowania = true;
     ramka::recalculateSummary(Lista, ListaGrid->Columns(), kolumnyPodsumowania.get(),
-        PodsumowanieHeader, CenyFaktury(this), [this](const QString &tekst, const QString &pole) {
+        PodsumowanieHeader, cenyFaktury(), [this](const QString &tekst, const QString &pole) {
             return TekstPodsumowania(tekst, pole);
         });
 }
@@ -79,7 +75,7 @@ void Tramka_lista_frame::PrzeliczPodsumowanie()
 QString Tramka_lista_frame::TekstSumy(
     const QString &pole, int typ, double suma, const QString &poprzedni)
 {
-    return ramka::summaryText(Lista, pole, typ, suma, poprzedni, CenyFaktury(this));
+    return ramka::summaryText(Lista, pole, typ, suma, poprzedni, cenyFaktury());
 }
 
 QString Tramka_lista_frame::TekstWartosciPodsumowania(

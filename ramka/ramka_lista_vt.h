@@ -74,24 +74,12 @@ public:
     // Designed controls of its own; those both list frames hold are ramka::ListFrameParts.
     TVDXVirtualDBGrid *ListaGrid;
     TMenuItem *pCofnijZmiane;
-    TTimer *hint_delayT, *hint_timeoutT;
 
     // Set-up, once after construction; again on an open list it only reopens the list.
     void Inicjalizuj(const QString &nazwaDll, bool osadzony, int uprawnienia, const QString &tytul,
                      const QString &nazwaWlasciciela, bool obiektowy);
     void MozeZamknac(bool &CanClose);
-    void AnulujLadowanie(bool zamknij);
-    void UstawKopiowanie(bool widoczne);
-    void ZamknijOknaFiltrow();
     int UstawRekord(int id, const QString &pole);
-    int UstawRekordWgGuid(int id, const TGUID &guid, const QString &pole);
-    TForm *FormaRamki() const;
-    int ZaladujBibliotekiHosta();
-
-    // Configuration by a derived frame, before Inicjalizuj.
-    void DodajKolumneCheckBox(const QString &pole, bool pustyDlaNull);
-    void DodajKolumneBezFiltra(const QString &pole);
-    void DodajSortowanieZastepcze(const QString &kolumna, const QString &sortowanie);
 
     // IRamka.
     bool CzyWierszPrzechodzi(TDataSet *zbior) override;
@@ -104,20 +92,142 @@ public:
     void DopasujSzerokosciRaz() override;
 
     // Opening, refresh, button state.
+    void odswiezClick(TObject *Sender);
+
+    // Layout storage.
+    void OdczytUstawienListyPoczatek();
+    void resetClick(TObject *Sender);
+
+    // Record actions.
+    void nowyClick(TObject *Sender);
+    void edycjaClick(TObject *Sender);
+    void nkopiowanieClick(TObject *Sender);
+    QString ZwrocTekstOpis(const QString &szablon, TDataSet *zbior);
+    int ZnajdzZakladkeEdycji(int id, bool kopia);
+    TForm *ZnajdzOknoEdycji(int id, bool kopia);
+    void PobierzZaznaczone(std::vector<SCheck> *wynik);
+    void pusunClick(TObject *Sender);
+    void pZaznaczAllClick(TObject *Sender);
+
+    // Date ranges.
+    void zakres_datChange(TObject *Sender);
+    void okres_odExit(TObject *Sender);
+    void okres_doExit(TObject *Sender);
+    void bZapiszFiltryListyClick(TObject *Sender);
+
+    // Header interactions, hints and grid events.
+    TKolorHintWindow *Get_hint_listaKHW();
+    void UkryjHint();
+    void PlanujHint(const QString &tekst, const TRect &obszar);
+    void ListaGridHeaderDragged(TVTHeader *Sender, TColumnIndex Column, int OldPosition);
+    void ListaGridHeaderMouseMove(TVTHeader *Sender, TShiftState Shift, int X, int Y);
+    void ListaGridClick(TObject *Sender);
+    void ListaGridGetHintKind(
+        TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column, TVTHintKind &Kind);
+
+    // Summary row.
+    void pPanelDoRozPodsumowaniaClick(TObject *Sender);
+    void KopiujdoschowkaClick(TObject *Sender);
+
+    // Deletion of the selected rows.
+    void usunClick(TObject *Sender);
+
+    // Column-value filters.
+    void usunfiltryClick(TObject *Sender);
+
+    // Phrase search.
+    void bSzukany_tekstClick(TObject *Sender);
+
+    // Export.
+    void zapiszClick(TObject *Sender);
+    bool ZapiszCSV(const QString &sciezka);
+
+    // Printing.
+    void podgladClick(TObject *Sender);
+
+    // Print column chooser and column visibility.
+    using sData = PrintColumn;
+    // The print width of a chooser row in pixels: its caption and widest value, at most 800.
+    int ZmierzSzerokoscWydruku(const sData &wiersz);
+
+    // Painting, keys and sorting.
+    void StatusBarDrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const TRect &Rect);
+    void ListaGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridKeyPress(TObject *Sender, QChar &Key);
+    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
+    void ListaGridHeaderClick(TVTHeader *Sender, const TVTHeaderHitInfo &HitInfo);
+    void ListaGridNodeDblClick(TBaseVirtualTree *Sender, const THitInfo &HitInfo);
+    // Sorts the loaded rows by a column as a click on its header title does.
+    void SortujWgKolumny(TColumnIndex kolumna);
+    // What a check cell shows: a text, or a glyph of the symbol font (symbol set).
+    QString TekstPolaZaznaczenia(PVirtualNode wezel, TColumn *kolumna, bool &symbol);
+    // Status panel 1: the row count, with the selected count in front when several are.
+    QString TekstLicznika();
+
+    // Frame state, named as the system names it.
+    QString TytulListy;
+    QString NazwaFormy;
+    bool TrybObiektowy = false;
+    bool EdycjaWZakladkach = true;
+    bool Modalna = false;
+    QString KolumnaDaty;
+    TStringList PolaDat;
+    QString SzablonOpisu;
+    TStringList KolumnyWyszukiwania;
+    QString PodpowiedzFiltru;
+    std::unique_ptr<TFilterCollector> Filtry;
+    std::map<QString, bool> WidocznoscPrzyciskow;
+    bool Zaladowano = false;
+    bool Zajety = false;
+    SKoloryListy KoloryListy;
+    bool TrybTakNie = true;
+    bool PustyDlaNull = false;
+    bool KwadratyZaznaczenia = false;
+    QString WpisanyTekst;
+    bool PostepEksportu = false;
+    QSet<int> ObcieteNaglowki;
+    // Hints over cut cells and header titles.
+    QString TekstHintu;
+    bool HintWidoczny = false;
+    // Summary row: the summed fields (a derived frame makes the list), each with its section.
+    THeaderControl *PodsumowanieHeader = nullptr;
+    // Deletion.
+    bool SprawdzajPowiazania = true;
+    QString NazwaTabeliPlikow;
+    // The chooser rows of the last print.
+    std::deque<sData> WierszeWydruku;
+
+protected:
+    // The frame's own handlers, steps and state.
+
+    // Designed controls of its own; those both list frames hold are ramka::ListFrameParts.
+    TTimer *hint_delayT, *hint_timeoutT;
+
+    // Set-up, once after construction; again on an open list it only reopens the list.
+    void AnulujLadowanie(bool zamknij);
+    void UstawKopiowanie(bool widoczne);
+    void ZamknijOknaFiltrow();
+    int UstawRekordWgGuid(int id, const TGUID &guid, const QString &pole);
+    TForm *FormaRamki() const;
+    int ZaladujBibliotekiHosta();
+
+    // Configuration by a derived frame, before Inicjalizuj.
+    void DodajKolumneCheckBox(const QString &pole, bool pustyDlaNull);
+    void DodajKolumneBezFiltra(const QString &pole);
+    void DodajSortowanieZastepcze(const QString &kolumna, const QString &sortowanie);
+
+    // Opening, refresh, button state.
     void ListaBeforeOpen(TDataSet *DataSet);
     void ListaAfterOpen(TDataSet *DataSet);
     void ListaAfterClose(TDataSet *DataSet);
     void ListaFetchComplete(TDataSet *DataSet);
-    void odswiezClick(TObject *Sender);
     void OdswiezZachowujacPozycje();
     void WlaczOdtwarzanieSesji();
     void UsunSkrotyNieaktywnych();
 
     // Layout storage.
-    void OdczytUstawienListyPoczatek();
     void ZapisUstawienListy(bool tylkoOkres);
     void ResetUstawienListy();
-    void resetClick(TObject *Sender);
     void ZapamietajKolumny();
     void UsunZapamietaneKolumny();
     bool CzyZmienionoKolumny() const;
@@ -142,24 +252,15 @@ public:
     void tbExportDoPlikuClick(TObject *Sender);
 
     // Record actions.
-    void nowyClick(TObject *Sender);
-    void edycjaClick(TObject *Sender);
-    void nkopiowanieClick(TObject *Sender);
-    QString ZwrocTekstOpis(const QString &szablon, TDataSet *zbior);
-    int ZnajdzZakladkeEdycji(int id, bool kopia);
-    TForm *ZnajdzOknoEdycji(int id, bool kopia);
-    void PobierzZaznaczone(std::vector<SCheck> *wynik);
     bool pomocClick();
     void dostosuj_popupPopup(TObject *Sender);
     void ChronWierszeSystemowe();
     void pnowyClick(TObject *Sender);
     void pedycjaClick(TObject *Sender);
-    void pusunClick(TObject *Sender);
     void pzapiszClick(TObject *Sender);
     void ppodgladClick(TObject *Sender);
     void pwidoczneClick(TObject *Sender);
     void pKopiowanieClick(TObject *Sender);
-    void pZaznaczAllClick(TObject *Sender);
     void pOdznaczAllClick(TObject *Sender);
 
     // Reopening edit windows.
@@ -167,50 +268,37 @@ public:
 
     // Date ranges.
     void UzupelnijZakresyDat(bool krotka);
-    void zakres_datChange(TObject *Sender);
     void ZamienKolumneDaty(const QString &nowaKolumna);
     void ktora_dataChange(TObject *Sender);
     void ktora_dataClick(TObject *Sender);
     void ktora_dataDropDown(TObject *Sender);
-    void okres_odExit(TObject *Sender);
     void okres_odCloseUp(TObject *Sender);
-    void okres_doExit(TObject *Sender);
     void okres_doCloseUp(TObject *Sender);
     void okres_odKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void okres_Change(TObject *Sender);
-    void bZapiszFiltryListyClick(TObject *Sender);
 
     // Header interactions, hints and grid events.
     void SortowanieDomyslne();
     SCheck ZaznaczonyWiersz();
-    TKolorHintWindow *Get_hint_listaKHW();
-    void UkryjHint();
-    void PlanujHint(const QString &tekst, const TRect &obszar);
     // side 0 none, 1 left, 2 right of the column; drawn on the header's canvas while it paints.
     void RysujZnacznikUpuszczenia(int strona, TColumnIndex kolumna, const TRect &komorka,
                                   TCanvas *plotno = nullptr);
     int OtwartyFiltr();
     void ListaGridHeaderDblClick(TVTHeader *Sender, const TVTHeaderHitInfo &HitInfo);
-    void ListaGridHeaderDragged(TVTHeader *Sender, TColumnIndex Column, int OldPosition);
-    void ListaGridHeaderDraggedOut(TVTHeader *Sender, TColumnIndex Column, const TPoint &DropPosition);
-    void ListaGridHeaderMouseMove(TVTHeader *Sender, TShiftState Shift, int X, int Y);
+    void ListaGridHeaderDraggedOut(
+        TVTHeader *Sender, TColumnIndex Column, const TPoint &DropPosition);
     void ListaGridFocusChanging(TBaseVirtualTree *Sender, PVirtualNode OldNode, PVirtualNode NewNode,
                                 TColumnIndex OldColumn, TColumnIndex NewColumn, bool &Allowed);
     void ListaGridNodeClick(TBaseVirtualTree *Sender, const THitInfo &HitInfo);
-    void ListaGridClick(TObject *Sender);
     void ListaGridMouseMove(TObject *Sender, TShiftState Shift, int X, int Y);
     void ListaGridMouseLeave(TObject *Sender);
     void ListaGridExit(TObject *Sender);
-    void ListaGridGetHintKind(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
-                              TVTHintKind &Kind);
     void ListaGridGetHintSize(TBaseVirtualTree *Sender, PVirtualNode Node, TColumnIndex Column,
                               TRect &R);
     void hint_delayTTimer(TObject *Sender);
     void hint_timeoutTTimer(TObject *Sender);
 
     // Summary row.
-    void pPanelDoRozPodsumowaniaClick(TObject *Sender);
-    void KopiujdoschowkaClick(TObject *Sender);
     // The first grid column of the field, among the visible ones unless wszystkie; -1 when none.
     int ZnajdzKolumne(const QString &pole, bool wszystkie);
     QString FormatujPodsumowanie(const QString &pole, int typ, double suma, const QString &poczatek);
@@ -221,7 +309,6 @@ public:
     void UlozPodsumowanie(TColumnIndex kolumna, const TRect &komorka);
 
     // Deletion of the selected rows.
-    void usunClick(TObject *Sender);
     void pcofnijClick(TObject *Sender);
     bool ZbierzPowiazanePliki(std::deque<int> *idDp, std::deque<QString> *sciezki,
                               std::vector<SCheck> wiersze, QString *pytanie);
@@ -233,7 +320,6 @@ public:
 
     // Column-value filters.
     void ComboFiltrMouseUp(TObject *Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void usunfiltryClick(TObject *Sender);
     void ComboFiltrClick(TObject *Sender);
     void ComboFiltrExit(TObject *Sender);
     void ComboFiltrKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
@@ -246,30 +332,23 @@ public:
     void szukany_tekstKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
     void szukany_tekstEnter(TObject *Sender);
     void bWyszWgFrazyZastosujClick(TObject *Sender);
-    void bSzukany_tekstClick(TObject *Sender);
 
     // Export.
-    void zapiszClick(TObject *Sender);
-    bool ZapiszCSV(const QString &sciezka);
     bool ZapiszHTML(const QString &sciezka);
     void ZapiszXMLWydruku(int liczbaPol, const QString &sciezka, bool wgWyboru);
 
     // Printing.
-    void podgladClick(TObject *Sender);
     void DrukujListe(bool podglad);
     void UruchomWydruk(bool podglad, int modalny, bool wgWyboru);
     static bool CzyMaRodzica(TControl *kontrolka, const QString &nazwa);
 
     // Print column chooser and column visibility.
-    using sData = PrintColumn;
     // 1 print the chooser's rows, 2 the visible columns, 3 nothing.
     int WybierzKolumnyWydruku();
     // The chooser's rows: the stored choice of this window and user (true) or the grid's columns.
     bool WczytajWierszeWydruku(TADOConnection *polaczenie, const QString &warunek);
     void ZapiszWierszeWydruku(TADOConnection *polaczenie, const QString &forma,
-                              const QString &uzytkownik, const QString &warunek);
-    // The print width of a chooser row in pixels: its caption and widest value, at most 800.
-    int ZmierzSzerokoscWydruku(const sData &wiersz);
+        const QString &uzytkownik, const QString &warunek);
     void widoczneClick(TObject *Sender);
 
     // Painting, keys and sorting.
@@ -277,13 +356,7 @@ public:
                                TColumnIndex Column, const QString &Text, const TRect &CellRect,
                                bool &DefaultDraw);
     void ListaGridHeaderDraw(TVTHeader *Sender, TCanvas *HeaderCanvas, TVirtualTreeColumn *Column,
-                             const TRect &R, bool Hover, bool Pressed, TVTDropMarkMode DropMark);
-    void StatusBarDrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const TRect &Rect);
-    void ListaGridKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift);
-    void ListaGridKeyPress(TObject *Sender, QChar &Key);
-    void ListaGridKeyUp(TObject *Sender, uint16_t &Key, TShiftState Shift);
-    void ListaGridHeaderClick(TVTHeader *Sender, const TVTHeaderHitInfo &HitInfo);
-    void ListaGridNodeDblClick(TBaseVirtualTree *Sender, const THitInfo &HitInfo);
+        const TRect &R, bool Hover, bool Pressed, TVTDropMarkMode DropMark);
     void RysujTekstKomorki(SRysowanieKomorki &info, const QString &tekst, TAlignment wyrownanie,
                            bool ikona);
     void RysujTrafienie(SRysowanieKomorki &info, const QString &tekst);
@@ -293,27 +366,13 @@ public:
     bool CzyKolumnaMaFiltr(int kolumna);
     bool CzyNadLejkiem(int kolumna, int x);
     QString KlauzulaSortowania(const QString &pole);
-    // Sorts the loaded rows by a column as a click on its header title does.
-    void SortujWgKolumny(TColumnIndex kolumna);
     bool UstawSzerokoscPanelu(TStatusPanel *panel, int waska, int szeroka, int potrzebna);
-    // What a check cell shows: a text, or a glyph of the symbol font (symbol set).
-    QString TekstPolaZaznaczenia(PVirtualNode wezel, TColumn *kolumna, bool &symbol);
-    // Status panel 1: the row count, with the selected count in front when several are.
-    QString TekstLicznika();
 
     // Frame state, named as the system names it.
     QString NazwaDll;
-    QString TytulListy;
-    QString NazwaFormy;
     int Uprawnienia = 0;
-    bool TrybObiektowy = false;
     bool TrybOsadzony = true;
-    bool EdycjaWZakladkach = true;
-    bool Modalna = false;
-    QString KolumnaDaty;
     QString WybranaKolumnaDaty;
-    TStringList PolaDat;
-    QString SzablonOpisu;
     QString SzablonZapytania;
     QString TekstZapytania;
     TStringList SortowaniaZastepcze;
@@ -323,22 +382,16 @@ public:
     TStringList KolumnyBezFiltru;
     TStringList KolumnyKoloru;
     TStringList KolumnyZIkona;
-    TStringList KolumnyWyszukiwania;
     QString TekstTak;
     QString TekstNie;
-    QString PodpowiedzFiltru;
     QString FormatDaty;
     TStringList PolaLiczbowe;
     TStringList MiejscaDziesietne;
     TStringList PolaKwotowe;
-    std::unique_ptr<TFilterCollector> Filtry;
     std::deque<TUstKolumna> UstawieniaKolumn;
-    std::map<QString, bool> WidocznoscPrzyciskow;
     bool FiltryKolumn = true;
     int KodZakresuDat = 0;
     bool KopiowanieWidoczne = false;
-    bool Zaladowano = false;
-    bool Zajety = false;
     bool KonczenieLadowania = false;
     bool Anulowanie = false;
     bool PodsumowanieDoPrzeliczenia = false;
@@ -352,43 +405,26 @@ public:
     void *UchwytDatalib = nullptr;
     int (*FunkcjaGetIdu)() = nullptr;
     FlagsImages *Ikony = nullptr;
-    SKoloryListy KoloryListy;
     TColor KolorWiersza = 0;
     ramka::TextWidths SzerokosciTekstow;
-    bool TrybTakNie = true;
-    bool PustyDlaNull = false;
-    bool KwadratyZaznaczenia = false;
     bool PogrubSystemowe = false;
     bool JestWierszSystemowy = false;
-    QString WpisanyTekst;
     int PozycjaTrafienia = 1;
-    bool PostepEksportu = false;
     int SzerokoscLejka = 21;
-    QSet<int> ObcieteNaglowki;
     int PierwszaMalowanaKolumna = 0;
     bool PodwojneKlikniecieTrwa = false;
-    // Hints over cut cells and header titles.
-    QString TekstHintu;
     TRect ObszarHintu;
-    bool HintWidoczny = false;
     QString KliknietaKolumna;
     // The drop mark last drawn while a header is dragged: column (-2 none) and side.
     TColumnIndex KolumnaZnacznika = -2;
     int StronaZnacznika = 0;
-    // Summary row: the summed fields (a derived frame makes the list), each with its section.
-    THeaderControl *PodsumowanieHeader = nullptr;
     std::unique_ptr<TStringList> KolumnyPodsumowania;
-    // Deletion.
-    bool SprawdzajPowiazania = true;
-    QString NazwaTabeliPlikow;
     int Usunieto = 0;
     int KodOdswiezeniaFirm = 0;
     QString SlownikOdswiezeniaFirm;
     void (*ProceduraUsuwania)(Tramka_lista_vtree *, Postep) = &Tramka_lista_vtree::doSmth;
     // The rows a deletion works on, taken when it starts.
     std::vector<SCheck> WierszeDoUsuniecia;
-    // The chooser rows of the last print.
-    std::deque<sData> WierszeWydruku;
     bool SesjaOdtworzona = false;
     std::vector<int> OknaDoOtwarcia;
     std::function<bool(int id)> OnCzyRekordUsuniety;

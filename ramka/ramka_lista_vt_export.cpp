@@ -7,28 +7,6 @@
 #include "ramka/list_save.h"
 #include "ramka/ramka_services.h"
 
-namespace {
-
-// Puts the progress panel, the busy flag and the dataset's controls back however the save ends.
-struct KoniecZapisu
-{
-    Tramka_lista_vtree *r;
-    ~KoniecZapisu()
-    {
-        TStatusPanel *postep = r->StatusBar->Panels()->Items(2);
-        if (postep->Text() == QLatin1String("0"))
-            postep->SetText(QStringLiteral("0.0001"));
-        postep->SetText(QStringLiteral("0"));
-        r->Zajety = false;
-        r->Lista->EnableControls();
-        r->PostepEksportu = false;
-        r->StatusBar->Panels()->Items(0)->SetText(QString());
-        r->StatusBar->Repaint();
-    }
-};
-
-} // namespace
-
 std::vector<ramka::ExportColumn> Tramka_lista_vtree::kolumnyEksportu() const
 {
     return ramka::visibleExportColumns(ListaGrid->Columns());
@@ -44,6 +22,23 @@ void Tramka_lista_vtree::zapiszClick(TObject *)
     StatusBar->Panels()->Items(0)->SetText(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_zapisywanie")));
     StatusBar->Repaint();
     WpisanyTekst.clear();
+    // Puts the progress panel, the busy flag and the dataset's controls back however the save ends.
+    struct KoniecZapisu
+    {
+        Tramka_lista_vtree *r;
+        ~KoniecZapisu()
+        {
+            TStatusPanel *postep = r->StatusBar->Panels()->Items(2);
+            if (postep->Text() == QLatin1String("0"))
+                postep->SetText(QStringLiteral("0.0001"));
+            postep->SetText(QStringLiteral("0"));
+            r->Zajety = false;
+            r->Lista->EnableControls();
+            r->PostepEksportu = false;
+            r->StatusBar->Panels()->Items(0)->SetText(QString());
+            r->StatusBar->Repaint();
+        }
+    };
     KoniecZapisu koniec{this};
     try {
         ramka::ListSaveDialog zapis;
