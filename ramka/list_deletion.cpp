@@ -7,6 +7,7 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/thread.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace ramka {
@@ -255,6 +256,8 @@ void deleteRowsOnWorker(Postep progress, TADOStoredProc *check, TADOStoredProc *
         return;
     }
 
+    // The rows are deleted on the UI thread, which the connection serves from now on.
+    own->moveToThread(QCoreApplication::instance()->thread());
     TADOConnection *checkBefore = nullptr, *removeBefore = nullptr;
     TThread::Synchronize(nullptr, [&] {
         checkBefore = check->Connection();
@@ -273,6 +276,7 @@ void deleteRowsOnWorker(Postep progress, TADOStoredProc *check, TADOStoredProc *
     TThread::Synchronize(nullptr, [&] {
         check->SetConnection(checkBefore);
         remove->SetConnection(removeBefore);
+        own.reset();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ado/procedures.h"
 #include "platform/ado/sql_rewrite.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/thread_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -287,6 +288,7 @@ void TADOConnection::Open()
 {
     if (m_db)
         return;
+    rtl::assertOwnThread(this, "TADOConnection::Open");
     m_location = ado::locate(m_connectionString, m_defaultDatabase);
     const QString mainFile = m_location.mainFile();
     auto failOpen = [this](const TADOError &error) {
@@ -357,6 +359,7 @@ void TADOConnection::Close()
 {
     if (!m_db)
         return;
+    rtl::assertOwnThread(this, "TADOConnection::Close");
     const auto dataSets = m_dataSets;
     for (TCustomADODataSet *ds : dataSets)
         ds->Close();
@@ -394,6 +397,7 @@ void TADOConnection::Fail(const TADOError &error)
 
 void TADOConnection::beforeStatement(const QString &logText)
 {
+    rtl::assertOwnThread(this, "TADOConnection: a statement");
     ensureOpen();
     if (m_logging)
         m_log << logText;
@@ -638,6 +642,7 @@ void TADOConnection::Execute(const QString &commandText, int *recordsAffected)
 
 int TADOConnection::BeginTrans()
 {
+    rtl::assertOwnThread(this, "TADOConnection::BeginTrans");
     ensureOpen();
     if (InTransaction())
         Fail({0, QStringLiteral("HY000"), QStringLiteral("Only one transaction can be active on this session.")});
@@ -666,6 +671,7 @@ void TADOConnection::beginWriteTransaction()
 
 void TADOConnection::CommitTrans()
 {
+    rtl::assertOwnThread(this, "TADOConnection::CommitTrans");
     if (!InTransaction())
         Fail({0, QStringLiteral("HY000"), QStringLiteral("No transaction is active.")});
     if (sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -674,6 +680,7 @@ void TADOConnection::CommitTrans()
 
 void TADOConnection::RollbackTrans()
 {
+    rtl::assertOwnThread(this, "TADOConnection::RollbackTrans");
     if (!InTransaction())
         Fail({0, QStringLiteral("HY000"), QStringLiteral("No transaction is active.")});
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
@@ -721,6 +728,7 @@ void TCustomADODataSet::SetConnection(TADOConnection *connection)
 {
     if (connection == m_connection)
         return;
+    rtl::assertOwnThread(this, "TCustomADODataSet::SetConnection");
     if (Active())
         Close();
     if (m_connection)
@@ -734,6 +742,7 @@ void TCustomADODataSet::SetCommandText(const QString &text)
 {
     if (text == m_commandText)
         return;
+    rtl::assertOwnThread(this, "TCustomADODataSet::SetCommandText");
     if (Active())
         Close();
     m_commandText = text;
@@ -802,6 +811,7 @@ void TCustomADODataSet::OpenCursor(ado::RowStore &rows)
 
 int TCustomADODataSet::executeCommand()
 {
+    rtl::assertOwnThread(this, "TCustomADODataSet: a command");
     requireConnection();
     const QString text = textToRun();
     syncParameters(text);
@@ -871,6 +881,7 @@ TADOStoredProc::TADOStoredProc(TComponent *owner) : TCustomADODataSet(owner)
 
 void TADOStoredProc::ExecProc()
 {
+    rtl::assertOwnThread(this, "TADOStoredProc::ExecProc");
     requireConnection();
     Connection()->CallProcedure(ProcedureName(), *Parameters(), nullptr, CommandTimeout());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ado/sql_rewrite.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/thread_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,8 @@ bool TField::AsBoolean() const
 
 void TField::SetValue(const Variant &v)
 {
+    if (m_dataSet)
+        rtl::assertOwnThread(m_dataSet, "TField::SetValue");
     if (!m_dataSet || m_dataSet->State() != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode")
                                  .arg(m_dataSet ? m_dataSet->Name() : m_fieldName));
@@ -560,6 +563,7 @@ void TDataSet::SetActive(bool active)
 {
     if (active == Active())
         return;
+    rtl::assertOwnThread(this, active ? "TDataSet::Open" : "TDataSet::Close");
     if (active) {
         if (BeforeOpen)
             BeforeOpen(this);
@@ -705,6 +709,7 @@ void TDataSet::scrolled()
 
 void TDataSet::moveTo(int position, bool notifyScroll)
 {
+    rtl::assertOwnThread(this, "TDataSet::moveTo");
     const int n = visibleCount();
     if (n == 0) {
         m_pos = -1;
@@ -754,6 +759,7 @@ QString declaredTypeOf(TFieldType type, int size)
 
 void TDataSet::CreateDataSet()
 {
+    rtl::assertOwnThread(this, "TDataSet::CreateDataSet");
     if (Active())
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(Name()));
     std::vector<std::pair<ado::ColumnInfo, TFieldType>> columns;
@@ -780,6 +786,7 @@ void TDataSet::CreateDataSet()
 
 void TDataSet::Append()
 {
+    rtl::assertOwnThread(this, "TDataSet::Append");
     requireActive(this);
     if (m_state == dsInsert)
         Post();
@@ -792,6 +799,7 @@ void TDataSet::Append()
 
 void TDataSet::Post()
 {
+    rtl::assertOwnThread(this, "TDataSet::Post");
     if (m_state != dsInsert)
         throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
     m_sortedValid = false;
@@ -824,6 +832,7 @@ void TDataSet::Last()
 
 int TDataSet::MoveBy(int distance)
 {
+    rtl::assertOwnThread(this, "TDataSet::MoveBy");
     requireActive(this);
     if (BeforeScroll)
         BeforeScroll(this);
@@ -995,6 +1004,7 @@ void TDataSet::RemoveDataLink(int id)
 
 void TDataSet::SetFilter(const QString &text)
 {
+    rtl::assertOwnThread(this, "TDataSet::SetFilter");
     if (Active() && m_filtered) {
         auto filter = text.trimmed().isEmpty()
             ? nullptr
@@ -1012,6 +1022,7 @@ void TDataSet::SetFilter(const QString &text)
 
 void TDataSet::SetFiltered(bool filtered)
 {
+    rtl::assertOwnThread(this, "TDataSet::SetFiltered");
     if (filtered == m_filtered)
         return;
     if (Active()) {
@@ -1040,6 +1051,7 @@ void TDataSet::refilter()
 
 void TDataSet::setSortText(const QString &text)
 {
+    rtl::assertOwnThread(this, "TDataSet::setSortText");
     if (Active()) {
         auto keys = text.trimmed().isEmpty()
             ? std::vector<ado::SortKey>{}

@@ -2,6 +2,7 @@
 
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/rozobiekt.h"
+#include "platform/rtl/thread_checks.h"
 
 #include <algorithm>
 #include <set>
@@ -54,6 +55,7 @@ int TRozListaObiekt::Indeks(const TRozObiekt *obiekt) const
 
 bool TRozListaObiekt::PushBack(TRozObiekt *obiekt, bool zastap, bool wMiejsce, bool powiadom)
 {
+    rtl::assertUiThread(nullptr, "TRozListaObiekt::PushBack");
     if (!obiekt || obiekt->m_lista == this)
         return false;
     if (obiekt->m_lista)
@@ -125,6 +127,7 @@ void TRozListaObiekt::Wczytaj(TDBEngine &, std::vector<std::unique_ptr<TRozObiek
 
 void TRozListaObiekt::PobierzListe(bool wyczysc, bool powiadom)
 {
+    rtl::assertUiThread(nullptr, "TRozListaObiekt::PobierzListe");
     std::vector<std::unique_ptr<TRozObiekt>> wczytane;
     if (m_kontekst && m_kontekst->Get_DBEngine())
         Wczytaj(*m_kontekst->Get_DBEngine(), wczytane);
@@ -184,6 +187,7 @@ void TRozListaObiekt::Sortuj(const std::function<bool(const TRozObiekt *, const 
 
 bool TRozListaObiekt::ZapiszZmianyLista(const std::function<bool(TRozObiekt *)> &filtr)
 {
+    rtl::assertUiThread(nullptr, "TRozListaObiekt::ZapiszZmianyLista");
     bool wszystkie = true;
     const std::vector<TRozObiekt *> elementy = m_elementy;
     for (TRozObiekt *o : elementy) {

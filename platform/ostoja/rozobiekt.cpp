@@ -5,6 +5,7 @@
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/rozlistaobiekt.h"
 #include "platform/ostoja/sysfirma.h"
+#include "platform/rtl/thread_checks.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -168,6 +169,7 @@ void TRozObiekt::ZerujZmiane()
 
 bool TRozObiekt::Set_do_usuniecia(QString &powod, bool bezSprawdzania)
 {
+    rtl::assertUiThread(nullptr, "TRozObiekt::Set_do_usuniecia");
     if (!bezSprawdzania && !CzyMoznaUsunac(powod))
         return false;
     if (!m_doUsuniecia) {
@@ -229,6 +231,7 @@ bool TRozObiekt::CzyDoZapisu() const
 
 bool TRozObiekt::Zapisz()
 {
+    rtl::assertUiThread(nullptr, "TRozObiekt::Zapisz");
     m_kodZapisu = 0;
     m_bladZapisu.clear();
     if (!CzyDoZapisu()) {

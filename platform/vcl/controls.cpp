@@ -2,6 +2,7 @@
 #include "platform/vcl/input.h"
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/thread_checks.h"
 #include "platform/vcl/menus.h"
 #include "platform/win/messages.h"
 #include "platform/win/virtual_keys.h"
@@ -133,6 +134,7 @@ TControl::TControl(TComponent *owner, std::unique_ptr<QWidget> widget)
     , m_margins(std::make_unique<TMargins>())
     , m_constraints(std::make_unique<TSizeConstraints>())
 {
+    rtl::assertUiThread(this, "TControl: creating");
     WindowProc = [this](TMessage &m) { WndProc(m); };
     m_widget->installEventFilter(this);
     // Not on screen until it has a parent.
@@ -158,6 +160,7 @@ TControl::~TControl()
 
 void TControl::SetParent(TWinControl *parent)
 {
+    rtl::assertUiThread(this, "TControl::SetParent");
     if (parent == m_parent)
         return;
     if (parent == this)
@@ -184,6 +187,7 @@ void TControl::SetParent(TWinControl *parent)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    rtl::assertUiThread(this, "TControl::SetBounds");
     m_constraints->Constrain(width, height);
     width = std::max(0, width);
     height = std::max(0, height);
@@ -248,6 +252,7 @@ TPoint TControl::ScreenToClient(const TPoint &p) const
 
 void TControl::SetVisible(bool v)
 {
+    rtl::assertUiThread(this, "TControl::SetVisible");
     if (v == m_visible)
         return;
     m_visible = v;
@@ -272,6 +277,7 @@ bool TControl::Showing() const
 
 void TControl::SetEnabled(bool v)
 {
+    rtl::assertUiThread(this, "TControl::SetEnabled");
     if (v == m_enabled)
         return;
     m_enabled = v;
@@ -286,6 +292,7 @@ void TControl::EnabledChanged()
 
 void TControl::SetText(const QString &v)
 {
+    rtl::assertUiThread(this, "TControl::SetText");
     if (v == m_text)
         return;
     m_text = v;
@@ -356,6 +363,7 @@ void TControl::parentFontChanged()
 
 void TControl::SetColor(TColor v)
 {
+    rtl::assertUiThread(this, "TControl::SetColor");
     m_parentColor = false;
     if (v == m_color)
         return;
@@ -409,6 +417,7 @@ void TControl::applyPalette()
 
 void TControl::SetAlign(TAlign v)
 {
+    rtl::assertUiThread(this, "TControl::SetAlign");
     if (v == m_align)
         return;
     m_align = v;
@@ -452,6 +461,7 @@ void TControl::SetPopupMenu(TPopupMenu *menu)
 
 void TControl::Invalidate()
 {
+    rtl::assertUiThread(this, "TControl::Invalidate");
     if (m_widget)
         m_widget->update();
 }

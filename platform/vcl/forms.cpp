@@ -1,6 +1,7 @@
 #include "platform/vcl/forms.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/thread_checks.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/input.h"
 #include "platform/vcl/menus.h"
@@ -778,6 +779,7 @@ void TForm::DoHide()
 
 void TForm::Show()
 {
+    rtl::assertUiThread(this, "TForm::Show");
     SetVisible(true);
     BringToFront();
 }
@@ -827,6 +829,7 @@ void TForm::DoClose(TCloseAction &action)
 
 void TForm::Close()
 {
+    rtl::assertUiThread(this, "TForm::Close");
     if (m_modal) {
         m_modalResult = mrCancel;
         return;
@@ -887,6 +890,7 @@ void TForm::closeModal()
 
 TModalResult TForm::ShowModal()
 {
+    rtl::assertUiThread(this, "TForm::ShowModal");
     if (m_visible || !Enabled() || m_modal)
         throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
     if (!topLevel())

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -263,6 +264,45 @@ TEST_F(ConnectionTest, ConcurrentOpensWaitForABusyDatabase)
     writer.join();
     EXPECT_EQ(failures, 0) << errors.mid(0, 3).join("\n").toStdString();
     EXPECT_EQ(opened, 160);
+}
+
+TEST_F(ConnectionTest, UsedOffTheThreadItLivesOnAConnectionOrDatasetStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "only debug builds check threads";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TADOQuery closed, open;
+    for (TADOQuery *q : { &closed, &open }) {
+        q->SetConnection(connection.get());
+        q->SQL()->SetText("select n from licznik");
+    }
+    open.Open();
+    auto onAnotherThread = [](const std::function<void()> &use) { std::thread(use).join(); };
+    const struct
+    {
+        const char *act;
+        std::function<void()> use;
+    } cases[] = {
+        { "TADOConnection: a statement", [&] { exec("insert into licznik values (2)"); } },
+        { "TADOConnection::BeginTrans", [&] { connection->BeginTrans(); } },
+        { "TDataSet::Open", [&] { closed.Open(); } },
+        { "TDataSet::MoveBy", [&] { open.Next(); } },
+    };
+    for (const auto &c : cases)
+        EXPECT_DEATH(
+            onAnotherThread(c.use), std::string(c.act) + ": .* used on a thread other than its own")
+            << c.act;
+
+    // A connection a worker made and handed over is the receiver's own.
+    std::unique_ptr<TADOConnection> handed;
+    QThread *here = QThread::currentThread();
+    onAnotherThread([&] {
+        handed = newConnection();
+        handed->moveToThread(here);
+    });
+    EXPECT_EQ(count(*handed), 1);
+#endif
 }
 
 TEST_F(ConnectionTest, ACommandPastItsTimeoutIsInterruptedWithHYT00)

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QToolTip>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -220,6 +222,35 @@ TEST(ControlVisibility, VisibleIsTheOwnFlagShowingNeedsTheWholeChain)
     button->Show();
     EXPECT_TRUE(button->Visible());
     EXPECT_FALSE(button->Showing());
+}
+
+TEST(ControlThread, AWindowChangedOffTheUiThreadStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "only debug builds check threads";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    form->SetName("okno");
+    auto *button = new TButton(form.get());
+    button->SetParent(form.get());
+    const struct
+    {
+        const char *act;
+        std::function<void()> change;
+    } cases[] = {
+        { "TControl::SetText", [&] { button->SetCaption("Zapisz"); } },
+        { "TControl::SetVisible", [&] { button->SetVisible(false); } },
+        { "TForm::Show", [&] { form->Show(); } },
+    };
+    for (const auto &c : cases)
+        EXPECT_DEATH(std::thread(c.change).join(),
+            std::string(c.act) + ": .* used on a thread other than the UI thread")
+            << c.act;
+    // The same changes on the UI thread stand.
+    button->SetCaption("Zapisz");
+    EXPECT_EQ(button->Caption(), "Zapisz");
+#endif
 }
 
 TEST(WindowProcedure, MessagesToTheHandleReachTheReplaceableWindowProc)
