@@ -1,5 +1,7 @@
 #include "ramka/column_filters.h"
 
+#include "ramka/frame_parts.h"
+#include "ramka/phrase_search.h"
 #include "ramka/ramka_services.h"
 #include "ramka/ramka_types.h"
 
@@ -30,9 +32,11 @@ bool searchable(TField *field, TDBGridColumns *columns, const QStringList &exclu
 
 } // namespace
 
-void createColumnFilters(TFilterCollector *collector, TDBGridColumns *columns, TDataSet *dataSet,
-    TWinControl *grid, const ColumnFilterOptions &options)
+void createColumnFilters(ListFrameParts &parts, TDBGridColumns *columns, TWinControl *grid,
+    const ColumnFilterOptions &options)
 {
+    TFilterCollector *collector = parts.Filtry.get();
+    TDataSet *dataSet = parts.Lista;
     collector->UsunFiltry();
     for (int i = 0; i < columns->Count(); ++i) {
         TColumn *c = columns->Items(i);
@@ -41,21 +45,19 @@ void createColumnFilters(TFilterCollector *collector, TDBGridColumns *columns, T
         const TFieldType type = name == kCheckColumn ? ftBoolean
             : field                                  ? field->DataType()
                                                      : ftUnknown;
-        auto *filter = new TComboFiltr(name, type, grid, options.yes, options.no,
+        auto *filter = new TComboFiltr(name, type, grid, parts.TekstTak, parts.TekstNie,
             options.numberPairs && name == QLatin1String("numer"), collector);
         filter->OnOK = options.onOK;
         filter->WysokoscNaglowka = options.titleHeight;
-        filter->UstawKolumneCheckBox(
-            options.checkBoxColumns && options.checkBoxColumns->IndexOf(name) >= 0);
+        filter->UstawKolumneCheckBox(parts.KolumnyCheckBox.IndexOf(name) >= 0);
         // A column without a field keeps its slot, so that slots stay with their columns.
         if (!field
             || (name != kCheckColumn
                 && (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup)))
             filter->UstawDostepny(false);
-        if (options.noFilterColumns)
-            for (int j = 0; j < options.noFilterColumns->Count(); ++j)
-                if (AnsiCompareStr((*options.noFilterColumns)[j], name) == 0)
-                    filter->UstawDostepny(false);
+        for (int j = 0; j < parts.KolumnyBezFiltru.Count(); ++j)
+            if (AnsiCompareStr(parts.KolumnyBezFiltru[j], name) == 0)
+                filter->UstawDostepny(false);
         collector->Filters().push_back(filter);
     }
 }
@@ -189,6 +191,54 @@ void filterByPhrase(TFilterCollector &collector, const QString &phrase, const QS
         collector.Filtruj();
         PokazWyjatek(errorTitle, &e);
     }
+}
+
+void addPhraseColumns(
+    ListFrameParts &parts, TDBGridColumns *columns, bool fromMenu, const QStringList &excluded)
+{
+    for (const QString &k :
+        phraseColumns(fromMenu, parts.pmWyszWgFrazy, parts.Lista, columns, excluded))
+        parts.KolumnyWyszukiwania.Add(k);
+}
+
+void rebuildPhraseMenu(ListFrameParts &parts, TDBGridColumns *columns, const TNotifyEvent &onClick)
+{
+    rebuildPhraseMenu(
+        parts.pmWyszWgFrazy, parts.KolumnyWyszukiwania.ToStringList(), columns, onClick);
+}
+
+bool choosePhraseColumn(
+    ListFrameParts &parts, TMenuItem *item, TDBGridColumns *columns, const QStringList &excluded)
+{
+    if (!item || !togglePhraseMenuItem(parts.pmWyszWgFrazy, item))
+        return false;
+    parts.KolumnyWyszukiwania.Clear();
+    addPhraseColumns(parts, columns, true, excluded);
+    return true;
+}
+
+QString typedPhrase(const ListFrameParts &parts)
+{
+    const QString phrase = parts.szukany_tekst->Text();
+    return parts.szukany_tekst->Font()->Style().Contains(fsItalic) ? QString() : phrase;
+}
+
+void filterByTypedPhrase(ListFrameParts &parts, bool extraTakesLiteral,
+    const std::function<QString(const QString &phrase)> &extra, const QString &errorTitle)
+{
+    const QString phrase = typedPhrase(parts);
+    const QString condition = phrase.isEmpty() ? QString()
+        : extraTakesLiteral
+        ? phraseCondition(phrase, parts.KolumnyWyszukiwania.ToStringList(), extra)
+        : phraseCondition(phrase, parts.KolumnyWyszukiwania.ToStringList(),
+            [&](const QString &) { return extra(phrase); });
+    filterByPhrase(*parts.Filtry, phrase, condition, errorTitle);
+}
+
+void showPhraseMenuImage(ListFrameParts &parts)
+{
+    if (const int image = phraseMenuImage(parts.pmWyszWgFrazy); image >= 0)
+        parts.bSzukany_tekst->SetImageIndex(image);
 }
 
 } // namespace ramka

@@ -19,23 +19,22 @@ class TWinControl;
 
 namespace ramka {
 
-// What the filters of one list share.
+struct ListFrameParts;
+
+// What a list's filters take besides its parts.
 struct ColumnFilterOptions
 {
-    QString yes; // texts of check-box columns
-    QString no;
-    const TStringList *checkBoxColumns = nullptr;
-    const TStringList *noFilterColumns = nullptr; // names compared with case
     bool numberPairs = false; // the column "numer" sorts its values as "n/m"
     TMouseEvent onOK; // the list's OK of a pop-up
     std::function<int()> titleHeight; // a grid that is no virtual DB grid: its title row
 };
 
-// Drops the collector's filters and makes one per grid column, in column order: the frame's
-// check column as a yes/no filter; a calculated or lookup field, a column without a field and
-// the columns named in noFilterColumns keep their slot but offer no filter.
-void createColumnFilters(TFilterCollector *collector, TDBGridColumns *columns, TDataSet *dataSet,
-    TWinControl *grid, const ColumnFilterOptions &options);
+// Drops the list's filters and makes one per grid column over its rows, in column order: the
+// frame's check column as a yes/no filter; a calculated or lookup field, a column without a
+// field and the columns named in KolumnyBezFiltru (compared with case) keep their slot but
+// offer no filter.
+void createColumnFilters(ListFrameParts &parts, TDBGridColumns *columns, TWinControl *grid,
+    const ColumnFilterOptions &options);
 
 // The phrase-search columns: with fromMenu and a menu whose first item ("all columns") is not
 // checked, the checked items ("#" in front of an integer column); otherwise every text or
@@ -66,5 +65,23 @@ int phraseMenuImage(TPopupMenu *menu);
 // without it.
 void filterByPhrase(TFilterCollector &collector, const QString &phrase, const QString &condition,
     const QString &errorTitle);
+
+// The phrase search on a list's parts. The searched columns (KolumnyWyszukiwania) get those
+// phraseColumns gives from the list's menu and rows.
+void addPhraseColumns(ListFrameParts &parts, TDBGridColumns *columns, bool fromMenu,
+    const QStringList &excluded = {});
+// The menu rebuilt from the searched columns.
+void rebuildPhraseMenu(ListFrameParts &parts, TDBGridColumns *columns, const TNotifyEvent &onClick);
+// A click on an item of the menu; when it changed the menu, the searched columns follow it.
+bool choosePhraseColumn(ListFrameParts &parts, TMenuItem *item, TDBGridColumns *columns,
+    const QStringList &excluded = {});
+// The phrase typed into the strip's edit; none while the edit shows its prompt in italics.
+QString typedPhrase(const ListFrameParts &parts);
+// Filters the rows by the typed phrase over the searched columns, the list's extra condition
+// given the phrase as extra wants it (likeLiteral or as typed).
+void filterByTypedPhrase(ListFrameParts &parts, bool extraTakesLiteral,
+    const std::function<QString(const QString &phrase)> &extra, const QString &errorTitle);
+// The menu's button shows whether every column is searched.
+void showPhraseMenuImage(ListFrameParts &parts);
 
 } // namespace ramka

@@ -1,10 +1,14 @@
-// Parts both list frames design alike. The controls they both hold stand in one struct each
-// frame derives from, under their designed names; the steps that build and wire them are plain
-// functions of that struct, with the frame's handlers handed over as events. Each frame keeps
-// what it designs its own way (sizes, captions, shortcuts) and its grid.
+// Parts both list frames design alike. The controls they both hold, and the state the shared
+// steps read and keep, stand in one struct each frame derives from, under the list frame's
+// names; the steps that build and wire them, and the shared steps, are plain functions of that
+// struct, with the frame's handlers handed over as events. Each frame keeps what it designs its
+// own way (sizes, captions, shortcuts), its grid, and its own state.
 #pragma once
 
+#include "ramka/ramka_types.h"
+
 #include "platform/ado/adodb.h"
+#include "platform/rtl/classes.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
@@ -21,7 +25,8 @@ class TVDXEdit;
 
 namespace ramka {
 
-// The designed controls both list frames hold; none until the frame builds them.
+// The designed controls both list frames hold, none until the frame builds them, and the state
+// the shared steps read and keep, under the list frame's names.
 struct ListFrameParts
 {
     // The tool bar strip.
@@ -69,6 +74,16 @@ struct ListFrameParts
     TSaveDialog *SD = nullptr;
     TOpenDialog *OD = nullptr;
     TTimer *Timer1 = nullptr;
+
+    // The column-value filters, one per grid column, and what they are made from: the texts a
+    // check-box column shows, its fields, and the fields that offer no filter.
+    std::unique_ptr<TFilterCollector> Filtry;
+    QString TekstTak;
+    QString TekstNie;
+    TStringList KolumnyCheckBox;
+    TStringList KolumnyBezFiltru;
+    // The phrase search's columns ("#" in front of an integer column).
+    TStringList KolumnyWyszukiwania;
 };
 
 // The frame's handlers the shared parts are bound to, named as the frames name them.

@@ -190,8 +190,15 @@ public:
     // ---- deletion
     void usunClick(TObject *Sender);
 
+    // ---- the shared parts' state under this frame's names
+    std::unique_ptr<TFilterCollector> &filtry = Filtry;
+    QString &tekstTak = TekstTak;
+    QString &tekstNie = TekstNie;
+    TStringList &kolumnyCheckBox = KolumnyCheckBox;
+    TStringList &kolumnyBezFiltra = KolumnyBezFiltru;
+    TStringList &kolumnyFrazy = KolumnyWyszukiwania;
+
     // ---- own state (initial values as the constructor sets them)
-    std::unique_ptr<TFilterCollector> filtry;
     bool wczytano = false;
     bool trybAsync = false;
     bool bezMalowania = false;
@@ -200,12 +207,9 @@ public:
     bool trybPomocniczy = true;
     bool trybWierszySystemowych = false;
     bool wielokrotneZaznaczanie = true;
-    TStringList kolumnyCheckBox;
     bool pusteJakoPuste = false;
     TStringList polaLiczbowe;
     TStringList miejscaPoPrzecinku;
-    QString tekstTak;
-    QString tekstNie;
     QString szablonOpisu;
     QString nazwaDll;
     QString kluczUstawien;
@@ -396,7 +400,6 @@ protected:
     bool przyciskiAutomatyczne = true;
     QObject *obiektDodatkowy = nullptr;
     bool kopiowanieWidoczne = false;
-    TStringList kolumnyBezFiltra;
     TStringList kolumnyIkon;
     TStringList kolumnyKolorow;
     TStringList polaKwot;
@@ -423,7 +426,6 @@ protected:
     bool sortowanieDomyslne = true;
     QString kolumnaSortuDomyslna;
     // Phrase search and date range.
-    TStringList kolumnyFrazy;
     TStringList kolumnyBezFrazy;
     int wybranyZakres = 0;
     TStringList polaDat;

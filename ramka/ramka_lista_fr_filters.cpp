@@ -12,16 +12,12 @@
 void Tramka_lista_frame::UtworzFiltryKolumn()
 {
     ramka::ColumnFilterOptions opcje;
-    opcje.yes = tekstTak;
-    opcje.no = tekstNie;
-    opcje.checkBoxColumns = &kolumnyCheckBox;
-    opcje.noFilterColumns = &kolumnyBezFiltra;
     opcje.numberPairs = Parent() && Parent()->Name() == QLatin1String("lista_zasw_form");
     opcje.onOK = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
         ComboFiltrMouseUp(s, b, sh, x, y);
     };
     opcje.titleHeight = [this] { return ListaGrid->TitleRowHeight(); };
-    ramka::createColumnFilters(filtry.get(), ListaGrid->Columns(), Lista, ListaGrid, opcje);
+    ramka::createColumnFilters(*this, ListaGrid->Columns(), ListaGrid, opcje);
 }
 
 void Tramka_lista_frame::ComboFiltrMouseUp(TObject *Sender, TMouseButton, TShiftState, int, int)
@@ -84,13 +80,9 @@ void Tramka_lista_frame::PoFiltrowaniu()
 
 void Tramka_lista_frame::WarunekWyszukiwania()
 {
-    const QString fraza = szukany_tekst->Text();
-    const bool szukaj = !fraza.isEmpty() && !szukany_tekst->Font()->Style().Contains(fsItalic);
     // The derived list's extra condition gets the phrase as typed.
-    const QString warunek = szukaj ? ramka::phraseCondition(fraza, kolumnyFrazy.ToStringList(),
-                                [&](const QString &) { return WarunekFrazyDodatkowy(fraza); })
-                                   : QString();
-    ramka::filterByPhrase(*filtry, szukaj ? fraza : QString(), warunek,
+    ramka::filterByTypedPhrase(
+        *this, false, [this](const QString &fraza) { return WarunekFrazyDodatkowy(fraza); },
         QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_frame::WarunekWyszukiwania)"));
     if (!wczytano)
         zaznaczone.Wyczysc();
@@ -103,32 +95,27 @@ void Tramka_lista_frame::WarunekWyszukiwania()
             + QString::number(Lista->RecordCount()));
     if (CzyPodsumowanie())
         PrzeliczPodsumowanie();
-    if (const int obrazek = ramka::phraseMenuImage(pmWyszWgFrazy); obrazek >= 0)
-        bSzukany_tekst->SetImageIndex(obrazek);
+    ramka::showPhraseMenuImage(*this);
     UstawPrzyciski();
     bWyszWgFrazyZastosuj->SetEnabled(false);
 }
 
 void Tramka_lista_frame::UstalKolumnyFrazy(bool zMenu)
 {
-    for (const QString &k : ramka::phraseColumns(
-             zMenu, pmWyszWgFrazy, Lista, ListaGrid->Columns(), kolumnyBezFrazy.ToStringList()))
-        kolumnyFrazy.Add(k);
+    ramka::addPhraseColumns(*this, ListaGrid->Columns(), zMenu, kolumnyBezFrazy.ToStringList());
 }
 
 void Tramka_lista_frame::UtworzMenuFrazy()
 {
-    ramka::rebuildPhraseMenu(pmWyszWgFrazy, kolumnyFrazy.ToStringList(), ListaGrid->Columns(),
+    ramka::rebuildPhraseMenu(*this, ListaGrid->Columns(),
         [this](TObject *s) { KolumnaFrazyClick(qobject_cast<TMenuItem *>(s)); });
 }
 
 void Tramka_lista_frame::KolumnaFrazyClick(TMenuItem *pozycja)
 {
-    if (!pozycja || !ramka::togglePhraseMenuItem(pmWyszWgFrazy, pozycja))
-        return;
-    kolumnyFrazy.Clear();
-    UstalKolumnyFrazy(true);
-    WarunekWyszukiwania();
+    if (ramka::choosePhraseColumn(
+            *this, pozycja, ListaGrid->Columns(), kolumnyBezFrazy.ToStringList()))
+        WarunekWyszukiwania();
 }
 
 void Tramka_lista_frame::szukany_tekstChange(TObject *)

@@ -173,9 +173,7 @@ public:
     QString KolumnaDaty;
     TStringList PolaDat;
     QString SzablonOpisu;
-    TStringList KolumnyWyszukiwania;
     QString PodpowiedzFiltru;
-    std::unique_ptr<TFilterCollector> Filtry;
     std::map<QString, bool> WidocznoscPrzyciskow;
     bool Zaladowano = false;
     bool Zajety = false;
@@ -378,12 +376,8 @@ protected:
     TStringList SortowaniaZastepcze;
     QString DomyslneSortowanie;
     bool SortujDomyslnie = true;
-    TStringList KolumnyCheckBox;
-    TStringList KolumnyBezFiltru;
     TStringList KolumnyKoloru;
     TStringList KolumnyZIkona;
-    QString TekstTak;
-    QString TekstNie;
     QString FormatDaty;
     TStringList PolaLiczbowe;
     TStringList MiejscaDziesietne;

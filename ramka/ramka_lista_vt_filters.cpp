@@ -8,15 +8,11 @@
 void Tramka_lista_vtree::UtworzFiltryKolumn()
 {
     ramka::ColumnFilterOptions opcje;
-    opcje.yes = TekstTak;
-    opcje.no = TekstNie;
-    opcje.checkBoxColumns = &KolumnyCheckBox;
-    opcje.noFilterColumns = &KolumnyBezFiltru;
     opcje.numberPairs = Parent() && Parent()->Name() == QLatin1String("lista_zasw_form");
     opcje.onOK = [this](TObject *s, TMouseButton b, TShiftState sh, int x, int y) {
         ComboFiltrMouseUp(s, b, sh, x, y);
     };
-    ramka::createColumnFilters(Filtry.get(), ListaGrid->Columns(), Lista, ListaGrid, opcje);
+    ramka::createColumnFilters(*this, ListaGrid->Columns(), ListaGrid, opcje);
 }
 
 void Tramka_lista_vtree::odswiezWiersze(bool zachowajZaznaczenie)

@@ -12,13 +12,8 @@
 
 void Tramka_lista_vtree::WarunekWyszukiwania()
 {
-    const QString fraza = szukany_tekst->Text();
-    const bool szukaj = !fraza.isEmpty() && !szukany_tekst->Font()->Style().Contains(fsItalic);
-    const QString warunek = szukaj
-        ? ramka::phraseCondition(fraza, KolumnyWyszukiwania.ToStringList(),
-            [this](const QString &l) { return WarunekFrazyDodatkowy(l); })
-        : QString();
-    ramka::filterByPhrase(*Filtry, szukaj ? fraza : QString(), warunek,
+    ramka::filterByTypedPhrase(
+        *this, true, [this](const QString &l) { return WarunekFrazyDodatkowy(l); },
         QStringLiteral("Wystąpił błąd w funkcji (Tramka_lista_vtree::WarunekWyszukiwania)"));
     odswiezWiersze(Zaladowano);
     if (!Zaladowano)
@@ -29,34 +24,26 @@ void Tramka_lista_vtree::WarunekWyszukiwania()
                 + QString::number(ListaGrid->RootNodeCount()));
     if (CzyPodsumowanie())
         PrzeliczPodsumowanie();
-    if (const int obrazek = ramka::phraseMenuImage(pmWyszWgFrazy); obrazek >= 0)
-        bSzukany_tekst->SetImageIndex(obrazek);
+    ramka::showPhraseMenuImage(*this);
     UstawPrzyciski();
     bWyszWgFrazyZastosuj->SetEnabled(false);
 }
 
 void Tramka_lista_vtree::UzupelnijKolumnyWyszukiwania(bool zMenu)
 {
-    for (const QString &k :
-         ramka::phraseColumns(zMenu, pmWyszWgFrazy, Lista, ListaGrid->Columns()))
-        KolumnyWyszukiwania.Add(k);
+    ramka::addPhraseColumns(*this, ListaGrid->Columns(), zMenu);
 }
 
 void Tramka_lista_vtree::UtworzMenuWyszukiwania()
 {
-    ramka::rebuildPhraseMenu(pmWyszWgFrazy, KolumnyWyszukiwania.ToStringList(),
-                             ListaGrid->Columns(),
-                             [this](TObject *s) { KolumnaWyszukiwaniaClick(s); });
+    ramka::rebuildPhraseMenu(
+        *this, ListaGrid->Columns(), [this](TObject *s) { KolumnaWyszukiwaniaClick(s); });
 }
 
 void Tramka_lista_vtree::KolumnaWyszukiwaniaClick(TObject *Sender)
 {
-    auto *pozycja = qobject_cast<TMenuItem *>(Sender);
-    if (!pozycja || !ramka::togglePhraseMenuItem(pmWyszWgFrazy, pozycja))
-        return;
-    KolumnyWyszukiwania.Clear();
-    UzupelnijKolumnyWyszukiwania(true);
-    WarunekWyszukiwania();
+    if (ramka::choosePhraseColumn(*this, qobject_cast<TMenuItem *>(Sender), ListaGrid->Columns()))
+        WarunekWyszukiwania();
 }
 
 void Tramka_lista_vtree::szukany_tekstChange(TObject *)
