@@ -17,6 +17,7 @@
 #include <QString>
 
 class TDataSource;
+class THeaderControl;
 class TStatusBar;
 class TVDXADODataSet;
 class TVDXComboBox;
@@ -84,6 +85,11 @@ struct ListFrameParts
     TStringList KolumnyBezFiltru;
     // The phrase search's columns ("#" in front of an integer column).
     TStringList KolumnyWyszukiwania;
+
+    // The summary row under the grid, and the summed fields (a derived list makes the list),
+    // each with the section that shows its sum as its object.
+    THeaderControl *PodsumowanieHeader = nullptr;
+    std::unique_ptr<TStringList> KolumnyPodsumowania;
 };
 
 // The frame's handlers the shared parts are bound to, named as the frames name them.

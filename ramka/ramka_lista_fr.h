@@ -103,7 +103,6 @@ public:
     // ---- designed components of its own; those both list frames hold are
     // ramka::ListFrameParts
     TVDXDBGrid *ListaGrid;
-    THeaderControl *PodsumowanieHeader;
     TPanel *nh_sh_panel;
     TRichEdit *nh_re_hint;
 
@@ -197,6 +196,7 @@ public:
     TStringList &kolumnyCheckBox = KolumnyCheckBox;
     TStringList &kolumnyBezFiltra = KolumnyBezFiltru;
     TStringList &kolumnyFrazy = KolumnyWyszukiwania;
+    std::unique_ptr<TStringList> &kolumnyPodsumowania = KolumnyPodsumowania;
 
     // ---- own state (initial values as the constructor sets them)
     bool wczytano = false;
@@ -244,7 +244,6 @@ public:
     TDateTime czasKlawisza;
     bool kolumnaPrzesunieta = false;
     // Summary row, saving, printing.
-    std::unique_ptr<TStringList> kolumnyPodsumowania;
     bool zapisWToku = false;
     bool edycjaSamodzielna = false;
     bool dopiszIdDoOpisu = false;

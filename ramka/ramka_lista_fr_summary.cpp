@@ -33,18 +33,17 @@ int Tramka_lista_frame::IndeksKolumny(const QString &pole, bool takzeUkryte)
 
 int Tramka_lista_frame::SekcjaPodsumowania(const QString &pole)
 {
-    return ramka::summarySection(kolumnyPodsumowania.get(), pole);
+    return ramka::summarySection(*this, pole);
 }
 
 void Tramka_lista_frame::UzgodnijSekcjePodsumowania(int kolumna)
 {
-    ramka::followMovedColumn(
-        ListaGrid->Columns(), kolumnyPodsumowania.get(), PodsumowanieHeader, kolumna);
+    ramka::followMovedColumn(*this, ListaGrid->Columns(), kolumna);
 }
 
 void Tramka_lista_frame::UkryjSekcjePodsumowania()
 {
-    ramka::hideSectionsOfHiddenColumns(ListaGrid->Columns(), PodsumowanieHeader);
+    ramka::hideSectionsOfHiddenColumns(*this, ListaGrid->Columns());
 }
 
 QString Tramka_lista_frame::TekstPodsumowania(const QString &tekst, const QString &)
@@ -66,16 +65,15 @@ void Tramka_lista_frame::PrzeliczPodsumowanie()
         }
     } wolny { this };
     bezMalowania = true;
-    ramka::recalculateSummary(Lista, ListaGrid->Columns(), kolumnyPodsumowania.get(),
-        PodsumowanieHeader, cenyFaktury(), [this](const QString &tekst, const QString &pole) {
-            return TekstPodsumowania(tekst, pole);
-        });
+    ramka::recalculateSummary(*this, ListaGrid->Columns(), cenyFaktury(),
+        [this](
+            const QString &tekst, const QString &pole) { return TekstPodsumowania(tekst, pole); });
 }
 
 QString Tramka_lista_frame::TekstSumy(
     const QString &pole, int typ, double suma, const QString &poprzedni)
 {
-    return ramka::summaryText(Lista, pole, typ, suma, poprzedni, cenyFaktury());
+    return ramka::summaryText(*this, pole, typ, suma, poprzedni, cenyFaktury());
 }
 
 QString Tramka_lista_frame::TekstWartosciPodsumowania(
@@ -143,5 +141,5 @@ void Tramka_lista_frame::pPanelDoRozPodsumowaniaClick(TObject *)
 
 void Tramka_lista_frame::KopiujdoschowkaClick(TObject *)
 {
-    ramka::copySummarySection(PodsumowanieHeader, pmPodsumowanie->PopupPoint().X);
+    ramka::copySummarySection(*this);
 }

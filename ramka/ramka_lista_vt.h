@@ -187,8 +187,6 @@ public:
     // Hints over cut cells and header titles.
     QString TekstHintu;
     bool HintWidoczny = false;
-    // Summary row: the summed fields (a derived frame makes the list), each with its section.
-    THeaderControl *PodsumowanieHeader = nullptr;
     // Deletion.
     bool SprawdzajPowiazania = true;
     QString NazwaTabeliPlikow;
@@ -412,7 +410,6 @@ protected:
     // The drop mark last drawn while a header is dragged: column (-2 none) and side.
     TColumnIndex KolumnaZnacznika = -2;
     int StronaZnacznika = 0;
-    std::unique_ptr<TStringList> KolumnyPodsumowania;
     int Usunieto = 0;
     int KodOdswiezeniaFirm = 0;
     QString SlownikOdswiezeniaFirm;

@@ -26,7 +26,7 @@ int Tramka_lista_vtree::ZnajdzKolumne(const QString &pole, bool wszystkie)
 
 int Tramka_lista_vtree::SekcjaPodsumowania(const QString &pole)
 {
-    return ramka::summarySection(KolumnyPodsumowania.get(), pole);
+    return ramka::summarySection(*this, pole);
 }
 
 void Tramka_lista_vtree::PrzeliczPodsumowanie()
@@ -40,11 +40,10 @@ void Tramka_lista_vtree::PrzeliczPodsumowanie()
     } wolny{Zajety};
     Zajety = true;
     try {
-        ramka::recalculateSummary(Lista, ListaGrid->Columns(), KolumnyPodsumowania.get(),
-                                  PodsumowanieHeader, cenyFaktury(),
-                                  [this](const QString &tekst, const QString &pole) {
-                                      return TekstPodsumowania(tekst, pole);
-                                  });
+        ramka::recalculateSummary(*this, ListaGrid->Columns(), cenyFaktury(),
+            [this](const QString &tekst, const QString &pole) {
+                return TekstPodsumowania(tekst, pole);
+            });
     } catch (vcl::Exception &) {
         // A summed name that is no field of the list: the row stays empty.
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::PrzeliczPodsumowanie"),
@@ -61,18 +60,17 @@ bool Tramka_lista_vtree::cenyFaktury()
 QString Tramka_lista_vtree::FormatujPodsumowanie(const QString &pole, int typ, double suma,
                                                  const QString &poczatek)
 {
-    return ramka::summaryText(Lista, pole, typ, suma, poczatek, cenyFaktury());
+    return ramka::summaryText(*this, pole, typ, suma, poczatek, cenyFaktury());
 }
 
 void Tramka_lista_vtree::DopasujSekcjePodsumowania(int kolumna)
 {
-    ramka::followMovedColumn(ListaGrid->Columns(), KolumnyPodsumowania.get(), PodsumowanieHeader,
-                             kolumna);
+    ramka::followMovedColumn(*this, ListaGrid->Columns(), kolumna);
 }
 
 void Tramka_lista_vtree::UkryjSekcjeNiewidocznych()
 {
-    ramka::hideSectionsOfHiddenColumns(ListaGrid->Columns(), PodsumowanieHeader);
+    ramka::hideSectionsOfHiddenColumns(*this, ListaGrid->Columns());
 }
 
 void Tramka_lista_vtree::UlozPodsumowanie(TColumnIndex kolumna, const TRect &komorka)
@@ -112,5 +110,5 @@ void Tramka_lista_vtree::pPanelDoRozPodsumowaniaClick(TObject *)
 
 void Tramka_lista_vtree::KopiujdoschowkaClick(TObject *)
 {
-    ramka::copySummarySection(PodsumowanieHeader, pmPodsumowanie->PopupPoint().X);
+    ramka::copySummarySection(*this);
 }

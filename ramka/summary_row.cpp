@@ -1,5 +1,6 @@
 #include "ramka/summary_row.h"
 
+#include "ramka/frame_parts.h"
 #include "ramka/list_summary.h"
 #include "ramka/ramka_services.h"
 
@@ -19,8 +20,9 @@ int columnOfField(TDBGridColumns *columns, const QString &field, bool hiddenToo)
     return -1;
 }
 
-int summarySection(TStringList *summed, const QString &field)
+int summarySection(const ListFrameParts &parts, const QString &field)
 {
+    const TStringList *summed = parts.KolumnyPodsumowania.get();
     if (!summed)
         return -1;
     const int i = summed->IndexOf(field);
@@ -44,20 +46,21 @@ QString summaryNumberFormat(TDataSet *dataSet, const QString &field, bool invoic
     return format;
 }
 
-QString summaryText(TDataSet *dataSet, const QString &field, int type, double sum,
+QString summaryText(const ListFrameParts &parts, const QString &field, int type, double sum,
     const QString &start, bool invoicePrices)
 {
     return formatSummary(field, type, sum, start,
-        summaryNumberFormat(dataSet, field, invoicePrices),
+        summaryNumberFormat(parts.Lista, field, invoicePrices),
         { PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dni")),
             PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Dzien")) });
 }
 
-void recalculateSummary(TDataSet *dataSet, TDBGridColumns *columns, TStringList *summed,
-    THeaderControl *header, bool invoicePrices,
+void recalculateSummary(ListFrameParts &parts, TDBGridColumns *columns, bool invoicePrices,
     const std::function<QString(const QString &, const QString &)> &decorate)
 {
-    THeaderSections *sections = header->Sections();
+    TDataSet *dataSet = parts.Lista;
+    TStringList *summed = parts.KolumnyPodsumowania.get();
+    THeaderSections *sections = parts.PodsumowanieHeader->Sections();
     for (int i = 0; i < columns->Count() && i < sections->Count(); ++i)
         sections->Items(i)->SetText(QString());
 
@@ -78,19 +81,19 @@ void recalculateSummary(TDataSet *dataSet, TDBGridColumns *columns, TStringList 
         if (section < 0 || section >= sections->Count())
             continue;
         const QString text
-            = summaryText(dataSet, s.field, s.type, s.sum, QStringLiteral("0"), invoicePrices);
+            = summaryText(parts, s.field, s.type, s.sum, QStringLiteral("0"), invoicePrices);
         sections->Items(section)->SetText(decorate ? decorate(text, s.field) : text);
         summed->SetObjects(summed->IndexOf(s.field), reinterpret_cast<void *>(intptr_t(section)));
     }
 }
 
-void followMovedColumn(
-    TDBGridColumns *columns, TStringList *summed, THeaderControl *header, int column)
+void followMovedColumn(ListFrameParts &parts, TDBGridColumns *columns, int column)
 {
+    TStringList *summed = parts.KolumnyPodsumowania.get();
     if (!summed || column < 0 || column >= columns->Count())
         return;
-    const int s = summarySection(summed, columns->Items(column)->FieldName());
-    THeaderSections *sections = header->Sections();
+    const int s = summarySection(parts, columns->Items(column)->FieldName());
+    THeaderSections *sections = parts.PodsumowanieHeader->Sections();
     if (s < 0 || s == column || s >= sections->Count() || column >= sections->Count())
         return;
     for (int i = 0; i < summed->Count(); ++i) {
@@ -105,16 +108,18 @@ void followMovedColumn(
     sections->Items(column)->SetText(text);
 }
 
-void hideSectionsOfHiddenColumns(TDBGridColumns *columns, THeaderControl *header)
+void hideSectionsOfHiddenColumns(ListFrameParts &parts, TDBGridColumns *columns)
 {
-    THeaderSections *sections = header->Sections();
+    THeaderSections *sections = parts.PodsumowanieHeader->Sections();
     for (int i = 0; i < columns->Count() && i < sections->Count(); ++i)
         if (!columns->Items(i)->Visible())
             sections->Items(i)->SetWidth(0);
 }
 
-void copySummarySection(THeaderControl *header, int screenX)
+void copySummarySection(ListFrameParts &parts)
 {
+    THeaderControl *header = parts.PodsumowanieHeader;
+    const int screenX = parts.pmPodsumowanie->PopupPoint().X;
     const int left = header->ClientToScreen(TPoint(0, 0)).X;
     THeaderSection *chosen = nullptr;
     THeaderSections *sections = header->Sections();
