@@ -61,7 +61,7 @@ protected:
     }
 
     // A job written to run_crystal as another module of the system writes it; its id.
-    int Insert(const QString &attributes)
+    int Insert(const QString &attributes, const QString &report = QStringLiteral("TEST_Q.rpt"))
     {
         sqlite3 *db = nullptr;
         const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
@@ -79,10 +79,12 @@ protected:
         const QString kto = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
             + QLatin1Char('.') + QString::number(uid);
         const QByteArray xml = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"TEST_Q.rpt\" "
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%3\" "
             "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"1\" str_kto=\"k\" MessageCase=\"0\" %2/>"
             "<Params><Param name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/></Params>")
-            .arg(uid).arg(attributes).toUtf8();
+                                   .arg(uid)
+                                   .arg(attributes, report)
+                                   .toUtf8();
         sqlite3_prepare_v2(db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, xml.constData(), int(xml.size()), SQLITE_TRANSIENT);
         const QByteArray k = kto.toUtf8();
@@ -172,6 +174,42 @@ TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
     EXPECT_TRUE(km::test::TextsOf(summary).join('\n').contains(
         QStringLiteral("Wygenerowano 0 z 1 raportów")))
         << km::test::TextsOf(summary).join('\n').toStdString();
+}
+
+// A job whose report file is missing says so in Polish in its row, which shows it in red, and in
+// the row's hint.
+TEST_F(QueueDesktopTest, AFailedJobSaysInItsRowWhatWentWrong)
+{
+    const QString title = Main(desktop->Dump())["title"].toString();
+    const int id = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Zestawienie "
+                                         "miesięczne\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+                              .arg(folder.FilePath(QStringLiteral("tmp/Discora/wyniki/m.pdf"))),
+        QStringLiteral("BRAK.rpt"));
+    const HWND host = FindWindow(QString(), title);
+    ASSERT_NE(host, nullptr);
+    SendMessage(host, 1225, 0, id);
+    QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(QStringLiteral(": 1 z 1 ")))
+                    return true;
+            return false;
+        },
+        "the queue did not finish its job");
+    const QJsonObject tree
+        = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+    ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+    const QRect list = km::test::RectOf(tree["geometry"]);
+    desktop->Click(QPoint(list.left() + 150, list.top() + 30));
+    const QString said = QStringLiteral("Nie znaleziono pliku raportu BRAK.rpt.");
+    dump = Expect(
+        [this, &said](const QJsonObject &d) {
+            return km::test::TextsOf(Main(d)).join(QLatin1Char('\n')).contains(said);
+        },
+        "the row's hint does not say what went wrong");
+    desktop->Screenshot(QStringLiteral("failed-job"), list.adjusted(0, -40, 0, 45));
+    const QString texts = km::test::TextsOf(Main(dump)).join(QLatin1Char('\n'));
+    EXPECT_FALSE(texts.contains(QStringLiteral("repbatch"))) << texts.toStdString();
 }
 
 // A preview that finishes while a maximised list is in front comes in front of it, its report
