@@ -1,7 +1,8 @@
 // StartKM_rpt: the report process the report queue starts for one job.
 //   StartKM_rpt <window title> [the host's own arguments]
-// It logs in as the host did, shows no window until asked, and waits for its job (1227), which
-// the report engine runs.
+// Its window can be found at once (it shows only when asked); it logs in as the host did meanwhile
+// and runs its job (1227) through the report engine. A process that cannot start fails its job
+// with the reason.
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/startkm/options.h"
@@ -25,6 +26,11 @@ int main(int argc, char **argv)
     const host::StartOptions options = host::ParseStartOptions(arguments.mid(1));
     QApplication app(argc, argv);
     Application->SetTitle(QStringLiteral("Kolmar"));
+    // The window comes first: the queue finds it and posts the job while this process loads its
+    // libraries and logs in, and the job waits for them among the window's messages.
+    auto *form = vcl::Create<TRaportForm>(Application, tytul);
+    Application->SetMainForm(form);
+    bool gotowy = false;
     try {
         host::LoadHostLibraries();
         // The report engine runs the job, held as the host program holds it.
@@ -33,12 +39,12 @@ int main(int argc, char **argv)
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
         // The reports and dialogs of a job speak the user's language, as the host does.
         host::UseUserLanguage(host::Session::Instance().LanguageKey());
+        gotowy = true;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "StartKM_rpt: %s\n", e.what());
-        return 1;
+        // The queue learns why its job cannot run, instead of waiting for it.
+        form->NieMoznaUruchomic(QString::fromUtf8(e.what()));
     }
-    auto *form = vcl::Create<TRaportForm>(Application, tytul);
-    Application->SetMainForm(form);
     // The window stays hidden: it takes the queue's messages, and shows only once the queue's
     // preview window holds it. The process ends when the form says so, not with a last window.
     app.setQuitOnLastWindowClosed(false);
@@ -47,5 +53,5 @@ int main(int argc, char **argv)
     vcl::Free(form);
     host::Session::Instance().Stop();
     host::FreeHostLibraries();
-    return 0;
+    return gotowy ? 0 : 1;
 }

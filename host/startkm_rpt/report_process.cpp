@@ -196,6 +196,10 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     QStringList pliki;
     QString wynik;
     try {
+        if (!m_bladStartu.isEmpty()) {
+            z.Id_rc = id_rc;
+            throw vcl::Exception(m_bladStartu);
+        }
         if (!z.WczytajZadanie(id_rc, nullptr))
             throw vcl::Exception(z.OstatniBlad().isEmpty()
                     ? QStringLiteral("Brak zadania %1").arg(id_rc)

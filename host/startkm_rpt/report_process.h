@@ -28,6 +28,8 @@ public:
 
     // Runs job id_rc and reports to `odpowiedz`; true when the job succeeded.
     bool WykonajZadanie(int id_rc, HWND odpowiedz);
+    // The process could not start (its libraries, its login): the job fails with this reason.
+    void NieMoznaUruchomic(const QString &powod) { m_bladStartu = powod; }
     // Where an export job's files go when the job names none.
     static QString KatalogWynikow();
 
@@ -54,6 +56,7 @@ private:
     static HWND OknoNadawcy(LPARAM uchwyt);
 
     QString m_tytul;
+    QString m_bladStartu;
     TWndMethod m_poprzedniaProc;
     HWND m_odpowiedz = nullptr;
     HWND m_rodzic = nullptr;

@@ -284,6 +284,20 @@ TEST_F(QueueProcessesTest, AReportProcessWritesItsPdfAndXmlFilesItself)
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
 }
 
+// A report process that cannot start (here a host library is missing) fails its job with the
+// reason, at its first start: the queue does not wait for a window that never comes.
+TEST_F(QueueProcessesTest, AReportProcessThatCannotStartFailsItsJobWithTheReason)
+{
+    ASSERT_TRUE(QFile::remove(host.FilePath(QStringLiteral("Hubstate.so"))));
+    Announce(InsertExport(Out(0), QStringLiteral("Bez biblioteki")));
+    ASSERT_TRUE(Finished(60s));
+    const SElementKolejki &r = frame->ListaUruchomien().at(0).raporty.front();
+    EXPECT_FALSE(r.wynik);
+    EXPECT_EQ(r.log.toStdString(), "Nie można załadować biblioteki Hubstate.dll");
+    EXPECT_EQ(Pids().size(), 1u);
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the process to end"));
+}
+
 TEST_F(QueueProcessesTest, ABurstOfFiftyJobsCompletesWithEveryFileAndRow)
 {
     constexpr int n = 50;
