@@ -55,30 +55,30 @@ namespace {
 
 constexpr int ProbyWydruku = 3;
 
-void ukladListy(Tcrystal_raport_form *okno, bool naPapier)
+void ukladListy(repengine::PreparedReport &r, bool naPapier)
 {
-    if (okno->zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
-        UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, naPapier);
+    if (r.zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
+        UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, naPapier);
 }
 
 } // namespace
 
-void Tcrystal_raport_form::DrukujTBClick(TObject *)
+void repengine::printReport(PreparedReport &r, bool zDialogiem)
 {
-    if (brakDrukarki) {
+    if (r.brakDrukarki) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki")),
             MB_ICONWARNING);
         return;
     }
-    ukladListy(this, true);
+    ukladListy(r, true);
 
-    std::vector<TCrpe *> raporty { CrystalRaport };
-    if (czyRMKPP) {
-        raporty.push_back(cr_ROZ_RON);
-        raporty.push_back(cr_ROZ_RWU);
+    std::vector<TCrpe *> raporty { r.CrystalRaport };
+    if (r.czyRMKPP) {
+        raporty.push_back(r.cr_ROZ_RON);
+        raporty.push_back(r.cr_ROZ_RWU);
     }
-    // The stored entry stays as read, so every print of this window uses the same printer.
-    const repengine::Drukarka drukarka = repengine::RozbierzDrukarke(drukarkaDomyslna);
+    // The stored entry stays as read, so every print of this report uses the same printer.
+    const repengine::Drukarka drukarka = repengine::RozbierzDrukarke(r.drukarkaDomyslna);
     for (TCrpe *raport : raporty) {
         raport->Printer()->SetPrinterOptions(popPrinter | popMode);
         raport->Printer()->SetName(drukarka.nazwa);
@@ -89,7 +89,7 @@ void Tcrystal_raport_form::DrukujTBClick(TObject *)
 
     // A failed print is tried again from the part that failed, so that nothing already printed
     // comes out twice; after the last try the user is told why.
-    TCrpe *czesci[3] = { CrystalRaport, cr_ROZ_RWU, cr_ROZ_RON };
+    TCrpe *czesci[3] = { r.CrystalRaport, r.cr_ROZ_RWU, r.cr_ROZ_RON };
     std::array<repengine::ZakresCzesci, 3> zakresy {};
     bool zakresUstalony = false;
     int nastepnaCzesc = 0;
@@ -98,26 +98,26 @@ void Tcrystal_raport_form::DrukujTBClick(TObject *)
     for (; proba < ProbyWydruku; ++proba) {
         try {
             if (!zakresUstalony) {
-                if (podglad && !CrystalRaport->Printer()->Prompt())
+                if (zDialogiem && !r.CrystalRaport->Printer()->Prompt())
                     break;
-                const int razem = stronyGlowne + stronyRON + stronyRWU;
-                TCrpePrintOptions *opcje = CrystalRaport->PrintOptions();
+                const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
+                TCrpePrintOptions *opcje = r.CrystalRaport->PrintOptions();
                 const int start = opcje->GetStartPage();
                 const int stop = opcje->GetStopPage();
                 if (start < 1 || start > razem || stop == 0 || stop < start)
                     break;
-                if (czyRMKPP) {
-                    for (TCrpe *czesc : { cr_ROZ_RWU, cr_ROZ_RON }) {
+                if (r.czyRMKPP) {
+                    for (TCrpe *czesc : { r.cr_ROZ_RWU, r.cr_ROZ_RON }) {
                         czesc->PrintOptions()->SetCopies(opcje->GetCopies());
                         czesc->PrintOptions()->SetCollation(opcje->GetCollation());
                         czesc->PrintOptions()->SetOutputFileName(opcje->OutputFileName());
-                        czesc->Printer()->SetName(CrystalRaport->Printer()->Name());
-                        czesc->Printer()->SetDriver(CrystalRaport->Printer()->Driver());
-                        czesc->Printer()->SetPort(CrystalRaport->Printer()->Port());
-                        czesc->Printer()->SetMode(CrystalRaport->Printer()->Mode());
+                        czesc->Printer()->SetName(r.CrystalRaport->Printer()->Name());
+                        czesc->Printer()->SetDriver(r.CrystalRaport->Printer()->Driver());
+                        czesc->Printer()->SetPort(r.CrystalRaport->Printer()->Port());
+                        czesc->Printer()->SetMode(r.CrystalRaport->Printer()->Mode());
                     }
                     zakresy = repengine::PodzielZakresWydruku(
-                        start, stop, stronyGlowne, stronyRWU, stronyRON);
+                        start, stop, r.stronyGlowne, r.stronyRWU, r.stronyRON);
                 } else {
                     zakresy = { repengine::ZakresCzesci { start, stop } };
                 }
@@ -128,7 +128,7 @@ void Tcrystal_raport_form::DrukujTBClick(TObject *)
                 if (z.od == 0)
                     continue;
                 TCrpe *czesc = czesci[nastepnaCzesc];
-                if (czyRMKPP) {
+                if (r.czyRMKPP) {
                     czesc->PrintOptions()->SetStartPage(uint16_t(z.od));
                     czesc->PrintOptions()->SetStopPage(uint16_t(z.do_));
                 }
@@ -142,12 +142,17 @@ void Tcrystal_raport_form::DrukujTBClick(TObject *)
     if (proba == ProbyWydruku)
         KomunikatBlad(blad);
 
-    if (czyRMKPP) {
-        for (TCrpe *czesc : { cr_ROZ_RON, cr_ROZ_RWU }) {
+    if (r.czyRMKPP) {
+        for (TCrpe *czesc : { r.cr_ROZ_RON, r.cr_ROZ_RWU }) {
             czesc->Printer()->SetPrinterOptions(0);
             czesc->Printer()->SetOrientation(crpePortrait);
         }
     }
-    CrystalRaport->Printer()->SetPrinterOptions(0);
-    ukladListy(this, false);
+    r.CrystalRaport->Printer()->SetPrinterOptions(0);
+    ukladListy(r, false);
+}
+
+void Tcrystal_raport_form::DrukujTBClick(TObject *)
+{
+    repengine::printReport(*this, podglad);
 }

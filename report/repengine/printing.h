@@ -9,6 +9,13 @@
 
 namespace repengine {
 
+class PreparedReport;
+
+// Prints the report on the default printer the report read; with `zDialogiem` the printer
+// dialog asks first for the printer, pages, copies and collation. Without a printer the user is
+// told and nothing prints.
+void printReport(PreparedReport &raport, bool zDialogiem);
+
 // Pages of one part to print; nothing when `od` is 0.
 struct ZakresCzesci
 {

@@ -18,6 +18,7 @@
 #include "report/repengine/export_report.h"
 #include "report/repengine/prepared_report.h"
 #include "report/repengine/preview_window.h"
+#include "report/repengine/printing.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
@@ -304,9 +305,9 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
     repengine::removeJobLeftovers(r.zadanie, repengine::stagingKey(), czyscDummy, nullptr);
 }
 
-// A render to a file with no window: prepared unseen and exported (or mailed) through the
-// service; the list's prepare-only pass ends after the preparation.
-QString eksportujPrzygotowany(repengine::PreparedReport &r, const QString &raport,
+// A job that shows nothing runs with no window: prepared unseen, then exported (or mailed)
+// through the service or printed; the list's prepare-only pass ends after the preparation.
+QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, const QString &raport,
     QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
     int trybWyjscia, int format, bool zachowajNazwe)
 {
@@ -323,8 +324,12 @@ QString eksportujPrzygotowany(repengine::PreparedReport &r, const QString &rapor
     const int wynik = repengine::prepareUnseen(r);
     if (wynik != 0)
         return WynikPrzygotowania(wynik);
-    if (format == -1)
-        return QString(); // prepared only
+    if (trasa == TrasaRaportu::TylkoPrzygotuj)
+        return QString();
+    if (trasa == TrasaRaportu::Wydruk) {
+        repengine::printReport(r, false);
+        return QString();
+    }
     const auto uzytkownik = repengine::makeDialogUser();
     const bool zapisany = repengine::exportInFormat(r, unsigned(format), *uzytkownik);
     *plikWyjsciowy = r.plikiWynikowe;
@@ -333,18 +338,18 @@ QString eksportujPrzygotowany(repengine::PreparedReport &r, const QString &rapor
     return zapisany ? QString() : WynikBladEksportu;
 }
 
-// The render to a file, cleaned up after on every way out; an error of the clean-up reaches
+// The job with no window, cleaned up after on every way out; an error of the clean-up reaches
 // the caller unless the run is already leaving with its own.
-QString eksportujBezOkna(const crystal_param &zadanie, const QString &raport, bool wProcesie,
-    QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
-    int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
+QString uruchomBezOkna(TrasaRaportu trasa, const crystal_param &zadanie, const QString &raport,
+    bool wProcesie, QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu,
+    TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format, bool zachowajNazwe)
 {
     repengine::PreparedReport r;
     r.wProcesieRaportow = wProcesie;
     r.zadanie = zadanie;
     QString wynik;
     try {
-        wynik = eksportujPrzygotowany(r, raport, plikWyjsciowy, odpowiedz, oknoPostepu,
+        wynik = uruchomPrzygotowany(r, trasa, raport, plikWyjsciowy, odpowiedz, oknoPostepu,
             rodzicDialogow, trybWyjscia, format, zachowajNazwe);
     } catch (...) {
         try {
@@ -433,8 +438,9 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
         ? zadanie.ReportName
         : kopiaTymczasowa(zadanie.ReportName);
 
-    if (trasa == TrasaRaportu::Eksport || trasa == TrasaRaportu::TylkoPrzygotuj)
-        return eksportujBezOkna(zadanie, raport, wProcesieRaportow, plikWyjsciowy, odpowiedz,
+    if (trasa == TrasaRaportu::Eksport || trasa == TrasaRaportu::TylkoPrzygotuj
+        || trasa == TrasaRaportu::Wydruk)
+        return uruchomBezOkna(trasa, zadanie, raport, wProcesieRaportow, plikWyjsciowy, odpowiedz,
             oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format, zachowajNazwe);
 
     Tcrystal_raport_form *okno = vcl::Create<Tcrystal_raport_form>(Application);
@@ -471,10 +477,6 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     }
 
     switch (trasa) {
-    case TrasaRaportu::Wydruk:
-        okno->DrukujTBClick(nullptr);
-        zwolnij(okno);
-        return QString();
     case TrasaRaportu::PodgladModalny:
         okno->wProcesieRaportow = false;
         okno->ShowModal();
@@ -484,6 +486,7 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     case TrasaRaportu::Repbatch:
     case TrasaRaportu::Eksport:
     case TrasaRaportu::TylkoPrzygotuj:
+    case TrasaRaportu::Wydruk:
         okno->wProcesieRaportow = false;
         return QString();
     }
