@@ -233,18 +233,34 @@ Desktop::Desktop(const QString &shots)
     m_windowManager.setProcessEnvironment(Environment());
     m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     EndsWithTheTest(m_windowManager);
-    m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-    // The window manager is up once it names its check window on the root.
+    // The window manager is up once it names its check window on the root. One that ended, or
+    // has not reached the server within a while (seen on loaded machines), is started again.
     QString answer;
-    while (timer.elapsed() < StartTimeout) {
-        if (Run(QStringLiteral("xprop"),
-                { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") }, &answer)
-            && answer.contains(QLatin1String("window id")))
-            return;
-        Pause(100);
+    QString history;
+    for (int attempt = 1; attempt <= 3 && timer.elapsed() < StartTimeout; ++attempt) {
+        m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        if (!m_windowManager.waitForStarted(10000))
+            history += QStringLiteral("[start %1: %2] ")
+                           .arg(attempt)
+                           .arg(m_windowManager.errorString());
+        QElapsedTimer round;
+        round.start();
+        while (m_windowManager.state() == QProcess::Running && round.elapsed() < 25000
+            && timer.elapsed() < StartTimeout) {
+            if (Run(QStringLiteral("xprop"),
+                    { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") },
+                    &answer)
+                && answer.contains(QLatin1String("window id")))
+                return;
+            m_windowManager.waitForFinished(100);
+        }
+        Stop(m_windowManager);
+        history += QStringLiteral("[attempt %1 ended with %2: %3] ")
+                       .arg(attempt)
+                       .arg(m_windowManager.exitCode())
+                       .arg(QString::fromLocal8Bit(m_windowManager.readAll()).trimmed());
     }
-    m_problem = QStringLiteral("openbox did not start: ") + answer
-        + QString::fromLocal8Bit(m_windowManager.readAll());
+    m_problem = QStringLiteral("openbox did not start: ") + answer + history;
 }
 
 Desktop::~Desktop()
