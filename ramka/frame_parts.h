@@ -5,6 +5,7 @@
 // own way (sizes, captions, shortcuts), its grid, and its own state.
 #pragma once
 
+#include "ramka/print_column_chooser.h"
 #include "ramka/ramka_types.h"
 
 #include "platform/ado/adodb.h"
@@ -90,6 +91,9 @@ struct ListFrameParts
     // each with the section that shows its sum as its object.
     THeaderControl *PodsumowanieHeader = nullptr;
     std::unique_ptr<TStringList> KolumnyPodsumowania;
+
+    // The print column chooser's rows of the last print.
+    std::deque<PrintColumn> WierszeWydruku;
 };
 
 // The frame's handlers the shared parts are bound to, named as the frames name them.

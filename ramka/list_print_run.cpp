@@ -1,5 +1,6 @@
 #include "ramka/list_print_run.h"
 
+#include "ramka/frame_parts.h"
 #include "ramka/ramka_services.h"
 #include "ramka/summary_row.h"
 
@@ -143,9 +144,10 @@ int measurePrintWidth(TDataSet *dataSet, TDBGridColumns *columns, const PrintCol
     return std::min(width + 10, 800);
 }
 
-int choosePrintColumns(const PrintChoiceKey &key, TDBGridColumns *columns, TDataSet *dataSet,
-    std::deque<PrintColumn> &rows)
+int choosePrintColumns(ListFrameParts &parts, const PrintChoiceKey &key, TDBGridColumns *columns)
 {
+    TDataSet *dataSet = parts.Lista;
+    std::deque<PrintColumn> &rows = parts.WierszeWydruku;
     rows.clear();
     const bool own = loadPrintChoice(key, columns, rows);
     auto *chooser = new TPrintColumnChooser(Application, rows,

@@ -19,6 +19,8 @@ class TDBGridColumns;
 
 namespace ramka {
 
+struct ListFrameParts;
+
 // Where a list's chosen print columns are stored: the owner form's name and the user's id.
 struct PrintChoiceKey
 {
@@ -40,10 +42,9 @@ void deletePrintChoice(const PrintChoiceKey &key);
 // for a date column the first one), + 10, at most 800.
 int measurePrintWidth(TDataSet *dataSet, TDBGridColumns *columns, const PrintColumn &row);
 
-// Shows the chooser over the rows (loaded first) and stores or deletes the choice: 1 print the
-// chosen columns, 2 print the grid's visible columns, 3 nothing.
-int choosePrintColumns(const PrintChoiceKey &key, TDBGridColumns *columns, TDataSet *dataSet,
-    std::deque<PrintColumn> &rows);
+// Shows the chooser over the list's rows (WierszeWydruku, loaded first) and stores or deletes
+// the choice: 1 print the chosen columns, 2 print the grid's visible columns, 3 nothing.
+int choosePrintColumns(ListFrameParts &parts, const PrintChoiceKey &key, TDBGridColumns *columns);
 
 // One print of a list.
 struct ListPrintRequest

@@ -197,6 +197,7 @@ public:
     TStringList &kolumnyBezFiltra = KolumnyBezFiltru;
     TStringList &kolumnyFrazy = KolumnyWyszukiwania;
     std::unique_ptr<TStringList> &kolumnyPodsumowania = KolumnyPodsumowania;
+    std::deque<sData> &kolumnyWydruku = WierszeWydruku;
 
     // ---- own state (initial values as the constructor sets them)
     bool wczytano = false;
@@ -454,7 +455,6 @@ protected:
     bool klikTytulu = false;
     bool przeliczPodsumowanie = false;
     int wydrukModalny = 0;
-    std::deque<sData> kolumnyWydruku;
     // Deletion.
     bool sprawdzajPowiazania = true;
     QString tabelaSlownie;

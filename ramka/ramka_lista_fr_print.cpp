@@ -18,10 +18,10 @@ const QString kZrodlo = QStringLiteral("ramka\\ramka_lista_fr");
 int Tramka_lista_frame::WybierzKolumnyWydruku()
 {
     try {
-        return ramka::choosePrintColumns(
+        return ramka::choosePrintColumns(*this,
             { bezOtwierania ? PobierzBaze() : Lista->Connection(),
                 Owner() ? Owner()->Name() : QString(), QString::number(PobierzIdu()) },
-            ListaGrid->Columns(), Lista, kolumnyWydruku);
+            ListaGrid->Columns());
     } catch (vcl::Exception &) {
         return 0;
     }

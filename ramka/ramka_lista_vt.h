@@ -190,8 +190,6 @@ public:
     // Deletion.
     bool SprawdzajPowiazania = true;
     QString NazwaTabeliPlikow;
-    // The chooser rows of the last print.
-    std::deque<sData> WierszeWydruku;
 
 protected:
     // The frame's own handlers, steps and state.

@@ -21,8 +21,7 @@ int Tramka_lista_vtree::ZmierzSzerokoscWydruku(const sData &wiersz)
 
 int Tramka_lista_vtree::WybierzKolumnyWydruku()
 {
-    return ramka::choosePrintColumns(kluczWyboruWydruku(), ListaGrid->Columns(), Lista,
-                                     WierszeWydruku);
+    return ramka::choosePrintColumns(*this, kluczWyboruWydruku(), ListaGrid->Columns());
 }
 
 ramka::PrintChoiceKey Tramka_lista_vtree::kluczWyboruWydruku() const
