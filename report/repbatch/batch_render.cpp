@@ -345,7 +345,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
     }
     repengine::loadFormulaFiles(r);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
-        UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, false);
+        UkladRaportuListy(r.CrystalRaport, r.zadanie, false);
     if (zadanie.rozciagaj_logo == 1)
         umiescLogo(r);
     r.czyRMKPP = plikRaportu.contains(QLatin1String("ROZ_RMKPP.rpt"));
@@ -437,7 +437,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     }
     repengine::loadFormulaFiles(*okno);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
-        UkladRaportuListy(okno->CrystalRaport, okno->brakDrukarki, okno->zadanie, false);
+        UkladRaportuListy(okno->CrystalRaport, okno->zadanie, false);
     if (zadanie.rozciagaj_logo == 1)
         umiescLogo(*okno);
 

@@ -99,10 +99,36 @@ PreparedReport::PreparedReport(TComponent *wlasciciel)
     CrystalRaport->WindowButtonBar()->SetAllowDrillDown(true);
     cr_ROZ_RWU->WindowCursor()->SetOnDemandSubreport(crHandPoint);
     cr_ROZ_RON->WindowCursor()->SetOnDemandSubreport(crHandPoint);
-    czytajDrukarkeDomyslna(drukarkaDomyslna, brakDrukarki);
 }
 
 PreparedReport::~PreparedReport() = default;
+
+void PreparedReport::czytajDrukarke()
+{
+    if (m_drukarka)
+        return;
+    QString urzadzenie;
+    czytajDrukarkeDomyslna(urzadzenie, m_brakDrukarki);
+    m_drukarka = urzadzenie;
+}
+
+const QString &PreparedReport::drukarkaDomyslna()
+{
+    czytajDrukarke();
+    return *m_drukarka;
+}
+
+bool PreparedReport::brakDrukarki()
+{
+    czytajDrukarke();
+    return m_brakDrukarki;
+}
+
+void PreparedReport::ustawDrukarke(const QString &urzadzenie)
+{
+    m_drukarka = urzadzenie;
+    m_brakDrukarki = urzadzenie.isEmpty();
+}
 
 QString PreparedReport::OpisRaportu()
 {
@@ -220,7 +246,7 @@ int prepareReport(PreparedReport &raport, int tryb, PreparationSteps kroki)
     dane.okno = kroki.okno;
     dane.postepDialog = raport.postepDialog;
     dane.zadanie = &raport.zadanie;
-    dane.brakDrukarki = raport.brakDrukarki;
+    dane.brakDrukarki = [&raport] { return raport.brakDrukarki(); };
     dane.przyciskOrientacji = kroki.przyciskOrientacji;
     if (kroki.ustawTytul)
         dane.ustawTytul = [krok = std::move(kroki.ustawTytul)](TWinControl *) { krok(); };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class TADOCommand;
 class TADOQuery;
@@ -41,13 +42,10 @@ public:
     TCrpe *cr_ROZ_RON = nullptr;
 
     crystal_param zadanie;
-    // The default printer ("name,driver,port"), read when the report is made; none: no printer.
-    QString drukarkaDomyslna;
     QString wzorOpisu;
     QString zapamietanyOpis;
     bool wProcesieRaportow = false;
     std::map<QString, std::unique_ptr<TStringList>> formulyZPlikow;
-    bool brakDrukarki = false;
     bool czyRMKPP = false;
     int32_t stronyRON = 0;
     int32_t stronyRWU = 0;
@@ -65,6 +63,13 @@ public:
     virtual QString reportCaption() const { return m_podpis; }
     void setReportCaption(const QString &podpis) { m_podpis = podpis; }
 
+    // The default printer ("name,driver,port") and whether there is none, read when first asked
+    // for: the print server answers slowly, and a render to a file seldom needs it.
+    const QString &drukarkaDomyslna();
+    bool brakDrukarki();
+    // A printer set by hand, not read (empty: none).
+    void ustawDrukarke(const QString &urzadzenie);
+
     // The descriptive report name for export file names and mail subjects.
     QString OpisRaportu();
 
@@ -75,7 +80,11 @@ public:
     void PrzywrocSeparatoryTysiecy();
 
 private:
+    void czytajDrukarke();
+
     std::unique_ptr<TComponent> m_wlasneKomponenty;
+    std::optional<QString> m_drukarka;
+    bool m_brakDrukarki = false;
     QString m_podpis;
 };
 

@@ -599,7 +599,7 @@ void Tcrystal_raport_form::CrystalTimerTimer(TObject *)
 
 void Tcrystal_raport_form::OrientationClick(TObject *)
 {
-    if (brakDrukarki) {
+    if (brakDrukarki()) {
         PokazKomunikat(T("Resstrings_IDS_Brak_domyslnej_drukarki"), MB_ICONWARNING);
         return;
     }

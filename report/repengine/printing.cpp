@@ -58,14 +58,14 @@ constexpr int ProbyWydruku = 3;
 void ukladListy(repengine::PreparedReport &r, bool naPapier)
 {
     if (r.zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
-        UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, naPapier);
+        UkladRaportuListy(r.CrystalRaport, r.zadanie, naPapier);
 }
 
 } // namespace
 
 void repengine::printReport(PreparedReport &r, bool zDialogiem)
 {
-    if (r.brakDrukarki) {
+    if (r.brakDrukarki()) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki")),
             MB_ICONWARNING);
         return;
@@ -78,7 +78,7 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
         raporty.push_back(r.cr_ROZ_RWU);
     }
     // The stored entry stays as read, so every print of this report uses the same printer.
-    const repengine::Drukarka drukarka = repengine::RozbierzDrukarke(r.drukarkaDomyslna);
+    const repengine::Drukarka drukarka = repengine::RozbierzDrukarke(r.drukarkaDomyslna());
     for (TCrpe *raport : raporty) {
         raport->Printer()->SetPrinterOptions(popPrinter | popMode);
         raport->Printer()->SetName(drukarka.nazwa);

@@ -258,8 +258,7 @@ void UstawUkladRaportu(TCrpe *raport, const crystal_param &zadanie, bool stopkaW
     }
 }
 
-void UkladRaportuListy(
-    TCrpe *raport, [[maybe_unused]] bool brakDrukarki, const crystal_param &zadanie, bool przesun)
+void UkladRaportuListy(TCrpe *raport, const crystal_param &zadanie, bool przesun)
 {
     // The page is as wide as its orientation makes it, a printer or not: pages are laid out
     // here, and a list turned to landscape must use the width it was turned for.

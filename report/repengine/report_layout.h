@@ -29,8 +29,7 @@ void UstawUkladRaportu(TCrpe *raport, const crystal_param &zadanie, bool stopkaW
 
 // Lays out the generic list report from the job's columns, shrunk to the page's width when
 // they are wider; `przesun` moves columns off the page-width boundaries (for paper).
-void UkladRaportuListy(TCrpe *raport, bool brakDrukarki, const crystal_param &zadanie,
-                       bool przesun);
+void UkladRaportuListy(TCrpe *raport, const crystal_param &zadanie, bool przesun);
 
 // Whether the list's columns are wider than a portrait page between the list's margins.
 bool ListaSzerszaNizPion(const crystal_param &zadanie);

@@ -184,7 +184,7 @@ int32_t PrzygotujRaportCrystal(crpe_display *dane, int tryb)
 
     if (tryb != 0) {
         if (zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
-            UkladRaportuListy(dane->raport, dane->brakDrukarki, zadanie, false);
+            UkladRaportuListy(dane->raport, zadanie, false);
     } else {
         if (dane->ustawTytul)
             dane->ustawTytul(dane->okno);
@@ -195,11 +195,13 @@ int32_t PrzygotujRaportCrystal(crpe_display *dane, int tryb)
             = PrzetlumaczRaport(dane->raport, dane->wzorOpisu, zadanie, !dane->wykonaj);
         UstawFormatyDat(zadanie, dane->raport, dane->raportRWU, dane->raportRON);
         UstawFormulyStopki(zadanie, dane->raport, dane->raportRWU, dane->raportRON);
-        UstawPrzyciskOrientacji(zadanie, dane->raport, dane->brakDrukarki,
-                                dane->przyciskOrientacji);
+        // Only a list's orientation depends on the printer; other reports never ask for it.
+        const bool lista = zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"));
+        UstawPrzyciskOrientacji(zadanie, dane->raport,
+            lista && dane->brakDrukarki && dane->brakDrukarki(), dane->przyciskOrientacji);
         // The columns follow the orientation just chosen.
         if (zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
-            UkladRaportuListy(dane->raport, dane->brakDrukarki, zadanie, false);
+            UkladRaportuListy(dane->raport, zadanie, false);
     }
 
     UstawUkladRaportu(dane->raport, zadanie, stan.stopka);

@@ -36,7 +36,9 @@ struct crpe_display
     crystal_param *zadanie = nullptr; // borrowed
     uint32_t liczbaStron = 0;
     QString wzorOpisu;
-    bool brakDrukarki = false;
+    // Whether there is no default printer, asked only where the layout depends on it (a
+    // narrow list's orientation); none: a printer.
+    std::function<bool()> brakDrukarki;
     TToolButton *przyciskOrientacji = nullptr;
     TADOConnection *polaczenie; // borrowed
 

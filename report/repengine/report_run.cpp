@@ -288,7 +288,7 @@ std::optional<QString> zaladujZadanie(repengine::PreparedReport &r, const QStrin
 
     const QString plik = ExtractFileName(r.zadanie.ReportName);
     if (plik == QLatin1String("SYS_R.rpt"))
-        UkladRaportuListy(r.CrystalRaport, r.brakDrukarki, r.zadanie, false);
+        UkladRaportuListy(r.CrystalRaport, r.zadanie, false);
     if (r.zadanie.rozciagaj_logo == 1)
         wyposrodkujLogo(r.CrystalRaport);
     r.czyRMKPP = plik.contains(QLatin1String("ROZ_RMKPP.rpt"));

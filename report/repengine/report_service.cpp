@@ -331,9 +331,9 @@ void przygotujFormat(PreparedReport &raport, unsigned format, Przywrocenie &przy
         return;
     }
     if (format == 0 && raport.zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"))) {
-        UkladRaportuListy(raport.CrystalRaport, raport.brakDrukarki, raport.zadanie, true);
+        UkladRaportuListy(raport.CrystalRaport, raport.zadanie, true);
         przywroc.ustaw([&raport] {
-            UkladRaportuListy(raport.CrystalRaport, raport.brakDrukarki, raport.zadanie, false);
+            UkladRaportuListy(raport.CrystalRaport, raport.zadanie, false);
             raport.CrystalRaport->Refresh();
         });
     }

@@ -112,7 +112,7 @@ TEST_F(Printing, WithoutAnyPrinterTheUserIsToldAndNothingPrints)
         GTEST_SKIP() << "this machine has a default printer queue";
     setDevice(QString());
     Tcrystal_raport_form *okno = prepared(5);
-    EXPECT_TRUE(okno->brakDrukarki);
+    EXPECT_TRUE(okno->brakDrukarki());
     int prompts = 0;
     TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
     QStringList shown;
@@ -132,7 +132,7 @@ TEST_F(Printing, APreviewPrintsThePagesChosenInTheDialogOnTheStoredPrinter)
 {
     setDevice(u"Biuro,winspool,Ne01:"_s);
     Tcrystal_raport_form *okno = prepared(200);
-    EXPECT_FALSE(okno->brakDrukarki);
+    EXPECT_FALSE(okno->brakDrukarki());
     ASSERT_GE(okno->stronyGlowne, 3);
     const QString pdf = host.FilePath(u"wydruk.pdf"_s);
     QStringList printers;

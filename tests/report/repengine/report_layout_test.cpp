@@ -280,8 +280,8 @@ TEST_F(ReportLayout, TheListReportFromTheColumnsOfTheList)
         SCOPED_TRACE(shift);
         auto raport = loadReport(path);
         raport->TextObjects()->Items(50)->SetLines({ u"Stopka listy"_s });
-        UkladRaportuListy(raport.get(), false, job, shift);
-        UkladRaportuListy(raport.get(), false, job, shift);
+        UkladRaportuListy(raport.get(), job, shift);
+        UkladRaportuListy(raport.get(), job, shift);
         // 10 mm: 567 twips each side, 10773 twips of page width for 12000 twips of columns.
         EXPECT_EQ(raport->Margins()->Left(), 567);
         EXPECT_EQ(raport->Margins()->Right(), 567);
@@ -307,13 +307,12 @@ TEST_F(ReportLayout, TheListReportFromTheColumnsOfTheList)
             << "right of the last column, summary line or not";
     }
 
-    // A landscape page is wider, with a printer or without.
+    // A landscape page is wider.
     job.Pola = { column(1, 0, 14000), column(2, 15000, 2000) };
-    for (bool printer : { true, false }) {
-        SCOPED_TRACE(printer);
+    {
         auto raport = loadReport(path);
         raport->Printer()->SetOrientation(crpeLandscape);
-        UkladRaportuListy(raport.get(), !printer, job, false);
+        UkladRaportuListy(raport.get(), job, false);
         TCrpeDatabaseFieldsItem *last = raport->DatabaseFields()->Items(1);
         EXPECT_EQ(last->Left() + last->Width(), 16896 - 2 * 567);
         EXPECT_EQ(raport->OleObjects()->Items(0)->Left(), last->Left() + last->Width());

@@ -194,7 +194,7 @@ TEST_F(ReportPreparation, TheListReportPreparedAndRunFromItsDataFile)
         raport->ParamByName(p.name)->SetCurrentValue(p.value);
     job.Pola.push_back({ u"pole1"_s, u"Kraj"_s, QString(), 0, 3000, 0 });
     job.Pola.push_back({ u"pole2"_s, u"Kwota"_s, u"26,50"_s, 3100, 1500, 1 });
-    UkladRaportuListy(raport.get(), false, job, false);
+    UkladRaportuListy(raport.get(), job, false);
 
     TToolButton button(nullptr);
     button.SetVisible(false);

@@ -134,11 +134,35 @@ TEST_F(ReportService, APreparedReportReadsTheDefaultPrinterAsTheWindowDoes)
         ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
         registry.WriteString(u"Device"_s, QString::fromLatin1(c.device));
         repengine::PreparedReport raport;
-        EXPECT_EQ(raport.brakDrukarki, c.noPrinter);
+        EXPECT_EQ(raport.brakDrukarki(), c.noPrinter);
         if (*c.device) {
-            EXPECT_EQ(raport.drukarkaDomyslna, QString::fromLatin1(c.device));
+            EXPECT_EQ(raport.drukarkaDomyslna(), QString::fromLatin1(c.device));
         }
     }
+}
+
+// The print server answers slowly: a report exported without printing never asks for the
+// default printer, and reads the entry as it is when first asked.
+TEST_F(ReportService, AnExportThatDoesNotPrintNeverReadsTheDefaultPrinter)
+{
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+    registry.WriteString(u"Device"_s, u"Biuro,winspool,Ne01:"_s);
+    repengine::PreparedReport raport;
+    raport.zadanie.ReportName = writeReport(host, u"ROZ_PROBA.rpt"_s, rowsReport(5));
+    raport.CrystalRaport->SetReportName(raport.zadanie.ReportName);
+    raport.trybWyjscia = 1;
+    ASSERT_EQ(repengine::prepareUnseen(raport), 0);
+    raport.zachowajNazwe = true;
+    raport.plikiWynikowe = host.FilePath(u"wynik.pdf"_s);
+    const auto uzytkownik = repengine::makeDialogUser();
+    EXPECT_TRUE(repengine::exportInFormat(raport, 0, *uzytkownik));
+    EXPECT_TRUE(Poczatek(raport.plikiWynikowe).startsWith("%PDF"));
+
+    registry.WriteString(u"Device"_s, u"Magazyn,winspool,Ne02:"_s);
+    EXPECT_EQ(raport.drukarkaDomyslna(), u"Magazyn,winspool,Ne02:"_s);
+    EXPECT_FALSE(raport.brakDrukarki());
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(ViewerEmbedding, EachPreviewKeepsItsOwnWheel)
     EXPECT_EQ(first->biezacaStrona, 3);
 
     // A re-run after an orientation change hooks the new page view.
-    first->brakDrukarki = false;
+    first->ustawDrukarke(u"Biuro,winspool,Ne01:"_s);
     first->ZoomCalaTBClick(first->ZoomCalaTB);
     ASSERT_EQ(PrzygotujRaport(first, 1), 0);
     QWidget *view = first->CrystalRaport->ReportWindow();
