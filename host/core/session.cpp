@@ -67,14 +67,20 @@ Session &Session::Instance()
 Session::Session() = default;
 Session::~Session() = default;
 
+TADOConnection *Session::SecondConnection() const
+{
+    std::lock_guard lock(m_secondMutex);
+    if (!m_second && Started())
+        m_second = OpenConnection(m_folder);
+    return m_second.get();
+}
+
 void Session::Start(const QString &hostFolder, const QString &login)
 {
     Stop();
     m_folder = QDir(hostFolder).absolutePath();
     try {
         m_main = OpenConnection(m_folder);
-        m_second = OpenConnection(m_folder);
-        m_settingsConnection = OpenConnection(m_folder);
 
         auto user = login.isEmpty()
             ? Query(m_main.get(),
@@ -130,8 +136,14 @@ void Session::Stop()
     m_procedures.clear();
     m_dane.Uprawnienia = nullptr;
     m_rights.reset();
-    m_settingsConnection.reset();
-    m_second.reset();
+    {
+        std::lock_guard lock(m_settingsMutex);
+        m_settingsConnection.reset();
+    }
+    {
+        std::lock_guard lock(m_secondMutex);
+        m_second.reset();
+    }
     m_main.reset();
     std::lock_guard lock(m_mutex);
     m_texts.clear();
@@ -184,8 +196,10 @@ QString Session::Text(const QString &key) const
 Variant Session::StoredSetting(const QString &name, const QString &module, int idU) const
 {
     std::lock_guard lock(m_settingsMutex);
-    if (!m_settingsConnection)
+    if (!Started())
         return Null();
+    if (!m_settingsConnection)
+        m_settingsConnection = OpenConnection(m_folder);
     auto row = Query(m_settingsConnection.get(),
         QStringLiteral("select wartosc from ustawienia where co = :co and kod = :kod"
                        " and (id_u = :idu or id_u is null) and (id_f = :f or id_f is null)"

@@ -37,7 +37,8 @@ public:
 
     QString HostFolder() const { return m_folder; }
     TADOConnection *Connection() const { return m_main.get(); }
-    TADOConnection *SecondConnection() const { return m_second.get(); }
+    // Opened when first asked for: most processes, a report process among them, never use it.
+    TADOConnection *SecondConnection() const;
     TDaneHosta *Dane() { return Started() ? &m_dane : nullptr; }
 
     int UserId() const { return m_userId; }
@@ -100,9 +101,11 @@ private:
 
     QString m_folder;
     std::unique_ptr<TADOConnection> m_main;
-    std::unique_ptr<TADOConnection> m_second;
-    // Settings may be read from worker threads: they use a connection of their own.
-    std::unique_ptr<TADOConnection> m_settingsConnection;
+    mutable std::unique_ptr<TADOConnection> m_second;
+    mutable std::mutex m_secondMutex;
+    // Settings may be read from worker threads: they use a connection of their own, opened
+    // with the first setting read.
+    mutable std::unique_ptr<TADOConnection> m_settingsConnection;
     mutable std::mutex m_settingsMutex;
     std::unique_ptr<TADOQuery> m_rights;
     TDaneHosta m_dane;

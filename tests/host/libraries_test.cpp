@@ -1,11 +1,15 @@
 // The host's libraries, loaded by their DLL names from the test's host folder and called as the
 // system calls them, with the host session started as the host program starts it.
-#include "host/core/session.h"
 #include "contract/exports.h"
+#include "host/core/session.h"
+#include "host/db/hostdb.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/win/library.h"
 #include "tests/support/host_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,42 @@ private:
 class LibrariesTest : public km::test::HostFixture
 {
 };
+
+// How many times this process has the host's main database file open: once a connection.
+int OpenMainDatabase(const QString &hostFolder)
+{
+    const QString file = QFileInfo(hostdb::FilesIn(hostFolder).main).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo &fd :
+        QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        count += fd.symLinkTarget() == file ? 1 : 0;
+    return count;
+}
+
+// A process that never uses the second or the settings connection (a report process) does not
+// open them: each opens with its first use and serves every later one.
+TEST_F(LibrariesTest, TheSecondAndTheSettingsConnectionsOpenWithTheirFirstUse)
+{
+    host::Session &session = host::Session::Instance();
+    const QString folder = session.HostFolder();
+    session.Start(folder);
+    const int started = OpenMainDatabase(folder);
+    ASSERT_GE(started, 1);
+
+    TADOConnection *second = session.SecondConnection();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, session.Connection());
+    EXPECT_EQ(session.SecondConnection(), second);
+    EXPECT_EQ(OpenMainDatabase(folder), started + 1);
+
+    session.StoredSetting(QStringLiteral("rapToXML"), QStringLiteral("ALL"), 0);
+    session.StoredSetting(QStringLiteral("rapToXML"), QStringLiteral("ALL"), 0);
+    EXPECT_EQ(OpenMainDatabase(folder), started + 2);
+
+    session.Stop();
+    EXPECT_EQ(session.SecondConnection(), nullptr);
+    EXPECT_EQ(OpenMainDatabase(folder), started - 1);
+}
 
 TEST_F(LibrariesTest, EveryExportIsFoundByItsNameAndAMissingOneIsNot)
 {
