@@ -6,6 +6,7 @@
 #include "host/db/hostdb.h"
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/read_back.h"
 #include "tests/support/stub_mail_program.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
-#include <freexl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -22,67 +22,11 @@ namespace {
 
 using km::test::Desktop;
 using km::test::HostFolder;
+using km::test::ReadBack;
 using km::test::StubMailProgram;
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
-
-QString Run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// What an outside reader finds in an exported file: poppler's text of a PDF, libfreexl's cells
-// of a workbook, Python's parsers' fields of a CSV file and texts of HTML and XML; empty when
-// the reader refuses the file.
-QString ReadBack(const QString &file)
-{
-    const QString kind = QFileInfo(file).suffix();
-    if (kind == QLatin1String("pdf"))
-        return Run(QStringLiteral("pdftotext"), { file, QStringLiteral("-") }).simplified();
-    if (kind == QLatin1String("xls")) {
-        const void *h = nullptr;
-        if (freexl_open(file.toUtf8().constData(), &h) != FREEXL_OK)
-            return {};
-        QStringList cells;
-        unsigned rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(h, 0) == FREEXL_OK
-            && freexl_worksheet_dimensions(h, &rows, &columns) == FREEXL_OK) {
-            for (unsigned r = 0; r < rows; ++r)
-                for (unsigned short c = 0; c < columns; ++c) {
-                    FreeXL_CellValue v;
-                    if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
-                        && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
-                        cells << QString::fromUtf8(v.value.text_value);
-                }
-        }
-        freexl_close(h);
-        return cells.join(QLatin1Char(' '));
-    }
-    static const char reader[] = R"(
-import csv, html.parser, sys, xml.etree.ElementTree as et
-path, kind = sys.argv[1], sys.argv[2]
-if kind == "csv":
-    rows = csv.reader(open(path, encoding="utf-8-sig", newline=""), delimiter=";")
-    print(" ".join(f for row in rows for f in row))
-elif kind == "html":
-    class Text(html.parser.HTMLParser):
-        words = []
-        def handle_data(self, data): self.words.append(data.strip())
-    p = Text(); p.feed(open(path, encoding="utf-8").read()); p.close()
-    print(" ".join(w for w in p.words if w))
-elif kind == "xml":
-    print(" ".join(t.strip() for t in et.parse(path).getroot().itertext() if t.strip()))
-)";
-    return Run(QStringLiteral("python3"),
-        { QStringLiteral("-c"), QString::fromLatin1(reader), file, kind })
-        .simplified();
-}
 
 class ReportDesktopTest : public km::test::DesktopFixture
 {

@@ -19,6 +19,7 @@
 #include "tests/report/repengine/preview_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/read_back.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -33,7 +34,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <freexl.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -589,56 +589,6 @@ TEST_F(ExportWindow, EachFormatWritesItsKindOfFile)
 
 namespace {
 
-// What an outside reader finds in an exported file: the text of a PDF (poppler), the cells of a
-// workbook (libfreexl), the fields of a CSV file, the text of an HTML or XML document (Python's
-// own parsers); empty when the reader refuses the file.
-QString Odczytaj(const QString &plik)
-{
-    const QString rozszerzenie = QFileInfo(plik).suffix();
-    if (rozszerzenie == u"pdf"_s)
-        return Tekst(plik);
-    if (rozszerzenie == u"xls"_s) {
-        const void *h = nullptr;
-        if (freexl_open(plik.toUtf8().constData(), &h) != FREEXL_OK)
-            return {};
-        QStringList komorki;
-        unsigned wiersze = 0;
-        unsigned short kolumny = 0;
-        if (freexl_select_active_worksheet(h, 0) == FREEXL_OK
-            && freexl_worksheet_dimensions(h, &wiersze, &kolumny) == FREEXL_OK) {
-            for (unsigned r = 0; r < wiersze; ++r)
-                for (unsigned short c = 0; c < kolumny; ++c) {
-                    FreeXL_CellValue v;
-                    if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
-                        && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
-                        komorki << QString::fromUtf8(v.value.text_value);
-                }
-        }
-        freexl_close(h);
-        return komorki.join(u' ');
-    }
-    static const char czytnik[] = R"(
-import csv, html.parser, sys, xml.etree.ElementTree as et
-path, kind = sys.argv[1], sys.argv[2]
-if kind == "csv":
-    rows = csv.reader(open(path, encoding="utf-8-sig", newline=""), delimiter=";")
-    print(" ".join(f for row in rows for f in row))
-elif kind == "html":
-    class Text(html.parser.HTMLParser):
-        words = []
-        def handle_data(self, data): self.words.append(data.strip())
-    p = Text(); p.feed(open(path, encoding="utf-8").read()); p.close()
-    print(" ".join(w for w in p.words if w))
-else:
-    print(" ".join(t.strip() for t in et.parse(path).getroot().itertext() if t.strip()))
-)";
-    QProcess p;
-    p.start(u"python3"_s, { u"-c"_s, QString::fromLatin1(czytnik), plik, rozszerzenie });
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
-
 // A press and release of the left button at a point of a control.
 void Kliknij(TControl *kontrolka, int x, int y)
 {
@@ -712,7 +662,8 @@ TEST_F(ExportWindow, EveryFormatTheOptionsOfferIsSavedFromTheExportButtonAndRead
         if (QFileInfo(cel).suffix() == u"rtf"_s)
             EXPECT_TRUE(Czytaj(cel).startsWith("{\\rtf"));
         else
-            EXPECT_TRUE(Odczytaj(cel).contains(u"Wiersz 5"_s)) << Odczytaj(cel).toStdString();
+            EXPECT_TRUE(km::test::ReadBack(cel).contains(u"Wiersz 5"_s))
+                << km::test::ReadBack(cel).toStdString();
     }
 }
 
