@@ -136,6 +136,11 @@ void TCrpeObjectItem::SetLeft(int v) { m_left = v; changed(); }
 void TCrpeObjectItem::SetTop(int v) { m_top = v; changed(); }
 void TCrpeObjectItem::SetWidth(int v) { m_width = v; changed(); }
 void TCrpeObjectItem::SetHeight(int v) { m_height = v; changed(); }
+void TCrpeDatabaseFieldsItem::SetFieldType(int type)
+{
+    m_type = type;
+    changed();
+}
 
 void TCrpeTextObjectsItem::SetLines(const QStringList &lines) { m_lines = lines; changed(); }
 

@@ -234,6 +234,9 @@ public:
     QString Name() const { return m_name; } // "{table.field}"
     int FieldType() const { return m_type; } // TCrpeFieldValueType
     int ValueType() const { return m_type; }
+    // The type of a field whose data file carries only texts: a number type makes its texts
+    // that read as numbers numbers of a spreadsheet.
+    void SetFieldType(int type);
 
 private:
     friend struct crpe::Job;

@@ -123,6 +123,20 @@ QString formatDate(const TCrpeDateFormat &f, double days, bool withTime)
     return s;
 }
 
+bool numericType(int valueType)
+{
+    return (valueType >= fvInt8s && valueType <= fvInt32u) || valueType == fvNumber
+        || valueType == fvCurrency;
+}
+
+// An empty text with room on the page stays as an empty cell: the text exports write one cell
+// per placed object, so a row with a missing value keeps its values under their captions. A
+// place of no width shows nothing and is no column.
+bool holdsCell(const Op &op)
+{
+    return op.w > 0;
+}
+
 QString formatValue(const Value &v, TCrpeFieldFormat &f, int valueType)
 {
     switch (v.type) {
@@ -703,7 +717,7 @@ private:
         auto push = [&](Op &&o) {
             if (!m_keep)
                 return;
-            if (!p.link.isEmpty() && r.row >= 0) {
+            if (!p.link.isEmpty() && r.row >= 0 && !(o.kind == OpKind::Text && o.text.isEmpty())) {
                 const QString name = QStringLiteral("hyperlink");
                 const Formula &f = linkFormula(p.link, name);
                 const QString link = toText(eval(r, [&] { return f.evaluate(r.ctx); }, name));
@@ -718,10 +732,8 @@ private:
         case ObjKind::Text: {
             auto *t = static_cast<TCrpeTextObjectsItem *>(p.item);
             const QStringList lines = t->Lines();
-            if (lines.isEmpty())
-                return;
             op.text = lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n'));
-            if (op.text.isEmpty())
+            if (op.text.isEmpty() && !holdsCell(op))
                 return;
             op.align = uint8_t(align == haDefault ? haLeft : align);
             push(std::move(op));
@@ -744,17 +756,19 @@ private:
                 column = r.columnCache.value(name, kUnknown);
             }
             op.text = formatValue(v, *f->Format(), f->FieldType());
-            if (op.text.isEmpty())
+            if (op.text.isEmpty() && !holdsCell(op))
                 return;
             op.align = uint8_t(align != haDefault ? align : (v.type == Value::Number ? haRight : haLeft));
-            op.number = v.type == Value::Number;
+            // A number column of a data file comes as texts; its type still makes them numbers.
+            op.number = v.type == Value::Number
+                || (v.type == Value::String && numericType(f->FieldType()));
             push(std::move(op));
             return;
         }
         case ObjKind::Formula: {
             const Value v = eval(r, [&] { return formula(r, p.ref); }, p.ref);
             op.text = formatValue(v, *it.Format(), fvString);
-            if (op.text.isEmpty())
+            if (op.text.isEmpty() && !holdsCell(op))
                 return;
             op.align = uint8_t(align != haDefault ? align : (v.type == Value::Number ? haRight : haLeft));
             op.number = v.type == Value::Number;
@@ -769,7 +783,7 @@ private:
                 fail(crpeParameterNoValue, e.text);
             }
             op.text = formatValue(v, *it.Format(), fvString);
-            if (op.text.isEmpty())
+            if (op.text.isEmpty() && !holdsCell(op))
                 return;
             op.align = uint8_t(align == haDefault ? haLeft : align);
             push(std::move(op));

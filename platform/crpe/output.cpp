@@ -248,7 +248,10 @@ std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool once
                 || op.kind == OpKind::PageNofM)
                 line.cells.push_back(&op);
         }
-        if (line.cells.empty())
+        // A band that shows nothing is no line; a record is one, whatever values it lacks.
+        const bool shows = std::any_of(line.cells.begin(), line.cells.end(),
+            [](const Op *op) { return op->kind != OpKind::Text || !op->text.isEmpty(); });
+        if (line.cells.empty() || (!shows && b.area != QLatin1String("D")))
             continue;
         std::stable_sort(line.cells.begin(), line.cells.end(), [](const Op *a, const Op *b) {
             return a->x != b->x ? a->x < b->x : a->y < b->y;
@@ -534,6 +537,8 @@ QString printedFooter(const Result &r, const std::vector<const Op *> &cells)
 {
     QString left, right;
     for (const Op *op : cells) {
+        if (op->kind == OpKind::Text && op->text.isEmpty())
+            continue;
         QString t;
         switch (op->kind) {
         case OpKind::PageNumber:
@@ -564,6 +569,45 @@ QString printedFooter(const Result &r, const std::vector<const Op *> &cells)
     return footer;
 }
 
+// The sheet rows of a band, top to bottom. Texts standing below one another in the band get
+// rows of their own, and texts sharing a left edge never share a row: a sheet places a text by
+// its left edge, so nothing drawn on the page overwrites another. Empty texts are blank cells.
+std::vector<std::vector<const Op *>> sheetRows(const ExportLine &line)
+{
+    std::vector<const Op *> cells;
+    for (const Op *op : line.cells)
+        if (op->kind != OpKind::Text || !op->text.isEmpty())
+            cells.push_back(op);
+    std::stable_sort(cells.begin(), cells.end(),
+        [](const Op *a, const Op *b) { return a->y != b->y ? a->y < b->y : a->x < b->x; });
+    struct Row
+    {
+        int bottom; // the highest foot of its texts: a text starting below it is below them
+        std::vector<const Op *> cells;
+    };
+    std::vector<Row> rows;
+    for (const Op *op : cells) {
+        const int foot = op->y + std::max(op->h, 1);
+        const auto fits = [op](const Row &row) {
+            return op->y < row.bottom
+                && std::none_of(row.cells.begin(), row.cells.end(),
+                    [op](const Op *other) { return other->x == op->x; });
+        };
+        const auto row = std::find_if(rows.begin(), rows.end(), fits);
+        if (row == rows.end()) {
+            rows.push_back({ foot, { op } });
+        } else {
+            row->bottom = std::min(row->bottom, foot);
+            row->cells.push_back(op);
+        }
+    }
+    std::vector<std::vector<const Op *>> out;
+    out.reserve(rows.size());
+    for (Row &row : rows)
+        out.push_back(std::move(row.cells));
+    return out;
+}
+
 } // namespace
 
 WriteError writeXls(
@@ -590,25 +634,31 @@ WriteError writeXls(
                 footerCells.insert(footerCells.end(), l.cells.begin(), l.cells.end());
                 continue;
             }
-            // Amounts are numbers the spreadsheet can sum: a number value, or a right-aligned
-            // text of the report's body that shows one (data files carry texts only).
+            // Amounts are numbers the spreadsheet can sum: a value of a number type (a number
+            // column of a data file gives texts), or a right-aligned text of the report's body
+            // that shows one. Each keeps the format it shows in.
             const bool body
                 = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
-            for (const Op *op : l.cells) {
-                const QString t = opText(r, *op, l.band->page);
-                double v = 0;
-                QString format;
-                if ((op->number || (body && op->kind == OpKind::Text && op->align == haRight))
-                    && shownNumber(t, v, format)) {
-                    auto f = formats.find(format);
-                    if (f == formats.end())
-                        f = formats.insert(format, book.numberFormat(format));
-                    book.setNumber(row, op->x, v, *f);
-                } else {
-                    book.setText(row, op->x, t);
+            const std::vector<std::vector<const Op *>> rows = sheetRows(l);
+            if (rows.empty())
+                ++row; // a record without values is a blank row
+            for (const std::vector<const Op *> &cells : rows) {
+                for (const Op *op : cells) {
+                    const QString t = opText(r, *op, l.band->page);
+                    double v = 0;
+                    QString format;
+                    if ((op->number || (body && op->kind == OpKind::Text && op->align == haRight))
+                        && shownNumber(t, v, format)) {
+                        auto f = formats.find(format);
+                        if (f == formats.end())
+                            f = formats.insert(format, book.numberFormat(format));
+                        book.setNumber(row, op->x, v, *f);
+                    } else {
+                        book.setText(row, op->x, t);
+                    }
                 }
+                ++row;
             }
-            ++row;
         }
         if (!footerCells.empty()) {
             book.setFooter(printedFooter(r, footerCells));

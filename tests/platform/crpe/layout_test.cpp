@@ -94,17 +94,17 @@ TEST_F(StagedRows, SummaryReportGroupsDriversWithTheirDays)
     EXPECT_EQ(c.LastErrNumber(), 0);
     const QString csv = exportText(c, etSeparatedValues, "z.csv");
     const QStringList expected = {
-            "\"Zestawienie czasu pracy kierowców\";\"Okres: 01.03.2024 – 31.03.2024\"",
-            "\"Kierowca (\"\"imię\"\")\";\"Godziny\";\"Data\"",
-            "\"Oddział: Gdańsk\"",
-            "\"Nowak Jan\";\"160,50\";\"04-03-2024\"",
-            "\"04-03-2024\";\"kurs Gdańsk–Berlin\";\"9,50\"",
-            "\"05-03-2024\";\"postój\";\"2,00\"",
-            "\"Żak Ewa\";\"120,00\";\"05-03-2024\"",
-            "\"Oddział: Łódź\"",
-            "\"Kowalski Piotr\";\"90,25\";\"06-03-2024\"",
-            "\"06-03-2024\";\"7,00\"",
-            "\"Kelvo 1.0\";\"Strona 1 z 1\"",
+        "\"Zestawienie czasu pracy kierowców\";\"Okres: 01.03.2024 – 31.03.2024\"",
+        "\"Kierowca (\"\"imię\"\")\";\"Godziny\";\"Data\"",
+        "\"Oddział: Gdańsk\"",
+        "\"Nowak Jan\";\"160,50\";\"04-03-2024\"",
+        "\"04-03-2024\";\"kurs Gdańsk–Berlin\";\"9,50\"",
+        "\"05-03-2024\";\"postój\";\"2,00\"",
+        "\"Żak Ewa\";\"120,00\";\"05-03-2024\"",
+        "\"Oddział: Łódź\"",
+        "\"Kowalski Piotr\";\"90,25\";\"06-03-2024\"",
+        "\"06-03-2024\";\"\";\"7,00\"",
+        "\"Kelvo 1.0\";\"Strona 1 z 1\"",
     };
     const QStringList lines = QString(csv).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
@@ -284,7 +284,7 @@ TEST_F(CrpeFixture, DataFileFieldsReadAsAParserReadsThem)
     EXPECT_EQ(f.readAll().toStdString(),
         "\xEF\xBB\xBF\"<Nowak & syn> ąż\";\"<&>\"\r\n"
         "\"Żak Ewa\";\"dwa wiersze\"\r\n"
-        "\"'\"\"''\"\r\n");
+        "\"\";\"'\"\"''\"\r\n");
 }
 
 // A data file that is not well-formed fails the run with 512, however deep it nests.

@@ -1,6 +1,7 @@
 // What the component writes, read back by readers nobody here wrote: poppler for PDF, libfreexl
 // for XLS, pugixml for HTML and XML.
 #include "tests/platform/crpe/crpe_fixture.h"
+#include "tests/support/read_back.h"
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -300,6 +301,81 @@ TEST_F(ListReport, HtmlXmlCsvAndRtfHoldTheRows)
     const QByteArray r = rtf.readAll();
     EXPECT_TRUE(r.startsWith("{\\rtf1"));
     EXPECT_TRUE(r.contains("Wiersz 60\\tab \\u321?\\u243?d\\u378?-4"));
+}
+
+// Read back by the readers a user's programs use, every row of the text exports has a cell
+// for each column, an empty value as an empty cell under its caption. In the workbook a number
+// column's amounts are numbers in the format they show in, whatever their alignment, and every
+// text of the page header has a cell: the title and the range under it share a left edge.
+TEST_F(ListReport, EveryColumnKeepsItsPlaceInCsvHtmlAndXls)
+{
+    writeListData("SYS_R.xml",
+        { { QString::fromUtf8("Łódź"), "01.01.2024", "", "13,1", "007" }, { "", "", "", "", "" },
+            { QString::fromUtf8("Київ"), "01.01.2024", "31.12.2024", "1 234,50", "" } });
+    TCrpe c;
+    c.SetReportName(path("SYS_R.rpt"));
+    c.ParamByName("@tytul")->SetCurrentValue(QStringLiteral("Minimalne stawki wynagrodzenia"));
+    c.ParamByName("@nazwa_pliku2")->SetCurrentValue(QStringLiteral("- wszystkie"));
+    c.ParamByName("@uzytk_rap")->SetCurrentValue(QStringLiteral("jkowalski"));
+    c.ParamByName("@data_rap")->SetCurrentValue(QStringLiteral("1"));
+    const QStringList columns { "Nazwa", "Od", "Do", "Kwota", "Kod" };
+    layColumns(c, columns, { 2500, 1500, 1500, 1500, 1000 });
+    c.DatabaseFields()->Items(3)->SetFieldType(fvNumber);
+    c.DatabaseFields()->Items(3)->Format()->SetAlignment(haLeft);
+    c.ExportOptions()->SetExcelPageHeaders(1);
+
+    const QStringList amounts[] = { { "13,1", "1 234,50" }, { "=13.1", "=1234.5" } };
+    const struct
+    {
+        int type;
+        const char *file;
+        int amounts;
+    } formats[]
+        = { { etSeparatedValues, "l.csv", 0 }, { etHTML, "l.html", 0 }, { etExcel, "l.xls", 1 } };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.file);
+        c.ExportOptions()->SetFileType(f.type);
+        c.ExportOptions()->SetFileName(path(f.file));
+        ASSERT_TRUE(c.Export());
+        const std::vector<QStringList> rows = km::test::ReadBackRows(path(f.file));
+        const auto header = std::find_if(
+            rows.begin(), rows.end(), [](const QStringList &r) { return r.contains("Nazwa"); });
+        ASSERT_NE(header, rows.end());
+        // A sheet places texts by their left edges: the page header's may stand between.
+        std::vector<qsizetype> at;
+        for (const QString &caption : columns) {
+            at.push_back(header->indexOf(caption));
+            ASSERT_GE(at.back(), 0) << caption.toStdString();
+        }
+        ASSERT_GE(rows.end() - header, 4);
+        const QStringList expected[] = {
+            { QString::fromUtf8("Łódź"), "01.01.2024", "", amounts[f.amounts][0], "007" },
+            { "", "", "", "", "" },
+            { QString::fromUtf8("Київ"), "01.01.2024", "31.12.2024", amounts[f.amounts][1], "" },
+        };
+        for (int k = 0; k < 3; ++k) {
+            const QStringList &row = header[k + 1];
+            EXPECT_EQ(row.size(), header->size()) << k;
+            QStringList cells;
+            for (qsizetype i : at)
+                cells << row.value(i);
+            EXPECT_EQ(cells, expected[k]) << row.join('|').toStdString();
+        }
+        QStringList all;
+        for (const QStringList &r : rows)
+            all += r;
+        for (const char *t : { "Minimalne stawki wynagrodzenia", "- wszystkie" })
+            EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
+        EXPECT_TRUE(all.contains(QString::fromUtf8("Wydrukował(a): jkowalski")));
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+            [](const QString &t) { return t.startsWith("Data wydruku: "); }));
+    }
+    // The amounts keep the format they show in.
+    QFile xls(path("l.xls"));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xls.readAll().contains(QByteArray("0\0.\0"
+                                                  "0\0",
+        6)));
 }
 
 TEST_F(ListReport, PrintsTheChosenPagesToAFile)
