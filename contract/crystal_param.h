@@ -34,6 +34,9 @@ struct field_info
     int32_t lewa = 0;      // twips from the left margin
     int32_t szerokosc = 0; // twips
     uint8_t wyrownanie = 0; // 0 left, 1 right, 2 centre
+    // The column's field holds numbers: the data file carries its display texts, and a
+    // spreadsheet export keeps those that read as numbers as numbers.
+    bool numeric = false;
 };
 
 struct crystal_param

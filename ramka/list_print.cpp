@@ -41,6 +41,7 @@ PrintColumns printColumns(const std::vector<PrintSource> &sources, const QString
         f.tytul = s.caption;
         f.podsumowanie = s.summary;
         f.wyrownanie = s.alignment;
+        f.numeric = s.numeric;
         f.lewa = x;
         f.szerokosc = twips(s.width * factor);
         if (x < kPrintPageLimit) {

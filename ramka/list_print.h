@@ -27,6 +27,7 @@ struct PrintSource
     int width = 0;          // pixels
     uint8_t alignment = 0;  // 0 left, 1 right, 2 centre
     QString summary;        // the summary row's text for the column, "" when none
+    bool numeric = false; // the field holds numbers
 };
 
 struct PrintColumns

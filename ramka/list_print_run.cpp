@@ -201,21 +201,26 @@ void runListPrint(const ListPrintRequest &r)
     std::vector<PrintSource> sources;
     const auto summary
         = [&r](const QString &field) { return r.summary ? r.summary(field) : QString(); };
+    // A check box prints as its yes or no word, whatever its field holds.
+    const auto numeric = [&r](const QString &field) {
+        return qobject_cast<TNumericField *>(r.dataSet->FindField(field))
+            && !r.texts.checkBoxFields.contains(field, Qt::CaseInsensitive);
+    };
     if (r.chosen) {
         for (const PrintColumn &w : *r.rows) {
             if (w.stan == 0 || isRowCheckField(w.pole))
                 continue;
             // A chosen column the list no longer has fails the print.
             TColumn *c = r.columns->Items(columnOfField(r.columns, w.pole, true));
-            sources.push_back(
-                { w.pole, w.napis, w.szerokosc, uint8_t(c->Alignment()), summary(w.pole) });
+            sources.push_back({ w.pole, w.napis, w.szerokosc, uint8_t(c->Alignment()),
+                summary(w.pole), numeric(w.pole) });
         }
     } else {
         for (int i = 0; i < r.columns->Count(); ++i) {
             TColumn *c = r.columns->Items(i);
             if (c->Visible() && !isRowCheckField(c->FieldName()))
                 sources.push_back({ c->FieldName(), c->Title()->Caption(), c->Width(),
-                    uint8_t(c->Alignment()), summary(c->FieldName()) });
+                    uint8_t(c->Alignment()), summary(c->FieldName()), numeric(c->FieldName()) });
         }
     }
     PrintColumns described = printColumns(sources, r.extraTitle);

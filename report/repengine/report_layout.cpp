@@ -294,6 +294,7 @@ void UkladRaportuListy(TCrpe *raport, const crystal_param &zadanie, bool przesun
         const int lewa = uklad.lefts[i];
         const int szer = uklad.widths[i];
         ustawKolumne(pola->Items(int(i)), lewa, szer, f.wyrownanie);
+        pola->Items(int(i))->SetFieldType(f.numeric ? fvNumber : fvString);
         ustawTekstKolumny(teksty->Items(int(i)), f.tytul, lewa, szer, f.wyrownanie);
         ustawTekstKolumny(teksty->Items(int(i) + 25), f.podsumowanie, lewa, szer, f.wyrownanie);
     }

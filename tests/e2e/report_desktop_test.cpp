@@ -112,11 +112,83 @@ protected:
             "the export wrote no file");
     }
 
+    // Runs SQL on the host's main database, beside the running host.
+    void Execute(const QByteArray &sql)
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 60000);
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    // Two current rates of the user's own: one with a Cyrillic country name and an amount, one
+    // with a Polish name; neither has an end date.
+    void AddRates()
+    {
+        Execute("insert into panstwo (id_p, identyfikator, kod, waluta, min_wyn) values "
+                "(11, '\xD0\xA3\xD0\xBA\xD1\x80\xD0\xB0\xD1\x97\xD0\xBD\xD0\xB0', 'UA', "
+                "'UAH', 1), (12, '\xC5\x81otwa', 'LV', 'EUR', 1);"
+                "insert into RozStawkaMinimalna (id_p, id_f, data_od, data_do, kwota, waluta, "
+                "tools_kod) values (11, 1, julianday('2024-01-01') - 2415020.5, null, 13.1, 'UAH', "
+                "0), (12, 1, julianday('2024-01-01') - 2415020.5, null, 1234.5, 'EUR', 0)");
+    }
+
+    // The rates read back from a saved CSV, HTML or XLS file: every rate row as wide as the
+    // captions' row, an empty end date an empty cell, names as they are, and in a workbook the
+    // amounts numbers and the title present.
+    static void ExpectRateCells(const QString &file)
+    {
+        const std::vector<QStringList> rows = km::test::ReadBackRows(file);
+        const auto header = std::find_if(rows.begin(), rows.end(),
+            [](const QStringList &r) { return r.contains(QString::fromUtf8("Państwo")); });
+        ASSERT_NE(header, rows.end());
+        const auto column
+            = [&](const char *caption) { return header->indexOf(QString::fromUtf8(caption)); };
+        const qsizetype country = column("Państwo"), until = column("Obowiązuje do"),
+                        rate = column("Stawka godzinowa"), currency = column("Waluta");
+        ASSERT_TRUE(until >= 0 && rate >= 0 && currency >= 0);
+        const bool sheet = QFileInfo(file).suffix() == QLatin1String("xls");
+        int found = 0;
+        for (auto r = header + 1; r != rows.end(); ++r) {
+            if (r->value(currency).isEmpty())
+                continue;
+            EXPECT_EQ(r->size(), header->size()) << r->join('|').toStdString();
+            const QString name = r->value(country);
+            if (name == QString::fromUtf8("Україна")) {
+                ++found;
+                EXPECT_EQ(r->value(until), QString());
+                EXPECT_EQ(r->value(currency), QStringLiteral("UAH"));
+                if (sheet) {
+                    EXPECT_EQ(r->value(rate), QStringLiteral("=13.1"));
+                } else {
+                    EXPECT_EQ(QString(r->value(rate)).replace(',', '.').toDouble(), 13.1);
+                }
+            } else if (name == QString::fromUtf8("Łotwa")) {
+                ++found;
+                EXPECT_EQ(r->value(until), QString());
+                if (sheet) {
+                    EXPECT_EQ(r->value(rate), QStringLiteral("=1234.5"));
+                }
+            }
+        }
+        EXPECT_EQ(found, 2);
+        if (sheet) {
+            QStringList all;
+            for (const QStringList &r : rows)
+                all += r;
+            EXPECT_TRUE(all.contains(ModuleCaption)) << "the title";
+        }
+    }
+
     std::unique_ptr<StubMailProgram> mail;
 };
 
 TEST_F(ReportDesktopTest, ThePreviewSavesEveryOfferedFormatFromItsExportButton)
 {
+    AddRates();
     QJsonObject dump = OpenPreview();
     desktop->Screenshot(QStringLiteral("preview"));
     const QRect button = km::test::RectOf(Button(dump, "ExportTB")["geometry"]);
@@ -164,6 +236,9 @@ TEST_F(ReportDesktopTest, ThePreviewSavesEveryOfferedFormatFromItsExportButton)
             const QString text = ReadBack(file);
             EXPECT_TRUE(text.contains(QStringLiteral("EUR"))) << text.toStdString();
         }
+        if (QFileInfo(file).suffix() != QLatin1String("xml")
+            && QFileInfo(file).suffix() != QLatin1String("rtf"))
+            ExpectRateCells(file);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "report/repengine/preview_window.h"
 #include "tests/modules/minrates/minrates_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/read_back.h"
 #include "tests/support/stub_mail_program.h"
 
 #include <QDir>
@@ -255,6 +256,85 @@ TEST_F(ListReport, TheRateListShowsInAPreviewAndExportsFromItToPdfAndXls)
     for (int i = 0; i < 90; ++i)
         EXPECT_TRUE(sheet.contains(QStringLiteral("|%1|EUR|").arg(10 + i))) << 10 + i;
     EXPECT_TRUE(sheet.contains(QString::fromUtf8("współczynnik")));
+}
+
+// Saved from the preview and read back by the readers a user's programs use, every rate keeps
+// its values under their captions: an open-ended rate has an empty cell under "Obowiązuje do",
+// Polish and Cyrillic names stand as they are, and the workbook's amounts are numbers with its
+// title above them.
+TEST_F(ListReport, EachRateKeepsItsValuesUnderTheirCaptionsInCsvHtmlAndXls)
+{
+    Wykonaj(QString::fromUtf8("insert into panstwo (id_p, identyfikator, kod, waluta, min_wyn) "
+                              "values (11, 'Україна', 'UA', 'UAH', 1), "
+                              "(12, 'Łotwa', 'LV', 'EUR', 1)"));
+    Wykonaj(QStringLiteral("insert into RozStawkaMinimalna (id_p, id_f, data_od, data_do, kwota, "
+                           "waluta, tools_kod) values (11, 1, %1, null, 13.1, 'UAH', 0), "
+                           "(12, 1, %1, %2, 1234.5, 'EUR', 0)")
+                .arg(Dzien(2024, 1, 1))
+                .arg(Dzien(2024, 12, 31)));
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr);
+    const QString country = QString::fromUtf8("Państwo"),
+                  until = QString::fromUtf8("Obowiązuje do"),
+                  rate = QStringLiteral("Stawka godzinowa"), currency = QStringLiteral("Waluta");
+    const struct
+    {
+        const char *item;
+        const char *file;
+    } formats[] = { { "CSVPopUmMenu", "lista.csv" }, { "HTMLPopUmMenu", "lista.html" },
+        { "XLSPopUmMenu", "lista.xls" } };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.file);
+        const QString file = host.FilePath(QString::fromLatin1(f.file));
+        exportFrom(preview, f.item, file);
+        const std::vector<QStringList> rows = km::test::ReadBackRows(file);
+        const auto header = std::find_if(
+            rows.begin(), rows.end(), [&](const QStringList &r) { return r.contains(country); });
+        ASSERT_NE(header, rows.end());
+        const auto column = [&](const QString &caption) { return header->indexOf(caption); };
+        ASSERT_GE(column(until), 0);
+        ASSERT_GE(column(rate), 0);
+        ASSERT_GE(column(currency), 0);
+        // Each data row as wide as the captions' row.
+        int rates = 0;
+        const auto rowOf = [&](const QString &name) -> const QStringList * {
+            for (auto r = header + 1; r != rows.end(); ++r)
+                if (r->value(column(country)) == name)
+                    return &*r;
+            return nullptr;
+        };
+        for (auto r = header + 1; r != rows.end(); ++r)
+            if (r->value(column(currency)) == QLatin1String("EUR")) {
+                ++rates;
+                EXPECT_EQ(r->size(), header->size()) << r->join('|').toStdString();
+            }
+        EXPECT_GE(rates, 91);
+        const QStringList *ua = rowOf(QString::fromUtf8("Україна"));
+        const QStringList *lv = rowOf(QString::fromUtf8("Łotwa"));
+        ASSERT_TRUE(ua && lv);
+        EXPECT_EQ(ua->size(), header->size());
+        EXPECT_EQ(ua->value(column(until)), QString());
+        EXPECT_EQ(ua->value(column(currency)), QStringLiteral("UAH"));
+        EXPECT_TRUE(lv->value(column(until)).contains(QStringLiteral("2024")));
+        if (QByteArray(f.file).endsWith("xls")) {
+            EXPECT_EQ(ua->value(column(rate)), QStringLiteral("=13.1"));
+            EXPECT_EQ(lv->value(column(rate)), QStringLiteral("=1234.5"));
+            QStringList all;
+            for (const QStringList &r : rows)
+                all += r;
+            EXPECT_TRUE(all.contains(QStringLiteral("Minimalne stawki wynagrodzenia")));
+        } else {
+            // As the list shows the amount.
+            const auto amount = [](QString t) {
+                t.remove(QLatin1Char(' '))
+                    .remove(QChar(0xA0))
+                    .replace(QLatin1Char(','), QLatin1Char('.'));
+                return t.toDouble();
+            };
+            EXPECT_DOUBLE_EQ(amount(ua->value(column(rate))), 13.1);
+            EXPECT_DOUBLE_EQ(amount(lv->value(column(rate))), 1234.5);
+        }
+    }
 }
 
 TEST_F(ListReport, AListWiderThanThePagePrintsEveryColumnOnThePage)
