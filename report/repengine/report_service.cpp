@@ -6,6 +6,7 @@
 #include "funkcje/mail.h"
 #include "funkcje/translation.h"
 #include "platform/crpe/crpe.h"
+#include "platform/crpe/file_commit.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/hooks.h"
@@ -92,14 +93,16 @@ bool PrzepiszCsv(const QString &plik, bool pustePole)
         return false;
     QByteArray bajty = f.readAll();
     f.close();
+    const QByteArray przed = bajty;
     // The sequences are plain ASCII: the UTF-8 text (with its byte-order mark and line ends)
     // changes nowhere else.
     if (pustePole)
         bajty.replace("\t\" \"\" \"\t", ";");
     bajty.replace('\t', ';');
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bajty) == bajty.size();
+    if (bajty == przed)
+        return true;
+    // Through a file beside it: a write that fails leaves the export as it was, never cut.
+    return crpe::saveWhole(f.fileName(), bajty).isEmpty();
 }
 
 bool PolaczPdf(const QString &nazwa, const QStringList &czesci, int sekundy)

@@ -36,6 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -141,6 +146,34 @@ TEST_F(ExportFiles, CsvTabsBecomeSemicolons)
         EXPECT_EQ(Czytaj(plik), bom + p.po) << p.przed.toStdString();
     }
     EXPECT_FALSE(PrzepiszCsv(Plik(u"brak.csv"_s), true));
+}
+
+// The rewrite goes through a file beside the export: a write that stops half way (a full disk,
+// a size limit) leaves the exported file whole, and nothing else beside it.
+TEST_F(ExportFiles, ACsvRewriteThatCannotBeWrittenLeavesTheExportWhole)
+{
+    const QString plik = Plik(u"duzy.csv"_s);
+    QByteArray tresc = "\xEF\xBB\xBF";
+    for (int i = 0; i < 2000; ++i)
+        tresc += "Wiersz " + QByteArray::number(i) + "\t13,1\tEUR\r\n";
+    Zapisz(plik, tresc);
+    const QStringList pliki = QDir(host.Path()).entryList(QDir::Files | QDir::Hidden);
+    const pid_t dziecko = fork();
+    if (dziecko == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(90);
+        _exit(PrzepiszCsv(plik, true) ? 1 : 0);
+    }
+    int stan = 0;
+    ASSERT_EQ(waitpid(dziecko, &stan, 0), dziecko);
+    ASSERT_TRUE(WIFEXITED(stan));
+    EXPECT_EQ(WEXITSTATUS(stan), 0) << "the rewrite says it failed";
+    EXPECT_EQ(Czytaj(plik), tresc);
+    EXPECT_EQ(QDir(host.Path()).entryList(QDir::Files | QDir::Hidden), pliki);
 }
 
 TEST_F(ExportFiles, PartsJoinBehindTheMainPdf)
