@@ -24,6 +24,7 @@
 #include "report/repengine/report_utils.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -363,6 +364,59 @@ QString uruchomBezOkna(TrasaRaportu trasa, const crystal_param &zadanie, const Q
     return wynik;
 }
 
+// The run in its window: loaded, prepared and shown. Whether the window stays open for the user;
+// the caller frees every other.
+bool uruchomWOknie(QString &wynikRuchu, Tcrystal_raport_form *okno, TrasaRaportu trasa,
+    const crystal_param &zadanie, const QString &raport, const QString &plik, intptr_t tag,
+    TApplication *aplikacja, int modalny, bool podglad, QString *plikWyjsciowy, int *odpowiedz,
+    bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
+    bool zachowajNazwe, bool wProcesieRaportow)
+{
+    okno->wProcesieRaportow = okno->uruchomionyWProcesieRaportow = wProcesieRaportow;
+    if ((okno->wProcesieRaportow || !podglad) && Application->MainForm())
+        okno->SetParent(Application->MainForm());
+    okno->zadanie = zadanie;
+    if (trybWyjscia == 0 && podglad)
+        ustawOkno(okno, aplikacja, tag, modalny, format, oknoPostepu);
+
+    okno->CrystalRaport->SetWindowParent(okno);
+    okno->czyscDummy = czyscDummy;
+    if (auto koniec = zaladujZadanie(*okno, raport, oknoPostepu, rodzicDialogow, trybWyjscia,
+            [okno, &plik] { UstawOpcjeEksportu(okno, PobierzOpcjeEksportu(plik)); })) {
+        wynikRuchu = *koniec;
+        return false;
+    }
+
+    okno->podglad = podglad;
+    okno->zachowajNazwe = zachowajNazwe;
+    if (zachowajNazwe)
+        okno->plikiWynikowe = *plikWyjsciowy;
+    okno->odpowiedzNadpisania = odpowiedz ? *odpowiedz : 0;
+
+    const int wynik = PrzygotujRaport(okno, 0);
+    if (wynik != 0) {
+        // A preview without data stays open for the user like any other.
+        wynikRuchu = WynikPrzygotowania(wynik);
+        return wynik == -1 && trasa == TrasaRaportu::Podglad && okno->Visible()
+            && !okno->wProcesieRaportow;
+    }
+
+    switch (trasa) {
+    case TrasaRaportu::PodgladModalny:
+        okno->wProcesieRaportow = false;
+        okno->ShowModal();
+        return false;
+    case TrasaRaportu::Podglad:
+    case TrasaRaportu::Repbatch:
+    case TrasaRaportu::Eksport:
+    case TrasaRaportu::TylkoPrzygotuj:
+    case TrasaRaportu::Wydruk:
+        okno->wProcesieRaportow = false;
+        return true;
+    }
+    return true;
+}
+
 } // namespace
 
 QString KtoDlaRepozytorium(const QString &kto, int deleg)
@@ -444,51 +498,26 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
             oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format, zachowajNazwe);
 
     Tcrystal_raport_form *okno = vcl::Create<Tcrystal_raport_form>(Application);
-    okno->wProcesieRaportow = okno->uruchomionyWProcesieRaportow = wProcesieRaportow;
-    if ((okno->wProcesieRaportow || !podglad) && Application->MainForm())
-        okno->SetParent(Application->MainForm());
-    okno->zadanie = zadanie;
-    if (trybWyjscia == 0 && podglad)
-        ustawOkno(okno, aplikacja, tag, modalny, format, oknoPostepu);
-
-    okno->CrystalRaport->SetWindowParent(okno);
-    okno->czyscDummy = czyscDummy;
-    if (auto koniec = zaladujZadanie(*okno, raport, oknoPostepu, rodzicDialogow, trybWyjscia,
-            [okno, &plik] { UstawOpcjeEksportu(okno, PobierzOpcjeEksportu(plik)); })) {
+    // A window the user closed while it was being prepared has freed itself.
+    const QPointer<Tcrystal_raport_form> otwarte(okno);
+    QString wynik;
+    bool zostaje = false;
+    try {
+        zostaje = uruchomWOknie(wynik, okno, trasa, zadanie, raport, plik, tag, aplikacja, modalny,
+            podglad, plikWyjsciowy, odpowiedz, oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia,
+            format, zachowajNazwe, wProcesieRaportow);
+    } catch (...) {
+        // The window the run opened goes with its failure, and its temporary copy with it.
+        try {
+            if (otwarte)
+                zwolnij(okno);
+        } catch (const vcl::Exception &) {
+            // The run's own error is the one the caller sees.
+        }
+        throw;
+    }
+    // Every window that did not run, or was shown modally, is freed here, as nobody else would.
+    if (!zostaje && otwarte)
         zwolnij(okno);
-        return *koniec;
-    }
-
-    okno->podglad = podglad;
-    okno->zachowajNazwe = zachowajNazwe;
-    if (zachowajNazwe)
-        okno->plikiWynikowe = *plikWyjsciowy;
-    okno->odpowiedzNadpisania = odpowiedz ? *odpowiedz : 0;
-
-    const int wynik = PrzygotujRaport(okno, 0);
-    if (wynik != 0) {
-        // A preview without data stays open for the user like any other; every other window
-        // that did not run is freed here, as nobody else would.
-        const bool otwartyPodglad = wynik == -1 && trasa == TrasaRaportu::Podglad && okno->Visible()
-            && !okno->wProcesieRaportow;
-        if (!otwartyPodglad)
-            zwolnij(okno);
-        return WynikPrzygotowania(wynik);
-    }
-
-    switch (trasa) {
-    case TrasaRaportu::PodgladModalny:
-        okno->wProcesieRaportow = false;
-        okno->ShowModal();
-        zwolnij(okno);
-        return QString();
-    case TrasaRaportu::Podglad:
-    case TrasaRaportu::Repbatch:
-    case TrasaRaportu::Eksport:
-    case TrasaRaportu::TylkoPrzygotuj:
-    case TrasaRaportu::Wydruk:
-        okno->wProcesieRaportow = false;
-        return QString();
-    }
-    return QString();
+    return wynik;
 }

@@ -260,6 +260,42 @@ TEST_F(ReportRun, AWindowThatDidNotRunIsFreedWithItsTemporaryCopy)
     }
 }
 
+// A definition that is not there or does not load fails the run; the window the run opened for
+// it and its temporary copy go with the failure, whichever way the report was to be shown.
+TEST_F(ReportRun, ADefinitionThatDoesNotLoadLeavesNoWindowAndNoCopy)
+{
+    const struct
+    {
+        const char *what;
+        const char *xml; // nullptr: no file
+        int error;
+        int modal;
+    } cases[] = {
+        { "missing, preview", nullptr, 503, 0 },
+        { "missing, modal preview", nullptr, 503, 1 },
+        { "damaged, preview", "<report><section name=\"D\"", 504, 0 },
+        { "damaged, modal preview", "<report><section name=\"D\"", 504, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        crystal_param job = Job(u"DL_LISTA.rpt"_s, c.xml ? QByteArray(c.xml) : rowsReport(1));
+        if (!c.xml)
+            QFile::remove(job.ReportName);
+        Run r;
+        r.modal = c.modal;
+        try {
+            Start(job, r);
+            ADD_FAILURE() << "the run succeeded";
+        } catch (const ECrpeError &e) {
+            EXPECT_TRUE(e.Message.startsWith(u"Error:%1"_s.arg(c.error)))
+                << e.Message.toStdString();
+        }
+        Application->ProcessMessages();
+        EXPECT_TRUE(ReportWindows().empty());
+        EXPECT_TRUE(TemporaryCopies().isEmpty()) << TemporaryCopies().join(u' ').toStdString();
+    }
+}
+
 TEST_F(ReportRun, AFailedExportIsAFailureOfTheRun)
 {
     // The folder of the wanted file does not exist: nothing can be written there.
