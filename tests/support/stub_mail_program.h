@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -77,9 +79,25 @@ public:
         QFile f(m_received);
         if (!f.open(QIODevice::ReadOnly))
             return links;
-        for (const QByteArray &line : f.readAll().split('\n'))
+        // A line still being written is not yet a link.
+        const QByteArray all = f.readAll();
+        for (const QByteArray &line : all.left(all.lastIndexOf('\n') + 1).split('\n'))
             if (!line.isEmpty())
                 links << QUrl(QString::fromUtf8(line));
+        return links;
+    }
+
+    // The links once at least `count` have come: the desktop hands the link on in a process of
+    // its own, which may still be starting when the call that asked for it has returned. An
+    // empty or short list when they never come.
+    QList<QUrl> WaitForReceived(int count) const
+    {
+        QDeadlineTimer guard(std::chrono::seconds(60));
+        QList<QUrl> links = Received();
+        while (links.size() < count && !guard.hasExpired()) {
+            QThread::msleep(20);
+            links = Received();
+        }
         return links;
     }
 

@@ -140,7 +140,7 @@ TEST(Hooks, MailOpensTheComposeWindowOfTheDesktopsMailProgram)
     {
         km::test::StubMailProgram desktop(folder.filePath(QStringLiteral("pulpit")), true);
         ASSERT_TRUE(rtl::hooks::sendMail(m));
-        const QList<QUrl> links = desktop.Received();
+        const QList<QUrl> links = desktop.WaitForReceived(1);
         ASSERT_EQ(links.size(), 1);
         EXPECT_EQ(links[0].path(), QStringLiteral("biuro@example.com"));
         using km::test::StubMailProgram;
@@ -193,7 +193,8 @@ TEST(Hooks, ALineBreakInARecipientIsRefusedAndANameIsEncoded)
         EXPECT_TRUE(message.startsWith(c.to)) << message.constData();
         EXPECT_EQ(message.count("\r\nBcc:"), 0);
     }
-    EXPECT_EQ(desktop.Received().size(), 3) << "only the plain addresses reach the mail program";
-    for (const QUrl &link : desktop.Received())
+    const QList<QUrl> links = desktop.WaitForReceived(3);
+    EXPECT_EQ(links.size(), 3) << "only the plain addresses reach the mail program";
+    for (const QUrl &link : links)
         EXPECT_EQ(link.path(), QStringLiteral("biuro@example.com"));
 }

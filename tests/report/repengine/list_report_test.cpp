@@ -404,7 +404,7 @@ TEST_F(ListReport, TheRateListIsMailedFromItsPreviewThroughTheUsersMailProgram)
     {
         km::test::StubMailProgram desktop(host.FilePath(QStringLiteral("pulpit")), true);
         pdf->Click();
-        const QList<QUrl> links = desktop.Received();
+        const QList<QUrl> links = desktop.WaitForReceived(1);
         ASSERT_EQ(links.size(), 1);
         // No customer behind a list: the recipient is left for the user to fill in.
         EXPECT_TRUE(links[0].path().isEmpty()) << links[0].toString().toStdString();
