@@ -252,6 +252,9 @@ struct Token
 // Deeper than any report needs, and shallow enough for the stack of any thread that lays out.
 constexpr int kMaxNesting = 200; // brackets, if, not and minus inside one another
 constexpr int kMaxEvaluation = 500; // formula levels in one evaluation, references included
+// References to formulas followed for one value: formulas that each refer to the next more than
+// once multiply the work with every level, though none is deep.
+constexpr int kMaxReferences = 100000;
 
 class Parser
 {
@@ -452,7 +455,8 @@ private:
         return expression();
     }
 
-    // Counts the parser's own nesting while a rule runs.
+    // Counts one level of what nests (a bracket, a call's brackets, an if, a sign) while its
+    // inner part is parsed.
     struct Nesting
     {
         explicit Nesting(Parser &p)
@@ -467,8 +471,8 @@ private:
 
     int expression()
     {
-        const Nesting nesting(*this);
         if (isWord("if")) {
+            const Nesting nesting(*this);
             next();
             Node n;
             n.kind = NodeKind::If;
@@ -523,8 +527,8 @@ private:
 
     int unary()
     {
-        const Nesting nesting(*this);
         if (isOp("-") || isWord("not")) {
+            const Nesting nesting(*this);
             Node n;
             n.kind = NodeKind::Unary;
             n.name = m_tok.text.toLower();
@@ -570,6 +574,7 @@ private:
         }
         case Token::Op:
             if (isOp("(")) {
+                const Nesting nesting(*this);
                 next();
                 const int e = expression();
                 if (!isOp(")"))
@@ -586,6 +591,7 @@ private:
                 return add(std::move(n));
             }
             if (isOp("(")) {
+                const Nesting nesting(*this);
                 next();
                 n.kind = word == "previous" ? NodeKind::Previous : NodeKind::Call;
                 n.name = word;
@@ -770,8 +776,16 @@ public:
         return node(i);
     }
 
+    // A value's evaluation starts; the formulas it refers to are part of it.
+    static void beginValue()
+    {
+        if (s_depth == 0)
+            s_references = 0;
+    }
+
 private:
     static thread_local int s_depth;
+    static thread_local int s_references; // of the value being evaluated
 
     Value node(int i)
     {
@@ -786,6 +800,9 @@ private:
         case NodeKind::Param:
             return m_ctx.parameter(n.name);
         case NodeKind::FormulaRef:
+            if (++s_references > kMaxReferences)
+                evalError(QStringLiteral("more than %1 references to formulas for one value")
+                              .arg(kMaxReferences));
             return m_ctx.formula(n.name);
         case NodeKind::Variable: {
             if (auto it = m_ctx.local.find(n.name); it != m_ctx.local.end())
@@ -986,11 +1003,13 @@ private:
 };
 
 thread_local int Evaluator::s_depth = 0;
+thread_local int Evaluator::s_references = 0;
 
 } // namespace
 
 Value Formula::evaluate(FormulaContext &context) const
 {
+    Evaluator::beginValue();
     Evaluator e(*m_nodes, context);
     Value last;
     for (int s : m_statements)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <pugixml.hpp>
 
@@ -28,6 +29,8 @@ QString attr(const pugi::xml_node &n, const char *name, const QString &def = QSt
 constexpr int kMaxTwips = 1000000;
 constexpr qint64 kMaxReportHeight = 100000000; // all sections of one report together
 constexpr int kMaxSubreportDepth = 16;
+// Sub-reports one pass of the main report lays out, counting each placement along every path.
+constexpr int kMaxSubreportInstances = 1000;
 
 int intAttr(TCrpe *owner, const pugi::xml_node &n, const char *name, int def)
 {
@@ -252,34 +255,66 @@ public:
 
 private:
     // A sub-report placed inside itself, directly or through others, would be laid out without
-    // end; a chain of them deeper than any report needs is refused with it.
+    // end; a chain of them deeper than any report needs is refused with it, and so is a
+    // definition whose placements multiply (each level placing the next several times) past
+    // what any report lays out for one row. Each sub-report is walked once: what it holds is
+    // counted on the first visit and reused, so the check itself never multiplies.
     void checkSubreportNesting(const ReportDef &main)
     {
+        struct Walk
+        {
+            enum State : uint8_t { New, Open, Done } state = New;
+            int height = 0; // the longest chain that starts here, itself included
+            qint64 instances = 0; // itself and everything placed inside it, along every path
+        };
+        std::map<const ReportDef *, Walk> walks;
         auto find = [&](const QString &name) -> const ReportDef * {
             for (const auto &s : main.subreports)
                 if (s->name == name)
                     return s.get();
             return nullptr;
         };
-        // Walks without recursion: each entry is a sub-report and the chain that placed it.
-        std::vector<std::pair<const ReportDef *, std::vector<const ReportDef *>>> pending;
-        for (const Placed &p : main.placed)
-            if (p.kind == ObjKind::Subreport)
-                if (const ReportDef *s = find(p.ref))
-                    pending.push_back({ s, {} });
-        while (!pending.empty()) {
-            auto [sub, chain] = std::move(pending.back());
-            pending.pop_back();
-            if (std::find(chain.begin(), chain.end(), sub) != chain.end())
+        auto tooDeep = [&] {
+            bad(QStringLiteral("sub-reports placed more than %1 deep").arg(kMaxSubreportDepth));
+        };
+        // The depth is bounded before the recursion goes on, so the stack stays shallow.
+        std::function<qint64(const ReportDef *, int)> visit
+            = [&](const ReportDef *sub, int level) -> qint64 {
+            Walk &w = walks[sub];
+            if (w.state == Walk::Open)
                 bad(QStringLiteral("the sub-report \"%1\" is placed inside itself").arg(sub->name));
-            chain.push_back(sub);
-            if (int(chain.size()) > kMaxSubreportDepth)
-                bad(QStringLiteral("sub-reports placed more than %1 deep").arg(kMaxSubreportDepth));
+            if (level > kMaxSubreportDepth)
+                tooDeep();
+            if (w.state == Walk::Done) {
+                if (level - 1 + w.height > kMaxSubreportDepth)
+                    tooDeep();
+                return w.instances;
+            }
+            w.state = Walk::Open;
+            int height = 1;
+            qint64 instances = 1;
             for (const Placed &p : sub->placed)
                 if (p.kind == ObjKind::Subreport)
-                    if (const ReportDef *inner = find(p.ref))
-                        pending.push_back({ inner, chain });
-        }
+                    if (const ReportDef *inner = find(p.ref)) {
+                        instances = std::min(instances + visit(inner, level + 1),
+                            qint64(kMaxSubreportInstances) + 1);
+                        height = std::max(height, 1 + walks[inner].height);
+                    }
+            // The map keeps its entries where they are: `w` is still this one's.
+            w.state = Walk::Done;
+            w.height = height;
+            w.instances = instances;
+            return instances;
+        };
+        qint64 instances = 0;
+        for (const Placed &p : main.placed)
+            if (p.kind == ObjKind::Subreport)
+                if (const ReportDef *s = find(p.ref)) {
+                    instances += visit(s, 1);
+                    if (instances > kMaxSubreportInstances)
+                        bad(QStringLiteral("more than %1 sub-reports laid out for one row")
+                                .arg(kMaxSubreportInstances));
+                }
     }
 
     [[noreturn]] void bad(const QString &what)
@@ -289,7 +324,7 @@ private:
 
     static QString areaOf(const QString &name)
     {
-        static const char *const fixed[] = {"RH", "PH", "RF", "PF"};
+        static const char *const fixed[] = { "RH", "PH", "RF", "PF" };
         for (const char *f : fixed)
             if (name.startsWith(QLatin1String(f))) {
                 const QString rest = name.mid(2);

@@ -167,6 +167,21 @@ TEST_F(CrpeFixture, MalformedDefinitionsAreRefusedWithoutACrash)
     QByteArray terms = "1";
     for (int i = 0; i < 20000; ++i)
         terms += " + 1";
+    // Work that multiplies with every level, though no level is deep.
+    QByteArray repeated
+        = section("", QByteArray("<subreport name=\"s0\" width=\"100\"/>").repeated(4));
+    for (int i = 0; i < 15; ++i)
+        repeated += "<subreport name=\"s" + QByteArray::number(i) + "\">"
+            + section("",
+                i == 14 ? QByteArray()
+                        : ("<subreport name=\"s" + QByteArray::number(i + 1) + "\" width=\"100\"/>")
+                              .repeated(4))
+            + "</subreport>";
+    QByteArray twice;
+    for (int i = 0; i < 40; ++i)
+        twice += "<formula name=\"f" + QByteArray::number(i) + "\">{@f" + QByteArray::number(i + 1)
+            + "} + {@f" + QByteArray::number(i + 1) + "}</formula>";
+    twice += "<formula name=\"f40\">1</formula>";
     const struct
     {
         const char *what;
@@ -187,6 +202,21 @@ TEST_F(CrpeFixture, MalformedDefinitionsAreRefusedWithoutACrash)
             false },
         { "20,000 terms", withFormulas("<formula name=\"f0\">" + terms + "</formula>"),
             crpeFormulaError, false },
+        { "15 levels of sub-reports, each placing the next four times", report(repeated),
+            crpeBadDefinition, true },
+        { "40 formulas each referring to the next twice", withFormulas(twice), crpeFormulaError,
+            false },
+        { "a height near 2^31", report(section("").replace("200", "2147483000")), crpeBadDefinition,
+            true },
+        { "a position near 2^31",
+            report(section("", "<text left=\"2147483647\" width=\"10\">x</text>")),
+            crpeBadDefinition, true },
+        { "a width past an int", report(section("", "<text width=\"99999999999\">x</text>")),
+            crpeBadDefinition, true },
+        { "a margin of INT_MIN", report("<margins bottom=\"-2147483648\"/>" + section("")),
+            crpeBadDefinition, true },
+        { "a font size of 1e300", report(section("", "<text width=\"10\" size=\"1e300\">x</text>")),
+            crpeBadDefinition, true },
         { "a height near 2^31", report(section("").replace("200", "2147483000")), crpeBadDefinition,
             true },
         { "a position near 2^31",
@@ -236,6 +266,102 @@ TEST_F(CrpeFixture, MalformedDefinitionsAreRefusedWithoutACrash)
     TCrpe largest;
     largest.SetReportName(path("duzy.rpt"));
     EXPECT_GE(largest.Pages()->Count(), 1);
+}
+
+// The limits on what a definition may nest or multiply hold exactly where they are set: what is
+// at a limit runs, one more is refused.
+TEST_F(CrpeFixture, LimitsHoldAtTheirEdge)
+{
+    auto section = [](const QByteArray &objects) {
+        return "<section name=\"RH\" height=\"200\">" + objects + "</section>";
+    };
+    auto formula = [&](const QByteArray &text) {
+        return "<report title=\"t\"><formulas><formula name=\"f0\">" + text
+            + "</formula></formulas>" + section("<formula name=\"f0\" width=\"900\"/>")
+            + "</report>";
+    };
+    auto nested = [](int n, const char *open, const char *close) {
+        return QByteArray(open).repeated(n) + "1" + QByteArray(close).repeated(n);
+    };
+    // f0 refers to f1 ... to f<n>, which is 1: n + 1 formula levels.
+    auto chain = [&](int n) {
+        QByteArray formulas;
+        for (int i = 0; i < n; ++i)
+            formulas += "<formula name=\"f" + QByteArray::number(i) + "\">{@f"
+                + QByteArray::number(i + 1) + "}</formula>";
+        formulas += "<formula name=\"f" + QByteArray::number(n) + "\">1</formula>";
+        return "<report title=\"t\"><formulas>" + formulas + "</formulas>"
+            + section("<formula name=\"f0\" width=\"900\"/>") + "</report>";
+    };
+    // Each formula refers to the next twice: 2^(n+1) - 2 references for one value, 2^n.
+    auto doubling = [&](int n) {
+        QByteArray formulas;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray next = "{@f" + QByteArray::number(i + 1) + "}";
+            formulas += "<formula name=\"f" + QByteArray::number(i) + "\">" + next + " + " + next
+                + "</formula>";
+        }
+        formulas += "<formula name=\"f" + QByteArray::number(n) + "\">1</formula>";
+        return "<report title=\"t\"><formulas>" + formulas + "</formulas>"
+            + section("<formula name=\"f0\" width=\"900\"/>") + "</report>";
+    };
+    // Sub-reports s1 ... s<n>, each placed once inside the one before.
+    auto subChain = [&](int n) {
+        QByteArray x = "<report title=\"t\">" + section("<subreport name=\"s1\" width=\"100\"/>");
+        for (int i = 1; i <= n; ++i)
+            x += "<subreport name=\"s" + QByteArray::number(i) + "\">"
+                + section(i == n
+                        ? "<text width=\"100\">x</text>"
+                        : "<subreport name=\"s" + QByteArray::number(i + 1) + "\" width=\"100\"/>")
+                + "</subreport>";
+        return x + "</report>";
+    };
+    // One sub-report placed n times.
+    auto subTimes = [&](int n) {
+        return "<report title=\"t\">" + section(QByteArray("<subreport name=\"s\"/>").repeated(n))
+            + "<subreport name=\"s\">" + section("<text width=\"100\">x</text>")
+            + "</subreport></report>";
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        int error; // 0: runs
+        const char *value; // what f0 shows, when it runs
+    } cases[] = {
+        { "200 brackets", formula(nested(200, "(", ")")), 0, "1" },
+        { "201 brackets", formula(nested(201, "(", ")")), crpeFormulaError, nullptr },
+        { "200 function calls", formula(nested(200, "abs(", ")")), 0, "1" },
+        { "201 function calls", formula(nested(201, "abs(", ")")), crpeFormulaError, nullptr },
+        { "200 minus signs", formula(QByteArray(200, '-') + "1"), 0, "1" },
+        { "201 minus signs", formula(QByteArray(201, '-') + "1"), crpeFormulaError, nullptr },
+        { "200 ifs", formula(QByteArray("if true then ").repeated(200) + "1"), 0, "1" },
+        { "201 ifs", formula(QByteArray("if true then ").repeated(201) + "1"), crpeFormulaError,
+            nullptr },
+        { "500 formula levels", chain(499), 0, "1" },
+        { "501 formula levels", chain(500), crpeFormulaError, nullptr },
+        { "65,534 references for a value", doubling(15), 0, "768" }, // 32,768
+        { "131,070 references for a value", doubling(16), crpeFormulaError, nullptr },
+        { "16 sub-reports inside one another", subChain(16), 0, nullptr },
+        { "17 sub-reports inside one another", subChain(17), crpeBadDefinition, nullptr },
+        { "a sub-report placed 1,000 times", subTimes(1000), 0, nullptr },
+        { "a sub-report placed 1,001 times", subTimes(1001), crpeBadDefinition, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write("granica.rpt", c.text);
+        TCrpe crpe;
+        try {
+            crpe.SetReportName(path("granica.rpt"));
+            EXPECT_GE(crpe.Pages()->Count(), 1);
+            EXPECT_EQ(c.error, 0) << "no error";
+            if (c.value) {
+                EXPECT_TRUE(crpe.Search(QString::fromLatin1(c.value)));
+            }
+        } catch (const ECrpeError &e) {
+            EXPECT_EQ(e.ErrNo, c.error) << e.Message.toStdString();
+        }
+    }
 }
 
 // A data file nested deeper than any list is read without recursion: the report runs or fails
