@@ -47,7 +47,8 @@ bool loadPrintChoice(
                     q.FieldByName(QStringLiteral("nazwa"))->AsString());
     }
     if (!stored.empty()) {
-        // The stored columns in their order, then the grid's others unticked.
+        // The stored columns in their order, then the grid's others unticked. A stored column
+        // the list no longer has (an upgrade removed it) is left out: it has nothing to print.
         std::deque<PrintColumn> fromGrid;
         for (int i = 0; i < columns->Count(); ++i)
             fromGrid.emplace_back(
@@ -57,9 +58,9 @@ bool loadPrintChoice(
                 if (it->pole == s.pole) {
                     s.napis = it->napis;
                     fromGrid.erase(it);
+                    rows.push_back(s);
                     break;
                 }
-            rows.push_back(s);
         }
         for (const PrintColumn &g : fromGrid)
             rows.push_back(g);

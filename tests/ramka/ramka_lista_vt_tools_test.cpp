@@ -461,6 +461,41 @@ TEST_F(DrukListy, ChosenColumnsAreStoredAndOfferedAgain)
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where typ = 'columns'")), 0);
 }
 
+// A stored column the list no longer has (one an upgrade removed) is neither offered nor printed;
+// the rest of the choice prints as it was stored.
+TEST_F(DrukListy, AStoredColumnTheListNoLongerHasIsLeftOut)
+{
+    Otworz(2);
+    Drukuj([](TForm *f) {
+        static_cast<TCheckBox *>(f->FindComponent(QStringLiteral("ignore_column_check")))
+            ->SetChecked(true);
+        auto *lista
+            = static_cast<TVDXVirtualStringTree *>(f->FindComponent(QStringLiteral("list")));
+        for (PVirtualNode n = lista->GetFirst(); n; n = lista->GetNext(n))
+            if (n->Index != 1 && n->Index != 5)
+                lista->SetCheckState(n, csUncheckedNormal);
+    });
+    Baza()->Execute(QStringLiteral(
+        "insert into ust_form (nazwa, napis, typ, formularz, kolejnosc, id_u) select 'usunieta', "
+        "'120', typ, formularz, 0, id_u from ust_form where nazwa = 'check'"));
+
+    std::deque<PrintColumn> offered;
+    Drukuj([&](TForm *) { offered = r->WierszeWydruku; });
+    EXPECT_EQ(offered.size(), 7u);
+    TDBGridColumns *kolumny = r->ListaGrid->Columns();
+    for (const PrintColumn &w : offered) {
+        bool wLiscie = false;
+        for (int i = 0; i < kolumny->Count(); ++i)
+            wLiscie = wLiscie || kolumny->Items(i)->FieldName() == w.pole;
+        EXPECT_TRUE(wLiscie) << w.pole.toStdString();
+    }
+    const StandInEngineCall *c = wywolanie();
+    ASSERT_EQ(c->calls, 2);
+    ASSERT_EQ(c->job.Pola.size(), 2u);
+    EXPECT_EQ(c->job.Pola[0].tytul, r->ListaGrid->Columns()->Items(1)->Title()->Caption());
+    EXPECT_EQ(c->job.Pola[1].tytul, r->ListaGrid->Columns()->Items(5)->Title()->Caption());
+}
+
 // Field names go into the stored statements as literals; a choice without any printed column
 // stores only its marker.
 TEST_F(DrukListy, StoredNamesAreQuotedAndAnEmptyChoiceBuildsNoBrokenStatement)
