@@ -29,7 +29,8 @@ QString attr(const pugi::xml_node &n, const char *name, const QString &def = QSt
 constexpr int kMaxTwips = 1000000;
 constexpr qint64 kMaxReportHeight = 100000000; // all sections of one report together
 constexpr int kMaxSubreportDepth = 16;
-// Sub-reports one pass of the main report lays out, counting each placement along every path.
+// Placements of sub-reports in all, one inside a sub-report counted once for each placement of
+// that sub-report: what the layout of a single row may multiply to, the data aside.
 constexpr int kMaxSubreportInstances = 1000;
 
 int intAttr(TCrpe *owner, const pugi::xml_node &n, const char *name, int def)
@@ -257,8 +258,8 @@ private:
     // A sub-report placed inside itself, directly or through others, would be laid out without
     // end; a chain of them deeper than any report needs is refused with it, and so is a
     // definition whose placements multiply (each level placing the next several times) past
-    // what any report lays out for one row. Each sub-report is walked once: what it holds is
-    // counted on the first visit and reused, so the check itself never multiplies.
+    // what any report needs. Each sub-report is walked once: what it holds is counted on the
+    // first visit and reused, so the check itself never multiplies.
     void checkSubreportNesting(const ReportDef &main)
     {
         struct Walk
@@ -312,7 +313,7 @@ private:
                 if (const ReportDef *s = find(p.ref)) {
                     instances += visit(s, 1);
                     if (instances > kMaxSubreportInstances)
-                        bad(QStringLiteral("more than %1 sub-reports laid out for one row")
+                        bad(QStringLiteral("more than %1 placements of sub-reports in all")
                                 .arg(kMaxSubreportInstances));
                 }
     }
