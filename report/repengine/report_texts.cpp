@@ -5,9 +5,13 @@
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
 #include "platform/crpe/crpe.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/textfile.h"
 
+#include <QFile>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -243,6 +247,134 @@ QString translationLine(const QString &klucz, const QString &tlumaczenie)
 
 } // namespace repengine
 
+namespace repengine {
+
+namespace {
+
+// The lines of a description text that give its name pattern and its translation keys: every
+// line with the pattern marker, and the first translation block from its opening line to its
+// closing one. namePattern and addTranslationKeys give the same from them as from all lines.
+class MarkerLines
+{
+public:
+    explicit MarkerLines(QStringList &linie)
+        : m_linie(linie)
+    { }
+
+    bool blockOpen() const { return m_blok == Blok::Otwarty; }
+
+    void add(const QString &linia)
+    {
+        bool potrzebna = linia.contains(kFormat);
+        if (m_blok == Blok::Otwarty) {
+            potrzebna = true;
+            if (linia.contains(kKoniecKomentarza))
+                m_blok = Blok::Zamkniety;
+        } else if (m_blok == Blok::Przed && linia.contains(kTlumaczenie)) {
+            potrzebna = true;
+            m_blok = Blok::Otwarty;
+        }
+        if (potrzebna)
+            m_linie.append(linia);
+    }
+
+private:
+    enum class Blok { Przed, Otwarty, Zamkniety };
+    QStringList &m_linie;
+    Blok m_blok = Blok::Przed;
+};
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+} // namespace
+
+bool sideFileMarkerLines(const QString &sciezka, QStringList &linie)
+{
+    linie.clear();
+    QFile plik(rtl::NativePath(sciezka));
+    if (!plik.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray poczatek = plik.peek(3);
+    const rtl::TextEncoding kodowanie = rtl::DetectEncoding(poczatek, rtl::TextEncoding::Ansi);
+    if (kodowanie == rtl::TextEncoding::Utf16LE || poczatek.startsWith("\xFE\xFF")) {
+        // Wide text is a hand-written description, never a data file: read it whole.
+        const QString tekst = rtl::DecodeText(plik.readAll());
+        MarkerLines znaczniki(linie);
+        for (const QString &linia : funkcje::splitLines(tekst))
+            znaczniki.add(linia);
+        return !tekst.isEmpty();
+    }
+    if (kodowanie == rtl::TextEncoding::Utf8)
+        plik.skip(3);
+
+    // Both markers are ASCII and begin with "/*", in UTF-8 as in the ANSI code page: outside the
+    // translation block only lines holding a "/*" are decoded, so a large side file (the list
+    // report's is its data file) costs one read through a small buffer.
+    const auto dekoduj = [kodowanie](const char *p, qsizetype n) {
+        return kodowanie == rtl::TextEncoding::Utf8
+            ? QString::fromUtf8(p, n)
+            : rtl::FromCP1250(QByteArray::fromRawData(p, n));
+    };
+    MarkerLines znaczniki(linie);
+    bool cokolwiek = false;
+    QByteArray bufor;
+    constexpr qsizetype kKawalek = qsizetype(1) << 20;
+    for (;;) {
+        const qsizetype mial = bufor.size();
+        bufor.resize(mial + kKawalek);
+        const qint64 przeczytane = plik.read(bufor.data() + mial, kKawalek);
+        if (przeczytane < 0)
+            return false;
+        bufor.resize(mial + qsizetype(przeczytane));
+        cokolwiek = cokolwiek || przeczytane > 0;
+        const bool koniec = przeczytane == 0;
+
+        // Whole lines only; the rest waits for the next piece.
+        const char *const dane = bufor.constData();
+        qsizetype pelne = bufor.size();
+        if (!koniec) {
+            while (pelne > 0 && !isLineEnd(dane[pelne - 1]))
+                --pelne;
+        }
+        qsizetype pos = 0;
+        while (pos < pelne) {
+            qsizetype start = pos;
+            if (!znaczniki.blockOpen()) {
+                const char *gwiazdka = dane + pos;
+                for (;;) {
+                    gwiazdka = static_cast<const char *>(
+                        std::memchr(gwiazdka, '*', size_t(dane + pelne - gwiazdka)));
+                    if (!gwiazdka || (gwiazdka > dane + pos && gwiazdka[-1] == '/'))
+                        break;
+                    ++gwiazdka;
+                }
+                if (!gwiazdka)
+                    break;
+                start = gwiazdka - dane;
+                while (start > pos && !isLineEnd(dane[start - 1]))
+                    --start;
+            }
+            qsizetype koniecLinii = start;
+            while (koniecLinii < pelne && !isLineEnd(dane[koniecLinii]))
+                ++koniecLinii;
+            znaczniki.add(dekoduj(dane + start, koniecLinii - start));
+            pos = koniecLinii;
+            if (pos < pelne && dane[pos] == '\r' && pos + 1 < pelne && dane[pos + 1] == '\n')
+                ++pos;
+            ++pos;
+        }
+        if (koniec)
+            break;
+        bufor.remove(0, pelne);
+    }
+    return cokolwiek;
+}
+
+} // namespace repengine
+
 QString PobierzTekstOpisuRaportu(const QString &sciezkaRaportu, TCrpe *raport)
 {
     const QString zPliku
@@ -267,12 +399,17 @@ unsigned PrzetlumaczRaport(TCrpe *raport, QString &wzorOpisu, crystal_param &zad
     wzorOpisu.clear();
 
     QStringList klucze;
+    // The side file serves every sub-report; it is read once, and only for its markers.
+    QStringList zPliku;
+    const bool jestPlik = repengine::sideFileMarkerLines(
+        repengine::sideFilePath(zadanie.ReportName, int(raport->Tag())), zPliku);
     TCrpeSubreports *podraporty = raport->Subreports();
     const int ile = podraporty->Count();
     for (int i = 0; i < ile; ++i) {
         podraporty->SetIndex(i);
-        const QStringList linie = funkcje::splitLines(
-            PobierzTekstOpisuRaportu(zadanie.ReportName, raport));
+        const QStringList linie = jestPlik
+            ? zPliku
+            : funkcje::splitLines(PobierzTekstOpisuRaportu(zadanie.ReportName, raport));
         if (i == 0)
             wzorOpisu = repengine::namePattern(linie);
         repengine::addTranslationKeys(linie, klucze);

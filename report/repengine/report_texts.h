@@ -39,6 +39,10 @@ QString namePattern(const QStringList &linie);
 // Adds the keys of the description text's translation block not yet in the list (compared
 // without regard to case).
 void addTranslationKeys(const QStringList &linie, QStringList &klucze);
+// The lines of a side file that carry its markers (name pattern, translation block), read a
+// piece at a time in the encoding of its byte-order mark, else the ANSI code page; false when
+// the file is missing, unreadable or empty.
+bool sideFileMarkerLines(const QString &sciezka, QStringList &linie);
 // One line of the translation formula: a shared string variable named by the key holding its
 // translation as one string literal of the report formula language.
 QString translationLine(const QString &klucz, const QString &tlumaczenie);

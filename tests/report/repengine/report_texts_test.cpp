@@ -185,6 +185,47 @@ TEST(ReportTextsPlain, SideFilesAndTheirEncodings)
     EXPECT_EQ(WczytajTekstPliku(dir.filePath(u"brak.xml"_s)), QString());
 }
 
+TEST(ReportTextsPlain, SideFilesAreReadForTheirMarkersAPieceAtATime)
+{
+    // Data rows around the markers, past the size of one read, so that lines and markers
+    // straddle the pieces; a later pattern wins, a second block adds nothing.
+    QString filler;
+    for (int i = 0; filler.size() < 700'000; ++i)
+        filler += u"<row><pole1>Łódź %1 */ a/b * c</pole1></row>\n"_s.arg(i);
+    const QString body = filler + u"  /*FORMAT=\"Pierwszy [nazwa:]\"*/\n"_s + filler
+        + u"/*TLUMACZENIE kluczy\nResstrings_IDS_żółw\n\n  \nResstrings_IDS_b\n"
+          u"resstrings_ids_B\n*/\n/*FORMAT=\"Drugi [now]\"*/\n/*TLUMACZENIE\nResstrings_IDS_c\n*/"_s;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"SYS_R.xml"_s);
+    const struct
+    {
+        rtl::TextEncoding encoding;
+        QString lineEnd;
+    } cases[] = { { rtl::TextEncoding::Utf8, u"\n"_s }, { rtl::TextEncoding::Ansi, u"\r\n"_s },
+        { rtl::TextEncoding::Ansi, u"\r"_s }, { rtl::TextEncoding::Utf16LE, u"\r\n"_s } };
+    for (const auto &c : cases) {
+        const QString text = QString(body).replace(u"\n"_s, c.lineEnd);
+        ASSERT_TRUE(rtl::WriteTextFile(path, text, c.encoding));
+        QStringList lines;
+        ASSERT_TRUE(repengine::sideFileMarkerLines(path, lines));
+        EXPECT_LT(lines.size(), 10);
+        EXPECT_EQ(repengine::namePattern(lines), u"Drugi [now]"_s);
+        QStringList keys;
+        repengine::addTranslationKeys(lines, keys);
+        EXPECT_EQ(keys, (QStringList { u"Resstrings_IDS_żółw"_s, u"Resstrings_IDS_b"_s }))
+            << int(c.encoding) << c.lineEnd.size();
+    }
+
+    QStringList lines;
+    EXPECT_FALSE(repengine::sideFileMarkerLines(dir.filePath(u"brak.xml"_s), lines));
+    ASSERT_TRUE(rtl::WriteTextFile(path, QString(), rtl::TextEncoding::Utf8));
+    EXPECT_FALSE(repengine::sideFileMarkerLines(path, lines)) << "an empty file gives no text";
+    ASSERT_TRUE(rtl::WriteTextFile(path, u"select 1"_s, rtl::TextEncoding::Utf8));
+    EXPECT_TRUE(repengine::sideFileMarkerLines(path, lines)) << "a text without markers";
+    EXPECT_TRUE(lines.isEmpty());
+}
+
 using repengine::test::describedReport;
 using repengine::test::loadReport;
 using repengine::test::writeReport;
