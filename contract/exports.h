@@ -203,7 +203,7 @@ inline constexpr Export<void(QString *wynik, intptr_t tag, TApplication *aplikac
     bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia, int format,
     bool zachowajNazwe)>
     run_crystal_ext { "_run_crystal_ext" };
-// The run itself, without the prepare-only pass that _run_crystal_ext makes for the list report.
+// The run itself; _run_crystal_ext ends here for every report.
 inline constexpr Export<decltype(run_crystal_ext)::Type> run_crystal_ext_file {
     "_run_crystal_ext_file"
 };

@@ -55,13 +55,9 @@ REPENGINE_EXPORT void _run_crystal_ext(QString *wynik, intptr_t tag, TApplicatio
     int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow, int czyscDummy, int trybWyjscia,
     int format, bool zachowajNazwe)
 {
-    // The generic list report is laid out in a prepare-only pass first.
-    if (zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"))) {
-        QString pominiety;
-        _run_crystal_ext_file(&pominiety, tag, aplikacja, nieUzywany, zadanie, modalny, podglad,
-            plikWyjsciowy, odpowiedz, oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, -1,
-            false);
-    }
+    // The generic list report is laid out by the run itself (its preparation applies the list's
+    // layout); a prepare-only pass before it would read the list's data file once more and show
+    // its messages twice, and leaves nothing the run uses.
     _run_crystal_ext_file(wynik, tag, aplikacja, nieUzywany, std::move(zadanie), modalny, podglad,
         plikWyjsciowy, odpowiedz, oknoPostepu, rodzicDialogow, czyscDummy, trybWyjscia, format,
         zachowajNazwe);

@@ -307,7 +307,7 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
 }
 
 // A job that shows nothing runs with no window: prepared unseen, then exported (or mailed)
-// through the service or printed; the list's prepare-only pass ends after the preparation.
+// through the service or printed; a prepare-only run ends after the preparation.
 QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, const QString &raport,
     QString *plikWyjsciowy, int *odpowiedz, bool oknoPostepu, TWinControl *rodzicDialogow,
     int trybWyjscia, int format, bool zachowajNazwe)

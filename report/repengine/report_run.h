@@ -26,7 +26,7 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int nieUzywa
 // a process of its own for one job already: it renders its PDF and XML files itself.
 enum class TrasaRaportu {
     Repbatch, // a PDF or XML file outside the report process: rendered by the batch renderer
-    TylkoPrzygotuj, // the prepare-only pass of the list report
+    TylkoPrzygotuj, // format -1: prepared with no window, nothing shown or written
     Eksport, // a file (and a mail) rendered here
     Wydruk, // straight to the printer
     PodgladModalny, // a modal preview

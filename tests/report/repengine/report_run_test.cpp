@@ -357,14 +357,27 @@ TEST_F(ReportRun, RepositoryRedirectionWritesXmlThroughRepbatch)
     EXPECT_TRUE(file.readAll().contains("format=\"4\""));
 }
 
-TEST_F(ReportRun, TheListReportIsLaidOutInAPassOfItsOwnAndRunsWithoutACopy)
+TEST_F(ReportRun, TheListReportIsPreparedOnceAndRunsWithoutACopy)
 {
-    writeReport(host, u"SYS_R.rpt"_s, rowsReport(70));
+    QByteArray xml = rowsReport(70);
+    xml.replace(
+        "<parameters>", "<parameters><parameter name=\"@ile\" type=\"number\" default=\"0\"/>");
+    writeReport(host, u"SYS_R.rpt"_s, xml);
     crystal_param job;
     job.ReportName = host.FilePath(u"dane/Raporty/SYS_R.rpt"_s);
+    job.ParamsByName.push_back({});
+    job.ParamsByName.back().name = u"@ile"_s;
+    job.ParamsByName.back().value = u"dużo"_s;
+    QStringList shown;
+    km::test::ModalResponder box(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+        shown << w.Text;
+        w.Close(mrOk);
+    });
     Run r;
     EXPECT_EQ(Start(job, r), QString());
-    ASSERT_EQ(ReportWindows().size(), 1u) << "the prepare-only pass leaves no window";
+    // Each preparation tells of the parameter that does not fit: a list print prepares once.
+    EXPECT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    ASSERT_EQ(ReportWindows().size(), 1u);
     EXPECT_EQ(ReportOf(ReportWindows()[0])->ReportName(), job.ReportName);
     EXPECT_EQ(ReportOf(ReportWindows()[0])->Pages()->Count(), 2);
     EXPECT_TRUE(TemporaryCopies().isEmpty());

@@ -280,7 +280,7 @@ TEST_F(ReportTexts, EachCopyOfAJobOwnsItsPreparedLines)
     job.ReportName = path;
     job.PrzygotowaneTlumaczenia
         = QStringList { u"Shared StringVar Resstrings_IDS_raport_tytul := \"Gotowe\";"_s };
-    // The generic list runs twice, each pass on its own copy of the caller's job.
+    // Two runs of one job, each on its own copy of the caller's job.
     crystal_param first = job;
     crystal_param second = job;
     job.PrzygotowaneTlumaczenia.reset();
