@@ -1,18 +1,24 @@
-// The list report (SYS_R.rpt) exported to PDF, XLS and CSV against bare programs that read the
-// same data file and write the same output, and the report's peak memory against a program that
-// writes each row as it reads it. Every measurement is a fresh process; a report run and its
-// reference run back to back, in turns, and a ratio is the median of the pairs' ratios.
+// The list report (SYS_R.rpt) on the path a user takes (a module's list printed to the preview,
+// then exported with the preview's button) and the engine alone, against bare programs that read
+// the same data file a row at a time and write the same output: the PDF reference draws the
+// report's grid at its fonts, the XLS reference writes amounts as number cells, the CSV reference
+// quotes every cell. Every measurement is a fresh process with the same allocator settings; the
+// two sides of a pair run back to back, each first in turn, and a ratio is the median of the
+// pairs' ratios. Each goal is printed with its measured ratio and verdict.
 //
-//   crpe_bench               10k and 100k rows, memory at 100k
-//   crpe_bench --million     also the peak memory of every action at 1M rows
+//   crpe_bench [ROWS]        ROWS/100, ROWS/10 and ROWS rows (ROWS 100000 unless given)
+//   crpe_bench --million     the goals' sizes: 10k, 100k and 1M rows (a 519 MB data file)
 //   crpe_bench --data DIR N  writes the report and N rows into DIR; then
-//   crpe_bench --child report|reference|stream pdf|xls|csv|preview|print DIR N  runs one action
+//   crpe_bench --child report|reference first|preview|print|pdf|xls|csv DIR N  runs one action,
+//   crpe_user_path first|pdf|xls|csv DIR/SYS_R.xml N                       or the user's path
+//   CRPE_BENCH_PAIRS=n       pairs a ratio is the median of (5)
 #include "platform/crpe/crpe.h"
 #include "platform/crpe/xls_writer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -22,10 +28,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <pugixml.hpp>
 #include <string>
 #include <sys/resource.h>
 #include <unordered_map>
@@ -59,8 +65,9 @@ QString xmlEscaped(QString text)
     return text;
 }
 
-// Names, firms and places of the widths a transport company's lists show; some firms are wider
-// than their column and are clipped.
+// A transport company's list: a driver, a firm of 30-45 characters (a few wider than their
+// column, clipped), a city, a country, a date, an amount and notes of 3-12 words. Firms and notes
+// are free text: hardly two rows share them.
 QStringList rowValues(int i)
 {
     static const char *const surnames[] = { "Nowak", "Wiśniewska", "Wójcik", "Kowalczyk",
@@ -68,32 +75,60 @@ QStringList rowValues(int i)
         "Jankowski", "Brzęczyszczykiewicz", "Mazur", "Krawczyk", "Piotrowska", "Grabowski" };
     static const char *const names[] = { "Krzysztof", "Małgorzata", "Łukasz", "Agnieszka",
         "Grzegorz", "Żaneta", "Michał", "Katarzyna", "Paweł", "Jolanta", "Józef" };
-    static const char *const firms[] = { "Trans-Pol Sp. z o.o.", "PHU „Żuraw” Jan Kowalski",
-        "Przedsiębiorstwo Transportowo-Spedycyjne „Gościniec” S.A.", "Spedycja Bałtyk",
-        "Łódzkie Linie Ciężarowe & Syn Sp.j.", "Auto-Trans Świątek",
-        "Międzynarodowy Transport Drogowy Błażej Wąsik i Wspólnicy", "Kolmar Logistyka" };
-    static const char *const places[]
-        = { "Łódź", "Gdańsk", "Świętochłowice", "Bielsko-Biała", "Kędzierzyn-Koźle", "Zielona Góra",
-              "Włocławek", "Poznań", "Rzeszów", "Gorzów Wielkopolski", "Ełk" };
+    static const char *const firmKinds[] = { "Przedsiębiorstwo Transportowe", "PHU",
+        "Spedycja Międzynarodowa", "Transport Ciężarowy", "Usługi Przewozowe", "Logistyka",
+        "Auto-Trans", "Przewozy Krajowe i Zagraniczne" };
+    static const char *const firmForms[] = { "Sp. z o.o.", "S.A.", "Sp.j.", "s.c.", "Sp.k." };
+    static const char *const places[] = { "Łódź", "Gdańsk", "Świętochłowice", "Bielsko-Biała",
+        "Kędzierzyn-Koźle", "Zielona Góra", "Włocławek", "Poznań", "Rzeszów", "Gorzów Wielkopolski",
+        "Ełk", "Września", "Oświęcim", "Żyrardów", "Śrem", "Kraków", "Tczew", "Mińsk Mazowiecki" };
     static const char *const countries[]
         = { "Polska", "Niemcy", "Czechy", "Francja", "Słowacja", "Holandia", "Włochy" };
-    static const char *const notes[] = { "", "stawka godzinowa", "",
-        "do wyjaśnienia z księgowością", "", "korekta <2024>", "ryczałt dzienny", "" };
-    const unsigned h = unsigned(i) * 2654435761u;
-    const int cents = int(h % 9000000) + 120000;
+    static const char *const words[] = { "stawka", "godzinowa", "do", "wyjaśnienia", "z",
+        "księgowością", "korekta", "ryczałt", "dzienny", "kierowca", "zgłosił", "postój", "na",
+        "granicy", "przekroczony", "czas", "pracy", "delegacja", "zagraniczna", "dieta", "nocleg",
+        "w", "kabinie", "rozliczenie", "miesięczne", "przelew", "zaległy", "faktura", "korygująca",
+        "urlop", "wypoczynkowy", "zwolnienie", "lekarskie", "szkolenie", "ADR", "tachograf",
+        "odczyt", "karty", "naprawa", "ciągnika", "naczepy", "opóźnienie", "załadunku",
+        "rozładunek", "Hamburg", "Rotterdam", "Mediolan", "Lyon", "Praga", "sprawdzić", "umowę",
+        "aneks", "podpisany", "brak", "potwierdzenia", "<pilne>", "&", "\"Bałtyk\"", "wg", "tabeli",
+        "2024", "Q3", "premia", "kwartalna", "potrącenie" };
+    constexpr unsigned wordCount = sizeof words / sizeof *words;
+    unsigned h = unsigned(i) * 2654435761u;
+    const auto next = [&h] {
+        h ^= h << 13;
+        h ^= h >> 17;
+        h ^= h << 5;
+        return h;
+    };
+    next();
+    const int cents = int(next() % 9000000) + 120000;
     QString amount = QString::number(cents / 100);
     for (int p = amount.size() - 3; p > 0; p -= 3)
         amount.insert(p, QLatin1Char(' '));
     amount += QStringLiteral(",%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    return { QString::fromUtf8(surnames[h % 17]) + QLatin1Char(' ')
-            + QString::fromUtf8(names[(h >> 8) % 11]),
-        QString::fromUtf8(firms[(h >> 12) % 8]), QString::fromUtf8(places[(h >> 16) % 11]),
-        QString::fromUtf8(countries[(h >> 20) % 7]),
+
+    QString firm = QString::fromUtf8(firmKinds[next() % 8]) + QLatin1Char(' ')
+        + QString::fromUtf8(surnames[next() % 17]) + QLatin1Char(' ');
+    while (firm.size() < 24)
+        firm += QString::fromUtf8(words[next() % wordCount]) + QLatin1Char(' ');
+    firm += QString::fromUtf8(firmForms[next() % 5]);
+    firm = firm.left(45);
+    while (firm.size() < 30)
+        firm += QStringLiteral(" i Syn");
+
+    QString notes;
+    for (unsigned n = 3 + next() % 10; n > 0; --n)
+        notes += QString::fromUtf8(words[next() % wordCount]) + (n > 1 ? " " : "");
+
+    return { QString::fromUtf8(surnames[next() % 17]) + QLatin1Char(' ')
+            + QString::fromUtf8(names[next() % 11]),
+        firm, QString::fromUtf8(places[next() % 18]), QString::fromUtf8(countries[next() % 7]),
         QStringLiteral("%1.%2.%3")
-            .arg(int(h >> 3) % 28 + 1, 2, 10, QLatin1Char('0'))
-            .arg(int(h >> 7) % 12 + 1, 2, 10, QLatin1Char('0'))
-            .arg(2020 + int(h >> 24) % 5),
-        amount, QString::fromUtf8(notes[(h >> 5) % 8]) };
+            .arg(int(next() % 28) + 1, 2, 10, QLatin1Char('0'))
+            .arg(int(next() % 12) + 1, 2, 10, QLatin1Char('0'))
+            .arg(2020 + int(next() % 5)),
+        amount, notes };
 }
 
 void writeData(const QString &file, int rows)
@@ -147,6 +182,13 @@ void runReport(const QString &action, const QString &dir, int rows)
 {
     TCrpe c;
     setUpReport(c, dir, rows);
+    if (action == QLatin1String("first")) {
+        // The engine's own preview: the first page painted.
+        c.Show();
+        c.ReportWindow()->resize(900, 1200);
+        c.ReportWindow()->grab();
+        return;
+    }
     if (action == QLatin1String("preview")) {
         // The first page, then the last, as a user opening a long list and pressing End would.
         c.Show();
@@ -168,27 +210,12 @@ void runReport(const QString &action, const QString &dir, int rows)
     c.Export();
 }
 
-// ---- the references: the same file read with pugixml, the same output written bare ----
+// ---- the references: the same file read a row at a time, the same output written bare ----
 
 struct Row
 {
     const char *cells[kColumns];
 };
-
-// Reads every row of the data file into `doc`; the cells point into it.
-std::vector<Row> readPugi(pugi::xml_document &doc, const QString &file)
-{
-    doc.load_file(file.toUtf8().constData());
-    std::vector<Row> rows;
-    for (pugi::xml_node r : doc.document_element().children("row")) {
-        Row row;
-        pugi::xml_node c = r.first_child();
-        for (int k = 0; k < kColumns; ++k, c = c.next_sibling())
-            row.cells[k] = c.child_value();
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // Row at a time: the file in 1 MiB blocks, each row handed on as soon as it is complete.
 template <class F> void streamRows(const QString &file, F &&onRow)
@@ -272,7 +299,7 @@ public:
             QPageLayout::Portrait, QMarginsF()));
         m_painter.begin(&m_writer);
         for (auto [size, bold] :
-            { std::pair { 12, true }, { 8, true }, { 8, false }, { 7, false } }) {
+            { std::pair { 12, true }, { 8, true }, { 8, false }, { 7, false }, { 9, false } }) {
             QFont f(QStringLiteral("Arial"));
             f.setPixelSize(size * 20);
             f.setBold(bold);
@@ -294,8 +321,8 @@ public:
         }
         int left = Grid::margin;
         for (int k = 0; k < kColumns; ++k) {
-            if (*r.cells[k])
-                cell(2, QString::fromUtf8(r.cells[k]), left, m_y, kWidths[k], 240,
+            if (*r.cells[k]) // the rows' fields in the report's default font, 9 pt
+                cell(4, QString::fromUtf8(r.cells[k]), left, m_y, kWidths[k], 240,
                     k == kAmountColumn);
             left += kWidths[k] + 60;
         }
@@ -432,8 +459,9 @@ private:
     int m_rows;
 };
 
-// XLS: the same cells as BIFF8 records, every text through the shared string table, one
-// LABELSST a cell, 65,536 rows a sheet, in the project's compound file.
+// XLS: the same cells as BIFF8 records, 65,536 rows a sheet, in the project's compound file:
+// amounts as NUMBER cells with the amount's shown format, every other text through the shared
+// string table, one LABELSST a cell.
 class BareXls
 {
 public:
@@ -556,6 +584,16 @@ private:
         }
         QByteArray &s = m_sheets.back();
         for (size_t i = 0; i < cells.size(); ++i) {
+            double amount = 0;
+            if (columns[i] == kAmountColumn && m_row > 1 && number(cells[i], amount)) {
+                put16(s, 0x0203);
+                put16(s, 14);
+                put16(s, uint16_t(m_row % 65536));
+                put16(s, uint16_t(columns[i]));
+                put16(s, 16); // the amount's format, "# ##0,00"
+                s.append(reinterpret_cast<const char *>(&amount), 8);
+                continue;
+            }
             auto it = m_index.find(cells[i]);
             if (it == m_index.end()) {
                 it = m_index.emplace(cells[i], uint32_t(m_strings.size())).first;
@@ -572,6 +610,25 @@ private:
         ++m_row;
     }
 
+    // "12 345,67" as 12345.67.
+    static bool number(const char *text, double &value)
+    {
+        char digits[32];
+        size_t n = 0;
+        for (const char *c = text; *c && n + 1 < sizeof digits; ++c) {
+            if (*c >= '0' && *c <= '9')
+                digits[n++] = *c;
+            else if (*c == ',')
+                digits[n++] = '.';
+            else if (*c != ' ')
+                return false;
+        }
+        digits[n] = '\0';
+        char *end = nullptr;
+        value = std::strtod(digits, &end);
+        return n > 0 && *end == '\0';
+    }
+
     QString m_file;
     int m_rows, m_row = 0;
     uint32_t m_total = 0;
@@ -580,31 +637,25 @@ private:
     std::vector<QString> m_strings;
 };
 
-template <class Out> void runBare(Out &out, const QString &data, bool stream)
+template <class Out> void runBare(Out &out, const QString &data)
 {
-    if (stream) {
-        streamRows(data, [&](const Row &r) { out.row(r); });
-    } else {
-        pugi::xml_document doc;
-        for (const Row &r : readPugi(doc, data))
-            out.row(r);
-    }
+    streamRows(data, [&](const Row &r) { out.row(r); });
     out.finish();
 }
 
-void runReference(const QString &action, const QString &dir, int rows, bool stream)
+void runReference(const QString &action, const QString &dir, int rows)
 {
     const QString data = dir + "/SYS_R.xml";
     GridPdf::setDir(dir);
     if (action == QLatin1String("xls")) {
         BareXls out(dir + "/bare.xls", rows);
-        runBare(out, data, stream);
+        runBare(out, data);
     } else if (action == QLatin1String("csv")) {
         BareCsv out(dir + "/bare.csv", rows);
-        runBare(out, data, stream);
+        runBare(out, data);
     } else {
         GridPdf out(dir + "/bare.pdf", rows);
-        runBare(out, data, stream);
+        runBare(out, data);
     }
 }
 
@@ -616,16 +667,32 @@ struct Run
     double peakMiB = 0;
 };
 
+// The sides of a pair: the engine alone (`TCrpe` on the data file), the user's path (the list
+// print through the host's engine library, crpe_user_path), and the bare reference.
+enum class Side { Engine, User, Reference };
+
 // One action in a fresh process: processor time of the work and the process's peak memory.
-Run child(const QString &side, const QString &action, const QString &dir, int rows)
+// Every process runs with the same allocator settings: a fixed threshold for mapping blocks of
+// their own, so that neither side re-faults its large buffers while the other keeps them.
+Run child(Side side, const QString &action, const QString &dir, int rows)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--child"), side, action, dir, QString::number(rows) });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GLIBC_TUNABLES"),
+        QStringLiteral("glibc.malloc.mmap_threshold=4194304:glibc.malloc.trim_threshold=8388608"));
+    p.setProcessEnvironment(env);
+    if (side == Side::User)
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crpe_user_path"),
+            { action, dir + QStringLiteral("/SYS_R.xml"), QString::number(rows) });
+    else
+        p.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--child"),
+                side == Side::Engine ? QStringLiteral("report") : QStringLiteral("reference"),
+                action, dir, QString::number(rows) });
     p.waitForFinished(-1);
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
     if (p.exitCode() != 0 || parts.size() != 2) {
-        std::fprintf(stderr, "%s %s %d failed: %s\n", qPrintable(side), qPrintable(action), rows,
+        std::fprintf(stderr, "%d %s %d failed: %s\n", int(side), qPrintable(action), rows,
             p.readAllStandardError().constData());
         std::exit(1);
     }
@@ -641,27 +708,33 @@ double median(std::vector<double> v)
 
 struct Paired
 {
-    double ratio = 0, report = 0, reference = 0;
+    double ratio = 0, a = 0, b = 0; // time: median ratio, median of each side
+    double peakRatio = 0, peakA = 0, peakB = 0; // peak memory, the same
 };
 
-// Report and reference back to back, each first in turn.
-Paired pairs(const QString &action, const QString &dir, int rows, int count)
+// A and B back to back, each first in turn.
+Paired pairs(
+    Side sa, const QString &aa, Side sb, const QString &ab, const QString &dir, int rows, int count)
 {
-    std::vector<double> ratios, reports, references;
+    std::vector<double> ratios, as, bs, peakRatios, peakAs, peakBs;
     for (int i = 0; i < count; ++i) {
         Run a, b;
         if (i % 2 == 0) {
-            a = child(QStringLiteral("report"), action, dir, rows);
-            b = child(QStringLiteral("reference"), action, dir, rows);
+            a = child(sa, aa, dir, rows);
+            b = child(sb, ab, dir, rows);
         } else {
-            b = child(QStringLiteral("reference"), action, dir, rows);
-            a = child(QStringLiteral("report"), action, dir, rows);
+            b = child(sb, ab, dir, rows);
+            a = child(sa, aa, dir, rows);
         }
         ratios.push_back(a.ms / b.ms);
-        reports.push_back(a.ms);
-        references.push_back(b.ms);
+        as.push_back(a.ms);
+        bs.push_back(b.ms);
+        peakRatios.push_back(a.peakMiB / b.peakMiB);
+        peakAs.push_back(a.peakMiB);
+        peakBs.push_back(b.peakMiB);
     }
-    return { median(ratios), median(reports), median(references) };
+    return { median(ratios), median(as), median(bs), median(peakRatios), median(peakAs),
+        median(peakBs) };
 }
 
 const char *verdict(bool ok)
@@ -677,12 +750,26 @@ int childMain(const QStringList &args)
     if (side == QLatin1String("report"))
         runReport(action, dir, rows);
     else
-        runReference(action, dir, rows, side == QLatin1String("stream"));
+        runReference(action, dir, rows);
     const double ms = double(cpuNow() - start) / 1e6;
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     std::printf("%.1f %ld\n", ms, u.ru_maxrss);
     return 0;
+}
+
+void writeFixture(const QString &dir, int rows)
+{
+    QFile::copy(QStringLiteral(KM_REPORTS_DIR "/SYS_R.rpt"), dir + "/SYS_R.rpt");
+    QFile::copy(QStringLiteral(KM_REPORTS_DIR "/sys_r_logo.png"), dir + "/sys_r_logo.png");
+    writeData(dir + "/SYS_R.xml", rows);
+}
+
+QString label(int rows)
+{
+    return rows % 1000000 == 0 ? QStringLiteral("%1M").arg(rows / 1000000)
+        : rows % 1000 == 0     ? QStringLiteral("%1k").arg(rows / 1000)
+                               : QString::number(rows);
 }
 
 } // namespace
@@ -694,72 +781,101 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 5 && args[0] == QLatin1String("--child"))
         return childMain(args.mid(1));
-    if (args.size() == 3
-        && args[0] == QLatin1String("--data")) { // a folder to profile one child in
-        QFile::copy(QStringLiteral(KM_REPORTS_DIR "/SYS_R.rpt"), args[1] + "/SYS_R.rpt");
-        QFile::copy(QStringLiteral(KM_REPORTS_DIR "/sys_r_logo.png"), args[1] + "/sys_r_logo.png");
-        writeData(args[1] + "/SYS_R.xml", args[2].toInt());
+    if (args.size() == 3 && args[0] == QLatin1String("--data")) {
+        writeFixture(args[1], args[2].toInt());
         return 0;
     }
-    const bool million = args.contains(QStringLiteral("--million"));
+    int large = 100000;
+    if (args.contains(QStringLiteral("--million")))
+        large = 1000000;
+    else if (!args.isEmpty() && args[0].toInt() >= 100)
+        large = args[0].toInt();
+    const int sizes[3] = { large / 100, large / 10, large };
+    const int small = sizes[0], medium = sizes[1];
 
-    QTemporaryDir dir10k, dir100k, dir1m;
-    const std::map<int, QTemporaryDir *> dirs { { 10000, &dir10k }, { 100000, &dir100k },
-        { 1000000, &dir1m } };
-    for (auto [rows, d] : dirs) {
-        if (rows == 1000000 && !million)
-            continue;
-        QFile::copy(QStringLiteral(KM_REPORTS_DIR "/SYS_R.rpt"), d->filePath("SYS_R.rpt"));
-        QFile::copy(
-            QStringLiteral(KM_REPORTS_DIR "/sys_r_logo.png"), d->filePath("sys_r_logo.png"));
-        writeData(d->filePath("SYS_R.xml"), rows);
+    QTemporaryDir dirs[3];
+    std::map<int, QString> dir;
+    for (int i = 0; i < 3; ++i) {
+        dir[sizes[i]] = dirs[i].path();
+        writeFixture(dirs[i].path(), sizes[i]);
     }
-    const int pairCount = qEnvironmentVariableIsSet("CRPE_BENCH_PAIRS")
+    const int n = qEnvironmentVariableIsSet("CRPE_BENCH_PAIRS")
         ? qEnvironmentVariableIntValue("CRPE_BENCH_PAIRS")
         : 5;
-    std::printf(
-        "list report of %d columns; times are processor time of fresh processes, ratios the "
-        "median of %d pairs\n",
-        kColumns, pairCount);
-    std::printf("%-6s %7s %11s %11s %7s %6s  %s\n", "format", "rows", "report ms", "bare ms",
-        "ratio", "goal", "verdict");
-    std::map<QString, std::map<int, double>> reportMs;
-    for (const QString action : { "pdf", "xls", "csv" }) {
-        for (int rows : { 10000, 100000 }) {
-            const Paired p = pairs(action, dirs.at(rows)->path(), rows, pairCount);
-            const double goal = action == QLatin1String("pdf") ? 1.2 : 2.0;
-            reportMs[action][rows] = p.report;
-            std::printf("%-6s %7d %11.0f %11.0f %6.2fx %5.1fx  %s\n", qPrintable(action), rows,
-                p.report, p.reference, p.ratio, goal, verdict(p.ratio <= goal));
+    const QString S = label(small), M = label(medium), L = label(large);
+    std::printf("list report of %d columns, %s / %s / %s rows (data file %.0f MB at %s); "
+                "processor time of fresh processes, medians of %d pairs; peaks of whole "
+                "processes\n",
+        kColumns, qPrintable(S), qPrintable(M), qPrintable(L),
+        double(QFileInfo(dir[large] + "/SYS_R.xml").size()) / 1e6, qPrintable(L), n);
+    const auto line = [](const QString &what, double measured, double goal, const char *unit) {
+        std::printf("  %-62s %7.2f%s (goal %.1f%s)  %s\n", qPrintable(what), measured, unit, goal,
+            unit, verdict(measured <= goal));
+        std::fflush(stdout);
+    };
+
+    std::printf("user's path (list -> print -> preview -> the preview's export):\n");
+    const Paired first = pairs(Side::User, QStringLiteral("first"), Side::Engine,
+        QStringLiteral("first"), dir[large], large, n);
+    std::printf("  first page at %s: %.0f ms, %.0f MiB; the engine's own preview %.0f ms, "
+                "%.0f MiB\n",
+        qPrintable(L), first.a, first.peakA, first.b, first.peakB);
+    line(QStringLiteral("first page at %1, time / the engine's own preview").arg(L), first.ratio,
+        1.5, "x");
+    line(QStringLiteral("first page at %1, peak / the engine's own preview").arg(L),
+        first.peakRatio, 1.5, "x");
+
+    // Each export on the user's path against its bare reference, at every size.
+    std::map<QString, std::map<int, Paired>> user;
+    for (const QString action : { "pdf", "xls", "csv" })
+        for (int rows : sizes)
+            user[action][rows]
+                = pairs(Side::User, action, Side::Reference, action, dir[rows], rows, n);
+    const Paired firstMedium = pairs(Side::User, QStringLiteral("first"), Side::Reference,
+        QStringLiteral("csv"), dir[medium], medium, n);
+    for (const QString action : { "pdf", "xls", "csv" })
+        for (int rows : sizes) {
+            const Paired &p = user[action][rows];
+            std::printf("  %s %s: export %.0f ms, bare %.0f ms; peak %.0f MiB, bare %.0f MiB\n",
+                qPrintable(action), qPrintable(label(rows)), p.a, p.b, p.peakA, p.peakB);
         }
-    }
+    line(QStringLiteral("peak at %1 / peak at %2, first page").arg(L, M),
+        first.peakA / firstMedium.peakA, 2, "x");
+    for (const QString action : { "pdf", "xls", "csv" })
+        line(QStringLiteral("peak at %1 / peak at %2, %3").arg(L, M, action),
+            user[action][large].peakA / user[action][medium].peakA, 2, "x");
+    line(QStringLiteral("peak at %1, first page / a row-at-a-time CSV writer").arg(M),
+        firstMedium.peakRatio, 3, "x");
+    for (const QString action : { "pdf", "xls", "csv" })
+        line(QStringLiteral("peak at %1, %2 / its row-at-a-time reference").arg(M, action),
+            user[action][medium].peakRatio, 3, "x");
+    for (int rows : { small, medium })
+        line(QStringLiteral("PDF at %1 / a same-grid program").arg(label(rows)),
+            user[QStringLiteral("pdf")][rows].ratio, 1.2, "x");
+    for (int rows : { small, medium })
+        line(QStringLiteral("XLS at %1 / a streaming BIFF8 writer").arg(label(rows)),
+            user[QStringLiteral("xls")][rows].ratio, 2, "x");
+    for (int rows : { medium, large })
+        line(QStringLiteral("CSV at %1 / a bare writer").arg(label(rows)),
+            user[QStringLiteral("csv")][rows].ratio, 2, "x");
     for (const QString action : { "pdf", "xls", "csv" }) {
-        const double g = reportMs[action][100000] / reportMs[action][10000];
-        std::printf("growth %s 10k -> 100k: x%.1f (goal x11)  %s\n", qPrintable(action), g,
-            verdict(g <= 11));
+        const auto &t = user[action];
+        line(QStringLiteral("growth %1, %2 -> %3").arg(action, S, M),
+            t.at(medium).a / t.at(small).a, 11, "x");
+        line(QStringLiteral("growth %1, %2 -> %3").arg(action, M, L),
+            t.at(large).a / t.at(medium).a, 11, "x");
     }
 
-    std::printf("peak memory (MiB):\n");
-    const QString d100k = dir100k.path();
-    const Run drawRef = child(QStringLiteral("stream"), QStringLiteral("pdf"), d100k, 100000);
-    const Run writeRef = child(QStringLiteral("stream"), QStringLiteral("csv"), d100k, 100000);
-    std::printf(
-        "  row at a time, 100k: draws %.0f, writes %.0f\n", drawRef.peakMiB, writeRef.peakMiB);
-    for (const QString action : { "preview", "print", "pdf", "xls", "csv" }) {
-        const Run r = child(QStringLiteral("report"), action, d100k, 100000);
-        const bool draws = action == QLatin1String("preview") || action == QLatin1String("print")
-            || action == QLatin1String("pdf");
-        const double ratio = r.peakMiB / (draws ? drawRef.peakMiB : writeRef.peakMiB);
-        std::printf("  %-7s 100k: %6.0f, %.2fx the row-at-a-time program (goal 3x)  %s",
-            qPrintable(action), r.peakMiB, ratio, verdict(ratio <= 3));
-        if (million) {
-            const Run m = child(QStringLiteral("report"), action, dir1m.path(), 1000000);
-            const double g = m.peakMiB / r.peakMiB;
-            std::printf(
-                "; 1M: %6.0f, %.2fx the 100k peak (goal 2x)  %s", m.peakMiB, g, verdict(g <= 2));
+    std::printf("the engine alone (TCrpe on the data file, run and export in one process):\n");
+    for (const QString action : { "pdf", "xls", "csv" })
+        for (int rows : { small, medium }) {
+            const Paired p
+                = pairs(Side::Engine, action, Side::Reference, action, dir[rows], rows, n);
+            line(QStringLiteral("%1 at %2 / its reference (%3 ms, %4 ms)")
+                     .arg(action, label(rows))
+                     .arg(p.a, 0, 'f', 0)
+                     .arg(p.b, 0, 'f', 0),
+                p.ratio, action == QLatin1String("pdf") ? 1.2 : 2.0, "x");
         }
-        std::printf("\n");
-        std::fflush(stdout);
-    }
     return 0;
 }
