@@ -10,8 +10,8 @@
 #include "host/startkm/window_dump.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/guarded_application.h"
 
-#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 #include <cstdio>
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
             qPrintable(host::StartUsage()));
         return 2;
     }
-    QApplication app(argc, argv);
+    vcl::GuardedApplication app(argc, argv);
     host::InstallWindowDump(qEnvironmentVariable("KM_WINDOW_DUMP"));
     const bool quiet = !options.screenshot.isEmpty();
     Application->SetTitle(QStringLiteral("Kolmar"));
@@ -62,9 +62,15 @@ int main(int argc, char **argv)
     Application->SetMainForm(form);
     form->SetWindowState(wsMaximized);
     form->Show();
-    form->StartReportLibraries();
-    if (!options.module.isEmpty())
-        form->OpenModule(options.module);
+    // The libraries' entry points run before the event loop does: what they let out is shown
+    // as the loop would show it, and the host goes on.
+    try {
+        form->StartReportLibraries();
+        if (!options.module.isEmpty())
+            form->OpenModule(options.module);
+    } catch (...) {
+        Application->HandleException(form);
+    }
 
     int result = 0;
     if (!options.screenshot.isEmpty()) {

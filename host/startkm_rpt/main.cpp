@@ -9,8 +9,8 @@
 #include "host/startkm/user_language.h"
 #include "host/startkm_rpt/report_process.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/vcl/guarded_application.h"
 
-#include <QApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -24,7 +24,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const host::StartOptions options = host::ParseStartOptions(arguments.mid(1));
-    QApplication app(argc, argv);
+    vcl::GuardedApplication app(argc, argv);
     Application->SetTitle(QStringLiteral("Kolmar"));
     // The window comes first: the queue finds it and posts the job while this process loads its
     // libraries and logs in, and the job waits for them among the window's messages.

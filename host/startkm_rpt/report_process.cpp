@@ -66,6 +66,7 @@ TRaportForm::TRaportForm(TComponent *owner, const QString &tytul) : TForm(owner)
 
 TRaportForm::~TRaportForm()
 {
+    Application->OnException = nullptr;
     if (m_straznik.joinable()) {
         {
             std::lock_guard lock(m_straznikMutex);
@@ -114,6 +115,16 @@ void TRaportForm::AfterConstruction()
     m_straz->OnTimer = [this](TObject *) {
         if (m_odpowiedz ? !IsWindow(m_odpowiedz) : ++m_bezZadania >= CzasNaZadanie)
             Koniec();
+    };
+    // Nobody sees this process while its job runs: what a handler lets out meanwhile fails the
+    // job with its reason. Outside a job it is shown as anywhere else.
+    Application->OnException = [this](TObject *, Exception *e) {
+        if (!m_wZadaniu) {
+            Application->ShowException(e);
+            return;
+        }
+        if (m_bladObslugi.isEmpty())
+            m_bladObslugi = e->Message;
     };
     // The queue finds this window by its title, from its own process.
     win::SetWindowFindable(reinterpret_cast<HWND>(Handle()), true);
@@ -195,6 +206,8 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     bool sukces = false;
     QStringList pliki;
     QString wynik;
+    m_wZadaniu = true;
+    m_bladObslugi.clear();
     try {
         if (!m_bladStartu.isEmpty()) {
             z.Id_rc = id_rc;
@@ -226,6 +239,8 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         QString tekst;
         uruchom(&tekst, z.pt_to_list, Application, 0, ZadanieSilnika(z), 0, true, &plik,
             &odpowiedzNadpisania, false, nullptr, 1, podglad ? 0 : 1, format, zachowajNazwe);
+        if (!m_bladObslugi.isEmpty())
+            throw vcl::Exception(m_bladObslugi);
         if (!tekst.isEmpty()) {
             Log(OpisNiepowodzenia(z, tekst, cel));
         } else if (podglad) {
@@ -256,6 +271,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         sukces = false;
         pliki.clear();
     }
+    m_wZadaniu = false;
     if (odpowiedz) {
         QStringList cytowane;
         for (const QString &p : pliki)

@@ -57,6 +57,9 @@ private:
 
     QString m_tytul;
     QString m_bladStartu;
+    // What a handler let out while the job ran: the job fails with it.
+    QString m_bladObslugi;
+    bool m_wZadaniu = false;
     TWndMethod m_poprzedniaProc;
     HWND m_odpowiedz = nullptr;
     HWND m_rodzic = nullptr;

@@ -1,6 +1,9 @@
 #include "platform/vcl/forms.h"
 
+#include "platform/rtl/handoff.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/rtl/textfile.h"
 #include "platform/rtl/thread_checks.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/input.h"
@@ -20,9 +23,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 TApplication *Application = new TApplication(nullptr);
 
@@ -1104,18 +1111,29 @@ bool TForm::isPreviewedKey(QEvent *event, QWidget *receiver) const
 
 // ---- TApplication
 
-TApplication::TApplication(TComponent *owner) : TComponent(owner)
+namespace {
+
+// "std::out_of_range" rather than the compiler's "St12out_of_range".
+QString TypeName(const std::type_info &type)
 {
-    // An exception out of a posted message has no caller left to take it: show it.
+    int status = 0;
+    std::unique_ptr<char, void (*)(void *)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : type.name());
+}
+
+} // namespace
+
+TApplication::TApplication(TComponent *owner)
+    : TComponent(owner)
+{
+    // An exception out of a posted message, or out of a message another process sent, has no
+    // caller left to take it.
     win::SetExceptionHandler([](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
-        } catch (const EAbort &) {
-        } catch (const Exception &e) {
-            Application->ShowException(&e);
-        } catch (const std::exception &e) {
-            const Exception wrapped(QString::fromLocal8Bit(e.what()));
-            Application->ShowException(&wrapped);
+        } catch (...) {
+            Application->HandleException(Application);
         }
     });
 }
@@ -1205,15 +1223,72 @@ void TApplication::ShowException(const Exception *e)
 
 void TApplication::HandleException(TObject *sender)
 {
+    const std::exception_ptr error = std::current_exception();
+    if (!error)
+        return;
+    auto *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        // Shown where windows live; the thread that met it goes on.
+        QMetaObject::invokeMethod(app, rtl::queuedCall([this, error] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                HandleException(this);
+            }
+        }),
+            Qt::QueuedConnection);
+        return;
+    }
     try {
-        throw;
+        std::rethrow_exception(error);
     } catch (const EAbort &) {
     } catch (Exception &e) {
-        if (OnException)
-            OnException(sender, &e);
-        else
-            ShowException(&e);
+        showHandled(sender, e);
+    } catch (const std::exception &e) {
+        logUnexpected(
+            QStringLiteral("%1: %2").arg(TypeName(typeid(e)), QString::fromLocal8Bit(e.what())));
+        Exception general(UnexpectedErrorText());
+        showHandled(sender, general);
+    } catch (...) {
+        logUnexpected(QStringLiteral("an exception of an unknown type"));
+        Exception general(UnexpectedErrorText());
+        showHandled(sender, general);
     }
+}
+
+QString TApplication::UnexpectedErrorText()
+{
+    return QStringLiteral("Wystąpił nieoczekiwany błąd programu. Szczegóły zapisano w pliku "
+                          "debug.log.");
+}
+
+void TApplication::showHandled(TObject *sender, Exception &e)
+{
+    // A handler that throws again while its message is up (a paint under the box) would stack
+    // box upon box: the later ones go to the log only.
+    if (m_showingException) {
+        logUnexpected(QStringLiteral("%1: %2").arg(QString::fromLatin1(e.ClassName()), e.Message));
+        return;
+    }
+    m_showingException = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset { m_showingException };
+    if (OnException)
+        OnException(sender, &e);
+    else
+        ShowException(&e);
+}
+
+void TApplication::logUnexpected(const QString &text)
+{
+    qWarning("Unhandled exception: %s", qPrintable(text));
+    const QString line = text + QStringLiteral(" | TApplication::HandleException : 0   forms [ ")
+        + FormatDateTime(QStringLiteral("dd-MM-yyy hh:mm:ss"), Now()) + QStringLiteral(" ]\r\n");
+    rtl::AppendTextFile(
+        rtl::HostPath(QStringLiteral("debug.log")), line, rtl::TextEncoding::Utf8NoBom);
 }
 
 int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)
@@ -1223,7 +1298,9 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
 
 // ---- TScreen
 
-TScreen::TScreen(TComponent *owner) : TComponent(owner) { }
+TScreen::TScreen(TComponent *owner)
+    : TComponent(owner)
+{ }
 
 TScreen::~TScreen() = default;
 

@@ -273,7 +273,12 @@ public:
     void Run();
     // Shows an exception's message in a box, or hands it to OnException.
     void ShowException(const Exception *e);
+    // Called where an exception was caught (the event loop catches what handlers let out): an
+    // EAbort goes silently, an Exception goes to OnException or is shown, any other exception
+    // is shown as a general error with its own text in debug.log. On another thread the UI
+    // thread takes it over.
     void HandleException(TObject *sender);
+    static QString UnexpectedErrorText();
     // A message box with the given style word; returns the button code (IDOK 1, ...).
     int MessageBox(const QString &text, const QString &caption, unsigned flags = 0);
     bool ShowHint() const { return m_showHint; }
@@ -287,12 +292,16 @@ public:
     TExceptionEvent OnException;
 
 private:
+    void showHandled(TObject *sender, Exception &e);
+    static void logUnexpected(const QString &text);
+
     QString m_title;
     QString m_language;
     std::unique_ptr<QTranslator> m_qtTranslator;
     QPointer<TForm> m_mainForm;
     bool m_terminated = false;
     bool m_showHint = true;
+    bool m_showingException = false;
     HWND m_handle = nullptr;
 };
 

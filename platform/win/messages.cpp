@@ -260,9 +260,16 @@ void serveSent(ThreadState &state)
         } catch (...) {
             m->error = std::current_exception();
         }
-        if (m->answer)
+        std::exception_ptr unhandled;
+        if (m->answer) {
             m->answer(!m->error, m->result);
+            // Sent by another process: nobody here called, so the handler of unhandled
+            // exceptions takes it, once the peer has its answer.
+            unhandled = std::exchange(m->error, nullptr);
+        }
         finishSent(m);
+        if (unhandled)
+            reportException(unhandled);
     }
 }
 

@@ -161,6 +161,7 @@ TForm27::~TForm27()
         funkcje::setHostlessServices(nullptr);
     if (Form27 == this)
         Form27 = nullptr;
+    Application->OnException = nullptr;
 }
 
 int TForm27::KodWyjscia() const
@@ -184,6 +185,10 @@ void TForm27::PrzejmijOknaModalne()
     });
     vcl::modal::SetFailureHandler(
         [this](const QString &opis) { ZglosBlad(QStringLiteral("Komunikat"), opis); });
+    // Nor an exception a handler lets out: the job fails with it, the process goes on.
+    Application->OnException = [this](TObject *, Exception *e) {
+        ZglosBlad(QStringLiteral("Application::HandleException"), e->Message);
+    };
 }
 
 void TForm27::ObsluzKomunikat(TMessage &Message)

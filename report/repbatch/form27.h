@@ -66,8 +66,8 @@ public:
     void ZglosBlad(const QString &funkcja, const QString &opis);
     bool BladZgloszony() const { return m_bladZgloszony; }
 
-    // No person sees this process: every modal window (a message, a question) is logged, ends
-    // at once and fails the job.
+    // No person sees this process: every modal window (a message, a question) and every
+    // exception a handler lets out is logged, ends at once and fails the job.
     void PrzejmijOknaModalne();
 
 private:

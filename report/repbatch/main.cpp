@@ -3,10 +3,9 @@
 // Its hidden window takes the caption; the engine finds it, sends the job as one WM_COPYDATA and
 // learns from the answer whether the file was written. Exit code 0 when it was, 1 when not.
 #include "funkcje/host_library.h"
+#include "platform/vcl/guarded_application.h"
 #include "platform/win/library.h"
 #include "report/repbatch/form27.h"
-
-#include <QApplication>
 
 #include <cstdio>
 
@@ -20,7 +19,7 @@ int main(int argc, char **argv)
     // Nothing is ever shown: the program needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication aplikacja(argc, argv);
+    vcl::GuardedApplication aplikacja(argc, argv);
     // An engine that ends before its job came will send none.
     const StrazNadawcy straz(DWORD(qEnvironmentVariableIntValue(ZmiennaZlecajacego)));
     // The database's procedures stand in for the server's own: loading their library registers

@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -121,6 +123,41 @@ TEST_F(CrossProcess, AWaitingSenderServesMessagesSentToItsOwnWindows)
     HWND h = WaitForWindow("Odbiorca 2", peer);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(SendText(h, "call:Nadawca"), 1005);
+    win::ReleaseWindowHandle(mine);
+}
+
+TEST_F(CrossProcess, WhatAHandlerLetsOutOnAPeersMessageGoesToTheExceptionHandler)
+{
+    int calls = 0;
+    HWND mine
+        = win::CreateWindowHandle("TTest", [&calls](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+              if (msg == WM_USER + 9 && ++calls == 1)
+                  throw std::runtime_error("handler failed");
+              return 5;
+          });
+    win::SetWindowCaption(mine, "Nadawca 3");
+    win::SetWindowFindable(mine, true);
+    QStringList handled;
+    bool onOwnThread = true;
+    const win::ExceptionHandler previous = win::SetExceptionHandler([&](std::exception_ptr e) {
+        onOwnThread = onOwnThread && QThread::currentThread() == qApp->thread();
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &x) {
+            handled << QString::fromUtf8(x.what());
+        }
+    });
+    QProcess *peer = StartPeer("Odbiorca 3");
+    HWND h = WaitForWindow("Odbiorca 3", peer);
+    ASSERT_NE(h, nullptr);
+    // The peer learns that its message failed; this side handles the exception.
+    EXPECT_EQ(SendText(h, "call:Nadawca 3"), 1000);
+    EXPECT_EQ(handled, QStringList { "handler failed" });
+    EXPECT_TRUE(onOwnThread);
+    // And the window still answers.
+    EXPECT_EQ(SendText(h, "call:Nadawca 3"), 1005);
+    EXPECT_EQ(handled.size(), 1);
+    win::SetExceptionHandler(previous);
     win::ReleaseWindowHandle(mine);
 }
 

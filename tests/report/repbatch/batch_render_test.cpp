@@ -9,6 +9,7 @@
 #include "report/repengine/preview_window.h"
 #include "tests/report/repbatch/repbatch_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,26 @@ TEST_F(BatchRender, AnErrorDuringTheRunFailsTheJob)
             << qPrintable(debugLog(host));
         EXPECT_EQ(ReportWindows(), 0);
     }
+}
+
+TEST_F(BatchRender, AnExceptionAHandlerLetsOutDuringTheRunFailsTheJobWithItsReason)
+{
+    stageRows(Baza(), u"KOMP.H"_s, { u"Wiersz"_s });
+    const Job job = JobFor(u"KOMP.H"_s, host.FilePath(u"h.pdf"_s));
+    vcl::Free(form);
+    form = vcl::Create<TForm27>(nullptr, QString());
+    form->PrzejmijOknaModalne();
+    // Runs while the report loads.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { throw vcl::Exception(u"Błąd obsługi zdarzenia"_s); },
+        Qt::QueuedConnection);
+    JobMessage message(job.xml());
+    EXPECT_EQ(SendMessage(form->Handle(), WM_COPYDATA, 0, message.lParam()), OdpowiedzBlad);
+    EXPECT_EQ(form->KodWyjscia(), 1);
+    EXPECT_TRUE(debugLog(host).contains(u"Application::HandleException"_s)
+        && debugLog(host).contains(u"Błąd obsługi zdarzenia"_s))
+        << qPrintable(debugLog(host));
+    EXPECT_EQ(ReportWindows(), 0);
 }
 
 TEST_F(BatchRender, AnErrorWhileSettingParametersStopsTheRunAndFreesTheWindow)

@@ -12,6 +12,7 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -125,6 +126,25 @@ TEST_F(ReportProcessTest, AJobThatCannotRunEndsAsFailedWithItsReason)
         EXPECT_FALSE(logs.isEmpty());
         vcl::Free(form);
     }
+}
+
+TEST_F(ReportProcessTest, AnExceptionAHandlerLetsOutDuringTheJobFailsItWithItsReason)
+{
+    const QString file = TRaportForm::KatalogWynikow() + QStringLiteral("/obsluga.pdf");
+    const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"1\" "
+                                         "Format=\"0\" NazwaPliku=\"%1\"")
+                              .arg(file));
+    auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.5_%1").arg(id));
+    // Runs while the engine loads the report.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] { throw vcl::Exception(QStringLiteral("Błąd obsługi zdarzenia")); },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(form->WykonajZadanie(id, reply));
+    EXPECT_EQ(ended, std::make_pair(0, id));
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_EQ(logs.last(), QStringLiteral("Błąd obsługi zdarzenia"));
+    vcl::Free(form);
 }
 
 TEST_F(ReportProcessTest, ATemplateSetJobRecordsItsFileAndListsItForApproval)
