@@ -5,6 +5,7 @@
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_dostosuj_unit.h"
 #include "ramka/ramka_services.h"
+#include "ramka/type_to_find.h"
 
 #include "platform/rtl/datetime.h"
 #include "platform/vcl/listview.h"
@@ -243,8 +244,7 @@ void Tramka_lista_frame::ListaGridKeyPress(TObject *, QChar &Key)
     if (szukanyTekstSiatki.isEmpty())
         return;
     poczatekTrafienia = 1;
-    if (Lista->Locate(
-            ListaGrid->SelectedField()->FieldName(), Variant(szukanyTekstSiatki), loPartialKey))
+    if (ramka::locateTypedText(Lista, ListaGrid->SelectedField()->FieldName(), szukanyTekstSiatki))
         ListaGrid->SelectedRows()->Clear();
     else
         szukanyTekstSiatki.chop(1);

@@ -4,6 +4,7 @@
 
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
+#include "ramka/type_to_find.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -478,7 +479,7 @@ void Tramka_lista_vtree::ListaGridKeyPress(TObject *, QChar &Key)
     TColumn *k = ListaGrid->ColumnOfHeader(ListaGrid->FocusedColumn());
     if (!k || !Lista->Active())
         return;
-    if (Lista->Locate(k->FieldName(), Variant(WpisanyTekst), loPartialKey)) {
+    if (ramka::locateTypedText(Lista, k->FieldName(), WpisanyTekst)) {
         TField *id = Lista->FindField(QStringLiteral("id"));
         if (id && ListaGrid->SelectById(id->AsInteger(), false))
             ListaGrid->ScrollIntoView(ListaGrid->FocusedNode(), true);

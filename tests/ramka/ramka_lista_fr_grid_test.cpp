@@ -3,6 +3,7 @@
 
 #include "ramka/ramka_dostosuj_unit.h"
 
+#include "platform/rtl/sysutils.h"
 #include "platform/win/messages.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,51 @@ TEST_F(SiatkaPozycji, TypingFindsTheRowByTheFocusedColumn)
         Klawisz(0, Qt::NoModifier, QString(c));
     EXPECT_EQ(Id(), 11);
     EXPECT_EQ(ramka->szukanyTekstSiatki, QStringLiteral("Pozycja 11"));
+}
+
+// Text that is no value of the focused column's type finds nothing, as text that matches no row:
+// the character is dropped and the list stays.
+TEST_F(SiatkaPozycji, TypingFindsOnlyValuesOfTheFocusedColumnsType)
+{
+    Wypelnij(6);
+    Baza()->Execute(QStringLiteral("update pozycja_test set kwota = 1 where id = 3; "
+                                   "update pozycja_test set kwota = 12 where id = 4; "
+                                   "update pozycja_test set kwota = 12.5 where id = 5"));
+    const TFormatSettings zapisane = FormatSettings;
+    FormatSettings.DecimalSeparator = QLatin1Char(',');
+    Otworz();
+    struct Przypadek
+    {
+        const char *co;
+        int kolumna; // 1 nazwa, 2 kwota, 3 data
+        QString klawisze;
+        QString filtr;
+        QString wpisany;
+        int id; // the current row afterwards; 0: none
+    } przypadki[] = {
+        { "text column", 1, "Pozycja 4x", {}, "Pozycja 4", 4 },
+        { "digits", 2, "12", {}, "12", 4 },
+        { "decimal comma", 2, "12,5", {}, "12,5", 5 },
+        { "letters", 2, "e12e", {}, "12", 4 },
+        { "date column", 3, "2x", {}, "", 1 },
+        { "empty list", 2, "1e", "id < 0", "", 0 },
+        { "filtered list", 2, "\t12,5", "id <> 5", "12,", 4 },
+    };
+    for (const Przypadek &p : przypadki) {
+        SCOPED_TRACE(p.co);
+        ramka->Lista->SetFiltered(false);
+        Klik(p.kolumna, 1);
+        ramka->szukanyTekstSiatki.clear();
+        ramka->Lista->SetFilter(p.filtr);
+        ramka->Lista->SetFiltered(!p.filtr.isEmpty());
+        for (QChar c : p.klawisze) {
+            QChar k = c;
+            ASSERT_NO_THROW(ramka->ListaGridKeyPress(ramka->ListaGrid, k));
+        }
+        EXPECT_EQ(ramka->szukanyTekstSiatki, p.wpisany);
+        EXPECT_EQ(ramka->Lista->IsEmpty() ? 0 : Id(), p.id);
+    }
+    FormatSettings = zapisane;
 }
 
 TEST_F(SiatkaPozycji, EnterEditsOnlyWhenTheEditButtonShows)

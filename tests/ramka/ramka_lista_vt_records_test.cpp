@@ -2,6 +2,7 @@
 #include "tests/ramka/lista_zlecen.h"
 
 #include "funkcje/pustak_child_unit.h"
+#include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,58 @@ TEST_F(Malowanie, RowCounterShowsTheSelectedCountWhenSeveralAre)
     siatka->SetSelected(siatka->NodeAt(1), true);
     siatka->SetSelected(siatka->NodeAt(2), true);
     EXPECT_EQ(ramka->TekstLicznika(), QString::fromUtf8("Ilość rekordów: 3/12"));
+}
+
+// Text that is no value of the focused column's type finds nothing, as text that matches no row:
+// the character is dropped and the list stays.
+TEST_F(ListaZlecenFixture, TypingFindsOnlyValuesOfTheFocusedColumnsType)
+{
+    WypelnijZlecenia(6);
+    Baza()->Execute(QStringLiteral("update zlecenie_test set kwota = 1 where id = 3; "
+                                   "update zlecenie_test set kwota = 12 where id = 4; "
+                                   "update zlecenie_test set kwota = 12.5 where id = 5"));
+    const TFormatSettings zapisane = FormatSettings;
+    FormatSettings.DecimalSeparator = QLatin1Char(',');
+    OtworzRamke();
+    TVDXVirtualDBGrid *siatka = ramka->ListaGrid;
+    struct Przypadek
+    {
+        const char *co;
+        const char *pole;
+        QString klawisze;
+        QString filtr;
+        QString wpisany;
+        int id; // the selected row afterwards; 0: none
+    } przypadki[] = {
+        { "text column", "numer", "Z/4x", {}, "Z/4", 4 },
+        { "digits", "kwota", "12", {}, "12", 4 },
+        { "decimal comma", "kwota", "12,5", {}, "12,5", 5 },
+        { "letters", "kwota", "e12e", {}, "12", 4 },
+        { "date column", "data_zlec", "2x", {}, "", 1 },
+        { "empty list", "kwota", "1e", "id < 0", "", 0 },
+        { "filtered list", "kwota", "\t12,5", "id <> 5", "12,", 4 },
+    };
+    for (const Przypadek &p : przypadki) {
+        SCOPED_TRACE(p.co);
+        ramka->Lista->SetFilter(p.filtr);
+        ramka->Lista->SetFiltered(!p.filtr.isEmpty());
+        siatka->RefreshRows(); // as the frame's own filters do
+        ramka->Lista->First();
+        siatka->ClearSelection();
+        if (siatka->GetFirst())
+            siatka->SetSelected(siatka->GetFirst(), true);
+        siatka->SetFocusedColumn(
+            siatka->Columns()->ColumnByFieldName(QString::fromLatin1(p.pole))->Index());
+        ramka->WpisanyTekst.clear();
+        for (QChar c : p.klawisze) {
+            QChar k = c;
+            ASSERT_NO_THROW(ramka->ListaGridKeyPress(siatka, k));
+        }
+        EXPECT_EQ(ramka->WpisanyTekst, p.wpisany);
+        PVirtualNode wybrany = siatka->GetFirstSelected();
+        EXPECT_EQ(wybrany ? siatka->GetNodeData(wybrany)->id : 0, p.id);
+    }
+    FormatSettings = zapisane;
 }
 
 TEST_F(Malowanie, TypingFindsTheFirstRowStartingWithTheText)
