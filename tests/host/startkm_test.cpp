@@ -8,6 +8,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/textfile.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/graphics.h"
@@ -18,6 +19,7 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/printers.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -290,6 +292,39 @@ TEST_F(MainFormTest, AModuleWithoutRightsOrLibraryIsNotOpened)
     EXPECT_EQ(shown,
         (std::vector<QString> { "Brak uprawnień do modułu nieznany.dll.",
             "Nie można załadować modułu zaginiony.dll." }));
+}
+
+TEST_F(MainFormTest, AModuleWhoseEntryPointThrowsIsReportedAndTheHostGoesOn)
+{
+    ASSERT_TRUE(QFile::copy(KM_FAKE_FAILING_MODULE, host.FilePath("zawodny.so")));
+    Baza()->Execute("insert into dll (nazwa, kod) values ('zawodny.dll', 'ROZ_ZAWODNY')");
+    std::vector<QString> shown;
+    km::test::ModalResponder responder("TMessageForm", [&](vcl::modal::Window &box) {
+        shown.push_back(box.Text);
+        box.Close(IDOK);
+    });
+    // As a menu item opens it: from a handler the event loop runs.
+    const auto openFromTheLoop = [this] {
+        bool ran = false, opened = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                ran = true;
+                opened = form->OpenModule("zawodny.dll");
+            },
+            Qt::QueuedConnection);
+        km::test::WaitUntil([&] { return ran; });
+        return opened;
+    };
+    EXPECT_FALSE(openFromTheLoop());
+    EXPECT_EQ(shown, std::vector<QString> { TApplication::UnexpectedErrorText() });
+    QString log;
+    rtl::ReadTextFile(host.FilePath("debug.log"), log, rtl::TextEncoding::Utf8);
+    EXPECT_TRUE(log.contains("std::runtime_error: module start-up failed: missing table"))
+        << log.toStdString();
+    // The host goes on: the module opens the next time.
+    EXPECT_TRUE(openFromTheLoop());
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(MainFormTest, TheReportQueueSitsOnTheMainWindowAndOpensFromItsImage)
