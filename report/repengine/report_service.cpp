@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -91,18 +92,57 @@ bool PrzepiszCsv(const QString &plik, bool pustePole)
     QFile f(rtl::NativePath(plik));
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bajty = f.readAll();
-    f.close();
-    const QByteArray przed = bajty;
-    // The sequences are plain ASCII: the UTF-8 text (with its byte-order mark and line ends)
-    // changes nowhere else.
-    if (pustePole)
-        bajty.replace("\t\" \"\" \"\t", ";");
-    bajty.replace('\t', ';');
-    if (bajty == przed)
+    // Read and rewritten a piece at a time: an export of a long list is never held whole. The
+    // sequences are plain ASCII: the UTF-8 text (with its byte-order mark and line ends) changes
+    // nowhere else, and a file without a tab is left as it is.
+    constexpr qint64 kKawalek = qint64(1) << 20;
+    bool zmiana = false;
+    for (QByteArray kawalek; !(kawalek = f.read(kKawalek)).isEmpty();) {
+        if (kawalek.contains('\t')) {
+            zmiana = true;
+            break;
+        }
+    }
+    if (!zmiana)
         return true;
+    if (!f.seek(0))
+        return false;
+
+    static const QByteArray pustePoleTab = "\t\" \"\" \"\t";
     // Through a file beside it: a write that fails leaves the export as it was, never cut.
-    return crpe::saveWhole(f.fileName(), bajty).isEmpty();
+    crpe::FileCommit zapis(f.fileName());
+    QByteArray bufor, wynik;
+    for (;;) {
+        const QByteArray kawalek = f.read(kKawalek);
+        const bool koniec = kawalek.isEmpty();
+        bufor += kawalek;
+        // A sequence may end in the next piece: the last bytes wait for it.
+        const qsizetype gotowe = koniec
+            ? bufor.size()
+            : std::max<qsizetype>(0, bufor.size() - pustePoleTab.size() + 1);
+        wynik.clear();
+        qsizetype i = 0;
+        while (i < gotowe) {
+            const qsizetype tab = bufor.indexOf('\t', i);
+            const qsizetype koniecOdcinka = tab < 0 || tab >= gotowe ? gotowe : tab;
+            wynik.append(bufor.constData() + i, koniecOdcinka - i);
+            i = koniecOdcinka;
+            if (i >= gotowe)
+                break;
+            wynik += ';';
+            i += pustePole && QByteArrayView(bufor).sliced(i).startsWith(pustePoleTab)
+                ? pustePoleTab.size()
+                : 1;
+        }
+        zapis.write(wynik);
+        bufor.remove(0, i);
+        if (koniec)
+            break;
+    }
+    if (f.error() != QFileDevice::NoError)
+        zapis.abandon();
+    f.close();
+    return zapis.commit().isEmpty();
 }
 
 bool PolaczPdf(const QString &nazwa, const QStringList &czesci, int sekundy)

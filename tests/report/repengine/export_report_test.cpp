@@ -138,6 +138,12 @@ TEST_F(ExportFiles, CsvTabsBecomeSemicolons)
         // The parts get only the second rule.
         { false, "a\t\" \"\" \"\tb\r\n", "a;\" \"\" \";b\r\n" },
         { true, "zażółć\tgęślą\r\n", "zażółć;gęślą\r\n" },
+        // Read a megabyte at a time: a sequence across two pieces is still one.
+        { true, QByteArray((1 << 20) - 6, 'x') + "\t\" \"\" \"\tb\tc",
+            QByteArray((1 << 20) - 6, 'x') + ";b;c" },
+        { true, QByteArray((1 << 20) - 3, 'x') + "\t\" \"\" \"\t",
+            QByteArray((1 << 20) - 3, 'x') + ";" },
+        { true, "bez tabulatorów\r\n", "bez tabulatorów\r\n" },
     };
     for (const auto &p : przypadki) {
         const QString plik = Plik(u"r.csv"_s);
