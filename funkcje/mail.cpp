@@ -3,7 +3,6 @@
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/rtl/hooks.h"
-#include "platform/rtl/textfile.h"
 #include "platform/vcl/thread.h"
 #include "platform/win/events.h"
 #include "platform/win/messages.h"
@@ -31,10 +30,10 @@ HANDLE mailEvent()
 rtl::hooks::MailMessage toPlatform(const MapiMessage &m)
 {
     rtl::hooks::MailMessage mail;
-    mail.subject = rtl::FromCP1250(m.lpszSubject);
-    mail.body = rtl::FromCP1250(m.lpszNoteText);
+    mail.subject = m.lpszSubject;
+    mail.body = m.lpszNoteText;
     for (const MapiRecipDesc &r : m.lpRecips) {
-        QString address = rtl::FromCP1250(r.lpszAddress).trimmed();
+        QString address = r.lpszAddress.trimmed();
         if (address.startsWith(QLatin1String("SMTP:"), Qt::CaseInsensitive))
             address = address.mid(5).trimmed();
         // The system names a recipient by the address itself.
@@ -43,7 +42,7 @@ rtl::hooks::MailMessage toPlatform(const MapiMessage &m)
             mail.to << plain;
     }
     for (const MapiFileDesc &f : m.lpFiles)
-        mail.attachments << rtl::FromCP1250(f.lpszPathName);
+        mail.attachments << f.lpszPathName;
     return mail;
 }
 
@@ -88,19 +87,18 @@ MapiMessage ZbudujWiadomoscMAPI(const dsll &zadanie)
     MapiMessage m;
     MapiRecipDesc recipient;
     if (zadanie.adres.isEmpty()) {
-        recipient.lpszName = "_";
-        recipient.lpszAddress = QByteArray("");
+        recipient.lpszName = QStringLiteral("_");
     } else {
-        recipient.lpszName = rtl::ToCP1250(zadanie.adres);
-        recipient.lpszAddress = rtl::ToCP1250(QStringLiteral("SMTP:") + zadanie.adres);
+        recipient.lpszName = zadanie.adres;
+        recipient.lpszAddress = QStringLiteral("SMTP:") + zadanie.adres;
     }
     m.lpRecips.push_back(recipient);
     m.nRecipCount = 1;
-    m.lpszSubject = rtl::ToCP1250(zadanie.temat);
-    m.lpszNoteText = rtl::ToCP1250(zadanie.tekst);
+    m.lpszSubject = zadanie.temat;
+    m.lpszNoteText = zadanie.tekst;
     for (const QString &path : zadanie.zalaczniki) {
         MapiFileDesc file;
-        file.lpszPathName = rtl::ToCP1250(path);
+        file.lpszPathName = path;
         m.lpFiles.push_back(file);
     }
     m.nFileCount = static_cast<unsigned long>(m.lpFiles.size());

@@ -2,7 +2,6 @@
 // and the thread that hands it over.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <thread>
 #include <vector>
@@ -26,13 +25,14 @@ public:
     QString tekst2;
 };
 
-// The Simple MAPI structures as the mail is handed over (texts in the system's ANSI code page).
+// The Simple MAPI structures as the mail is handed over, in their Unicode form: the desktop's mail
+// path takes every letter a user types, which no single code page holds.
 struct MapiRecipDesc
 {
     unsigned long ulReserved = 0;
     unsigned long ulRecipClass = 1; // MAPI_TO
-    QByteArray lpszName;
-    QByteArray lpszAddress;
+    QString lpszName;
+    QString lpszAddress;
     unsigned long ulEIDSize = 0;
 };
 
@@ -41,14 +41,14 @@ struct MapiFileDesc
     unsigned long ulReserved = 0;
     unsigned long flFlags = 0;
     unsigned long nPosition = 0xFFFFFFFF; // no place in the text
-    QByteArray lpszPathName;
+    QString lpszPathName;
 };
 
 struct MapiMessage
 {
     unsigned long ulReserved = 0;
-    QByteArray lpszSubject;
-    QByteArray lpszNoteText;
+    QString lpszSubject;
+    QString lpszNoteText;
     unsigned long flFlags = 0;
     unsigned long nRecipCount = 1;
     std::vector<MapiRecipDesc> lpRecips;

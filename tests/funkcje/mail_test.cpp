@@ -2,16 +2,17 @@
 
 #include "funkcje/translation.h"
 #include "platform/rtl/hooks.h"
-#include "platform/rtl/textfile.h"
 #include "platform/win/events.h"
 #include "platform/win/messages.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/stub_mail_program.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,22 +34,22 @@ TEST(ZbudujWiadomoscMAPI, OneRecipientTheTextsAndEveryAttachmentInOrder)
     ASSERT_EQ(m.lpRecips.size(), 1u);
     EXPECT_EQ(m.nRecipCount, 1u);
     EXPECT_EQ(m.lpRecips[0].ulRecipClass, 1u);
-    EXPECT_EQ(m.lpRecips[0].lpszName, QByteArray("_"));
-    EXPECT_EQ(m.lpRecips[0].lpszAddress, QByteArray(""));
+    EXPECT_EQ(m.lpRecips[0].lpszName, u"_"_s);
+    EXPECT_EQ(m.lpRecips[0].lpszAddress, QString());
     EXPECT_EQ(m.nFileCount, 0u);
     EXPECT_TRUE(m.lpFiles.empty());
-    EXPECT_EQ(m.lpszSubject, rtl::ToCP1250(job.temat));
-    EXPECT_EQ(m.lpszNoteText, rtl::ToCP1250(job.tekst));
+    EXPECT_EQ(m.lpszSubject, job.temat);
+    EXPECT_EQ(m.lpszNoteText, job.tekst);
     EXPECT_EQ(m.flFlags, 0u);
 
     job.adres = u"biuro@przewozy.pl"_s;
     job.zalaczniki = { u"/dane/b.pdf"_s, u"/dane/a ż.pdf"_s };
     m = ZbudujWiadomoscMAPI(job);
-    EXPECT_EQ(m.lpRecips[0].lpszName, QByteArray("biuro@przewozy.pl"));
-    EXPECT_EQ(m.lpRecips[0].lpszAddress, QByteArray("SMTP:biuro@przewozy.pl"));
+    EXPECT_EQ(m.lpRecips[0].lpszName, u"biuro@przewozy.pl"_s);
+    EXPECT_EQ(m.lpRecips[0].lpszAddress, u"SMTP:biuro@przewozy.pl"_s);
     ASSERT_EQ(m.nFileCount, 2u);
-    EXPECT_EQ(m.lpFiles[0].lpszPathName, QByteArray("/dane/b.pdf"));
-    EXPECT_EQ(m.lpFiles[1].lpszPathName, rtl::ToCP1250(u"/dane/a ż.pdf"_s));
+    EXPECT_EQ(m.lpFiles[0].lpszPathName, u"/dane/b.pdf"_s);
+    EXPECT_EQ(m.lpFiles[1].lpszPathName, u"/dane/a ż.pdf"_s);
     for (const MapiFileDesc &f : m.lpFiles) {
         EXPECT_EQ(f.nPosition, 0xFFFFFFFFu);
         EXPECT_EQ(f.flFlags, 0u);
@@ -211,6 +212,41 @@ TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(opened, QStringList { folder });
     EXPECT_EQ(QDir(folder).entryList({ u"*.eml"_s }, QDir::Files).size(), 2);
+}
+
+// Every letter a user types reaches the mail program as typed, and a report is attached
+// whatever the letters of its file name, on the thread the modules mail from.
+TEST(MailProgram, TakesEveryLetterAndEveryAttachment)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    km::test::StubMailProgram desktop(folder.filePath(u"pulpit"_s), true);
+    const QStringList names
+        = { u"Ставки водителей.pdf"_s, u"Likmes_ģīņš ąčęėįšųūž.pdf"_s, u"Tarifas año ñ ¿.xls"_s };
+    dsll job;
+    job.adres = u"biuro@przewozy.pl"_s;
+    job.temat = u"Минимальные ставки – Ставки водителей"_s;
+    job.tekst = u"Latviešu: ģīņš ķļ; lietuvių: ąčęėįšųūž; українська: ґєії; español: ¿año? ñ"_s;
+    for (const QString &name : names) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+        job.zalaczniki.push_back(folder.filePath(name));
+    }
+    funkcje::startMail(job).join();
+
+    ASSERT_TRUE(km::test::WaitUntil([&] { return !desktop.Received().isEmpty(); },
+        std::chrono::seconds(30), "the mail program's compose window"));
+    const QList<QUrl> links = desktop.Received();
+    ASSERT_EQ(links.size(), 1) << "handed to the mail program, not kept as undelivered";
+    using km::test::StubMailProgram;
+    EXPECT_EQ(StubMailProgram::Field(links[0], u"subject"_s), QStringList { job.temat });
+    EXPECT_EQ(StubMailProgram::Field(links[0], u"body"_s), QStringList { job.tekst });
+    QStringList attached;
+    for (const QString &name : names)
+        attached << folder.filePath(name);
+    EXPECT_EQ(StubMailProgram::Field(links[0], u"attach"_s), attached);
+    EXPECT_FALSE(QDir(desktop.UndeliveredFolder()).exists());
 }
 
 } // namespace
