@@ -37,7 +37,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -89,20 +88,6 @@ QString TenSamPlik(const QString &sciezka)
     const QString p = rtl::NativePath(sciezka);
     const QString kanoniczna = QFileInfo(p).canonicalFilePath();
     return kanoniczna.isEmpty() ? QDir::cleanPath(QFileInfo(p).absoluteFilePath()) : kanoniczna;
-}
-
-// A stored link is a path under the documents folder; a row that leads out of it (a rooted or
-// drive path, a ".." step) names no file of ours, whatever the database holds.
-bool SciezkaWDokumentach(const QString &wpis)
-{
-    if (wpis.trimmed().isEmpty() || wpis.startsWith(QLatin1Char('\\'))
-        || wpis.startsWith(QLatin1Char('/')) || wpis.contains(QLatin1Char(':')))
-        return false;
-    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
-    for (const QString &czesc : wpis.split(separator))
-        if (czesc.trimmed() == QLatin1String(".."))
-            return false;
-    return true;
 }
 
 QString Cudzyslow(const QString &tekst)

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <set>
@@ -127,6 +128,18 @@ QString UsunZnakiNiedozwolone(const QString &tekst)
             out += c;
     }
     return out;
+}
+
+bool SciezkaWDokumentach(const QString &wpis)
+{
+    if (wpis.trimmed().isEmpty() || wpis.startsWith(QLatin1Char('\\'))
+        || wpis.startsWith(QLatin1Char('/')) || wpis.contains(QLatin1Char(':')))
+        return false;
+    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
+    for (const QString &czesc : wpis.split(separator))
+        if (czesc.trimmed() == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 int PorownajNaturalnie(const QString &a, const QString &b)

@@ -14,6 +14,10 @@ QString TekstLubPusty(const QString &tekst);
 // The text without the characters a file name cannot hold: \ / : * ? " < > |
 QString UsunZnakiNiedozwolone(const QString &tekst);
 
+// Whether a stored link is a path under the documents folder: one that leads out of it (rooted,
+// a drive, a ".." step) names no file of ours, whatever the database holds.
+bool SciezkaWDokumentach(const QString &wpis);
+
 // Natural order: digit runs compare by length, then by value; -1, 0 or 1.
 int PorownajNaturalnie(const QString &a, const QString &b);
 bool MniejszyNaturalnie(const QString &a, const QString &b);

@@ -2,6 +2,7 @@
 
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
+#include "funkcje/text_utils.h"
 #include "funkcje/translation.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/hooks.h"
@@ -19,7 +20,6 @@
 #include "report/repengine/report_utils.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -27,20 +27,6 @@ bool Wlaczone(const char *nazwa, const char *modul)
 {
     const Variant v = PobierzZmienna(QString::fromLatin1(nazwa), QString::fromLatin1(modul));
     return !v.IsNull() && v.toBool();
-}
-
-// A stored link is a path under the documents folder; one that leads out of it (rooted, a
-// drive, a ".." step) names no file of ours and is not mailed.
-bool SciezkaWDokumentach(const QString &wpis)
-{
-    if (wpis.trimmed().isEmpty() || wpis.startsWith(QLatin1Char('\\'))
-        || wpis.startsWith(QLatin1Char('/')) || wpis.contains(QLatin1Char(':')))
-        return false;
-    static const QRegularExpression separator(QStringLiteral("[\\\\/]"));
-    for (const QString &czesc : wpis.split(separator))
-        if (czesc.trimmed() == QLatin1String(".."))
-            return false;
-    return true;
 }
 
 bool KopiujNadpisujac(const QString &zrodlo, const QString &cel)

@@ -702,10 +702,11 @@ bool mailProducedFiles(PreparedReport &raport, ReportUser &uzytkownik)
     }
     const crystal_param &zadanie = raport.zadanie;
     dsll rekord;
-    rekord.tekst = raport.reportCaption();
-    rekord.temat = raport.OpisRaportu();
+    // A caption without a file name begins with the blank that would have followed it.
+    rekord.tekst = raport.reportCaption().trimmed();
+    rekord.temat = raport.OpisRaportu().trimmed();
     if (rekord.temat.isEmpty())
-        rekord.temat = raport.reportCaption();
+        rekord.temat = rekord.tekst;
     const QString nazwaRaportu = zadanie.ReportName;
     rekord.czy_zlecenie = nazwaRaportu.contains(QLatin1String("SP_RZLEC.rpt"))
         || nazwaRaportu.contains(QLatin1String("SP_RCMR"));

@@ -188,9 +188,27 @@ QString FormatujOpisRaportu(const QString &nazwaRaportu, const QString &wzor,
 
 QString OczyscNazwePliku(const QString &tekst)
 {
-    QString wynik = tekst;
-    for (const QChar znak : u"\\\":/*?<>| ")
-        wynik.replace(znak, QLatin1Char('_'));
+    // A caption or description may carry line breaks and tabs; none of them belongs in a file
+    // name, and what surrounds the text would only start or end the name with "_".
+    const auto zastepowany = [](QChar znak) {
+        switch (znak.category()) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return QStringView(u"\\\":/*?<>| ").contains(znak);
+        }
+    };
+    qsizetype poczatek = 0, koniec = tekst.size();
+    while (poczatek < koniec && zastepowany(tekst[poczatek]))
+        ++poczatek;
+    while (koniec > poczatek && zastepowany(tekst[koniec - 1]))
+        --koniec;
+    QString wynik;
+    wynik.reserve(koniec - poczatek);
+    for (qsizetype i = poczatek; i < koniec; ++i)
+        wynik += zastepowany(tekst[i]) ? QChar(u'_') : tekst[i];
     while (wynik.contains(QLatin1String("__")))
         wynik.replace(QLatin1String("__"), QLatin1String("_"));
     return wynik;

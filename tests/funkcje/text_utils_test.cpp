@@ -87,6 +87,29 @@ TEST(TekstyPlikow, ForbiddenCharactersAndEmptyNames)
     EXPECT_EQ(TekstLubPusty(u"ąę"_s), QString());
 }
 
+TEST(SciezkaWDokumentach, OnlyPathsThatStayUnderTheDocumentsFolder)
+{
+    const struct
+    {
+        const char16_t *wpis;
+        bool wDokumentach;
+    } cases[] = {
+        { u"umowy\\2024\\umowa ż.pdf", true },
+        { u"umowy/skan..pdf", true },
+        { u"..plik.pdf", true },
+        { u"", false },
+        { u"  ", false },
+        { u"\\serwer\\udzial\\a.pdf", false },
+        { u"/etc/passwd", false },
+        { u"C:\\Windows\\a.pdf", false },
+        { u"umowy\\..\\..\\a.pdf", false },
+        { u"umowy/ .. /a.pdf", false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SciezkaWDokumentach(QString::fromUtf16(c.wpis)), c.wDokumentach)
+            << QString::fromUtf16(c.wpis).toStdString();
+}
+
 TEST(UsunPowtorzoneLinie, KeepsFirstOccurrencesAndEndsEachLineWithCrLf)
 {
     QString text = u"a\nb\r\na\rc\n"_s;

@@ -444,7 +444,7 @@ TEST_F(ListReport, TheRateListIsMailedFromItsPreviewThroughTheUsersMailProgram)
     const QJsonObject mail = readMail(kept.filePath(messages.first()));
     ASSERT_FALSE(mail.isEmpty()) << "the message does not read as mail";
     EXPECT_EQ(mail["to"].toString(), QString());
-    EXPECT_EQ(mail["subject"].toString(), preview->Caption());
+    EXPECT_EQ(mail["subject"].toString(), preview->Caption().trimmed());
     const QJsonArray attachments = mail["attachments"].toArray();
     ASSERT_EQ(attachments.size(), 1);
     const QString name = attachments[0]["name"].toString();

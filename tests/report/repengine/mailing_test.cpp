@@ -321,6 +321,36 @@ TEST_F(MailWindow, APdfGoesOutUnderTheTitleAndSixDigits)
     EXPECT_TRUE(QFile::exists(rtl::NativePath(plik)));
 }
 
+// A description's line breaks stay out of the mailed file's name, and neither the name nor the
+// mail's subject and text begin with what only surrounds the words.
+TEST_F(MailWindow, TheMailedFileIsNamedFromTheWordsOfTheDescription)
+{
+    const struct
+    {
+        const char16_t *opis, *podpis, *plik, *temat;
+    } cases[] = {
+        { u"Lista stawek\r\nkierowców", u" Wydruk listy", u"Lista_stawek_kierowców_102345.pdf",
+            u"Lista stawek\r\nkierowców" },
+        { u"\nСтавки водителей\t", u"Wydruk", u"Ставки_водителей_102345.pdf", u"Ставки водителей" },
+        { u"", u" Wydruk listy", u"Wydruk_listy_102345.pdf", u"Wydruk listy" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.plik).toStdString());
+        poczta.clear();
+        Tcrystal_raport_form *okno = Okno();
+        okno->zapamietanyOpis = QString::fromUtf16(c.opis);
+        okno->SetCaption(QString::fromUtf16(c.podpis));
+        okno->PDFMailPopUmMenu->Click();
+        EXPECT_EQ(okno->plikiWynikowe, Temp(QString::fromUtf16(c.plik)));
+        ASSERT_EQ(poczta.size(), 1u);
+        EXPECT_EQ(poczta[0].subject, QString::fromUtf16(c.temat));
+        EXPECT_EQ(poczta[0].body, QString::fromUtf16(c.podpis).trimmed());
+        ASSERT_EQ(poczta[0].attachments.size(), 1);
+        EXPECT_EQ(rtl::NativePath(poczta[0].attachments[0]), rtl::NativePath(okno->plikiWynikowe));
+        EXPECT_TRUE(QFile::exists(rtl::NativePath(okno->plikiWynikowe)));
+    }
+}
+
 TEST_F(MailWindow, WithoutATemporaryFolderTheMailedFileStaysOutOfTheProgramFolder)
 {
     qunsetenv("TEMP");

@@ -126,8 +126,27 @@ TEST_F(ReportTexts, TheMonthChoiceSelectsOneOfTwoAlternatives)
 
 TEST(ReportTextsPlain, FileNamesAreCleaned)
 {
-    EXPECT_EQ(OczyscNazwePliku(u"Raport: 2024/03  a\\b\"c*d?e<f>g|h"_s), u"Raport_2024_03_a_b_c_d_e_f_g_h"_s);
-    EXPECT_EQ(OczyscNazwePliku(u"Zażółć gęślą"_s), u"Zażółć_gęślą"_s);
+    const struct
+    {
+        const char16_t *tekst, *nazwa;
+    } cases[] = {
+        { u"Raport: 2024/03  a\\b\"c*d?e<f>g|h", u"Raport_2024_03_a_b_c_d_e_f_g_h" },
+        { u"Zażółć gęślą", u"Zażółć_gęślą" },
+        // Line breaks and other control characters of a description.
+        { u"Lista stawek\r\nna 2024", u"Lista_stawek_na_2024" },
+        { u"Lista\nstawek\tkierowców\x1b", u"Lista_stawek_kierowców" },
+        { u"Lista\u2028stawek\u0085", u"Lista_stawek" },
+        // What only surrounds the text starts and ends no name with "_".
+        { u" Wydruk listy", u"Wydruk_listy" },
+        { u"\n: Stawki /", u"Stawki" },
+        { u"_Stawki_", u"_Stawki_" },
+        { u"Ставки водителей", u"Ставки_водителей" },
+        { u" \r\n", u"" },
+    };
+    for (const auto &c : cases) {
+        const QString tekst = QString::fromUtf16(c.tekst);
+        EXPECT_EQ(OczyscNazwePliku(tekst), QString::fromUtf16(c.nazwa)) << tekst.toStdString();
+    }
 }
 
 TEST(ReportTextsPlain, TranslationLinesAreOneStringLiteralEach)
