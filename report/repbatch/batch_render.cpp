@@ -258,6 +258,7 @@ TInfo PobierzOpcjeEksportu(const QString &nazwaRaportu)
 
 void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie)
 {
+    repengine::translateTitleKey(raport);
     if (!zadanie.ReportName.toLower().contains(QLatin1String("ts_rwt.rpt")))
         return;
     const bool siedemTygodni

@@ -65,8 +65,20 @@ void UstawDialogiRaportu(TCrpe *raport, TCrpe *raportRWU, TCrpe *raportRON,
     }
 }
 
+namespace repengine {
+
+void translateTitleKey(TCrpe *raport)
+{
+    const QString tytul = raport->GetReportTitle();
+    if (tytul.startsWith(QLatin1String("Resstrings_IDS_"), Qt::CaseInsensitive))
+        raport->SetReportTitle(PobierzTekstZasobu(tytul));
+}
+
+} // namespace repengine
+
 void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie)
 {
+    repengine::translateTitleKey(raport);
     const QString nazwa = zadanie.ReportName.toLower();
     if (nazwa.contains(QLatin1String("dc_rcsk.rpt"))) {
         if (CzyAplikacjaQEV())

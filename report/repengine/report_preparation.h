@@ -54,6 +54,10 @@ void UstawDialogiRaportu(TCrpe *raport, TCrpe *raportRWU, TCrpe *raportRON,
                          TWinControl *rodzicDialogow, bool postepDialog, TWinControl *okno,
                          bool doPliku);
 void UstawTytulRaportu(TCrpe *raport, const crystal_param &zadanie);
+namespace repengine {
+// A title the definition gives as a text key becomes the text in the user's language.
+void translateTitleKey(TCrpe *raport);
+} // namespace repengine
 void UstawPrzyciskOrientacji(const crystal_param &zadanie, TCrpe *raport, bool brakDrukarki,
                              TToolButton *przycisk);
 // Replaces the report designers' default date format ("dd-MM-yyyy") by the user's.

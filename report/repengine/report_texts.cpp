@@ -393,21 +393,32 @@ bool sideFileMarkerLines(const QString &sciezka, QStringList &linie)
 
 } // namespace repengine
 
+namespace {
+
+const QString kDrukujka = QStringLiteral("!drukujka");
+
+// The lines of the (sub-)report's formula "!drukujka", each without its first two characters.
+QStringList linieDrukujki(TCrpe *raport)
+{
+    QStringList linie = raport->FormulaByName(kDrukujka)->Formula();
+    for (QString &linia : linie)
+        linia = linia.mid(2);
+    return linie;
+}
+
+} // namespace
+
 QString PobierzTekstOpisuRaportu(const QString &sciezkaRaportu, TCrpe *raport)
 {
     const QString zPliku
         = WczytajTekstPliku(repengine::sideFilePath(sciezkaRaportu, int(raport->Tag())));
     if (!zPliku.isEmpty())
         return zPliku;
-    const QString drukujka = QStringLiteral("!drukujka");
-    if (!raport->Formulas()->Names().contains(drukujka)) {
+    if (!raport->Formulas()->Names().contains(kDrukujka)) {
         raport->SQL()->Retrieve();
         return raport->SQL()->QueryText();
     }
-    QStringList linie = raport->FormulaByName(drukujka)->Formula();
-    for (QString &linia : linie)
-        linia = linia.mid(2);
-    return linie.join(QLatin1Char('\n'));
+    return linieDrukujki(raport).join(QLatin1Char('\n'));
 }
 
 unsigned PrzetlumaczRaport(TCrpe *raport, QString &wzorOpisu, crystal_param &zadanie,
@@ -433,6 +444,11 @@ unsigned PrzetlumaczRaport(TCrpe *raport, QString &wzorOpisu, crystal_param &zad
         repengine::addTranslationKeys(linie, klucze);
     }
     podraporty->SetIndex(0);
+    // The list report's side file is the list's data, which names no texts: the report names
+    // its own in its definition.
+    if (zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"))
+        && raport->Formulas()->Names().contains(kDrukujka))
+        repengine::addTranslationKeys(linieDrukujki(raport), klucze);
 
     QStringList tlumaczenia;
     for (const QString &klucz : klucze)

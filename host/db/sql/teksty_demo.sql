@@ -113,6 +113,9 @@ insert into demo_tlumaczenie values
 -- The report queue's panel, its preview window and the generation summary.
 insert into demo_tlumaczenie values
     ('Resstrings_IDS_Raporty', 'Raporty', 'Reports'),
+    ('Resstrings_IDS_Wydruk_listy', 'Wydruk listy', 'List printout'),
+    ('Resstrings_IDS_Data_wydruku', 'Data wydruku:', 'Printed on:'),
+    ('Resstrings_IDS_Wydrukowal', 'Wydrukował(a):', 'Printed by:'),
     ('Resstrings_IDS_clear_printed', 'Wyczyść wygenerowane', 'Clear the finished'),
     ('Resstrings_IDS_clear_all', 'Wyczyść wszystko', 'Clear all'),
     ('Resstrings_IDS_clear_all_pyt', 'Usunąć z kolejki wszystkie raporty?',

@@ -494,6 +494,36 @@ TEST_F(ListReport, TheHeaderShowsWhoPrintedTheListInFull)
     }
 }
 
+// An English user: the preview's title, the page's own texts and the file's title come in
+// English, as the list's captions do.
+class EnglishListReport : public ListReport
+{
+protected:
+    QString Login() const override { return QStringLiteral("jkowalski"); }
+};
+
+TEST_F(EnglishListReport, TheReportsOwnTextsComeInTheUsersLanguage)
+{
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->Caption().endsWith(QStringLiteral("List printout")))
+        << preview->Caption().toStdString();
+    const QString pdf = host.FilePath(QStringLiteral("list.pdf"));
+    exportFrom(preview, "ExportTB", pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString page = run(QStringLiteral("pdftotext"),
+        { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+            QStringLiteral("-") });
+    EXPECT_TRUE(page.contains(QStringLiteral("Printed on: "))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Printed by: Kowalski Jan"))) << page.toStdString();
+    const QString info = run(QStringLiteral("pdfinfo"), { pdf });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +List printout"))))
+        << info.toStdString();
+    for (const QString &text : { preview->Caption(), page, info })
+        for (const char *polish : { "Wydruk", "Data wydruku", "Wydrukował", "Resstrings" })
+            EXPECT_FALSE(text.contains(QString::fromUtf8(polish))) << polish;
+}
+
 TEST_F(ListReport, TheHeaderPictureStandsBesideTheColumnTitles)
 {
     const QString pdf = exportedRateList();

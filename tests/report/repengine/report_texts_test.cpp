@@ -1,5 +1,6 @@
 #include "report/repengine/report_texts.h"
 
+#include "funkcje/translation.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
@@ -8,6 +9,8 @@
 #include "tests/report/repengine/report_fixture.h"
 #include "tests/support/host_fixture.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -327,13 +330,42 @@ TEST_F(ReportTexts, AReportWithoutTheFormulaOrKeysGetsNothing)
     EXPECT_NO_THROW(PrzetlumaczRaport(raport.get(), pattern, job, false));
     EXPECT_TRUE(job.PrzygotowaneTlumaczenia) << "not used by a report without the formula";
 
+    // The list report without the keys of its definition.
     const QString real = host.FilePath(u"dane/Raporty/SYS_R.rpt"_s);
-    auto lista = loadReport(real);
+    QFile plik(real);
+    ASSERT_TRUE(plik.open(QIODevice::ReadOnly));
+    QString definicja = QString::fromUtf8(plik.readAll());
+    plik.close();
+    definicja.remove(QRegularExpression(u"<formula name=\"!drukujka\".*?</formula>"_s,
+        QRegularExpression::DotMatchesEverythingOption));
+    auto lista = loadReport(writeReport(host, u"SYS_R.rpt"_s, definicja.toUtf8()));
     crystal_param listJob;
     listJob.ReportName = real;
     PrzetlumaczRaport(lista.get(), pattern, listJob, false);
-    EXPECT_EQ(lista->FormulaByName(u"!tlumaczenie"_s)->FormulaText(), u"// tłumaczenia"_s)
+    EXPECT_EQ(lista->FormulaByName(u"!tlumaczenie"_s)->FormulaText(), u"// wypełnia program"_s)
         << "no keys: the formula keeps its text";
+}
+
+// The list report's side file is the list's data, which names no texts: the keys of its page
+// texts come from its definition, in the user's language.
+TEST_F(ReportTexts, TheListReportTranslatesItsOwnTextsBesideItsData)
+{
+    const QString real = host.FilePath(u"dane/Raporty/SYS_R.rpt"_s);
+    ASSERT_TRUE(rtl::WriteTextFile(host.FilePath(u"dane/Raporty/SYS_R.xml"_s),
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n<row><pole1>Łódź</pole1></row>"
+        u"\r\n</xml>\r\n"_s,
+        rtl::TextEncoding::Utf8));
+    auto lista = loadReport(real);
+    crystal_param job;
+    job.ReportName = real;
+    QString pattern;
+    PrzetlumaczRaport(lista.get(), pattern, job, false);
+    QStringList expected;
+    for (const QString &key : { u"Resstrings_IDS_Data_wydruku"_s, u"Resstrings_IDS_Wydrukowal"_s })
+        expected << repengine::translationLine(key, PobierzTekstZasobu(key));
+    EXPECT_EQ(lista->FormulaByName(u"!tlumaczenie"_s)->FormulaText(), expected.join(u'\n'));
+    EXPECT_NE(PobierzTekstZasobu(u"Resstrings_IDS_Wydrukowal"_s), u"Resstrings_IDS_Wydrukowal"_s)
+        << "the host has the text";
 }
 
 } // namespace
