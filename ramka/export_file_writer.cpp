@@ -57,7 +57,7 @@ void ExportFileWriter::encodePending()
     // Blocks end at line ends, so no character is cut in two.
     switch (m_encoding) {
     case rtl::TextEncoding::Ansi:
-        rtl::AppendCP1250(m_pending, m_bytes);
+        rtl::AppendCP1250(m_pending, m_bytes, &m_lost);
         break;
     case rtl::TextEncoding::Utf8:
     case rtl::TextEncoding::Utf8NoBom: {
@@ -87,6 +87,12 @@ void ExportFileWriter::flush()
     if (!m_failed && m_file.write(m_bytes.data(), qint64(m_bytes.size())) != qint64(m_bytes.size()))
         m_failed = true;
     m_bytes.clear();
+}
+
+bool ExportFileWriter::fits()
+{
+    encodePending();
+    return !m_lost;
 }
 
 bool ExportFileWriter::commit()

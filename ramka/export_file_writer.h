@@ -26,6 +26,9 @@ public:
     void line(const QString &text);
     // A line already in the file's encoding, and CR LF.
     void encodedLine(std::string_view bytes);
+    // Whether every character of the lines given so far has its byte in the file's encoding
+    // (only the ANSI code page lacks some).
+    bool fits();
     // Writes what is left and puts the file in place. False when any write failed.
     bool commit();
 
@@ -38,6 +41,7 @@ private:
     QString m_pending; // lines not yet encoded
     std::string m_bytes; // encoded, not yet written
     bool m_failed = false;
+    bool m_lost = false; // a character became '?'
 };
 
 } // namespace ramka

@@ -212,18 +212,22 @@ bool isPlainCsvText(std::string_view text)
     return true;
 }
 
-// A column of the CSV file in CP1250. A text the field shows as stored goes from the stored bytes
-// straight into the line; any other cell is made by the field, once a value while values repeat.
+// A column of the CSV file, in CP1250 or in UTF-8. A text the field shows as stored goes from the
+// stored bytes straight into a CP1250 line; any other cell is made by the field, once a value
+// while values repeat. A character CP1250 lacks sets *lost.
 class CsvColumn
 {
 public:
-    CsvColumn(TDataSet *dataSet, TField *field, bool checkBox, const ExportTexts &texts)
+    CsvColumn(TDataSet *dataSet, TField *field, bool checkBox, const ExportTexts &texts, bool utf8,
+        bool *lost)
         : m_rows(dataSet->Rows())
         , m_field(field)
         , m_texts(texts)
         , m_checkBox(checkBox)
+        , m_utf8(utf8)
+        , m_lost(lost)
         , m_column(field->StoreColumn())
-        , m_stored(!checkBox && showsStoredText(field))
+        , m_stored(!checkBox && !utf8 && showsStoredText(field))
         , m_cells(dataSet, field)
     { }
 
@@ -252,15 +256,21 @@ public:
             if (type == ado::CellType::Text) {
                 const QByteArrayView b = m_rows.bytes(m_column, row);
                 const std::string_view text(b.data(), size_t(b.size()));
-                if (isPlainCsvText(text) && rtl::AppendCP1250FromUtf8(text, line)) {
+                if (isPlainCsvText(text) && rtl::AppendCP1250FromUtf8(text, line, m_lost)) {
                     line += ';';
                     return;
                 }
             }
         }
         line += m_cells.get(row, [this] {
+            const QString value = csvValue(m_field, m_checkBox, m_texts);
             std::string encoded;
-            rtl::AppendCP1250(csvValue(m_field, m_checkBox, m_texts), encoded);
+            if (m_utf8) {
+                const QByteArray bytes = value.toUtf8();
+                encoded.assign(bytes.constData(), size_t(bytes.size()));
+            } else {
+                rtl::AppendCP1250(value, encoded, m_lost);
+            }
             return encoded;
         });
     }
@@ -270,10 +280,67 @@ private:
     TField *m_field;
     const ExportTexts &m_texts;
     bool m_checkBox;
+    bool m_utf8;
+    bool *m_lost;
     int m_column;
     bool m_stored;
     CellTexts<std::string> m_cells;
 };
+
+enum class CsvWritten { Done, Failed, DoesNotFit };
+
+// Thrown out of the records' walk at the first character the file's code page lacks.
+struct DoesNotFit
+{
+};
+
+CsvWritten writeCsvFile(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
+    const ExportTexts &texts, const QString &path, const ExportProgress &progress,
+    rtl::TextEncoding encoding)
+{
+    ExportFileWriter file(path, encoding);
+    if (!file.open())
+        return CsvWritten::Failed;
+    file.line(texts.title);
+    file.line(csvCaptions(columns));
+    file.line(QString());
+    if (!file.fits())
+        return CsvWritten::DoesNotFit;
+    bool lost = false;
+    std::vector<CsvColumn> cells;
+    cells.reserve(columns.size());
+    for (const ExportColumn &c : columns)
+        cells.emplace_back(dataSet, dataSet->FieldByName(c.field), isCheckBoxField(texts, c.field),
+            texts, encoding != rtl::TextEncoding::Ansi, &lost);
+    // A sorted list reads its rows all over memory: each record's cells are asked for a few
+    // records before they are written, so their cache misses overlap.
+    constexpr int kAhead = 8;
+    std::string line;
+    try {
+        forEachRecord(dataSet, progress, [&] {
+            const int at = dataSet->RecNo();
+            const int ahead = dataSet->BookmarkAt(at + kAhead).row;
+            const int halfway = dataSet->BookmarkAt(at + kAhead / 2).row;
+            for (const CsvColumn &c : cells) {
+                for (const void *place : c.cellPlaces(ahead))
+                    if (place)
+                        __builtin_prefetch(place);
+                if (const void *text = c.textPlace(halfway))
+                    __builtin_prefetch(text);
+            }
+            const int row = dataSet->GetBookmark().row;
+            line.clear();
+            for (CsvColumn &c : cells)
+                c.append(row, line);
+            if (lost)
+                throw DoesNotFit {};
+            file.encodedLine(line);
+        });
+    } catch (const DoesNotFit &) {
+        return CsvWritten::DoesNotFit;
+    }
+    return file.commit() ? CsvWritten::Done : CsvWritten::Failed;
+}
 
 QString htmlEscaped(const QString &text)
 {
@@ -355,39 +422,19 @@ void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const
 bool saveCsvFile(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
     const ExportTexts &texts, const QString &path, const ExportProgress &progress)
 {
-    ExportFileWriter file(path, rtl::TextEncoding::Ansi);
-    if (!file.open())
+    // The file is in the ANSI code page its readers expect, unless that would turn a letter of
+    // the list (a Cyrillic name) into "?": then it is UTF-8 with its mark, which spreadsheets
+    // read as such.
+    switch (writeCsvFile(dataSet, columns, texts, path, progress, rtl::TextEncoding::Ansi)) {
+    case CsvWritten::Done:
+        return true;
+    case CsvWritten::Failed:
         return false;
-    file.line(texts.title);
-    file.line(csvCaptions(columns));
-    file.line(QString());
-    std::vector<CsvColumn> cells;
-    cells.reserve(columns.size());
-    for (const ExportColumn &c : columns)
-        cells.emplace_back(
-            dataSet, dataSet->FieldByName(c.field), isCheckBoxField(texts, c.field), texts);
-    // A sorted list reads its rows all over memory: each record's cells are asked for a few
-    // records before they are written, so their cache misses overlap.
-    constexpr int kAhead = 8;
-    std::string line;
-    forEachRecord(dataSet, progress, [&] {
-        const int at = dataSet->RecNo();
-        const int ahead = dataSet->BookmarkAt(at + kAhead).row;
-        const int halfway = dataSet->BookmarkAt(at + kAhead / 2).row;
-        for (const CsvColumn &c : cells) {
-            for (const void *place : c.cellPlaces(ahead))
-                if (place)
-                    __builtin_prefetch(place);
-            if (const void *text = c.textPlace(halfway))
-                __builtin_prefetch(text);
-        }
-        const int row = dataSet->GetBookmark().row;
-        line.clear();
-        for (CsvColumn &c : cells)
-            c.append(row, line);
-        file.encodedLine(line);
-    });
-    return file.commit();
+    case CsvWritten::DoesNotFit:
+        break;
+    }
+    return writeCsvFile(dataSet, columns, texts, path, progress, rtl::TextEncoding::Utf8)
+        == CsvWritten::Done;
 }
 
 std::vector<int> htmlWidthPercents(const std::vector<ExportColumn> &columns)

@@ -57,9 +57,10 @@ QStringList csvLines(TDataSet *dataSet, const std::vector<ExportColumn> &columns
                      const ExportTexts &texts, const ExportProgress &progress = {});
 void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const ExportTexts &texts,
               const ExportLine &out, const ExportProgress &progress = {});
-// The CSV file itself in CP1250, as saveExportFile writes csvLines, made as a stream: a text
-// shown as stored goes from the row store into the file's bytes with no string between, and a
-// list of any length takes a block of memory. False when the file cannot be written.
+// The CSV file itself, as saveExportFile writes csvLines, made as a stream: a text shown as stored
+// goes from the row store into the file's bytes with no string between, and a list of any length
+// takes a block of memory. In CP1250 when every character has its byte there, else in UTF-8 with
+// its byte-order mark. False when the file cannot be written.
 bool saveCsvFile(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
     const ExportTexts &texts, const QString &path, const ExportProgress &progress = {});
 

@@ -75,12 +75,13 @@ QByteArray ToCP1250(const QString &text)
     return out;
 }
 
-void AppendCP1250(QStringView text, std::string &out)
+void AppendCP1250(QStringView text, std::string &out, bool *lost)
 {
     const std::vector<unsigned char> &table = cp1250Bytes();
     const size_t start = out.size();
     out.resize(start + size_t(text.size()));
     char *o = out.data() + start;
+    bool missing = false;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80) {
@@ -88,16 +89,24 @@ void AppendCP1250(QStringView text, std::string &out)
             continue;
         }
         if (c.isSurrogate()) {
+            // No character past the basic plane is in the code page.
             const QByteArray bytes = ToCP1250ByIconv(text.toString());
             out.resize(start);
             out.append(bytes.constData(), size_t(bytes.size()));
+            if (lost)
+                *lost = true;
             return;
         }
-        *o++ = table[u] ? char(table[u]) : '?';
+        // The table holds '?' (or nothing) for a character the code page lacks.
+        const char byte = table[u] ? char(table[u]) : '?';
+        missing = missing || byte == '?';
+        *o++ = byte;
     }
+    if (lost && missing)
+        *lost = true;
 }
 
-bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out)
+bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out, bool *lost)
 {
     // A leading byte-order mark is dropped by the UTF-8 decoder; such a text takes the long way.
     if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
@@ -108,6 +117,7 @@ bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out)
     char *o = out.data() + start;
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *end = p + utf8.size();
+    bool missing = false;
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
@@ -141,9 +151,13 @@ bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out)
         }
         p += n;
         // A character past the basic plane is one '?', as the converter gives it.
-        *o++ = n < 4 && table[u] ? char(table[u]) : '?';
+        const char byte = n < 4 && table[u] ? char(table[u]) : '?';
+        missing = missing || byte == '?';
+        *o++ = byte;
     }
     out.resize(size_t(o - out.data()));
+    if (lost && missing)
+        *lost = true;
     return true;
 }
 

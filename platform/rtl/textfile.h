@@ -18,11 +18,13 @@ enum class TextEncoding {
 
 // Characters CP1250 cannot hold become '?'; bytes it does not define map to the same code point.
 QByteArray ToCP1250(const QString &text);
-// The same bytes appended to out, for a writer that encodes piece by piece.
-void AppendCP1250(QStringView text, std::string &out);
+// The same bytes appended to out, for a writer that encodes piece by piece. A character the
+// code page lacks (written as '?') sets *lost, when given.
+void AppendCP1250(QStringView text, std::string &out, bool *lost = nullptr);
 // The bytes ToCP1250 gives the text of these UTF-8 bytes, appended to out; false, with out as it
-// was, for bytes that are not plain UTF-8 (a bad sequence, or a byte-order mark first).
-bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out);
+// was, for bytes that are not plain UTF-8 (a bad sequence, or a byte-order mark first). A
+// character the code page lacks sets *lost, when given.
+bool AppendCP1250FromUtf8(std::string_view utf8, std::string &out, bool *lost = nullptr);
 QString FromCP1250(const QByteArray &bytes);
 
 // Bytes of the text in that encoding, with its byte-order mark where it has one.

@@ -4,11 +4,16 @@
 #include "tests/ramka/list_fixture.h"
 
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/textfile.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <iterator>
 
 using namespace ramka;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -156,57 +161,131 @@ TEST_F(ListExport, DateCellsReadAsTheirOwnFormattingWhateverTheFormat)
 
 // The list's CSV file is made as a stream from the stored rows, yet its bytes are those of its
 // lines encoded whole, whatever the cells hold (texts to quote, line breaks, no-break spaces,
-// characters the code page lacks, bytes that are no UTF-8, numbers in a text column), with a
-// field's own text handler, and in the list's own sorted order.
+// numbers in a text column), with a field's own text handler, and in the list's own sorted
+// order: in CP1250 while every character fits, else (characters the code page lacks, bytes that
+// are no UTF-8) in UTF-8 with its mark.
 TEST_F(ListExport, TheCsvFileHasTheBytesOfItsLinesEncoded)
 {
-    exec("create table teksty (id int, nazwa nvarchar(50), uwagi nvarchar(100), kwota money, "
-         "aktywny bit, data datetime)");
-    const std::string texts[] = { "Łódź", "a;b", "say \"hi\"", "two\r\nlines", "lone\nLF",
-        "no\xC2\xA0"
-        "break",
-        "€ ∞ 😀", "\xEF\xBB\xBFmark", "", "bad \xC3(", "\x80lone", "Żółć" };
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path("KolmarMDF.db").toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "insert into teksty values (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
-    const int rows = 60;
-    for (int i = 0; i < rows; ++i) {
-        const std::string &t = texts[size_t(i) % std::size(texts)];
-        sqlite3_bind_int(insert, 1, i);
-        if (i % 13 == 5)
-            sqlite3_bind_null(insert, 2);
-        else if (i % 13 == 7)
-            sqlite3_bind_int(insert, 2, i * 1000);
-        else
-            sqlite3_bind_text(insert, 2, t.data(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, t.data(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 4, i * 1234.5);
-        sqlite3_bind_int(insert, 5, i % 3);
-        sqlite3_bind_double(insert, 6, 45000 + i % 4);
-        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
+    const std::vector<std::string> fitting
+        = { "Łódź", "a;b", "say \"hi\"", "two\r\nlines", "lone\nLF",
+              "no\xC2\xA0"
+              "break",
+              "€ x", "", "Żółć" };
+    std::vector<std::string> lacking = fitting;
+    lacking.insert(lacking.end(), { "€ ∞ 😀", "\xEF\xBB\xBFmark", "bad \xC3(", "\x80lone" });
+    const struct
+    {
+        const std::vector<std::string> &texts;
+        rtl::TextEncoding encoding;
+        QByteArray shown;
+    } cases[] = {
+        { fitting, rtl::TextEncoding::Ansi, rtl::ToCP1250(u";Łódź;Łódź!;"_s) },
+        { lacking, rtl::TextEncoding::Utf8, u";€ ∞ 😀;€ ∞ 😀!;"_s.toUtf8() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.encoding));
+        exec("drop table if exists teksty");
+        exec("create table teksty (id int, nazwa nvarchar(50), uwagi nvarchar(100), "
+             "kwota money, aktywny bit, data datetime)");
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path("KolmarMDF.db").toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(
+            db, "insert into teksty values (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+        const int rows = 60;
+        for (int i = 0; i < rows; ++i) {
+            const std::string &t = c.texts[size_t(i) % c.texts.size()];
+            sqlite3_bind_int(insert, 1, i);
+            if (i % 13 == 5)
+                sqlite3_bind_null(insert, 2);
+            else if (i % 13 == 7)
+                sqlite3_bind_int(insert, 2, i * 1000);
+            else
+                sqlite3_bind_text(insert, 2, t.data(), int(t.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, t.data(), int(t.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 4, i * 1234.5);
+            sqlite3_bind_int(insert, 5, i % 3);
+            sqlite3_bind_double(insert, 6, 45000 + i % 4);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
 
-    auto q = query("select * from teksty");
-    static_cast<TNumericField *>(q->FieldByName("kwota"))->SetDisplayFormat("#,##0.00");
-    static_cast<TDateTimeField *>(q->FieldByName("data"))->SetDisplayFormat("dd.mm.yyyy");
-    q->FieldByName("uwagi")->OnGetText = [](TField *, QString &text, bool) { text += "!"; };
-    q->SetSort("nazwa DESC");
+        auto q = query("select * from teksty");
+        static_cast<TNumericField *>(q->FieldByName("kwota"))->SetDisplayFormat("#,##0.00");
+        static_cast<TDateTimeField *>(q->FieldByName("data"))->SetDisplayFormat("dd.mm.yyyy");
+        q->FieldByName("uwagi")->OnGetText = [](TField *, QString &text, bool) { text += "!"; };
+        q->SetSort("nazwa DESC");
+        const std::vector<ExportColumn> columns
+            = { { "id", "Id", 10 }, { "nazwa", "Nazwa", 10 }, { "uwagi", "Uwagi", 10 },
+                  { "kwota", "Kwota", 10 }, { "aktywny", "Aktywny", 10 }, { "data", "Data", 10 } };
+        const ExportTexts list { "Teksty", { "aktywny" }, "Tak", "Nie" };
+        writeListFile(q.get(), columns, list, ExportFormat::Csv, path("lista.csv"), {});
+        ASSERT_TRUE(
+            saveExportFile(csvLines(q.get(), columns, list), path("linie.csv"), c.encoding));
+        const QByteArray file = readBytes(path("lista.csv"));
+        EXPECT_EQ(file, readBytes(path("linie.csv")));
+        EXPECT_TRUE(file.contains(c.shown)) << file.constData();
+        EXPECT_TRUE(file.contains(";7000;")) << file.constData();
+    }
+}
+
+// What a spreadsheet user opens: a list of Polish names reads back in the ANSI code page, one
+// with a driver's Cyrillic name reads back whole from UTF-8 (its mark says so), also where only
+// the title or a caption holds such letters; empty cells keep their columns.
+TEST_F(ListExport, TheCsvFileReadsBackWithEveryLetterOfTheList)
+{
+    exec("create table kierowcy (id int, nazwisko nvarchar(50), stawka money, koniec datetime)");
     const std::vector<ExportColumn> columns
-        = { { "id", "Id", 10 }, { "nazwa", "Nazwa", 10 }, { "uwagi", "Uwagi", 10 },
-              { "kwota", "Kwota", 10 }, { "aktywny", "Aktywny", 10 }, { "data", "Data", 10 } };
-    const ExportTexts list { "Teksty", { "aktywny" }, "Tak", "Nie" };
-    writeListFile(q.get(), columns, list, ExportFormat::Csv, path("lista.csv"), {});
-    ASSERT_TRUE(saveExportFile(
-        csvLines(q.get(), columns, list), path("linie.csv"), rtl::TextEncoding::Ansi));
-    const QByteArray file = readBytes(path("lista.csv"));
-    EXPECT_EQ(file, readBytes(path("linie.csv")));
-    EXPECT_TRUE(file.contains("\"a;b\";\"a;b!\";")) << file.constData();
-    EXPECT_TRUE(file.contains(";\x80 ? ?;")) << file.constData();
-    EXPECT_TRUE(file.contains(";7000;")) << file.constData();
+        = { { "nazwisko", "Nazwisko", 10 }, { "stawka", "Stawka", 10 }, { "koniec", "Do", 10 } };
+    const struct
+    {
+        const char *name, *title, *caption;
+        const char *encoding; // how the file reads back
+    } cases[] = {
+        { "Żółkiewski", "Stawki kierowców", "Nazwisko", "cp1250" },
+        { "Иванов", "Stawki kierowców", "Nazwisko", "utf-8-sig" },
+        { "Żółkiewski", "Ставки", "Nazwisko", "utf-8-sig" },
+        { "Żółkiewski", "Stawki kierowców", "Фамилия", "utf-8-sig" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from kierowcy");
+        exec(QString("insert into kierowcy values (1, '%1', 13.1, null)").arg(c.name));
+        exec("insert into kierowcy values (2, 'Kowalski', null, 45000)");
+        auto q = query("select * from kierowcy order by id");
+        static_cast<TDateTimeField *>(q->FieldByName("koniec"))->SetDisplayFormat("yyyy-mm-dd");
+        std::vector<ExportColumn> named = columns;
+        named[0].caption = QString::fromUtf8(c.caption);
+        const ExportTexts list { QString::fromUtf8(c.title), {}, "Tak", "Nie" };
+        writeListFile(q.get(), named, list, ExportFormat::Csv, path("lista.csv"), {});
+
+        QProcess python;
+        python.start("python3",
+            { "-c",
+                "import csv, json, sys\n"
+                "raw = open(sys.argv[1], 'rb').read()\n"
+                "if sys.argv[2] == 'cp1250' and raw.startswith(b'\\xef\\xbb\\xbf'): sys.exit(3)\n"
+                "rows = csv.reader(open(sys.argv[1], encoding=sys.argv[2], newline=''),"
+                " delimiter=';')\n"
+                "print(json.dumps(list(rows)))\n",
+                path("lista.csv"), c.encoding });
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        const auto row = [&rows](int i) {
+            QStringList cells;
+            for (const QJsonValue &v : rows.at(i).toArray())
+                cells << v.toString();
+            return cells;
+        };
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(row(0), QStringList { QString::fromUtf8(c.title) });
+        EXPECT_EQ(row(1), (QStringList { QString::fromUtf8(c.caption), "Stawka", "Do", "" }));
+        EXPECT_EQ(row(3), (QStringList { QString::fromUtf8(c.name), "13,1", "", "" }));
+        EXPECT_EQ(row(4), (QStringList { "Kowalski", "", "2023-03-17", "" }));
+    }
 }
 
 TEST(ListExportRules, FileEndingChoosesTheFormatWhateverItsCase)

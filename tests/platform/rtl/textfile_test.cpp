@@ -41,7 +41,8 @@ TEST(TextFile, LongTextsEncodeAsEachCharacterAlone)
 }
 
 // Encoding piece by piece, from a QString or from stored UTF-8, gives what ToCP1250 gives the
-// whole text; bytes that are not plain UTF-8 are refused and leave the output as it was.
+// whole text and tells whether a character was lost; bytes that are not plain UTF-8 are refused
+// and leave the output as it was.
 TEST(TextFile, AppendingEncodesAsToCP1250)
 {
     const char *const valid[]
@@ -49,12 +50,17 @@ TEST(TextFile, AppendingEncodesAsToCP1250)
               "\xC2\x81\xC2\x83\xC2\x88\xC2\x90\xC2\x98", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF" };
     for (const char *bytes : valid) {
         const QString text = QString::fromUtf8(bytes);
+        const bool fits = rtl::ToCP1250(text).count('?') == text.count(u'?');
         std::string out = "<";
-        EXPECT_TRUE(rtl::AppendCP1250FromUtf8(bytes, out)) << bytes;
+        bool lost = false;
+        EXPECT_TRUE(rtl::AppendCP1250FromUtf8(bytes, out, &lost)) << bytes;
         EXPECT_EQ(out, "<" + rtl::ToCP1250(text).toStdString()) << bytes;
+        EXPECT_EQ(lost, !fits) << bytes;
         out = "<";
-        rtl::AppendCP1250(text, out);
+        lost = false;
+        rtl::AppendCP1250(text, out, &lost);
         EXPECT_EQ(out, "<" + rtl::ToCP1250(text).toStdString()) << bytes;
+        EXPECT_EQ(lost, !fits) << bytes;
     }
     const char *const refused[] = { "\xEF\xBB\xBF"
                                     "first",
