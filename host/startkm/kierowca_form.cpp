@@ -3,6 +3,7 @@
 #include "contract/exports.h"
 #include "host/core/libraries.h"
 #include "host/core/session.h"
+#include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
@@ -114,7 +115,13 @@ void TKierowcaForm::WczytajKierowcow()
 
 void TKierowcaForm::UstawTytul()
 {
-    SetCaption(m_zmiany ? QStringLiteral("Kierowcy *") : QStringLiteral("Kierowcy"));
+    const QString tytul = m_zmiany ? QStringLiteral("Kierowcy *") : QStringLiteral("Kierowcy");
+    if (tytul == Caption())
+        return;
+    SetCaption(tytul);
+    // "Okna" names the window as its title does, as the modules' windows tell it.
+    if (TForm *glowne = Application->MainForm())
+        SendMessage(HWND(glowne->Handle()), WM_OKNO_TYTUL, WPARAM(Handle()), 0);
 }
 
 void TKierowcaForm::ZwolnijListe()

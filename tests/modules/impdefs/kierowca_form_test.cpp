@@ -6,6 +6,7 @@
 #include "host/startkm/kierowca_form.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxdbgrid.h"
@@ -73,6 +74,10 @@ TEST_F(OknoKierowcow, UnsavedChangesAreMarkedAndAskedAboutOnClosing)
     static_cast<IClassViewer *>(okno)->Zmiana();
     EXPECT_TRUE(okno->ZapiszBTN->Enabled());
     EXPECT_EQ(okno->Caption(), "Kierowcy *");
+    // "Okna" names the window as its title does.
+    auto *okna = qobject_cast<TMenuItem *>(glowne->FindComponent(QStringLiteral("mOkna")));
+    ASSERT_NE(okna, nullptr);
+    EXPECT_EQ(okna->Items(okna->Count() - 1)->Caption(), "Kierowcy *");
 
     QStringList pytania;
     int odpowiedz = IDCANCEL;
