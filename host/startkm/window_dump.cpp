@@ -2,6 +2,7 @@
 
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vdx/virtualtrees.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,7 @@ QJsonObject DescribeControl(TControl *control, const QWidget *widget)
 {
     QJsonArray texts;
     QJsonArray rows;
+    QJsonArray headerTitles;
     const QMetaObject *meta = control->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
@@ -103,6 +105,19 @@ QJsonObject DescribeControl(TControl *control, const QWidget *widget)
         for (TColumnIndex c : shown) {
             AddText(texts, columns->Items(c)->Text(), QStringLiteral("column"));
             AddText(texts, columns->Items(c)->Hint(), QStringLiteral("column hint"));
+        }
+        // Where a click on a column's title lands; its funnel is at the title's right end.
+        if (tree->Header()->Options().Contains(hoVisible)) {
+            QJsonArray headers;
+            const QPoint origin = tree->ClientWidget()->mapToGlobal(QPoint(0, 0));
+            for (TColumnIndex c : shown) {
+                const TRect title = tree->Header()->ColumnRect(c);
+                headers.append(QJsonObject { { "text", columns->Items(c)->Text() },
+                    { "geometry",
+                        Rect(QRect(origin.x() + title.Left, origin.y() - title.Height(),
+                            title.Width(), title.Height())) } });
+            }
+            headerTitles = headers;
         }
         PVirtualNode node = tree->TopNode();
         for (int row = 0; node && row <= tree->VisibleRowCount(); ++row, node = tree->GetNext(node)) {
@@ -125,8 +140,13 @@ QJsonObject DescribeControl(TControl *control, const QWidget *widget)
     QJsonObject described { { "class", control->ClassName() }, { "name", control->Name() },
         { "enabled", control->Enabled() }, { "geometry", Rect(GlobalRect(widget)) },
         { "texts", texts } };
+    // Which window it belongs to, where child windows overlap.
+    if (TForm *form = GetParentForm(control))
+        described["form"] = form->Name();
     if (!rows.isEmpty())
         described["rows"] = rows;
+    if (!headerTitles.isEmpty())
+        described["headers"] = headerTitles;
     return described;
 }
 
@@ -178,6 +198,7 @@ QJsonObject DescribeWindow(QWidget *window, const std::map<const QWidget *, TCon
         { "title", window->windowTitle() },
         { "class", QString::fromLatin1(window->metaObject()->className()) },
         { "active", window->isActiveWindow() }, { "modal", window->isModal() },
+        { "popup", window->windowType() == Qt::Popup },
         { "geometry", Rect(window->frameGeometry()) } };
     if (TForm *form = FormOf(window)) {
         result["form"] = form->ClassName();

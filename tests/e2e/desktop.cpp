@@ -337,7 +337,7 @@ QString Desktop::HostOutput()
     return QString::fromLocal8Bit(m_host.readAll());
 }
 
-QJsonObject Desktop::Dump()
+QJsonObject Desktop::Dump(int milliseconds)
 {
     // SIGUSR1 ends a host that has not installed its handler yet.
     if (!HostRunning() || !CatchesSignal(m_host.processId(), SIGUSR1))
@@ -345,7 +345,7 @@ QJsonObject Desktop::Dump()
     ::kill(static_cast<pid_t>(m_host.processId()), SIGUSR1);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 30000 && HostRunning()) {
+    while (timer.elapsed() < milliseconds && HostRunning()) {
         QFile file(m_dumpFile);
         if (file.open(QIODevice::ReadOnly)) {
             const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
@@ -452,6 +452,11 @@ void Desktop::DoubleClick(const QPoint &point)
         { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
             QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"),
             QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1") });
+}
+
+void Desktop::Xdotool(const QStringList &commands)
+{
+    Run(QStringLiteral("xdotool"), commands);
 }
 
 QString Desktop::Screenshot(const QString &name, const QRect &area)

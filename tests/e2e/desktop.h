@@ -62,8 +62,8 @@ public:
     int WaitForHostExit(int milliseconds);
     QString HostOutput();
 
-    // The host's description of its windows now; empty when it does not answer.
-    QJsonObject Dump();
+    // The host's description of its windows now; empty when it does not answer within the time.
+    QJsonObject Dump(int milliseconds = 30000);
     // Asks again until `test` holds or the time runs out; the last description either way.
     std::optional<QJsonObject> WaitFor(
         const std::function<bool(const QJsonObject &)> &test, int milliseconds = 60000);
@@ -84,6 +84,8 @@ public:
     void Type(const QString &text);
     void Click(const QPoint &point, int button = 1);
     void DoubleClick(const QPoint &point);
+    // One run of xdotool with these commands (several may follow one another).
+    void Xdotool(const QStringList &commands);
 
     // Writes <shots>/<NN>-<name>.png of the whole screen, or of one area of it as the user sees
     // it (with whatever stands over it, where a window's own picture shows black).
