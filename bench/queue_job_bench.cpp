@@ -128,7 +128,8 @@ protected:
         return ms;
     }
 
-    // Milliseconds a job: one program per report, each started when the last has ended.
+    // Milliseconds a job: one program per report, each started when the last has ended, logging
+    // in to the same host folder's database.
     double ReferenceBatch(int batch)
     {
         const QString program
@@ -137,8 +138,10 @@ protected:
         t.start();
         for (int i = 0; i < kJobs; ++i) {
             QProcess p;
-            p.start(program, { Report(), QStringLiteral("Zażółć"), Out("r", batch * kJobs + i) });
+            p.start(program,
+                { host.Path(), Report(), QStringLiteral("Zażółć"), Out("r", batch * kJobs + i) });
             EXPECT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         }
         const double ms = double(t.nsecsElapsed()) / 1e6 / kJobs;
         for (int i = 0; i < kJobs; ++i)
