@@ -10,8 +10,10 @@
 #include "host/startkm_rpt/report_process.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/guarded_application.h"
+#include "platform/win/ipc.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -50,6 +52,15 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     if (!Application->Terminated())
         QApplication::exec();
+    if (form->WynikiWyslane()) {
+        // An export job left nothing behind in this process that anyone outside it sees but its
+        // window's socket and the database: those are closed, the rest ends with the process
+        // instead of being taken apart first. The queue's next job is waiting meanwhile.
+        win::SetWindowFindable(reinterpret_cast<HWND>(form->Handle()), false);
+        host::Session::Instance().Stop();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     vcl::Free(form);
     host::Session::Instance().Stop();
     host::FreeHostLibraries();

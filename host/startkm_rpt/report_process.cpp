@@ -281,6 +281,12 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         WyslijTekst(odpowiedz, WM_RAPORT_KONIEC,
                     !sukces ? QString() : wynik.isEmpty() ? QStringLiteral("OK") : wynik);
         SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));
+        // The queue has taken an export's results before the send returned; only a preview
+        // stays, for the queue's window to hold.
+        if (z.PrintOrExport != 0) {
+            m_wynikiWyslane = true;
+            Koniec();
+        }
     }
     return sukces;
 }

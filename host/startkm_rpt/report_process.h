@@ -34,6 +34,9 @@ public:
     static QString KatalogWynikow();
 
     bool Zakonczony() const { return m_koniec; }
+    // The process ended itself once its export job's results reached the queue: nothing of the
+    // job is left in it for anyone to ask for.
+    bool WynikiWyslane() const { return m_wynikiWyslane; }
 
 private:
     void ObsluzKomunikat(TMessage &m);
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<CRXmlParams> m_zadanie;
     TTimer *m_straz = nullptr;
     bool m_koniec = false;
+    bool m_wynikiWyslane = false;
     int m_bezZadania = 0; // seconds without a job
     std::thread m_straznik;
     std::mutex m_straznikMutex;

@@ -2,6 +2,7 @@
 // message 1225 run one after another in processes of their own, which report back across the
 // process boundary; a process that dies, a burst of jobs and a host that closes mid-run leave
 // every job accounted for and no process behind.
+#include "report/repqueue/crxmlparams.h"
 #include "report/repqueue/queue_messages.h"
 #include "report/repqueue/repqueue_frame.h"
 
@@ -282,6 +283,28 @@ TEST_F(QueueProcessesTest, AReportProcessWritesItsPdfAndXmlFilesItself)
     pugi::xml_document doc;
     EXPECT_TRUE(doc.load_file(QFile::encodeName(xml).constData()));
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
+}
+
+// An export job's process ends by itself once the queue has its results, without waiting to be
+// told: its file is whole, it exits cleanly and its window's socket goes with it.
+TEST_F(QueueProcessesTest, AnExportsProcessEndsOnceItsResultsAreSent)
+{
+    const int id = InsertExport(Out(0), QStringLiteral("Sam"));
+    const QString runtime = win::RuntimeFolder();
+    const QStringList sockets = QDir(runtime).entryList(QDir::System);
+    const QString title = TytulOknaRaportu(1, id);
+    QProcess p;
+    p.start(host.FilePath(QStringLiteral("StartKM_rpt")), { title });
+    ASSERT_TRUE(p.waitForStarted());
+    const HWND okno = win::WaitForWindow(title, DWORD(p.processId()), true, 30000);
+    ASSERT_TRUE(okno);
+    PostMessage(okno, WM_RAPORT_START, WPARAM(id), LPARAM(form->Handle()));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return p.state() == QProcess::NotRunning; }, 30s, "the process to end by itself"));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_GT(QFileInfo(Out(0)).size(), 0);
+    EXPECT_EQ(QDir(runtime).entryList(QDir::System), sockets);
 }
 
 // A report process that cannot start (here a host library is missing) fails its job with the
