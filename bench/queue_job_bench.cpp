@@ -52,10 +52,7 @@ protected:
         ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
         rpt.write(Raport);
         rpt.close();
-        rtl::hooks::setStartProgram([](const QStringList &argv, bool) -> int64_t {
-            qint64 pid = -1;
-            return QProcess::startDetached(argv.first(), argv.mid(1), QString(), &pid) ? pid : -1;
-        });
+        // Report processes start as the host starts them; their files are not opened.
         rtl::hooks::setOpenDocument([](const QString &) { return true; });
         form = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(form);

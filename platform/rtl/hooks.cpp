@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -70,13 +71,37 @@ void realEndProcess(int code)
     std::exit(code);
 }
 
+// Spawned, not forked: a fork would first copy this process's (large) address space, which costs
+// every start far more than the start itself. The program runs in a session of its own with the
+// default signal dispositions, as a detached process does, and is reaped when it ends.
 int64_t realStartProgram(const QStringList &argv, bool)
 {
     if (argv.isEmpty())
         return -1;
-    qint64 pid = -1;
-    if (!QProcess::startDetached(argv.first(), argv.mid(1), QString(), &pid))
+    std::vector<QByteArray> bytes;
+    for (const QString &a : argv)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> args;
+    for (QByteArray &b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
         return -1;
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0)
+        return -1;
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return pid;
 }
 
