@@ -112,7 +112,7 @@ protected:
         QElapsedTimer t;
         t.start();
         for (int id : ids)
-            SendMessage(reinterpret_cast<HWND>(form->Handle()), repqueue::WM_KOLEJKA_NOWY, 0, id);
+            SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_KOLEJKA_NOWY, 0, id);
         EXPECT_TRUE(WaitInTheEventLoop([this] {
             return !frame->Zajety() && !frame->WatekPracuje()
                 && km::test::queue::JobRows(Baza()) == 0;

@@ -5,14 +5,11 @@
 #include "funkcje/translation.h"
 #include "ramka/ramka_lista_vt.h"
 
+#include "contract/messages.h"
 #include "platform/win/messages.h"
 
 namespace {
 
-constexpr UINT WM_OKNO_NOWE = 0x48E;
-constexpr UINT WM_OKNO_USUNIETE = 0x48F;
-constexpr UINT WM_OKNO_TYTUL = 0x490;
-constexpr UINT WM_MODUL_ZWOLNIJ = 0x7EF;
 
 // The host's main window, where every message about a list window goes.
 HWND oknoGlowne()

@@ -1,5 +1,6 @@
 #include "framework/szablon_edycja_unit.h"
 
+#include "contract/messages.h"
 #include "framework/powiaz_pliki_unit.h"
 #include "funkcje/control_utils.h"
 #include "funkcje/database.h"
@@ -30,8 +31,6 @@ namespace {
 
 const QString Zrodlo = QStringLiteral("framework\\szablon_edycja_unit.cpp");
 
-constexpr UINT WM_OKNO_TYTUL = 0x490;
-constexpr UINT WM_OKNO_ZAMKNIJ = 0x491;
 
 void Log(const char *funkcja, int linia, const QString &tekst)
 {

@@ -1,5 +1,6 @@
 #include "funkcje/messages.h"
 
+#include "contract/messages.h"
 #include "funkcje/file_version.h"
 #include "funkcje/message_box.h"
 #include "funkcje/translation.h"
@@ -25,7 +26,7 @@ bool handOffToReportWindow(const QString &tekst)
     block.dwData = 0;
     block.cbData = DWORD((tekst.size() + 1) * 2);
     block.lpData = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(data.utf16()));
-    SendMessage(main, WM_COPYDATA, 1, reinterpret_cast<LPARAM>(&block));
+    SendMessage(main, WM_COPYDATA, UserMessageText, reinterpret_cast<LPARAM>(&block));
     return true;
 }
 

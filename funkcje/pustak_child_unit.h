@@ -4,14 +4,9 @@
 // closed.
 #pragma once
 
+#include "contract/messages.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
-
-// Messages to the host's main window.
-constexpr unsigned WM_OKNO_NOWE = 0x48E;
-constexpr unsigned WM_OKNO_USUNIETE = 0x48F;
-constexpr unsigned WM_OKNO_ROZMIAR = 0x492;
-constexpr unsigned WM_MODUL_ZWOLNIJ = 0x7EF;
 
 class Tpustak_child_form : public TForm
 {

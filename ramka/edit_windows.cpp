@@ -1,5 +1,6 @@
 #include "ramka/edit_windows.h"
 
+#include "contract/messages.h"
 #include "ramka/list_text_rules.h"
 #include "ramka/ramka_services.h"
 
@@ -74,9 +75,6 @@ QString editorCaption(const QString &templ, TDataSet *dataSet, const QString &li
 
 namespace {
 
-constexpr UINT WM_EDYCJA = 0x48D;
-constexpr UINT WM_OKNO_TYTUL = 0x490;
-
 HWND hostMainWindow()
 {
     TForm *main = Application ? Application->MainForm() : nullptr;
@@ -93,13 +91,13 @@ QString copyCaption()
 
 void editTellingHost(const std::function<void()> &edit)
 {
-    SendMessage(hostMainWindow(), WM_EDYCJA, 0, 0);
+    SendMessage(hostMainWindow(), WM_LISTA_EDYCJA, 0, 0);
     try {
         edit();
     } catch (...) {
         // The host hears the closing message whatever the edit did.
     }
-    SendMessage(hostMainWindow(), WM_EDYCJA, 1, 0);
+    SendMessage(hostMainWindow(), WM_LISTA_EDYCJA, 1, 0);
 }
 
 void tagEditor(TComponent *window, TForm *listForm)

@@ -3,6 +3,7 @@
 // messages the system's windows send to the host's main window.
 #pragma once
 
+#include "contract/messages.h"
 #include "platform/vcl/forms.h"
 
 #include <QPointer>
@@ -20,22 +21,6 @@ class TToolBar;
 struct HINSTANCE__;
 
 namespace host {
-
-// The host messages (wParam and delivery as the senders use them).
-enum HostMessage : unsigned {
-    WM_LISTA_EDYCJA = 0x48D,
-    WM_OKNO_NOWE = 0x48E,
-    WM_OKNO_USUNIETE = 0x48F,
-    WM_OKNO_TYTUL = 0x490,
-    WM_OKNO_ZAMKNIJ = 0x491,
-    WM_OKNO_ROZMIAR = 0x492,
-    WM_KOLEJKA_NOWY = 0x4C9,
-    WM_RAPORT_ZAMKNIJ = 0x4CA,
-    WM_RAPORT_KONIEC = 0x4CF,
-    WM_KOLEJKA_AUTOPOKAZ = 0x4D0,
-    WM_KOLEJKA_EDYTUJ = 0x4D2,
-    WM_MODUL_ZWOLNIJ = 0x7EF,
-};
 
 // A module library the host can open from its menu.
 struct ModuleEntry

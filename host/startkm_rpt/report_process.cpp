@@ -4,6 +4,7 @@
 #include "report/repqueue/queue_messages.h"
 
 #include "contract/crystal_param.h"
+#include "contract/messages.h"
 #include "funkcje/database.h"
 #include "funkcje/host_library.h"
 #include "funkcje/host_modules.h"
@@ -25,6 +26,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <iterator>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -33,16 +35,17 @@ using namespace repqueue;
 
 namespace {
 
-// The file extension of the job's Format (the engine's numbering: 0 PDF, 1 XLS, 2 CSV, 3 HTML,
-// 4 XML, 5 RTF); another value renders as PDF.
+// The job's Format for the engine; another value renders as PDF.
 int formatEksportu(int format)
 {
-    return format >= 0 && format <= 5 ? format : 0;
+    return format >= frPDF && format <= frRTF ? format : frPDF;
 }
 
+// The file extension of the job's Format.
 const char *rozszerzenieFormatu(int format)
 {
     static const char *const rozszerzenia[] = { "pdf", "xls", "csv", "html", "xml", "rtf" };
+    static_assert(std::size(rozszerzenia) == frRTF + 1);
     return rozszerzenia[formatEksportu(format)];
 }
 
@@ -180,7 +183,7 @@ QString TRaportForm::PlikWyjsciowy(const CRXmlParams &z)
         return plik;
     // The row comes from the database: its name must not steer the file anywhere else, nor
     // split the quoted list of files the queue gets back.
-    if (plik.contains(QLatin1Char('"')))
+    if (plik.contains(ZnakListyPlikow))
         throw vcl::Exception(
             QStringLiteral("Nazwa pliku zawiera niedozwolony znak \" (katalog wyników): %1")
                 .arg(plik));
@@ -230,15 +233,16 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                 PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_modulu_raportow")));
         Log(QStringLiteral("%1: %2").arg(z.ReportName, z.Tytul));
 
-        const bool podglad = z.PrintOrExport == 0;
-        const int format = podglad ? 0 : formatEksportu(z.Format);
+        const bool podglad = z.PrintOrExport == rwPodglad;
+        const int format = podglad ? frPDF : formatEksportu(z.Format);
         QString plik = podglad ? QString() : PlikWyjsciowy(z);
         const QString cel = plik;
         const bool zachowajNazwe = !plik.isEmpty();
         int odpowiedzNadpisania = 0;
         QString tekst;
         uruchom(&tekst, z.pt_to_list, Application, 0, ZadanieSilnika(z), 0, true, &plik,
-            &odpowiedzNadpisania, false, nullptr, 1, podglad ? 0 : 1, format, zachowajNazwe);
+            &odpowiedzNadpisania, false, nullptr, 1, podglad ? twOknoLubDrukarka : twPlik, format,
+            zachowajNazwe);
         if (!m_bladObslugi.isEmpty())
             throw vcl::Exception(m_bladObslugi);
         if (!tekst.isEmpty()) {
@@ -246,11 +250,11 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         } else if (podglad) {
             sukces = PokazPodglad();
         } else {
-            for (const QString &p : plik.split(QStringLiteral("@;$"), Qt::SkipEmptyParts))
+            for (const QString &p : plik.split(SeparatorPlikow, Qt::SkipEmptyParts))
                 pliki << rtl::NativePath(p);
             // A quote would split the list the queue gets back.
             if (std::any_of(pliki.begin(), pliki.end(),
-                    [](const QString &p) { return p.contains(QLatin1Char('"')); }))
+                    [](const QString &p) { return p.contains(ZnakListyPlikow); }))
                 throw vcl::Exception(
                     QStringLiteral("Nazwa pliku zawiera niedozwolony znak \" (katalog wyników): %1")
                         .arg(plik));
@@ -263,7 +267,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                   });
             if (!sukces)
                 Log(OpisNiepowodzenia(z, WynikBladEksportu, cel));
-            else if (z.PrintOrExport == 3)
+            else if (z.PrintOrExport == rwPodsumowanie)
                 wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
@@ -275,7 +279,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     if (odpowiedz) {
         QStringList cytowane;
         for (const QString &p : pliki)
-            cytowane << QLatin1Char('"') + p + QLatin1Char('"');
+            cytowane << ZnakListyPlikow + p + ZnakListyPlikow;
         WyslijTekst(odpowiedz, WM_RAPORT_START,
             cytowane.join(QLatin1Char(' ')) + QStringLiteral("\r\n") + z.ReportName);
         WyslijTekst(odpowiedz, WM_RAPORT_KONIEC,
@@ -386,10 +390,10 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
         }
         return;
     case WM_COPYDATA: {
-        // The engine's messages to a person (kind 1) become log lines of the job: nobody sees
-        // this process's windows.
+        // The engine's messages to a person become log lines of the job: nobody sees this
+        // process's windows.
         QString tekst;
-        if (m.WParam == 1 && win::CopyDataText(m.LParam, &tekst))
+        if (m.WParam == UserMessageText && win::CopyDataText(m.LParam, &tekst))
             Log(tekst);
         return;
     }

@@ -1,5 +1,6 @@
 #include "report/repbatch/batch_render.h"
 
+#include "contract/messages.h"
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/logs.h"
@@ -288,7 +289,7 @@ void UstawZachowanieOkna(Tcrystal_raport_form *okno)
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
     wykonajBezKomunikatow(*okno, tryb, wynik, [okno] { repengine::showWindowReport(okno); });
-    if (okno->trybWyjscia == 0)
+    if (okno->trybWyjscia == twOknoLubDrukarka)
         okno->Podglady()->OsadzWszystkie();
     return repengine::showWindowPages(okno);
 }
@@ -368,7 +369,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
     const int kod = repengine::prepareReport(r, 0, std::move(kroki));
     wynik.kod = kod;
     if (kod == 0) {
-        if (format == -1)
+        if (format == frTylkoPrzygotuj)
             return wynik;
         wynik.zapisany = eksportujWgFormatu(r, format);
         // Not written: the component could not write it, or the export found the folder
@@ -398,7 +399,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
 {
     WynikRenderu wynik;
     wybierzWariantDelegacji(zadanie);
-    if (trybWyjscia != 0)
+    if (trybWyjscia != twOknoLubDrukarka)
         return renderujDoPliku(zadanie, plikWyjsciowy, odpowiedz, oknoPostepu, rodzicDialogow,
             czyscDummy, trybWyjscia, format, zachowajNazwe);
 
@@ -410,7 +411,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     if (!podglad && glowne)
         okno->SetParent(glowne);
     okno->zadanie = zadanie;
-    if (trybWyjscia == 0 && podglad && modalny != 0 && glowne) {
+    if (trybWyjscia == twOknoLubDrukarka && podglad && modalny != 0 && glowne) {
         okno->SetFormStyle(fsNormal);
         if (glowne->WindowState() == wsMaximized) {
             okno->SetWindowState(wsMaximized);
@@ -452,7 +453,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     const int r = repbatch::PrzygotujRaport(okno.get(), 0);
     wynik.kod = r;
     if (r == 0) {
-        if (format == -1)
+        if (format == frTylkoPrzygotuj)
             return wynik;
         if (!podglad) {
             okno->DrukujTBClick(nullptr);

@@ -1,5 +1,6 @@
 #include "report/repengine/prepared_report.h"
 
+#include "contract/messages.h"
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/messages.h"
@@ -241,7 +242,7 @@ int prepareReport(PreparedReport &raport, int tryb, PreparationSteps kroki)
         raport.plikiWynikowe.clear();
     crpe_display dane(raport.CrystalRaport, raport.czyRMKPP ? raport.cr_ROZ_RWU : nullptr,
         raport.czyRMKPP ? raport.cr_ROZ_RON : nullptr, PobierzBaze());
-    dane.doPliku = raport.trybWyjscia != 0;
+    dane.doPliku = raport.trybWyjscia != twOknoLubDrukarka;
     dane.rodzicDialogow = raport.rodzicDialogow;
     dane.okno = kroki.okno;
     dane.postepDialog = raport.postepDialog;

@@ -232,7 +232,7 @@ bool czyOknoMDI(const Tcrystal_raport_form *okno)
 // counted as shown; paging starts on the first page.
 void repengine::showWindowReport(Tcrystal_raport_form *okno)
 {
-    if (okno->trybWyjscia == 0) {
+    if (okno->trybWyjscia == twOknoLubDrukarka) {
         okno->CrystalRaport->Show();
         if (okno->czyRMKPP) {
             for (TCrpe *czesc : { okno->cr_ROZ_RWU, okno->cr_ROZ_RON }) {
@@ -487,8 +487,8 @@ Tcrystal_raport_form::~Tcrystal_raport_form()
     if (!uruchomionyWProcesieRaportow) {
         if (HWND host = oknoHosta()) {
             if (czyOknoMDI(this))
-                SendMessage(host, WM_RAPORT_OKNO_USUNIETE, WPARAM(Handle()), 0);
-            SendMessage(host, WM_RAPORT_ZAMKNIJ, 0, 0);
+                SendMessage(host, WM_OKNO_USUNIETE, WPARAM(Handle()), 0);
+            SendMessage(host, WM_OKNO_ZAMKNIJ, 0, 0);
         }
     }
 }
@@ -512,7 +512,7 @@ int PrzygotujRaport(Tcrystal_raport_form *okno, int tryb)
         [okno](TWinControl *, int t, int32_t *wynik) {
             return uint32_t(WykonajRaport(okno, t, wynik));
         });
-    if (okno->trybWyjscia == 0) {
+    if (okno->trybWyjscia == twOknoLubDrukarka) {
         okno->FormResize(okno);
         okno->CrystalTimer->SetEnabled(true);
     }
@@ -562,7 +562,7 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
     repengine::runReportStep(*okno, tryb, wynik, [okno] {
         repengine::showWindowReport(okno);
-        if (okno->trybWyjscia == 0 && okno->czyRMKPP)
+        if (okno->trybWyjscia == twOknoLubDrukarka && okno->czyRMKPP)
             okno->Orientation->SetEnabled(false);
     });
     okno->Podglady()->OsadzWszystkie();
@@ -575,7 +575,7 @@ void UstawTytulZakladki(Tcrystal_raport_form *okno)
     okno->LabelStronZ->SetCaption(T("Resstrings_IDS_PodgladZ") + QStringLiteral("..."));
     if (czyOknoMDI(okno)) {
         if (HWND host = oknoHosta())
-            SendMessage(host, WM_RAPORT_TYTUL, WPARAM(okno->Handle()), 0);
+            SendMessage(host, WM_OKNO_TYTUL, WPARAM(okno->Handle()), 0);
     }
     przetworzKomunikaty();
 }
@@ -621,10 +621,10 @@ void Tcrystal_raport_form::Close_rapClick(TObject *)
     HWND host = oknoHosta();
     if (uruchomionyWProcesieRaportow) {
         if (host)
-            SendMessage(host, WM_RAPORT_ZAMKNIJ, WPARAM(Handle()), 0);
+            SendMessage(host, WM_OKNO_ZAMKNIJ, WPARAM(Handle()), 0);
     } else if (czyOknoMDI(this)) {
         if (host)
-            PostMessage(host, WM_RAPORT_ZAMKNIJ, WPARAM(Handle()), 0);
+            PostMessage(host, WM_OKNO_ZAMKNIJ, WPARAM(Handle()), 0);
     } else {
         PostMessage(Handle(), WM_CLOSE, 0, 0);
     }
@@ -666,7 +666,7 @@ void Tcrystal_raport_form::CrystalRaportwOnDrillHyperLink(
         return;
     if (uruchomionyWProcesieRaportow) {
         if (HWND host = oknoHosta())
-            SendMessage(host, WM_RAPORT_EDYTUJ_REKORD, WPARAM(idRekordu), 0);
+            SendMessage(host, WM_KOLEJKA_EDYTUJ, WPARAM(idRekordu), 0);
         return;
     }
     // Only a library the host already holds is used; it is never loaded from here.

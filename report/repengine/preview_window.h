@@ -4,6 +4,7 @@
 #pragma once
 
 #include "contract/crystal_param.h"
+#include "contract/messages.h"
 #include "platform/rtl/classes.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/forms.h"
@@ -36,15 +37,6 @@ class TVDXEdit;
 namespace repengine {
 class ViewerHooks;
 }
-
-// Messages of the report window to the host's main window.
-constexpr unsigned WM_RAPORT_NOWE_OKNO = 0x48E;
-constexpr unsigned WM_RAPORT_OKNO_USUNIETE = 0x48F;
-constexpr unsigned WM_RAPORT_TYTUL = 0x490;
-constexpr unsigned WM_RAPORT_ZAMKNIJ = 0x491;
-constexpr unsigned WM_RAPORT_EDYTUJ_REKORD = 0x4D2;
-// Sent or posted to a report window, closes it.
-constexpr unsigned WM_ZAMKNIJ_RAPORT = 1333;
 
 // The window is the prepared report (its components, job and output fields) with its widgets.
 class Tcrystal_raport_form : public TForm, public repengine::PreparedReport

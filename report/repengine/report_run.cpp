@@ -1,5 +1,6 @@
 #include "report/repengine/report_run.h"
 
+#include "contract/messages.h"
 #include "funkcje/control_utils.h"
 #include "funkcje/database.h"
 #include "funkcje/host_modules.h"
@@ -222,7 +223,7 @@ void ustawOkno(Tcrystal_raport_form *okno, TApplication *aplikacja, intptr_t tag
     okno->SetTag(tag);
     if (TForm *glowne = Application->MainForm()) {
         const bool lista = okno->zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"));
-        PostMessage(glowne->Handle(), WM_RAPORT_NOWE_OKNO, WPARAM(okno->Handle()), lista ? 0 : 1);
+        PostMessage(glowne->Handle(), WM_OKNO_NOWE, WPARAM(okno->Handle()), lista ? 0 : 1);
     }
 }
 
@@ -376,7 +377,7 @@ bool uruchomWOknie(QString &wynikRuchu, Tcrystal_raport_form *okno, TrasaRaportu
     if ((okno->wProcesieRaportow || !podglad) && Application->MainForm())
         okno->SetParent(Application->MainForm());
     okno->zadanie = zadanie;
-    if (trybWyjscia == 0 && podglad)
+    if (trybWyjscia == twOknoLubDrukarka && podglad)
         ustawOkno(okno, aplikacja, tag, modalny, format, oknoPostepu);
 
     okno->CrystalRaport->SetWindowParent(okno);
@@ -452,11 +453,11 @@ QString WynikPrzygotowania(int wynik)
 TrasaRaportu WybierzTrase(int format, int trybWyjscia, bool podglad, int modalny,
     const QString &plikWyjsciowy, bool wProcesieRaportow)
 {
-    if ((format == 0 || format == 4) && !plikWyjsciowy.isEmpty() && !wProcesieRaportow)
+    if ((format == frPDF || format == frXML) && !plikWyjsciowy.isEmpty() && !wProcesieRaportow)
         return TrasaRaportu::Repbatch;
-    if (format == -1)
+    if (format == frTylkoPrzygotuj)
         return TrasaRaportu::TylkoPrzygotuj;
-    if (trybWyjscia != 0)
+    if (trybWyjscia != twOknoLubDrukarka)
         return TrasaRaportu::Eksport;
     if (!podglad)
         return TrasaRaportu::Wydruk;

@@ -1,5 +1,6 @@
 #include "report/repengine/report_service.h"
 
+#include "contract/messages.h"
 #include "funkcje/control_utils.h"
 #include "funkcje/host_modules.h"
 #include "funkcje/host_settings.h"
@@ -352,19 +353,19 @@ void ustawEksport(
 void przygotujFormat(PreparedReport &raport, unsigned format, Przywrocenie &przywroc)
 {
     const std::vector<TCrpe *> raporty = komponentyRaportu(raport);
-    if (format == 1 || format == 2) {
+    if (format == frXLS || format == frCSV) {
         const int strona = raport.CrystalRaport->Pages()->GetDisplayed();
         raport.UstawFormulyXlsCsv(true);
-        if (format == 2) {
+        if (format == frCSV) {
             raport.WylaczSeparatoryTysiecy();
             for (TCrpe *r : raporty)
                 r->SetProgressDialog(false);
         }
         przywroc.ustaw([&raport, format, strona] {
-            if (format == 2)
+            if (format == frCSV)
                 raport.PrzywrocSeparatoryTysiecy();
             raport.UstawFormulyXlsCsv(false);
-            if (raport.trybWyjscia == 0) {
+            if (raport.trybWyjscia == twOknoLubDrukarka) {
                 if (strona != 0)
                     raport.CrystalRaport->Pages()->GoToPage(int16_t(strona));
                 else
@@ -373,7 +374,7 @@ void przygotujFormat(PreparedReport &raport, unsigned format, Przywrocenie &przy
         });
         return;
     }
-    if (format == 0 && raport.zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"))) {
+    if (format == frPDF && raport.zadanie.ReportName.contains(QLatin1String("SYS_R.rpt"))) {
         UkladRaportuListy(raport.CrystalRaport, raport.zadanie, true);
         przywroc.ustaw([&raport] {
             UkladRaportuListy(raport.CrystalRaport, raport.zadanie, false);
@@ -506,7 +507,7 @@ bool exportReport(PreparedReport &raport, const QString &nazwa, unsigned format,
 {
     Zajetosc zajetosc;
     uzytkownik.exportStarting();
-    if (raport.trybWyjscia != 0)
+    if (raport.trybWyjscia != twOknoLubDrukarka)
         for (TCrpe *r : komponentyRaportu(raport))
             r->LoadEngine();
 
@@ -517,7 +518,7 @@ bool exportReport(PreparedReport &raport, const QString &nazwa, unsigned format,
 
     if (!eksportujGlowny(raport, nazwa))
         return false;
-    if (raport.trybWyjscia == 1 && raport.wProcesieRaportow) {
+    if (raport.trybWyjscia == twPlik && raport.wProcesieRaportow) {
         raport.plikiWynikowe = nazwa;
         if (raport.stronyRWU != 0)
             raport.plikiWynikowe += SeparatorPlikow + nazwy.rwu;
@@ -526,11 +527,11 @@ bool exportReport(PreparedReport &raport, const QString &nazwa, unsigned format,
     }
     QStringList czesci;
     bool wynik = eksportujCzesci(raport, nazwy, czesci);
-    if (format == 0 && !polaczCzesci(raport, nazwa, czesci))
+    if (format == frPDF && !polaczCzesci(raport, nazwa, czesci))
         wynik = false;
-    if (format == 2)
+    if (format == frCSV)
         przepiszPlikiCsv(raport, nazwa, nazwy);
-    if (raport.trybWyjscia == 0 && !FolderRaportow().isEmpty() && !bezOknaPlikow) {
+    if (raport.trybWyjscia == twOknoLubDrukarka && !FolderRaportow().isEmpty() && !bezOknaPlikow) {
         const QStringList pliki = zapisanePliki(nazwa, czesci);
         if (!pliki.isEmpty())
             uzytkownik.showWrittenFiles(pliki);
@@ -584,7 +585,8 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
             raport.plikiWynikowe = cel;
         }
         exportReport(raport, cel, format, uzytkownik, false);
-    } else if (raport.wProcesieRaportow && raport.trybWyjscia != 0 && folderRaportow.isEmpty()) {
+    } else if (raport.wProcesieRaportow && raport.trybWyjscia != twOknoLubDrukarka
+        && folderRaportow.isEmpty()) {
         const QString cel = repositoryFileName(raport, rozszerzenie);
         if (exportReport(raport, cel, format, uzytkownik, false))
             raport.plikiWynikowe = cel;
@@ -632,7 +634,7 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
             wybor.filtr = filtr;
             wybor.propozycja = plik;
             wybor.folder = folder;
-            wybor.bezTakNaWszystkie = raport.trybWyjscia == 0;
+            wybor.bezTakNaWszystkie = raport.trybWyjscia == twOknoLubDrukarka;
             wybor.pytajOdRazu = true;
             QString wybrany;
             raport.odpowiedzNadpisania = uzytkownik.chooseFile(raport, wybor, wybrany);
@@ -682,7 +684,8 @@ bool mailReport(PreparedReport &raport, unsigned format, ReportUser &uzytkownik)
     // A failed export has shown its message and left the list without its files; the mail
     // below then finds nothing to send.
     exportReport(raport, nazwa, format, uzytkownik, true);
-    if (!raport.wProcesieRaportow && (raport.trybWyjscia == 0 || raport.trybWyjscia == 2))
+    if (!raport.wProcesieRaportow
+        && (raport.trybWyjscia == twOknoLubDrukarka || raport.trybWyjscia == twPlikIMail))
         wynik = mailProducedFiles(raport, uzytkownik);
     return wynik;
 }

@@ -5,13 +5,12 @@
 // `ReportUser`: the preview window's dialogs, or dialogs of their own made only when asked.
 #pragma once
 
+#include "contract/messages.h"
+
 #include <QString>
 #include <QStringList>
 
 struct TInfo;
-
-// The separator of several produced file names in one text.
-inline const QString SeparatorPlikow = QStringLiteral("@;$");
 
 // One export format: 0 PDF, 1 XLS, 2 CSV, 3 HTML, 4 XML, 5 RTF; any other value is PDF.
 struct FormatEksportu

@@ -1,5 +1,6 @@
 #include "report/repengine/viewer_embedding.h"
 
+#include "contract/messages.h"
 #include "platform/crpe/crpe.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
@@ -196,7 +197,7 @@ void PrzewinWidok(QAbstractScrollArea *widok, bool naDol)
 
 void Tcrystal_raport_form::FormResize(TObject *)
 {
-    if (przygotowanie || trybWyjscia != 0)
+    if (przygotowanie || trybWyjscia != twOknoLubDrukarka)
         return;
     const int pasek = ToolBar1->Height();
     auto uloz = [&](TCrpe *raport, const TRect &obszar) {

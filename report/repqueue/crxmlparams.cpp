@@ -1,5 +1,6 @@
 #include "report/repqueue/crxmlparams.h"
 
+#include "contract/messages.h"
 #include "funkcje/database.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/classes.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr UINT WM_RAPORT_START = 1227;
 // How long a started report process has to show its window.
 constexpr unsigned kCzekanieNaOknoMs = 6000;
 

@@ -179,6 +179,8 @@ UruchamianieZadan::~UruchamianieZadan() = default;
 
 void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz)
 {
+    m_polaczenie = polaczenie;
+    m_odpowiedz = odpowiedz;
     std::erase_if(m_bloki, [](const auto &b) { return b->Zakonczony(); });
     auto blok = std::make_shared<BlokWatku>();
     blok->raport = raport;
@@ -219,6 +221,60 @@ void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
     for (const auto &[sukces, id_rc] : konce)
         if (m_koniec)
             m_koniec(sukces, id_rc);
+}
+
+UruchamianieZadan::PoKoncu UruchamianieZadan::KoniecRaportu(
+    TElementKolejki &e, bool sukces, int id_rc, bool zamykanie)
+{
+    // A process that was told to close may still report; its job is no longer the current one.
+    if (id_rc != 0 && e.Biezacy().id_rc != id_rc)
+        return PoKoncu::Nic;
+    SElementKolejki &r = e.Biezacy();
+    // An end that came before its worker handed the start over comes back once it has.
+    if (!PrzejmijWynik(r, sukces, id_rc))
+        return PoKoncu::Nic;
+    r.zakonczony = true;
+    r.wynik = sukces;
+    if (r.Eksport() && r.oknoProcesu)
+        ZamknijProces(r.oknoProcesu, zamykanie);
+    if (id_rc != 0 && size_t(e.biezacy) + 1 < e.raporty.size()) {
+        ++e.biezacy;
+        Uruchom(&e.Biezacy(), m_polaczenie, m_odpowiedz);
+        return PoKoncu::NastepnyRaport;
+    }
+    // A 0 ends the whole entry: the reports after the running one never run.
+    return ZakonczWpis(e) ? PoKoncu::WpisObcy : PoKoncu::KoniecWpisu;
+}
+
+UruchamianieZadan::Pokaz UruchamianieZadan::ZakonczElement(TElementKolejki &e, bool autoPokaz)
+{
+    SElementKolejki &r = e.Biezacy();
+    if (r.daneKarty) {
+        // The card data was shown as it came.
+        e.pokazany = true;
+        r.wynik = true;
+        return Pokaz::Nic;
+    }
+    if (r.mail) {
+        if (e.raporty.size() > 1) {
+            e.status.clear();
+            if (e.JakisSukces())
+                r.log.clear();
+            r.Nazwa.clear();
+        }
+        return autoPokaz ? Pokaz::Mail : Pokaz::Nic;
+    }
+    if (r.plikiOtwierane)
+        return autoPokaz ? Pokaz::Pliki : Pokaz::Nic;
+    if (r.podsumowanie)
+        return !r.wynikTekst.isEmpty() && autoPokaz && r.wynik ? Pokaz::Podsumowanie : Pokaz::Nic;
+    // A preview stopped meanwhile has nothing to show.
+    if (e.stop) {
+        e.pokazany = false;
+        r.wynik = false;
+        return Pokaz::Nic;
+    }
+    return Pokaz::Okno;
 }
 
 bool UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc)

@@ -86,7 +86,8 @@ public:
     ~UruchamianieZadan();
 
     // Starts the worker of `raport`: it claims the job's row, starts its report process and
-    // sends WM_RAPORT_KONIEC to `odpowiedz` when the start failed.
+    // sends WM_RAPORT_KONIEC to `odpowiedz` when the start failed. The next report of an entry
+    // starts on the same connection and with the same reply window.
     void Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz);
     // The current start is not over yet.
     bool Pracuje() const;
@@ -94,10 +95,29 @@ public:
     bool StartZakonczony() const;
     // `r` is the job of the current start and that start is not over.
     bool Uruchamia(const SElementKolejki *r) const;
-    // The job `r` ended: takes its worker's results (a row taken by another queue, why the
-    // start failed) into it. False when its start is not handed over yet: the end is kept and
-    // comes back through `koniec` once it is.
-    bool PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc);
+    // What the end of a job left for the queue.
+    enum class PoKoncu {
+        Nic, // not the running job's end, or one kept until its start is handed over
+        NastepnyRaport, // the entry's next report is starting
+        KoniecWpisu, // the entry has ended
+        WpisObcy, // the entry has ended and every job of it ran in another queue
+    };
+    // A job of the running entry `e` ended (WM_RAPORT_KONIEC; id_rc 0 ends the whole entry):
+    // the job is marked finished with its worker's results, an export's report process is told
+    // to close, and the entry's next report starts; after the last one, or on a 0, the reports
+    // not run end as failed.
+    PoKoncu KoniecRaportu(TElementKolejki &e, bool sukces, int id_rc, bool zamykanie);
+
+    // How the result of an entry that has ended is shown at once.
+    enum class Pokaz {
+        Nic,
+        Mail, // its files are mailed
+        Pliki, // its files are opened
+        Podsumowanie, // the generation summary
+        Okno, // the preview's window is made (and shown when `autoPokaz`)
+    };
+    // The entry `e` has ended: its result's state as the user is to see it, and what shows it.
+    static Pokaz ZakonczElement(TElementKolejki &e, bool autoPokaz);
     // Waits for every worker to end (they read the records about to go); once their jobs are
     // stopped that is soon.
     void CzekajNaWatki();
@@ -112,14 +132,21 @@ public:
     static bool ProcesZyje(const SElementKolejki &r);
     // A data message of the running job of `e`; true when its row must be painted again.
     static bool ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDATASTRUCT *blok);
+
+private:
+    // The job `r` ended: takes its worker's results (a row taken by another queue, why the
+    // start failed) into it. False when its start is not handed over yet: the end is kept and
+    // comes back through `koniec` once it is.
+    bool PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc);
     // The running report ended the entry: the ones after it never run. True when every job of
     // the entry ran in another queue.
     static bool ZakonczWpis(TElementKolejki &e);
 
-private:
     QString m_kto;
     QString m_zajety;
     Koniec m_koniec;
+    QString m_polaczenie;
+    HWND m_odpowiedz = nullptr;
     std::unique_ptr<CRXmlParams> m_opis;
     std::shared_ptr<BlokWatku> m_blok;
     std::vector<std::shared_ptr<BlokWatku>> m_bloki;

@@ -65,7 +65,7 @@ HWND oknoGlowne()
 int IndeksIkony(const SElementKolejki &r)
 {
     if (r.plikiOtwierane)
-        return r.Format >= 0 && r.Format <= 5 ? 4 + r.Format : -1;
+        return r.Format >= frPDF && r.Format <= frRTF ? 4 + r.Format : -1;
     if (r.mail)
         return 3;
     if (r.podsumowanie)
@@ -258,7 +258,7 @@ void Tramka_repqueue::AfterConstruction()
     m_kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
     m_kluczZajecia = repqueue::KluczZajecia(m_kto);
     m_zadania = std::make_unique<UruchamianieZadan>(
-        m_kto, m_kluczZajecia, [this](bool sukces, int id_rc) { KoniecRaportu(sukces, id_rc); });
+        m_kto, m_kluczZajecia, [this](bool sukces, int id_rc) { PoKoncuRaportu(sukces, id_rc); });
     // The rows of finished jobs are deleted off the UI thread; rows left claimed by a queue
     // that has ended go without running again.
     if (TADOConnection *baza = PobierzBaze()) {
@@ -401,9 +401,9 @@ int Tramka_repqueue::DodajDoKolejki(int id_rc, const QString &xml)
     r.id_rc = id_rc;
     r.Nazwa = a.Nazwa;
     r.Tytul = a.Tytul;
-    r.plikiOtwierane = a.PrintOrExport == 1;
-    r.mail = a.PrintOrExport == 2;
-    r.podsumowanie = a.PrintOrExport == 3;
+    r.plikiOtwierane = a.PrintOrExport == rwPlikiOtwierane;
+    r.mail = a.PrintOrExport == rwMail;
+    r.podsumowanie = a.PrintOrExport == rwPodsumowanie;
     r.Format = a.Format;
     r.PrintOrExport = a.PrintOrExport;
     r.pt_to_list = a.pt_to_list;
@@ -494,7 +494,7 @@ void Tramka_repqueue::ObsluzKomunikat(TMessage &m)
         }
         break;
     case WM_RAPORT_KONIEC:
-        KoniecRaportu(m.WParam != 0, int(m.LParam));
+        PoKoncuRaportu(m.WParam != 0, int(m.LParam));
         return;
     case WM_RAPORT_ZAMKNIJ:
         OknoZamkniete(reinterpret_cast<HWND>(m.LParam));
@@ -546,28 +546,18 @@ void Tramka_repqueue::ObsluzDane(TMessage &m)
         vdt->Invalidate();
 }
 
-void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
+void Tramka_repqueue::PoKoncuRaportu(bool sukces, int id_rc)
 {
     TElementKolejki *e = BiezacyElement();
-    if (!e)
+    if (!e || !m_zadania)
         return;
-    // A process that was told to close may still report; its job is no longer the current one.
-    if (id_rc != 0 && e->Biezacy().id_rc != id_rc)
+    const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc, m_zamykanie);
+    if (dalej == UruchamianieZadan::PoKoncu::Nic
+        || dalej == UruchamianieZadan::PoKoncu::NastepnyRaport)
         return;
-    // An end that came before its worker handed the start over comes back once it has.
-    if (m_zadania && !m_zadania->PrzejmijWynik(e->Biezacy(), sukces, id_rc))
-        return;
-    OznaczZakonczony(e->Biezacy(), sukces);
-    if (id_rc != 0 && size_t(e->biezacy) + 1 < e->raporty.size()) {
-        ++e->biezacy;
-        UruchomWatek(&e->Biezacy());
-        return;
-    }
-    // A 0 ends the whole entry: the reports after the running one never run.
-    const bool obce = UruchamianieZadan::ZakonczWpis(*e);
-    ZakonczElement();
+    PokazZakonczony(*e);
     UsunWierszeKolejki(*e);
-    if (obce) {
+    if (dalej == UruchamianieZadan::PoKoncu::WpisObcy) {
         UsunElement(m_biezacy, false);
     } else if (e->pokazany && e->JakisSukces()) {
         if (m_autoPokaz && m_uruchomienia.size() > 1)
@@ -582,58 +572,40 @@ void Tramka_repqueue::KoniecRaportu(bool sukces, int id_rc)
     }
 }
 
-void Tramka_repqueue::OznaczZakonczony(SElementKolejki &r, bool sukces)
-{
-    r.zakonczony = true;
-    r.wynik = sukces;
-    if (r.Eksport() && r.oknoProcesu)
-        ZamknijProces(r.oknoProcesu);
-}
-
 void Tramka_repqueue::ZamknijProces(HWND okno)
 {
     UruchamianieZadan::ZamknijProces(okno, m_zamykanie);
 }
 
-void Tramka_repqueue::ZakonczElement()
+void Tramka_repqueue::PokazZakonczony(TElementKolejki &e)
 {
-    TElementKolejki *e = BiezacyElement();
-    if (!e)
-        return;
-    if (e->Zakonczony()) {
-        SElementKolejki &r = e->Biezacy();
-        if (r.daneKarty) {
-            e->pokazany = true;
-            r.wynik = true;
-        } else if (r.mail) {
-            if (m_autoPokaz)
-                WyslijPlikiMailem(*e);
-            if (e->raporty.size() > 1) {
-                e->status.clear();
-                if (e->JakisSukces())
-                    r.log.clear();
-                r.Nazwa.clear();
-            }
-        } else if (r.plikiOtwierane && m_autoPokaz) {
+    if (e.Zakonczony()) {
+        SElementKolejki &r = e.Biezacy();
+        switch (UruchamianieZadan::ZakonczElement(e, m_autoPokaz)) {
+        case UruchamianieZadan::Pokaz::Nic:
+            break;
+        case UruchamianieZadan::Pokaz::Mail:
+            WyslijPlikiMailem(e);
+            break;
+        case UruchamianieZadan::Pokaz::Pliki:
             OtworzPliki(r.status1);
-            e->pokazany = true;
-        } else if (r.podsumowanie && !r.wynikTekst.isEmpty() && m_autoPokaz && r.wynik) {
-            PokazPodsumowanieGeneracji(r.wynikTekst, qKolejka->Connection(), e->pokazany);
-            e->pokazany = true;
-        } else if (!r.Eksport()) {
-            if (e->stop) {
-                e->pokazany = false;
-                r.wynik = false;
-            } else {
-                // The worker's description is the worker's: the window takes the job's values
-                // the queue keeps itself.
-                CRXmlParams opis { QString() };
-                opis.PrintOrExport = r.PrintOrExport;
-                opis.pt_to_list = r.pt_to_list;
-                opis.IdProcesu = r.idProcesu;
-                r.oknoWyniku = UtworzOknoPostepu(opis, r.oknoProcesu, m_autoPokaz, r.wynik);
-                e->pokazany = m_autoPokaz;
-            }
+            e.pokazany = true;
+            break;
+        case UruchamianieZadan::Pokaz::Podsumowanie:
+            PokazPodsumowanieGeneracji(r.wynikTekst, qKolejka->Connection(), e.pokazany);
+            e.pokazany = true;
+            break;
+        case UruchamianieZadan::Pokaz::Okno: {
+            // The worker's description is the worker's: the window takes the job's values the
+            // queue keeps itself.
+            CRXmlParams opis { QString() };
+            opis.PrintOrExport = r.PrintOrExport;
+            opis.pt_to_list = r.pt_to_list;
+            opis.IdProcesu = r.idProcesu;
+            r.oknoWyniku = UtworzOknoPostepu(opis, r.oknoProcesu, m_autoPokaz, r.wynik);
+            e.pokazany = m_autoPokaz;
+            break;
+        }
         }
         vdt->Invalidate();
         StopAnimacji();
@@ -985,7 +957,7 @@ bool Tramka_repqueue::PokazWynik(PVirtualNode node)
         e->pokazany = true;
         return true;
     }
-    if (okno->PrintOrExport != 0)
+    if (okno->PrintOrExport != rwPodglad)
         return true;
     okno->BringToFront();
     SendMessage(oknoGlowne(), WM_OKNO_ROZMIAR, 0, 0);
@@ -994,7 +966,7 @@ bool Tramka_repqueue::PokazWynik(PVirtualNode node)
 
 void Tramka_repqueue::OtworzPliki(const QString &lista)
 {
-    const QStringList czesci = lista.split(QLatin1Char('"'));
+    const QStringList czesci = lista.split(ZnakListyPlikow);
     // Every text between two quotes is one item.
     for (int i = 1; i + 1 < czesci.size(); ++i)
         if (!czesci[i].trimmed().isEmpty())
@@ -1012,7 +984,7 @@ void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
         return;
     // The file manager selects the first file of a list of quoted ones (it takes one); an
     // unquoted text is one file.
-    const QStringList czesci = plik.split(QLatin1Char('"'));
+    const QStringList czesci = plik.split(ZnakListyPlikow);
     const QString sciezka = czesci.size() > 2 ? czesci[1] : plik.trimmed();
     rtl::hooks::showInFolder(sciezka);
     e->pokazany = true;
@@ -1022,7 +994,7 @@ void Tramka_repqueue::WyslijPlikiMailem(TElementKolejki &e)
 {
     QStringList pliki;
     for (const SElementKolejki &r : e.raporty)
-        for (const QString &czesc : r.status1.split(QLatin1Char('"')))
+        for (const QString &czesc : r.status1.split(ZnakListyPlikow))
             for (const QString &p : czesc.trimmed().isEmpty() ? QStringList() : QStringList{czesc})
                 if (QFileInfo(p.trimmed()).isAbsolute())
                     pliki << p.trimmed();
@@ -1093,7 +1065,7 @@ void Tramka_repqueue::EdytujRekord(int id)
 
 void Tramka_repqueue::OdswiezUstawienie(const QString &tekst)
 {
-    const QStringList czesci = tekst.split(QLatin1Char(':'));
+    const QStringList czesci = tekst.split(SeparatorUstawienia);
     if (czesci.size() != 4)
         return;
     const QString co = czesci[0];

@@ -43,8 +43,6 @@ public:
     int DodajDoKolejki(int id_rc, const QString &xml);
     void UruchomElement(int index);
     void UruchomWatek(SElementKolejki *raport);
-    void OznaczZakonczony(SElementKolejki &raport, bool sukces);
-    void ZakonczElement();
     bool UsunElement(int pozycja, bool pokaz);
     void WyczyscKolejke();
     void OdswiezLicznik();
@@ -96,7 +94,10 @@ public:
 private:
     void ObsluzKomunikat(TMessage &m);
     void NowyRaport(int id_rc);
-    void KoniecRaportu(bool sukces, int id_rc);
+    // A job ended (WM_RAPORT_KONIEC): the runner ends it; an entry that ended shows its result,
+    // leaves the list when it was shown, and the next entry starts.
+    void PoKoncuRaportu(bool sukces, int id_rc);
+    void PokazZakonczony(TElementKolejki &e);
     void ObsluzDane(TMessage &m);
     void OknoZamkniete(HWND okno);
     void AutoPokazKomunikat(int wartosc);

@@ -264,7 +264,7 @@ Trun_cr_form *UtworzOknoPostepu(const CRXmlParams &zadanie, HWND okno, bool osad
 {
     auto *f = vcl::Create<Trun_cr_form>(Application);
     f->SetVisible(false);
-    const bool osadzanie = osadz && sukces && zadanie.PrintOrExport == 0;
+    const bool osadzanie = osadz && sukces && zadanie.PrintOrExport == rwPodglad;
     if (osadzanie) {
         f->SetFormStyle(fsMDIChild);
         f->SetWindowState(wsMaximized);

@@ -255,26 +255,26 @@ TEST_F(MainFormTest, ImagesOfTwoGlyphButtonsHoldThePictureAndItsGreyFormSideBySi
 TEST_F(MainFormTest, KeepsTrackOfTheWindowsTheSystemAnnounces)
 {
     TForm *list = Child("Lista");
-    Send(host::WM_OKNO_NOWE, reinterpret_cast<uintptr_t>(list->Handle()));
+    Send(WM_OKNO_NOWE, reinterpret_cast<uintptr_t>(list->Handle()));
     // Announced twice, listed once.
-    Send(host::WM_OKNO_TYTUL, reinterpret_cast<uintptr_t>(list->Handle()));
+    Send(WM_OKNO_TYTUL, reinterpret_cast<uintptr_t>(list->Handle()));
     // An edit window opened from the list (between the two WM_LISTA_EDYCJA) belongs to it.
     list->Show();
     list->BringToFront();
-    Send(host::WM_LISTA_EDYCJA, 0);
+    Send(WM_LISTA_EDYCJA, 0);
     TForm *edit = Child("Edycja");
-    Send(host::WM_OKNO_TYTUL, reinterpret_cast<uintptr_t>(edit->Handle()));
-    Send(host::WM_LISTA_EDYCJA, 1);
+    Send(WM_OKNO_TYTUL, reinterpret_cast<uintptr_t>(edit->Handle()));
+    Send(WM_LISTA_EDYCJA, 1);
     TForm *other = Child("Inne");
-    Send(host::WM_OKNO_NOWE, reinterpret_cast<uintptr_t>(other->Handle()));
-    Send(host::WM_OKNO_NOWE, 0x7fff1234); // no window has that handle
+    Send(WM_OKNO_NOWE, reinterpret_cast<uintptr_t>(other->Handle()));
+    Send(WM_OKNO_NOWE, 0x7fff1234); // no window has that handle
 
     EXPECT_EQ(form->Windows(), (std::vector<TForm *> { list, edit, other }));
     std::vector<TForm *> found;
     host::Session::Instance().FindChildForms(list, &found);
     EXPECT_EQ(found, std::vector<TForm *> { edit });
 
-    Send(host::WM_OKNO_USUNIETE, reinterpret_cast<uintptr_t>(other->Handle()));
+    Send(WM_OKNO_USUNIETE, reinterpret_cast<uintptr_t>(other->Handle()));
     EXPECT_EQ(form->Windows(), (std::vector<TForm *> { list, edit }));
     vcl::Free(other);
 }

@@ -34,8 +34,7 @@ protected:
         glowne->Show();
         const TWndMethod okno = glowne->WindowProc;
         glowne->WindowProc = [this, okno](TMessage &m) {
-            if ((m.Msg >= host::WM_LISTA_EDYCJA && m.Msg <= host::WM_OKNO_ROZMIAR)
-                || m.Msg == host::WM_MODUL_ZWOLNIJ)
+            if ((m.Msg >= WM_LISTA_EDYCJA && m.Msg <= WM_OKNO_ROZMIAR) || m.Msg == WM_MODUL_ZWOLNIJ)
                 komunikaty.push_back({ m.Msg, m.WParam });
             okno(m);
         };

@@ -78,8 +78,8 @@ TEST_F(Eksporty, TheListOpensInTheHostAndItsPointerGoesWithIt)
     EXPECT_EQ(static_cast<Tlista_core_VCL_form *>(lista)->UchwytModulu,
               reinterpret_cast<intptr_t>(modul));
     const uintptr_t okno = Uchwyt(lista);
-    EXPECT_EQ(komunikaty, (std::vector<KomunikatHosta> { { host::WM_OKNO_TYTUL, okno },
-                                                         { host::WM_OKNO_NOWE, okno } }));
+    EXPECT_EQ(komunikaty,
+        (std::vector<KomunikatHosta> { { WM_OKNO_TYTUL, okno }, { WM_OKNO_NOWE, okno } }));
 
     // Opening again brings the same window to the front and makes none.
     TForm *inne = vcl::Create<TForm>(Application);
@@ -95,9 +95,9 @@ TEST_F(Eksporty, TheListOpensInTheHostAndItsPointerGoesWithIt)
     Application->ProcessMessages();
     Application->ProcessMessages();
     EXPECT_TRUE(OknaListy().empty());
-    EXPECT_EQ(komunikaty, (std::vector<KomunikatHosta> {
-                              { host::WM_OKNO_USUNIETE, okno },
-                              { host::WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul) } }));
+    EXPECT_EQ(komunikaty,
+        (std::vector<KomunikatHosta> { { WM_OKNO_USUNIETE, okno },
+            { WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul) } }));
     // The handle and the host's next _Execute never reach the gone window.
     EXPECT_EQ(*wskaznik, nullptr);
     const int64_t start = czas->tickCount();

@@ -291,9 +291,9 @@ TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
     ASSERT_NE(kontener, nullptr);
     EXPECT_EQ(kontener->FormStyle(), fsMDIChild);
     ASSERT_GE(komunikaty.size(), 2u);
-    EXPECT_EQ(komunikaty.front(), (km::test::HostMessage { host::WM_LISTA_EDYCJA, 0 }));
+    EXPECT_EQ(komunikaty.front(), (km::test::HostMessage { WM_LISTA_EDYCJA, 0 }));
     EXPECT_TRUE(std::find(komunikaty.begin(), komunikaty.end(),
-                    km::test::HostMessage { host::WM_LISTA_EDYCJA, 1 })
+                    km::test::HostMessage { WM_LISTA_EDYCJA, 1 })
         != komunikaty.end());
     // Titled by the list's caption template with the row's country.
     EXPECT_EQ(kontener->Caption(), "Edycja Francja");

@@ -69,15 +69,15 @@ TEST_F(Protokol, TheListOpensInTheHostAndItsLibraryIsReleasedWhenItCloses)
     EXPECT_EQ(glowne->Windows(), std::vector<TForm *> { lista });
     // The caption is sent while the window is made; the announcement is posted before.
     const uintptr_t okno = Uchwyt(lista);
-    EXPECT_EQ(komunikaty,
-        (std::vector<HostMessage> { { host::WM_OKNO_TYTUL, okno }, { host::WM_OKNO_NOWE, okno } }));
+    EXPECT_EQ(
+        komunikaty, (std::vector<HostMessage> { { WM_OKNO_TYTUL, okno }, { WM_OKNO_NOWE, okno } }));
 
     komunikaty.clear();
     Zamknij(lista);
     EXPECT_TRUE(OknaListy().empty());
     EXPECT_EQ(komunikaty,
-        (std::vector<HostMessage> { { host::WM_OKNO_USUNIETE, okno },
-            { host::WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul) } }));
+        (std::vector<HostMessage> { { WM_OKNO_USUNIETE, okno },
+            { WM_MODUL_ZWOLNIJ, reinterpret_cast<uintptr_t>(modul) } }));
     EXPECT_TRUE(glowne->Windows().empty());
     EXPECT_EQ(win::LibraryReferenceCount(modul), 0);
     EXPECT_EQ(*wskaznik, nullptr); // the library's memory outlives its release
@@ -150,7 +150,7 @@ TEST_F(Protokol, TheHandleIsHandedOverOnlyToAnOpenList)
     lista->UchwytModulu = 0;
     komunikaty.clear();
     Zamknij(lista);
-    EXPECT_EQ(komunikaty.back(), (HostMessage { host::WM_MODUL_ZWOLNIJ, 0 }));
+    EXPECT_EQ(komunikaty.back(), (HostMessage { WM_MODUL_ZWOLNIJ, 0 }));
     ASSERT_NE(Modul(), nullptr);
 
     // With the list gone there is nothing to hand the handle to.

@@ -97,9 +97,9 @@ TEST_F(PreviewWindow, AJobIsPreparedShownUnderTheToolBarAndAnnounced)
         QRect(0, okno->ToolBar1->Height(), okno->ClientWidth(),
             okno->ClientHeight() - okno->ToolBar1->Height()));
     EXPECT_GT(okno->ToolBar1->Height(), 0);
-    EXPECT_EQ(of(WM_RAPORT_TYTUL),
+    EXPECT_EQ(of(WM_OKNO_TYTUL),
         (std::vector<repengine::test::HostMessage> {
-            { WM_RAPORT_TYTUL, uintptr_t(okno->Handle()) } }));
+            { WM_OKNO_TYTUL, uintptr_t(okno->Handle()) } }));
 
     // The busy timer lets the buttons go once the job is done and then stops.
     rtl::VirtualTime time;
@@ -140,7 +140,7 @@ TEST_F(PreviewWindow, CaptionFromTheJobsParameters)
         Tcrystal_raport_form *okno = open(path, false, job);
         UstawTytulZakladki(okno);
         EXPECT_EQ(okno->Caption(), c.expected) << c.tabsCaption.toStdString();
-        EXPECT_TRUE(of(WM_RAPORT_TYTUL).empty()) << "only a host child window announces it";
+        EXPECT_TRUE(of(WM_OKNO_TYTUL).empty()) << "only a host child window announces it";
         vcl::Free(okno);
     }
 }
@@ -164,10 +164,10 @@ TEST_F(PreviewWindow, ClosingDeletesTheStagedRowsTheTemporaryCopyAndTellsTheHost
     EXPECT_EQ(stagedRows(stagingKey()), 0);
     EXPECT_EQ(stagedRows(u"inny.1"_s), 1);
     EXPECT_FALSE(QFile::exists(copy)) << "the run's temporary copy goes";
-    EXPECT_EQ(of(WM_RAPORT_OKNO_USUNIETE),
-        (std::vector<repengine::test::HostMessage> { { WM_RAPORT_OKNO_USUNIETE, handle } }));
-    EXPECT_EQ(of(WM_RAPORT_ZAMKNIJ),
-        (std::vector<repengine::test::HostMessage> { { WM_RAPORT_ZAMKNIJ, 0 } }));
+    EXPECT_EQ(of(WM_OKNO_USUNIETE),
+        (std::vector<repengine::test::HostMessage> { { WM_OKNO_USUNIETE, handle } }));
+    EXPECT_EQ(of(WM_OKNO_ZAMKNIJ),
+        (std::vector<repengine::test::HostMessage> { { WM_OKNO_ZAMKNIJ, 0 } }));
 }
 
 TEST_F(PreviewWindow, AWindowWhosePreparationFailedStillCleansUpButClosesNoJob)
@@ -180,8 +180,8 @@ TEST_F(PreviewWindow, AWindowWhosePreparationFailedStillCleansUpButClosesNoJob)
     vcl::Free(okno);
     EXPECT_EQ(stagedRows(stagingKey()), 0);
     EXPECT_TRUE(QFile::exists(path)) << "no job was closed, so no copy is deleted";
-    EXPECT_EQ(of(WM_RAPORT_OKNO_USUNIETE).size(), 0u);
-    EXPECT_EQ(of(WM_RAPORT_ZAMKNIJ).size(), 1u);
+    EXPECT_EQ(of(WM_OKNO_USUNIETE).size(), 0u);
+    EXPECT_EQ(of(WM_OKNO_ZAMKNIJ).size(), 1u);
 }
 
 TEST_F(PreviewWindow, TheCloseButtonAndTheCloseMessageCloseTheWindow)
@@ -192,9 +192,9 @@ TEST_F(PreviewWindow, TheCloseButtonAndTheCloseMessageCloseTheWindow)
     // A host child window asks the host to close it.
     okno->Close_rapClick(okno->Close_rap);
     QApplication::processEvents();
-    EXPECT_EQ(of(WM_RAPORT_ZAMKNIJ),
+    EXPECT_EQ(of(WM_OKNO_ZAMKNIJ),
         (std::vector<repengine::test::HostMessage> {
-            { WM_RAPORT_ZAMKNIJ, uintptr_t(okno->Handle()) } }));
+            { WM_OKNO_ZAMKNIJ, uintptr_t(okno->Handle()) } }));
     EXPECT_FALSE(window.isNull()) << "the host decides";
     PostMessage(okno->Handle(), WM_ZAMKNIJ_RAPORT, 0, 0);
     QApplication::processEvents();
@@ -267,13 +267,13 @@ TEST_F(PreviewWindow, DrillDownOpensOnlyTachographRecordsAndAsksForRights)
     okno->CrystalRaportwOnDrillHyperLink(okno, u"bez dwukropka"_s, cancel);
     EXPECT_TRUE(cancel) << "the component's own handling is always cancelled";
     okno->CrystalRaportwOnDrillHyperLink(okno, u"id_x:12"_s, cancel);
-    EXPECT_TRUE(of(WM_RAPORT_EDYTUJ_REKORD).empty());
+    EXPECT_TRUE(of(WM_KOLEJKA_EDYTUJ).empty());
     // The demo administrator may use the record editor: inside the report process the host
     // is asked to open the record.
     if (PobierzFlageUprawnien(u"discedit.dll"_s) >= 0) {
         okno->CrystalRaportwOnDrillHyperLink(okno, u"id_t:12"_s, cancel);
-        EXPECT_EQ(of(WM_RAPORT_EDYTUJ_REKORD),
-            (std::vector<repengine::test::HostMessage> { { WM_RAPORT_EDYTUJ_REKORD, 12 } }));
+        EXPECT_EQ(of(WM_KOLEJKA_EDYTUJ),
+            (std::vector<repengine::test::HostMessage> { { WM_KOLEJKA_EDYTUJ, 12 } }));
     } else {
         QStringList shown;
         km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
@@ -282,7 +282,7 @@ TEST_F(PreviewWindow, DrillDownOpensOnlyTachographRecordsAndAsksForRights)
         });
         okno->CrystalRaportwOnDrillHyperLink(okno, u"id_t:12"_s, cancel);
         EXPECT_EQ(shown, QStringList { T(u"Resstrings_IDS_Brak_Upr"_s) });
-        EXPECT_TRUE(of(WM_RAPORT_EDYTUJ_REKORD).empty());
+        EXPECT_TRUE(of(WM_KOLEJKA_EDYTUJ).empty());
     }
 }
 

@@ -210,9 +210,9 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
             TForm *preview = ReportWindows()[0];
             EXPECT_EQ(preview->Tag(), 7);
             EXPECT_TRUE(preview->Visible());
-            EXPECT_EQ(of(WM_RAPORT_NOWE_OKNO),
+            EXPECT_EQ(of(WM_OKNO_NOWE),
                 (std::vector<km::test::HostMessage> {
-                    { WM_RAPORT_NOWE_OKNO, uintptr_t(preview->Handle()) } }))
+                    { WM_OKNO_NOWE, uintptr_t(preview->Handle()) } }))
                 << "the host finds the window by its handle";
             EXPECT_EQ(TemporaryCopies().size(), 1u) << "the open preview runs on its copy";
             vcl::Free(preview);
@@ -382,7 +382,7 @@ TEST_F(ReportRun, TheListReportIsPreparedOnceAndRunsWithoutACopy)
     EXPECT_EQ(ReportOf(ReportWindows()[0])->Pages()->Count(), 2);
     EXPECT_TRUE(TemporaryCopies().isEmpty());
     // The host hears of a list report's window as such.
-    ASSERT_EQ(of(WM_RAPORT_NOWE_OKNO).size(), 1u);
+    ASSERT_EQ(of(WM_OKNO_NOWE).size(), 1u);
 }
 
 TEST_F(ReportRun, RunCrystalSwallowsWhatTheRunLetsThrough)

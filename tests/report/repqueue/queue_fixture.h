@@ -47,11 +47,11 @@ inline void RelayToPanel(TForm *form, Tramka_repqueue *const &frame)
     image->OnClick = [&frame](TObject *) { frame->SetVisible(!frame->Visible()); };
     form->WindowProc = [&frame, previous = form->WindowProc](TMessage &m) {
         switch (m.Msg) {
-        case repqueue::WM_KOLEJKA_NOWY:
-        case repqueue::WM_RAPORT_ZAMKNIJ:
-        case repqueue::WM_RAPORT_KONIEC:
-        case repqueue::WM_KOLEJKA_AUTOPOKAZ:
-        case repqueue::WM_KOLEJKA_EDYTUJ:
+        case WM_KOLEJKA_NOWY:
+        case WM_RAPORT_ZAMKNIJ:
+        case WM_RAPORT_KONIEC:
+        case WM_KOLEJKA_AUTOPOKAZ:
+        case WM_KOLEJKA_EDYTUJ:
         case WM_COPYDATA:
             if (frame)
                 m.Result = frame->Perform(m.Msg, m.WParam, m.LParam);
