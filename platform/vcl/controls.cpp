@@ -699,11 +699,23 @@ void TWinControl::EnableAlign()
 
 void TWinControl::Realign()
 {
-    if (m_alignDisabled || m_aligning || m_destroying)
+    if (m_alignDisabled || m_destroying)
         return;
+    // A control shown, hidden or resized while the pass places it (its resize handler may do
+    // so) changes what the pass already shared out: the pass runs again once it is over.
+    if (m_aligning) {
+        m_realignAgain = true;
+        return;
+    }
     m_aligning = true;
-    TRect r = AlignRect();
-    AlignControls(r);
+    for (int pass = 0; pass < 4; ++pass) {
+        m_realignAgain = false;
+        TRect r = AlignRect();
+        AlignControls(r);
+        if (!m_realignAgain)
+            break;
+    }
+    m_realignAgain = false;
     m_aligning = false;
 }
 

@@ -376,6 +376,7 @@ private:
     std::vector<TControl *> m_controls;
     int m_alignDisabled = 0;
     bool m_aligning = false;
+    bool m_realignAgain = false;
     bool m_tabStop = false;
     HWND m_handle = nullptr;
 };

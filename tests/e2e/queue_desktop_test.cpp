@@ -60,6 +60,22 @@ protected:
         };
     }
 
+    // The queue's panel, while it is shown.
+    QJsonObject Panel(const QJsonObject &dump)
+    {
+        return km::test::Control(Main(dump), QStringLiteral("Tramka_repqueue"));
+    }
+
+    // A preview job announced to the running host, as the writing module announces it.
+    void QueuePreview()
+    {
+        const HWND host = FindWindow(QString(), Main(desktop->Dump())["title"].toString());
+        ASSERT_NE(host, nullptr) << "the host's main window cannot be found from another process";
+        SendMessage(host, 1225, 0,
+            Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
+                                  "Nazwa=\"Podgląd\" GroupStart=\"0\"")));
+    }
+
     // A job written to run_crystal as another module of the system writes it; its id.
     int Insert(const QString &attributes, const QString &report = QStringLiteral("TEST_Q.rpt"))
     {
@@ -268,6 +284,32 @@ TEST_F(QueueDesktopTest, AQueuedPreviewComesToTheFrontAndFillsItsWindow)
         "the report did not follow its window's size");
     EXPECT_EQ(inside, room);
     desktop->Screenshot(QStringLiteral("queued-preview-restored"));
+}
+
+// While a preview job runs the queue's panel stands beside the child windows; once the preview
+// is shown and its row leaves, the panel hides and the child windows take its room back.
+TEST_F(QueueDesktopTest, TheChildWindowsTakeBackTheRoomOfThePanelHiddenAfterAPreview)
+{
+    const QString preview = QStringLiteral("Trun_cr_form");
+    QueuePreview();
+    Expect([this](const QJsonObject &d) { return !Panel(d).isEmpty(); },
+        "the queue did not show its panel while the preview ran");
+    QRect strip;
+    QRect window;
+    const QJsonObject dump = Expect(
+        [&](const QJsonObject &d) {
+            strip = km::test::RectOf(km::test::Control(
+                Main(d), QStringLiteral("TPanel"), QStringLiteral("panGora"))["geometry"]);
+            window = km::test::RectOf(km::test::ChildWindow(Main(d), preview)["geometry"]);
+            // The report inside follows its window into the room.
+            const QRect report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+            return InFront(preview)(d) && Panel(d).isEmpty() && strip.isValid()
+                && window.width() >= strip.width() - 8 && report.width() >= strip.width() - 24;
+        },
+        "the child windows did not take back the room of the hidden panel");
+    desktop->Screenshot(QStringLiteral("preview-without-the-panel"));
+    EXPECT_TRUE(Panel(dump).isEmpty());
+    EXPECT_GE(km::test::RectOf(Main(dump)["mdiArea"]).width(), strip.width() - 8);
 }
 
 // The queue's panel takes its own room beside the child windows: a maximised list keeps its

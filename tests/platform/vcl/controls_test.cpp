@@ -140,6 +140,33 @@ TEST(AlignLayout, AlignedControlsShareTheClientAreaInVclOrder)
     EXPECT_EQ(client->BoundsRect(), TRect(50, 61, 340, 380));
 }
 
+// A control that hides while its parent aligns it (its resize handler finds it has nothing to
+// show) gives its room back in the same pass, as the report queue's panel does when its last row
+// goes.
+TEST(AlignLayout, AControlHiddenWhileItIsAlignedGivesItsRoomBack)
+{
+    Owned<TForm> form(vcl::Create<TForm>(nullptr));
+    form->SetClientWidth(400);
+    form->SetClientHeight(300);
+    auto *panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetWidth(100);
+    panel->SetAlign(alRight);
+    auto *client = new TPanel(form.get());
+    client->SetParent(form.get());
+    client->SetAlign(alClient);
+    ASSERT_EQ(client->Width(), 300);
+    bool empty = false;
+    panel->OnResize = [&](TObject *) {
+        if (empty)
+            panel->SetVisible(false);
+    };
+    empty = true;
+    form->SetClientHeight(280);
+    EXPECT_FALSE(panel->Visible());
+    EXPECT_EQ(client->BoundsRect(), TRect(0, 0, 400, 280));
+}
+
 TEST(AlignLayout, WrappedAutoSizeLabelGrowsWithItsTextWithinConstraints)
 {
     Owned<TForm> form(vcl::Create<TForm>(nullptr));
