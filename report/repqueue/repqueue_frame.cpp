@@ -967,10 +967,14 @@ bool Tramka_repqueue::PokazWynik(PVirtualNode node)
 void Tramka_repqueue::OtworzPliki(const QString &lista)
 {
     const QStringList czesci = lista.split(ZnakListyPlikow);
-    // Every text between two quotes is one item.
+    // Every text between two quotes is one item. A file nothing on the desktop opens is said
+    // so, with where it lies.
     for (int i = 1; i + 1 < czesci.size(); ++i)
-        if (!czesci[i].trimmed().isEmpty())
-            rtl::hooks::openDocument(czesci[i]);
+        if (!czesci[i].trimmed().isEmpty() && !rtl::hooks::openDocument(czesci[i]))
+            PokazKomunikat(
+                TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), czesci[i], nullptr),
+                MB_ICONWARNING);
 }
 
 void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)

@@ -929,6 +929,37 @@ TEST_F(QueueTest, AMailedOrderTakesItsConsignmentNoteFromTheEngine)
     }
 }
 
+// "Pokaż" on a finished export opens its files; one that nothing on the desktop opens is said so
+// with where it lies, as the generated-files window says it.
+TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
+{
+    MakeFrame();
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
+    ASSERT_TRUE(r.wynik);
+    r.status1 = QStringLiteral("\"/tmp/wyniki 1/a.pdf\" \"/tmp/wyniki 1/b.csv\"");
+    rtl::hooks::setOpenDocument([this](const QString &f) {
+        opened << f;
+        return !f.endsWith(QLatin1String(".csv"));
+    });
+    QStringList told;
+    km::test::ModalResponder box(QStringLiteral("MessageBox"), [&told](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    frame->vdt->SetSelected(frame->vdt->GetFirst(), true);
+    frame->miPokaz->Click();
+    EXPECT_EQ(opened,
+        (QStringList {
+            QStringLiteral("/tmp/wyniki 1/a.pdf"), QStringLiteral("/tmp/wyniki 1/b.csv") }));
+    EXPECT_EQ(told,
+        QStringList { TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
+            QStringLiteral("/tmp/wyniki 1/b.csv"), nullptr) });
+}
+
 TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
 {
     MakeFrame();
