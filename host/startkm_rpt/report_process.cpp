@@ -370,6 +370,14 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
     case WM_RAPORT_ZAMKNIJ:
         Koniec();
         return;
+    case WM_OKNO_ZAMKNIJ:
+        // The report's close button or Esc: the queue's preview window holding the report
+        // closes, and with it this process; a report nobody holds ends here.
+        if (m_rodzic && IsWindow(m_rodzic))
+            PostMessage(m_rodzic, WM_OKNO_ZAMKNIJ, 0, 0);
+        else
+            Koniec();
+        return;
     case WM_RAPORT_RODZIC:
         m_rodzic = OknoNadawcy(m.LParam);
         // The embedding window holds this window on the desktop by its native id.

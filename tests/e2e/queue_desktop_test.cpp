@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -310,6 +311,55 @@ TEST_F(QueueDesktopTest, TheChildWindowsTakeBackTheRoomOfThePanelHiddenAfterAPre
     desktop->Screenshot(QStringLiteral("preview-without-the-panel"));
     EXPECT_TRUE(Panel(dump).isEmpty());
     EXPECT_GE(km::test::RectOf(Main(dump)["mdiArea"]).width(), strip.width() - 8);
+}
+
+// The queued preview closes as the list's preview does: with Esc, and with the red × of its
+// tool bar ("Zamknij raport").
+TEST_F(QueueDesktopTest, AQueuedPreviewClosesWithEscAndWithItsCloseButton)
+{
+    const QString preview = QStringLiteral("Trun_cr_form");
+    for (const bool escape : { true, false }) {
+        SCOPED_TRACE(escape ? "Esc" : "the close button");
+        QueuePreview();
+        QRect report;
+        Expect(
+            [&](const QJsonObject &d) {
+                report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+                return InFront(preview)(d) && report.isValid() && report.height() > 100;
+            },
+            "the queued preview did not come in front with its report");
+        if (escape) {
+            // The report takes the keyboard once the user clicks its page.
+            desktop->Click(report.center());
+            desktop->Key(QStringLiteral("Escape"));
+        } else {
+            // The × is the red glyph on the report's tool bar.
+            const QRect bar(report.left(), report.top(), report.width(), 60);
+            const QImage shot(desktop->Screenshot(QStringLiteral("report-tool-bar"), bar));
+            ASSERT_FALSE(shot.isNull());
+            QPoint sum;
+            int red = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+                        sum += QPoint(x, y);
+                        ++red;
+                    }
+                }
+            ASSERT_GT(red, 4) << "no red close button on the report's tool bar";
+            desktop->Click(bar.topLeft() + sum / red);
+        }
+        Expect(
+            [&](const QJsonObject &d) {
+                return km::test::ChildWindow(Main(d), preview).isEmpty()
+                    && !desktop->WindowGeometry(QStringLiteral("^RunCrystal")).isValid();
+            },
+            escape ? "Esc did not close the queued preview"
+                   : "the close button did not close the queued preview");
+        desktop->Screenshot(
+            escape ? QStringLiteral("closed-with-esc") : QStringLiteral("closed-with-the-button"));
+    }
 }
 
 // The queue's panel takes its own room beside the child windows: a maximised list keeps its
