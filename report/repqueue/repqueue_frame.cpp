@@ -23,6 +23,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vdx/virtualtree_views.h"
 #include "platform/win/ipc.h"
 #include "platform/win/library.h"
 #include "platform/win/messages.h"
@@ -1136,8 +1137,15 @@ void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex co
         return std::max(1, br.height() / QFontMetrics(f).height());
     };
     const int t = linie(bold, r.Tytul), n = linie(regular, r.Nazwa), s = linie(regular, status);
-    const QColor tytulKolor = CzyAplikacjaZUVO() ? QColor(202, 12, 43) : QColor(23, 130, 210);
-    const QColor statusKolor = !r.wynik && !r.podsumowanie ? Qt::red : Qt::black;
+    // A selected row of the focused list stands on the highlight: its texts take the
+    // highlight's text colour, as every other list's rows do.
+    const bool naPodswietleniu = Selected(node) && View()->hasFocus();
+    const QColor tekstKolor = naPodswietleniu ? ColorToQColor(clHighlightText) : QColor(Qt::black);
+    const QColor tytulKolor = naPodswietleniu ? tekstKolor
+        : CzyAplikacjaZUVO()                  ? QColor(202, 12, 43)
+                                              : QColor(23, 130, 210);
+    const QColor statusKolor
+        = !r.wynik && !r.podsumowanie && !naPodswietleniu ? QColor(Qt::red) : tekstKolor;
     const auto rysuj = [p, h](const QFont &f, const QColor &c, int top, int wys, const QString &tx,
                               bool wrap) {
         p->setFont(f);
@@ -1172,22 +1180,22 @@ void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex co
     if (t == 1) {
         rysuj(bold, tytulKolor, 3, h, r.Tytul, false);
         if (s == 0)
-            rysuj(regular, Qt::black, n < 3 ? 22 : 18, (n < 3 ? 2 : 3) * h, r.Nazwa, true);
+            rysuj(regular, tekstKolor, n < 3 ? 22 : 18, (n < 3 ? 2 : 3) * h, r.Nazwa, true);
         else if (n == 0)
             rysuj(regular, statusKolor, 22, 2 * h, status, true);
         else {
-            rysuj(regular, Qt::black, 18, h, r.Nazwa, true);
+            rysuj(regular, tekstKolor, 18, h, r.Nazwa, true);
             rysuj(regular, statusKolor, 18 + h, 2 * h, status, true);
         }
     } else if (s == 0) {
         rysuj(bold, tytulKolor, 3, t * h, r.Tytul, true);
-        rysuj(regular, Qt::black, 3 + t * h + 3, n * h, r.Nazwa, true);
+        rysuj(regular, tekstKolor, 3 + t * h + 3, n * h, r.Nazwa, true);
     } else if (n == 0) {
         rysuj(bold, tytulKolor, 3, 2 * h, r.Tytul, true);
         rysuj(regular, statusKolor, 3 + 2 * h + 3, s * h, status, true);
     } else {
         rysuj(bold, tytulKolor, 3, h, r.Tytul, false);
-        rysuj(regular, Qt::black, 6 + h, h, r.Nazwa, false);
+        rysuj(regular, tekstKolor, 6 + h, h, r.Nazwa, false);
         rysuj(regular, statusKolor, 6 + 2 * h + 3, 2 * h, status, true);
     }
     const char *lista = e->Zakonczony() ? "ilToBaRaportyStd" : "ilToBaRaportySzare";

@@ -408,3 +408,48 @@ TEST_F(QueueAtStartDesktopTest, TheQueuePanelCoversNoneOfAMaximisedListsControls
         "the list's title-bar button beside the panel did not answer");
     desktop->Screenshot(QStringLiteral("list-restored-beside-the-panel"));
 }
+
+// The selected row of the queue's list stands out on the highlight: its title is read in the
+// highlight's text colour, not in blue on blue.
+TEST_F(QueueAtStartDesktopTest, TheSelectedRowsTitleReadsOnTheHighlight)
+{
+    QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(QStringLiteral(": 1 z 1 ")))
+                    return true;
+            return false;
+        },
+        "the queue did not finish the job it found at its start");
+    const QJsonObject tree
+        = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+    ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+    const QRect list = km::test::RectOf(tree["geometry"]);
+    desktop->Click(QPoint(list.left() + 200, list.top() + 45));
+    // The title's line of the row: right of the icon, above the row's second line.
+    const QRect title(list.left() + 50, list.top() + 3, 300, 14);
+    QImage shot;
+    QColor ground;
+    Expect(
+        [&](const QJsonObject &) {
+            shot = QImage(desktop->Screenshot(QStringLiteral("selected-row-title"), title));
+            if (shot.isNull())
+                return false;
+            // The highlight fills the row's free room; the title's letters stand on it.
+            ground = shot.pixelColor(shot.width() - 1, shot.height() - 1);
+            return ground.blue() > 150 && ground.red() < 100;
+        },
+        "the clicked row was not highlighted");
+    desktop->Screenshot(
+        QStringLiteral("selected-row"), list.adjusted(0, 0, 0, -list.height() + 62));
+    int readable = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const int d = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                + std::abs(c.blue() - ground.blue());
+            if (d > 250)
+                ++readable;
+        }
+    EXPECT_GT(readable, 30) << "the title's letters do not stand out from the highlight";
+}
