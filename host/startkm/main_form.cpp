@@ -497,6 +497,7 @@ void THostMainForm::BuildReportQueueStrip()
     image->SetAlign(alClient);
     image->SetCenter(true);
     image->SetHint(Words("Kolejka raportów", "Report queue"));
+    image->SetShowHint(true);
     // A printer: the reports waiting for it and done.
     TPngImage glyph;
     QImage picture = vcl::ThemeImage({ QStringLiteral("document-print") }, 24, false);
@@ -526,6 +527,7 @@ void THostMainForm::BuildReportQueueStrip()
     button->SetCaption(QStringLiteral("0"));
     button->SetHint(Words("Kolejka raportów: gotowe z wszystkich; pokaż lub ukryj",
         "Report queue: done of all; show or hide"));
+    button->SetShowHint(true);
     button->OnClick = [this, image](TObject *) { ToggleReportQueue(image); };
 }
 

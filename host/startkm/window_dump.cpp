@@ -206,6 +206,9 @@ QJsonObject DescribeWindow(QWidget *window, const std::map<const QWidget *, TCon
     }
     if (auto *menu = qobject_cast<QMenu *>(window))
         result["items"] = MenuItems(menu);
+    // A hint shown on the desktop is a label of its own.
+    if (auto *label = qobject_cast<QLabel *>(window))
+        result["text"] = label->text();
 
     // The host's child windows.
     if (auto *area = window->findChild<QMdiArea *>()) {

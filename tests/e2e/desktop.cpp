@@ -446,6 +446,12 @@ void Desktop::Click(const QPoint &point, int button)
             QString::number(button) });
 }
 
+void Desktop::MoveMouse(const QPoint &point)
+{
+    Run(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()) });
+}
+
 void Desktop::DoubleClick(const QPoint &point)
 {
     Run(QStringLiteral("xdotool"),

@@ -83,6 +83,8 @@ public:
     void Key(const QString &keys);
     void Type(const QString &text);
     void Click(const QPoint &point, int button = 1);
+    // Rests the pointer on a point, as a user does to read a hint.
+    void MoveMouse(const QPoint &point);
     void DoubleClick(const QPoint &point);
     // One run of xdotool with these commands (several may follow one another).
     void Xdotool(const QStringList &commands);

@@ -409,6 +409,49 @@ TEST_F(QueueAtStartDesktopTest, TheQueuePanelCoversNoneOfAMaximisedListsControls
     desktop->Screenshot(QStringLiteral("list-restored-beside-the-panel"));
 }
 
+// The printer indicator and the counter beside it say what they are when the pointer rests on
+// them.
+TEST_F(QueueAtStartDesktopTest, TheQueueIndicatorAndItsCounterShowTheirHints)
+{
+    const QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(QStringLiteral(": 1 z 1 ")))
+                    return true;
+            return false;
+        },
+        "the queue did not finish the job it found at its start");
+    const struct
+    {
+        QJsonObject control;
+        QString hint;
+    } indicators[] = {
+        { km::test::Control(Main(dump), QStringLiteral("TImage"), QStringLiteral("imgRepqueue")),
+            QStringLiteral("Kolejka raportów") },
+        { km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("tbKolejka")),
+            QStringLiteral("Kolejka raportów: gotowe z wszystkich; pokaż lub ukryj") },
+    };
+    for (const auto &[control, hint] : indicators) {
+        ASSERT_FALSE(control.isEmpty()) << "the queue's indicator is not on the main window";
+        SCOPED_TRACE(control["name"].toString().toStdString());
+        desktop->MoveMouse(QPoint(5, 5));
+        desktop->MoveMouse(km::test::CentreOf(control["geometry"]));
+        QJsonObject shown;
+        Expect(
+            [&](const QJsonObject &d) {
+                for (const QJsonValue &w : d["windows"].toArray())
+                    if (w["text"].toString() == hint)
+                        shown = w.toObject();
+                return !shown.isEmpty();
+            },
+            "no hint showed on the queue's indicator");
+        desktop->Screenshot(QStringLiteral("hint-") + control["name"].toString(),
+            km::test::RectOf(control["geometry"])
+                .united(km::test::RectOf(shown["geometry"]))
+                .adjusted(-10, -10, 10, 10));
+    }
+}
+
 // The selected row of the queue's list stands out on the highlight: its title is read in the
 // highlight's text colour, not in blue on blue.
 TEST_F(QueueAtStartDesktopTest, TheSelectedRowsTitleReadsOnTheHighlight)
