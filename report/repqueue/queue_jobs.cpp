@@ -34,6 +34,7 @@ struct BlokWatku
     int64_t idProcesu = 0;
     QString blad; // why the start failed
     bool przejety = false; // another queue has the job's row
+    bool bezProcesu = false; // no process runs the job: its end comes with the hand-over
     bool przekazany = false; // UI thread only: the results were taken, the start is over
     // The worker touches nothing of the queue any more.
     std::mutex mutex;
@@ -133,14 +134,10 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         opis.ZapiszLog();
         blok->blad = opis.OstatniBlad();
     }
+    // The end goes with the results, never as a message the worker waits on: the UI thread
+    // may be waiting for this worker.
+    blok->bezProcesu = true;
     PrzekazWynik(blok);
-    // The queue may be waiting for this worker (clearing): give up once the job is stopped.
-    DWORD_PTR wynik = 0;
-    while (!SendMessageTimeout(
-        odpowiedz, WM_RAPORT_KONIEC, 0, LPARAM(raport.id_rc), SMTO_NORMAL, 200, &wynik)) {
-        if (raport.stop || !IsWindow(odpowiedz))
-            break;
-    }
     KoniecWatku(*blok);
 }
 
@@ -217,7 +214,9 @@ void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
     blok->raport->oknoProcesu = blok->okno;
     blok->raport->idProcesu = blok->idProcesu;
     // Ends in the order they came; each may start the next job.
-    const auto konce = std::exchange(m_konce, {});
+    auto konce = std::exchange(m_konce, {});
+    if (blok->bezProcesu)
+        konce.emplace_back(false, blok->raport->id_rc);
     for (const auto &[sukces, id_rc] : konce)
         if (m_koniec)
             m_koniec(sukces, id_rc);

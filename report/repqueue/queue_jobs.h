@@ -85,9 +85,10 @@ public:
     UruchamianieZadan(QString kto, QString zajety, Koniec koniec);
     ~UruchamianieZadan();
 
-    // Starts the worker of `raport`: it claims the job's row, starts its report process and
-    // sends WM_RAPORT_KONIEC to `odpowiedz` when the start failed. The next report of an entry
-    // starts on the same connection and with the same reply window.
+    // Starts the worker of `raport`: it claims the job's row and starts its report process,
+    // which answers to `odpowiedz`. A start that runs no process ends the job through `koniec`
+    // once it is handed over. The next report of an entry starts on the same connection and
+    // with the same reply window.
     void Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz);
     // The current start is not over yet.
     bool Pracuje() const;
@@ -119,7 +120,8 @@ public:
     // The entry `e` has ended: its result's state as the user is to see it, and what shows it.
     static Pokaz ZakonczElement(TElementKolejki &e, bool autoPokaz);
     // Waits for every worker to end (they read the records about to go); once their jobs are
-    // stopped that is soon.
+    // stopped that is soon. No worker waits on the UI thread, so this may be called anywhere
+    // on it, even while the end of a job is handled.
     void CzekajNaWatki();
     // Forgets the current start and the ends kept for it (the queue was cleared).
     void Zapomnij();

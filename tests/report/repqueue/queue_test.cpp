@@ -39,7 +39,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <unistd.h>
 
@@ -549,6 +551,36 @@ TEST_F(QueueTest, AJobRowIsRunByOneQueueOnly)
         EXPECT_NE(e->raporty.front().id_rc, b);
     ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
     EXPECT_EQ(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(b))
+                  .toString(),
+        ofALiveQueue);
+}
+
+// The queue's only job turns out to be another live queue's: its entry leaves and the emptied
+// queue clears itself while the host goes on answering. A host that stops answering would hang
+// the test; the guard ends the run as a failure instead.
+TEST_F(QueueTest, AnOnlyJobAnotherQueueTookLeavesWithoutFreezingTheHost)
+{
+    MakeFrame();
+    std::atomic<bool> answered { false };
+    std::thread guard([&answered] {
+        for (int i = 0; i < 600 && !answered; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!answered) {
+            std::fputs("the host stopped answering\n", stderr);
+            std::_Exit(1);
+        }
+    });
+    const auto stopGuard = qScopeGuard([&] {
+        answered = true;
+        guard.join();
+    });
+    const QString ofALiveQueue = frame->Kto() + QStringLiteral("#%1.1").arg(getppid());
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""), ofALiveQueue);
+    Announce(a);
+    ASSERT_TRUE(Until([this] { return frame->ListaUruchomien().empty() && !frame->Zajety(); }));
+    EXPECT_FALSE(frame->WatekPracuje());
+    EXPECT_EQ(Starts(), 0);
+    EXPECT_EQ(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(a))
                   .toString(),
         ofALiveQueue);
 }
