@@ -35,6 +35,17 @@ using namespace repqueue;
 
 namespace {
 
+// A job's statements wait for a lock another program holds as long as the queue waits to claim
+// the job's row.
+constexpr int CzasBlokady = 5 * 60 * 1000;
+
+// A database error that is a lock held past the wait.
+bool BazaZablokowana(const EOleException &e)
+{
+    return std::any_of(e.Errors.begin(), e.Errors.end(),
+        [](const TADOError &b) { return b.NativeError == ado::NativeDeadlock; });
+}
+
 // The job's Format for the engine; another value renders as PDF.
 int formatEksportu(int format)
 {
@@ -111,6 +122,7 @@ void TRaportForm::AfterConstruction()
     SetClientHeight(600);
     m_poprzedniaProc = WindowProc;
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
+    TADOConnection::SetDefaultBusyTimeout(CzasBlokady);
     // The queue that waits for this process may end first: then nobody will ask it to close.
     // A process whose job never comes (its queue gave up on it) does not wait for good either.
     m_straz = new TTimer(this);
@@ -271,7 +283,11 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                 wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
-        Log(OpisNiepowodzenia(z, QString::fromUtf8(e.what()), QString()));
+        const QString opis = OpisNiepowodzenia(z, QString::fromUtf8(e.what()), QString());
+        const auto *bazy = dynamic_cast<const EOleException *>(&e);
+        Log(bazy && BazaZablokowana(*bazy)
+                ? PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana"))
+                : opis);
         sukces = false;
         pliki.clear();
     }

@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -420,6 +421,25 @@ void TADOConnection::endCommand()
         m_deadline = 0;
 }
 
+namespace {
+std::atomic<int> defaultBusyTimeout { 5000 };
+}
+
+int TADOConnection::DefaultBusyTimeout()
+{
+    return defaultBusyTimeout;
+}
+
+void TADOConnection::SetDefaultBusyTimeout(int ms)
+{
+    defaultBusyTimeout = ms;
+}
+
+int TADOConnection::BusyTimeout() const
+{
+    return m_busyTimeout >= 0 ? m_busyTimeout : defaultBusyTimeout.load();
+}
+
 int TADOConnection::busyHandler(void *self, int count)
 {
     auto *c = static_cast<TADOConnection *>(self);
@@ -427,12 +447,15 @@ int TADOConnection::busyHandler(void *self, int count)
         c->m_busyWaited = 0;
     static const int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     const int step = steps[std::min<size_t>(size_t(count), std::size(steps) - 1)];
-    const int left = c->m_busyTimeout - c->m_busyWaited;
+    const int left = c->BusyTimeout() - c->m_busyWaited;
     if (left <= 0)
         return 0;
     const int wait = std::min(step, left);
     rtl::hooks::sleep(unsigned(wait));
     c->m_busyWaited += wait;
+    // The statement's time limit counts its running, not its wait for the lock.
+    if (c->m_deadline != 0)
+        c->m_deadline += wait;
     return 1;
 }
 

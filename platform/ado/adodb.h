@@ -117,9 +117,12 @@ public:
     int CommandTimeout() const { return m_commandTimeout; }
     void SetCommandTimeout(int seconds) { m_commandTimeout = seconds; }
     // Milliseconds a statement waits for another connection's lock before it counts as a
-    // deadlock (native 1205).
-    int BusyTimeout() const { return m_busyTimeout; }
+    // deadlock (native 1205); the process's default until one is set.
+    int BusyTimeout() const;
     void SetBusyTimeout(int ms) { m_busyTimeout = ms; }
+    // The wait of the connections of this process that set none of their own (5 s at first).
+    static int DefaultBusyTimeout();
+    static void SetDefaultBusyTimeout(int ms);
 
     bool Connected() const { return m_db != nullptr; }
     void SetConnected(bool connected);
@@ -196,7 +199,7 @@ private:
     int m_connectionTimeout = 15;
     TIsolationLevel m_isolationLevel = ilCursorStability;
     int m_commandTimeout = 30;
-    int m_busyTimeout = 5000;
+    int m_busyTimeout = -1; // the process's default
     ado::DatabaseLocation m_location;
     sqlite3 *m_db = nullptr;
     TADOErrors m_errors;

@@ -146,7 +146,10 @@ insert into demo_tlumaczenie values
      'Generowanie raportu trwało zbyt długo i zostało przerwane.',
      'Generating the report took too long and was stopped.'),
     ('Resstrings_IDS_raport_blad_generowania', 'Nie udało się wygenerować raportu.',
-     'The report could not be generated.');
+     'The report could not be generated.'),
+    ('Resstrings_IDS_raport_baza_zablokowana',
+     'Baza danych była zbyt długo zablokowana przez inny program. Raportu nie wygenerowano.',
+     'The database was locked by another program for too long. The report was not generated.');
 
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)

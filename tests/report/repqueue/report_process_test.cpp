@@ -1,11 +1,13 @@
 // The report process: one job of run_crystal run through the report component, with its
 // files, texts and end reported to the queue's window.
 #include "host/core/libraries.h"
+#include "host/db/hostdb.h"
 #include "host/startkm_rpt/report_process.h"
 #include "report/repqueue/queue_messages.h"
 
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
 #include "platform/vcl/modal.h"
 #include "platform/win/messages.h"
 #include "tests/report/repqueue/queue_fixture.h"
@@ -16,10 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <pugixml.hpp>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -303,6 +307,56 @@ TEST_F(ReportProcessTest, AFailedJobSaysWhatWentWrong)
             EXPECT_EQ(logs.last().toStdString(), said.toStdString());
             vcl::Free(form);
         }
+    }
+}
+
+// Another program holds the database's write lock while a job cleans up after itself: the job
+// waits for the lock as the queue does, past the 5 s a statement waits elsewhere, and a lock
+// that outlasts that wait fails the job with a Polish text.
+TEST_F(ReportProcessTest, AJobWaitsOutALockAndALockThatOutlastsItFailsInPolish)
+{
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
+        SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    const struct
+    {
+        int releasedAfter; // ms of waiting, 0: never
+        bool done;
+        QString said;
+    } cases[] = {
+        { 20000, true, {} },
+        { 0, false, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana")) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.releasedAfter);
+        const int id = Insert(QStringLiteral(
+            "ReportName=\"TEST_Q.rpt\" PrintOrExport=\"1\" Format=\"2\" NazwaPliku=\"b.csv\""));
+        ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        bool locked = true;
+        int waited = 0;
+        const auto previousSleep = rtl::hooks::setSleep([&](unsigned ms) {
+            waited += int(ms);
+            if (locked && c.releasedAfter > 0 && waited >= c.releasedAfter) {
+                sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+                locked = false;
+            }
+        });
+        auto *form
+            = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.7_%1").arg(id));
+        logs.clear();
+        EXPECT_EQ(form->WykonajZadanie(id, reply), c.done);
+        rtl::hooks::setSleep(previousSleep);
+        if (locked)
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+        EXPECT_EQ(ended, std::make_pair(c.done ? 1 : 0, id));
+        EXPECT_GE(waited, c.done ? c.releasedAfter : 60000);
+        if (!c.done) {
+            ASSERT_FALSE(logs.isEmpty());
+            EXPECT_EQ(logs.last().toStdString(), c.said.toStdString());
+        }
+        vcl::Free(form);
     }
 }
 
