@@ -4,12 +4,14 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/win/registry.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 
 namespace repqueue {
 
@@ -29,21 +31,150 @@ std::unique_ptr<TADOQuery> zapytanie(TADOConnection *baza, const QString &sql)
 
 } // namespace
 
-QString KluczZajecia(const QString &kto)
+namespace {
+
+std::atomic<int> numerKolejki { 0 };
+std::mutex zyweMutex;
+std::set<int> zyweKolejki; // the living queues of this process, by number
+
+// "<pid>.<n>" read into its numbers; false for anything else.
+bool CzytajKolejke(const QString &kolejka, int64_t *pid, int *numer)
 {
-    static std::atomic<int> numer { 0 };
-    return QStringLiteral("%1#%2.%3").arg(kto).arg(QCoreApplication::applicationPid()).arg(++numer);
+    bool okPid = false, okNumer = false;
+    *pid = kolejka.section(QLatin1Char('.'), 0, 0).toLongLong(&okPid);
+    *numer = kolejka.section(QLatin1Char('.'), 1).toInt(&okNumer);
+    return okPid && okNumer && *pid > 0;
 }
 
-int64_t ProcesZajecia(const QString &klucz, const QString &kto)
+bool KolejkaZyje(int64_t pid, int numer)
 {
-    const QString przedrostek = kto + QLatin1Char('#');
-    if (!klucz.startsWith(przedrostek, Qt::CaseInsensitive))
-        return 0;
-    bool ok = false;
-    const int64_t pid
-        = klucz.mid(przedrostek.size()).section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
-    return ok ? pid : 0;
+    if (pid != QCoreApplication::applicationPid())
+        return ProcesDziala(pid);
+    std::lock_guard lock(zyweMutex);
+    return zyweKolejki.count(numer) > 0;
+}
+
+// The queue part of a claim key.
+QString KolejkaKlucza(const QString &zajety)
+{
+    return zajety.section(QLatin1Char('#'), -1);
+}
+
+// The deletes not yet done, one registry value per queue: its ids, separated by spaces. A
+// process changes them one at a time; each queue writes its own value.
+std::mutex dziennikMutex;
+
+QString KluczDziennika(const QString &kto)
+{
+    return QStringLiteral("\\Software\\Kolmar\\Kolejka\\") + kto;
+}
+
+std::set<int> Liczby(const QString &tekst)
+{
+    std::set<int> id;
+    for (const QString &t : tekst.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (bool ok = false; t.toInt(&ok), ok)
+            id.insert(t.toInt());
+    return id;
+}
+
+void ZmienDziennik(
+    const QString &kto, const QString &kolejka, const std::vector<int> &id_rc, bool dodaj)
+{
+    std::lock_guard lock(dziennikMutex);
+    try {
+        TRegistry rejestr;
+        rejestr.SetRootKey(HKEY_CURRENT_USER);
+        if (!rejestr.OpenKey(KluczDziennika(kto), dodaj))
+            return;
+        std::set<int> id = Liczby(rejestr.ReadString(kolejka));
+        for (const int i : id_rc) {
+            if (dodaj)
+                id.insert(i);
+            else
+                id.erase(i);
+        }
+        if (id.empty()) {
+            rejestr.DeleteValue(kolejka);
+            return;
+        }
+        QStringList tekst;
+        for (const int i : id)
+            tekst << QString::number(i);
+        rejestr.WriteString(kolejka, tekst.join(QLatin1Char(' ')));
+    } catch (const vcl::Exception &) {
+        // Without the record the delete still runs; it only does not outlive the queue.
+    }
+}
+
+} // namespace
+
+QString KluczZajecia(const QString &kto)
+{
+    const int numer = ++numerKolejki;
+    {
+        std::lock_guard lock(zyweMutex);
+        zyweKolejki.insert(numer);
+    }
+    return QStringLiteral("%1#%2.%3").arg(kto).arg(QCoreApplication::applicationPid()).arg(numer);
+}
+
+QString KluczTrzymania(const QString &zajety)
+{
+    const qsizetype krzyzyk = zajety.lastIndexOf(QLatin1Char('#'));
+    return krzyzyk < 0 ? zajety : zajety.left(krzyzyk) + QLatin1Char('@') + zajety.mid(krzyzyk + 1);
+}
+
+void KolejkaZakonczona(const QString &zajety)
+{
+    int64_t pid = 0;
+    int numer = 0;
+    if (!CzytajKolejke(KolejkaKlucza(zajety), &pid, &numer)
+        || pid != QCoreApplication::applicationPid())
+        return;
+    std::lock_guard lock(zyweMutex);
+    zyweKolejki.erase(numer);
+}
+
+WlascicielWiersza CzytajKlucz(const QString &klucz, const QString &kto)
+{
+    WlascicielWiersza w;
+    if (klucz.compare(kto, Qt::CaseInsensitive) == 0) {
+        w.stan = StanWiersza::Wolny;
+        return w;
+    }
+    if (klucz.size() <= kto.size() || !klucz.startsWith(kto, Qt::CaseInsensitive))
+        return w;
+    const QChar znak = klucz.at(kto.size());
+    if (znak != QLatin1Char('@') && znak != QLatin1Char('#'))
+        return w;
+    w.stan = znak == QLatin1Char('@') ? StanWiersza::Trzymany : StanWiersza::Uruchomiony;
+    w.kolejka = klucz.mid(kto.size() + 1);
+    int64_t pid = 0;
+    int numer = 0;
+    w.zyje = !CzytajKolejke(w.kolejka, &pid, &numer) || KolejkaZyje(pid, numer);
+    return w;
+}
+
+std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto)
+{
+    std::map<QString, std::vector<int>> wynik;
+    std::lock_guard lock(dziennikMutex);
+    try {
+        TRegistry rejestr(KEY_READ);
+        rejestr.SetRootKey(HKEY_CURRENT_USER);
+        if (!rejestr.OpenKeyReadOnly(KluczDziennika(kto)))
+            return wynik;
+        TStringList nazwy;
+        rejestr.GetValueNames(nazwy);
+        for (int i = 0; i < nazwy.Count(); ++i) {
+            const std::set<int> id = Liczby(rejestr.ReadString(nazwy.Strings(i)));
+            wynik[nazwy.Strings(i)] = std::vector<int>(id.begin(), id.end());
+        }
+    } catch (const vcl::Exception &) {
+        // An unreadable record hides nothing that the database does not show.
+    }
+    return wynik;
 }
 
 WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
@@ -53,10 +184,13 @@ WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
         try {
             auto q = zapytanie(baza,
                 QStringLiteral("update run_crystal set kto = :zajety "
-                               "where id_rc = :id_rc and kto = :kto"));
+                               "where id_rc = :id_rc and (kto = :kto or kto = :trzymany)"));
             q->Parameters()->ParamByName(QStringLiteral("zajety"))->SetValue(Variant(zajety));
             q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
             q->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(kto));
+            q->Parameters()
+                ->ParamByName(QStringLiteral("trzymany"))
+                ->SetValue(Variant(KluczTrzymania(zajety)));
             q->ExecSQL();
             if (q->RowsAffected() == 1)
                 return WynikZajecia::Zajete;
@@ -77,6 +211,7 @@ UsuwanieWierszy::UsuwanieWierszy(
     : m_polaczenie(polaczenie)
     , m_kto(kto)
     , m_zajety(zajety)
+    , m_kolejka(KolejkaKlucza(zajety))
     , m_watek([this] { Praca(); })
 { }
 
@@ -92,18 +227,31 @@ UsuwanieWierszy::~UsuwanieWierszy()
 
 void UsuwanieWierszy::Usun(const std::vector<int> &id_rc)
 {
-    if (!id_rc.empty())
-        Dodaj({ Zadanie::Wiersze, id_rc });
+    UsunPozostawione(m_kolejka, id_rc);
+}
+
+void UsuwanieWierszy::UsunPozostawione(const QString &kolejka, const std::vector<int> &id_rc)
+{
+    if (id_rc.empty())
+        return;
+    // Recorded first: a delete the user asked for holds even if the queue ends before the
+    // database lets it through.
+    ZmienDziennik(m_kto, kolejka, id_rc, true);
+    Zadanie z { Zadanie::Wiersze, {}, kolejka };
+    for (const int id : id_rc)
+        z.wiersze.emplace_back(id, QString());
+    Dodaj(std::move(z));
 }
 
 void UsuwanieWierszy::UsunWszystkie()
 {
-    Dodaj({ Zadanie::Wszystkie, {} });
+    Dodaj({ Zadanie::Wszystkie, {}, m_kolejka });
 }
 
-void UsuwanieWierszy::UsunPorzucone()
+void UsuwanieWierszy::Trzymaj(const std::vector<std::pair<int, QString>> &wiersze)
 {
-    Dodaj({ Zadanie::Porzucone, {} });
+    if (!wiersze.empty())
+        Dodaj({ Zadanie::Trzymanie, wiersze, m_kolejka });
 }
 
 bool UsuwanieWierszy::Bezczynne() const
@@ -157,55 +305,52 @@ void UsuwanieWierszy::Praca()
 
 bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)
 {
-    const auto usun = [&](int id_rc) {
-        auto q = zapytanie(baza,
-            QStringLiteral("delete from run_crystal where id_rc = :id_rc "
-                           "and (kto = :kto or kto = :zajety)"));
-        q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
+    // The keys of the queue whose rows the task names: queued for its owner, held or run by it.
+    const QString trzymany = m_kto + QLatin1Char('@') + z.kolejka;
+    const QString zajety = m_kto + QLatin1Char('#') + z.kolejka;
+    const auto klucze = [&](TADOQuery *q) {
         q->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
-        q->Parameters()->ParamByName(QStringLiteral("zajety"))->SetValue(Variant(m_zajety));
-        q->ExecSQL();
+        q->Parameters()->ParamByName(QStringLiteral("trzymany"))->SetValue(Variant(trzymany));
+        q->Parameters()->ParamByName(QStringLiteral("zajety"))->SetValue(Variant(zajety));
     };
     switch (z.rodzaj) {
-    case Zadanie::Wiersze:
-        for (const int id_rc : z.id_rc)
-            usun(id_rc);
+    case Zadanie::Wiersze: {
+        std::vector<int> id_rc;
+        for (const auto &[id, klucz] : z.wiersze) {
+            auto q = zapytanie(baza,
+                QStringLiteral("delete from run_crystal where id_rc = :id_rc "
+                               "and (kto = :kto or kto = :trzymany or kto = :zajety)"));
+            q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id));
+            klucze(q.get());
+            q->ExecSQL();
+            id_rc.push_back(id);
+        }
+        ZmienDziennik(m_kto, z.kolejka, id_rc, false);
         return true;
+    }
     case Zadanie::Wszystkie: {
         auto q = zapytanie(baza,
             QStringLiteral("delete from run_crystal "
-                           "where kto = :kto or kto = :zajety"));
-        q->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
-        q->Parameters()->ParamByName(QStringLiteral("zajety"))->SetValue(Variant(m_zajety));
+                           "where kto = :kto or kto = :trzymany or kto = :zajety"));
+        klucze(q.get());
         q->ExecSQL();
+        // Every row the queue's record names is gone with them.
+        const auto zapisane = UsunieteWDzienniku(m_kto);
+        if (const auto it = zapisane.find(z.kolejka); it != zapisane.end())
+            ZmienDziennik(m_kto, z.kolejka, it->second, false);
         return true;
     }
-    case Zadanie::Porzucone: {
-        auto q = zapytanie(baza,
-            QStringLiteral("select id_rc, kto from run_crystal "
-                           "where kto like :wzor"));
-        q->Parameters()
-            ->ParamByName(QStringLiteral("wzor"))
-            ->SetValue(Variant(m_kto + QStringLiteral("#%")));
-        q->Open();
-        std::vector<std::pair<int, QString>> wiersze;
-        for (q->First(); !q->Eof(); q->Next())
-            wiersze.emplace_back(q->FieldByName(QStringLiteral("id_rc"))->AsInteger(),
-                q->FieldByName(QStringLiteral("kto"))->AsString());
-        q->Close();
-        for (const auto &[id_rc, klucz] : wiersze) {
-            const int64_t pid = ProcesZajecia(klucz, m_kto);
-            if (pid <= 0 || ProcesDziala(pid))
-                continue;
-            auto d = zapytanie(baza,
-                QStringLiteral("delete from run_crystal "
+    case Zadanie::Trzymanie:
+        for (const auto &[id, klucz] : z.wiersze) {
+            auto q = zapytanie(baza,
+                QStringLiteral("update run_crystal set kto = :trzymany "
                                "where id_rc = :id_rc and kto = :klucz"));
-            d->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
-            d->Parameters()->ParamByName(QStringLiteral("klucz"))->SetValue(Variant(klucz));
-            d->ExecSQL();
+            q->Parameters()->ParamByName(QStringLiteral("trzymany"))->SetValue(Variant(trzymany));
+            q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id));
+            q->Parameters()->ParamByName(QStringLiteral("klucz"))->SetValue(Variant(klucz));
+            q->ExecSQL();
         }
         return true;
-    }
     }
     return true;
 }

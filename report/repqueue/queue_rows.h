@@ -1,5 +1,6 @@
-// The queue's own job rows in run_crystal: the claim that gives a row to one queue only, and
-// the deletes of finished and removed jobs, which never wait on the database on the UI thread.
+// The queue's own job rows in run_crystal: who holds a row, the claim that gives a row to one
+// queue only, and the writes of rows off the UI thread: holding the rows a queue took up,
+// deleting those of finished and removed jobs. A delete holds across the end of the queue.
 #pragma once
 
 #include <QString>
@@ -7,31 +8,55 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TADOConnection;
 
 namespace repqueue {
 
-// The owner key a queue writes into a row it has taken: its `kto`, "#", the process id and a
-// number of the queue within the process. The queue's reload (by `kto`) never sees such a row.
+// Rows queued for a computer's user carry its `kto`. A queue writes `kto@<queue>` into the rows
+// it holds to run and `kto#<queue>` into the row it runs, <queue> being "<pid>.<n>" (n numbers
+// the queues of one process).
+//
+// The claim key of a new queue of `kto`; the queue counts as living until KolejkaZakonczona.
 QString KluczZajecia(const QString &kto);
-// The process id of a claim key of `kto`; 0 when the key is no claim of that owner.
-int64_t ProcesZajecia(const QString &klucz, const QString &kto);
+// The hold key of the queue whose claim key is `zajety`.
+QString KluczTrzymania(const QString &zajety);
+// The queue of claim key `zajety` has ended: the rows it holds or runs are nobody's now.
+void KolejkaZakonczona(const QString &zajety);
+
+enum class StanWiersza { Wolny, Trzymany, Uruchomiony, Obcy };
+struct WlascicielWiersza
+{
+    StanWiersza stan = StanWiersza::Obcy;
+    QString kolejka; // "<pid>.<n>" of a holding or running queue
+    bool zyje = false; // that queue still runs
+};
+// Who has a row whose `kto` is `klucz`, as the queues of `kto` see it: free, held or run by one
+// of them, or not theirs. A key that names no process counts as living: it is left alone.
+WlascicielWiersza CzytajKlucz(const QString &klucz, const QString &kto);
 
 enum class WynikZajecia { Zajete, Przejete, Brak, Blad };
 
-// Gives row id_rc to the queue whose owner key is `kto`, in one statement: only a row still
-// queued under `kto` is taken. Zajete: taken now; Przejete: another queue has it; Brak: no such
-// row; Blad: the database did not answer (after waiting while `czekaj` says so).
+// Gives row id_rc to the queue whose claim key is `zajety`, in one statement: only a row still
+// queued under `kto` or held by that queue is taken. Zajete: taken now; Przejete: another queue
+// has it; Brak: no such row; Blad: the database did not answer (after waiting while `czekaj`
+// says so).
 WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
     const QString &zajety, const std::function<bool()> &czekaj);
 
-// Deletes job rows of one queue on a thread of its own, with a connection of its own. A delete
-// that fails (the database is locked, the connection is gone) is kept and tried again; deletes
-// still pending when the queue ends are dropped (the rows it had claimed are never run again).
+// The deletes the queues of `kto` were asked for and have not done yet, by queue ("<pid>.<n>").
+// They are kept outside the database, which may be locked for longer than the queue runs.
+std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto);
+
+// Writes job rows of one queue on a thread of its own, with a connection of its own. A write
+// that fails (the database is locked, the connection is gone) is kept and tried again. Deletes
+// are recorded before they are queued and hold when the queue ends first: the next queue of the
+// same `kto` does them (UsunieteWDzienniku).
 class UsuwanieWierszy
 {
 public:
@@ -40,28 +65,30 @@ public:
     UsuwanieWierszy(const UsuwanieWierszy &) = delete;
     UsuwanieWierszy &operator=(const UsuwanieWierszy &) = delete;
 
-    // The rows of these ids that are this queue's (still queued under its `kto`, or claimed
-    // by it).
+    // The rows of these ids that are this queue's (queued under its `kto`, held or claimed by
+    // it).
     void Usun(const std::vector<int> &id_rc);
+    // The rows of these ids left by the ended queue `kolejka`, recorded as its deletes.
+    void UsunPozostawione(const QString &kolejka, const std::vector<int> &id_rc);
     // Every row of this queue.
     void UsunWszystkie();
-    // Rows claimed by queues of the same owner whose process has ended: their jobs ended or
-    // were cut short, and neither is run again.
-    void UsunPorzucone();
-    // Nothing is waiting to be deleted.
+    // Holds rows for this queue: each (id_rc, the key it has now) while it still has that key.
+    void Trzymaj(const std::vector<std::pair<int, QString>> &wiersze);
+    // Nothing is waiting to be written.
     bool Bezczynne() const;
 
 private:
     struct Zadanie
     {
-        enum Rodzaj { Wiersze, Wszystkie, Porzucone } rodzaj = Wiersze;
-        std::vector<int> id_rc;
+        enum Rodzaj { Wiersze, Wszystkie, Trzymanie } rodzaj = Wiersze;
+        std::vector<std::pair<int, QString>> wiersze; // ids, with the key each has now
+        QString kolejka; // whose rows a delete names
     };
     void Dodaj(Zadanie z);
     void Praca();
     bool Wykonaj(TADOConnection *baza, const Zadanie &z);
 
-    const QString m_polaczenie, m_kto, m_zajety;
+    const QString m_polaczenie, m_kto, m_zajety, m_kolejka;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Zadanie> m_zadania;

@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <set>
 
 using namespace repqueue;
 
@@ -97,6 +98,7 @@ Tramka_repqueue::~Tramka_repqueue()
             e.Zatrzymaj();
         if (m_zadania)
             CzekajNaWatki();
+        KolejkaZakonczona(m_kluczZajecia);
     }
     if (_ramka_repqueue == this)
         _ramka_repqueue = nullptr;
@@ -260,13 +262,10 @@ void Tramka_repqueue::AfterConstruction()
     m_kluczZajecia = repqueue::KluczZajecia(m_kto);
     m_zadania = std::make_unique<UruchamianieZadan>(
         m_kto, m_kluczZajecia, [this](bool sukces, int id_rc) { PoKoncuRaportu(sukces, id_rc); });
-    // The rows of finished jobs are deleted off the UI thread; rows left claimed by a queue
-    // that has ended go without running again.
-    if (TADOConnection *baza = PobierzBaze()) {
+    // The queue's rows are written off the UI thread.
+    if (TADOConnection *baza = PobierzBaze())
         m_usuwanie
             = std::make_unique<UsuwanieWierszy>(baza->ConnectionString(), m_kto, m_kluczZajecia);
-        m_usuwanie->UsunPorzucone();
-    }
     m_separator = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
 
     // No job of any user of this computer: the report copies left in the temporary folder go.
@@ -280,15 +279,7 @@ void Tramka_repqueue::AfterConstruction()
                          QStringLiteral("*.rpt"));
     qKolejka->Close();
 
-    qKolejka->SQL()->SetText(QStringLiteral("select id_rc, xml from run_crystal where kto = :kto"));
-    qKolejka->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
-    OtworzDataSet(qKolejka, false);
-    if (qKolejka->Active()) {
-        for (qKolejka->First(); !qKolejka->Eof(); qKolejka->Next())
-            DodajDoKolejki(qKolejka->FieldByName(QStringLiteral("id_rc"))->AsInteger(),
-                           qKolejka->FieldByName(QStringLiteral("xml"))->AsString());
-    }
-    qKolejka->Close();
+    WczytajZadania();
 
     m_zajety = false;
     DopasujWysokosc();
@@ -296,6 +287,104 @@ void Tramka_repqueue::AfterConstruction()
         ++m_biezacy;
         UruchomElement(m_biezacy);
     }
+}
+
+void Tramka_repqueue::WczytajZadania()
+{
+    // Deletes a queue of this user was asked for and has not done: never run those jobs. The
+    // deletes of queues that have ended are this queue's to finish.
+    std::set<int> usuniete;
+    for (const auto &[kolejka, id_rc] : UsunieteWDzienniku(m_kto)) {
+        usuniete.insert(id_rc.begin(), id_rc.end());
+        const WlascicielWiersza w = CzytajKlucz(m_kto + QLatin1Char('@') + kolejka, m_kto);
+        if (!w.zyje && m_usuwanie)
+            m_usuwanie->UsunPozostawione(kolejka, id_rc);
+    }
+    // This user's jobs: those no queue holds, those a queue that has ended held or ran. A job
+    // another living queue holds or runs is its own.
+    qKolejka->SQL()->SetText(QStringLiteral("select id_rc, xml, kto from run_crystal "
+                                            "where kto = :kto or kto like :trzymane "
+                                            "or kto like :uruchomione"));
+    qKolejka->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
+    qKolejka->Parameters()
+        ->ParamByName(QStringLiteral("trzymane"))
+        ->SetValue(Variant(m_kto + QStringLiteral("@%")));
+    qKolejka->Parameters()
+        ->ParamByName(QStringLiteral("uruchomione"))
+        ->SetValue(Variant(m_kto + QStringLiteral("#%")));
+    OtworzDataSet(qKolejka, false);
+    struct Przerwane
+    {
+        int id_rc;
+        QString xml, kolejka;
+    };
+    std::vector<Przerwane> przerwane;
+    std::vector<std::pair<int, QString>> trzymane;
+    if (qKolejka->Active()) {
+        for (qKolejka->First(); !qKolejka->Eof(); qKolejka->Next()) {
+            const int id_rc = qKolejka->FieldByName(QStringLiteral("id_rc"))->AsInteger();
+            const QString xml = qKolejka->FieldByName(QStringLiteral("xml"))->AsString();
+            const QString klucz = qKolejka->FieldByName(QStringLiteral("kto"))->AsString();
+            const WlascicielWiersza w = CzytajKlucz(klucz, m_kto);
+            if (usuniete.count(id_rc) || w.stan == StanWiersza::Obcy || w.zyje)
+                continue;
+            if (w.stan == StanWiersza::Uruchomiony) {
+                przerwane.push_back({ id_rc, xml, w.kolejka });
+                continue;
+            }
+            DodajDoKolejki(id_rc, xml);
+            trzymane.emplace_back(id_rc, klucz);
+        }
+    }
+    qKolejka->Close();
+    if (m_usuwanie)
+        m_usuwanie->Trzymaj(trzymane);
+    // A job whose queue ended while it ran was never made: it never runs again, and the user
+    // who queued it learns so.
+    for (const Przerwane &p : przerwane) {
+        DodajPrzerwane(p.id_rc, p.xml);
+        if (m_usuwanie)
+            m_usuwanie->UsunPozostawione(p.kolejka, { p.id_rc });
+    }
+    // The panel opens once the host has placed the queue.
+    if (!przerwane.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                DopasujWysokosc();
+                PokazKolejke();
+            },
+            Qt::QueuedConnection);
+}
+
+void Tramka_repqueue::DodajPrzerwane(int id_rc, const QString &xml)
+{
+    const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
+    TElementKolejki &e = m_uruchomienia.emplace_back();
+    e.id = ++m_licznikId;
+    // No job of a generation joins it: no generation time starts with '#'.
+    e.grupa = QStringLiteral("#%1").arg(id_rc);
+    m_wiersze.push_back(&e);
+    SElementKolejki &r = e.raporty.emplace_back();
+    r.id_rc = id_rc;
+    r.Nazwa = a.Nazwa;
+    r.Tytul = a.Tytul;
+    r.plikiOtwierane = a.PrintOrExport == 1;
+    r.mail = a.PrintOrExport == 2;
+    r.podsumowanie = a.PrintOrExport == 3;
+    r.Format = a.Format;
+    r.PrintOrExport = a.PrintOrExport;
+    r.pt_to_list = a.pt_to_list;
+    r.zakonczony = true;
+    r.wynik = false;
+    r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany"));
+    r.stop = true;
+    InicjujWezly();
+    ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("DodajPrzerwane"), __LINE__,
+        QStringLiteral("Zadanie [%1] \"%2\" (%3) przerwane: program zakończył pracę w trakcie "
+                       "generowania")
+            .arg(id_rc)
+            .arg(a.Tytul, a.Nazwa));
 }
 
 void Tramka_repqueue::TlumaczKontrolki()
@@ -331,8 +420,10 @@ void Tramka_repqueue::Zamknij()
     WyczyscKolejke();
     m_zamykanie = false;
     m_zamknieta = true;
-    // Deletes still waiting are dropped: the rows they name were claimed and never run again.
+    // Writes still waiting are dropped: the next queue of this user does the deletes, and
+    // takes up the jobs this one held.
     m_usuwanie.reset();
+    KolejkaZakonczona(m_kluczZajecia);
     if (tAnimacja)
         tAnimacja->SetEnabled(false);
 }
@@ -440,6 +531,10 @@ void Tramka_repqueue::NowyRaport(int id_rc)
         return;
     }
     const int r = DodajDoKolejki(id_rc, xml);
+    // The job is this queue's from now on: another queue of the user starting meanwhile leaves
+    // it alone.
+    if (m_usuwanie)
+        m_usuwanie->Trzymaj({ { id_rc, m_kto } });
     if (r == 0 || r == -3) {
         DopasujWysokosc();
         PokazKolejke();
@@ -459,7 +554,8 @@ void Tramka_repqueue::UruchomElement(int index)
         if (index < 0 || size_t(index) >= m_uruchomienia.size())
             return;
         TElementKolejki &e = m_uruchomienia[size_t(index)];
-        if (!e.stop) {
+        // An entry that ended before it came to run (a job cut short) is passed over too.
+        if (!e.stop && !e.Zakonczony()) {
             m_zajety = true;
             StartAnimacji();
             UruchomWatek(&e.Biezacy());
@@ -900,9 +996,15 @@ void Tramka_repqueue::btnClearClick(TObject *)
     SetCursor(crHourGlass);
     btnClear->SetEnabled(false);
     btnClearPrinted->SetEnabled(false);
+    std::vector<int> wiersze;
+    for (const TElementKolejki &e : m_uruchomienia)
+        for (const SElementKolejki &r : e.raporty)
+            wiersze.push_back(r.id_rc);
     WyczyscKolejke();
-    if (m_usuwanie)
+    if (m_usuwanie) {
+        m_usuwanie->Usun(wiersze);
         m_usuwanie->UsunWszystkie();
+    }
     vdt->SetRootNodeCount(0);
     DopasujWysokosc();
     btnClear->SetEnabled(true);

@@ -70,7 +70,7 @@ public:
     QString Kto() const { return m_kto; }
     // The owner key this queue writes into the rows it has taken.
     QString KluczZajecia() const { return m_kluczZajecia; }
-    // No finished or removed job's row is still waiting to be deleted.
+    // No row of the queue is still waiting to be written (held or deleted).
     bool WierszeUsuniete() const;
     int WierszUruchomiony() const;
     bool WatekPracuje() const;
@@ -104,6 +104,8 @@ private:
     void EdytujRekord(int id);
     void DaneKarty(const QString &tekst);
     void UsunWierszeKolejki(TElementKolejki &e);
+    void WczytajZadania();
+    void DodajPrzerwane(int id_rc, const QString &xml);
     void StartAnimacji();
     void StopAnimacji();
     void KliknijObrazKolejki();

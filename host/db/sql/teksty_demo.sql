@@ -149,7 +149,10 @@ insert into demo_tlumaczenie values
      'The report could not be generated.'),
     ('Resstrings_IDS_raport_baza_zablokowana',
      'Baza danych była zbyt długo zablokowana przez inny program. Raportu nie wygenerowano.',
-     'The database was locked by another program for too long. The report was not generated.');
+     'The database was locked by another program for too long. The report was not generated.'),
+    ('Resstrings_IDS_raport_przerwany',
+     'przerwane: program zakończył pracę w trakcie generowania',
+     'interrupted: the program ended while the report was being generated');
 
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)

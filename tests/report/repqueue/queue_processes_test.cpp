@@ -363,14 +363,18 @@ TEST_F(QueueProcessesTest, ClosingTheHostMidRunLeavesNoProcessAndTheRestRunsNext
     EXPECT_EQ(Rows(), 4);
 
     pids.clear();
-    TADOQuery q;
-    q.SetConnection(Baza());
-    q.SQL()->SetText(QStringLiteral("delete from run_crystal where id_rc = :id"));
-    q.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(slow));
-    q.ExecSQL();
     MakeHost();
     ASSERT_TRUE(Finished(60s));
     for (int i = 1; i <= 3; ++i)
         EXPECT_GT(QFileInfo(Out(i)).size(), 0) << i;
+    // The job cut short is not run again: it shows as failed, with the reason.
     EXPECT_EQ(Pids().size(), rest.size());
+    const auto &entries = frame->ListaUruchomien();
+    const auto cut = std::find_if(entries.begin(), entries.end(),
+        [&](const TElementKolejki &e) { return e.raporty.front().id_rc == slow; });
+    ASSERT_NE(cut, entries.end());
+    EXPECT_TRUE(cut->Zakonczony());
+    EXPECT_FALSE(cut->raporty.front().wynik);
+    EXPECT_EQ(cut->raporty.front().log,
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")));
 }

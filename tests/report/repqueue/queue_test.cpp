@@ -41,8 +41,8 @@
 
 #include <atomic>
 #include <map>
-#include <thread>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace repqueue;
@@ -532,7 +532,10 @@ TEST_F(QueueTest, AJobRowIsRunByOneQueueOnly)
     Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"Porzucony\""), ofADeadQueue);
     MakeFrame();
     ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete() && Rows() == 0; }));
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    ASSERT_EQ(frame->ListaUruchomien().size(), 1u);
+    EXPECT_TRUE(frame->ListaUruchomien().front().Zakonczony());
+    EXPECT_EQ(Starts(), 0);
+    frame->WyczyscKolejke();
 
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
     Announce(a);
@@ -553,6 +556,119 @@ TEST_F(QueueTest, AJobRowIsRunByOneQueueOnly)
     EXPECT_EQ(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(b))
                   .toString(),
         ofALiveQueue);
+}
+
+// At its start a queue takes up the jobs of its user that no living queue holds: those queued
+// for nobody yet and those a queue that ended held. A job a queue was running when it ended
+// never runs again: it shows as failed with the reason, and debug.log names it. Jobs it takes
+// up, and jobs announced to it, it holds, so that a queue starting later leaves them alone.
+TEST_F(QueueTest, AQueueTakesUpOnlyJobsNoLivingQueueHolds)
+{
+    MakeFrame();
+    const QString me = frame->Kto();
+    vcl::Free(frame);
+    frame = nullptr;
+    behaviour = Zachowanie::Milczy;
+    const QString dead = QStringLiteral("2147483000.1");
+    const QString live = QStringLiteral("%1.1").arg(getppid());
+    const struct
+    {
+        QString kto;
+        bool takenUp; // joins this queue's list to run
+    } cases[] = {
+        { me, true },
+        { me + QLatin1Char('@') + dead, true },
+        { me + QLatin1Char('@') + live, false },
+        { me + QLatin1Char('#') + live, false },
+    };
+    std::map<int, QString> rows;
+    for (const auto &c : cases)
+        rows[Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"%1\"").arg(c.kto), c.kto)] = c.kto;
+    const int cut = Insert(
+        QStringLiteral("PrintOrExport=\"1\" Tytul=\"Przerwany\""), me + QLatin1Char('#') + dead);
+
+    MakeFrame();
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
+    const QString holds
+        = QString(frame->KluczZajecia()).replace(QLatin1Char('#'), QLatin1Char('@'));
+    std::vector<int> listed;
+    for (const TElementKolejki &e : frame->ListaUruchomien())
+        listed.push_back(e.raporty.front().id_rc);
+    size_t i = 0;
+    for (const auto &[id, kto] : rows) {
+        SCOPED_TRACE(kto.toStdString());
+        const bool takenUp = cases[i++].takenUp;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), id), takenUp ? 1 : 0);
+        const QString now
+            = QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(id))
+                  .toString();
+        if (takenUp)
+            EXPECT_TRUE(now == holds || now == frame->KluczZajecia()) << now.toStdString();
+        else
+            EXPECT_EQ(now, kto);
+    }
+    EXPECT_EQ(Starts(), 1);
+
+    ASSERT_EQ(listed.back(), cut);
+    const TElementKolejki &interrupted = frame->ListaUruchomien().back();
+    EXPECT_TRUE(interrupted.Zakonczony());
+    EXPECT_FALSE(interrupted.raporty.front().wynik);
+    EXPECT_EQ(interrupted.raporty.front().log.toStdString(),
+        "przerwane: program zakończył pracę w trakcie generowania");
+    EXPECT_TRUE(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(cut))
+                    .IsNull());
+    QFile log(host.FilePath(QStringLiteral("debug.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("[%1] \"Przerwany\"").arg(cut)))
+        << logged.toStdString();
+
+    const int announced = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"Nowy\""), me);
+    Announce(announced);
+    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
+    EXPECT_EQ(
+        QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(announced))
+            .toString(),
+        holds);
+}
+
+// The user removes waiting jobs while another program holds the database's write lock, and the
+// host ends before the lock does: the removal holds, and the queue that starts next runs none
+// of them.
+TEST_F(QueueTest, JobsRemovedUnderALockNeverRunAfterTheHostEnds)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    std::vector<int> ids;
+    for (const char *title : { "A", "B", "C" })
+        ids.push_back(Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"%1\" GroupStart=\"-1\"")
+                                 .arg(QLatin1String(title))));
+    for (const int id : ids)
+        Announce(id);
+    ASSERT_TRUE(Until([this] {
+        return !frame->WatekPracuje() && procs.size() == 1 && frame->WierszeUsuniete();
+    }));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
+        SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(frame->UsunElement(2, false));
+    ASSERT_TRUE(frame->UsunElement(1, false));
+    EXPECT_EQ(frame->ListaWierszy().size(), 1u);
+    EXPECT_FALSE(frame->WierszeUsuniete());
+    vcl::Free(frame);
+    frame = nullptr;
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+
+    MakeFrame();
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Starts(), 1);
+    for (const TElementKolejki &e : frame->ListaUruchomien())
+        EXPECT_EQ(e.raporty.front().id_rc, ids[0]); // the one running when the host ended
+    EXPECT_EQ(Rows(), 0);
 }
 
 // The queue's only job turns out to be another live queue's: its entry leaves and the emptied
