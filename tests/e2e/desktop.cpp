@@ -298,6 +298,9 @@ bool Desktop::Run(const QString &program, const QStringList &arguments, QString 
 bool Desktop::StartHost(const HostFolder &folder, const QStringList &arguments)
 {
     m_dumpFile = folder.FilePath(QStringLiteral("windows.json"));
+    // A host started again counts its descriptions from the start.
+    QFile::remove(m_dumpFile);
+    m_dumpCount = 0;
     QProcessEnvironment env = Environment();
     env.insert(QStringLiteral("KM_WINDOW_DUMP"), m_dumpFile);
     m_host.setProcessEnvironment(env);
@@ -321,6 +324,14 @@ bool Desktop::HostRunning()
     if (m_host.state() == QProcess::Running)
         m_host.waitForFinished(0);
     return m_host.state() == QProcess::Running;
+}
+
+void Desktop::KillHost()
+{
+    if (m_host.state() == QProcess::NotRunning)
+        return;
+    m_host.kill();
+    m_host.waitForFinished(StartTimeout);
 }
 
 int Desktop::WaitForHostExit(int milliseconds)

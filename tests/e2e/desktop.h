@@ -58,6 +58,8 @@ public:
     // Starts StartKM of the host folder, as a user would, and waits for its main window.
     bool StartHost(const HostFolder &folder, const QStringList &arguments = {});
     bool HostRunning();
+    // Ends the host at once, as kill -9 does, and waits until it has gone.
+    void KillHost();
     // Waits for the host to end; its exit code, or -1 (crashed or still running).
     int WaitForHostExit(int milliseconds);
     QString HostOutput();

@@ -27,15 +27,23 @@ constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <text number="1" left="0" top="500" width="9000" height="300">Raport przygotowany w kolejce raportów</text>
 <param name="@kto" left="0" top="900" width="9000" height="300"/></section></report>)";
 
+// A report that counts far beyond any test's patience.
+constexpr char RaportWolny[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Wolny"><data table="c"><sql>with recursive c(x) as (select 1 union all
+select x + 1 from c where x &lt; 4000000000) select count(*) as n from c</sql></data>
+<section name="D" height="300"><field number="0" name="{c.n}" left="0" top="0" width="2000" height="300"/></section></report>)";
+
 class QueueDesktopTest : public km::test::DesktopFixture
 {
 protected:
     void SetUp() override
     {
-        QFile rpt(folder.FilePath(QStringLiteral("dane/Raporty/TEST_Q.rpt")));
-        ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
-        rpt.write(Raport);
-        rpt.close();
+        for (const auto &[name, text] :
+            { std::pair { "TEST_Q.rpt", Raport }, std::pair { "TEST_WOLNY.rpt", RaportWolny } }) {
+            QFile rpt(folder.FilePath(QStringLiteral("dane/Raporty/") + QLatin1String(name)));
+            ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+            rpt.write(text);
+        }
         // The report processes write only under their results folder (the host's TEMP).
         ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
         JobsBeforeTheHostStarts();
@@ -111,6 +119,34 @@ protected:
         const int id = int(sqlite3_last_insert_rowid(db));
         sqlite3_close(db);
         return id;
+    }
+
+    // The owner key a job row has now; empty when the row is gone.
+    QString OwnerOf(int id)
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        EXPECT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select kto from run_crystal where id_rc = ?", -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, id);
+        QString kto;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            kto = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return kto;
+    }
+
+    // The queue's counter shows "<running> z <all>".
+    std::function<bool(const QJsonObject &)> Counter(const QString &text)
+    {
+        return [this, text](const QJsonObject &d) {
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(QStringLiteral(": ") + text + QLatin1Char(' ')))
+                    return true;
+            return false;
+        };
     }
 };
 
@@ -495,4 +531,79 @@ TEST_F(QueueAtStartDesktopTest, TheSelectedRowsTitleReadsOnTheHighlight)
                 ++readable;
         }
     EXPECT_GT(readable, 30) << "the title's letters do not stand out from the highlight";
+}
+
+// The host is killed while a job runs, after the user removed two waiting jobs while another
+// program held the database locked: at the next start the job cut short shows as failed with
+// the reason, and the removed jobs never run.
+TEST_F(QueueDesktopTest, AfterTheHostIsKilledTheCutJobShowsAsFailedAndRemovedJobsNeverRun)
+{
+    const QString title = Main(desktop->Dump())["title"].toString();
+    const QString out = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/"));
+    const int slow = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Zestawienie "
+                                           "roczne\" GroupStart=\"0\" NazwaPliku=\"%1wolny.pdf\"")
+                                .arg(out),
+        QStringLiteral("TEST_WOLNY.rpt"));
+    std::vector<int> removed;
+    for (const char *name : { "a", "b" })
+        removed.push_back(Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"Lista "
+                                                "%1\" GroupStart=\"0\" NazwaPliku=\"%2%1.csv\"")
+                                     .arg(QLatin1String(name), out)));
+    const HWND host = FindWindow(QString(), title);
+    ASSERT_NE(host, nullptr);
+    SendMessage(host, 1225, 0, slow);
+    for (const int id : removed)
+        SendMessage(host, 1225, 0, id);
+    // The slow job runs; the others wait, held by this host.
+    QJsonObject dump = Expect(
+        [&](const QJsonObject &d) {
+            return OwnerOf(slow).contains(QLatin1Char('#'))
+                && OwnerOf(removed[0]).contains(QLatin1Char('@'))
+                && OwnerOf(removed[1]).contains(QLatin1Char('@'))
+                && Counter(QStringLiteral("0 z 3"))(d);
+        },
+        "the slow job did not start with the others waiting");
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(hostdb::FilesIn(folder.Path()).main).constData(), &other),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The delete marks of the third row, then of the second (the mouse moves onto each).
+    for (const auto &[row, left] : { std::pair { 2, "0 z 2" }, std::pair { 1, "0 z 1" } }) {
+        const QJsonObject tree
+            = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+        ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+        const QRect list = km::test::RectOf(tree["geometry"]);
+        desktop->Click(QPoint(list.left() + 368, list.top() + 60 * row + 9));
+        dump = Expect(Counter(QString::fromLatin1(left)), "a removed job stayed in the queue");
+    }
+    desktop->Screenshot(QStringLiteral("removed-under-a-lock"));
+    desktop->KillHost();
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    dump = Expect(Counter(QStringLiteral("1 z 1")), "the job cut short is not in the queue");
+    const QJsonObject tree
+        = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+    ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+    const QRect list = km::test::RectOf(tree["geometry"]);
+    desktop->Click(QPoint(list.left() + 150, list.top() + 30));
+    const QString said = QStringLiteral("przerwane: program zakończył pracę w trakcie generowania");
+    Expect(
+        [&](const QJsonObject &d) {
+            return km::test::TextsOf(Main(d)).join(QLatin1Char('\n')).contains(said);
+        },
+        "the job cut short does not say why it failed");
+    desktop->Screenshot(QStringLiteral("cut-short"), list.adjusted(0, -40, 0, 45));
+    // Every row is gone: the cut job's and the removed ones', none of which ran.
+    Expect(
+        [&](const QJsonObject &) {
+            return OwnerOf(slow).isEmpty() && OwnerOf(removed[0]).isEmpty()
+                && OwnerOf(removed[1]).isEmpty();
+        },
+        "the rows of the cut and the removed jobs stayed");
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("a.csv")));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("b.csv")));
 }
