@@ -267,11 +267,13 @@ void Tlista_definicja_importu_wartosc_frame::UsunDefinicjeWiersza()
         PokazKomunikat(NieSprawdzono, MB_OK | MB_ICONWARNING | MB_TOPMOST, nullptr);
         return;
     }
-    if (inne > 0
-        && PokazKomunikat(PytanieUsuniecia, MB_YESNO | MB_ICONWARNING | MB_TOPMOST, nullptr)
-            != IDYES)
+    // No later save comes for this list: the definition goes now, for good, so the user is
+    // asked first even when no driver holds a value of it.
+    const int odpowiedz = inne > 0
+        ? PokazKomunikat(PytanieUsuniecia, MB_YESNO | MB_ICONWARNING | MB_TOPMOST, nullptr)
+        : Komunikat(HWND(Handle()), PytanieUsunZaznaczone(), MB_YESNO | MB_ICONQUESTION);
+    if (odpowiedz != IDYES)
         return;
-    // No later save comes for this list: the definition goes now.
     definicja.Set_do_usuniecia(QString(), false);
     if (!definicja.Zapisz()) {
         PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Usuniecie_nieudane"))

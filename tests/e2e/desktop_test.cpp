@@ -215,8 +215,8 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOn
         km::test::Control(Main(dump), QStringLiteral("TVDXEdit"), QStringLiteral("szukany_tekst"))
             .isEmpty());
 
-    // The Del key deletes the chosen definition: one other drivers use asks first and stays on
-    // No; one nobody uses goes at once.
+    // The Del key deletes the chosen definition, after a question: one other drivers use asks
+    // about them and stays on No.
     const QString shared = QStringLiteral("Numer karty kierowcy");
     const QString unused = QStringLiteral("Identyfikator w Łódzkim Centrum Rozliczeń");
     auto listed = [this](const QJsonObject &d, const QString &name) {
@@ -231,11 +231,21 @@ TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOn
         "the question did not close on No");
     EXPECT_TRUE(listed(dump, shared));
 
+    // It goes from the database at once, for good: it too asks first, and goes on Yes.
     desktop->Click(km::test::CentreOf(km::test::RowWithTexts(Main(dump), { unused })["geometry"]));
     desktop->Key(QStringLiteral("Delete"));
-    dump = Expect([&](const QJsonObject &d) { return !listed(d, unused); },
-        "Del did not delete a definition nobody uses");
-    EXPECT_TRUE(km::test::MessageBox(dump).isEmpty());
+    dump = ExpectMessageBox("Del on a definition nobody uses deleted it unasked");
+    EXPECT_TRUE(km::test::TextsOf(km::test::MessageBox(dump))
+                    .join('\n')
+                    .contains(QStringLiteral("Czy usunąć zaznaczone pozycje?")))
+        << km::test::TextsOf(km::test::MessageBox(dump)).join('\n').toStdString();
+    CheckWindows(QStringLiteral("definitions-delete-unused-question"));
+    Answer(QStringLiteral("Tak"));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty() && !listed(d, unused);
+        },
+        "Yes did not delete a definition nobody uses");
     EXPECT_TRUE(listed(dump, shared));
 }
 

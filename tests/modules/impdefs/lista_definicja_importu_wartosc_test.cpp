@@ -427,6 +427,54 @@ TEST_F(ListaDefinicji, EditOpensTheSelectedDefinitionAndRenamesItAlone)
     EXPECT_EQ(Liczba("select count(*) from definicja_import_wartosc where id_k = 0"), 0);
 }
 
+TEST_F(ListaDefinicji, DeletingADefinitionFromTheDatabaseAsksFirstAndNoKeepsIt)
+{
+    // Nothing is left to save here: the definition goes at once, so even one no driver uses
+    // is deleted only after a question.
+    const struct
+    {
+        int id;
+        const char *pytanie;
+        int odpowiedz;
+        bool usunieta;
+    } przypadki[] = {
+        { 5, "Czy usunąć zaznaczone pozycje?", IDNO, false },
+        { 2, "Istnieją kierowcy z przypisanymi wartościami", IDNO, false },
+        { 5, "Czy usunąć zaznaczone pozycje?", IDYES, true },
+    };
+    OtworzBezKierowcy();
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.id);
+        const int wartosci = Liczba(
+            QStringLiteral("select count(*) from definicja_import_wartosc where id_di = %1")
+                .arg(p.id));
+        siatka->ClearSelection();
+        for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+            if (siatka->GetNodeData(w)->id == p.id) {
+                siatka->AddToSelection(w);
+                siatka->SetFocusedNode(w);
+            }
+        QStringList pytania;
+        km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+            pytania << w.Text;
+            w.Close(p.odpowiedz);
+        });
+        ramka->usun->Click();
+        ASSERT_EQ(pytania.size(), 1);
+        EXPECT_TRUE(pytania[0].startsWith(QString::fromUtf8(p.pytanie)))
+            << pytania[0].toStdString();
+        const QString jest
+            = QStringLiteral("select count(*) from definicja_import where id_di = %1").arg(p.id);
+        EXPECT_EQ(Liczba(jest), p.usunieta ? 0 : 1);
+        EXPECT_EQ(
+            Liczba(QStringLiteral("select count(*) from definicja_import_wartosc where id_di = %1")
+                       .arg(p.id)),
+            p.usunieta ? 0 : wartosci);
+        Poczekaj([&] { return (lista->RecordCount() == 4) == p.usunieta; });
+        EXPECT_EQ(lista->RecordCount(), p.usunieta ? 4 : 5);
+    }
+}
+
 TEST_F(ListaDefinicji, QuickAddStoresTheDefinitionAndNoValue)
 {
     OtworzBezKierowcy();
