@@ -64,6 +64,10 @@ void Tedycja_definicja_importu_wartosc_form::InicjalizujWszystkieVCL()
 {
     for (const int id : Wlasciwosci)
         m_baza->InicjalizujVCL(id);
+    // A definition of no driver has no value to show: a field that cannot take one would only
+    // look like it, and a click on it would leave the typing in the name.
+    auto *baza = static_cast<Tedycja_definicja_importu_wartosc_base *>(m_baza);
+    wartoscE->SetVisible(baza->MaKierowce());
 }
 
 void Tedycja_definicja_importu_wartosc_form::InicjalizujWszystkieListyVCL()

@@ -79,6 +79,7 @@ Tlista_definicja_importu_wartosc_frame::Tlista_definicja_importu_wartosc_frame(K
             if (CzyJestParametr(parametry, QString::fromLatin1(nazwa)))
                 parametry->ParamByName(QString::fromLatin1(nazwa))->SetValue(0);
     }
+    PokazKolumneWartosci();
 
     // The definitions have no dates: the strip offers only the phrase search.
     for (TControl *c : std::initializer_list<TControl *> {
@@ -193,6 +194,18 @@ void Tlista_definicja_importu_wartosc_frame::OnFillDataset()
                                     "(Tlista_definicja_importu_wartosc_frame::OnFillDataset)"),
                      nullptr);
     }
+}
+
+void Tlista_definicja_importu_wartosc_frame::OdczytajUstawieniaDodatkowe(TDataSet *wiersze)
+{
+    Tramka_lista_core_VCL::OdczytajUstawieniaDodatkowe(wiersze);
+    PokazKolumneWartosci();
+}
+
+void Tlista_definicja_importu_wartosc_frame::PokazKolumneWartosci()
+{
+    if (TColumn *k = ListaGrid->Columns()->ColumnByFieldName(QStringLiteral("wartosc")))
+        k->SetVisible(KontekstRamki().ObiektWywolujacego == 1);
 }
 
 int Tlista_definicja_importu_wartosc_frame::InneWartosci(TRozObiekt *wzgledem, int idDefinicji,

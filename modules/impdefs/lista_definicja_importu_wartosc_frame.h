@@ -37,6 +37,7 @@ protected:
         TRozObiekt *obiekt, KontekstVCL *kontekst) override;
     QString NazwaWlasciwosci(int propertyId) override;
     void OnFillDataset() override;
+    void OdczytajUstawieniaDodatkowe(TDataSet *wiersze) override;
 
 private:
     // Whether other values of the definition exist than `idWartosci`: 1 yes, 0 no, -1 unknown
@@ -45,5 +46,8 @@ private:
     // The deletion when no driver's list is bound: the definition of the focused row, stored
     // at once.
     void UsunDefinicjeWiersza();
+    // Values are a driver's: their column shows only in a driver's list, whatever layout the
+    // other kind of list stored under the same names.
+    void PokazKolumneWartosci();
     bool m_edycjaTrwa = false;
 };

@@ -401,8 +401,12 @@ void TControl::applyPalette()
     const QColor bg = ColorToQColor(m_color);
     const QColor fg = ColorToQColor(m_font->Color());
     pal.setColor(QPalette::Window, bg);
-    if (ColorsTextArea())
-        pal.setColor(QPalette::Base, bg);
+    // A disabled text area keeps the system's face, so a field that takes no input looks it.
+    if (ColorsTextArea()) {
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+            pal.setColor(group, QPalette::Base, bg);
+        pal.setColor(QPalette::Disabled, QPalette::Base, ColorToQColor(clBtnFace));
+    }
     // The font's colour is the text of a control at work; a disabled one keeps the system's
     // grey, so a button that does nothing looks it.
     for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {

@@ -319,6 +319,8 @@ void TVDXBoundLabel::Attach(TControl *control)
     m_control = control;
     if (control && control->Widget())
         control->Widget()->installEventFilter(this);
+    if (control)
+        SetEnabled(control->Enabled());
     Place();
 }
 
@@ -348,6 +350,10 @@ bool TVDXBoundLabel::eventFilter(QObject *watched, QEvent *event)
         case QEvent::HideToParent:
         case QEvent::ParentChange:
             Place();
+            break;
+        case QEvent::EnabledChange:
+            // A label of a field that takes no input is as grey as the field.
+            SetEnabled(m_control->Enabled());
             break;
         default:
             break;

@@ -377,7 +377,11 @@ protected:
 TEST_F(ListaDefinicji, EditOpensTheSelectedDefinitionAndRenamesItAlone)
 {
     OtworzBezKierowcy();
-    // Each row is its definition, with no value: no driver holds one here.
+    // Each row is its definition, with no value: no driver holds one here, so no column of
+    // values shows.
+    for (int i = 0; i < ramka->ListaGrid->Columns()->Count(); ++i)
+        EXPECT_EQ(ramka->ListaGrid->Columns()->Items(i)->Visible(),
+            ramka->ListaGrid->Columns()->Items(i)->FieldName() != QLatin1String("wartosc"));
     EXPECT_EQ(ImpdefsFixture::Wiersze(lista, { "id", "nazwa", "wartosc" }),
         (QStringList { "1|Karta paliwowa DKV|NULL", "2|Karta paliwowa Shell|NULL",
             "3|Numer karty kierowcy|NULL", "4|Kod w systemie kadrowym|NULL",
@@ -406,8 +410,10 @@ TEST_F(ListaDefinicji, EditOpensTheSelectedDefinitionAndRenamesItAlone)
         ASSERT_NE(edycja, nullptr);
         EXPECT_EQ(edycja->Caption(), "Edycja Numer karty kierowcy");
         EXPECT_EQ(edycja->SysDefinicjaImportuE->Text(), "Numer karty kierowcy");
-        // No driver: no value to edit.
+        // No driver: no value to edit, and no field that would look as if it took one.
         EXPECT_FALSE(edycja->wartoscE->Enabled());
+        EXPECT_FALSE(edycja->wartoscE->Visible());
+        EXPECT_FALSE(edycja->wartoscE->BoundLabel()->Visible());
         if (&sposob != &otworz[std::size(otworz) - 1])
             vcl::Free(edycja->Owner());
     }

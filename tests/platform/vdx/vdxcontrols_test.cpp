@@ -164,4 +164,31 @@ TEST(TVDXBoundLabel, StandsBesideItsControlAndFollowsIt)
     EXPECT_FALSE(label->Visible());
 }
 
+TEST(TVDXBoundLabel, AFieldThatTakesNoInputLooksItWithItsLabel)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 100);
+    auto *edit = new TVDXEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(120, 10, 200, 21);
+    TVDXBoundLabel *label = edit->BoundLabel();
+    label->SetCaption(u"Wartość"_s);
+    label->SetLabelLayout(4);
+    label->SetActive(true);
+    form.Show();
+    for (const TColor colour : { clWindow, clInfoBk }) {
+        SCOPED_TRACE(colour);
+        edit->SetColor(colour);
+        const QPalette palette = edit->Widget()->palette();
+        edit->SetEnabled(false);
+        EXPECT_NE(edit->Widget()->palette().color(QPalette::Disabled, QPalette::Base),
+            palette.color(QPalette::Active, QPalette::Base));
+        EXPECT_FALSE(label->Widget()->isEnabled());
+        edit->SetEnabled(true);
+        EXPECT_EQ(edit->Widget()->palette().color(QPalette::Active, QPalette::Base),
+            ColorToQColor(colour));
+        EXPECT_TRUE(label->Widget()->isEnabled());
+    }
+}
+
 } // namespace
