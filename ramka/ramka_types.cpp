@@ -505,8 +505,21 @@ void TComboFiltr::budujPopup(IRamka *ramka, TCustomImageList *obrazki)
             m_szukaj->SetFocus();
         dopasujRozmiar();
     };
+    // Esc leaves the pop-up as Cancel does; in the search it first clears what was typed.
+    m_lista->OnKeyDown = [this](TObject *, uint16_t &klawisz, TShiftState) {
+        if (!isEscape(klawisz))
+            return;
+        klawisz = 0;
+        anulujMouseUp();
+    };
     m_szukaj->OnKeyDown = [this](TObject *, uint16_t &klawisz, TShiftState) {
-        if (isEscape(klawisz))
+        if (!isEscape(klawisz))
+            return;
+        const bool pusty = m_szukaj->Text().isEmpty();
+        klawisz = 0;
+        if (pusty)
+            anulujMouseUp();
+        else
             m_szukaj->SetText(QString());
     };
     m_szukaj->OnChange = [this](TObject *) { szukajZmiana(); };

@@ -9,6 +9,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win/messages.h"
+#include "platform/win/virtual_keys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +116,7 @@ void Tpodsumowanie_gen_raport_form::AfterConstruction()
     Button1->SetParent(Panel3);
     Button1->SetBounds(368, 43, 75, 27);
     Button1->SetCaption(QStringLiteral("Ok"));
+    Button1->SetDefault(true);
     Button1->OnClick = [this](TObject *s) { Button1Click(s); };
 
     PopupMenu1 = new TPopupMenu(this);
@@ -239,6 +241,14 @@ void Tpodsumowanie_gen_raport_form::Zaznacz(bool zaznacz)
         if ((w.stan == 2 || w.stan == 3) && w.dane && !bezDanych(w.tekst))
             w.stan = zaznacz ? 3 : 2;
     Tree->Invalidate();
+}
+
+bool Tpodsumowanie_gen_raport_form::DialogKey(TWinControl *focused, uint16_t key, TShiftState shift)
+{
+    if (key != VK_ESCAPE || !shift.Empty())
+        return TForm::DialogKey(focused, key, shift);
+    Close();
+    return true;
 }
 
 void Tpodsumowanie_gen_raport_form::Button1Click(TObject *)

@@ -47,6 +47,8 @@ public:
     void Button1Click(TObject *sender);
     void TreeMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void Zaznacz(bool zaznacz);
+    // Enter is Ok; Esc closes as the window's close box does.
+    bool DialogKey(TWinControl *focused, uint16_t key, TShiftState shift) override;
 
     std::vector<WierszPodsumowania> Wiersze;
     bool TylkoOdczyt() const { return m_tylkoOdczyt; }

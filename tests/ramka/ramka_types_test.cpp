@@ -11,6 +11,8 @@
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSet>
 
 namespace {
@@ -466,6 +468,30 @@ TEST_F(ColumnFilters, SearchBoxMatchesThePrefixWithoutCase)
     f->Szukaj()->OnKeyDown(f->Szukaj(), esc, TShiftState());
     EXPECT_FALSE(f->PanelSzukania()->Visible());
     EXPECT_EQ(f->Lista()->Items()->Count(), 4);
+}
+
+TEST_F(ColumnFilters, EscLeavesThePopUpAsCancelDoes)
+{
+    const auto esc = [](TWinControl *c) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(c->Widget(), &press);
+    };
+    TComboFiltr *f = open("miasto");
+    const int all = f->LiczbaZaznaczonych();
+    click(f, "Kraków");
+    esc(f->Lista());
+    EXPECT_FALSE(f->CzyPokazany());
+    f = open("miasto");
+    EXPECT_EQ(f->LiczbaZaznaczonych(), all) << "the unconfirmed mark went back";
+
+    // In the search, Esc first clears what was typed.
+    f->Szukaj()->SetText("kr");
+    f->PanelSzukania()->SetVisible(true);
+    esc(f->Szukaj());
+    EXPECT_TRUE(f->CzyPokazany());
+    EXPECT_TRUE(f->Szukaj()->Text().isEmpty());
+    esc(f->Szukaj());
+    EXPECT_FALSE(f->CzyPokazany());
 }
 
 TEST_F(ColumnFilters, PopUpPlacementAndSize)

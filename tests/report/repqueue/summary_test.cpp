@@ -6,10 +6,13 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -168,4 +171,38 @@ TEST_F(SummaryTest, ClosingWithoutOkDeletesEveryFileOnlyOnceTheUserAgrees)
     again->Close();
     EXPECT_EQ(asked, 2); // no question for a read-only summary
     EXPECT_TRUE(QFileInfo::exists(files[0]));
+}
+
+TEST_F(SummaryTest, EnterIsOkAndEscClosesAsTheCloseBoxDoes)
+{
+    const QString doc = Document();
+    const auto press = [](Tpodsumowanie_gen_raport_form *f, Qt::Key key) {
+        f->Tree->SetFocus();
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f->Tree->Widget(), &down);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    int asked = 0;
+    km::test::ModalResponder answer(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+        ++asked;
+        w.Close(IDNO);
+    });
+
+    // Esc asks, as closing does, and No keeps the window and the files.
+    QPointer<Tpodsumowanie_gen_raport_form> f = PokazPodsumowanieGeneracji(doc, nullptr, false);
+    press(f, Qt::Key_Escape);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Rows().size(), 6u);
+
+    // Enter keeps the approved file and deletes the rest, with no question.
+    f->Zaznacz(false);
+    ClickState(f, 0, 18 + 18 + 5);
+    press(f, Qt::Key_Return);
+    EXPECT_TRUE(!f || !f->Visible());
+    EXPECT_EQ(asked, 1);
+    const std::map<QString, int> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.begin()->first, files[0]);
 }
