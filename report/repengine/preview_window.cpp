@@ -424,7 +424,9 @@ void Tcrystal_raport_form::budujKontrolki()
     separator(this, ToolBar2, dalej(8));
     ExportTB = przycisk(this, ToolBar2, "ExportTB", 5, dalej(48));
     ExportTB->SetStyle(tbsDropDown);
-    ExportMailTB = przycisk(this, ToolBar2, "ExportMailTB", 11, dalej(36));
+    // The mail button opens its menu of formats: it shows the arrow that says so.
+    ExportMailTB = przycisk(this, ToolBar2, "ExportMailTB", 11, dalej(48));
+    ExportMailTB->SetStyle(tbsDropDown);
     separator(this, ToolBar2, dalej(8));
     Orientation = przycisk(this, ToolBar2, "Orientation", 12, dalej(36));
     Orientation->SetVisible(false);

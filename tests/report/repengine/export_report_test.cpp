@@ -518,6 +518,7 @@ TEST_F(ExportWindow, OptionsOfTheReportChooseTheOfferedFormats)
     EXPECT_TRUE(okno->PDFMailPopUmMenu->Visible());
     EXPECT_EQ(okno->ExportTB->Style(), tbsButton);
     EXPECT_EQ(okno->ExportTB->DropdownMenu(), nullptr);
+    EXPECT_EQ(okno->ExportMailTB->Style(), tbsButton);
     EXPECT_EQ(okno->CrystalRaport->ExportOptions()->ExcelPageHeaders(), 1);
 
     TInfo wszystko = TInfo::Pusty();
@@ -530,6 +531,9 @@ TEST_F(ExportWindow, OptionsOfTheReportChooseTheOfferedFormats)
     EXPECT_FALSE(drugie->CSVPopUmMenu->Visible());
     EXPECT_TRUE(drugie->RTFMailPopUmMenu->Visible());
     EXPECT_EQ(drugie->ExportTB->Style(), tbsDropDown);
+    // The mail button opens a menu of formats too, and shows its arrow beside the same face.
+    EXPECT_EQ(drugie->ExportMailTB->Style(), tbsDropDown);
+    EXPECT_EQ(drugie->ExportMailTB->Width(), drugie->ExportTB->Width());
     EXPECT_EQ(drugie->cr_ROZ_RON->ExportOptions()->ExcelPageHeaders(), 2);
     vcl::Free(drugie);
 }
