@@ -1,6 +1,7 @@
 #include "host/startkm/main_form.h"
 
 #include "host/startkm/kierowca_form.h"
+#include "host/startkm/program_icon.h"
 
 #include "host/core/libraries.h"
 #include "contract/exports.h"
@@ -342,30 +343,6 @@ QImage Glyph(const QString &list, int index)
     return pair;
 }
 
-// The program's own icon, on its main window and every child window (no toolkit's logo).
-QIcon ProgramIcon()
-{
-    QIcon icon;
-    for (int size : { 16, 32, 48 }) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(26, 92, 144));
-        p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 6.0, size / 6.0);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(size * 3 / 4);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
-}
-
 QString DisplayName()
 {
     TADOQuery query;
@@ -421,7 +398,7 @@ THostMainForm::THostMainForm(TComponent *owner)
     SetName(QStringLiteral("HostMainForm"));
     SetFormStyle(fsMDIForm);
     SetCaption(QStringLiteral("Kolmar"));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(host::ProgramIcon());
     SetBounds(0, 0, 1024, 700);
     BuildImageLists();
     BuildMenu();

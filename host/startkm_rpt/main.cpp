@@ -6,6 +6,7 @@
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/startkm/options.h"
+#include "host/startkm/program_icon.h"
 #include "host/startkm/user_language.h"
 #include "host/startkm_rpt/report_process.h"
 #include "platform/rtl/hostpath.h"
@@ -28,6 +29,8 @@ int main(int argc, char **argv)
     const host::StartOptions options = host::ParseStartOptions(arguments.mid(1));
     vcl::GuardedApplication app(argc, argv);
     Application->SetTitle(QStringLiteral("Kolmar"));
+    // Its windows (the files it made, its questions) are the program's, as the host's are.
+    QApplication::setWindowIcon(host::ProgramIcon());
     // The window comes first: the queue finds it and posts the job while this process loads its
     // libraries and logs in, and the job waits for them among the window's messages.
     auto *form = vcl::Create<TRaportForm>(Application, tytul);
