@@ -10,11 +10,19 @@
 #include "platform/vdx/vdxspinedit.h"
 #include "platform/win/virtual_keys.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QWidget>
+
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 constexpr int MaxWidth = 800;
+// A header's title stands 4 pixels in from each edge of its column.
+constexpr int HeaderTextMargins = 2 * 4 + 2;
 
 QString Tekst(const QString &klucz)
 {
@@ -80,17 +88,33 @@ void TPrintColumnChooser::BuildControls()
     const std::pair<int, QString> kolumny[]
         = { { 25, QString() }, { 240, Tekst(QStringLiteral("Resstrings_IDS_Nazwa_kolumny")) },
               { 105, Tekst(QStringLiteral("Resstrings_IDS_Szerokosc_kolumny")) } };
-    for (const auto &[szer, tytul] : kolumny) {
+    // Every title shows whole (some are longer in some languages): the list and the window
+    // grow by what the titles need beyond their designed widths.
+    const QFontMetrics naglowek(lista->Header()->Font()->toQFont());
+    int szerokosci[std::size(kolumny)];
+    int wiecej = 0;
+    for (size_t i = 0; i < std::size(kolumny); ++i) {
+        szerokosci[i] = std::max(kolumny[i].first,
+            kolumny[i].second.isEmpty()
+                ? 0
+                : naglowek.horizontalAdvance(kolumny[i].second) + HeaderTextMargins);
+        wiecej += szerokosci[i] - kolumny[i].first;
+    }
+    lista->SetWidth(lista->Width() + wiecej);
+    SetClientWidth(ClientWidth() + wiecej);
+    for (size_t i = 0; i < std::size(kolumny); ++i) {
         TVirtualTreeColumn *k = lista->Header()->Columns()->Add();
-        k->SetWidth(szer);
-        k->SetText(tytul);
+        k->SetWidth(szerokosci[i]);
+        k->SetText(kolumny[i].second);
         k->SetOptions(TVTColumnOptions { coAllowClick, coEnabled, coVisible });
     }
 
     edycja = new TVDXSpinEdit(this);
     edycja->SetName(QStringLiteral("edit"));
     edycja->SetParent(this);
-    edycja->SetBounds(277, lista->Top(), 105, 19);
+    // Over the width's cells.
+    edycja->SetBounds(
+        lista->Left() + 2 + szerokosci[0] + szerokosci[1], lista->Top(), szerokosci[2], 19);
     edycja->SetVisible(false);
     edycja->SetMinValue(1);
     edycja->SetMaxValue(MaxWidth);
@@ -181,6 +205,19 @@ bool TPrintColumnChooser::Choose(bool ownChoice)
     gora->SetEnabled(false);
 
     UstawKolorTlaFormatki(this);
+    // Centred on the main window as if its list showed, so that ticking the box later grows it
+    // within the screen's work area (with a title bar's worth for the window manager's frame).
+    const int pelna = lista->Top() + lista->Height() + 10
+        + QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const TRect obszar = Screen->WorkAreaRect();
+    const TForm *glowne = Application->MainForm();
+    const TRect wokol = glowne && glowne->Visible() ? glowne->BoundsRect() : obszar;
+    const int lewa = std::clamp(wokol.Left + (wokol.Width() - Width()) / 2, obszar.Left,
+        std::max(obszar.Left, obszar.Right - Width()));
+    const int gora = std::clamp(wokol.Top + (wokol.Height() - pelna) / 2, obszar.Top,
+        std::max(obszar.Top, obszar.Bottom - pelna));
+    SetPosition(poDesigned);
+    SetBounds(lewa, gora, Width(), Height());
     ShowModal();
     return Tag() == 1;
 }

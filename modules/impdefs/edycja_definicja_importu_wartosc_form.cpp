@@ -9,6 +9,9 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxedits.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 namespace {
 
 namespace W = SysDefinicjaImportuWartosc;
@@ -62,6 +65,20 @@ void Tedycja_definicja_importu_wartosc_form::ZarejestrujVCL()
 
 void Tedycja_definicja_importu_wartosc_form::InicjalizujWszystkieVCL()
 {
+    // The edits stand right of their bold labels, which are as wide as the edits leave them: a
+    // longer name (or its translation) moves the edits, not the end of the label.
+    QFont pismo = Font()->toQFont();
+    pismo.setFamily(QStringLiteral("Segoe UI"));
+    pismo.setBold(true);
+    const QFontMetrics miara(pismo);
+    int lewa = SysDefinicjaImportuE->Left();
+    for (const int id : Wlasciwosci)
+        lewa = std::max(lewa,
+            8 + miara.horizontalAdvance(TSysDefinicjaImportuWartosc::Get_NazwaProperta(id)) + 3 + 8
+                + 4);
+    for (TVDXEdit *e : { SysDefinicjaImportuE, wartoscE })
+        e->SetBounds(
+            lewa, e->Top(), SysDefinicjaImportuE->Left() + SzerokoscPola - lewa, e->Height());
     for (const int id : Wlasciwosci)
         m_baza->InicjalizujVCL(id);
     // A definition of no driver has no value to show: a field that cannot take one would only

@@ -4,14 +4,17 @@
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QListView>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -307,6 +310,29 @@ QString startFolder()
     return QDir::homePath();
 }
 
+// The places of the dialog's side bar keep their whole names: a translated one ("Komputer") is
+// wider than the room the toolkit gives the bar.
+void showSideBarNamesWhole(QFileDialog &dlg)
+{
+    auto *sidebar = dlg.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = dlg.findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (!sidebar || !splitter || !sidebar->model())
+        return;
+    int need = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+        need = std::max(need, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+    need += sidebar->width() - sidebar->viewport()->width()
+        + sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+    QList<int> sizes = splitter->sizes();
+    const int index = splitter->indexOf(sidebar);
+    if (index < 0 || sizes.size() < 2 || sizes[index] >= need)
+        return;
+    const int other = index == 0 ? 1 : 0;
+    sizes[other] = std::max(0, sizes[other] - (need - sizes[index]));
+    sizes[index] = need;
+    splitter->setSizes(sizes);
+}
+
 } // namespace
 
 int vcl::RunFileDialog(QFileDialog &dlg, const QString &className, const QString &name,
@@ -322,6 +348,7 @@ int vcl::RunFileDialog(QFileDialog &dlg, const QString &className, const QString
             chosen = dlg.selectedFiles();
     });
     dlg.show();
+    showSideBarNamesWhole(dlg);
 
     vcl::modal::Window window;
     window.ClassName = className;

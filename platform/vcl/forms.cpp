@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -726,8 +727,23 @@ void TForm::applyPosition()
     if (centreOn == this || (centreOn && !centreOn->Visible()))
         centreOn = nullptr;
     TRect area = centreOn ? centreOn->BoundsRect() : TRect(0, 0, Screen->Width(), Screen->Height());
-    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2,
-              Width(), Height());
+    int left = area.Left + (area.Width() - Width()) / 2;
+    int top = area.Top + (area.Height() - Height()) / 2;
+    // As on the system the forms were made for, a window centred on another stays whole on the
+    // screen's work area (not under a panel or off its bottom), its title bar first.
+    const QScreen *screen = centreOn && centreOn->Widget() ? centreOn->Widget()->screen()
+                                                           : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect work = screen->availableGeometry();
+        const QWidget *frame = frameWidget();
+        // Before its first showing the window's frame is not known yet: a title bar's worth.
+        const int title = frame && frame->isVisible() && frame->isWindow()
+            ? 0
+            : QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        left = std::max(work.left(), std::min(left, work.right() + 1 - Width()));
+        top = std::max(work.top(), std::min(top, work.bottom() + 1 - Height() - title));
+    }
+    SetBounds(left, top, Width(), Height());
 }
 
 void TForm::SetVisible(bool v)
@@ -1327,6 +1343,13 @@ int TScreen::Height() const
 {
     const QScreen *s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 768;
+}
+
+TRect TScreen::WorkAreaRect() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    const QRect r = s ? s->availableGeometry() : QRect(0, 0, Width(), Height());
+    return TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
 }
 
 TForm *TScreen::ActiveForm() const

@@ -316,6 +316,8 @@ public:
     void SetCursor(TCursor v);
     int Width() const;
     int Height() const;
+    // The primary screen less the desktop's panels.
+    TRect WorkAreaRect() const;
     int PixelsPerInch() const { return 96; }
     int FormCount() const { return static_cast<int>(m_forms.size()); }
     TForm *Forms(int index) const { return m_forms.at(index); }

@@ -197,9 +197,12 @@ QStringList TextsOf(const QJsonObject &window)
     return texts;
 }
 
-Desktop::Desktop(const QString &shots)
+Desktop::Desktop(const QString &shots, const QString &screen)
     : m_shots(shots)
 {
+    QString size = screen.isEmpty() ? qEnvironmentVariable("KM_E2E_SCREEN") : screen;
+    if (size.isEmpty())
+        size = QStringLiteral("1280x1024");
     for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import" })
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             m_problem += QStringLiteral("%1 is not installed (scripts/setup installs it). ")
@@ -213,7 +216,7 @@ Desktop::Desktop(const QString &shots)
     EndsWithTheTest(m_server);
     m_server.start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("0"), size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
             QStringLiteral("tcp") });
     QElapsedTimer timer;
     timer.start();
@@ -418,6 +421,19 @@ QStringList Desktop::TopLevelWindowsNamed(const QString &pattern)
     return windows;
 }
 
+bool Desktop::WindowHasIcon(const QString &pattern)
+{
+    QString ids;
+    Run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--name"), pattern },
+        &ids);
+    const QString id = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString icon;
+    return !id.isEmpty()
+        && Run(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ICON") }, &icon)
+        && icon.contains(QLatin1Char('='));
+}
+
 QRect Desktop::WindowGeometry(const QString &pattern)
 {
     QString ids;
@@ -505,11 +521,13 @@ void DesktopFixture::TearDown()
         desktop->Screenshot(QStringLiteral("at-the-end"));
 }
 
-void DesktopFixture::StartDesktop()
+void DesktopFixture::StartDesktop(const QString &screen)
 {
     const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-    desktop = std::make_unique<Desktop>(
-        QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(QString::fromLatin1(test->name())));
+    // A parameterised test's instances each keep their own screenshots.
+    const QString name
+        = QString::fromLatin1(test->name()).replace(QLatin1Char('/'), QLatin1Char('-'));
+    desktop = std::make_unique<Desktop>(QDir(QStringLiteral(KM_E2E_SHOTS)).filePath(name), screen);
     ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
 }
 

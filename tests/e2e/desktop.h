@@ -45,8 +45,9 @@ QStringList TextsOf(const QJsonObject &window);
 class Desktop
 {
 public:
-    // Starts the X server and the window manager; screenshots go to `shots` (made afresh).
-    explicit Desktop(const QString &shots);
+    // Starts the X server and the window manager; screenshots go to `shots` (made afresh). The
+    // screen is `screen` ("1024x768"), else $KM_E2E_SCREEN, else 1280x1024.
+    explicit Desktop(const QString &shots, const QString &screen = {});
     ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
@@ -81,6 +82,9 @@ public:
     // Where the first window of any depth whose name matches stands on the screen, as the X
     // server has it; invalid when there is none.
     QRect WindowGeometry(const QString &pattern);
+    // Whether the first window of any depth whose name matches carries an icon for the window
+    // manager (_NET_WM_ICON).
+    bool WindowHasIcon(const QString &pattern);
 
     void Key(const QString &keys);
     void Type(const QString &text);
@@ -119,8 +123,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The desktop, ready; then the host on it, its main window shown.
-    void StartDesktop();
+    // The desktop, ready (on a screen of that size when given); then the host on it, its main
+    // window shown.
+    void StartDesktop(const QString &screen = {});
     void StartHost();
 
     // The host's main window in a description.

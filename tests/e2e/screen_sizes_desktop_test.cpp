@@ -81,7 +81,8 @@ protected:
             "the list did not open from its menu item");
     }
 
-    QJsonObject Settled(const std::function<QJsonObject(const QJsonObject &)> &find, const char *what)
+    QJsonObject Settled(
+        const std::function<QJsonObject(const QJsonObject &)> &find, const char *what)
     {
         const auto dump = desktop->WaitSettled(find);
         return dump ? *dump : Failed(what);
@@ -91,8 +92,8 @@ protected:
     void ExpectOnScreen(const QJsonObject &window, const char *what)
     {
         const QRect r = km::test::RectOf(window["geometry"]);
-        EXPECT_TRUE(screen.contains(r)) << what << ": " << r.x() << "," << r.y() << " "
-                                        << r.width() << "x" << r.height();
+        EXPECT_TRUE(screen.contains(r))
+            << what << ": " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
 
     QRect screen;
@@ -101,10 +102,11 @@ protected:
 TEST_P(ScreenSizesDesktopTest, TheTouchedWindowsStayWholeAndAnswerEsc)
 {
     // The import definitions without a driver: no value column, no value field.
-    QJsonObject dump = OpenList(QStringLiteral("Definicje importu"), DefinitionsForm,
-        QStringLiteral("Karta paliwowa DKV"));
+    QJsonObject dump = OpenList(
+        QStringLiteral("Definicje importu"), DefinitionsForm, QStringLiteral("Karta paliwowa DKV"));
     desktop->Screenshot(QStringLiteral("definitions"));
-    for (const QString &text : km::test::TextsOf(km::test::ChildWindow(Main(dump), DefinitionsForm)))
+    for (const QString &text :
+        km::test::TextsOf(km::test::ChildWindow(Main(dump), DefinitionsForm)))
         EXPECT_FALSE(text.endsWith(QStringLiteral(": Wartość"))) << text.toStdString();
     Click(km::test::RowWithTexts(Main(dump), { QStringLiteral("Karta paliwowa Shell") }),
         "no row of the Shell card");
@@ -123,21 +125,24 @@ TEST_P(ScreenSizesDesktopTest, TheTouchedWindowsStayWholeAndAnswerEsc)
         km::test::Control(Main(dump), QStringLiteral("TVDXEdit"), QStringLiteral("wartoscE"))
             .isEmpty())
         << "a value field without a driver";
-    EXPECT_FALSE(km::test::ControlWithText(Main(dump), QStringLiteral("Definicja importu")).isEmpty());
+    EXPECT_FALSE(
+        km::test::ControlWithText(Main(dump), QStringLiteral("Definicja importu")).isEmpty());
     desktop->Key(QStringLiteral("Escape"));
-    Expect([&](const QJsonObject &d) { return km::test::ChildWindow(Main(d), ChildForm).isEmpty(); },
+    Expect(
+        [&](const QJsonObject &d) { return km::test::ChildWindow(Main(d), ChildForm).isEmpty(); },
         "Esc did not close the edit window");
 
     // The rate list.
-    dump = OpenList(QStringLiteral("Minimalne stawki wynagrodzenia"), RatesForm,
-        QStringLiteral("Niemcy"));
+    dump = OpenList(
+        QStringLiteral("Minimalne stawki wynagrodzenia"), RatesForm, QStringLiteral("Niemcy"));
 
     // The list saved to a file: its dialog, with its side bar.
     Click(Button(dump, "zapisz"), "no save button on the list");
     Expect(ModalOpen, "the save button opened no dialog");
     desktop->Screenshot(QStringLiteral("list-save-dialog"));
     desktop->Key(QStringLiteral("Escape"));
-    dump = Expect([](const QJsonObject &d) { return !ModalOpen(d); }, "Esc did not close the dialog");
+    dump = Expect(
+        [](const QJsonObject &d) { return !ModalOpen(d); }, "Esc did not close the dialog");
 
     // The print chooser grown by its list stays on the screen.
     Click(Button(dump, "podglad"), "no print button");
@@ -149,8 +154,8 @@ TEST_P(ScreenSizesDesktopTest, TheTouchedWindowsStayWholeAndAnswerEsc)
         "no own-columns check box");
     dump = Expect(
         [&](const QJsonObject &d) {
-            return !km::test::Control(WindowNamed(d, chooser), QStringLiteral("TVDXVirtualStringTree"),
-                QStringLiteral("list"))
+            return !km::test::Control(WindowNamed(d, chooser),
+                QStringLiteral("TVDXVirtualStringTree"), QStringLiteral("list"))
                         .isEmpty();
         },
         "the check box showed no list of columns");
@@ -186,8 +191,6 @@ TEST_P(ScreenSizesDesktopTest, TheTouchedWindowsStayWholeAndAnswerEsc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Offices, ScreenSizesDesktopTest, testing::Values("1280x800", "1024x768"),
-    [](const testing::TestParamInfo<const char *> &info) {
-        return std::string(info.param);
-    });
+    [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/modal.h"
 
 #include "platform/vcl/buttons.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxspinedit.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace {
 
@@ -84,6 +87,33 @@ TEST_F(Chooser, PrintAndCancelAreToldApartAndTheBoxShowsTheList)
         false));
     EXPECT_TRUE(listShown);
     EXPECT_TRUE(ownChoiceAfter);
+}
+
+TEST_F(Chooser, ShowingItsListWhileOpenKeepsTheWindowWholeOnTheScreen)
+{
+    EXPECT_TRUE(Run(false, [&](TPrintColumnChooser *c) {
+        const TRect work = Screen->WorkAreaRect();
+        c->wlasne->SetChecked(true);
+        ASSERT_TRUE(c->lista->Visible());
+        EXPECT_LE(c->Widget()->window()->frameGeometry().bottom() + 1, work.Bottom);
+        EXPECT_GE(c->Top(), work.Top);
+    }));
+}
+
+TEST_F(Chooser, EveryTitleOfTheListShowsWhole)
+{
+    EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) {
+        const QFontMetrics font(c->lista->Header()->Font()->toQFont());
+        TVirtualTreeColumns *columns = c->lista->Header()->Columns();
+        for (int i = 0; i < columns->Count(); ++i)
+            // The title stands 4 pixels in from each edge.
+            EXPECT_GE(
+                columns->Items(i)->Width(), font.horizontalAdvance(columns->Items(i)->Text()) + 8)
+                << columns->Items(i)->Text().toStdString();
+        // The list and its buttons stay inside the window; the width's edit over its column.
+        EXPECT_LE(c->dol->Left() + c->dol->Width(), c->ClientWidth());
+        EXPECT_EQ(c->edycja->Width(), columns->Items(2)->Width());
+    }));
 }
 
 TEST_F(Chooser, TickingMeasuresOnceAndUntickingForgetsTheWidth)

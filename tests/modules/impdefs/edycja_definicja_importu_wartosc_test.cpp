@@ -125,6 +125,10 @@ TEST_F(Wartosci, ANameTypedInTheEditWindowRenamesTheDefinitionForEveryDriver)
         EXPECT_EQ(etykieta->Parent(), pole->Parent());
         EXPECT_GE(etykieta->Left(), 0);
         EXPECT_LE(etykieta->Left() + etykieta->Width(), pole->Left());
+        // ... and shows its whole text.
+        EXPECT_GE(etykieta->Width(),
+            QFontMetrics(etykieta->Widget()->font()).horizontalAdvance(etykieta->Caption()))
+            << etykieta->Caption().toStdString();
     }
     edycja->SysDefinicjaImportuE->SetText(QStringLiteral(" Karta kierowcy (tachograf) "));
     ASSERT_TRUE(edycja->Get_base()->Zatwierdz());

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QToolTip>
 #include <functional>
 #include <thread>
@@ -519,6 +520,42 @@ TEST(FormBorder, OnlyASizeableFormCanBeSizedOrMaximisedByTheWindowManager)
     inside->Show();
     host->Show();
     EXPECT_EQ(inside->Widget()->width(), host->ClientWidth());
+}
+
+TEST(FormPosition, AWindowCentredOnAnotherStaysWholeOnTheWorkArea)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    TForm *before = Application->MainForm();
+    Application->SetMainForm(main.get());
+    const struct
+    {
+        int mainTop;
+        int mainLeft;
+    } cases[] = {
+        { work.bottom() - 150, 0 }, // centred, it would reach past the bottom
+        { 0, work.right() - 100 }, // ... or the right edge
+        { work.top() + 20, work.left() + 20 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mainTop);
+        main->SetBounds(c.mainLeft, c.mainTop, 400, 300);
+        main->Show();
+        Owned<TForm> dialog(vcl::Create<TForm>(nullptr));
+        dialog->SetBorderStyle(bsSingle);
+        dialog->SetPosition(poMainFormCenter);
+        dialog->SetClientWidth(300);
+        dialog->SetClientHeight(work.height() / 2);
+        dialog->Show();
+        const QRect frame = dialog->Widget()->frameGeometry();
+        EXPECT_TRUE(work.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (&c == &cases[2]) {
+            // Room enough: centred on the main window.
+            EXPECT_EQ(dialog->Left() + dialog->Width() / 2, main->Left() + main->Width() / 2);
+        }
+    }
+    Application->SetMainForm(before);
 }
 
 TEST(ControlLook, ADisabledControlShowsItsTextGreyWhateverItsFontColour)

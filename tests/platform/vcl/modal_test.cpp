@@ -13,8 +13,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 using km::test::ModalResponder;
 
@@ -259,6 +262,34 @@ TEST(ModalDriver, FileDialogTakesTheResponderFileWithTheDefaultExtension)
                           [](vcl::modal::Window &w) { w.Close(mrCancel); });
     Owned<TOpenDialog> open(new TOpenDialog(nullptr));
     EXPECT_FALSE(open->Execute());
+}
+
+TEST(ModalDriver, TheFileDialogsSideBarShowsItsPlacesWhole)
+{
+    // In Polish the first place reads "Komputer", wider than the bar's usual room.
+    QTranslator polish;
+    ASSERT_TRUE(polish.load(
+        QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&polish);
+    Owned<TSaveDialog> save(new TSaveDialog(nullptr));
+    save->SetName(QStringLiteral("ExportDialog"));
+    QStringList cut;
+    int places = 0;
+    ModalResponder responder(QStringLiteral("ExportDialog"), [&](vcl::modal::Window &w) {
+        auto *sidebar = w.Widget->findChild<QListView *>(QStringLiteral("sidebar"));
+        ASSERT_TRUE(sidebar);
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QModelIndex place = sidebar->model()->index(row, 0);
+            ++places;
+            if (sidebar->sizeHintForIndex(place).width() > sidebar->viewport()->width())
+                cut << place.data().toString();
+        }
+        w.Close(mrCancel);
+    });
+    save->Execute();
+    QCoreApplication::removeTranslator(&polish);
+    EXPECT_GT(places, 0);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u' ').toStdString();
 }
 
 TEST(ModalDriver, SaveDialogListsEachTypeOnceAndNamesTheFileByTheChosenType)
