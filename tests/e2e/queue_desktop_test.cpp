@@ -295,6 +295,8 @@ TEST_F(QueueDesktopTest, AQueuedPreviewComesToTheFrontAndFillsItsWindow)
         },
         "the finished preview did not come in front of the list");
     EXPECT_TRUE(ownWindows.isEmpty()) << ownWindows.join(' ').toStdString();
+    // The report process's windows are the program's: they carry its icon.
+    EXPECT_TRUE(desktop->WindowHasIcon(QStringLiteral("^RunCrystal")));
 
     // The report fills the window, as the window stands now and once it is made smaller.
     QRect inside;
