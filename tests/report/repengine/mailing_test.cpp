@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,7 @@ TEST_F(MailWindow, TheMailedFileIsNamedFromTheWordsOfTheDescription)
         SCOPED_TRACE(QString::fromUtf16(c.plik).toStdString());
         poczta.clear();
         Tcrystal_raport_form *okno = Okno();
+        const auto zamknij = qScopeGuard([okno] { vcl::Free(okno); });
         okno->zapamietanyOpis = QString::fromUtf16(c.opis);
         okno->SetCaption(QString::fromUtf16(c.podpis));
         okno->PDFMailPopUmMenu->Click();
