@@ -401,6 +401,76 @@ bool XmlRows::index(QString *error)
     return !why;
 }
 
+int XmlRows::columnAt(size_t field, std::string_view name)
+{
+    if (field >= m_columnAt.size())
+        m_columnAt.emplace_back(std::string(), -1);
+    auto &known = m_columnAt[field];
+    if (known.second == -2 || known.first != name) {
+        known.first = std::string(name);
+        const std::string lower
+            = QString::fromUtf8(known.first.data(), qsizetype(known.first.size()))
+                  .toLower()
+                  .toStdString();
+        const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
+        known.second = it == m_columns.end() ? -1 : int(it - m_columns.begin());
+    }
+    return known.second;
+}
+
+// Most fields are "<name>text</name>" whole in the buffer: read so, without the scanner's
+// tokens. False, with nothing read, for anything else; the scanner reads that.
+bool XmlRows::plainField(size_t field, std::vector<QString> &out)
+{
+    Scanner &s = *m_scanner;
+    const char *const base = s.buf.data();
+    const char *const end = base + s.buf.size();
+    const char *b = base + s.p;
+    if (b < end && *b != '<') {
+        // Text between fields belongs to none of them.
+        const void *lt = std::memchr(b, '<', size_t(end - b));
+        if (!lt)
+            return false;
+        b = static_cast<const char *>(lt);
+        s.p = size_t(b - base);
+    }
+    if (end - b < 4 || b[1] == '/' || b[1] == '!' || b[1] == '?')
+        return false;
+    const char *const name = b + 1;
+    // Rows of a file mostly name their fields alike: the name this field had last time first.
+    const char *n = name;
+    if (field < m_columnAt.size()) {
+        const std::string &known = m_columnAt[field].first;
+        if (size_t(end - name) > known.size() && name[known.size()] == '>'
+            && std::memcmp(name, known.data(), known.size()) == 0)
+            n = name + known.size();
+    }
+    while (n < end && !isNameEnd(*n) && *n != '<')
+        ++n;
+    if (n >= end || *n != '>')
+        return false;
+    const size_t length = size_t(n - name);
+    const char *const text = n + 1;
+    const char *const close = static_cast<const char *>(std::memchr(text, '<', size_t(end - text)));
+    if (!close || size_t(end - close) < length + 3 || close[1] != '/'
+        || std::memcmp(close + 2, name, length) != 0 || close[2 + length] != '>')
+        return false;
+    const int column = columnAt(field, std::string_view(name, length));
+    if (column >= 0 && close > text) {
+        const size_t size = size_t(close - text);
+        if (!std::memchr(text, '&', size) && !std::memchr(text, '\r', size)) {
+            out[size_t(column)] = QString::fromUtf8(text, qsizetype(size));
+        } else {
+            m_text.clear();
+            appendText(&m_text, text, close);
+            if (!m_text.empty())
+                out[size_t(column)] = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        }
+    }
+    s.p = size_t(close + 3 + length - base);
+    return true;
+}
+
 const std::vector<QString> &XmlRows::row(int row)
 {
     for (int i = 0; i < 2; ++i)
@@ -410,7 +480,12 @@ const std::vector<QString> &XmlRows::row(int row)
     m_nextSlot ^= 1;
     m_cachedRow[slot] = row;
     std::vector<QString> &out = m_cached[size_t(slot)];
-    out.assign(m_columns.size(), QString());
+    if (out.size() != m_columns.size())
+        out.assign(m_columns.size(), QString());
+    else
+        for (QString &v : out)
+            if (!v.isNull())
+                v = QString();
     Scanner &s = *m_scanner;
     const qint64 offset = m_offsets[size_t(row)];
     // Rows are read one after another: the block read for one row usually holds the next.
@@ -418,27 +493,20 @@ const std::vector<QString> &XmlRows::row(int row)
         s.p = size_t(offset - s.base);
     else
         s.seek(offset);
-    int depth = 0, field = 0, column = -1;
-    std::string text;
+    int depth = 0, column = -1;
+    size_t field = 0;
+    std::string &text = m_text;
     for (;;) {
+        if (depth == 1 && plainField(field, out)) {
+            ++field;
+            continue;
+        }
         const Scanner::Kind k = s.next();
         if (k == Scanner::End || k == Scanner::Error)
             break; // the file changed under the job: the row reads as far as it goes
         if (k == Scanner::Start || k == Scanner::Empty) {
             if (depth == 1) {
-                if (size_t(field) >= m_columnAt.size())
-                    m_columnAt.emplace_back(std::string(), -1);
-                auto &known = m_columnAt[size_t(field++)];
-                if (known.second == -2 || known.first != s.token()) {
-                    known.first = std::string(s.token());
-                    const std::string lower
-                        = QString::fromUtf8(known.first.data(), qsizetype(known.first.size()))
-                              .toLower()
-                              .toStdString();
-                    const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
-                    known.second = it == m_columns.end() ? -1 : int(it - m_columns.begin());
-                }
-                column = known.second;
+                column = columnAt(field++, s.token());
                 text.clear();
             }
             if (k == Scanner::Start)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QFile;
@@ -29,7 +30,9 @@ public:
 
 private:
     struct Scanner;
-    bool load(int row);
+    // The column the field-th field of a row, named `name`, goes to; -1 for none.
+    int columnAt(size_t field, std::string_view name);
+    bool plainField(size_t field, std::vector<QString> &out);
 
     std::shared_ptr<QFile> m_file;
     std::string m_rowName;
@@ -42,6 +45,7 @@ private:
     // The n-th field of a row, as last seen, and its column.
     std::vector<std::pair<std::string, int>> m_columnAt;
     std::unique_ptr<Scanner> m_scanner;
+    std::string m_text; // a field's text as it is read
 };
 
 } // namespace crpe
