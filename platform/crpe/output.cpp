@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace crpe {
 
@@ -234,6 +235,7 @@ WriteError writePdf(const Result &r, const QString &file)
 std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool onceHeaders)
 {
     std::vector<ExportLine> lines;
+    lines.reserve(page.bands.size());
     const int last = r.pageCount() - 1;
     for (const BandInstance &b : page.bands) {
         if (onceHeaders && ((b.area == QLatin1String("PH") && b.page != 0)
@@ -241,6 +243,7 @@ std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool once
             continue;
         ExportLine line;
         line.band = &b;
+        line.cells.reserve(b.last - b.first);
         const std::vector<Op> &ops = page.ops;
         for (uint32_t i = b.first; i < b.last; ++i) {
             const Op &op = ops[i];
@@ -253,9 +256,11 @@ std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool once
             [](const Op *op) { return op->kind != OpKind::Text || !op->text.isEmpty(); });
         if (line.cells.empty() || (!shows && b.area != QLatin1String("D")))
             continue;
-        std::stable_sort(line.cells.begin(), line.cells.end(), [](const Op *a, const Op *b) {
-            return a->x != b->x ? a->x < b->x : a->y < b->y;
-        });
+        // Left to right, then top to bottom; a band's objects mostly come so already.
+        const auto before
+            = [](const Op *a, const Op *b) { return a->x != b->x ? a->x < b->x : a->y < b->y; };
+        if (!std::is_sorted(line.cells.begin(), line.cells.end(), before))
+            std::stable_sort(line.cells.begin(), line.cells.end(), before);
         lines.push_back(std::move(line));
     }
     return lines;
@@ -297,36 +302,80 @@ QString xmlEscape(const QString &s)
 
 } // namespace
 
+namespace {
+
+// `text` in UTF-8 after `out`.
+void appendUtf8(std::string &out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(text.size()) * 3);
+    char *o = out.data() + start;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            break;
+        }
+    }
+    out.resize(size_t(o - out.data()));
+    if (p < end) {
+        // Pairs, and halves of pairs, as Qt encodes them.
+        const QByteArray rest = QStringView(p, end).toUtf8();
+        out.append(rest.constData(), size_t(rest.size()));
+    }
+}
+
+} // namespace
+
 WriteError writeCsv(
     const Result &r, const QString &file, const QString &separator, const QString &delimiter)
 {
     // Written in blocks as the pages are laid out; the file appears whole or not at all.
     FileCommit out(file);
     out.write("\xEF\xBB\xBF");
-    QString text;
+    std::string bytes, sep, delim;
+    appendUtf8(sep, separator);
+    appendUtf8(delim, delimiter);
     const auto flush = [&] {
-        out.write(text.toUtf8());
-        text.resize(0);
+        out.write(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+        bytes.clear();
     };
+    QString number;
     r.forEachPage([&](const Page &page) {
         for (const ExportLine &line : exportLines(r, page, true)) {
             bool first = true;
             for (const Op *op : line.cells) {
                 if (!first)
-                    text += separator;
+                    bytes += sep;
                 first = false;
-                QString t = opText(r, *op, line.band->page);
-                t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                if (delimiter.isEmpty()) {
-                    text += t;
+                const QString &t = op->kind == OpKind::Text
+                    ? op->text
+                    : (number = opText(r, *op, line.band->page));
+                bytes += delim;
+                if (t.contains(QLatin1Char('\n'))
+                    || (!delimiter.isEmpty() && t.contains(delimiter))) {
+                    QString cell = t;
+                    cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    if (!delimiter.isEmpty())
+                        cell.replace(delimiter, delimiter + delimiter);
+                    appendUtf8(bytes, cell);
                 } else {
-                    text += delimiter;
-                    text += t.contains(delimiter) ? t.replace(delimiter, delimiter + delimiter) : t;
-                    text += delimiter;
+                    appendUtf8(bytes, t);
                 }
+                bytes += delim;
             }
-            text += QLatin1String("\r\n");
-            if (text.size() >= (1 << 19))
+            bytes += "\r\n";
+            if (bytes.size() >= (1 << 20))
                 flush();
         }
         return true;
