@@ -235,17 +235,19 @@ public:
 
     Value parameter(Report &r, const QString &name)
     {
-        const QString bareName = name.startsWith(QLatin1Char('@')) ? name.mid(1) : name;
+        // Names with or without their '@', compared in place: formulas ask on every page.
+        const auto bare = [](QStringView n) { return n.startsWith(u'@') ? n.mid(1) : n; };
+        const QStringView bareName = bare(name);
         for (const auto &l : r.linked)
             if (l.first.compare(name, Qt::CaseInsensitive) == 0
-                || l.first.compare(QLatin1Char('@') + bareName, Qt::CaseInsensitive) == 0)
+                || (l.first.startsWith(u'@')
+                    && QStringView(l.first).mid(1).compare(bareName, Qt::CaseInsensitive) == 0))
                 return l.second;
         for (Report *x = &r; x; x = x->parent)
             for (auto &p : x->def->params) {
-                QString pn = p->Name();
-                if (pn.startsWith(QLatin1Char('@')))
-                    pn.remove(0, 1);
-                if (pn.compare(bareName, Qt::CaseInsensitive) == 0 && (p->HasCurrentValue() || !x->parent))
+                const QString pn = p->Name();
+                if (bare(pn).compare(bareName, Qt::CaseInsensitive) == 0
+                    && (p->HasCurrentValue() || !x->parent))
                     return parameterValue(p->ValueType(), p->CurrentValue(), p->HasCurrentValue());
             }
         throw FormulaError(QStringLiteral("no parameter %1").arg(name));
@@ -681,7 +683,7 @@ private:
         }
         b.last = uint32_t(m_cur.ops.size());
         if (m_keep)
-            m_cur.bands.push_back(b);
+            m_cur.bands.push_back(std::move(b));
         m_y += h;
         for (const Placed *p : subs)
             subreport(r, *p);
@@ -747,6 +749,16 @@ private:
             r.placedColumn.resize(r.def->placed.size(), kUnknown);
             int &column = r.placedColumn[size_t(&p - r.def->placed.data())];
             Value v;
+            if (column >= 0 && r.row >= 0 && r.row < r.data.count() && r.data.xml) {
+                // A data file's field is a text, shown as it is.
+                op.text = r.data.xml->row(r.row)[size_t(column)];
+                if (op.text.isEmpty() && !holdsCell(op))
+                    return;
+                op.align = uint8_t(align != haDefault ? align : haLeft);
+                op.number = numericType(f->FieldType());
+                push(std::move(op));
+                return;
+            }
             if (column >= 0 && r.row >= 0 && r.row < r.data.count()) {
                 v = r.data.cell(r.row, column);
             } else {
