@@ -304,8 +304,9 @@ QString xmlEscape(const QString &s)
 
 namespace {
 
-// `text` in UTF-8 after `out`.
-void appendUtf8(std::string &out, QStringView text)
+// `text` in UTF-8 after `out`. False, with `out` as it was, when the text holds `stop` or
+// `stop2`.
+bool appendUtf8(std::string &out, QStringView text, char16_t stop = 0, char16_t stop2 = 0)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
@@ -314,6 +315,10 @@ void appendUtf8(std::string &out, QStringView text)
     char *o = out.data() + start;
     for (; p < end; ++p) {
         const char16_t c = *p;
+        if ((c == stop || c == stop2) && c != 0) {
+            out.resize(start);
+            return false;
+        }
         if (c < 0x80) {
             *o++ = char(c);
         } else if (c < 0x800) {
@@ -330,9 +335,15 @@ void appendUtf8(std::string &out, QStringView text)
     out.resize(size_t(o - out.data()));
     if (p < end) {
         // Pairs, and halves of pairs, as Qt encodes them.
-        const QByteArray rest = QStringView(p, end).toUtf8();
-        out.append(rest.constData(), size_t(rest.size()));
+        const QStringView rest(p, end);
+        if ((stop && rest.contains(QChar(stop))) || (stop2 && rest.contains(QChar(stop2)))) {
+            out.resize(start);
+            return false;
+        }
+        const QByteArray bytes = rest.toUtf8();
+        out.append(bytes.constData(), size_t(bytes.size()));
     }
+    return true;
 }
 
 } // namespace
@@ -350,6 +361,7 @@ WriteError writeCsv(
         out.write(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
         bytes.clear();
     };
+    const bool oneChar = delimiter.isEmpty() || (delimiter.size() == 1 && delimiter[0] != u'\0');
     QString number;
     r.forEachPage([&](const Page &page) {
         for (const ExportLine &line : exportLines(r, page, true)) {
@@ -362,15 +374,16 @@ WriteError writeCsv(
                     ? op->text
                     : (number = opText(r, *op, line.band->page));
                 bytes += delim;
-                if (t.contains(QLatin1Char('\n'))
-                    || (!delimiter.isEmpty() && t.contains(delimiter))) {
+                // A cell with a line end or the delimiter is rewritten; most go as they are.
+                const bool asIs = oneChar ? appendUtf8(bytes, t, u'\n',
+                                      delimiter.isEmpty() ? u'\n' : delimiter[0].unicode())
+                                          : !t.contains(delimiter) && appendUtf8(bytes, t, u'\n');
+                if (!asIs) {
                     QString cell = t;
                     cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
                     if (!delimiter.isEmpty())
                         cell.replace(delimiter, delimiter + delimiter);
                     appendUtf8(bytes, cell);
-                } else {
-                    appendUtf8(bytes, t);
                 }
                 bytes += delim;
             }

@@ -287,6 +287,40 @@ TEST_F(CrpeFixture, DataFileFieldsReadAsAParserReadsThem)
         "\"\";\"'\"\"''\"\r\n");
 }
 
+// A CSV cell keeps its text on one line and doubles its delimiter inside it, whatever the
+// separator and delimiter: none, one character, beyond Latin-1, or several.
+TEST_F(CrpeFixture, CsvCellsQuoteTheirDelimiterWithAnySeparator)
+{
+    write("q.rpt", R"rpt(<report title="q"><data><xml file="q.xml" row="r"/></data>
+      <section name="D" height="300">
+        <field name="{t.a}" left="0" top="0" width="3000" height="240"/>
+        <field name="{t.b}" left="3100" top="0" width="3000" height="240"/>
+      </section></report>)rpt");
+    write("q.xml", "<d><r><a>Ż \xF0\x9F\x98\x80 \"x\" «y»</a><b>1\n2 ||</b></r></d>");
+    const struct
+    {
+        const char *separator, *delimiter, *line;
+    } cases[] = {
+        { ";", "\"", "\"Ż \xF0\x9F\x98\x80 \"\"x\"\" «y»\";\"1 2 ||\"" },
+        { "\t", "", "Ż \xF0\x9F\x98\x80 \"x\" «y»\t1 2 ||" },
+        { ",", "«", "«Ż \xF0\x9F\x98\x80 \"x\" ««y»«,«1 2 ||«" },
+        { ";", "||", "||Ż \xF0\x9F\x98\x80 \"x\" «y»||;||1 2 ||||||" },
+    };
+    for (const auto &k : cases) {
+        TCrpe c;
+        c.SetReportName(path("q.rpt"));
+        c.ExportOptions()->SetFileType(etSeparatedValues);
+        c.ExportOptions()->SetFieldSeparator(QString::fromUtf8(k.separator));
+        c.ExportOptions()->SetStringDelimiter(QString::fromUtf8(k.delimiter));
+        c.ExportOptions()->SetFileName(path("q.csv"));
+        ASSERT_TRUE(c.Export());
+        QFile f(path("q.csv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), std::string("\xEF\xBB\xBF") + k.line + "\r\n")
+            << k.delimiter;
+    }
+}
+
 // A data file that is not well-formed fails the run with 512, however deep it nests.
 TEST_F(CrpeFixture, AMalformedDataFileIsError512)
 {
