@@ -23,6 +23,15 @@ bool isNameEnd(char c)
     return isSpace(c) || c == '/' || c == '>';
 }
 
+// Short runs, as names are, compare faster without a call.
+bool sameBytes(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 void appendUtf8(std::string &out, uint32_t cp)
 {
     if (cp < 0x80) {
@@ -439,27 +448,37 @@ bool XmlRows::plainField(size_t field, std::vector<QString> &out)
     const char *const name = b + 1;
     // Rows of a file mostly name their fields alike: the name this field had last time first.
     const char *n = name;
+    int column = -2;
     if (field < m_columnAt.size()) {
-        const std::string &known = m_columnAt[field].first;
-        if (size_t(end - name) > known.size() && name[known.size()] == '>'
-            && std::memcmp(name, known.data(), known.size()) == 0)
-            n = name + known.size();
+        const auto &known = m_columnAt[field];
+        const size_t size = known.first.size();
+        if (size_t(end - name) > size && name[size] == '>'
+            && sameBytes(name, known.first.data(), size)) {
+            n = name + size;
+            column = known.second;
+        }
     }
-    while (n < end && !isNameEnd(*n) && *n != '<')
-        ++n;
-    if (n >= end || *n != '>')
-        return false;
+    if (column == -2) {
+        while (n < end && !isNameEnd(*n) && *n != '<')
+            ++n;
+        if (n >= end || *n != '>' || n == name)
+            return false;
+    }
     const size_t length = size_t(n - name);
+    // The text runs to the next markup; references and CRs need decoding.
     const char *const text = n + 1;
-    const char *const close = static_cast<const char *>(std::memchr(text, '<', size_t(end - text)));
-    if (!close || size_t(end - close) < length + 3 || close[1] != '/'
-        || std::memcmp(close + 2, name, length) != 0 || close[2 + length] != '>')
+    const char *close = text;
+    bool plain = true;
+    for (; close < end && *close != '<'; ++close)
+        plain = plain && *close != '&' && *close != '\r';
+    if (size_t(end - close) < length + 3 || close[1] != '/' || !sameBytes(close + 2, name, length)
+        || close[2 + length] != '>')
         return false;
-    const int column = columnAt(field, std::string_view(name, length));
+    if (column == -2)
+        column = columnAt(field, std::string_view(name, length));
     if (column >= 0 && close > text) {
-        const size_t size = size_t(close - text);
-        if (!std::memchr(text, '&', size) && !std::memchr(text, '\r', size)) {
-            out[size_t(column)] = QString::fromUtf8(text, qsizetype(size));
+        if (plain) {
+            out[size_t(column)] = QString::fromUtf8(text, qsizetype(close - text));
         } else {
             m_text.clear();
             appendText(&m_text, text, close);
