@@ -842,7 +842,7 @@ private:
         }
         case NodeKind::Unary: {
             const Value v = eval(n.args[0]);
-            if (n.name == "not")
+            if (n.name == QLatin1String("not"))
                 return Value::boolean(!v.truthy());
             return Value::number(-num(v));
         }
@@ -857,21 +857,21 @@ private:
     Value binary(const Node &n)
     {
         const QString &op = n.name;
-        if (op == "and") {
+        if (op == QLatin1String("and")) {
             if (!eval(n.args[0]).truthy())
                 return Value::boolean(false);
             return Value::boolean(eval(n.args[1]).truthy());
         }
-        if (op == "or") {
+        if (op == QLatin1String("or")) {
             if (eval(n.args[0]).truthy())
                 return Value::boolean(true);
             return Value::boolean(eval(n.args[1]).truthy());
         }
         const Value a = eval(n.args[0]);
         const Value b = eval(n.args[1]);
-        if (op == "&")
+        if (op == QLatin1String("&"))
             return Value::string(toText(a) + toText(b));
-        if (op == "+") {
+        if (op == QLatin1String("+")) {
             if (a.type == Value::String || b.type == Value::String) {
                 if (a.type != b.type && !a.isNull() && !b.isNull())
                     evalError(QStringLiteral("a text and a number cannot be added"));
@@ -881,7 +881,7 @@ private:
                 return Value::date(a.num + num(b), a.type == Value::DateTime);
             return Value::number(num(a) + num(b));
         }
-        if (op == "-") {
+        if (op == QLatin1String("-")) {
             if ((a.type == Value::Date || a.type == Value::DateTime)
                 && (b.type == Value::Date || b.type == Value::DateTime))
                 return Value::number(a.num - b.num);
@@ -889,24 +889,24 @@ private:
                 return Value::date(a.num - num(b), a.type == Value::DateTime);
             return Value::number(num(a) - num(b));
         }
-        if (op == "*")
+        if (op == QLatin1String("*"))
             return Value::number(num(a) * num(b));
-        if (op == "/" || op == "mod") {
+        if (op == QLatin1String("/") || op == QLatin1String("mod")) {
             const double d = num(b);
             if (d == 0)
                 evalError(QStringLiteral("division by zero"));
-            return Value::number(op == "/" ? num(a) / d : std::fmod(num(a), d));
+            return Value::number(op == QLatin1String("/") ? num(a) / d : std::fmod(num(a), d));
         }
         const int c = compare(a, b);
-        if (op == "=")
+        if (op == QLatin1String("="))
             return Value::boolean(c == 0);
-        if (op == "<>")
+        if (op == QLatin1String("<>"))
             return Value::boolean(c != 0);
-        if (op == "<")
+        if (op == QLatin1String("<"))
             return Value::boolean(c < 0);
-        if (op == ">")
+        if (op == QLatin1String(">"))
             return Value::boolean(c > 0);
-        if (op == "<=")
+        if (op == QLatin1String("<="))
             return Value::boolean(c <= 0);
         return Value::boolean(c >= 0);
     }
@@ -918,37 +918,37 @@ private:
         for (int i : n.args)
             a.push_back(eval(i));
         auto str = [&](size_t i) { return a[i].type == Value::String ? a[i].str : toText(a[i]); };
-        if (f == "chr")
+        if (f == QLatin1String("chr"))
             return Value::string(QString(QChar(char16_t(num(a[0])))));
-        if (f == "totext" || f == "cstr") {
+        if (f == QLatin1String("totext") || f == QLatin1String("cstr")) {
             if (a.size() == 2)
                 return Value::string(formatWith(a[0], a[1]));
             return Value::string(toText(a[0]));
         }
-        if (f == "trim")
+        if (f == QLatin1String("trim"))
             return Value::string(str(0).trimmed());
-        if (f == "uppercase" || f == "ucase")
+        if (f == QLatin1String("uppercase") || f == QLatin1String("ucase"))
             return Value::string(str(0).toUpper());
-        if (f == "lowercase" || f == "lcase")
+        if (f == QLatin1String("lowercase") || f == QLatin1String("lcase"))
             return Value::string(str(0).toLower());
-        if (f == "len" || f == "length")
+        if (f == QLatin1String("len") || f == QLatin1String("length"))
             return Value::number(double(str(0).size()));
-        if (f == "left")
+        if (f == QLatin1String("left"))
             return Value::string(str(0).left(qsizetype(num(a[1]))));
-        if (f == "right")
+        if (f == QLatin1String("right"))
             return Value::string(str(0).right(qsizetype(num(a[1]))));
-        if (f == "mid")
+        if (f == QLatin1String("mid"))
             return Value::string(a.size() == 3 ? str(0).mid(qsizetype(num(a[1])) - 1, qsizetype(num(a[2])))
                                                : str(0).mid(qsizetype(num(a[1])) - 1));
-        if (f == "replace")
+        if (f == QLatin1String("replace"))
             return Value::string(QString(str(0)).replace(str(1), str(2)));
-        if (f == "instr")
+        if (f == QLatin1String("instr"))
             return Value::number(double(str(0).indexOf(str(1)) + 1));
-        if (f == "currentdate")
+        if (f == QLatin1String("currentdate"))
             return Value::date(std::floor(rtl::hooks::now().Val), false);
-        if (f == "currentdatetime")
+        if (f == QLatin1String("currentdatetime"))
             return Value::date(rtl::hooks::now().Val, true);
-        if (f == "date") {
+        if (f == QLatin1String("date")) {
             if (a.size() == 3)
                 return Value::date(toDays(int(num(a[0])), int(num(a[1])), int(num(a[2]))), false);
             if (a[0].type == Value::Date || a[0].type == Value::DateTime)
@@ -959,41 +959,42 @@ private:
                 evalError(QStringLiteral("\"%1\" is not a date").arg(str(0)));
             return Value::date(std::floor(d), false);
         }
-        if (f == "year" || f == "month" || f == "day" || f == "datepart") {
-            const Value &d = f == "datepart" ? a[1] : a[0];
+        if (f == QLatin1String("year") || f == QLatin1String("month") || f == QLatin1String("day")
+            || f == QLatin1String("datepart")) {
+            const Value &d = f == QLatin1String("datepart") ? a[1] : a[0];
             if (d.type != Value::Date && d.type != Value::DateTime)
                 evalError(QStringLiteral("%1 needs a date").arg(f));
             const QDateTime dt = toQDateTime(d.num);
-            QString part = f == "datepart" ? str(0).toLower() : f;
-            if (part == "yyyy" || part == "year")
+            QString part = f == QLatin1String("datepart") ? str(0).toLower() : f;
+            if (part == QLatin1String("yyyy") || part == QLatin1String("year"))
                 return Value::number(dt.date().year());
-            if (part == "q")
+            if (part == QLatin1String("q"))
                 return Value::number((dt.date().month() - 1) / 3 + 1);
-            if (part == "m" || part == "month")
+            if (part == QLatin1String("m") || part == QLatin1String("month"))
                 return Value::number(dt.date().month());
-            if (part == "d" || part == "day")
+            if (part == QLatin1String("d") || part == QLatin1String("day"))
                 return Value::number(dt.date().day());
-            if (part == "y")
+            if (part == QLatin1String("y"))
                 return Value::number(dt.date().dayOfYear());
-            if (part == "w")
+            if (part == QLatin1String("w"))
                 return Value::number(dt.date().dayOfWeek() % 7 + 1);
-            if (part == "h")
+            if (part == QLatin1String("h"))
                 return Value::number(dt.time().hour());
-            if (part == "n")
+            if (part == QLatin1String("n"))
                 return Value::number(dt.time().minute());
-            if (part == "s")
+            if (part == QLatin1String("s"))
                 return Value::number(dt.time().second());
             evalError(QStringLiteral("unknown date part \"%1\"").arg(part));
         }
-        if (f == "tonumber" || f == "val")
+        if (f == QLatin1String("tonumber") || f == QLatin1String("val"))
             return Value::number(num(a[0]));
-        if (f == "isnull")
+        if (f == QLatin1String("isnull"))
             return Value::boolean(a[0].isNull() || (a[0].type == Value::String && a[0].str.isEmpty()));
-        if (f == "round") {
+        if (f == QLatin1String("round")) {
             const double p = std::pow(10.0, a.size() > 1 ? num(a[1]) : 0);
             return Value::number(std::round(num(a[0]) * p) / p);
         }
-        if (f == "abs")
+        if (f == QLatin1String("abs"))
             return Value::number(std::fabs(num(a[0])));
         evalError(QStringLiteral("unknown function %1").arg(f));
     }
