@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -467,10 +468,24 @@ bool XmlRows::plainField(size_t field, std::vector<QString> &out)
     const size_t length = size_t(n - name);
     // The text runs to the next markup; references and CRs need decoding.
     const char *const text = n + 1;
+    // One look-up a byte: 1 ends the text, 2 needs decoding, 3 may be the buffer's end.
+    static constexpr auto kStop = [] {
+        std::array<uint8_t, 256> t {};
+        t[uint8_t('<')] = 1;
+        t[uint8_t('&')] = t[uint8_t('\r')] = 2;
+        t[0] = 3;
+        return t;
+    }();
     const char *close = text;
     bool plain = true;
-    for (; close < end && *close != '<'; ++close)
-        plain = plain && *close != '&' && *close != '\r';
+    for (;; ++close) {
+        while (!kStop[uint8_t(*close)])
+            ++close;
+        if (*close == '<' || close >= end)
+            break; // the string ends in a NUL past the buffer's bytes
+        if (*close != 0)
+            plain = false; // a reference or a CR
+    }
     if (size_t(end - close) < length + 3 || close[1] != '/' || !sameBytes(close + 2, name, length)
         || close[2 + length] != '>')
         return false;
