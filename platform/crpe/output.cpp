@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -313,7 +314,27 @@ bool appendUtf8(std::string &out, QStringView text, char16_t stop = 0, char16_t 
     const size_t start = out.size();
     out.resize(start + size_t(text.size()) * 3);
     char *o = out.data() + start;
+    // Four ASCII characters at a time, none of them a stop.
+    constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+    const auto holds = [](uint64_t w, char16_t c) {
+        const uint64_t x = w ^ (kLanes * c);
+        return c != 0 && ((x - kLanes) & ~x & kHigh) != 0;
+    };
     for (; p < end; ++p) {
+        while (end - p >= 4) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if ((w & 0xFF80FF80FF80FF80ull) != 0 || holds(w, stop) || holds(w, stop2))
+                break;
+            o[0] = char(w);
+            o[1] = char(w >> 16);
+            o[2] = char(w >> 32);
+            o[3] = char(w >> 48);
+            o += 4;
+            p += 4;
+        }
+        if (p == end)
+            break;
         const char16_t c = *p;
         if ((c == stop || c == stop2) && c != 0) {
             out.resize(start);
