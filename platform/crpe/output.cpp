@@ -307,12 +307,12 @@ namespace {
 
 // `text` in UTF-8 after `out`. False, with `out` as it was, when the text holds `stop` or
 // `stop2`.
-bool appendUtf8(std::string &out, QStringView text, char16_t stop = 0, char16_t stop2 = 0)
+bool appendUtf8(QByteArray &out, QStringView text, char16_t stop = 0, char16_t stop2 = 0)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
-    const size_t start = out.size();
-    out.resize(start + size_t(text.size()) * 3);
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3); // the new bytes are not cleared
     char *o = out.data() + start;
     // Four ASCII characters at a time, none of them a stop.
     constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
@@ -353,7 +353,7 @@ bool appendUtf8(std::string &out, QStringView text, char16_t stop = 0, char16_t 
             break;
         }
     }
-    out.resize(size_t(o - out.data()));
+    out.resize(o - out.data());
     if (p < end) {
         // Pairs, and halves of pairs, as Qt encodes them.
         const QStringView rest(p, end);
@@ -361,8 +361,7 @@ bool appendUtf8(std::string &out, QStringView text, char16_t stop = 0, char16_t 
             out.resize(start);
             return false;
         }
-        const QByteArray bytes = rest.toUtf8();
-        out.append(bytes.constData(), size_t(bytes.size()));
+        out += rest.toUtf8();
     }
     return true;
 }
@@ -375,12 +374,13 @@ WriteError writeCsv(
     // Written in blocks as the pages are laid out; the file appears whole or not at all.
     FileCommit out(file);
     out.write("\xEF\xBB\xBF");
-    std::string bytes, sep, delim;
+    QByteArray bytes, sep, delim;
     appendUtf8(sep, separator);
     appendUtf8(delim, delimiter);
+    bytes.reserve(1 << 21);
     const auto flush = [&] {
-        out.write(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-        bytes.clear();
+        out.write(bytes);
+        bytes.resize(0);
     };
     const bool oneChar = delimiter.isEmpty() || (delimiter.size() == 1 && delimiter[0] != u'\0');
     QString number;
