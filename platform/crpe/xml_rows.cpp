@@ -486,8 +486,8 @@ bool XmlRows::plainField(size_t field, std::vector<QString> &out)
         if (*close != 0)
             plain = false; // a reference or a CR
     }
-    if (size_t(end - close) < length + 3 || close[1] != '/' || !sameBytes(close + 2, name, length)
-        || close[2 + length] != '>')
+    // An end tag there is this element's: the first pass found every end tag matching.
+    if (size_t(end - close) < length + 3 || close[1] != '/' || close[2 + length] != '>')
         return false;
     if (column == -2)
         column = columnAt(field, std::string_view(name, length));
