@@ -305,15 +305,40 @@ QString xmlEscape(const QString &s)
 
 namespace {
 
+// Bytes gathered for a file: appended to in place, written out in blocks.
+class ByteBlock
+{
+public:
+    qsizetype size() const { return m_used; }
+    QByteArray bytes() const { return QByteArray::fromRawData(m_bytes.constData(), m_used); }
+    void clear() { m_used = 0; }
+    // Room for `n` more bytes at the end, to be taken with take().
+    char *room(qsizetype n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + n)); // not cleared
+        return m_bytes.data() + m_used;
+    }
+    void take(char *end) { m_used = end - m_bytes.constData(); }
+    void put(const char *data, qsizetype n)
+    {
+        std::memcpy(room(n), data, size_t(n));
+        m_used += n;
+    }
+    void put(const QByteArray &b) { put(b.constData(), b.size()); }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
 // `text` in UTF-8 after `out`. False, with `out` as it was, when the text holds `stop` or
 // `stop2`.
-bool appendUtf8(QByteArray &out, QStringView text, char16_t stop = 0, char16_t stop2 = 0)
+bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t stop2 = 0)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
-    const qsizetype start = out.size();
-    out.resize(start + text.size() * 3); // the new bytes are not cleared
-    char *o = out.data() + start;
+    char *o = out.room(text.size() * 3);
     // Four ASCII characters at a time, none of them a stop.
     constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
     const auto holds = [](uint64_t w, char16_t c) {
@@ -336,10 +361,8 @@ bool appendUtf8(QByteArray &out, QStringView text, char16_t stop = 0, char16_t s
         if (p == end)
             break;
         const char16_t c = *p;
-        if ((c == stop || c == stop2) && c != 0) {
-            out.resize(start);
+        if ((c == stop || c == stop2) && c != 0)
             return false;
-        }
         if (c < 0x80) {
             *o++ = char(c);
         } else if (c < 0x800) {
@@ -353,16 +376,16 @@ bool appendUtf8(QByteArray &out, QStringView text, char16_t stop = 0, char16_t s
             break;
         }
     }
-    out.resize(o - out.data());
     if (p < end) {
         // Pairs, and halves of pairs, as Qt encodes them.
         const QStringView rest(p, end);
-        if ((stop && rest.contains(QChar(stop))) || (stop2 && rest.contains(QChar(stop2)))) {
-            out.resize(start);
+        if ((stop && rest.contains(QChar(stop))) || (stop2 && rest.contains(QChar(stop2))))
             return false;
-        }
-        out += rest.toUtf8();
+        out.take(o);
+        out.put(rest.toUtf8());
+        return true;
     }
+    out.take(o);
     return true;
 }
 
@@ -374,13 +397,11 @@ WriteError writeCsv(
     // Written in blocks as the pages are laid out; the file appears whole or not at all.
     FileCommit out(file);
     out.write("\xEF\xBB\xBF");
-    QByteArray bytes, sep, delim;
-    appendUtf8(sep, separator);
-    appendUtf8(delim, delimiter);
-    bytes.reserve(1 << 21);
+    const QByteArray sep = separator.toUtf8(), delim = delimiter.toUtf8();
+    ByteBlock bytes;
     const auto flush = [&] {
-        out.write(bytes);
-        bytes.resize(0);
+        out.write(bytes.bytes());
+        bytes.clear();
     };
     const bool oneChar = delimiter.isEmpty() || (delimiter.size() == 1 && delimiter[0] != u'\0');
     QString number;
@@ -389,12 +410,12 @@ WriteError writeCsv(
             bool first = true;
             for (const Op *op : line.cells) {
                 if (!first)
-                    bytes += sep;
+                    bytes.put(sep);
                 first = false;
                 const QString &t = op->kind == OpKind::Text
                     ? op->text
                     : (number = opText(r, *op, line.band->page));
-                bytes += delim;
+                bytes.put(delim);
                 // A cell with a line end or the delimiter is rewritten; most go as they are.
                 const bool asIs = oneChar ? appendUtf8(bytes, t, u'\n',
                                       delimiter.isEmpty() ? u'\n' : delimiter[0].unicode())
@@ -406,9 +427,9 @@ WriteError writeCsv(
                         cell.replace(delimiter, delimiter + delimiter);
                     appendUtf8(bytes, cell);
                 }
-                bytes += delim;
+                bytes.put(delim);
             }
-            bytes += "\r\n";
+            bytes.put("\r\n", 2);
             if (bytes.size() >= (1 << 20))
                 flush();
         }
