@@ -915,6 +915,7 @@ private:
     {
         const QString &f = n.name;
         std::vector<Value> a;
+        a.reserve(n.args.size());
         for (int i : n.args)
             a.push_back(eval(i));
         auto str = [&](size_t i) { return a[i].type == Value::String ? a[i].str : toText(a[i]); };
