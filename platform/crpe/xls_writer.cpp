@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QHash>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 namespace crpe {
 
@@ -101,42 +101,6 @@ QString sheetName(QString n)
     return n.left(31);
 }
 
-// The SST record and its CONTINUE records: a string's header never splits, its characters
-// split on a character boundary and the continuation repeats the option byte.
-QByteArray sstRecords(const QStringList &strings, uint32_t total)
-{
-    QByteArray out;
-    QByteArray cur;
-    put32(cur, total);
-    put32(cur, uint32_t(strings.size()));
-    uint16_t type = 0x00FC;
-    auto flush = [&] {
-        record(out, type, cur);
-        cur.clear();
-        type = 0x003C;
-    };
-    for (const QString &s : strings) {
-        if (cur.size() + 3 + 2 > kMaxRecordData)
-            flush();
-        put16(cur, uint16_t(s.size()));
-        cur += char(1);
-        int i = 0;
-        while (i < s.size()) {
-            int room = (kMaxRecordData - int(cur.size())) / 2;
-            if (room <= 0) {
-                flush();
-                cur += char(1);
-                room = (kMaxRecordData - 1) / 2;
-            }
-            const int n = std::min(room, int(s.size()) - i);
-            putUtf16(cur, s.mid(i, n));
-            i += n;
-        }
-    }
-    flush();
-    return out;
-}
-
 // Formats Excel knows by number; others are written as FORMAT records from 164 on.
 uint16_t formatNumber(const QString &code, int index)
 {
@@ -151,7 +115,7 @@ uint16_t formatNumber(const QString &code, int index)
     return uint16_t(164 + index);
 }
 
-constexpr qsizetype kSpill = 1 << 20; // cell bytes kept in memory before the temporary file
+constexpr qsizetype kSpill = 1 << 20; // bytes kept in memory before a temporary file
 constexpr qsizetype kChunk = 256 * 1024; // output handed on in pieces of about this size
 
 void le16(char *p, uint16_t v)
@@ -181,8 +145,9 @@ uint32_t rd32(const char *p)
     return rd16(p) | uint32_t(rd16(p + 2)) << 16;
 }
 
+// The globals up to the shared string table.
 QByteArray globalsOf(const std::vector<QString> &formats, const QStringList &sheetNames,
-    const std::vector<uint32_t> &offsets, const QStringList &strings, uint32_t total)
+    const std::vector<uint32_t> &offsets)
 {
     QByteArray g;
     record(g, 0x0809, bof(0x0005));
@@ -235,8 +200,6 @@ QByteArray globalsOf(const std::vector<QString> &formats, const QStringList &she
         putUtf16(bs, n);
         record(g, 0x0085, bs);
     }
-    g += sstRecords(strings, total);
-    record(g, 0x000A, {});
     return g;
 }
 
@@ -359,6 +322,206 @@ qint64 compoundPadding(qint64 size)
     return (kSector - size % kSector) % kSector;
 }
 
+// Bytes written in order and read back once: in memory up to kSpill, then in a temporary file.
+class Spool
+{
+public:
+    explicit Spool(const QString &folder)
+        : m_folder(folder)
+    { }
+    qint64 size() const { return m_size; }
+    bool failed() const { return m_failed; }
+    void append(const char *p, qsizetype n)
+    {
+        m_buf.insert(m_buf.end(), p, p + n);
+        m_size += n;
+        if (qsizetype(m_buf.size()) >= kSpill)
+            spill();
+    }
+    void append(const QByteArray &b) { append(b.constData(), b.size()); }
+    // Back to the first byte for next().
+    bool rewind()
+    {
+        m_read = 0;
+        if (!m_file)
+            return true;
+        spill();
+        if (!m_failed && !m_file->seek(0))
+            m_failed = true;
+        return !m_failed;
+    }
+    // The next bytes, at most about kSpill; empty at the end (or after a failed read).
+    QByteArray next()
+    {
+        if (!m_file) {
+            const qsizetype n = std::min<qsizetype>(kSpill, qsizetype(m_buf.size()) - m_read);
+            const QByteArray b(m_buf.data() + m_read, n);
+            m_read += n;
+            return b;
+        }
+        return m_failed ? QByteArray() : m_file->read(kSpill);
+    }
+    // The temporary file goes; the bytes with it.
+    void drop()
+    {
+        m_file.reset();
+        m_buf = {};
+    }
+
+private:
+    void spill()
+    {
+        if (m_failed)
+            return;
+        if (!m_file) {
+            const QString folder = m_folder.isEmpty() ? QDir::tempPath() : m_folder;
+            m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/xls_XXXXXX.tmp"));
+            if (!m_file->open()) {
+                m_failed = true;
+                return;
+            }
+        }
+        if (m_file->write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+            m_failed = true;
+        m_buf.clear();
+    }
+
+    QString m_folder;
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::vector<char> m_buf;
+    qint64 m_size = 0;
+    qsizetype m_read = 0;
+    bool m_failed = false;
+};
+
+// The shared string table, built as texts come: the SST record stays in memory (its counts are
+// known at the end), its CONTINUE records go to a spool as each fills. A string's header never
+// splits; its characters split on a character boundary and the continuation repeats the option
+// byte. A text seen lately gets the index it had; the texts remembered for that are bounded, and
+// a text forgotten is added again (the table may hold a text twice; a cell points to either).
+class StringTable
+{
+public:
+    explicit StringTable(const QString &folder)
+        : m_rest(folder)
+    {
+        m_first.resize(8); // the two counts
+    }
+
+    uint32_t index(const QString &text)
+    {
+        ++m_total;
+        if (text.size() <= kSharedLength) {
+            const size_t hash = qHash(text);
+            Slot *set = &m_slots[(hash & (kSets - 1)) * 2];
+            for (int way = 0; way < 2; ++way)
+                if (set[way].index != kNone && set[way].hash == hash && set[way].text == text) {
+                    if (way == 1)
+                        std::swap(set[0], set[1]);
+                    return set[0].index;
+                }
+            set[1] = std::move(set[0]);
+            set[0] = { hash, m_count, text };
+        }
+        add(view(text));
+        return m_count++;
+    }
+
+    bool failed() const { return m_rest.failed(); }
+    void drop() { m_rest.drop(); }
+
+    qint64 size() const
+    {
+        return 4 + m_first.size() + m_rest.size() + (m_open ? 4 + m_cur.size() : 0);
+    }
+
+    // The records in order into `put`; false when the spool cannot be read back whole.
+    template <class Put> bool write(Put put)
+    {
+        le32(m_first.data(), m_total);
+        le32(m_first.data() + 4, m_count);
+        QByteArray h;
+        record(h, 0x00FC, m_first);
+        put(h);
+        if (!m_rest.rewind())
+            return false;
+        qint64 left = m_rest.size();
+        while (left > 0) {
+            const QByteArray b = m_rest.next();
+            if (b.isEmpty())
+                return false; // the temporary file came back short
+            put(b);
+            left -= b.size();
+        }
+        m_rest.drop();
+        if (m_open) {
+            h.clear();
+            record(h, 0x003C, m_cur);
+            put(h);
+        }
+        return true;
+    }
+
+private:
+    // A text is remembered in the set of two slots its hash picks, first in the set (so is a
+    // text found there), in place of the one used longer ago; a text repeated often stays while
+    // texts seen once pass through. Longer texts are not remembered, so the slots stay small.
+    static constexpr size_t kSets = 16384;
+    static constexpr qsizetype kSharedLength = 255;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Slot
+    {
+        size_t hash = 0;
+        uint32_t index = kNone;
+        QString text;
+    };
+
+    QByteArray &cur() { return m_open ? m_cur : m_first; }
+
+    void next()
+    {
+        if (m_open) {
+            char h[4];
+            le16(h, 0x003C);
+            le16(h + 2, uint16_t(m_cur.size()));
+            m_rest.append(h, 4);
+            m_rest.append(m_cur);
+        }
+        m_open = true;
+        m_cur.resize(0);
+    }
+
+    void add(std::u16string_view s)
+    {
+        if (cur().size() + 3 + 2 > kMaxRecordData)
+            next();
+        put16(cur(), uint16_t(s.size()));
+        cur() += char(1);
+        size_t i = 0;
+        while (i < s.size()) {
+            qsizetype room = (kMaxRecordData - cur().size()) / 2;
+            if (room <= 0) {
+                next();
+                cur() += char(1);
+                room = (kMaxRecordData - 1) / 2;
+            }
+            const size_t n = std::min(size_t(room), s.size() - i);
+            QByteArray &c = cur();
+            const qsizetype at = c.size();
+            c.resize(at + qsizetype(2 * n));
+            qToLittleEndian<quint16>(s.data() + i, qsizetype(n), c.data() + at);
+            i += n;
+        }
+    }
+
+    QByteArray m_first; // the SST record's data
+    QByteArray m_cur; // the CONTINUE record being filled, once the SST record is full
+    bool m_open = false;
+    Spool m_rest;
+    std::vector<Slot> m_slots = std::vector<Slot>(2 * kSets);
+    uint32_t m_count = 0, m_total = 0;
+};
+
 } // namespace
 
 struct XlsStream::Impl
@@ -390,22 +553,22 @@ struct XlsStream::Impl
         QString text;
     };
 
+    Impl(Columns c, const QString &folder)
+        : columns(c)
+        , cells(folder)
+        , strings(folder)
+    { }
+
     Columns columns = Columns::AsGiven;
-    QString tempFolder;
-    std::unique_ptr<QTemporaryFile> temp;
     // Cell entries as BIFF cell records whose column is 4 bytes wide and holds the column or
-    // position given: what the temporary file has not taken yet.
-    std::vector<char> cells;
-    qint64 written = 0; // cell entries so far, in memory and in the file
-    bool failed = false, finished = false;
+    // position given.
+    Spool cells;
+    StringTable strings;
+    bool finished = false;
     std::vector<Sheet> sheets;
     std::vector<QString> formats;
     std::vector<Cell> row;
     int rowNumber = -1;
-    // Each distinct text once: the keys view the texts the list holds.
-    std::unordered_map<std::u16string_view, uint32_t> stringIndex;
-    QStringList strings;
-    uint32_t total = 0;
 
     void add(int r, Cell &&c)
     {
@@ -425,7 +588,7 @@ struct XlsStream::Impl
         rowNumber = -1;
         Part first;
         first.name = name;
-        first.from = first.to = written;
+        first.from = first.to = cells.size();
         sheets.push_back({ name, columnWidth, {}, { first }, {} });
     }
 
@@ -440,7 +603,7 @@ struct XlsStream::Impl
         while (s.parts.size() <= p) {
             Part n;
             n.name = QStringLiteral("%1 (%2)").arg(s.name).arg(s.parts.size() + 1);
-            n.from = n.to = written;
+            n.from = n.to = cells.size();
             s.parts.push_back(n);
         }
         Part &part = s.parts.back();
@@ -463,20 +626,12 @@ struct XlsStream::Impl
                 le32(e + 16, uint32_t(bits >> 32));
                 size = 20;
             } else {
-                auto it = stringIndex.find(view(c.text));
-                if (it == stringIndex.end()) {
-                    strings << c.text;
-                    it = stringIndex.emplace(view(strings.back()), uint32_t(strings.size() - 1))
-                             .first;
-                }
-                ++total;
                 le16(e, 0x00FD);
                 le16(e + 2, 10);
-                le32(e + 12, it->second);
+                le32(e + 12, strings.index(c.text));
                 size = 16;
             }
-            cells.insert(cells.end(), e, e + size);
-            written += size;
+            cells.append(e, size);
             part.bytes += size - 2;
             part.lastColumn = std::max(part.lastColumn, c.column);
             if (columns == Columns::ByPosition) {
@@ -486,27 +641,8 @@ struct XlsStream::Impl
             }
         }
         part.rows = std::max(part.rows, int(r) + 1);
-        part.to = written;
+        part.to = cells.size();
         row.clear();
-        if (qsizetype(cells.size()) >= kSpill)
-            spill();
-    }
-
-    void spill()
-    {
-        if (failed)
-            return;
-        if (!temp) {
-            const QString folder = tempFolder.isEmpty() ? QDir::tempPath() : tempFolder;
-            temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/xls_XXXXXX.tmp"));
-            if (!temp->open()) {
-                failed = true;
-                return;
-            }
-        }
-        if (temp->write(cells.data(), qint64(cells.size())) != qint64(cells.size()))
-            failed = true;
-        cells.clear();
     }
 
     uint16_t columnOf(const Sheet &s, int given) const
@@ -574,11 +710,14 @@ struct XlsStream::Impl
         if (sheets.empty())
             addSheet(QStringLiteral("Arkusz1"), 12);
         endRow();
-        if (temp)
-            spill();
-        if (failed)
-            return false;
+        const bool ok = !cells.failed() && !strings.failed() && write(out, compound);
+        cells.drop();
+        strings.drop();
+        return ok;
+    }
 
+    bool write(QIODevice &out, bool compound)
+    {
         // Globals first, giving each sheet's offset in the stream.
         QStringList names;
         std::vector<QByteArray> heads;
@@ -592,8 +731,10 @@ struct XlsStream::Impl
                 parts.push_back(&p);
                 sheetOf.push_back(&s);
             }
+        QByteArray eof;
+        record(eof, 0x000A, {});
         std::vector<uint32_t> offsets;
-        qint64 at = globalsOf(formats, names, {}, strings, total).size();
+        qint64 at = globalsOf(formats, names, {}).size() + strings.size() + eof.size();
         for (size_t i = 0; i < parts.size(); ++i) {
             offsets.push_back(uint32_t(at));
             at += heads[i].size() + parts[i]->bytes + end.size();
@@ -602,6 +743,7 @@ struct XlsStream::Impl
         if (size > qint64(UINT32_MAX))
             return false; // more than a compound file's stream can hold
 
+        bool failed = false;
         QByteArray o;
         const auto put = [&](const QByteArray &bytes) {
             o += bytes;
@@ -613,27 +755,28 @@ struct XlsStream::Impl
         };
         if (compound)
             put(compoundHead(QStringLiteral("Workbook"), size));
-        put(globalsOf(formats, names, offsets, strings, total));
+        put(globalsOf(formats, names, offsets));
+        if (!strings.write(put))
+            return false;
+        put(eof);
 
         // The cell entries in order, each with its sheet column.
-        QByteArray in = temp ? QByteArray() : QByteArray(cells.data(), qsizetype(cells.size()));
+        QByteArray in;
         qsizetype pos = 0;
-        if (temp && !temp->seek(0))
-            failed = true;
+        if (!cells.rewind())
+            return false;
         for (size_t i = 0; i < parts.size() && !failed; ++i) {
             put(heads[i]);
             for (qint64 left = parts[i]->to - parts[i]->from; left > 0 && !failed;) {
-                if (temp && in.size() - pos < 20) {
+                if (in.size() - pos < 20) {
                     in.remove(0, pos);
                     pos = 0;
-                    in += temp->read(kSpill);
+                    in += cells.next();
                 }
                 const char *e = in.constData() + pos;
                 const qsizetype len = in.size() - pos < 6 ? 0 : rd16(e + 2);
-                if (len < 4 || len > 14 || in.size() - pos < len + 6) {
-                    failed = true; // the temporary file came back short
-                    break;
-                }
+                if (len < 4 || len > 14 || in.size() - pos < len + 6)
+                    return false; // the temporary file came back short
                 char rec[20];
                 std::memcpy(rec, e, 6);
                 le16(rec + 6, columnOf(*sheetOf[i], int(rd32(e + 6))));
@@ -650,17 +793,13 @@ struct XlsStream::Impl
             put(QByteArray(compoundPadding(size), '\0'));
         if (!failed && !o.isEmpty() && out.write(o) != o.size())
             failed = true;
-        temp.reset();
         return !failed;
     }
 };
 
 XlsStream::XlsStream(Columns columns, const QString &tempFolder)
-    : d(std::make_unique<Impl>())
-{
-    d->columns = columns;
-    d->tempFolder = tempFolder;
-}
+    : d(std::make_unique<Impl>(columns, tempFolder))
+{ }
 
 XlsStream::~XlsStream() = default;
 

@@ -13,9 +13,10 @@ class QIODevice;
 
 namespace crpe {
 
-// Writes a workbook as its rows come, so memory does not grow with them: cell records go to a
-// temporary file (past the first megabyte), texts into the shared string table, which the file
-// needs before the sheets; finish() puts globals, string table and sheets together.
+// Writes a workbook as its rows come, so memory does not grow with them: cell records and the
+// shared string table's records each go to a temporary file (past their first megabyte); a text
+// seen lately shares its entry, older ones are not remembered. finish() puts globals, string
+// table and sheets together.
 class XlsStream
 {
 public:

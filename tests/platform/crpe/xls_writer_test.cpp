@@ -1,6 +1,6 @@
 // The workbook writer read back by libfreexl: a tiny workbook (its stream in the compound file's
 // small-stream area), a shared string table that needs continuation records, a sheet longer
-// than a BIFF8 sheet can hold, and workbooks written row by row through a temporary file.
+// than a BIFF8 sheet can hold, and workbooks written row by row through temporary files.
 #include "platform/crpe/xls_writer.h"
 
 #include <freexl.h>
@@ -98,7 +98,8 @@ TEST(XlsWriter, LongStringTableAndRowsPastOneSheet)
     // records; every string must come back whole.
     auto textOf = [](int i) {
         QString t = QString::fromUtf8("żółw-%1-").arg(i);
-        return i % 5000 == 0 ? t + QString(4200, QChar(0x141)) : t + QString(i % 37, QLatin1Char('x'));
+        return i % 5000 == 0 ? t + QString(4200, QChar(0x141))
+                             : t + QString(i % 37, QLatin1Char('x'));
     };
     for (int i = 0; i < rows; ++i) {
         s.setText(i, 0, textOf(i));
@@ -114,7 +115,7 @@ TEST(XlsWriter, LongStringTableAndRowsPastOneSheet)
     unsigned short c0 = 0, c1 = 0;
     b.select(0, &r0, &c0);
     EXPECT_EQ(r0, 65536u);
-    for (int i : {0, 1, 4999, 5000, 5001, 33333, 65535})
+    for (int i : { 0, 1, 4999, 5000, 5001, 33333, 65535 })
         EXPECT_EQ(b.text(unsigned(i), 0), textOf(i)) << i;
     EXPECT_DOUBLE_EQ(b.cell(65535, 1).value.double_value, 65535);
     b.select(1, &r1, &c1);
@@ -175,6 +176,44 @@ TEST(XlsWriter, StreamedRowsTakeTheirColumnsFromTheDistinctPositions)
     EXPECT_EQ(cols, 2u);
     EXPECT_EQ(b.text(0, 0), "x");
     EXPECT_EQ(b.text(1, 1), "y");
+}
+
+// Free texts beyond what the writer remembers for sharing: every text comes back whole over
+// several sheets, a text that recurs through them keeps coming back, and the string table stays
+// about one entry a distinct text.
+TEST(XlsWriter, ManyDistinctTextsOverSeveralSheetsComeBackWhole)
+{
+    QTemporaryDir dir;
+    XlsStream book(XlsStream::Columns::AsGiven, dir.path());
+    book.addSheet("Uwagi");
+    const int rows = 2 * 65536 + 9000;
+    auto noteOf = [](int i) {
+        return QString::fromUtf8("Dostawa %1 – rozładunek po 14:00, paleta zwrotna").arg(i);
+    };
+    for (int i = 0; i < rows; ++i) {
+        book.setText(i, 0, noteOf(i));
+        book.setText(i, 1, QString::fromUtf8("Łódź"));
+    }
+    QFile file(dir.filePath("u.xls"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(book.finish(file));
+    file.close();
+
+    Book b(file.fileName());
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.sheets(), 3u);
+    unsigned strings = 0;
+    freexl_get_info(b.h, FREEXL_BIFF_STRING_COUNT, &strings);
+    EXPECT_GT(strings, unsigned(rows));
+    EXPECT_LT(strings, unsigned(rows) + 100);
+    for (int i : { 0, 1, 20000, 65535, 65536, 100000, 131071, 131072, rows - 1 }) {
+        const unsigned sheet = unsigned(i / 65536), r = unsigned(i % 65536);
+        unsigned n = 0;
+        unsigned short cols = 0;
+        b.select(static_cast<unsigned short>(sheet), &n, &cols);
+        EXPECT_EQ(b.text(r, 0), noteOf(i)) << i;
+        EXPECT_EQ(b.text(r, 1), QString::fromUtf8("Łódź")) << i;
+    }
 }
 
 // A temporary file that cannot be made, or an output that refuses its bytes, fails the workbook.
