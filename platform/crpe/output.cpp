@@ -236,20 +236,31 @@ WriteError writePdf(const Result &r, const QString &file)
 std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool onceHeaders)
 {
     std::vector<ExportLine> lines;
-    lines.reserve(page.bands.size());
+    exportLines(r, page, onceHeaders, lines);
+    return lines;
+}
+
+void exportLines(
+    const Result &r, const Page &page, bool onceHeaders, std::vector<ExportLine> &lines)
+{
+    size_t count = 0;
     const int last = r.pageCount() - 1;
     for (const BandInstance &b : page.bands) {
-        if (onceHeaders && ((b.area == QLatin1String("PH") && b.page != 0)
-                            || (b.area == QLatin1String("PF") && b.page != last)))
+        if (onceHeaders
+            && ((b.area == QLatin1String("PH") && b.page != 0)
+                || (b.area == QLatin1String("PF") && b.page != last)))
             continue;
-        ExportLine line;
+        if (count == lines.size())
+            lines.emplace_back();
+        ExportLine &line = lines[count];
         line.band = &b;
+        line.cells.clear();
         line.cells.reserve(b.last - b.first);
         const std::vector<Op> &ops = page.ops;
         for (uint32_t i = b.first; i < b.last; ++i) {
             const Op &op = ops[i];
-            if (op.kind == OpKind::Text || op.kind == OpKind::PageNumber || op.kind == OpKind::PageCount
-                || op.kind == OpKind::PageNofM)
+            if (op.kind == OpKind::Text || op.kind == OpKind::PageNumber
+                || op.kind == OpKind::PageCount || op.kind == OpKind::PageNofM)
                 line.cells.push_back(&op);
         }
         // A band that shows nothing is no line; a record is one, whatever values it lacks.
@@ -262,9 +273,9 @@ std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool once
             = [](const Op *a, const Op *b) { return a->x != b->x ? a->x < b->x : a->y < b->y; };
         if (!std::is_sorted(line.cells.begin(), line.cells.end(), before))
             std::stable_sort(line.cells.begin(), line.cells.end(), before);
-        lines.push_back(std::move(line));
+        ++count;
     }
-    return lines;
+    lines.resize(count);
 }
 
 namespace {
@@ -405,8 +416,10 @@ WriteError writeCsv(
     };
     const bool oneChar = delimiter.isEmpty() || (delimiter.size() == 1 && delimiter[0] != u'\0');
     QString number;
+    std::vector<ExportLine> lines;
     r.forEachPage([&](const Page &page) {
-        for (const ExportLine &line : exportLines(r, page, true)) {
+        exportLines(r, page, true, lines);
+        for (const ExportLine &line : lines) {
             bool first = true;
             for (const Op *op : line.cells) {
                 if (!first)

@@ -63,5 +63,8 @@ struct ExportLine
     std::vector<const Op *> cells;
 };
 std::vector<ExportLine> exportLines(const Result &r, const Page &page, bool onceHeaders);
+// The same into `lines`, whose room serves again: an export lays out page after page alike.
+void exportLines(
+    const Result &r, const Page &page, bool onceHeaders, std::vector<ExportLine> &lines);
 
 } // namespace crpe
