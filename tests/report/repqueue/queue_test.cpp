@@ -489,8 +489,11 @@ TEST_F(QueueTest, AFinishedJobWaitsForNoLockAndNeverRunsAgain)
     const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
     const auto finishUnderLock = [&](int id) {
         Announce(id);
+        // The queue holds the job's row for itself off the UI thread, maybe after its worker
+        // claimed it: the lock is taken once that write is done, or it would find the database
+        // busy.
         ASSERT_TRUE(Until([&] {
-            return !frame->WatekPracuje()
+            return !frame->WatekPracuje() && frame->WierszeUsuniete()
                 && std::any_of(procs.begin(), procs.end(),
                     [&](const auto &p) { return p.second.id_rc == id; });
         }));
