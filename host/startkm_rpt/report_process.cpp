@@ -118,17 +118,20 @@ void TRaportForm::AfterConstruction()
     SetCaption(m_tytul);
     // The engine's staging key in this process ends with the job's id from here.
     SetHint(m_tytul);
+    m_uruchamiajacy = getppid();
     SetClientWidth(800);
     SetClientHeight(600);
     m_poprzedniaProc = WindowProc;
     WindowProc = [this](TMessage &m) { ObsluzKomunikat(m); };
     TADOConnection::SetDefaultBusyTimeout(CzasBlokady);
     // The queue that waits for this process may end first: then nobody will ask it to close.
-    // A process whose job never comes (its queue gave up on it) does not wait for good either.
+    // A process whose job never comes (its queue gave up on it, or the program that started it
+    // ended) does not wait for good either.
     m_straz = new TTimer(this);
     m_straz->SetInterval(1000);
     m_straz->OnTimer = [this](TObject *) {
-        if (m_odpowiedz ? !IsWindow(m_odpowiedz) : ++m_bezZadania >= CzasNaZadanie)
+        if (m_odpowiedz ? !IsWindow(m_odpowiedz)
+                        : ++m_bezZadania >= CzasNaZadanie || getppid() != m_uruchamiajacy)
             Koniec();
     };
     // Nobody sees this process while its job runs: what a handler lets out meanwhile fails the
@@ -379,9 +382,13 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
 {
     switch (m.Msg) {
     case WM_RAPORT_START:
-        // One job per process; the reply window is a handle of the queue's process.
-        if (!m_zadanie)
+        // One job per process; the reply window is a handle of the queue's process. A process
+        // started before its job was known learns its id only now.
+        if (!m_zadanie) {
+            SetHint(m_tytul.section(QLatin1Char('_'), 0, 0) + QLatin1Char('_')
+                + QString::number(int(m.WParam)));
             WykonajZadanie(int(m.WParam), OknoNadawcy(m.LParam));
+        }
         return;
     case WM_RAPORT_ZAMKNIJ:
         Koniec();

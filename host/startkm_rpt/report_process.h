@@ -71,6 +71,7 @@ private:
     bool m_koniec = false;
     bool m_wynikiWyslane = false;
     int m_bezZadania = 0; // seconds without a job
+    int m_uruchamiajacy = 0; // the process that started this one
     std::thread m_straznik;
     std::mutex m_straznikMutex;
     std::condition_variable m_straznikCv;

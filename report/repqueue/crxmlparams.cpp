@@ -18,8 +18,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -93,6 +95,41 @@ QString TytulOknaRaportu(int64_t tick, int id_rc)
 QString SciezkaProgramuRaportow()
 {
     return win::HostProgramPath(QStringLiteral("StartKM_rpt.exe"));
+}
+
+ProcesRaportu UruchomProcesRaportow(const QString &tytul)
+{
+    ProcesRaportu proces;
+    proces.tytul = tytul;
+    QStringList argv { SciezkaProgramuRaportow(), tytul };
+    if (QCoreApplication::instance())
+        argv += QCoreApplication::arguments().mid(1);
+    const int64_t pid = rtl::hooks::startProgram(argv, true);
+    proces.pid = std::max<int64_t>(pid, 0);
+    proces.start = GetTickCount64();
+    return proces;
+}
+
+ProcesRaportu UruchomProcesZapasowy()
+{
+    if (!QFileInfo::exists(SciezkaProgramuRaportow()))
+        return {};
+    // No job's id yet: the queue's process and a count keep the title its own.
+    static std::atomic<int> licznik { 0 };
+    return UruchomProcesRaportow(QStringLiteral("RunCrystal.%1.%2.%3_0")
+                                     .arg(GetTickCount())
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(++licznik));
+}
+
+void ZamknijProcesZapasowy(const ProcesRaportu &proces)
+{
+    if (proces.pid <= 0)
+        return;
+    const HWND okno = win::WaitForWindow(proces.tytul, DWORD(proces.pid), false, kCzekanieNaOknoMs);
+    if ((!okno || !PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0))
+        && win::IsProcessRunning(DWORD(proces.pid)))
+        rtl::hooks::terminateProcess(proces.pid, 1);
 }
 
 } // namespace repqueue
@@ -310,37 +347,51 @@ void CRXmlParams::ZapiszLog()
     }
 }
 
-int CRXmlParams::UruchomRaport(HWND *okno)
+int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
 {
     *okno = nullptr;
     if (!SprawdzParametry())
         return urBrakParametrow;
-    const QString program = repqueue::SciezkaProgramuRaportow();
-    if (!QFileInfo::exists(program)) {
+    if (zapas && zapas->pid > 0) {
+        const ProcesRaportu proces = std::exchange(*zapas, {});
+        IdProcesu = proces.pid;
+        *okno = PrzekazZadanie(proces);
+        if (*okno)
+            return urUruchomiony;
+        // It ended before its job came: the job gets a process of its own.
+        if (Przerwij && Przerwij()) {
+            IdProcesu = 0;
+            return urBrakOkna;
+        }
+    }
+    if (!QFileInfo::exists(repqueue::SciezkaProgramuRaportow())) {
+        IdProcesu = 0;
         DodajBlad(QStringLiteral("Nie znaleziono pliku [StartKM_rpt.exe]"));
         return urBrakProgramu;
     }
-    const QString tytul = repqueue::TytulOknaRaportu(GetTickCount(), Id_rc);
-    QStringList argv{program, tytul};
-    if (QCoreApplication::instance())
-        argv += QCoreApplication::arguments().mid(1);
-    const int64_t pid = rtl::hooks::startProgram(argv, true);
-    if (pid <= 0) {
-        IdProcesu = 0;
+    const ProcesRaportu proces
+        = repqueue::UruchomProcesRaportow(repqueue::TytulOknaRaportu(GetTickCount(), Id_rc));
+    IdProcesu = proces.pid;
+    if (proces.pid <= 0) {
         DodajBlad(QStringLiteral("Nie można uruchomić [StartKM_rpt.exe]"));
         return urBladStartu;
     }
-    IdProcesu = pid;
-    // The process shows its window once it is ready for the job; the wait wakes as it does.
-    const HWND znalezione = win::WaitForWindow(
-        tytul, DWORD(pid), false, kCzekanieNaOknoMs, [this] { return Przerwij && Przerwij(); });
-    if (!znalezione) {
-        // A hidden process whose window never showed would run on unseen.
-        rtl::hooks::terminateProcess(pid, 1);
+    *okno = PrzekazZadanie(proces);
+    if (!*okno) {
         DodajBlad(QStringLiteral("Nie można znaleść okna [StartKM_rpt.exe]"));
         return urBrakOkna;
     }
-    *okno = znalezione;
-    PostMessage(znalezione, WM_RAPORT_START, WPARAM(Id_rc), LPARAM(SrcHandle));
     return urUruchomiony;
+}
+
+HWND CRXmlParams::PrzekazZadanie(const ProcesRaportu &proces)
+{
+    // The process shows its window once it is ready for the job; the wait wakes as it does.
+    const HWND znalezione = win::WaitForWindow(proces.tytul, DWORD(proces.pid), false,
+        kCzekanieNaOknoMs, [this] { return Przerwij && Przerwij(); });
+    if (znalezione && PostMessage(znalezione, WM_RAPORT_START, WPARAM(Id_rc), LPARAM(SrcHandle)))
+        return znalezione;
+    // A hidden process whose window never showed would run on unseen.
+    rtl::hooks::terminateProcess(proces.pid, 1);
+    return nullptr;
 }

@@ -13,6 +13,14 @@
 
 class TADOConnection;
 
+// A report process started before its job is known: it logs in meanwhile and waits for the job.
+struct ProcesRaportu
+{
+    QString tytul; // its window's title
+    int64_t pid = 0; // 0: none
+    uint64_t start = 0; // when it started (GetTickCount64)
+};
+
 // One parameter of the job, with the type it was stored as (1 text, 2 integer, 4 number,
 // 5 date-time, 6 raw text).
 struct SParametry
@@ -73,8 +81,10 @@ public:
     HWND PobierzSrcHandle() const { return SrcHandle; }
     void UstawSrcHandle(HWND handle) { SrcHandle = handle; }
 
-    // Starts StartKM_rpt for the loaded job and hands it the job once its window shows.
-    int UruchomRaport(HWND *okno);
+    // Starts StartKM_rpt for the loaded job and hands it the job once its window shows. A process
+    // started ahead (`zapas`, when it has one) takes the job instead, unless it is gone; it is
+    // taken out of `zapas` once the job's parameters pass their check.
+    int UruchomRaport(HWND *okno, ProcesRaportu *zapas = nullptr);
     // Asked while the window is awaited: true ends the wait (the job was stopped).
     std::function<bool()> Przerwij;
 
@@ -96,6 +106,8 @@ public:
 
 private:
     void Wyczysc();
+    // Hands the loaded job to a started process once its window shows; null when it never does.
+    HWND PrzekazZadanie(const ProcesRaportu &proces);
 
     std::unique_ptr<QStringList> m_bledy;
 };
@@ -120,5 +132,12 @@ AtrybutyZadania CzytajAtrybutyZadania(const QString &xml);
 // The window title of a report process for a job, and where its program is.
 QString TytulOknaRaportu(int64_t tick, int id_rc);
 QString SciezkaProgramuRaportow();
+// Starts a report process with that window title; its pid is 0 when it could not start.
+ProcesRaportu UruchomProcesRaportow(const QString &tytul);
+// Starts a report process ahead of its job, under a title no other queue gives.
+ProcesRaportu UruchomProcesZapasowy();
+// Asks a process started ahead to close once its window shows; one whose window never shows is
+// ended. Waits, so not on the UI thread.
+void ZamknijProcesZapasowy(const ProcesRaportu &proces);
 
 } // namespace repqueue

@@ -19,8 +19,20 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace repqueue;
+
+// A report process started ahead of its job, on a thread of its own. The runner keeps it until a
+// job's start takes it; that start's worker waits for it to be started.
+struct ZapasProcesu
+{
+    std::mutex mutex;
+    std::condition_variable gotowy;
+    bool uruchomiony = false; // its start is over
+    bool zamknij = false; // not wanted: it is closed as soon as it has started
+    ProcesRaportu proces; // pid 0: none (not started, taken, or it could not start)
+};
 
 // What one job start's worker shares with the queue; each start has its own.
 struct BlokWatku
@@ -29,6 +41,9 @@ struct BlokWatku
     CRXmlParams *opis = nullptr; // the worker's alone until it hands its results over
     QString kto, zajety; // the queue's owner key and the key of its claimed rows
     std::weak_ptr<UruchamianieZadan *> wlasciciel;
+    // The process started ahead that the start was given; what of it the worker did not use
+    // goes back to the runner with the results.
+    std::shared_ptr<ZapasProcesu> zapas;
     // The worker's results, read on the UI thread once handed over.
     HWND okno = nullptr; // the report process's window, when it started
     int64_t idProcesu = 0;
@@ -49,6 +64,46 @@ struct BlokWatku
 };
 
 namespace {
+
+// A process started ahead waits for its job at most this long: it ends itself after a minute
+// without one, and must not do so just as its job comes.
+constexpr uint64_t kWiekZapasuMs = 30000;
+
+// Takes the process started ahead, once its start is over; none when the job was stopped first
+// (it is then closed once started).
+ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport)
+{
+    ProcesRaportu proces;
+    {
+        std::unique_lock lock(zapas.mutex);
+        while (!zapas.uruchomiony && !raport.stop)
+            zapas.gotowy.wait_for(lock, std::chrono::milliseconds(100));
+        if (!zapas.uruchomiony) {
+            zapas.zamknij = true;
+            return {};
+        }
+        proces = std::exchange(zapas.proces, {});
+    }
+    if (proces.pid > 0 && GetTickCount64() - proces.start > kWiekZapasuMs) {
+        ZamknijProcesZapasowy(proces);
+        return {};
+    }
+    return proces;
+}
+
+// A process started ahead that nobody will take: closed once it has started.
+void OdrzucZapas(ZapasProcesu &zapas)
+{
+    ProcesRaportu proces;
+    {
+        std::lock_guard lock(zapas.mutex);
+        zapas.zamknij = true;
+        if (!zapas.uruchomiony)
+            return; // its start closes it
+        proces = std::exchange(zapas.proces, {});
+    }
+    ZamknijProcesZapasowy(proces);
+}
 
 // Hands the worker's results to the UI thread, after its last use of the job description.
 void PrzekazWynik(const std::shared_ptr<BlokWatku> &blok)
@@ -113,14 +168,30 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     opis.UstawSrcHandle(odpowiedz);
     opis.Przerwij = [&raport] { return raport.stop.load(); };
     HWND okno = nullptr;
+    ProcesRaportu zapas;
+    if (wczytane && !raport.stop && blok->zapas) {
+        zapas = WezZapas(*blok->zapas, raport);
+        blok->zapas.reset();
+    }
     // A job whose row is gone fails at once instead of running the previous job again.
     for (int proba = 0; wczytane && !raport.stop && proba < 5; ++proba) {
-        const int wynik = opis.UruchomRaport(&okno);
+        const int wynik = opis.UruchomRaport(&okno, &zapas);
         if (wynik == urUruchomiony || wynik == urBrakParametrow)
             break;
         Sleep(500);
     }
     opis.Przerwij = nullptr;
+    // A process started ahead that this job did not take waits for the next one; the queue is
+    // not there to take it back once the job was stopped.
+    if (zapas.pid > 0) {
+        blok->zapas = std::make_shared<ZapasProcesu>();
+        blok->zapas->uruchomiony = true;
+        blok->zapas->proces = zapas;
+    }
+    if (blok->zapas && raport.stop) {
+        OdrzucZapas(*blok->zapas);
+        blok->zapas.reset();
+    }
     blok->idProcesu = opis.IdProcesu;
     blok->okno = okno;
     if (okno && !raport.stop) {
@@ -185,6 +256,7 @@ void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczen
     blok->kto = m_kto;
     blok->zajety = m_zajety;
     blok->wlasciciel = m_ja;
+    blok->zapas = std::exchange(m_zapas, nullptr);
     m_blok = blok;
     m_bloki.push_back(blok);
     std::thread(WatekRaportu, blok, polaczenie, odpowiedz).detach();
@@ -207,6 +279,12 @@ bool UruchamianieZadan::Uruchamia(const SElementKolejki *r) const
 
 void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
 {
+    if (auto zapas = std::exchange(blok->zapas, nullptr)) {
+        if (!m_zapas && blok == m_blok)
+            m_zapas = zapas;
+        else
+            NaWatku([zapas] { OdrzucZapas(*zapas); });
+    }
     // A start forgotten meanwhile: its record may be gone.
     if (blok != m_blok || blok->przekazany)
         return;
@@ -308,6 +386,44 @@ void UruchamianieZadan::Zapomnij()
 {
     m_blok.reset();
     m_konce.clear();
+}
+
+void UruchamianieZadan::PrzygotujZapas()
+{
+    if (m_zapas)
+        return;
+    m_zapas = std::make_shared<ZapasProcesu>();
+    NaWatku([zapas = m_zapas] {
+        const ProcesRaportu proces = UruchomProcesZapasowy();
+        bool zamknij = false;
+        {
+            std::lock_guard lock(zapas->mutex);
+            zapas->uruchomiony = true;
+            zamknij = zapas->zamknij;
+            if (!zamknij)
+                zapas->proces = proces;
+        }
+        zapas->gotowy.notify_all();
+        if (zamknij)
+            ZamknijProcesZapasowy(proces);
+    });
+}
+
+void UruchamianieZadan::ZamknijZapas()
+{
+    if (auto zapas = std::exchange(m_zapas, nullptr))
+        NaWatku([zapas] { OdrzucZapas(*zapas); });
+}
+
+void UruchamianieZadan::NaWatku(std::function<void()> praca)
+{
+    std::erase_if(m_bloki, [](const auto &b) { return b->Zakonczony(); });
+    auto blok = std::make_shared<BlokWatku>();
+    m_bloki.push_back(blok);
+    std::thread([blok, praca = std::move(praca)] {
+        praca();
+        KoniecWatku(*blok);
+    }).detach();
 }
 
 void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)

@@ -18,6 +18,7 @@
 class CRXmlParams;
 class Trun_cr_form;
 struct BlokWatku;
+struct ZapasProcesu;
 struct COPYDATASTRUCT;
 
 // One report job of an entry.
@@ -125,6 +126,12 @@ public:
     void CzekajNaWatki();
     // Forgets the current start and the ends kept for it (the queue was cleared).
     void Zapomnij();
+    // Another job waits: a report process is started ahead for it, so that it has logged in by
+    // the time the job's turn comes (the jobs still run one after another). The next start hands
+    // it its job; one that is gone by then is replaced by a start of its own.
+    void PrzygotujZapas();
+    // No job waits any more: the process started ahead is asked to close.
+    void ZamknijZapas();
     // The worker's queued call: its start is over; the ends kept for it are handled now.
     void PrzejmijStart(const std::shared_ptr<BlokWatku> &blok);
 
@@ -143,6 +150,8 @@ private:
     // The running report ended the entry: the ones after it never run. True when every job of
     // the entry ran in another queue.
     static bool ZakonczWpis(TElementKolejki &e);
+    // Runs `praca` on a thread that CzekajNaWatki waits for.
+    void NaWatku(std::function<void()> praca);
 
     QString m_kto;
     QString m_zajety;
@@ -153,6 +162,7 @@ private:
     std::shared_ptr<BlokWatku> m_blok;
     std::vector<std::shared_ptr<BlokWatku>> m_bloki;
     std::vector<std::pair<bool, int>> m_konce; // ends that came before their start was over
+    std::shared_ptr<ZapasProcesu> m_zapas;
     // The workers' queued calls find the runner through it while it lives.
     std::shared_ptr<UruchamianieZadan *> m_ja;
 };

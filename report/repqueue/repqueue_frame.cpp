@@ -96,8 +96,10 @@ Tramka_repqueue::~Tramka_repqueue()
         // Deleted without BeforeDestruction: only the workers must not outlive the records.
         for (TElementKolejki &e : m_uruchomienia)
             e.Zatrzymaj();
-        if (m_zadania)
+        if (m_zadania) {
+            m_zadania->ZamknijZapas();
             CzekajNaWatki();
+        }
         KolejkaZakonczona(m_kluczZajecia);
     }
     if (_ramka_repqueue == this)
@@ -544,6 +546,7 @@ void Tramka_repqueue::NowyRaport(int id_rc)
         ++m_biezacy;
         UruchomElement(m_biezacy);
     }
+    DbajOZapas();
 }
 
 void Tramka_repqueue::UruchomElement(int index)
@@ -559,6 +562,7 @@ void Tramka_repqueue::UruchomElement(int index)
             m_zajety = true;
             StartAnimacji();
             UruchomWatek(&e.Biezacy());
+            DbajOZapas();
             return;
         }
         if (size_t(m_biezacy) + 1 >= m_uruchomienia.size())
@@ -577,6 +581,24 @@ void Tramka_repqueue::CzekajNaWatki()
 {
     if (m_zadania)
         m_zadania->CzekajNaWatki();
+}
+
+void Tramka_repqueue::DbajOZapas()
+{
+    if (!m_zadania)
+        return;
+    bool czeka = false;
+    if (!m_zamykanie) {
+        if (const TElementKolejki *e = BiezacyElement())
+            czeka = !e->stop && size_t(e->biezacy) + 1 < e->raporty.size();
+        for (size_t i = size_t(m_biezacy + 1); !czeka && i < m_uruchomienia.size(); ++i)
+            czeka = !m_uruchomienia[i].stop && !m_uruchomienia[i].Zakonczony();
+    }
+    // Between two jobs the queue is not busy, and the waiting one is about to take the process.
+    if (!czeka)
+        m_zadania->ZamknijZapas();
+    else if (m_zajety)
+        m_zadania->PrzygotujZapas();
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -650,8 +672,10 @@ void Tramka_repqueue::PoKoncuRaportu(bool sukces, int id_rc)
         return;
     const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc, m_zamykanie);
     if (dalej == UruchamianieZadan::PoKoncu::Nic
-        || dalej == UruchamianieZadan::PoKoncu::NastepnyRaport)
+        || dalej == UruchamianieZadan::PoKoncu::NastepnyRaport) {
+        DbajOZapas();
         return;
+    }
     PokazZakonczony(*e);
     UsunWierszeKolejki(*e);
     if (dalej == UruchamianieZadan::PoKoncu::WpisObcy) {
@@ -667,6 +691,7 @@ void Tramka_repqueue::PoKoncuRaportu(bool sukces, int id_rc)
     } else if (!Visible() && panRepqueue && panRepqueue->Visible()) {
         KliknijObrazKolejki();
     }
+    DbajOZapas();
 }
 
 void Tramka_repqueue::ZamknijProces(HWND okno)
@@ -774,6 +799,7 @@ bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
     }
     if (m_wiersze.empty())
         WyczyscKolejke();
+    DbajOZapas();
     return true;
 }
 
@@ -794,6 +820,8 @@ void Tramka_repqueue::WyczyscKolejke()
                     ZamknijProces(okno);
         }
     }
+    if (m_zadania)
+        m_zadania->ZamknijZapas();
     CzekajNaWatki();
     if (m_zadania)
         m_zadania->Zapomnij();

@@ -113,6 +113,8 @@ private:
     void ZbudujKomponenty();
     void InicjujWezly();
     void CzekajNaWatki();
+    // Keeps a report process started ahead while a job runs and another waits, and none after.
+    void DbajOZapas();
     void vdtPMPopup(TObject *sender);
     void vdtMouseMove(int x, int y);
     void PokazIUsun(PVirtualNode node);

@@ -55,6 +55,7 @@ enum class Zachowanie { Sukces, Porazka, BezOkna, Milczy };
 struct Proces
 {
     int id_rc = 0;
+    QString tytul;
     HWND okno = nullptr;
     bool zamkniety = false;
     HWND rodzic = nullptr;
@@ -159,7 +160,32 @@ protected:
                 return LRESULT(0);
             });
         win::SetWindowCaption(h, title);
-        procs[h];
+        procs[h].tytul = title;
+    }
+
+    // Processes that were handed a job; one started ahead of its job may be waiting without one.
+    int Run() const
+    {
+        return int(std::count_if(
+            procs.begin(), procs.end(), [](const auto &p) { return p.second.id_rc != 0; }));
+    }
+
+    HWND ProcessOf(int id_rc) const
+    {
+        for (const auto &[h, p] : procs)
+            if (p.id_rc == id_rc)
+                return h;
+        return nullptr;
+    }
+
+    // The window of the process started last before its job was known.
+    HWND StartedAhead()
+    {
+        HWND ahead = nullptr;
+        for (const auto &[h, p] : procs)
+            if (p.tytul.endsWith(QLatin1String("_0")))
+                ahead = h;
+        return ahead;
     }
 
     int Insert(const QString &attributes, const QString &kto = {})
@@ -345,7 +371,7 @@ TEST_F(QueueTest, AJobWhoseRowVanishedFailsWithoutStartingAProcess)
     gone.ExecSQL();
     SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 1, a);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Starts(), 1); // the previous job was not run again
+    EXPECT_EQ(Run(), 1); // the previous job was not run again
     const TElementKolejki &e = *frame->ListaWierszy().back();
     EXPECT_TRUE(e.Zakonczony());
     EXPECT_FALSE(e.raporty.front().wynik);
@@ -403,13 +429,13 @@ TEST_F(QueueTest, ADeadExportProcessFailsItsJobAndTheQueueGoesOn)
     const int b = Insert(QStringLiteral("PrintOrExport=\"2\" Tytul=\"B\""));
     Announce(a);
     Announce(b);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(a); }));
     // The process dies without a word.
-    win::ReleaseWindowHandle(procs.begin()->first);
+    win::ReleaseWindowHandle(ProcessOf(a));
     time.advance(5000);
     EXPECT_TRUE(frame->Zajety());
     time.advance(5000);
-    ASSERT_TRUE(Until([this] { return procs.size() == 2; }));
+    ASSERT_TRUE(Until([&] { return ProcessOf(b) != nullptr; }));
     const SElementKolejki &r = frame->ListaUruchomien().front().raporty.front();
     EXPECT_TRUE(r.zakonczony);
     EXPECT_FALSE(r.wynik);
@@ -434,9 +460,9 @@ TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
         for (int id = next - 3; id <= next; ++id)
             Announce(id);
         ASSERT_EQ(frame->ListaUruchomien().size(), 2u);
-        ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+        ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(next - 3); }));
         if (processDies) {
-            win::ReleaseWindowHandle(procs.begin()->first);
+            win::ReleaseWindowHandle(ProcessOf(next - 3));
             time.advance(10000);
         } else {
             SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 0, 0);
@@ -451,7 +477,7 @@ TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
         EXPECT_EQ(frame->BiezacyIndeks(), 1);
         ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
         EXPECT_EQ(Rows(), 1); // the grouped entry's three rows went, the next job's waits
-        EXPECT_EQ(Starts(), 2);
+        EXPECT_EQ(Run(), 2);
         frame->WyczyscKolejke();
         vcl::Free(frame);
         frame = nullptr;
@@ -546,13 +572,13 @@ TEST_F(QueueTest, AJobRowIsRunByOneQueueOnly)
     ASSERT_TRUE(Until([this] {
         return !frame->Zajety() && !frame->WatekPracuje() && frame->BiezacyIndeks() == 1;
     }));
-    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(Run(), 1);
 
     const QString ofALiveQueue = me + QStringLiteral("#%1.1").arg(getppid());
     const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""), ofALiveQueue);
     Announce(b);
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(Run(), 1);
     for (const TElementKolejki *e : frame->ListaWierszy())
         EXPECT_NE(e->raporty.front().id_rc, b);
     ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
@@ -591,7 +617,8 @@ TEST_F(QueueTest, AQueueTakesUpOnlyJobsNoLivingQueueHolds)
         QStringLiteral("PrintOrExport=\"1\" Tytul=\"Przerwany\""), me + QLatin1Char('#') + dead);
 
     MakeFrame();
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
+    ASSERT_TRUE(
+        Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete() && Run() >= 1; }));
     const QString holds
         = QString(frame->KluczZajecia()).replace(QLatin1Char('#'), QLatin1Char('@'));
     std::vector<int> listed;
@@ -610,7 +637,7 @@ TEST_F(QueueTest, AQueueTakesUpOnlyJobsNoLivingQueueHolds)
         else
             EXPECT_EQ(now, kto);
     }
-    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(Run(), 1);
 
     ASSERT_EQ(listed.back(), cut);
     const TElementKolejki &interrupted = frame->ListaUruchomien().back();
@@ -648,9 +675,8 @@ TEST_F(QueueTest, JobsRemovedUnderALockNeverRunAfterTheHostEnds)
                                  .arg(QLatin1String(title))));
     for (const int id : ids)
         Announce(id);
-    ASSERT_TRUE(Until([this] {
-        return !frame->WatekPracuje() && procs.size() == 1 && frame->WierszeUsuniete();
-    }));
+    ASSERT_TRUE(Until(
+        [&] { return !frame->WatekPracuje() && ProcessOf(ids[0]) && frame->WierszeUsuniete(); }));
     sqlite3 *other = nullptr;
     ASSERT_EQ(
         sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
@@ -668,7 +694,7 @@ TEST_F(QueueTest, JobsRemovedUnderALockNeverRunAfterTheHostEnds)
     MakeFrame();
     ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(Run(), 1);
     for (const TElementKolejki &e : frame->ListaUruchomien())
         EXPECT_EQ(e.raporty.front().id_rc, ids[0]); // the one running when the host ended
     EXPECT_EQ(Rows(), 0);
@@ -712,11 +738,84 @@ TEST_F(QueueTest, RemovingARunningExportEntryFreesTheQueue)
     const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
     Announce(a);
     Announce(b);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
+    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(a); }));
     ASSERT_TRUE(frame->UsunElement(0, false));
-    ASSERT_TRUE(Until([this] { return procs.size() == 2 && procs.begin()->second.zamkniety; }));
+    ASSERT_TRUE(Until([&] { return ProcessOf(b) && procs[ProcessOf(a)].zamkniety; }));
     EXPECT_EQ(frame->BiezacyIndeks(), 1);
     EXPECT_EQ(frame->ListaWierszy().size(), 1u);
+}
+
+// While a job runs and another waits, a report process is started ahead for the waiting one: it
+// takes that job when its turn comes, so the job need not wait for a process to start and log in.
+TEST_F(QueueTest, AWaitingJobTakesAReportProcessStartedAheadOfItsTurn)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 2; }));
+    const HWND ahead = StartedAhead();
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(procs[ahead].id_rc, 0);
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    SendMessage(main, WM_RAPORT_KONIEC, 1, a);
+    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && procs[ahead].id_rc == b; }));
+    SendMessage(main, WM_RAPORT_KONIEC, 1, b);
+    ASSERT_TRUE(Idle());
+    // Nothing waited behind B: no process was started ahead of it.
+    EXPECT_EQ(Starts(), 2);
+}
+
+// A process started ahead that no job will take is closed: when the job it waited for was removed
+// and the queue ran out of jobs, and when the queue is cleared.
+TEST_F(QueueTest, AReportProcessStartedAheadIsClosedOnceNoJobWaitsForIt)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    for (const bool clear : { false, true }) {
+        SCOPED_TRACE(clear ? "cleared" : "removed");
+        const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+        const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+        const size_t before = procs.size();
+        Announce(a);
+        Announce(b);
+        ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && procs.size() == before + 2; }));
+        const HWND ahead = StartedAhead();
+        ASSERT_NE(ahead, nullptr);
+        if (clear) {
+            frame->WyczyscKolejke();
+        } else {
+            ASSERT_TRUE(frame->UsunElement(int(frame->ListaUruchomien().size()) - 1, false));
+            SendMessage(main, WM_RAPORT_KONIEC, 1, a);
+        }
+        EXPECT_TRUE(Until([&] { return procs[ahead].zamkniety; }));
+        EXPECT_EQ(procs[ahead].id_rc, 0);
+    }
+    EXPECT_EQ(Starts(), 4);
+}
+
+// A process started ahead that died before its job's turn: the job gets a process of its own.
+TEST_F(QueueTest, AJobWhoseProcessStartedAheadIsGoneGetsOneOfItsOwn)
+{
+    rtl::VirtualTime time;
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 2; }));
+    const HWND ahead = StartedAhead();
+    ASSERT_NE(ahead, nullptr);
+    win::ReleaseWindowHandle(ahead);
+    SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 1, a);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 3; }));
+    EXPECT_EQ(std::prev(procs.end())->second.id_rc, b);
+    EXPECT_TRUE(frame->Zajety());
+    EXPECT_EQ(Starts(), 3);
 }
 
 TEST_F(QueueTest, ClearingWaitsForAStartingWorkerAndStopsItsProcess)
@@ -852,8 +951,7 @@ TEST_F(QueueTest, AtStartTheQueueReloadsItsJobsAndClearsTemporaryReportsOfAnIdle
     EXPECT_EQ(frame->BiezacyIndeks(), 0);
     EXPECT_TRUE(frame->Zajety());
     EXPECT_FALSE(frame->AutoPokaz());
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje(); }));
-    EXPECT_EQ(Starts(), 1);
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && Run() == 1; }));
 }
 
 TEST_F(QueueTest, AnIdleStartWithoutATemporaryFolderDeletesNothingOfTheHostFolder)

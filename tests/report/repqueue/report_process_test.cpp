@@ -118,6 +118,22 @@ TEST_F(ReportProcessTest, AnExportJobWritesItsFileAndReportsItToTheQueue)
     vcl::Free(form);
 }
 
+// A process started before its job was known takes the job's id for the engine's staging key,
+// which keeps its staged rows apart from those of another report process.
+TEST_F(ReportProcessTest, AProcessStartedAheadOfItsJobStagesUnderTheJobsId)
+{
+    const QString file = TRaportForm::KatalogWynikow() + QStringLiteral("/wynik.pdf");
+    const int id = Insert(QStringLiteral("ReportName=\"TEST_Q.rpt\" PrintOrExport=\"1\" "
+                                         "Format=\"0\" NazwaPliku=\"%1\"")
+                              .arg(file));
+    auto *form = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.1.2.3_0"));
+    PostMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_START, WPARAM(id), LPARAM(reply));
+    Application->ProcessMessages();
+    EXPECT_EQ(ended, std::make_pair(1, id));
+    EXPECT_EQ(form->Hint(), QStringLiteral("RunCrystal.1.2.3_%1").arg(id));
+    vcl::Free(form);
+}
+
 TEST_F(ReportProcessTest, AJobThatCannotRunEndsAsFailedWithItsReason)
 {
     const int missingReport = Insert(QStringLiteral("ReportName=\"BRAK.rpt\" PrintOrExport=\"1\""));
