@@ -139,10 +139,19 @@ void wybierzWariantDelegacji(crystal_param &zadanie)
             QStringLiteral("DL_RRSPS_ZUVO.rpt"), QStringLiteral("DL_RRSPS.rpt"));
 }
 
+// The copies are this run's own, in the temporary folder: nothing needs them after a crash, so
+// they are written straight, without the flush to the disk of QFile::copy's atomic save.
 void kopiujNadpisujac(const QString &z, const QString &na)
 {
-    QFile::remove(rtl::NativePath(na));
-    QFile::copy(rtl::NativePath(z), rtl::NativePath(na));
+    QFile cel(rtl::NativePath(na));
+    cel.remove();
+    QFile zrodlo(rtl::NativePath(z));
+    if (!zrodlo.open(QIODevice::ReadOnly) || !cel.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray tresc = zrodlo.readAll();
+    // A copy cut short is no copy.
+    if (cel.write(tresc) != tresc.size() || !cel.flush())
+        cel.remove();
 }
 
 // The run works on a copy of the definition in the temporary folder; its name.
