@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         win::SetWindowFindable(reinterpret_cast<HWND>(form->Handle()), false);
         host::Session::Instance().Stop();
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(gotowy ? 0 : 1);
     }
     vcl::Free(form);
     host::Session::Instance().Stop();

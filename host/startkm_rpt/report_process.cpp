@@ -222,6 +222,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     m_zadanie = std::make_unique<CRXmlParams>(QString());
     CRXmlParams &z = *m_zadanie;
     bool sukces = false;
+    bool wczytane = false;
     QStringList pliki;
     QString wynik;
     m_wZadaniu = true;
@@ -235,6 +236,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
             throw vcl::Exception(z.OstatniBlad().isEmpty()
                     ? QStringLiteral("Brak zadania %1").arg(id_rc)
                     : z.OstatniBlad());
+        wczytane = true;
         if (!z.SprawdzParametry())
             throw vcl::Exception(z.OstatniBlad());
         Status(z.Tytul);
@@ -305,8 +307,9 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                     !sukces ? QString() : wynik.isEmpty() ? QStringLiteral("OK") : wynik);
         SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));
         // The queue has taken an export's results before the send returned; only a preview
-        // stays, for the queue's window to hold.
-        if (z.PrintOrExport != 0) {
+        // stays, for the queue's window to hold. A job this process could not even read holds
+        // no report either.
+        if (z.PrintOrExport != 0 || !wczytane) {
             m_wynikiWyslane = true;
             Koniec();
         }

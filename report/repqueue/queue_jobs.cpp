@@ -301,7 +301,7 @@ void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
 }
 
 UruchamianieZadan::PoKoncu UruchamianieZadan::KoniecRaportu(
-    TElementKolejki &e, bool sukces, int id_rc, bool zamykanie)
+    TElementKolejki &e, bool sukces, int id_rc)
 {
     // A process that was told to close may still report; its job is no longer the current one.
     if (id_rc != 0 && e.Biezacy().id_rc != id_rc)
@@ -312,8 +312,6 @@ UruchamianieZadan::PoKoncu UruchamianieZadan::KoniecRaportu(
         return PoKoncu::Nic;
     r.zakonczony = true;
     r.wynik = sukces;
-    if (r.Eksport() && r.oknoProcesu)
-        ZamknijProces(r.oknoProcesu, zamykanie);
     if (id_rc != 0 && size_t(e.biezacy) + 1 < e.raporty.size()) {
         ++e.biezacy;
         Uruchom(&e.Biezacy(), m_polaczenie, m_odpowiedz);

@@ -105,10 +105,10 @@ public:
         WpisObcy, // the entry has ended and every job of it ran in another queue
     };
     // A job of the running entry `e` ended (WM_RAPORT_KONIEC; id_rc 0 ends the whole entry):
-    // the job is marked finished with its worker's results, an export's report process is told
-    // to close, and the entry's next report starts; after the last one, or on a 0, the reports
-    // not run end as failed.
-    PoKoncu KoniecRaportu(TElementKolejki &e, bool sukces, int id_rc, bool zamykanie);
+    // the job is marked finished with its worker's results, and the entry's next report starts;
+    // after the last one, or on a 0, the reports not run end as failed. An export's report
+    // process is not asked to close: it ends once it has sent its end, or has ended already.
+    PoKoncu KoniecRaportu(TElementKolejki &e, bool sukces, int id_rc);
 
     // How the result of an entry that has ended is shown at once.
     enum class Pokaz {

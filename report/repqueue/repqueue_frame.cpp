@@ -670,7 +670,7 @@ void Tramka_repqueue::PoKoncuRaportu(bool sukces, int id_rc)
     TElementKolejki *e = BiezacyElement();
     if (!e || !m_zadania)
         return;
-    const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc, m_zamykanie);
+    const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc);
     if (dalej == UruchamianieZadan::PoKoncu::Nic
         || dalej == UruchamianieZadan::PoKoncu::NastepnyRaport) {
         DbajOZapas();

@@ -205,7 +205,7 @@ TEST_F(QueueProcessesTest, AnnouncedJobsRunOneAfterAnotherInReportProcessesOfThe
     EXPECT_TRUE(frame->Zajety());
     ASSERT_TRUE(Finished(60s));
 
-    // One process per job, each told to close once its report ended.
+    // One process per job, each ending by itself once its report ended.
     EXPECT_EQ(Pids().size(), ids.size());
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
     // The first entry (started at position 0) showed its file at once and left the list.

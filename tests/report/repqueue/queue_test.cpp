@@ -290,10 +290,9 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
     EXPECT_EQ(jobs, (std::vector<int>{a, b}));
     EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/r%1.pdf").arg(a)});
     EXPECT_EQ(Rows(), 0);
-    // Export processes are told to close once their report ended.
-    ASSERT_TRUE(Until([this] {
-        return std::all_of(procs.begin(), procs.end(), [](auto &p) { return p.second.zamkniety; });
-    }));
+    // A report process ends by itself once it has sent its end: none is asked to close.
+    for (const auto &[h, p] : procs)
+        EXPECT_FALSE(p.zamkniety) << p.id_rc;
     // The shown entry left the list; the second waits to be shown.
     ASSERT_EQ(frame->ListaWierszy().size(), 1u);
     const SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
@@ -307,19 +306,19 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
 }
 
 // A process that ends its job before its worker handed the start over (its window and process
-// id): the end waits for the hand-over, so an export's process is told to close and a preview
-// is embedded.
+// id): the end waits for the hand-over, so a preview is embedded; no process is asked to close
+// (an export's ends by itself, a preview's stays for its window).
 TEST_F(QueueTest, AnEndBeforeTheStartIsHandedOverWaitsForIt)
 {
     MakeFrame();
     const struct
     {
         const char *attributes;
-        bool closed, embedded;
+        bool embedded;
     } cases[] = {
         // The first job of a queue is shown at once.
-        { "PrintOrExport=\"0\" Tytul=\"Podgląd\"", false, true },
-        { "PrintOrExport=\"1\" Tytul=\"Eksport\"", true, false },
+        { "PrintOrExport=\"0\" Tytul=\"Podgląd\"", true },
+        { "PrintOrExport=\"1\" Tytul=\"Eksport\"", false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -331,10 +330,7 @@ TEST_F(QueueTest, AnEndBeforeTheStartIsHandedOverWaitsForIt)
         ASSERT_NE(p, procs.end());
         EXPECT_TRUE(p->second.przedPrzekazaniem);
         EXPECT_EQ(p->second.rodzic != nullptr, c.embedded);
-        if (c.closed)
-            EXPECT_TRUE(Until([&] { return p->second.zamkniety; }));
-        else
-            EXPECT_FALSE(p->second.zamkniety);
+        EXPECT_FALSE(p->second.zamkniety);
     }
 }
 
