@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextLayout>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -98,6 +99,73 @@ void paintGraph(QPainter &p, const Page &page, const Op &op, const QFont &font)
     p.restore();
 }
 
+// One text in its box. A line is drawn at its box's baseline; one wider than its box is cut at
+// the box. A left-aligned line of letters, digits and punctuation fits when the widest of them
+// would, and is drawn without measuring; any other line is shaped once, for its width and its
+// drawing alike. Lines in tall boxes and several lines wrap as laid-out text.
+void paintText(QPainter &p, const FontCache &fonts, const Op &op, const QString &text)
+{
+    const double baseline = op.y + fonts.ascent(op.font);
+    const bool oneLine = !text.contains(QLatin1Char('\n'));
+    const bool wraps = !oneLine || op.h > fonts.ascent(op.font) * 2.2;
+    if (oneLine && op.align != haJustify) {
+        // Plain: European letters, digits and punctuation without control characters, which a
+        // laid-out line measures exactly as the font's metrics do.
+        bool latin = op.align == haLeft, plain = true;
+        for (QChar ch : text) {
+            if (ch.unicode() >= 0x180)
+                latin = false;
+            if (ch.unicode() < 0x20 || ch.unicode() >= 0x590)
+                plain = false;
+        }
+        if (latin && double(text.size()) * fonts.latinCharWidth(op.font) <= op.w) {
+            p.drawText(QPointF(op.x, baseline), text);
+            return;
+        }
+        if (plain) {
+            QTextLayout layout(text, fonts.font(op.font));
+            layout.setCacheEnabled(true); // the glyphs shaped for the width are the ones drawn
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            const double w = line.naturalTextWidth();
+            const bool fits = w <= op.w;
+            if (layout.lineCount() == 1 && line.textLength() == text.size() && (fits || !wraps)) {
+                double left = op.x;
+                if (op.align == haRight)
+                    left = op.x + op.w - w;
+                else if (op.align == haCenter)
+                    left = op.x + (op.w - w) / 2;
+                if (!fits) {
+                    p.save();
+                    p.setClipRect(QRectF(op.x, op.y, op.w, op.h), Qt::IntersectClip);
+                }
+                line.draw(&p, QPointF(left, baseline - line.ascent()));
+                if (!fits)
+                    p.restore();
+                return;
+            }
+        }
+        // Other scripts, control characters, or a separator the layout would break the line at.
+        const double w = fonts.width(op.font, text);
+        if (w <= op.w) {
+            const double shift = op.align == haRight ? op.w - w
+                : op.align == haCenter               ? (op.w - w) / 2
+                                                     : 0;
+            p.drawText(QPointF(op.x + shift, baseline), text);
+            return;
+        }
+    }
+    int flags = hAlign(op.align) | Qt::AlignTop;
+    if (wraps)
+        flags |= Qt::TextWordWrap;
+    p.drawText(QRectF(op.x, op.y, op.w, op.h), flags, text);
+}
+
 } // namespace
 
 void paintPage(QPainter &p, const Result &r, const FontCache &fonts, const Page &laid, int mark)
@@ -126,34 +194,7 @@ void paintPage(QPainter &p, const Result &r, const FontCache &fonts, const Page 
             const QString text = op.kind == OpKind::Text ? op.text : opText(r, op, page);
             if (int(i) == mark)
                 p.fillRect(QRectF(op.x, op.y, op.w, op.h), QColor(255, 230, 120));
-            // One line that fits its box is drawn at its baseline without layout work; a left-aligned
-            // one of letters, digits and punctuation fits when the widest of them would.
-            bool simple = !text.contains(QLatin1Char('\n'));
-            double left = op.x;
-            if (simple) {
-                bool latin = op.align == haLeft;
-                for (QChar ch : text)
-                    if (ch.unicode() >= 0x180) {
-                        latin = false;
-                        break;
-                    }
-                if (!latin || double(text.size()) * fonts.latinCharWidth(op.font) > op.w) {
-                    const double w = fonts.width(op.font, text);
-                    simple = w <= op.w;
-                    if (op.align == haRight)
-                        left = op.x + op.w - w;
-                    else if (op.align == haCenter)
-                        left = op.x + (op.w - w) / 2;
-                }
-            }
-            if (simple && op.align != haJustify) {
-                p.drawText(QPointF(left, op.y + fonts.ascent(op.font)), text);
-            } else {
-                int flags = hAlign(op.align) | Qt::AlignTop;
-                if (text.contains(QLatin1Char('\n')) || op.h > fonts.ascent(op.font) * 2.2)
-                    flags |= Qt::TextWordWrap;
-                p.drawText(QRectF(op.x, op.y, op.w, op.h), flags, text);
-            }
+            paintText(p, fonts, op, text);
             break;
         }
         case OpKind::Line:

@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -113,6 +115,65 @@ TEST_F(ListReport, PdfHasEveryRowAndHeadersAndFootersOnEveryPage)
                                                             .arg(i)
                                                             .arg(i % 7))))
                 << i;
+}
+
+// A line wider than its box shows up to the box's edges and nothing past them, whichever way
+// it is aligned and whatever its letters; one that fits shows whole. Read from the page as a
+// PDF renderer draws it, at 144 dpi: a tenth of a pixel a twip.
+TEST_F(CrpeFixture, PdfCutsALineWiderThanItsBoxAtTheBox)
+{
+    const struct
+    {
+        const char *align;
+        const char *text;
+        bool fits;
+    } cases[] = {
+        { "left", "WWWWWWWWWWWWWWWWWWWWWWWW", false },
+        { "right", "WWWWWWWWWWWWWWWWWWWWWWWW", false },
+        { "center", "WWWWWWWWWWWWWWWWWWWWWWWW", false },
+        { "left", "ΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩΩ", false },
+        { "right", "12 345,67", true },
+    };
+    QByteArray sections;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        sections += QStringLiteral(R"(<text number="%1" left="3000" top="%2" width="1440"
+            height="240" align="%3">%4</text>)")
+                        .arg(i)
+                        .arg(i * 600)
+                        .arg(QLatin1String(cases[i].align), QString::fromUtf8(cases[i].text))
+                        .toUtf8();
+    write("a.rpt",
+        R"(<report title="a"><margins left="567" right="567" top="567" bottom="567"/>
+        <fonts><font id="f" family="Arial" size="10"/></fonts>
+        <section name="PH" height="3200">)"
+            + sections + "</section></report>");
+    TCrpe r;
+    r.SetReportName(path("a.rpt"));
+    r.ExportOptions()->SetFileType(etPDF);
+    r.ExportOptions()->SetFileName(path("a.pdf"));
+    ASSERT_TRUE(r.Export());
+    run("pdftoppm", { "-r", "144", "-gray", "-f", "1", "-l", "1", path("a.pdf"), path("p") });
+    QImage page(path("p-1.pgm"));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_Grayscale8);
+    // Ink between two x positions (pixels) in the text's band.
+    const auto inked = [&page](int top, double from, double to) {
+        for (int y = (567 + top) / 10; y < (567 + top + 240) / 10; ++y)
+            for (int x = int(std::ceil(from)); x <= int(to); ++x)
+                if (qGray(page.pixel(x, y)) < 160)
+                    return true;
+        return false;
+    };
+    const double left = (567 + 3000) / 10.0, right = (567 + 3000 + 1440) / 10.0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << cases[i].align << " " << cases[i].text);
+        const int top = int(i) * 600;
+        EXPECT_EQ(inked(top, left + 1, left + 12), !cases[i].fits);
+        EXPECT_TRUE(inked(top, right - 12, right - 1));
+        EXPECT_FALSE(inked(top, left - 80, left - 2));
+        EXPECT_FALSE(inked(top, right + 2, right + 80));
+    }
+    EXPECT_TRUE(pdfText(path("a.pdf")).contains(QStringLiteral("12 345,67")));
 }
 
 TEST_F(ListReport, XlsIsAWorkbookWithEveryRowAndColumn)
