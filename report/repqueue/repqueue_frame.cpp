@@ -815,8 +815,10 @@ void Tramka_repqueue::WyczyscKolejke()
             vcl::Free(r.oknoWyniku.data());
             r.oknoWyniku = nullptr;
         } else {
+            // A finished export's process ended by itself once it had sent its end.
             for (SElementKolejki &raport : e.raporty)
-                if (HWND okno = raport.oknoProcesu)
+                if (HWND okno = raport.oknoProcesu;
+                    okno && !(raport.zakonczony && raport.Eksport()))
                     ZamknijProces(okno);
         }
     }

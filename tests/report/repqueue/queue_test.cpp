@@ -814,6 +814,21 @@ TEST_F(QueueTest, AJobWhoseProcessStartedAheadIsGoneGetsOneOfItsOwn)
     EXPECT_EQ(Starts(), 3);
 }
 
+// A finished export's report process has ended by itself: closing the queue sends it nothing.
+TEST_F(QueueTest, ClosingTheQueueAsksNoFinishedExportsProcessToClose)
+{
+    MakeFrame();
+    // Not shown at once, so its entry stays in the list when it ends.
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
+    Announce(a);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
+    frame->Zamknij();
+    QCoreApplication::processEvents();
+    ASSERT_NE(ProcessOf(a), nullptr);
+    EXPECT_FALSE(procs[ProcessOf(a)].zamkniety);
+}
+
 TEST_F(QueueTest, ClearingWaitsForAStartingWorkerAndStopsItsProcess)
 {
     MakeFrame();
