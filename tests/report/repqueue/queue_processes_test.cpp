@@ -82,9 +82,8 @@ protected:
     {
         CloseHost();
         // Whatever a failed test left running goes with it.
-        for (int64_t pid : Pids())
-            if (win::IsProcessRunning(DWORD(pid)))
-                ::kill(pid_t(pid), SIGKILL);
+        for (DWORD pid : ProgramsRunning())
+            ::kill(pid_t(pid), SIGKILL);
         rtl::hooks::resetAll();
         HostFixture::TearDown();
     }
@@ -150,22 +149,22 @@ protected:
         return pids;
     }
 
-    // Neither a report process nor a batch renderer one of them started: no program of the
-    // test's host folder runs.
-    bool NoProcessLeft()
+    // The report processes and the batch renderers they started that still run: the programs
+    // of the test's host folder. Known by their program, not by the ids the test kept: on a busy
+    // machine the id of one that ended soon names another program.
+    std::vector<DWORD> ProgramsRunning() const
     {
-        const auto all = Pids();
-        if (std::any_of(all.begin(), all.end(),
-                [](int64_t pid) { return win::IsProcessRunning(DWORD(pid)); }))
-            return false;
+        std::vector<DWORD> running;
         const QString folder = QFileInfo(host.Path()).canonicalFilePath() + QLatin1Char('/');
         for (DWORD pid : win::EnumProcesses()) {
             const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
             if (exe.startsWith(folder) && win::IsProcessRunning(pid))
-                return false;
+                running.push_back(pid);
         }
-        return true;
+        return running;
     }
+
+    bool NoProcessLeft() const { return ProgramsRunning().empty(); }
 
     bool Finished(std::chrono::milliseconds deadline)
     {
