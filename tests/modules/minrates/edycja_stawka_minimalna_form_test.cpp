@@ -20,6 +20,7 @@
 #include "platform/vdx/vdxedits.h"
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -30,6 +31,10 @@ protected:
     void SetUp() override
     {
         ModulFixture::SetUp();
+        // The window's lists fill from a refresh thread: a pass waits for them as long as the
+        // driver's time bound allows, however many steps a loaded machine takes.
+        vcl::modal::SetLimits(
+            { std::numeric_limits<int>::max(), vcl::modal::Limits {}.wallClockMs });
         modul = LoadLibrary(QStringLiteral("minrates.dll"));
         ASSERT_NE(modul, nullptr);
         firma = std::make_unique<TSysFirma>(1, Baza(), true, false);
@@ -41,6 +46,7 @@ protected:
         firma.reset();
         if (modul)
             FreeLibrary(modul);
+        vcl::modal::SetLimits({});
         ModulFixture::TearDown();
     }
 
@@ -50,7 +56,8 @@ protected:
     }
 
     // Shows the rate's edit window; krok is called on every pass of its modal loop with the
-    // window and the pass number until it closes the window (or a pass runs out of steps).
+    // window and the pass number until it closes the window (or the driver's time bound ends
+    // it as a failure).
     void Edytuj(
         TRozStawkaMinimalna *stawka, bool zapis, const std::function<bool(TForm *, int)> &krok)
     {
@@ -144,10 +151,10 @@ TEST_F(EdycjaStawki, OneValueRowShowsTheAmountOtherwiseTheRowsShow)
 
 TEST_F(EdycjaStawki, TheValueRowsListInTheirOrderWithoutNewDeleteMenuOrStatusBar)
 {
-    Edytuj(Stawka(7), false, [&](TForm *okno, int krok) {
+    Edytuj(Stawka(7), false, [&](TForm *okno, int) {
         auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
         // The rows may be in the middle of their first delayed refill.
-        if (!Komponent<TVDXADODataSet>(ramka, "Lista")->Active() && krok < 150)
+        if (!Komponent<TVDXADODataSet>(ramka, "Lista")->Active())
             return false;
         EXPECT_EQ(ramka->Parent(), Komponent<TPanel>(okno, "st_min_wartP"));
         EXPECT_EQ(Wiersze(Komponent<TVDXADODataSet>(ramka, "Lista"), { "opis", "kwota", "waluta" }),
@@ -167,11 +174,10 @@ TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
     // Leaving, the window asks about the changed country: they are dropped.
     km::test::ModalResponder pytanie("TMessageForm", [](vcl::modal::Window &w) { w.Close(IDNO); });
     int etap = 0;
-    Edytuj(Stawka(2), false, [&](TForm *okno, int krok) {
+    Edytuj(Stawka(2), false, [&](TForm *okno, int) {
         auto *pomoc = Komponent<TWebBrowser>(okno, "panstwoWB");
         const QStringList rodzaje = Pozycje(okno, "rodzajCB");
         // A change shows once the window's delayed refresh has run.
-        const bool czekaj = krok < 150;
         if (etap == 0) {
             // Only the countries whose minimum wages are kept.
             EXPECT_EQ(Pozycje(okno, "panstwoCB"),
@@ -187,7 +193,7 @@ TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
             return false;
         }
         if (etap == 1) {
-            if (rodzaje.size() == 11 && czekaj)
+            if (rodzaje.size() == 11)
                 return false;
             EXPECT_EQ(
                 rodzaje, (QStringList { "Nie określono", "Poziom 3S", "Poziom 3", "Poziom 4" }));
@@ -198,7 +204,7 @@ TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
             etap = 2;
             return false;
         }
-        if (rodzaje.size() == 4 && czekaj)
+        if (rodzaje.size() == 4)
             return false;
         EXPECT_EQ(rodzaje, QStringList { "Stawka minimalna" });
         EXPECT_FALSE(pomoc->Visible());
@@ -212,7 +218,7 @@ TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)
     km::test::ModalResponder pytanie("TMessageForm", [](vcl::modal::Window &w) { w.Close(IDNO); });
     int etap = 0;
     QStringList wiersze;
-    Edytuj(Stawka(5), false, [&](TForm *okno, int krok) {
+    Edytuj(Stawka(5), false, [&](TForm *okno, int) {
         auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
         const bool kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Visible();
         if (etap == 0) {
@@ -222,7 +228,7 @@ TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)
             return false;
         }
         if (etap == 1) {
-            if (!Pozycje(okno, "rodzajCB").contains("Przewóz rzeczy, kategoria 1") && krok < 150)
+            if (!Pozycje(okno, "rodzajCB").contains("Przewóz rzeczy, kategoria 1"))
                 return false;
             Wybierz(okno, "rodzajCB", "Przewóz rzeczy, kategoria 1");
             etap = 2;
@@ -230,9 +236,9 @@ TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)
         }
         auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
         if (!zbior->Active())
-            return krok >= 150;
+            return false;
         wiersze = Wiersze(zbior, { "opis", "waluta" });
-        if ((kwota || wiersze.size() != 4) && krok < 150)
+        if (kwota || wiersze.size() != 4)
             return false;
         EXPECT_FALSE(kwota);
         EXPECT_TRUE(Komponent<TPanel>(okno, "st_min_wartP")->Visible());
@@ -259,11 +265,11 @@ TEST_F(EdycjaStawki, AValueRowEditedInItsWindowReachesTheRateWhenTheRateIsCommit
                 Komponent<TButton>(w.Form, "zapisz_zamknij")->Click();
         });
     int etap = 0;
-    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+    Edytuj(stawka, false, [&](TForm *okno, int) {
         auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
         auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
         if (!zbior->Active())
-            return krok >= 150;
+            return false;
         if (etap == 0) {
             auto *siatka = Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid");
             for (PVirtualNode n = siatka->GetFirst(); n; n = siatka->GetNext(n)) {
@@ -282,7 +288,7 @@ TEST_F(EdycjaStawki, AValueRowEditedInItsWindowReachesTheRateWhenTheRateIsCommit
         }
         // The row's change reaches the rate window, which may now commit.
         if (!Zmienione(okno) || !Wiersze(zbior, { "kwota" }).contains("14,25"))
-            return krok >= 150;
+            return false;
         Komponent<TButton>(okno, "zapisz_zamknij")->Click();
         return false;
     });
@@ -311,14 +317,14 @@ TEST_F(EdycjaStawki, RevertingPutsTheStoredRateAndItsRowsBack)
     });
     int etap = 0;
     int wierszePoCofnieciu = -1;
-    const auto naSkalePrzewozu = [&](TForm *okno, int krok, int nastepny) {
+    const auto naSkalePrzewozu = [&](TForm *okno, int nastepny) {
         if (!Pozycje(okno, "rodzajCB").contains("Przewóz rzeczy, kategoria 1"))
-            return krok >= 300;
+            return false;
         Wybierz(okno, "rodzajCB", "Przewóz rzeczy, kategoria 1");
         etap = nastepny;
         return false;
     };
-    Edytuj(stawka, true, [&](TForm *okno, int krok) {
+    Edytuj(stawka, true, [&](TForm *okno, int) {
         auto *ramka = Komponent<TFrame>(okno, "lista_stawka_minimalna_wartosc_frame");
         auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
         const bool kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Visible();
@@ -328,27 +334,27 @@ TEST_F(EdycjaStawki, RevertingPutsTheStoredRateAndItsRowsBack)
             etap = 1;
             return false;
         case 1:
-            return naSkalePrzewozu(okno, krok, 2);
+            return naSkalePrzewozu(okno, 2);
         case 2:
             if (kwota || !zbior->Active() || Wiersze(zbior, { "opis" }).size() != 4)
-                return krok >= 300;
+                return false;
             Komponent<TToolButton>(okno, "OdswiezTB")->Click(); // undo all, as F5
             etap = 3;
             return false;
         case 3:
             if (!kwota || Zmienione(okno))
-                return krok >= 300;
+                return false;
             EXPECT_EQ(Komponent<TComboBox>(okno, "panstwoCB")->Text(), "Francja");
             EXPECT_EQ(Komponent<TVDXFloatEdit>(okno, "kwotaFE")->Text(), "12,1000");
             Wybierz(okno, "panstwoCB", "Austria");
             etap = 4;
             return false;
         case 4:
-            return naSkalePrzewozu(okno, krok, 5);
+            return naSkalePrzewozu(okno, 5);
         case 5:
             // The list shows the rows of the copy that replaced the one it showed before.
             if (!zbior->Active() || Wiersze(zbior, { "opis" }).size() != 4 || !Zmienione(okno))
-                return krok >= 300;
+                return false;
             wierszePoCofnieciu = 4;
             etap = 6;
             return true; // leaving asks, "Nie" drops the changes
@@ -378,7 +384,7 @@ TEST_F(EdycjaStawki, AMonthChosenAsTheEndIsValidThroughItsLastDay)
         }
         if (Zmienione(okno))
             Komponent<TButton>(okno, "zapisz_zamknij")->Click();
-        return krok >= 300;
+        return false;
     });
     EXPECT_EQ(stawka->Get_data_od().Val, EncodeDate(2026, 6, 1).Val);
     EXPECT_EQ(stawka->Get_data_do().Val, EncodeDate(2026, 12, 31).Val);
@@ -395,7 +401,7 @@ TEST_F(EdycjaStawki, AnAmountTakesEitherSeparatorAndARefusedOneIsNeverSaved)
         w.Close(IDOK);
     });
     int etap = 0;
-    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+    Edytuj(stawka, false, [&](TForm *okno, int) {
         auto *kwota = Komponent<TVDXFloatEdit>(okno, "kwotaFE");
         switch (etap) {
         case 0:
@@ -416,7 +422,7 @@ TEST_F(EdycjaStawki, AnAmountTakesEitherSeparatorAndARefusedOneIsNeverSaved)
             return false;
         case 2:
             if (!Zmienione(okno))
-                return krok >= 300;
+                return false;
             kwota->SetText("13,123456"); // more decimals than the field keeps
             Komponent<TButton>(okno, "zapisz")->Click();
             EXPECT_EQ(komunikaty.size(), 1);
@@ -426,7 +432,7 @@ TEST_F(EdycjaStawki, AnAmountTakesEitherSeparatorAndARefusedOneIsNeverSaved)
             etap = 3;
             return false;
         default:
-            return krok >= 300;
+            return false;
         }
     });
     EXPECT_EQ(etap, 3);
@@ -446,7 +452,7 @@ TEST_F(EdycjaStawki, AKindTheNewCountryDoesNotKnowIsNotKeptNorOffered)
         w.Close(IDOK);
     });
     int etap = 0;
-    Edytuj(stawka, false, [&](TForm *okno, int krok) {
+    Edytuj(stawka, false, [&](TForm *okno, int) {
         auto *rodzaj = Komponent<TComboBox>(okno, "rodzajCB");
         if (etap == 0) {
             EXPECT_GE(rodzaj->ItemIndex(), 0);
@@ -456,7 +462,7 @@ TEST_F(EdycjaStawki, AKindTheNewCountryDoesNotKnowIsNotKeptNorOffered)
         }
         if (etap == 1) {
             if (Pozycje(okno, "rodzajCB").size() == 11)
-                return krok >= 300;
+                return false;
             EXPECT_EQ(Pozycje(okno, "rodzajCB"),
                 (QStringList { "Nie określono", "Poziom 3S", "Poziom 3", "Poziom 4" }));
             EXPECT_EQ(rodzaj->ItemIndex(), -1);
@@ -466,7 +472,7 @@ TEST_F(EdycjaStawki, AKindTheNewCountryDoesNotKnowIsNotKeptNorOffered)
         }
         if (Zmienione(okno))
             Komponent<TButton>(okno, "zapisz_zamknij")->Click();
-        return krok >= 300;
+        return false;
     });
     EXPECT_EQ(etap, 2);
     EXPECT_TRUE(komunikaty.isEmpty()) << komunikaty.join('\n').toStdString();
