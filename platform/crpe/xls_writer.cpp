@@ -410,6 +410,12 @@ public:
 
     uint32_t index(const QString &text)
     {
+        // A cell holds at most 32,767 characters; a longer text is cut there, not split within
+        // a character.
+        if (text.size() > kMaxCellText) {
+            const bool pair = text[kMaxCellText - 1].isHighSurrogate();
+            return index(text.left(pair ? kMaxCellText - 1 : kMaxCellText));
+        }
         ++m_total;
         if (text.size() <= kSharedLength) {
             const size_t hash = qHash(text);
@@ -469,6 +475,7 @@ private:
     static constexpr size_t kSets = 16384;
     static constexpr qsizetype kSharedLength = 255;
     static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr qsizetype kMaxCellText = 32767;
     struct Slot
     {
         size_t hash = 0;

@@ -123,6 +123,67 @@ TEST(XlsWriter, LongStringTableAndRowsPastOneSheet)
     EXPECT_EQ(b.text(19, 0), textOf(rows - 1));
 }
 
+// The strings of a workbook stream's shared string table, read across its continuation records
+// (libfreexl reads no string that spans more than two records).
+QStringList sharedStrings(const QByteArray &stream)
+{
+    auto u16 = [&](qsizetype at) {
+        return uint16_t(uint8_t(stream[at]) | uint8_t(stream[at + 1]) << 8);
+    };
+    std::vector<QByteArray> records;
+    for (qsizetype at = 0; at + 4 <= stream.size(); at += 4 + u16(at + 2)) {
+        const uint16_t type = u16(at);
+        if (type == 0x00FC || (type == 0x003C && !records.empty()))
+            records.push_back(stream.mid(at + 4, u16(at + 2)));
+        else if (!records.empty())
+            break;
+    }
+    QStringList out;
+    size_t r = 0;
+    qsizetype p = 8;
+    while (r < records.size()) {
+        if (p >= records[r].size()) {
+            ++r;
+            p = 0;
+            continue;
+        }
+        const QByteArray &rec = records[r];
+        int left = p + 3 <= rec.size() ? uint8_t(rec[p]) | uint8_t(rec[p + 1]) << 8 : 0;
+        p += 3;
+        QString text;
+        while (left > 0) {
+            if (p + 2 > records[r].size()) {
+                if (++r == records.size())
+                    return out << text; // the table ends within the string
+                p = 1; // the continuation's option byte
+            }
+            const int n = std::min(left, int(records[r].size() - p) / 2);
+            text += QString(reinterpret_cast<const QChar *>(records[r].constData() + p), n);
+            p += 2 * n;
+            left -= n;
+        }
+        out << text;
+    }
+    return out;
+}
+
+// A cell holds at most 32,767 characters: a longer text is cut there, whole characters only,
+// and the texts after it in the string table keep their places.
+TEST(XlsWriter, ATextLongerThanACellHoldsIsCutAndTheRestKeepTheirPlaces)
+{
+    XlsWorkbook book;
+    XlsSheet &s = book.addSheet("Dane");
+    const QString pair = QString::fromUtf8("\xF0\x9F\x9A\x9A"); // one character, two units
+    s.setText(0, 0, QString(70000, QLatin1Char('a')));
+    s.setText(1, 0, QString(32766, QLatin1Char('b')) + pair + "c");
+    s.setText(2, 0, QString::fromUtf8("Łódź"));
+    const QStringList strings = sharedStrings(book.workbookStream());
+    ASSERT_EQ(strings.size(), 3);
+    EXPECT_EQ(strings[0], QString(32767, QLatin1Char('a')));
+    EXPECT_EQ(strings[1], QString(32766, QLatin1Char('b')));
+    EXPECT_EQ(strings[2], QString::fromUtf8("Łódź"));
+}
+
 // Row by row, with columns numbered by position: a position first seen in the last row still
 // becomes the first column, a second cell at a position replaces the first, and the cells that
 // went to the temporary file come back in their sheets.
