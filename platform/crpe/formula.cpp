@@ -38,12 +38,14 @@ void fromDays(double days, int &y, int &m, int &d)
 
 namespace {
 
+// A wall-clock time without a zone: in local time an hour the clocks skip would not exist, and
+// every conversion would consult the time zone.
 QDateTime toQDateTime(double days)
 {
     const double whole = std::floor(days);
     const QDate d = QDate(1899, 12, 30).addDays(qint64(whole));
     const int ms = int(std::llround((days - whole) * 86400000.0));
-    return QDateTime(d, QTime(0, 0).addMSecs(ms));
+    return QDateTime(d, QTime(0, 0).addMSecs(ms), Qt::UTC);
 }
 
 QString formatNumber(double v, int decimals, bool thousands)

@@ -6,6 +6,7 @@
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace crpe;
@@ -85,6 +86,36 @@ TEST(Formula, EvaluatesTheSubset)
     }
     rtl::hooks::setNow({});
     FormatSettings = saved;
+}
+
+// A report's date-times carry no zone: the hour skipped when the clocks go forward still reads as
+// written.
+TEST(Formula, DateTimesAreTheWallClockWritten)
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    const struct
+    {
+        const char *text, *result;
+    } cases[] = {
+        { "DatePart('h', #2024-03-31 02:30:00#)", "2,00" },
+        { "DatePart('d', #2024-03-31 02:30:00#)", "31,00" },
+        { "ToText(#2024-03-31 02:30:00#, 'yyyy-MM-dd HH:mm')", "2024-03-31 02:30" },
+        { "ToText(#2024-10-27 02:30:00#, 'HH:mm')", "02:30" },
+    };
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = ',';
+    for (const auto &c : cases) {
+        Rows rows;
+        EXPECT_EQ(eval(QString::fromUtf8(c.text), rows), QString::fromUtf8(c.result)) << c.text;
+    }
+    FormatSettings = saved;
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 TEST(Formula, SharedVariablesOutliveTheFormulaThatSetsThem)
