@@ -948,9 +948,9 @@ private:
         if (f == QLatin1String("instr"))
             return Value::number(double(str(0).indexOf(str(1)) + 1));
         if (f == QLatin1String("currentdate"))
-            return Value::date(std::floor(rtl::hooks::now().Val), false);
+            return Value::date(std::floor(m_ctx.now()), false);
         if (f == QLatin1String("currentdatetime"))
-            return Value::date(rtl::hooks::now().Val, true);
+            return Value::date(m_ctx.now(), true);
         if (f == QLatin1String("date")) {
             if (a.size() == 3)
                 return Value::date(toDays(int(num(a[0])), int(num(a[1])), int(num(a[2]))), false);
@@ -1010,6 +1010,11 @@ thread_local int Evaluator::s_depth = 0;
 thread_local int Evaluator::s_references = 0;
 
 } // namespace
+
+double FormulaContext::now()
+{
+    return rtl::hooks::now().Val;
+}
 
 Value Formula::evaluate(FormulaContext &context) const
 {

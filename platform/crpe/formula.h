@@ -45,6 +45,8 @@ public:
     virtual Value previousField(const QString &reference) = 0;
     virtual Value parameter(const QString &name) = 0;      // "@kto" as written after "?"
     virtual Value formula(const QString &name) = 0;
+    // The moment CurrentDate and CurrentDateTime read, days since 1899-12-30.
+    virtual double now();
     std::map<QString, Value> *shared = nullptr;            // shared variables, lower-case names
     std::map<QString, Value> local;
 };

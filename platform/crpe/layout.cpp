@@ -170,6 +170,7 @@ public:
     Value previousField(const QString &reference) override;
     Value parameter(const QString &name) override;
     Value formula(const QString &name) override;
+    double now() override;
 };
 
 // One (sub-)report while it is laid out.
@@ -271,6 +272,8 @@ public:
         return r.data.cell(row, c);
     }
 
+    double now() const { return m_now; }
+
     Value formula(Report &r, const QString &name)
     {
         const int i = r.formulaIndex.value(name.toLower(), -1);
@@ -301,6 +304,9 @@ private:
         m_to = to;
         m_sink = sink;
         m_page = -1;
+        // One moment for the whole pass: reading the clock in local time costs a look at the
+        // time zone, and every page's date is the print's.
+        m_now = rtl::hooks::now().Val;
         m_shared.clear();
         main.row = main.data.empty() ? -1 : 0;
         evaluateShared(main);
@@ -815,7 +821,7 @@ private:
                 op.text = p.ref.isEmpty() ? QStringLiteral("Strona %1 z %2") : p.ref;
                 break;
             case Special::PrintDate:
-                op.text = toText(Value::date(std::floor(rtl::hooks::now().Val), false));
+                op.text = toText(Value::date(std::floor(m_now), false));
                 break;
             case Special::RecordNumber:
                 op.text = QString::number(r.row + 1);
@@ -941,6 +947,7 @@ private:
     const std::function<bool(const Page &)> *m_sink = nullptr;
     std::map<QString, Value> m_shared;
     int m_page = 0;
+    double m_now = 0; // the pass's moment
     // How much wider the page's printable width is than the one the report was designed for.
     int m_stretch = 0;
     int m_y = 0;
@@ -956,8 +963,18 @@ Value Context::previousField(const QString &reference)
     return engine->field(*report, reference, report->row - 1);
 }
 
-Value Context::parameter(const QString &name) { return engine->parameter(*report, name); }
-Value Context::formula(const QString &name) { return engine->formula(*report, name); }
+Value Context::parameter(const QString &name)
+{
+    return engine->parameter(*report, name);
+}
+Value Context::formula(const QString &name)
+{
+    return engine->formula(*report, name);
+}
+double Context::now()
+{
+    return engine->now();
+}
 
 } // namespace
 
