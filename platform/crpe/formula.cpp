@@ -744,6 +744,24 @@ QStringList Formula::fields() const
     return out;
 }
 
+QStringList Formula::formulas() const
+{
+    QStringList out;
+    for (const Node &n : *m_nodes)
+        if (n.kind == NodeKind::FormulaRef)
+            out << n.name;
+    return out;
+}
+
+bool Formula::assigns() const
+{
+    for (const Node &n : *m_nodes)
+        if ((n.kind == NodeKind::Declare && n.shared && !n.args.empty())
+            || n.kind == NodeKind::Assign)
+            return true;
+    return false;
+}
+
 bool Formula::assignsShared() const
 {
     for (const Node &n : *m_nodes)

@@ -67,7 +67,9 @@ public:
     bool empty() const;
     // References it makes: fields ("t.f"), parameters, formulas.
     QStringList fields() const;
+    QStringList formulas() const; // the formulas it refers to, by name
     bool assignsShared() const;
+    bool assigns() const; // whether it sets a shared variable or assigns to any
 
 private:
     std::vector<Node> *m_nodes = nullptr;

@@ -229,9 +229,12 @@ public:
         return result;
     }
 
-    void lay(int from, int to, const std::function<bool(const Page &)> &sink) override
+    void lay(
+        int from, int to, const std::function<bool(const Page &)> &sink, Headers headers) override
     {
+        m_headersOnce = headers == Headers::Once;
         pass(from, to, &sink);
+        m_headersOnce = false;
     }
 
     Value parameter(Report &r, const QString &name)
@@ -678,8 +681,13 @@ private:
         b.page = m_page;
         b.first = uint32_t(page.ops.size());
         const int left = m_mainReport(r)->def->marginLeft;
+        const bool empty = m_headersOnce
+            && ((s.area == QLatin1String("PH") && m_page != 0)
+                || (s.area == QLatin1String("PF") && m_page != m_result->pages - 1))
+            && quiet(r, s);
+        static const std::vector<int> kNone;
         std::vector<const Placed *> subs;
-        for (int idx : s.objects) {
+        for (int idx : empty ? kNone : s.objects) {
             const Placed &p = r.def->placed[size_t(idx)];
             if (p.kind == ObjKind::Subreport) {
                 subs.push_back(&p);
@@ -693,6 +701,38 @@ private:
         m_y += h;
         for (const Placed *p : subs)
             subreport(r, *p);
+    }
+
+    // Whether a section's objects change nothing but their own output: no sub-report, no
+    // hyperlink, no formula that sets a variable itself or through the formulas it refers to.
+    bool quiet(Report &r, const SectionDef &s)
+    {
+        const auto known = m_quiet.find(&s);
+        if (known != m_quiet.end())
+            return known->second;
+        std::vector<int> seen;
+        const std::function<bool(const QString &)> quietFormula = [&](const QString &name) {
+            const int i = r.formulaIndex.value(name.toLower(), -1);
+            if (i < 0 || std::find(seen.begin(), seen.end(), i) != seen.end())
+                return true; // an error, or seen already
+            seen.push_back(i);
+            const Formula &f = r.formulas[size_t(i)];
+            if (f.assigns())
+                return false;
+            const QStringList refs = f.formulas();
+            return std::all_of(refs.begin(), refs.end(), quietFormula);
+        };
+        bool result = true;
+        for (int idx : s.objects) {
+            const Placed &p = r.def->placed[size_t(idx)];
+            if (p.kind == ObjKind::Subreport || !p.link.isEmpty()
+                || (p.kind == ObjKind::Formula && !quietFormula(p.ref))) {
+                result = false;
+                break;
+            }
+        }
+        m_quiet.emplace(&s, result);
+        return result;
     }
 
     int m_pageTop() const
@@ -948,6 +988,8 @@ private:
     std::map<QString, Value> m_shared;
     int m_page = 0;
     double m_now = 0; // the pass's moment
+    bool m_headersOnce = false;
+    std::unordered_map<const SectionDef *, bool> m_quiet;
     // How much wider the page's printable width is than the one the report was designed for.
     int m_stretch = 0;
     int m_y = 0;

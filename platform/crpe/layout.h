@@ -57,8 +57,14 @@ class Layout
 {
 public:
     virtual ~Layout() = default;
+    // Whose page header and footer a pass fills: every page's, or (for the exports that write
+    // them once) the first page's header and the last page's footer alone. Bands left empty keep
+    // their place; those that could change what other bands show are always filled.
+    enum class Headers { EveryPage, Once };
     // Hands the pages [from, to] to `sink` in order; `sink` returns false to stop.
-    virtual void lay(int from, int to, const std::function<bool(const Page &)> &sink) = 0;
+    virtual void lay(
+        int from, int to, const std::function<bool(const Page &)> &sink, Headers headers)
+        = 0;
 };
 
 // The laid-out report. Pages are not kept: a first pass counts them, and each use lays out the
@@ -76,10 +82,11 @@ struct Result
 
     int pageCount() const { return pages; }
     // Every page in order (or [from, to]); `sink` returns false to stop.
-    void forEachPage(const std::function<bool(const Page &)> &sink, int from = 0, int to = -1) const
+    void forEachPage(const std::function<bool(const Page &)> &sink, int from = 0, int to = -1,
+        Layout::Headers headers = Layout::Headers::EveryPage) const
     {
         if (layout && pages > 0)
-            layout->lay(from, to < 0 ? pages - 1 : to, sink);
+            layout->lay(from, to < 0 ? pages - 1 : to, sink, headers);
     }
     // One page, kept until another is asked for (the preview shows one page at a time).
     const Page &page(int number) const;

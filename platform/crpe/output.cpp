@@ -458,7 +458,7 @@ WriteError writeCsv(
     const bool oneChar = delimiter.isEmpty() || (delimiter.size() == 1 && delimiter[0] != u'\0');
     QString number;
     std::vector<ExportLine> lines;
-    r.forEachPage([&](const Page &page) {
+    const auto writePage = [&](const Page &page) {
         exportLines(r, page, true, lines);
         for (const ExportLine &line : lines) {
             bool first = true;
@@ -488,7 +488,9 @@ WriteError writeCsv(
                 flush();
         }
         return true;
-    });
+    };
+    // Its page header goes once, its page footer once: the other pages' are not filled.
+    r.forEachPage(writePage, 0, -1, Layout::Headers::Once);
     flush();
     return out.commit();
 }

@@ -321,6 +321,44 @@ TEST_F(CrpeFixture, CsvCellsQuoteTheirDelimiterWithAnySeparator)
     }
 }
 
+// CSV writes the page header once and the page footer once; a page header formula that counts
+// the pages still counts every page for the rows that show its count.
+TEST_F(CrpeFixture, CsvPageHeaderOnceStillCountsItsPages)
+{
+    write("h.rpt", R"rpt(<report title="h">
+      <margins left="0" right="0" top="0" bottom="0"/>
+      <formulas>
+        <formula name="strona" type="string">Shared StringVar strony; strony := strony + "I"; strony</formula>
+        <formula name="tytul" type="string">"Lista " + ToText(2, 0)</formula>
+        <formula name="ile" type="string">Shared StringVar strony; strony</formula>
+      </formulas>
+      <data><xml file="h.xml" row="r"/></data>
+      <section name="PHa" height="500"><formula name="tytul" left="0" width="3000" height="240"/></section>
+      <section name="PHb" height="500"><formula name="strona" left="0" width="3000" height="240"/></section>
+      <section name="D" height="3000">
+        <field name="{t.n}" left="0" width="3000" height="240"/>
+        <formula name="ile" left="3100" width="3000" height="240"/>
+      </section>
+      <section name="PF" height="500"><special kind="pagenofm" left="0" width="3000" height="240"/></section>
+    </report>)rpt");
+    QByteArray rows;
+    for (int i = 1; i <= 7; ++i)
+        rows += QStringLiteral("<r><n>W%1</n></r>").arg(i).toUtf8();
+    write("h.xml", "<d>" + rows + "</d>");
+    TCrpe c;
+    c.SetReportName(path("h.rpt"));
+    c.ExportOptions()->SetFileType(etSeparatedValues);
+    c.ExportOptions()->SetFileName(path("h.csv"));
+    ASSERT_TRUE(c.Export());
+    EXPECT_EQ(c.Pages()->Count(), 2);
+    QFile f(path("h.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(),
+        "\xEF\xBB\xBF\"Lista 2\"\r\n\"I\"\r\n"
+        "\"W1\";\"I\"\r\n\"W2\";\"I\"\r\n\"W3\";\"I\"\r\n\"W4\";\"I\"\r\n\"W5\";\"I\"\r\n"
+        "\"W6\";\"II\"\r\n\"W7\";\"II\"\r\n\"Strona 2 z 2\"\r\n");
+}
+
 // A data file that is not well-formed fails the run with 512, however deep it nests.
 TEST_F(CrpeFixture, AMalformedDataFileIsError512)
 {
