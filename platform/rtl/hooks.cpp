@@ -71,10 +71,8 @@ void realEndProcess(int code)
     std::exit(code);
 }
 
-// Spawned, not forked: a fork would first copy this process's (large) address space, which costs
-// every start far more than the start itself. The program runs in a session of its own with the
-// default signal dispositions, as a detached process does, and is reaped when it ends.
-int64_t realStartProgram(const QStringList &argv, bool)
+// Starts a program found on the search path: its process id, or -1.
+pid_t spawn(const QStringList &argv, const posix_spawnattr_t *attr)
 {
     if (argv.isEmpty())
         return -1;
@@ -85,6 +83,15 @@ int64_t realStartProgram(const QStringList &argv, bool)
     for (QByteArray &b : bytes)
         args.push_back(b.data());
     args.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, args[0], nullptr, attr, args.data(), environ) == 0 ? pid : -1;
+}
+
+// Spawned, not forked: a fork would first copy this process's (large) address space, which costs
+// every start far more than the start itself. The program runs in a session of its own with the
+// default signal dispositions, as a detached process does, and is reaped when it ends.
+int64_t realStartProgram(const QStringList &argv, bool)
+{
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0)
         return -1;
@@ -96,10 +103,9 @@ int64_t realStartProgram(const QStringList &argv, bool)
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(
         &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    const pid_t pid = spawn(argv, &attr);
     posix_spawnattr_destroy(&attr);
-    if (error != 0)
+    if (pid < 0)
         return -1;
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return pid;
@@ -172,15 +178,8 @@ bool hasControl(const QString &text)
 // started (or died of a signal), kStillRunning when it runs on; it is then reaped when it ends.
 int runAndWait(const QStringList &argv, int ms)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString &a : argv)
-        bytes.push_back(QFile::encodeName(a));
-    std::vector<char *> args;
-    for (QByteArray &b : bytes)
-        args.push_back(b.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    const pid_t pid = spawn(argv, nullptr);
+    if (pid < 0)
         return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
