@@ -1,0 +1,479 @@
+// Golden outputs: every shipped report definition and one small definition per mechanism, on 1,
+// 2, 100 and 3,000 rows, written in every format with a fixed clock and zone and compared with
+// what is kept under golden/expected. Text formats byte for byte; PDF (export and print into a
+// file) as poppler's text and page count; XLS as its bytes' digest and libfreexl's cells. A kept
+// output above 8 KiB is its digest with its first and last lines. KM_UPDATE_GOLDEN=1 (run by
+// scripts/regen-golden) writes them anew; a changed output is then a diff to review.
+#include "tests/platform/crpe/crpe_fixture.h"
+
+#include "platform/rtl/hooks.h"
+
+#include <freexl.h>
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const QString kGolden = QStringLiteral(KM_GOLDEN_DIR);
+const QString kShipped = QStringLiteral(KM_REPORTS_DIR);
+constexpr qsizetype kWholeUpTo = 8 * 1024;
+
+struct Definition
+{
+    const char *name;
+    bool shipped;
+};
+
+const Definition kDefinitions[] = {
+    { "SYS_R", true },
+    { "ROZ_RZEST", true },
+    { "ROZ_RMKPP", true },
+    { "ROZ_RON", true },
+    { "ROZ_RON_A4", true },
+    { "ROZ_RWU", true },
+    { "ROZ_RWU_A4", true },
+    { "strona_suma", false },
+    { "sumy_biezace", false },
+    { "sumy_grup", false },
+    { "podraporty", false },
+    { "numery_stron", false },
+    { "daty", false },
+    { "dlugie_teksty", false },
+    { "jezyki", false },
+    { "puste_pola", false },
+    { "kwoty_ujemne", false },
+};
+
+const int kRowCounts[] = { 1, 2, 100, 3000 };
+
+// ---- the rows ----
+
+QString nazwa(int i)
+{
+    static const char *const names[] = { "Nowak Jan", "Żółć Gęślą", "Иванов Пётр",
+        "Παπαδόπουλος Νίκος", "Kowalski & Syn <sp. z o.o.>", "Wiśniewska \"Ewa\"; O'Neil" };
+    return QString::fromUtf8(names[i % 6]) + QStringLiteral(" %1").arg(i);
+}
+
+// Groups of seven rows in a row.
+QString grupa(int i)
+{
+    static const char *const cities[] = { "Gdańsk", "Łódź", "Київ", "Αθήνα" };
+    const int block = (i - 1) / 7;
+    return QString::fromUtf8(cities[block % 4])
+        + QStringLiteral(" %1").arg(block + 1, 3, 10, QLatin1Char('0'));
+}
+
+// Hundredths, about one in four below zero.
+int kwota(int i)
+{
+    return (i * 7919) % 200000 - 50000;
+}
+
+QString kwotaText(int i)
+{
+    const int k = kwota(i);
+    return QStringLiteral("%1%2.%3")
+        .arg(k < 0 ? "-" : "")
+        .arg(std::abs(k) / 100)
+        .arg(std::abs(k) % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Empty on every third row, long on some, with a line break on others.
+QString opis(int i)
+{
+    if (i % 3 == 0)
+        return QString();
+    if (i % 10 == 1)
+        return QString::fromUtf8("Długi opis przejazdu ").repeated(20)
+            + QStringLiteral("koniec %1").arg(i);
+    if (i % 5 == 2)
+        return QStringLiteral("linia pierwsza %1\nlinia druga").arg(i);
+    return QString::fromUtf8("opis %1 {RTF} \\ ¿ ; \"cudzysłów\"").arg(i);
+}
+
+QDate dzien(int i)
+{
+    return QDate(2024, 3, 1).addDays(i % 28);
+}
+
+// A day with its time as the database keeps it: days since 1900-01-01.
+double dayNumber(const QDateTime &t)
+{
+    return double(QDate(1900, 1, 1).daysTo(t.date()))
+        + t.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// Summer and winter, the hour the clocks skip and the one they repeat, then a walk through
+// the year.
+QDateTime chwila(int i)
+{
+    static const QDateTime fixed[] = {
+        QDateTime(QDate(2024, 7, 15), QTime(13, 45)),
+        QDateTime(QDate(2024, 1, 15), QTime(12, 0)),
+        QDateTime(QDate(2024, 3, 31), QTime(2, 30)),
+        QDateTime(QDate(2024, 10, 27), QTime(2, 30)),
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(2000, 2, 29), QTime(0, 0)),
+    };
+    if (i <= int(std::size(fixed)))
+        return fixed[i - 1];
+    return QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 31979);
+}
+
+QByteArray xmlText(const QString &s)
+{
+    return s.toHtmlEscaped().toUtf8();
+}
+
+class Golden : public CrpeFixture, public ::testing::WithParamInterface<int>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("TZ", "Europe/Warsaw", 1);
+        tzset();
+    }
+
+    const Definition &definition() const { return kDefinitions[GetParam()]; }
+
+    void SetUp() override
+    {
+        // Local times are Warsaw's, whatever the machine's zone.
+        ASSERT_EQ(QDateTime(QDate(2024, 7, 15), QTime(12, 0)).offsetFromUtc(), 7200);
+        ASSERT_EQ(QDateTime(QDate(2024, 1, 15), QTime(12, 0)).offsetFromUtc(), 3600);
+    }
+
+    void check(int n);
+
+    void writeData(int n)
+    {
+        QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dane>\n";
+        for (int i = 1; i <= n; ++i)
+            x += "<r><nr>" + QByteArray::number(i) + "</nr><nazwa>" + xmlText(nazwa(i))
+                + "</nazwa><grupa>" + xmlText(grupa(i)) + "</grupa><kwota>" + kwotaText(i).toUtf8()
+                + "</kwota><opis>" + xmlText(opis(i)) + "</opis><data>"
+                + dzien(i).toString(Qt::ISODate).toUtf8() + "</data></r>\n";
+        write("dane.xml", x + "</dane>\n");
+        write("firma.xml",
+            QString::fromUtf8("<d><r><linia>Firma Przewozowa „Kelvo” Sp. z o.o.</linia></r>"
+                              "<r><linia>ul. Świętokrzyska 7, 00-001 Warszawa</linia></r></d>")
+                .toUtf8());
+        write("pozycje.xml",
+            QString::fromUtf8("<d><r><opis>załadunek</opis><ilosc>2</ilosc></r>"
+                              "<r><opis>rozładunek</opis><ilosc>-1</ilosc></r></d>")
+                .toUtf8());
+        // The list print's data file: the columns the list lays out below.
+        std::vector<QStringList> list;
+        for (int i = 1; i <= n; ++i)
+            list.push_back({ nazwa(i), grupa(i), kwotaText(i).replace('.', ','), opis(i) });
+        writeListData("SYS_R.xml", list);
+    }
+
+    void exec(sqlite3 *db, const QString &sql)
+    {
+        char *err = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        ASSERT_EQ(rc, SQLITE_OK) << (err ? err : "") << sql.toStdString();
+        sqlite3_free(err);
+    }
+
+    // The staged rows the shipped reports read (int3 says which report), and the moments of
+    // the dates report.
+    void writeDatabase(int n)
+    {
+        for (const char *name : { "KolmarKONFIG", "KolmarMDF" }) {
+            QFile::remove(path(QString(name) + ".db"));
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(
+                sqlite3_open(path(QString(name) + ".db").toUtf8().constData(), &db), SQLITE_OK);
+            if (QLatin1String(name) == QLatin1String("KolmarMDF")) {
+                exec(db,
+                    "create table dummy (id_dummy integer primary key autoincrement, kto "
+                    "nvarchar(50), "
+                    "int1 int, int2 int, int3 int, str1 nvarchar(255), str2 nvarchar(255), "
+                    "str3 nvarchar(255), dt1 datetime, dt2 datetime, num1 money, num2 money, "
+                    "mem1 nvarchar(4000))");
+                // The summary's sub-report asks for each driver's days.
+                exec(db, "create index ix_dummy_kto on dummy (kto, int3, int1)");
+                exec(db, "begin");
+                sqlite3_stmt *st = nullptr;
+                ASSERT_EQ(sqlite3_prepare_v2(db,
+                              "insert into dummy (kto, int1, int3, str1, str2, str3, dt1, dt2, "
+                              "num1, num2) "
+                              "values ('PC1.7', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              -1, &st, nullptr),
+                    SQLITE_OK);
+                const auto row = [&](int i, int kind, const QString &s1, const QString &s2,
+                                     const QString &s3, double dt1, double dt2, double num1,
+                                     double num2) {
+                    const QByteArray b1 = s1.toUtf8(), b2 = s2.toUtf8(), b3 = s3.toUtf8();
+                    sqlite3_bind_int(st, 1, i);
+                    sqlite3_bind_int(st, 2, kind);
+                    sqlite3_bind_text(st, 3, b1.constData(), int(b1.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(st, 4, b2.constData(), int(b2.size()), SQLITE_TRANSIENT);
+                    if (s3.isNull())
+                        sqlite3_bind_null(st, 5);
+                    else
+                        sqlite3_bind_text(st, 5, b3.constData(), int(b3.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_double(st, 6, dt1);
+                    sqlite3_bind_double(st, 7, dt2);
+                    sqlite3_bind_double(st, 8, num1);
+                    sqlite3_bind_double(st, 9, num2);
+                    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+                    sqlite3_reset(st);
+                };
+                for (int i = 1; i <= n; ++i) {
+                    const double day = dayNumber(QDateTime(dzien(i), QTime(0, 0)));
+                    const double amount = kwota(i) / 100.0;
+                    row(i, 1, nazwa(i), grupa(i), QString(), day, 0, amount, 0);
+                    if (i % 3 == 1)
+                        row(i, 2, QString(), QString(), opis(i), day, 0, 0, amount / 10);
+                    row(i, 3, nazwa(i), QString(), opis(i), day, 0, amount, 0);
+                    row(i, 4, nazwa(i), QString(), QString::fromUtf8("wypoczynkowy"), day,
+                        day + i % 5, 0, 0);
+                    row(i, 5, nazwa(i), QString(), opis(i), day, day + i % 3, 0, 0);
+                    row(i, 6, QString(), QString(), QString(), dayNumber(chwila(i)), 0, 0, 0);
+                }
+                sqlite3_finalize(st);
+                exec(db, "commit");
+            }
+            sqlite3_close(db);
+        }
+    }
+
+    static QByteArray pdfTextAndPages(const QString &file)
+    {
+        const QString info = run(QStringLiteral("pdfinfo"), { file });
+        QString pages;
+        for (const QString &line : info.split('\n'))
+            if (line.startsWith(QLatin1String("Pages:")))
+                pages = line.mid(6).trimmed();
+        return "Pages: " + pages.toUtf8() + "\n\n"
+            + run(QStringLiteral("pdftotext"),
+                { QStringLiteral("-layout"), file, QStringLiteral("-") })
+                  .toUtf8();
+    }
+
+    void open(TCrpe &c)
+    {
+        const Definition &d = definition();
+        const QString file = QString::fromLatin1(d.name) + QStringLiteral(".rpt");
+        const QDir from(d.shipped ? kShipped : kGolden + QStringLiteral("/definitions"));
+        QFile::remove(path(file));
+        ASSERT_TRUE(QFile::copy(from.filePath(file), path(file)));
+        for (const QString &picture : QDir(kShipped).entryList({ "*.png" }, QDir::Files))
+            QFile::copy(QDir(kShipped).filePath(picture), path(picture));
+        c.SetReportName(path(file));
+        c.Connect()->SetServerName(dir.path());
+        c.Connect()->SetDatabaseName("KolmarMDF");
+        for (int i = 0; i < c.ParamFields()->Count(); ++i) {
+            TCrpeParamFieldsItem *p = c.ParamFields()->Items(i);
+            const QString name = p->Name();
+            if (name == "@data_od")
+                p->SetCurrentValue("2024,03,01 00:00:00");
+            else if (name == "@data_do")
+                p->SetCurrentValue("2024,03,31 00:00:00");
+            else if (name == "@kto")
+                p->SetCurrentValue("PC1.7");
+            else if (name == "@nazwa_programu")
+                p->SetCurrentValue("Kelvo 1.0");
+            else if (name == "@tytul")
+                p->SetCurrentValue(QString::fromUtf8("Stawki – lista"));
+            else if (name == "@data_rap")
+                p->SetCurrentValue("1");
+            else if (name == "@uzytk_rap")
+                p->SetCurrentValue(QString::fromUtf8("Łucja Żak"));
+        }
+        if (QLatin1String(d.name) == QLatin1String("SYS_R")) {
+            // Columns as the list print lays them out: captions over fields.
+            const QStringList captions = { "Nazwa", "Grupa", "Kwota", "Opis" };
+            const int widths[] = { 3000, 1800, 1400, 4000 };
+            int left = 0;
+            for (int i = 0; i < captions.size(); ++i) {
+                TCrpeDatabaseFieldsItem *f = c.DatabaseFields()->Items(i);
+                f->SetLeft(left);
+                f->SetWidth(widths[i]);
+                TCrpeTextObjectsItem *t = c.TextObjects()->Items(i);
+                t->SetLines({ captions[i] });
+                t->SetLeft(left);
+                t->SetWidth(widths[i]);
+                left += widths[i] + 60;
+            }
+        }
+    }
+};
+
+// ---- what is compared ----
+
+QByteArray readFile(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The workbook's digest, then each sheet's cells as libfreexl reads them, one a line.
+QByteArray xlsCells(const QString &file)
+{
+    QByteArray out = "sha256 " + sha256(readFile(file)) + "\n";
+    const void *h = nullptr;
+    if (freexl_open(file.toUtf8().constData(), &h) != FREEXL_OK)
+        return out + "not a workbook\n";
+    unsigned sheets = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    for (unsigned short s = 0; s < sheets; ++s) {
+        const char *name = nullptr;
+        freexl_get_worksheet_name(h, s, &name);
+        unsigned rows = 0;
+        unsigned short columns = 0;
+        freexl_select_active_worksheet(h, s);
+        freexl_worksheet_dimensions(h, &rows, &columns);
+        out += "sheet " + QByteArray(name ? name : "") + " " + QByteArray::number(rows) + "x"
+            + QByteArray::number(columns) + "\n";
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned short col = 0; col < columns; ++col) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, col, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL)
+                    continue;
+                QByteArray cell;
+                if (v.type == FREEXL_CELL_INT)
+                    cell = "= " + QByteArray::number(v.value.int_value);
+                else if (v.type == FREEXL_CELL_DOUBLE)
+                    cell = "= " + QByteArray::number(v.value.double_value, 'g', 15);
+                else if (v.value.text_value)
+                    cell = "'"
+                        + QByteArray(v.value.text_value).replace("\\", "\\\\").replace("\n", "\\n");
+                out += QByteArray::number(r) + ":" + QByteArray::number(col) + " " + cell + "\n";
+            }
+    }
+    freexl_close(h);
+    return out;
+}
+
+// What is kept of an output: the whole of it, or above the bound its digest with its first and
+// last lines to show where it changed.
+QByteArray kept(const QByteArray &output, bool &whole)
+{
+    whole = output.size() <= kWholeUpTo;
+    if (whole)
+        return output;
+    QList<QByteArray> lines = output.split('\n');
+    for (QByteArray &l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    QByteArray out = "sha256 " + sha256(output) + "\nbytes " + QByteArray::number(output.size())
+        + "\nlines " + QByteArray::number(lines.size()) + "\n--- first lines\n";
+    const auto line = [&](qsizetype i) { out += lines[i].left(160) + "\n"; };
+    for (qsizetype i = 0; i < std::min<qsizetype>(15, lines.size()); ++i)
+        line(i);
+    out += "--- last lines\n";
+    for (qsizetype i = std::max<qsizetype>(15, lines.size() - 8); i < lines.size(); ++i)
+        line(i);
+    return out;
+}
+
+// The first line where two outputs part, for the failure's message.
+std::string firstDifference(const QByteArray &expected, const QByteArray &actual)
+{
+    const QList<QByteArray> a = expected.split('\n'), b = actual.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QByteArray x = i < a.size() ? a[i] : "<end>", y = i < b.size() ? b[i] : "<end>";
+        if (x != y)
+            return "line " + std::to_string(i + 1) + "\n  kept:    " + x.left(300).toStdString()
+                + "\n  written: " + y.left(300).toStdString();
+    }
+    return "same lines";
+}
+
+TEST_P(Golden, EveryFormatWritesWhatIsKept)
+{
+    for (int n : kRowCounts) {
+        SCOPED_TRACE(testing::Message() << n << " rows");
+        check(n);
+    }
+}
+
+void Golden::check(int n)
+{
+    const Definition &d = definition();
+    // A summer afternoon in Warsaw: the clock and the zone every date shown depends on.
+    rtl::VirtualTime clock(EncodeDateTime(2024, 7, 15, 13, 45, 30, 0));
+    writeData(n);
+    writeDatabase(n);
+    TCrpe c;
+    open(c);
+
+    std::vector<std::pair<QString, QByteArray>> outputs;
+    const auto exportAs = [&](int type, const QString &file, int excelHeaders = 2) {
+        c.ExportOptions()->SetFileType(type);
+        c.ExportOptions()->SetExcelPageHeaders(excelHeaders);
+        c.ExportOptions()->SetFileName(path(file));
+        EXPECT_TRUE(c.Export()) << file.toStdString();
+        return path(file);
+    };
+    outputs.emplace_back("pdf.txt", pdfTextAndPages(exportAs(etPDF, "out.pdf")));
+    if (n <= 100) {
+        // Printing into a file draws the same pages as the PDF export.
+        c.PrintOptions()->SetOutputFileName(path("print.pdf"));
+        EXPECT_TRUE(c.Print());
+        EXPECT_EQ(pdfTextAndPages(path("print.pdf")), outputs.back().second);
+    }
+    outputs.emplace_back("csv", readFile(exportAs(etSeparatedValues, "out.csv")));
+    outputs.emplace_back("xls-pages.txt", xlsCells(exportAs(etExcel, "pages.xls", 2)));
+    outputs.emplace_back("xls-once.txt", xlsCells(exportAs(etExcel, "once.xls", 1)));
+    outputs.emplace_back("html", readFile(exportAs(etHTML, "out.html")));
+    outputs.emplace_back("xml", readFile(exportAs(etXML, "out.xml")));
+    outputs.emplace_back("rtf", readFile(exportAs(etRTF, "out.rtf")));
+
+    const QDir expected(kGolden + QStringLiteral("/expected/") + QLatin1String(d.name));
+    const QDir actual(
+        QDir::current().filePath(QStringLiteral("golden-actual/") + QLatin1String(d.name)));
+    const bool update = qEnvironmentVariableIsSet("KM_UPDATE_GOLDEN");
+    for (const auto &[ext, output] : outputs) {
+        SCOPED_TRACE(ext.toStdString());
+        EXPECT_FALSE(output.isEmpty());
+        bool whole = true;
+        const QByteArray mine = kept(output, whole);
+        const QString stem = QStringLiteral("%1.%2").arg(n).arg(ext);
+        const QString name = whole ? stem : stem + QStringLiteral(".digest");
+        if (update) {
+            QDir().mkpath(expected.path());
+            QFile::remove(expected.filePath(stem));
+            QFile::remove(expected.filePath(stem + QStringLiteral(".digest")));
+            QFile f(expected.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(mine);
+            continue;
+        }
+        const QByteArray theirs = readFile(expected.filePath(name));
+        if (theirs != mine) {
+            // The output as written, beside the build, to compare with the kept one.
+            QDir().mkpath(actual.path());
+            QFile f(actual.filePath(name));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(mine);
+            ADD_FAILURE() << expected.filePath(name).toStdString() << " differs from "
+                          << actual.filePath(name).toStdString() << " at "
+                          << (theirs.isEmpty() ? std::string("its start (nothing kept)")
+                                               : firstDifference(theirs, mine));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Definitions, Golden, ::testing::Range(0, int(std::size(kDefinitions))),
+    [](const ::testing::TestParamInfo<int> &info) {
+        return std::string(kDefinitions[info.param].name);
+    });
+
+} // namespace
