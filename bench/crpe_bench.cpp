@@ -1,19 +1,21 @@
 // The list report (SYS_R.rpt) on the path a user takes (a module's list printed to the preview,
 // then exported with the preview's button) and the engine alone, against bare programs that read
 // the same data file a row at a time and write the same output: the PDF reference draws the
-// report's grid at its fonts, the XLS reference writes amounts as number cells, the CSV reference
-// quotes every cell. Every measurement is a fresh process with the same allocator settings; the
-// two sides of a pair run back to back, each first in turn, and a ratio is the median of the
-// pairs' ratios. Each goal is printed with its measured ratio and verdict.
+// report's grid at its fonts, the XLS reference streams BIFF8 records with a spill to temporary
+// files as the engine does and writes amounts as number cells, the CSV reference copies the
+// cells' bytes, quoting every cell. Every measurement is a fresh process with the same allocator
+// settings; the two sides of a pair run back to back, each first in turn, and a ratio is the median
+// of the pairs' ratios. Each goal is printed with its measured ratio and verdict.
 //
 //   crpe_bench [ROWS]        ROWS/100, ROWS/10 and ROWS rows (ROWS 100000 unless given)
 //   crpe_bench --million     the goals' sizes: 10k, 100k and 1M rows (a 519 MB data file)
+//   crpe_bench --exports ... the XLS and CSV exports alone, from the button and as the engine's
+//                            own pass
 //   crpe_bench --data DIR N  writes the report and N rows into DIR; then
 //   crpe_bench --child report|reference first|preview|print|pdf|xls|csv DIR N  runs one action,
 //   crpe_user_path first|pdf|xls|csv DIR/SYS_R.xml N                       or the user's path
 //   CRPE_BENCH_PAIRS=n       pairs a ratio is the median of (5)
 #include "platform/crpe/crpe.h"
-#include "platform/crpe/xls_writer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,8 +35,9 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
-#include <unordered_map>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -207,6 +210,8 @@ void runReport(const QString &action, const QString &dir, int rows)
             : action == QLatin1String("xls")                      ? etExcel
                                                                   : etSeparatedValues);
     c.ExportOptions()->SetFileName(dir + "/raport." + action);
+    // The page header and footer once, as the reports' export settings give this report.
+    c.ExportOptions()->SetExcelPageHeaders(1);
     c.Export();
 }
 
@@ -459,30 +464,102 @@ private:
     int m_rows;
 };
 
-// XLS: the same cells as BIFF8 records, 65,536 rows a sheet, in the project's compound file:
-// amounts as NUMBER cells with the amount's shown format, every other text through the shared
-// string table, one LABELSST a cell.
+// Bytes written in order and read back once: in memory up to 1 MiB, then in a temporary file
+// beside the output, as the engine spills its cells and its string table.
+class BareSpool
+{
+public:
+    explicit BareSpool(const std::string &dir)
+        : m_dir(dir)
+    { }
+    ~BareSpool()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    size_t size() const { return m_size; }
+    void append(const char *p, size_t n)
+    {
+        m_buf.append(p, n);
+        m_size += n;
+        if (m_buf.size() >= kSpill)
+            spill();
+    }
+    // Its next `n` bytes into `out` (all of them when n is -1), the first call from the start.
+    void copyTo(std::FILE *out, size_t n = size_t(-1))
+    {
+        if (!m_reading) {
+            m_reading = true;
+            if (m_fd >= 0) {
+                spill();
+                ::lseek(m_fd, 0, SEEK_SET);
+            }
+        }
+        if (m_fd < 0) {
+            const size_t k = std::min(n, m_buf.size() - m_read);
+            std::fwrite(m_buf.data() + m_read, 1, k, out);
+            m_read += k;
+            return;
+        }
+        std::vector<char> block(kSpill);
+        while (n > 0) {
+            const ssize_t got = ::read(m_fd, block.data(), std::min(n, block.size()));
+            if (got <= 0)
+                break;
+            std::fwrite(block.data(), 1, size_t(got), out);
+            n -= size_t(got);
+        }
+    }
+
+private:
+    static constexpr size_t kSpill = 1 << 20;
+    void spill()
+    {
+        if (m_fd < 0) {
+            std::string name = m_dir + "/bare_XXXXXX";
+            m_fd = ::mkstemp(name.data());
+            ::unlink(name.c_str());
+        }
+        if (::write(m_fd, m_buf.data(), m_buf.size()) != ssize_t(m_buf.size()))
+            std::abort();
+        m_buf.clear();
+    }
+    std::string m_dir, m_buf;
+    size_t m_size = 0, m_read = 0;
+    int m_fd = -1;
+    bool m_reading = false;
+};
+
+// XLS: the same cells as BIFF8 records, 65,536 rows a sheet, in a compound file, streamed as the
+// engine streams them: cell records and the string table's records past their first megabyte go
+// to temporary files beside the output, and a text shares the string table's entry of the same
+// text seen lately (a bounded memory of texts, one slot a hash). Amounts are NUMBER cells in
+// their shown format, every other text one LABELSST.
 class BareXls
 {
 public:
     explicit BareXls(const QString &file, int rows)
-        : m_file(file)
+        : m_file(file.toStdString())
         , m_rows(rows)
+        , m_cells(QFileInfo(file).absolutePath().toStdString())
+        , m_sst(QFileInfo(file).absolutePath().toStdString())
+        , m_recent(kRecent)
     {
+        m_first.resize(8); // the counts, known at the end
         std::vector<const char *> head(kCaptions, kCaptions + kColumns);
         line({ kTitle }, { 0 });
         line(head, { 0, 1, 2, 3, 4, 5, 6 });
     }
     void row(const Row &r)
     {
-        std::vector<const char *> cells;
-        std::vector<int> columns;
+        const char *cells[kColumns];
+        int columns[kColumns], n = 0;
         for (int k = 0; k < kColumns; ++k)
             if (*r.cells[k]) {
-                cells.push_back(r.cells[k]);
-                columns.push_back(k);
+                cells[n] = r.cells[k];
+                columns[n++] = k;
             }
-        line(cells, columns);
+        line(cells, columns, size_t(n));
     }
     void finish()
     {
@@ -491,123 +568,313 @@ public:
         const std::string page = "Strona " + std::to_string(Grid::pageCount(m_rows)) + " z "
             + std::to_string(Grid::pageCount(m_rows));
         line({ kProgram, page.c_str() }, { 0, 6 });
-        m_sheets.back() += eof();
+        if (!m_parts.empty())
+            m_parts.back().bytes = m_cells.size() - m_parts.back().from;
+        if (m_open)
+            closeRecord();
 
-        QByteArray globals;
-        rec(globals, 0x0809, bof(0x0005));
-        QByteArray cp;
-        put16(cp, 1200);
-        rec(globals, 0x0042, cp);
-        const qsizetype sheetsAt = globals.size();
-        for (size_t i = 0; i < m_sheets.size(); ++i) {
-            QByteArray bs;
-            put32(bs, 0);
-            bs += QByteArray(2, '\0');
-            const QString n = QStringLiteral("Arkusz%1").arg(i + 1);
-            bs += char(n.size());
-            bs += char(1);
-            for (QChar ch : n)
-                put16(bs, ch.unicode());
-            rec(globals, 0x0085, bs);
+        // The stream's size first: the compound file's head and the sheets' offsets need it.
+        const std::string sstHead = record(0x00FC, m_first);
+        std::string globals = globalsHead();
+        const size_t boundsheets = globals.size();
+        for (size_t i = 0; i < m_parts.size(); ++i)
+            globals += boundsheet(0, sheetName(i));
+        const std::string eof = record(0x000A, {});
+        size_t at = globals.size() + sstHead.size() + m_sst.size() + eof.size();
+        size_t entry = boundsheets;
+        for (size_t i = 0; i < m_parts.size(); ++i) {
+            const uint32_t offset = uint32_t(at);
+            std::memcpy(globals.data() + entry + 4, &offset, 4);
+            entry += boundsheet(0, sheetName(i)).size();
+            at += sheetHead(m_parts[i]).size() + m_parts[i].bytes + eof.size();
         }
-        // The string table, continued past 8,224 bytes a record; no string is split.
-        QByteArray cur;
-        put32(cur, m_total);
-        put32(cur, uint32_t(m_strings.size()));
-        uint16_t type = 0x00FC;
-        for (const QString &s : m_strings) {
-            if (cur.size() + 3 + 2 * s.size() > 8224) {
-                rec(globals, type, cur);
-                cur.clear();
-                type = 0x003C;
-            }
-            put16(cur, uint16_t(s.size()));
-            cur += char(1);
-            cur.append(reinterpret_cast<const char *>(s.utf16()), 2 * s.size());
+        const size_t size = at;
+
+        std::FILE *out = std::fopen(m_file.c_str(), "wb");
+        const std::string head = compoundHead(size);
+        std::fwrite(head.data(), 1, head.size(), out);
+        std::fwrite(globals.data(), 1, globals.size(), out);
+        std::fwrite(sstHead.data(), 1, sstHead.size(), out);
+        m_sst.copyTo(out);
+        std::fwrite(eof.data(), 1, eof.size(), out);
+        for (const Part &p : m_parts) {
+            const std::string h = sheetHead(p);
+            std::fwrite(h.data(), 1, h.size(), out);
+            m_cells.copyTo(out, p.bytes);
+            std::fwrite(eof.data(), 1, eof.size(), out);
         }
-        rec(globals, type, cur);
-        globals += eof();
-        uint32_t at = uint32_t(globals.size());
-        qsizetype entry = sheetsAt;
-        for (const QByteArray &s : m_sheets) {
-            const uint32_t v = at;
-            std::memcpy(globals.data() + entry + 4, &v, 4);
-            entry += 4 + 8
-                + 2 * qsizetype(QStringLiteral("Arkusz%1").arg(&s - m_sheets.data() + 1).size());
-            at += uint32_t(s.size());
-        }
-        for (const QByteArray &s : m_sheets)
-            globals += s;
-        QFile f(m_file);
-        f.open(QIODevice::WriteOnly);
-        f.write(crpe::compoundFile(QStringLiteral("Workbook"), globals));
+        const std::string pad((512 - size % 512) % 512, '\0');
+        std::fwrite(pad.data(), 1, pad.size(), out);
+        std::fclose(out);
     }
 
 private:
-    static void put16(QByteArray &b, uint16_t v)
+    struct Part
+    {
+        size_t from = 0, bytes = 0;
+        int rows = 0;
+    };
+    static constexpr size_t kRecent = 32768;
+    static constexpr size_t kRecord = 8224;
+
+    static void put16(std::string &b, uint16_t v)
     {
         b.append(reinterpret_cast<const char *>(&v), 2);
     }
-    static void put32(QByteArray &b, uint32_t v)
+    static void put32(std::string &b, uint32_t v)
     {
         b.append(reinterpret_cast<const char *>(&v), 4);
     }
-    static void rec(QByteArray &out, uint16_t type, const QByteArray &data)
+    static std::string record(uint16_t type, const std::string &data)
     {
-        put16(out, type);
-        put16(out, uint16_t(data.size()));
-        out += data;
+        std::string r;
+        put16(r, type);
+        put16(r, uint16_t(data.size()));
+        return r + data;
     }
-    static QByteArray bof(uint16_t kind)
+    static std::string utf16(const std::string &s)
     {
-        QByteArray d;
+        QString q = QString::fromStdString(s);
+        return std::string(reinterpret_cast<const char *>(q.utf16()), size_t(2 * q.size()));
+    }
+    static std::string sheetName(size_t i) { return "Arkusz" + std::to_string(i + 1); }
+    static std::string bof(uint16_t kind)
+    {
+        std::string d;
         for (uint16_t v : { uint16_t(0x0600), kind, uint16_t(0x0DBB), uint16_t(0x07CC) })
             put16(d, v);
         put32(d, 0);
         put32(d, 6);
-        return d;
+        return record(0x0809, d);
     }
-    static QByteArray eof()
+    static std::string boundsheet(uint32_t offset, const std::string &name)
     {
-        QByteArray d;
-        rec(d, 0x000A, {});
-        return d;
+        std::string d;
+        put32(d, offset);
+        put16(d, 0);
+        d += char(name.size());
+        d += char(1);
+        d += utf16(name);
+        return record(0x0085, d);
+    }
+    // BOF, code page, window, fonts, the cell formats (16 general, 17 the amounts' "#,##0.00"),
+    // the default style.
+    static std::string globalsHead()
+    {
+        std::string g = bof(0x0005), d;
+        put16(d, 1200);
+        g += record(0x0042, d);
+        d.clear();
+        for (uint16_t v : { 0, 0, 0x4000, 0x2000, 0x38, 0, 0, 1, 0x258 })
+            put16(d, v);
+        g += record(0x003D, d);
+        for (int i = 0; i < 4; ++i) {
+            d.clear();
+            for (uint16_t v : { 200, 0, 0x7FFF, i == 1 ? 700 : 400, 0 })
+                put16(d, uint16_t(v));
+            d += std::string("\0\0\xEE\0\x05\x01", 6) + utf16("Arial");
+            g += record(0x0031, d);
+        }
+        for (int i = 0; i < 18; ++i) {
+            d.clear();
+            put16(d, 0);
+            put16(d, i == 17 ? 4 : 0);
+            put16(d, i < 15 ? 0xFFF5 : 0x0001);
+            d += std::string("\x20\0\0", 3);
+            d += char(i < 15 ? 0 : 0xF8);
+            put32(d, 0);
+            put32(d, 0);
+            put16(d, 0x20C0);
+            g += record(0x00E0, d);
+        }
+        d.clear();
+        put16(d, 0x8000);
+        d += std::string("\0\xFF", 2);
+        g += record(0x0293, d);
+        return g;
+    }
+    static std::string sheetHead(const Part &p)
+    {
+        std::string h = bof(0x0010), d;
+        put32(d, 0);
+        put32(d, uint32_t(p.rows));
+        put16(d, 0);
+        put16(d, kColumns);
+        put16(d, 0);
+        return h + record(0x0200, d);
+    }
+
+    // The compound file up to its one stream, "Workbook" of `size` bytes: FAT sectors, those
+    // listing FAT sectors past the header's 109, one directory sector, then the stream.
+    static std::string compoundHead(size_t size)
+    {
+        const uint32_t data = uint32_t((size + 511) / 512);
+        uint32_t fat = 1, difat = 0;
+        for (;; ++fat) {
+            difat = fat > 109 ? (fat - 109 + 126) / 127 : 0;
+            if (fat * 128 >= fat + difat + 1 + data)
+                break;
+        }
+        const uint32_t end = 0xFFFFFFFE, free = 0xFFFFFFFF, dir = fat + difat;
+        std::string h("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        h += std::string(16, '\0');
+        for (uint16_t v : { 0x3E, 3, 0xFFFE, 9, 6 })
+            put16(h, uint16_t(v));
+        h += std::string(6, '\0');
+        for (uint32_t v : { 0u, fat, dir, 0u, 4096u, end, 0u, difat ? fat : end, difat })
+            put32(h, v);
+        for (uint32_t i = 0; i < 109; ++i)
+            put32(h, i < fat ? i : free);
+        std::vector<uint32_t> table(size_t(fat) * 128, free);
+        for (uint32_t i = 0; i < fat; ++i)
+            table[i] = 0xFFFFFFFD;
+        for (uint32_t i = 0; i < difat; ++i)
+            table[fat + i] = 0xFFFFFFFC;
+        table[dir] = end;
+        for (uint32_t i = 0; i < data; ++i)
+            table[dir + 1 + i] = i + 1 < data ? dir + 2 + i : end;
+        h.append(reinterpret_cast<const char *>(table.data()), table.size() * 4);
+        for (uint32_t d = 0; d < difat; ++d) {
+            for (uint32_t k = 0; k < 127; ++k)
+                put32(h, 109 + d * 127 + k < fat ? 109 + d * 127 + k : free);
+            put32(h, d + 1 < difat ? fat + d + 1 : end);
+        }
+        const auto entry = [&](const std::string &name, uint8_t type, uint32_t child,
+                               uint32_t start, uint32_t bytes) {
+            std::string e = utf16(name);
+            e.resize(64, '\0');
+            put16(e, name.empty() ? 0 : uint16_t(2 * name.size() + 2));
+            e += char(type);
+            e += char(type == 0 ? 0 : 1);
+            put32(e, free);
+            put32(e, free);
+            put32(e, child);
+            e += std::string(36, '\0');
+            put32(e, start);
+            put32(e, bytes);
+            put32(e, 0);
+            return e;
+        };
+        h += entry("Root Entry", 5, 1, end, 0);
+        h += entry("Workbook", 2, free, dir + 1, uint32_t(size));
+        h += entry("", 0, free, 0, 0);
+        h += entry("", 0, free, 0, 0);
+        return h;
+    }
+
+    // The string table's records: the SST's own kept for its counts, CONTINUE records spooled.
+    std::string &current() { return m_open ? m_cont : m_first; }
+    void closeRecord()
+    {
+        char h[4];
+        const uint16_t type = 0x003C, size = uint16_t(m_cont.size());
+        std::memcpy(h, &type, 2);
+        std::memcpy(h + 2, &size, 2);
+        m_sst.append(h, 4);
+        m_sst.append(m_cont.data(), m_cont.size());
+        m_cont.clear();
+    }
+    void nextRecord()
+    {
+        if (m_open)
+            closeRecord();
+        m_open = true;
+    }
+    // UTF-8 to UTF-16 (the data's texts are well-formed).
+    static void utf16Into(std::string &out, std::string_view s)
+    {
+        for (size_t i = 0; i < s.size();) {
+            const uint8_t c = uint8_t(s[i]);
+            uint32_t cp = c;
+            int n = 1;
+            if (c >= 0xF0) {
+                cp = c & 0x07;
+                n = 4;
+            } else if (c >= 0xE0) {
+                cp = c & 0x0F;
+                n = 3;
+            } else if (c >= 0xC0) {
+                cp = c & 0x1F;
+                n = 2;
+            }
+            for (int k = 1; k < n; ++k)
+                cp = cp << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
+            i += size_t(n);
+            if (cp >= 0x10000) {
+                put16(out, uint16_t(0xD800 + ((cp - 0x10000) >> 10)));
+                put16(out, uint16_t(0xDC00 + (cp & 0x3FF)));
+            } else {
+                put16(out, uint16_t(cp));
+            }
+        }
+    }
+    uint32_t stringIndex(const char *text)
+    {
+        const std::string_view t(text);
+        auto &[slot, index] = m_recent[std::hash<std::string_view> {}(t) % kRecent];
+        if (!slot.empty() && slot == t)
+            return index;
+        slot = t;
+        index = m_unique++;
+        m_utf16.clear();
+        utf16Into(m_utf16, t);
+        const std::string &u = m_utf16;
+        if (current().size() + 5 > kRecord)
+            nextRecord();
+        put16(current(), uint16_t(u.size() / 2));
+        current() += char(1);
+        for (size_t i = 0; i < u.size();) {
+            size_t room = (kRecord - current().size()) / 2 * 2;
+            if (room == 0) {
+                nextRecord();
+                current() += char(1);
+                room = (kRecord - 1) / 2 * 2;
+            }
+            const size_t n = std::min(room, u.size() - i);
+            current().append(u, i, n);
+            i += n;
+        }
+        return index;
     }
 
     void line(const std::vector<const char *> &cells, const std::vector<int> &columns)
     {
+        line(cells.data(), columns.data(), cells.size());
+    }
+    void line(const char *const *cells, const int *columns, size_t count)
+    {
         if (m_row % 65536 == 0) {
-            if (!m_sheets.empty())
-                m_sheets.back() += eof();
-            m_sheets.emplace_back();
-            rec(m_sheets.back(), 0x0809, bof(0x0010));
+            if (!m_parts.empty())
+                m_parts.back().bytes = m_cells.size() - m_parts.back().from;
+            m_parts.push_back({ m_cells.size(), 0, 0 });
         }
-        QByteArray &s = m_sheets.back();
-        for (size_t i = 0; i < cells.size(); ++i) {
+        const uint16_t row = uint16_t(m_row % 65536);
+        for (size_t i = 0; i < count; ++i) {
+            char rec[18];
+            const uint16_t column = uint16_t(columns[i]);
+            std::memcpy(rec + 4, &row, 2);
+            std::memcpy(rec + 6, &column, 2);
             double amount = 0;
             if (columns[i] == kAmountColumn && m_row > 1 && number(cells[i], amount)) {
-                put16(s, 0x0203);
-                put16(s, 14);
-                put16(s, uint16_t(m_row % 65536));
-                put16(s, uint16_t(columns[i]));
-                put16(s, 16); // the amount's format, "# ##0,00"
-                s.append(reinterpret_cast<const char *>(&amount), 8);
+                const uint16_t head[2] = { 0x0203, 14 }, xf = 17;
+                std::memcpy(rec, head, 4);
+                std::memcpy(rec + 8, &xf, 2);
+                std::memcpy(rec + 10, &amount, 8);
+                m_cells.append(rec, 18);
                 continue;
             }
-            auto it = m_index.find(cells[i]);
-            if (it == m_index.end()) {
-                it = m_index.emplace(cells[i], uint32_t(m_strings.size())).first;
-                m_strings.push_back(QString::fromUtf8(cells[i]));
-            }
+            const uint16_t head[2] = { 0x00FD, 10 }, xf = 16;
+            const uint32_t index = stringIndex(cells[i]);
+            std::memcpy(rec, head, 4);
+            std::memcpy(rec + 8, &xf, 2);
+            std::memcpy(rec + 10, &index, 4);
+            m_cells.append(rec, 14);
             ++m_total;
-            put16(s, 0x00FD);
-            put16(s, 10);
-            put16(s, uint16_t(m_row % 65536));
-            put16(s, uint16_t(columns[i]));
-            put16(s, 15);
-            put32(s, it->second);
         }
+        m_parts.back().rows = row + 1;
         ++m_row;
+        const uint32_t counts[2] = { m_total, m_unique };
+        std::memcpy(m_first.data(), counts, 8);
     }
 
     // "12 345,67" as 12345.67.
@@ -629,12 +896,14 @@ private:
         return n > 0 && *end == '\0';
     }
 
-    QString m_file;
+    std::string m_file;
     int m_rows, m_row = 0;
-    uint32_t m_total = 0;
-    std::vector<QByteArray> m_sheets;
-    std::unordered_map<std::string, uint32_t> m_index;
-    std::vector<QString> m_strings;
+    uint32_t m_total = 0, m_unique = 0;
+    std::vector<Part> m_parts;
+    BareSpool m_cells, m_sst;
+    std::string m_first, m_cont, m_utf16;
+    bool m_open = false;
+    std::vector<std::pair<std::string, uint32_t>> m_recent;
 };
 
 template <class Out> void runBare(Out &out, const QString &data)
@@ -778,13 +1047,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
     if (args.size() == 5 && args[0] == QLatin1String("--child"))
         return childMain(args.mid(1));
     if (args.size() == 3 && args[0] == QLatin1String("--data")) {
         writeFixture(args[1], args[2].toInt());
         return 0;
     }
+    const bool exportsOnly = args.removeAll(QStringLiteral("--exports")) > 0;
     int large = 100000;
     if (args.contains(QStringLiteral("--million")))
         large = 1000000;
@@ -814,6 +1084,36 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
 
+    // The exports each way they run, against their references, at every size: from the
+    // preview's button (the preview has read the rows and laid out its first page) and as the
+    // engine's own pass (what the report queue and the batch renderer run: the definition, the
+    // data file read, checked and laid out, the file written).
+    std::printf("exports / their bare references (export ms, reference ms):\n");
+    std::map<QString, std::map<int, Paired>> user, engine;
+    for (const QString action : { "xls", "csv" })
+        for (int rows : sizes) {
+            user[action][rows]
+                = pairs(Side::User, action, Side::Reference, action, dir[rows], rows, n);
+            engine[action][rows]
+                = pairs(Side::Engine, action, Side::Reference, action, dir[rows], rows, n);
+            const Paired &u = user[action][rows], &e = engine[action][rows];
+            std::printf("  %s %-4s  button %5.2fx (%6.0f ms, %6.0f ms)   engine pass %5.2fx "
+                        "(%6.0f ms, %6.0f ms)\n",
+                qPrintable(action), qPrintable(label(rows)), u.ratio, u.a, u.b, e.ratio, e.a, e.b);
+            std::fflush(stdout);
+        }
+    for (const QString action : { "xls", "csv" })
+        for (int rows : sizes) {
+            line(QStringLiteral("%1 at %2 from the button / its reference")
+                     .arg(action.toUpper(), label(rows)),
+                user[action][rows].ratio, 2, "x");
+            line(QStringLiteral("%1 at %2, the engine's own pass / its reference")
+                     .arg(action.toUpper(), label(rows)),
+                engine[action][rows].ratio, 2, "x");
+        }
+    if (exportsOnly)
+        return 0;
+
     std::printf("user's path (list -> print -> preview -> the preview's export):\n");
     const Paired first = pairs(Side::User, QStringLiteral("first"), Side::Engine,
         QStringLiteral("first"), dir[large], large, n);
@@ -825,12 +1125,9 @@ int main(int argc, char **argv)
     line(QStringLiteral("first page at %1, peak / the engine's own preview").arg(L),
         first.peakRatio, 1.5, "x");
 
-    // Each export on the user's path against its bare reference, at every size.
-    std::map<QString, std::map<int, Paired>> user;
-    for (const QString action : { "pdf", "xls", "csv" })
-        for (int rows : sizes)
-            user[action][rows]
-                = pairs(Side::User, action, Side::Reference, action, dir[rows], rows, n);
+    for (int rows : sizes)
+        user[QStringLiteral("pdf")][rows] = pairs(Side::User, QStringLiteral("pdf"),
+            Side::Reference, QStringLiteral("pdf"), dir[rows], rows, n);
     const Paired firstMedium = pairs(Side::User, QStringLiteral("first"), Side::Reference,
         QStringLiteral("csv"), dir[medium], medium, n);
     for (const QString action : { "pdf", "xls", "csv" })
@@ -852,12 +1149,6 @@ int main(int argc, char **argv)
     for (int rows : { small, medium })
         line(QStringLiteral("PDF at %1 / a same-grid program").arg(label(rows)),
             user[QStringLiteral("pdf")][rows].ratio, 1.2, "x");
-    for (int rows : { small, medium })
-        line(QStringLiteral("XLS at %1 / a streaming BIFF8 writer").arg(label(rows)),
-            user[QStringLiteral("xls")][rows].ratio, 2, "x");
-    for (int rows : { medium, large })
-        line(QStringLiteral("CSV at %1 / a bare writer").arg(label(rows)),
-            user[QStringLiteral("csv")][rows].ratio, 2, "x");
     for (const QString action : { "pdf", "xls", "csv" }) {
         const auto &t = user[action];
         line(QStringLiteral("growth %1, %2 -> %3").arg(action, S, M),
@@ -867,15 +1158,14 @@ int main(int argc, char **argv)
     }
 
     std::printf("the engine alone (TCrpe on the data file, run and export in one process):\n");
-    for (const QString action : { "pdf", "xls", "csv" })
-        for (int rows : { small, medium }) {
-            const Paired p
-                = pairs(Side::Engine, action, Side::Reference, action, dir[rows], rows, n);
-            line(QStringLiteral("%1 at %2 / its reference (%3 ms, %4 ms)")
-                     .arg(action, label(rows))
-                     .arg(p.a, 0, 'f', 0)
-                     .arg(p.b, 0, 'f', 0),
-                p.ratio, action == QLatin1String("pdf") ? 1.2 : 2.0, "x");
-        }
+    for (int rows : { small, medium }) {
+        const Paired p = pairs(Side::Engine, QStringLiteral("pdf"), Side::Reference,
+            QStringLiteral("pdf"), dir[rows], rows, n);
+        line(QStringLiteral("pdf at %1 / its reference (%2 ms, %3 ms)")
+                 .arg(label(rows))
+                 .arg(p.a, 0, 'f', 0)
+                 .arg(p.b, 0, 'f', 0),
+            p.ratio, 1.2, "x");
+    }
     return 0;
 }
