@@ -213,6 +213,7 @@ public:
         m_result->pageHeight = landscape ? def.paperWidth : def.paperHeight;
         m_result->fonts = def.fonts;
         m_stretch = m_result->pageWidth - def.marginLeft - def.marginRight - def.designWidth;
+        m_result->detailColumns = detailColumns(def);
 
         m_main = std::make_unique<Report>();
         Report &main = *m_main;
@@ -319,6 +320,26 @@ private:
             endPage(main);
         } catch (const StopLayout &) { }
         m_cur = Page();
+    }
+
+    std::vector<int> detailColumns(const ReportDef &def) const
+    {
+        std::vector<int> columns;
+        for (const SectionDef &s : def.sections) {
+            if (s.area != QLatin1String("D") || !visible(s))
+                continue;
+            for (int idx : s.objects) {
+                const Placed &p = def.placed[size_t(idx)];
+                if (p.kind > ObjKind::Special)
+                    continue; // not a text
+                const Op op = placedBox(p, def.marginLeft, 0);
+                if (holdsCell(op))
+                    columns.push_back(op.x);
+            }
+        }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        return columns;
     }
 
     void prepare(Report &r, ReportDef &def, Report *parent)
@@ -748,9 +769,10 @@ private:
         return x;
     }
 
-    void object(Report &r, const Placed &p, int left, int top)
+    // Where a placed object stands on the page, its anchors applied.
+    Op placedBox(const Placed &p, int left, int top) const
     {
-        TCrpeObjectItem &it = *p.item;
+        const TCrpeObjectItem &it = *p.item;
         Op op;
         op.font = uint16_t(p.font);
         op.x = left + it.Left();
@@ -761,6 +783,13 @@ private:
             op.x += m_stretch;
         else if (p.anchor == Anchor::Both)
             op.w = std::max(0, op.w + m_stretch);
+        return op;
+    }
+
+    void object(Report &r, const Placed &p, int left, int top)
+    {
+        TCrpeObjectItem &it = *p.item;
+        Op op = placedBox(p, left, top);
         int align = it.Format()->Alignment();
         auto push = [&](Op &&o) {
             if (!m_keep)

@@ -78,6 +78,8 @@ struct Result
     int rowCount = 0;
     bool noData = false;
     QString title;
+    // The left edges of the texts the main report's details show, in order: a sheet's columns.
+    std::vector<int> detailColumns;
     std::unique_ptr<Layout> layout;
 
     int pageCount() const { return pages; }

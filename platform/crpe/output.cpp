@@ -730,9 +730,10 @@ QString printedFooter(const Result &r, const std::vector<const Op *> &cells)
 }
 
 // The sheet rows of a band, top to bottom. Texts standing below one another in the band get
-// rows of their own, and texts sharing a left edge never share a row: a sheet places a text by
-// its left edge, so nothing drawn on the page overwrites another. Empty texts are blank cells.
-std::vector<std::vector<const Op *>> sheetRows(const ExportLine &line)
+// rows of their own, and texts in one column never share a row, so nothing drawn on the page
+// overwrites another. Empty texts are blank cells.
+std::vector<std::vector<const Op *>> sheetRows(
+    const ExportLine &line, const std::function<int(int)> &columnOf)
 {
     std::vector<const Op *> cells;
     for (const Op *op : line.cells)
@@ -748,10 +749,11 @@ std::vector<std::vector<const Op *>> sheetRows(const ExportLine &line)
     std::vector<Row> rows;
     for (const Op *op : cells) {
         const int foot = op->y + std::max(op->h, 1);
-        const auto fits = [op](const Row &row) {
+        const int column = columnOf(op->x);
+        const auto fits = [&](const Row &row) {
             return op->y < row.bottom
                 && std::none_of(row.cells.begin(), row.cells.end(),
-                    [op](const Op *other) { return other->x == op->x; });
+                    [&](const Op *other) { return columnOf(other->x) == column; });
         };
         const auto row = std::find_if(rows.begin(), rows.end(), fits);
         if (row == rows.end()) {
@@ -782,8 +784,18 @@ WriteError writeXls(
     QIODevice *device = out.device();
     if (!device)
         return out.commit();
-    // Columns: every distinct left edge of the exported texts, numbered once all are seen.
-    XlsStream book(XlsStream::Columns::ByPosition, QFileInfo(file).absolutePath());
+    // Columns: the details' columns, which any other text takes the one it starts in; in a
+    // report without details, every distinct left edge of the exported texts, numbered once all
+    // are seen.
+    const std::vector<int> &detail = r.detailColumns;
+    const std::function<int(int)> columnOf = [&detail](int x) {
+        if (detail.empty())
+            return x;
+        const auto after = std::upper_bound(detail.begin(), detail.end(), x);
+        return std::max(0, int(after - detail.begin()) - 1);
+    };
+    XlsStream book(detail.empty() ? XlsStream::Columns::ByPosition : XlsStream::Columns::AsGiven,
+        QFileInfo(file).absolutePath());
     book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title, columnWidthChars);
     std::vector<const Op *> footerCells;
     QHash<QString, int> formats;
@@ -799,7 +811,7 @@ WriteError writeXls(
             // that shows one. Each keeps the format it shows in.
             const bool body
                 = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
-            const std::vector<std::vector<const Op *>> rows = sheetRows(l);
+            const std::vector<std::vector<const Op *>> rows = sheetRows(l, columnOf);
             if (rows.empty())
                 ++row; // a record without values is a blank row
             for (const std::vector<const Op *> &cells : rows) {
@@ -812,9 +824,9 @@ WriteError writeXls(
                         auto f = formats.find(format);
                         if (f == formats.end())
                             f = formats.insert(format, book.numberFormat(format));
-                        book.setNumber(row, op->x, v, *f);
+                        book.setNumber(row, columnOf(op->x), v, *f);
                     } else {
-                        book.setText(row, op->x, t);
+                        book.setText(row, columnOf(op->x), t);
                     }
                 }
                 ++row;

@@ -366,8 +366,9 @@ TEST_F(ListReport, HtmlXmlCsvAndRtfHoldTheRows)
 
 // Read back by the readers a user's programs use, every row of the text exports has a cell
 // for each column, an empty value as an empty cell under its caption. In the workbook a number
-// column's amounts are numbers in the format they show in, whatever their alignment, and every
-// text of the page header has a cell: the title and the range under it share a left edge.
+// column's amounts are numbers in the format they show in, whatever their alignment; the
+// sheet's columns are the list's, and every text of the page header has a cell in the column it
+// starts in: the title and the range under it share a left edge.
 TEST_F(ListReport, EveryColumnKeepsItsPlaceInCsvHtmlAndXls)
 {
     writeListData("SYS_R.xml",
@@ -428,6 +429,15 @@ TEST_F(ListReport, EveryColumnKeepsItsPlaceInCsvHtmlAndXls)
         for (const char *t : { "Minimalne stawki wynagrodzenia", "- wszystkie" })
             EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
         EXPECT_TRUE(all.contains(QString::fromUtf8("Wydrukował(a): jkowalski")));
+        if (f.type == etExcel) {
+            EXPECT_EQ(at, (std::vector<qsizetype> { 0, 1, 2, 3, 4 }));
+            EXPECT_EQ(header->size(), 5);
+            // It starts just left of the third column: in the second.
+            const auto printedBy = std::find_if(rows.begin(), rows.end(), [](const QStringList &r) {
+                return r.contains(QString::fromUtf8("Wydrukował(a): jkowalski"));
+            });
+            EXPECT_EQ(printedBy->indexOf(QString::fromUtf8("Wydrukował(a): jkowalski")), 1);
+        }
         EXPECT_TRUE(std::any_of(all.begin(), all.end(),
             [](const QString &t) { return t.startsWith("Data wydruku: "); }));
     }
@@ -437,6 +447,33 @@ TEST_F(ListReport, EveryColumnKeepsItsPlaceInCsvHtmlAndXls)
     EXPECT_TRUE(xls.readAll().contains(QByteArray("0\0.\0"
                                                   "0\0",
         6)));
+}
+
+// A sheet's columns are those of the details: a header text takes the column it starts in, and
+// two that start in one column take rows of their own.
+TEST_F(CrpeFixture, XlsColumnsAreTheDetailsColumns)
+{
+    writeListData("d.xml", { { "x1", "y1" }, { "x2", "y2" } });
+    write("k.rpt", R"(<report title="k"><margins left="0" right="0" top="567" bottom="567"/>
+        <fonts><font id="f" family="Arial" size="8"/></fonts>
+        <data table="t"><xml file="d.xml" row="row"/></data>
+        <section name="PH" height="300">
+          <text number="0" left="0" top="0" width="900" height="240">A</text>
+          <text number="1" left="1000" top="0" width="1900" height="240">B</text>
+          <text number="2" left="3500" top="0" width="1500" height="240">C</text>
+        </section>
+        <section name="D" height="240">
+          <field number="0" name="{t.pole1}" left="0" top="0" width="2900" height="240"/>
+          <field number="1" name="{t.pole2}" left="3000" top="0" width="2000" height="240"/>
+        </section></report>)");
+    TCrpe r;
+    r.SetReportName(path("k.rpt"));
+    r.ExportOptions()->SetFileType(etExcel);
+    r.ExportOptions()->SetFileName(path("k.xls"));
+    ASSERT_TRUE(r.Export());
+    const std::vector<QStringList> expected
+        = { { "A", "C" }, { "B", "" }, { "x1", "y1" }, { "x2", "y2" } };
+    EXPECT_EQ(km::test::ReadBackRows(path("k.xls")), expected);
 }
 
 TEST_F(ListReport, PrintsTheChosenPagesToAFile)
