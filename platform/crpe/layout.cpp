@@ -191,6 +191,14 @@ struct Report
 
 constexpr int kUnknown = -1;
 
+// The name in a special's text that is a formula's value ("{@tl_strona}"), or "".
+QString formulaNamed(const QString &text)
+{
+    if (text.startsWith(QLatin1String("{@")) && text.endsWith(QLatin1Char('}')))
+        return text.mid(2, text.size() - 3);
+    return QString();
+}
+
 // Pages laid out past the last one asked for end the pass.
 struct StopLayout
 {
@@ -747,7 +755,8 @@ private:
         for (int idx : s.objects) {
             const Placed &p = r.def->placed[size_t(idx)];
             if (p.kind == ObjKind::Subreport || !p.link.isEmpty()
-                || (p.kind == ObjKind::Formula && !quietFormula(p.ref))) {
+                || (p.kind == ObjKind::Formula && !quietFormula(p.ref))
+                || (p.kind == ObjKind::Special && !quietFormula(formulaNamed(p.ref)))) {
                 result = false;
                 break;
             }
@@ -887,7 +896,11 @@ private:
                 break;
             case Special::PageNofM:
                 op.kind = OpKind::PageNofM;
-                op.text = p.ref.isEmpty() ? QStringLiteral("Strona %1 z %2") : p.ref;
+                if (const QString name = formulaNamed(p.ref); !name.isEmpty())
+                    op.text = toText(eval(
+                        r, [&] { return formula(r, name); }, name));
+                else
+                    op.text = p.ref.isEmpty() ? QStringLiteral("Strona %1 z %2") : p.ref;
                 break;
             case Special::PrintDate:
                 op.text = toText(Value::date(std::floor(m_now), false));

@@ -47,7 +47,7 @@ void Trun_cr_form::AfterConstruction()
     Logi->SetParent(this);
     Logi->SetAlign(alBottom);
 
-    Logi->SetCaption(QStringLiteral("Logi"));
+    Logi->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Logi")));
     for (TMemo **memo : {&mLog1, &mLog2}) {
         *memo = new TMemo(this);
         (*memo)->SetName(memo == &mLog1 ? QStringLiteral("mLog1") : QStringLiteral("mLog2"));

@@ -516,11 +516,13 @@ TEST_F(EnglishListReport, TheReportsOwnTextsComeInTheUsersLanguage)
             QStringLiteral("-") });
     EXPECT_TRUE(page.contains(QStringLiteral("Printed on: "))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Printed by: Kowalski Jan"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Page 1 of "))) << page.toStdString();
     const QString info = run(QStringLiteral("pdfinfo"), { pdf });
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +List printout"))))
         << info.toStdString();
     for (const QString &text : { preview->Caption(), page, info })
-        for (const char *polish : { "Wydruk", "Data wydruku", "Wydrukował", "Resstrings" })
+        for (const char *polish :
+            { "Wydruk", "Data wydruku", "Wydrukował", "Strona", "Resstrings" })
             EXPECT_FALSE(text.contains(QString::fromUtf8(polish))) << polish;
 }
 

@@ -361,7 +361,8 @@ TEST_F(ReportTexts, TheListReportTranslatesItsOwnTextsBesideItsData)
     QString pattern;
     PrzetlumaczRaport(lista.get(), pattern, job, false);
     QStringList expected;
-    for (const QString &key : { u"Resstrings_IDS_Data_wydruku"_s, u"Resstrings_IDS_Wydrukowal"_s })
+    for (const QString &key : { u"Resstrings_IDS_Data_wydruku"_s, u"Resstrings_IDS_Wydrukowal"_s,
+             u"Resstrings_IDS_Strona_z"_s })
         expected << repengine::translationLine(key, PobierzTekstZasobu(key));
     EXPECT_EQ(lista->FormulaByName(u"!tlumaczenie"_s)->FormulaText(), expected.join(u'\n'));
     EXPECT_NE(PobierzTekstZasobu(u"Resstrings_IDS_Wydrukowal"_s), u"Resstrings_IDS_Wydrukowal"_s)

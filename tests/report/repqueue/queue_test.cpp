@@ -1036,6 +1036,20 @@ TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
     (void)main;
 }
 
+class EnglishQueueTest : public QueueTest
+{
+protected:
+    QString Login() const override { return QStringLiteral("jkowalski"); }
+};
+
+TEST_F(EnglishQueueTest, APreviewWindowSpeaksTheUsersLanguage)
+{
+    auto *window = vcl::Create<Trun_cr_form>(Application);
+    EXPECT_EQ(window->Logi->Caption(), QStringLiteral("Logs"));
+    EXPECT_EQ(window->Caption(), QStringLiteral("Generating the report..."));
+    vcl::Free(window);
+}
+
 TEST_F(QueueTest, TheAutoShowSwitchClosesOnlyThePanelTheQueueOpened)
 {
     MakeFrame();
