@@ -48,6 +48,27 @@ QDateTime toQDateTime(double days)
     return QDateTime(d, QTime(0, 0).addMSecs(ms), Qt::UTC);
 }
 
+// A date-time in a format of Qt's letters. The value carries no zone, so a zone letter ("t",
+// outside quotes) shows the local zone in force at that wall-clock time.
+QString formatDateTime(double days, const QString &format)
+{
+    const QDateTime dt = toQDateTime(days);
+    QString out, zone;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (format[i] == QLatin1Char('t') && !quoted) {
+            if (zone.isNull())
+                zone = LocalZoneName(TDateTime(days));
+            out += dt.toString(format.mid(from, i - from)) + zone;
+            from = i + 1;
+        }
+    }
+    return from == 0 ? dt.toString(format) : out + dt.toString(format.mid(from));
+}
+
 QString formatNumber(double v, int decimals, bool thousands)
 {
     const TFormatSettings &fs = FormatSettings;
@@ -68,11 +89,9 @@ QString formatNumber(double v, int decimals, bool thousands)
     return negative ? QLatin1Char('-') + out : out;
 }
 
-QString formatDate(double days, bool withTime, const QString &format = QString())
+QString formatDate(double days, bool withTime)
 {
     const QDateTime dt = toQDateTime(days);
-    if (!format.isEmpty())
-        return dt.toString(format);
     QString f = FormatSettings.ShortDateFormat;
     if (f.isEmpty())
         f = QStringLiteral("dd.MM.yyyy");
@@ -699,7 +718,7 @@ QString formatWith(const Value &v, const Value &fmt)
         return toText(v.type == Value::String ? Value::number(num(v)) : v, int(fmt.num));
     const QString f = fmt.str;
     if (v.type == Value::Date || v.type == Value::DateTime)
-        return toQDateTime(v.num).toString(f);
+        return formatDateTime(v.num, f);
     if (v.type == Value::Number) {
         const int dot = f.indexOf(QLatin1Char('.'));
         const int decimals = dot < 0 ? 0 : int(f.size()) - dot - 1;

@@ -5,6 +5,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <cmath>
 #include <cstdlib>
 
@@ -236,6 +237,21 @@ TDateTime RecodeMilliSecond(TDateTime value, int msec)
 {
     const Parts p = split(value);
     return EncodeDateTime(p.year, p.month, p.day, p.hour, p.min, p.sec, msec);
+}
+
+QString LocalZoneName(TDateTime wallClock)
+{
+    constexpr int64_t unixEpoch = 25569 * MSecsPerDay; // 1970-01-01
+    const int64_t wall = DateTimeToMilliseconds(wallClock) - unixEpoch;
+    const auto at = [](int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime); };
+    // The offsets a day either side; the wall clock belongs to the first that reads it back.
+    const QDateTime before = at(wall - MSecsPerDay);
+    for (const QDateTime &side : { before, at(wall + MSecsPerDay) }) {
+        const QDateTime instant = at(wall - int64_t(side.offsetFromUtc()) * 1000);
+        if (instant.offsetFromUtc() == side.offsetFromUtc())
+            return instant.timeZoneAbbreviation();
+    }
+    return before.timeZoneAbbreviation();
 }
 
 TDateTime Now()

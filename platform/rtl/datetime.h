@@ -67,6 +67,10 @@ TDateTime StartOfTheDay(TDateTime value);
 TDateTime RecodeSecond(TDateTime value, int sec);
 TDateTime RecodeMilliSecond(TDateTime value, int msec);
 
+// The name of the local time zone in force at a wall-clock time ("CET", "CEST"). In the hour the
+// clocks skip it is the zone before the change; in the hour they repeat, the earlier zone.
+QString LocalZoneName(TDateTime wallClock);
+
 // The clock, through rtl::hooks (virtual in tests).
 TDateTime Now();
 TDateTime Date();

@@ -89,7 +89,7 @@ TEST(Formula, EvaluatesTheSubset)
 }
 
 // A report's date-times carry no zone: the hour skipped when the clocks go forward still reads as
-// written.
+// written. A zone letter names the local zone in force at that wall-clock time.
 TEST(Formula, DateTimesAreTheWallClockWritten)
 {
     const QByteArray savedZone = qgetenv("TZ");
@@ -103,7 +103,18 @@ TEST(Formula, DateTimesAreTheWallClockWritten)
         { "DatePart('d', #2024-03-31 02:30:00#)", "31,00" },
         { "ToText(#2024-03-31 02:30:00#, 'yyyy-MM-dd HH:mm')", "2024-03-31 02:30" },
         { "ToText(#2024-10-27 02:30:00#, 'HH:mm')", "02:30" },
+        { "ToText(#2024-07-15 13:45:00#, 'HH:mm:ss t')", "13:45:00 CEST" },
+        { "ToText(#2024-01-15 12:00:00#, 'HH:mm t')", "12:00 CET" },
+        { "ToText(#2024-03-31 01:59:00#, 'HH:mm t')", "01:59 CET" },
+        { "ToText(#2024-03-31 02:30:00#, 'HH:mm t')", "02:30 CET" },
+        { "ToText(#2024-03-31 03:00:00#, 'HH:mm t')", "03:00 CEST" },
+        { "ToText(#2024-10-27 02:30:00#, 'HH:mm t')", "02:30 CEST" },
+        { "ToText(#2024-10-27 03:00:00#, 'HH:mm t')", "03:00 CET" },
+        { "ToText(#2024-07-15 13:45:00#, \"t HH 'at''t' t\")", "CEST 13 at't CEST" },
+        { "ToText(CurrentDateTime, 'HH:mm t')", "06:51 CET" },
     };
+    const rtl::hooks::NowFn clock = rtl::hooks::setNow(
+        [] { return TDateTime(toDays(2026, 12, 16) + (6 * 60 + 51) / 1440.0); });
     const TFormatSettings saved = FormatSettings;
     FormatSettings.DecimalSeparator = ',';
     for (const auto &c : cases) {
@@ -111,6 +122,7 @@ TEST(Formula, DateTimesAreTheWallClockWritten)
         EXPECT_EQ(eval(QString::fromUtf8(c.text), rows), QString::fromUtf8(c.result)) << c.text;
     }
     FormatSettings = saved;
+    rtl::hooks::setNow(clock);
     if (savedZone.isNull())
         qunsetenv("TZ");
     else
