@@ -1,6 +1,7 @@
 #include "platform/rtl/hooks.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/process_hooks.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -23,6 +24,7 @@
 #include <random>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -90,7 +92,7 @@ pid_t spawn(const QStringList &argv, const posix_spawnattr_t *attr)
 // Spawned, not forked: a fork would first copy this process's (large) address space, which costs
 // every start far more than the start itself. The program runs in a session of its own with the
 // default signal dispositions, as a detached process does, and is reaped when it ends.
-int64_t realStartProgram(const QStringList &argv, bool)
+int64_t realStartProgram(const QStringList &argv, int *pidfd)
 {
     posix_spawnattr_t attr;
     if (posix_spawnattr_init(&attr) != 0)
@@ -107,6 +109,9 @@ int64_t realStartProgram(const QStringList &argv, bool)
     posix_spawnattr_destroy(&attr);
     if (pid < 0)
         return -1;
+    // Taken before the reaper runs: until then the id cannot name another process.
+    if (pidfd)
+        *pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return pid;
 }
@@ -246,8 +251,10 @@ bool realSendMail(const MailMessage &m)
     return code == 0 || code == kStillRunning;
 }
 
-bool realTerminateProcess(int64_t pid, int)
+bool realTerminateProcess(int64_t pid, int pidfd)
 {
+    if (pidfd >= 0)
+        return ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0;
     if (pid <= 1)
         return false;
     return ::kill(pid_t(pid), SIGKILL) == 0;
@@ -388,9 +395,16 @@ void endProcess(int exitCode)
 
 int64_t startProgram(const QStringList &argv, bool hidden)
 {
+    return startProgram(argv, hidden, nullptr);
+}
+
+int64_t startProgram(const QStringList &argv, bool hidden, int *pidfd)
+{
+    if (pidfd)
+        *pidfd = -1;
     if (auto fn = current(g_startProgram))
         return fn(argv, hidden);
-    return realStartProgram(argv, hidden);
+    return realStartProgram(argv, pidfd);
 }
 
 bool openDocument(const QString &target)
@@ -423,11 +437,16 @@ bool sendMail(const MailMessage &message)
 
 bool terminateProcess(int64_t pid, int exitCode)
 {
+    return terminateProcess(pid, exitCode, -1);
+}
+
+bool terminateProcess(int64_t pid, int exitCode, int pidfd)
+{
     if (pid == int64_t(::getpid()))
         endProcess(exitCode);
     if (auto fn = current(g_terminateProcess))
         return fn(pid, exitCode);
-    return realTerminateProcess(pid, exitCode);
+    return realTerminateProcess(pid, pidfd);
 }
 
 SleepFn setSleep(SleepFn fn) { return exchange(g_sleep, std::move(fn)); }

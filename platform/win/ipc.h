@@ -16,6 +16,8 @@ constexpr DWORD ERROR_INVALID_DATA = 13;
 
 namespace win {
 
+class ProcessHandle;
+
 // Other processes of this user can find the window by its caption (following it when the caption
 // changes) until it goes or stops being findable. When two share a caption, the one registered
 // first is found.
@@ -28,6 +30,10 @@ HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD
 // when `meanwhile`, called at least every `meanwhileMs` while waiting, returns true.
 HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsigned timeoutMs,
     const std::function<bool()> &meanwhile = {}, unsigned meanwhileMs = 100);
+// The same for a process this one holds (none: no process to watch); one known to have ended is
+// not waited for.
+HWND WaitForWindow(const QString &caption, const ProcessHandle &process, bool onlyOfProcess,
+    unsigned timeoutMs, const std::function<bool()> &meanwhile = {}, unsigned meanwhileMs = 100);
 // The process that sent or posted the message the calling thread's window procedure is
 // handling; 0 for a message of this process (or outside a window procedure).
 DWORD MessageSenderProcessId();

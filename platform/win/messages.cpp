@@ -2,6 +2,7 @@
 
 #include "platform/win/crossprocess.h"
 #include "platform/win/ipc.h"
+#include "platform/win/process.h"
 
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
@@ -825,23 +826,31 @@ HWND FindWindowOfProcess(const QString &className, const QString &caption, DWORD
 HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsigned timeoutMs,
     const std::function<bool()> &meanwhile, unsigned meanwhileMs)
 {
+    ProcessHandle process;
+    if (pid) {
+        ProcessName name = ProcessName::Of(pid);
+        name.pid = pid;
+        process = ProcessHandle::Attach(name);
+    }
+    return WaitForWindow(caption, process, onlyOfProcess, timeoutMs, meanwhile, meanwhileMs);
+}
+
+HWND WaitForWindow(const QString &caption, const ProcessHandle &process, bool onlyOfProcess,
+    unsigned timeoutMs, const std::function<bool()> &meanwhile, unsigned meanwhileMs)
+{
+    const bool watched = !process.IsEmpty();
     const auto find = [&] {
-        return onlyOfProcess ? FindWindowOfProcess(QString(), caption, pid)
+        return onlyOfProcess ? FindWindowOfProcess(QString(), caption, DWORD(process.Pid()))
                              : FindWindow(QString(), caption);
     };
     // Watching starts only when a look fails, and is followed by another look, so a window that
     // registers in between still wakes it.
     std::optional<xproc::RegistrationWatch> watch;
-    int processFd = -1;
-#ifdef SYS_pidfd_open
-    if (pid)
-        processFd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
-#endif
     const uint64_t end = GetTickCount64() + timeoutMs;
     HWND found = nullptr;
     for (;;) {
         found = find();
-        if (found || (pid && !IsProcessRunning(pid)))
+        if (found || (watched && !process.IsRunning()))
             break;
         const uint64_t now = GetTickCount64();
         if (now >= end || (meanwhile && meanwhile()))
@@ -854,7 +863,8 @@ HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsign
         if (meanwhile)
             wait = std::min<uint64_t>(wait, meanwhileMs);
         // Without a watch (or a handle on the process) only a period is left to wake on.
-        if (watch->fd() < 0 || (pid && processFd < 0))
+        const int processFd = process.PollDescriptor();
+        if (watch->fd() < 0 || (watched && processFd < 0))
             wait = std::min<uint64_t>(wait, 100);
         if (rtl::VirtualTime::active()) {
             Sleep(DWORD(wait)); // a virtual clock moves only when slept on
@@ -864,8 +874,6 @@ HWND WaitForWindow(const QString &caption, DWORD pid, bool onlyOfProcess, unsign
         if (::poll(fds, 2, int(std::min<uint64_t>(wait, INT_MAX))) > 0)
             watch->drain();
     }
-    if (processFd >= 0)
-        ::close(processFd);
     return found;
 }
 

@@ -104,8 +104,7 @@ ProcesRaportu UruchomProcesRaportow(const QString &tytul)
     QStringList argv { SciezkaProgramuRaportow(), tytul };
     if (QCoreApplication::instance())
         argv += QCoreApplication::arguments().mid(1);
-    const int64_t pid = rtl::hooks::startProgram(argv, true);
-    proces.pid = std::max<int64_t>(pid, 0);
+    proces.proces = win::ProcessHandle::Start(argv, true);
     proces.start = GetTickCount64();
     return proces;
 }
@@ -124,12 +123,11 @@ ProcesRaportu UruchomProcesZapasowy()
 
 void ZamknijProcesZapasowy(const ProcesRaportu &proces)
 {
-    if (proces.pid <= 0)
+    if (!proces.proces.IsRunning())
         return;
-    const HWND okno = win::WaitForWindow(proces.tytul, DWORD(proces.pid), false, kCzekanieNaOknoMs);
-    if ((!okno || !PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0))
-        && win::IsProcessRunning(DWORD(proces.pid)))
-        rtl::hooks::terminateProcess(proces.pid, 1);
+    const HWND okno = win::WaitForWindow(proces.tytul, proces.proces, false, kCzekanieNaOknoMs);
+    if (!okno || !PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0))
+        proces.proces.Terminate(1);
 }
 
 } // namespace repqueue
@@ -352,9 +350,9 @@ int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
     *okno = nullptr;
     if (!SprawdzParametry())
         return urBrakParametrow;
-    if (zapas && zapas->pid > 0) {
+    if (zapas && zapas->Jest()) {
         const ProcesRaportu proces = std::exchange(*zapas, {});
-        IdProcesu = proces.pid;
+        IdProcesu = proces.proces.Pid();
         *okno = PrzekazZadanie(proces);
         if (*okno)
             return urUruchomiony;
@@ -371,8 +369,8 @@ int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
     }
     const ProcesRaportu proces
         = repqueue::UruchomProcesRaportow(repqueue::TytulOknaRaportu(GetTickCount(), Id_rc));
-    IdProcesu = proces.pid;
-    if (proces.pid <= 0) {
+    IdProcesu = proces.proces.Pid();
+    if (!proces.Jest()) {
         DodajBlad(QStringLiteral("Nie można uruchomić [StartKM_rpt.exe]"));
         return urBladStartu;
     }
@@ -386,12 +384,13 @@ int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
 
 HWND CRXmlParams::PrzekazZadanie(const ProcesRaportu &proces)
 {
-    // The process shows its window once it is ready for the job; the wait wakes as it does.
-    const HWND znalezione = win::WaitForWindow(proces.tytul, DWORD(proces.pid), false,
+    // The process shows its window once it is ready for the job; the wait wakes as it does, and
+    // ends as the process does.
+    const HWND znalezione = win::WaitForWindow(proces.tytul, proces.proces, false,
         kCzekanieNaOknoMs, [this] { return Przerwij && Przerwij(); });
     if (znalezione && PostMessage(znalezione, WM_RAPORT_START, WPARAM(Id_rc), LPARAM(SrcHandle)))
         return znalezione;
     // A hidden process whose window never showed would run on unseen.
-    rtl::hooks::terminateProcess(proces.pid, 1);
+    proces.proces.Terminate(1);
     return nullptr;
 }

@@ -2,6 +2,7 @@
 // mandatory-field check, its error list and the start of the report process that runs it.
 #pragma once
 
+#include "platform/win/process.h"
 #include "platform/win/wintypes.h"
 
 #include <QString>
@@ -17,8 +18,10 @@ class TADOConnection;
 struct ProcesRaportu
 {
     QString tytul; // its window's title
-    int64_t pid = 0; // 0: none
+    win::ProcessHandle proces; // empty: none
     uint64_t start = 0; // when it started (GetTickCount64)
+
+    bool Jest() const { return !proces.IsEmpty(); }
 };
 
 // One parameter of the job, with the type it was stored as (1 text, 2 integer, 4 number,
@@ -132,12 +135,12 @@ AtrybutyZadania CzytajAtrybutyZadania(const QString &xml);
 // The window title of a report process for a job, and where its program is.
 QString TytulOknaRaportu(int64_t tick, int id_rc);
 QString SciezkaProgramuRaportow();
-// Starts a report process with that window title; its pid is 0 when it could not start.
+// Starts a report process with that window title; none when it could not start.
 ProcesRaportu UruchomProcesRaportow(const QString &tytul);
 // Starts a report process ahead of its job, under a title no other queue gives.
 ProcesRaportu UruchomProcesZapasowy();
 // Asks a process started ahead to close once its window shows; one whose window never shows is
-// ended. Waits, so not on the UI thread.
+// ended. One that has ended is neither waited for nor signalled. Waits, so not on the UI thread.
 void ZamknijProcesZapasowy(const ProcesRaportu &proces);
 
 } // namespace repqueue

@@ -31,7 +31,7 @@ struct ZapasProcesu
     std::condition_variable gotowy;
     bool uruchomiony = false; // its start is over
     bool zamknij = false; // not wanted: it is closed as soon as it has started
-    ProcesRaportu proces; // pid 0: none (not started, taken, or it could not start)
+    ProcesRaportu proces; // none: not started, taken, or it could not start
 };
 
 // What one job start's worker shares with the queue; each start has its own.
@@ -84,7 +84,7 @@ ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport)
         }
         proces = std::exchange(zapas.proces, {});
     }
-    if (proces.pid > 0 && GetTickCount64() - proces.start > kWiekZapasuMs) {
+    if (proces.Jest() && GetTickCount64() - proces.start > kWiekZapasuMs) {
         ZamknijProcesZapasowy(proces);
         return {};
     }
@@ -183,7 +183,7 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     opis.Przerwij = nullptr;
     // A process started ahead that this job did not take waits for the next one; the queue is
     // not there to take it back once the job was stopped.
-    if (zapas.pid > 0) {
+    if (zapas.Jest()) {
         blok->zapas = std::make_shared<ZapasProcesu>();
         blok->zapas->uruchomiony = true;
         blok->zapas->proces = zapas;

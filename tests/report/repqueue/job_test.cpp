@@ -3,12 +3,16 @@
 #include "report/repqueue/crxmlparams.h"
 
 #include "platform/ado/adodb.h"
+#include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/win/ipc.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,4 +181,43 @@ TEST_F(JobRowTest, AVanishedRowFailsInsteadOfKeepingThePreviousJob)
     EXPECT_TRUE(p.Parametry.empty());
     EXPECT_FALSE(p.SprawdzParametry());
     EXPECT_FALSE(p.WczytajZadanie(0, Baza()));
+}
+
+// A report process started ahead of its job that ended (killed, crashed, or tired of waiting)
+// while its id went to another program of the user: the queue neither waits for it nor ends that
+// program.
+TEST_F(JobRowTest, AnEndedSpareWhoseIdWasReusedIsNeitherWaitedForNorEnded)
+{
+    QProcess inny;
+    inny.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    ASSERT_TRUE(inny.waitForStarted());
+    const auto sprzatanie = qScopeGuard([&] {
+        inny.kill();
+        inny.waitForFinished();
+    });
+    rtl::hooks::setStartProgram([](const QStringList &, bool) { return int64_t(-1); });
+    const auto bezHookow = qScopeGuard([] { rtl::hooks::resetAll(); });
+    rtl::VirtualTime czas;
+
+    // The spare as it was started: the id the other program has now, an earlier start.
+    win::ProcessName spare = win::ProcessName::Of(inny.processId());
+    ASSERT_FALSE(spare.IsEmpty());
+    --spare.startTime;
+    const auto zapasNaId = [&] {
+        ProcesRaportu zapas;
+        zapas.tytul = QStringLiteral("RunCrystal.1.2.3_0");
+        zapas.proces = win::ProcessHandle::Attach(spare);
+        zapas.start = GetTickCount64();
+        return zapas;
+    };
+    CRXmlParams p { QString() };
+    p.CzytajXml(job(Valid, QString()));
+    ProcesRaportu zapas = zapasNaId();
+    HWND okno = nullptr;
+    const int64_t przed = czas.tickCount();
+    EXPECT_NE(p.UruchomRaport(&okno, &zapas), urUruchomiony);
+    EXPECT_LT(czas.tickCount() - przed, 1000) << "waited for a process known to have ended";
+    repqueue::ZamknijProcesZapasowy(zapasNaId());
+    EXPECT_EQ(czas.tickCount() - przed, 0) << "waited for a process known to have ended";
+    EXPECT_TRUE(win::IsProcessRunning(DWORD(inny.processId())));
 }
