@@ -774,9 +774,9 @@ QStringList Formula::formulas() const
 
 bool Formula::assigns() const
 {
+    // A plain variable declared with a value keeps it for the bands after, as a shared one does.
     for (const Node &n : *m_nodes)
-        if ((n.kind == NodeKind::Declare && n.shared && !n.args.empty())
-            || n.kind == NodeKind::Assign)
+        if ((n.kind == NodeKind::Declare && !n.args.empty()) || n.kind == NodeKind::Assign)
             return true;
     return false;
 }

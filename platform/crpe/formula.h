@@ -69,7 +69,7 @@ public:
     QStringList fields() const;
     QStringList formulas() const; // the formulas it refers to, by name
     bool assignsShared() const;
-    bool assigns() const; // whether it sets a shared variable or assigns to any
+    bool assigns() const; // whether it sets any variable, by a declaration with a value or :=
 
 private:
     std::vector<Node> *m_nodes = nullptr;

@@ -733,7 +733,8 @@ private:
     }
 
     // Whether a section's objects change nothing but their own output: no sub-report, no
-    // hyperlink, no formula that sets a variable itself or through the formulas it refers to.
+    // hyperlink, no formula that sets a variable itself or through the formulas it refers to,
+    // placed or giving a graph its values.
     bool quiet(Report &r, const SectionDef &s)
     {
         const auto known = m_quiet.find(&s);
@@ -754,9 +755,14 @@ private:
         bool result = true;
         for (int idx : s.objects) {
             const Placed &p = r.def->placed[size_t(idx)];
+            const auto *graph
+                = p.kind == ObjKind::Graph ? static_cast<TCrpeGraphsItem *>(p.item) : nullptr;
             if (p.kind == ObjKind::Subreport || !p.link.isEmpty()
                 || (p.kind == ObjKind::Formula && !quietFormula(p.ref))
-                || (p.kind == ObjKind::Special && !quietFormula(formulaNamed(p.ref)))) {
+                || (p.kind == ObjKind::Special && !quietFormula(formulaNamed(p.ref)))
+                || (graph
+                    && !(quietFormula(formulaNamed(graph->Category()))
+                        && quietFormula(formulaNamed(graph->Value()))))) {
                 result = false;
                 break;
             }

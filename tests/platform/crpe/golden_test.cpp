@@ -9,12 +9,15 @@
 #include "platform/rtl/hooks.h"
 
 #include <freexl.h>
+#include <pugixml.hpp>
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -48,6 +51,7 @@ const Definition kDefinitions[] = {
     { "jezyki", false },
     { "puste_pola", false },
     { "kwoty_ujemne", false },
+    { "wykres_naglowek", false },
 };
 
 const int kRowCounts[] = { 1, 2, 100, 3000 };
@@ -248,17 +252,30 @@ protected:
         }
     }
 
+    // What a program writes, however long it takes on a busy machine (the test's own time
+    // limit holds); "" when it fails.
+    static QByteArray output(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QByteArray();
+        return p.readAllStandardOutput();
+    }
+
+    static QByteArray pdfPageCount(const QString &file)
+    {
+        for (const QByteArray &line : output(QStringLiteral("pdfinfo"), { file }).split('\n'))
+            if (line.startsWith("Pages:"))
+                return line.mid(6).trimmed();
+        return QByteArray();
+    }
+
     static QByteArray pdfTextAndPages(const QString &file)
     {
-        const QString info = run(QStringLiteral("pdfinfo"), { file });
-        QString pages;
-        for (const QString &line : info.split('\n'))
-            if (line.startsWith(QLatin1String("Pages:")))
-                pages = line.mid(6).trimmed();
-        return "Pages: " + pages.toUtf8() + "\n\n"
-            + run(QStringLiteral("pdftotext"),
-                { QStringLiteral("-layout"), file, QStringLiteral("-") })
-                  .toUtf8();
+        return "Pages: " + pdfPageCount(file) + "\n\n"
+            + output(QStringLiteral("pdftotext"),
+                { QStringLiteral("-layout"), file, QStringLiteral("-") });
     }
 
     void open(TCrpe &c)
@@ -390,8 +407,8 @@ std::string firstDifference(const QByteArray &expected, const QByteArray &actual
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
         const QByteArray x = i < a.size() ? a[i] : "<end>", y = i < b.size() ? b[i] : "<end>";
         if (x != y)
-            return "line " + std::to_string(i + 1) + "\n  kept:    " + x.left(300).toStdString()
-                + "\n  written: " + y.left(300).toStdString();
+            return "line " + std::to_string(i + 1) + "\n  expected: " + x.left(300).toStdString()
+                + "\n  written:  " + y.left(300).toStdString();
     }
     return "same lines";
 }
@@ -468,6 +485,309 @@ void Golden::check(int n)
                           << (theirs.isEmpty() ? std::string("its start (nothing kept)")
                                                : firstDifference(theirs, mine));
         }
+    }
+}
+
+// ---- the same cells in every format ----
+
+// A printed band's cells, as a format gives them back.
+struct Line
+{
+    QString area; // "PH", "D", "GF1", ...: the section's name without its lower-case suffix
+    QStringList cells;
+};
+using Pages = std::vector<std::vector<Line>>;
+
+QString areaOf(QString section)
+{
+    while (!section.isEmpty() && section.back().isLower())
+        section.chop(1);
+    return section;
+}
+
+// The XML export: pages of sections of fields, each with its place.
+Pages xmlPages(const QString &file)
+{
+    Pages pages;
+    pugi::xml_document doc;
+    if (!doc.load_file(file.toUtf8().constData()))
+        return pages;
+    for (pugi::xml_node page : doc.child("Report").children("Page")) {
+        pages.emplace_back();
+        for (pugi::xml_node section : page.children("Section")) {
+            Line line { areaOf(QString::fromUtf8(section.attribute("Name").value())), {} };
+            for (pugi::xml_node field : section.children("Field"))
+                line.cells << QString::fromUtf8(field.text().get());
+            pages.back().push_back(line);
+        }
+    }
+    return pages;
+}
+
+// The HTML export: a table a page, a row a band, "<br/>" for a line break.
+Pages htmlPages(const QString &file)
+{
+    Pages pages;
+    pugi::xml_document doc;
+    if (!doc.load_file(file.toUtf8().constData()))
+        return pages;
+    for (pugi::xml_node div : doc.child("html").child("body").children("div")) {
+        pages.emplace_back();
+        for (pugi::xml_node tr : div.child("table").children("tr")) {
+            Line line { areaOf(QString::fromUtf8(tr.attribute("class").value())), {} };
+            for (pugi::xml_node td : tr.children("td")) {
+                QString cell;
+                for (pugi::xml_node part : td.children())
+                    cell += part.type() == pugi::node_pcdata ? QString::fromUtf8(part.value())
+                                                             : QStringLiteral("\n");
+                line.cells << cell;
+            }
+            pages.back().push_back(line);
+        }
+    }
+    return pages;
+}
+
+// The RTF export: "\page" between pages, a paragraph a band, tabs between its cells.
+Pages rtfPages(const QString &file)
+{
+    Pages pages(1);
+    const QByteArray rtf = readFile(file);
+    for (QByteArray row : rtf.split('\n')) {
+        row = row.trimmed();
+        if (row == "\\page") {
+            pages.emplace_back();
+            continue;
+        }
+        if (!row.startsWith("\\pard") || !row.endsWith("\\par"))
+            continue;
+        row.chop(4);
+        qsizetype i = row.indexOf(' ') + 1; // past the paragraph's tab stops
+        Line line;
+        QString cell;
+        while (i < row.size()) {
+            const char ch = row[i];
+            if (ch != '\\') {
+                cell += QLatin1Char(ch);
+                ++i;
+                continue;
+            }
+            if (i + 1 < row.size() && QByteArray("\\{}").contains(row[i + 1])) {
+                cell += QLatin1Char(row[i + 1]);
+                i += 2;
+            } else if (row.mid(i).startsWith("\\tab ")) {
+                line.cells << cell;
+                cell.clear();
+                i += 5;
+            } else if (row.mid(i).startsWith("\\line ")) {
+                cell += QLatin1Char('\n');
+                i += 6;
+            } else if (row.mid(i).startsWith("\\u")) {
+                const qsizetype q = row.indexOf('?', i);
+                cell += QChar(char16_t(row.mid(i + 2, q - i - 2).toShort()));
+                i = q + 1;
+            } else {
+                cell += QLatin1Char(ch);
+                ++i;
+            }
+        }
+        line.cells << cell;
+        pages.back().push_back(line);
+    }
+    return pages;
+}
+
+// The CSV export's lines of cells: quoted, a doubled quote inside.
+std::vector<QStringList> csvLines(const QString &file)
+{
+    std::vector<QStringList> lines;
+    const QString text = QString::fromUtf8(readFile(file)).remove(QChar(0xFEFF));
+    for (const QString &row : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QStringList cells;
+        QString cell;
+        bool quoted = false;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const QChar ch = row[i];
+            if (quoted && ch == u'"' && i + 1 < row.size() && row[i + 1] == u'"') {
+                cell += ch;
+                ++i;
+            } else if (ch == u'"') {
+                quoted = !quoted;
+            } else if (ch == u';' && !quoted) {
+                cells << cell;
+                cell.clear();
+            } else {
+                cell += ch;
+            }
+        }
+        cells << cell;
+        lines.push_back(cells);
+    }
+    return lines;
+}
+
+// A number as a sheet keeps it, so a number cell and the text showing it compare equal.
+QString asCell(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral(R"(^-?\d{1,3}([ \x{00A0}\x{202F}]\d{3})*(,\d+)?$|^-?\d+(,\d+)?$)"));
+    if (!number.match(text).hasMatch())
+        return text;
+    QString plain = text;
+    plain.remove(QChar(' '))
+        .remove(QChar(0xA0))
+        .remove(QChar(0x202F))
+        .replace(QLatin1Char(','), QLatin1Char('.'));
+    return QLatin1Char('=') + QString::number(plain.toDouble(), 'g', 15);
+}
+
+// The workbook's non-empty cells, sorted, numbers as values.
+QStringList xlsCellList(const QString &file)
+{
+    QStringList out;
+    const void *h = nullptr;
+    if (freexl_open(file.toUtf8().constData(), &h) != FREEXL_OK)
+        return out;
+    unsigned sheets = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    for (unsigned short s = 0; s < sheets; ++s) {
+        unsigned rows = 0;
+        unsigned short columns = 0;
+        freexl_select_active_worksheet(h, s);
+        freexl_worksheet_dimensions(h, &rows, &columns);
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned short col = 0; col < columns; ++col) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, col, &v) != FREEXL_OK)
+                    continue;
+                if (v.type == FREEXL_CELL_INT)
+                    out << QLatin1Char('=') + QString::number(v.value.int_value);
+                else if (v.type == FREEXL_CELL_DOUBLE)
+                    out << QLatin1Char('=') + QString::number(v.value.double_value, 'g', 15);
+                else if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT)
+                    out << asCell(QString::fromUtf8(v.value.text_value));
+            }
+    }
+    freexl_close(h);
+    out.sort();
+    return out;
+}
+
+QByteArray show(const std::vector<Line> &lines)
+{
+    QStringList out;
+    for (const Line &l : lines)
+        out << l.area + QStringLiteral(": ")
+                + l.cells.join(QStringLiteral(" | "))
+                      .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return out.join(QLatin1Char('\n')).toUtf8();
+}
+
+// The cells one sorted list holds and the other does not, a few of each.
+std::string unlike(const QStringList &expected, const QStringList &actual)
+{
+    QStringList missing, extra;
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+        std::back_inserter(missing));
+    std::set_difference(
+        actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    return ("missing: " + missing.mid(0, 5).join(QStringLiteral(" | "))
+        + "\n  extra: " + extra.mid(0, 5).join(QStringLiteral(" | ")))
+        .toStdString();
+}
+
+// Each definition on 100 rows: every format shows the same cells on the same pages. The XML
+// export, which names each band, is the measure: HTML and RTF have the same bands on the same
+// pages; CSV has them too, with the page header of the first page and the page footer of the
+// last only; the workbook has the same non-empty cells; the PDF as many pages, each showing
+// its cells.
+TEST_P(Golden, EveryFormatShowsTheSameCells)
+{
+    const int n = 100;
+    rtl::VirtualTime clock(EncodeDateTime(2024, 7, 15, 13, 45, 30, 0));
+    writeData(n);
+    writeDatabase(n);
+    TCrpe c;
+    open(c);
+    const auto exportAs = [&](int type, const QString &file) {
+        c.ExportOptions()->SetFileType(type);
+        c.ExportOptions()->SetExcelPageHeaders(2);
+        c.ExportOptions()->SetFileName(path(file));
+        EXPECT_TRUE(c.Export()) << file.toStdString();
+        return path(file);
+    };
+    const Pages xml = xmlPages(exportAs(etXML, "out.xml"));
+    ASSERT_FALSE(xml.empty());
+    const Pages html = htmlPages(exportAs(etHTML, "out.html"));
+    const Pages rtf = rtfPages(exportAs(etRTF, "out.rtf"));
+    ASSERT_EQ(html.size(), xml.size());
+    ASSERT_EQ(rtf.size(), xml.size());
+    std::vector<QStringList> once;
+    QStringList all;
+    for (size_t p = 0; p < xml.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p + 1);
+        EXPECT_TRUE(show(html[p]) == show(xml[p]))
+            << "HTML " << firstDifference(show(xml[p]), show(html[p]));
+        std::vector<Line> rtfExpected = xml[p];
+        for (Line &l : rtfExpected)
+            l.area = QString();
+        EXPECT_TRUE(show(rtf[p]) == show(rtfExpected))
+            << "RTF " << firstDifference(show(rtfExpected), show(rtf[p]));
+        for (const Line &l : xml[p]) {
+            if ((l.area == QLatin1String("PH") && p > 0)
+                || (l.area == QLatin1String("PF") && p + 1 < xml.size()))
+                continue;
+            QStringList cells = l.cells;
+            for (QString &cell : cells)
+                cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            once.push_back(cells);
+        }
+        for (const Line &l : xml[p])
+            for (const QString &cell : l.cells)
+                if (!cell.isEmpty())
+                    all << asCell(cell);
+    }
+    const auto joined = [](const std::vector<QStringList> &lines) {
+        QStringList out;
+        for (const QStringList &l : lines)
+            out << l.join(QStringLiteral(" | "));
+        return out.join(QLatin1Char('\n')).toUtf8();
+    };
+    const QByteArray csv = joined(csvLines(exportAs(etSeparatedValues, "out.csv")));
+    EXPECT_TRUE(csv == joined(once)) << "CSV " << firstDifference(joined(once), csv);
+    all.sort();
+    const QStringList xls = xlsCellList(exportAs(etExcel, "out.xls"));
+    EXPECT_TRUE(xls == all) << "XLS " << unlike(all, xls);
+
+    // The PDF has as many pages, and poppler's text of each (without white space) holds each
+    // cell's text. A text wider than its box is cut there, and poppler mixes what the box hides
+    // into the neighbours' words: such a text shows its start or end, its neighbours each of
+    // their longer words.
+    exportAs(etPDF, "out.pdf");
+    EXPECT_EQ(pdfPageCount(path("out.pdf")), QByteArray::number(qsizetype(xml.size())));
+    const QStringList pdfPages = QString::fromUtf8(
+        output(QStringLiteral("pdftotext"), { path("out.pdf"), QStringLiteral("-") }))
+                                     .split(QLatin1Char('\f'));
+    ASSERT_GE(pdfPages.size(), qsizetype(xml.size()));
+    static const QRegularExpression space(QStringLiteral("[\\s\\x{00A0}\\x{202F}]+"));
+    const auto shows = [](const QString &page, const QString &cell) {
+        const QString text = QString(cell).remove(space);
+        if (page.contains(text)
+            || (text.size() > 20
+                && (page.contains(text.left(10)) || page.contains(text.right(10)))))
+            return true;
+        const QStringList words = cell.split(space, Qt::SkipEmptyParts);
+        const auto longer = [](const QString &w) { return w.size() >= 3; };
+        return std::any_of(words.begin(), words.end(), longer)
+            && std::all_of(words.begin(), words.end(),
+                [&](const QString &w) { return !longer(w) || page.contains(w); });
+    };
+    for (size_t p = 0; p < xml.size(); ++p) {
+        const QString page = QString(pdfPages[qsizetype(p)]).remove(space);
+        for (const Line &l : xml[p])
+            for (const QString &cell : l.cells)
+                EXPECT_TRUE(shows(page, cell))
+                    << "PDF page " << p + 1 << ": " << cell.toStdString();
     }
 }
 
