@@ -1,6 +1,6 @@
 // Golden outputs: every shipped report definition and one small definition per mechanism, on 1,
-// 2, 100 and 3,000 rows, written in every format with a fixed clock and zone and compared with
-// what is kept under golden/expected. Text formats byte for byte; PDF (export and print into a
+// 2, 100 and 1,000 or 3,000 rows, written in every format with a fixed clock and zone and compared
+// with what is kept under golden/expected. Text formats byte for byte; PDF (export and print into a
 // file) as poppler's text and page count; XLS as its bytes' digest and libfreexl's cells. A kept
 // output above 8 KiB is its digest with its first and last lines. KM_UPDATE_GOLDEN=1 (run by
 // scripts/regen-golden) writes them anew; a changed output is then a diff to review.
@@ -31,11 +31,14 @@ struct Definition
 {
     const char *name;
     bool shipped;
+    // The long run's rows: fewer where each row or page costs more (a sub-report a row, a graph
+    // over every row on every page).
+    int many = 3000;
 };
 
 const Definition kDefinitions[] = {
     { "SYS_R", true },
-    { "ROZ_RZEST", true },
+    { "ROZ_RZEST", true, 1000 },
     { "ROZ_RMKPP", true },
     { "ROZ_RON", true },
     { "ROZ_RON_A4", true },
@@ -44,17 +47,22 @@ const Definition kDefinitions[] = {
     { "strona_suma", false },
     { "sumy_biezace", false },
     { "sumy_grup", false },
-    { "podraporty", false },
+    { "podraporty", false, 1000 },
     { "numery_stron", false },
     { "daty", false },
     { "dlugie_teksty", false },
     { "jezyki", false },
     { "puste_pola", false },
     { "kwoty_ujemne", false },
-    { "wykres_naglowek", false },
+    { "wykres_naglowek", false, 1000 },
 };
 
-const int kRowCounts[] = { 1, 2, 100, 3000 };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under a sanitizer the long runs take minutes; what they keep is checked in the plain build.
+constexpr bool kLongRuns = false;
+#else
+constexpr bool kLongRuns = true;
+#endif
 
 // ---- the rows ----
 
@@ -415,7 +423,9 @@ std::string firstDifference(const QByteArray &expected, const QByteArray &actual
 
 TEST_P(Golden, EveryFormatWritesWhatIsKept)
 {
-    for (int n : kRowCounts) {
+    for (int n : { 1, 2, 100, definition().many }) {
+        if (n > 100 && !kLongRuns)
+            continue;
         SCOPED_TRACE(testing::Message() << n << " rows");
         check(n);
     }
