@@ -52,30 +52,38 @@ protected:
         return q;
     }
 
-    // Writes all three files of the list and compares them with the checked-in ones.
+    // Writes all three files of the list as the list does (as streams) and compares them with
+    // the checked-in ones; so are the files of the lines made whole.
     void expectGolden(const QString &stem)
     {
         auto q = rows();
-        const std::vector<ExportColumn> columns = {
-            {"nazwa", "Nazwa", 100}, {"kwota", "Kwota", 100}, {"aktywny", "", 100},
-            {"opis", "Opis <i>", 33}};
-        ExportTexts texts{"Stawki 2024/2025 & inne", {"AKTYWNY"}, "Tak", "Nie"};
-        ASSERT_TRUE(saveExportFile(csvLines(q.get(), columns, texts), path(stem + ".csv"),
-                                   rtl::TextEncoding::Ansi));
-        ASSERT_TRUE(saveExportFile(htmlLines(q.get(), columns, texts), path(stem + ".html"),
-                                   rtl::TextEncoding::Utf16LE));
-        const QStringList fields = printDataFields({"czy_zaznaczono_ramka", "nazwa", "kwota",
-                                                    "aktywny", "opis"},
-                                                   25);
-        ASSERT_TRUE(saveExportFile(printDataLines(q.get(), fields, texts), path(stem + ".xml"),
-                                   rtl::TextEncoding::Utf8));
-        for (const char *ext : {".csv", ".html", ".xml"}) {
-            // KM_UPDATE_GOLDEN=1 writes the files anew (then look at them before checking in).
+        const std::vector<ExportColumn> columns = { { "nazwa", "Nazwa", 100 },
+            { "kwota", "Kwota", 100 }, { "aktywny", "", 100 }, { "opis", "Opis <i>", 33 } };
+        ExportTexts texts { "Stawki 2024/2025 & inne", { "AKTYWNY" }, "Tak", "Nie" };
+        const QStringList fields
+            = printDataFields({ "czy_zaznaczono_ramka", "nazwa", "kwota", "aktywny", "opis" }, 25);
+        writeListFile(q.get(), columns, texts, ExportFormat::Csv, path(stem + ".csv"), {});
+        writeListFile(q.get(), columns, texts, ExportFormat::Html, path(stem + ".html"), {});
+        ASSERT_TRUE(saveExportFile(
+            [&](const ExportLine &line) { writePrintData(q.get(), fields, texts, line); },
+            path(stem + ".xml"), rtl::TextEncoding::Utf8));
+        // A list the code page cannot hold goes into UTF-8.
+        const bool utf8 = readBytes(path(stem + ".csv")).startsWith("\xEF\xBB\xBF");
+        ASSERT_TRUE(saveExportFile(csvLines(q.get(), columns, texts), path(stem + ".lines.csv"),
+            utf8 ? rtl::TextEncoding::Utf8 : rtl::TextEncoding::Ansi));
+        ASSERT_TRUE(saveExportFile(htmlLines(q.get(), columns, texts), path(stem + ".lines.html"),
+            rtl::TextEncoding::Utf16LE));
+        ASSERT_TRUE(saveExportFile(printDataLines(q.get(), fields, texts),
+            path(stem + ".lines.xml"), rtl::TextEncoding::Utf8));
+        for (const char *ext : { ".csv", ".html", ".xml" }) {
+            // KM_UPDATE_GOLDEN=1 (scripts/regen-golden) writes the files anew (then look at them
+            // before checking in).
             if (qEnvironmentVariableIsSet("KM_UPDATE_GOLDEN")) {
                 QFile::remove(QStringLiteral(KM_GOLDEN_DIR "/") + stem + ext);
                 QFile::copy(path(stem + ext), QStringLiteral(KM_GOLDEN_DIR "/") + stem + ext);
             }
             EXPECT_EQ(readBytes(path(stem + ext)), golden(stem + ext)) << ext;
+            EXPECT_EQ(readBytes(path(stem + ".lines" + ext)), golden(stem + ext)) << ext;
         }
     }
 };
@@ -91,6 +99,22 @@ TEST_F(ListExport, TwoRowsInEveryFormat)
 {
     twoRows();
     expectGolden("lista_dwa_wiersze");
+}
+
+// A longer list whose names need UTF-8: Cyrillic and Greek names, negative and empty amounts,
+// every other flag unset.
+TEST_F(ListExport, ManyRowsInEveryFormat)
+{
+    static const char *const names[] = { "Nowak Jan", "Иванов Пётр", "Παπαδόπουλος Νίκος", "Żółć" };
+    for (int i = 1; i <= 16; ++i)
+        exec(QString::fromUtf8("insert into stawki values (%1, '%2 %1', %3, %4, %5)")
+                 .arg(i)
+                 .arg(QString::fromUtf8(names[i % 4]))
+                 .arg(i % 7 == 0 ? QStringLiteral("null")
+                                 : QString::number((i * 7919 % 20000 - 5000) / 100.0, 'f', 2))
+                 .arg(i % 2 == 0 ? QStringLiteral("null") : QString::number(i % 3 == 0 ? 0 : 1))
+                 .arg(i % 5 == 0 ? QStringLiteral("null") : QStringLiteral("'opis %1'").arg(i)));
+    expectGolden("lista_wiele_wierszy");
 }
 
 TEST_F(ListExport, ProgressIsToldOncePerWholePercent)
