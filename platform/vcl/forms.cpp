@@ -3,8 +3,8 @@
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/rtl/textfile.h"
 #include "platform/rtl/thread_checks.h"
+#include "platform/vcl/debug_log.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/input.h"
 #include "platform/vcl/menus.h"
@@ -1301,10 +1301,8 @@ void TApplication::showHandled(TObject *sender, Exception &e)
 void TApplication::logUnexpected(const QString &text)
 {
     qWarning("Unhandled exception: %s", qPrintable(text));
-    const QString line = text + QStringLiteral(" | TApplication::HandleException : 0   forms [ ")
-        + FormatDateTime(QStringLiteral("dd-MM-yyy hh:mm:ss"), Now()) + QStringLiteral(" ]\r\n");
-    rtl::AppendTextFile(
-        rtl::HostPath(QStringLiteral("debug.log")), line, rtl::TextEncoding::Utf8NoBom);
+    vcl::WriteDebugLog(
+        QStringLiteral("forms"), QStringLiteral("TApplication::HandleException"), 1, text);
 }
 
 int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)

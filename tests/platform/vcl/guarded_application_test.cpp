@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -317,6 +318,28 @@ TEST_F(ExceptionDisplay, AnAbortIsSilentOursShowsItsTextAndAForeignOneAGeneralTe
     }
     // The general text says nothing technical, in the user's language.
     EXPECT_TRUE(TApplication::UnexpectedErrorText().startsWith(QStringLiteral("Wystąpił")));
+}
+
+// Another process holds debug.log's lock while it writes: an unexpected error's line waits for it
+// instead of landing in the middle. The other writer appends once this one waits for the lock, or
+// once the log is no longer empty.
+TEST_F(ExceptionDisplay, AnUnexpectedErrorsLineWaitsForAnotherWriterOfTheLog)
+{
+    const QString log = host.filePath(QStringLiteral("debug.log"));
+    QProcess other;
+    other.start(QStringLiteral("flock"),
+        { QStringLiteral("-x"), log, QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("ino=$(stat -c %i \"$0\"); echo locked; "
+                           "until grep -q -- \"-> FLOCK.*:$ino \" /proc/locks || [ -s \"$0\" ]; "
+                           "do :; done; printf 'inny\\r\\n' >> \"$0\""),
+            log });
+    ASSERT_TRUE(other.waitForReadyRead(60000));
+    ASSERT_EQ(other.readAll(), QByteArray("locked\n"));
+    ModalResponder ok(QStringLiteral("TMessageForm"), [](vcl::modal::Window &w) { w.Close(IDOK); });
+    ThrowThroughTheLoop([] { throw std::runtime_error("po innym"); });
+    ASSERT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000));
+    EXPECT_TRUE(DebugLog().startsWith(QStringLiteral("inny\r\nstd::runtime_error: po innym")))
+        << DebugLog().toStdString();
 }
 
 TEST_F(ExceptionDisplay, AHandlerThatThrowsAgainUnderItsBoxIsLoggedNotStackedInBoxes)

@@ -1,0 +1,20 @@
+// The silent debug.log in the program folder, and the locked append that every log writer of
+// the system goes through, so that writers of other threads and processes never mix their lines.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vcl {
+
+// Appends under an exclusive lock of the file, in one write where the kernel allows; with
+// `ownLine`, a file whose last line lacks its break gets one first. False when not written whole.
+bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine);
+
+// Appends one line to debug.log (UTF-8, CR LF):
+// "<text> | <function> : <line - 1>   <source's file name> [ <time> ]". Never throws: a log that
+// cannot be written is skipped.
+void WriteDebugLog(
+    const QString &sourceFile, const QString &function, int line, const QString &text);
+
+} // namespace vcl
