@@ -17,6 +17,7 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "report/repengine/report_run.h"
+#include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
 
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <iterator>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -50,14 +50,6 @@ bool BazaZablokowana(const EOleException &e)
 int formatEksportu(int format)
 {
     return format >= frPDF && format <= frRTF ? format : frPDF;
-}
-
-// The file extension of the job's Format.
-const char *rozszerzenieFormatu(int format)
-{
-    static const char *const rozszerzenia[] = { "pdf", "xls", "csv", "html", "xml", "rtf" };
-    static_assert(std::size(rozszerzenia) == frRTF + 1);
-    return rozszerzenia[formatEksportu(format)];
 }
 
 // The engine's report window this process holds, once a preview job left it open.
@@ -204,7 +196,8 @@ QString TRaportForm::PlikWyjsciowy(const CRXmlParams &z)
                 .arg(plik));
     plik = rtl::NativePath(plik);
     if (QFileInfo(plik).suffix().isEmpty())
-        plik += QLatin1Char('.') + QLatin1String(rozszerzenieFormatu(z.Format));
+        plik += QLatin1Char('.')
+            + QLatin1String(PobierzFormatEksportu(unsigned(formatEksportu(z.Format))).rozszerzenie);
     const QString katalog = QDir::cleanPath(KatalogWynikow());
     if (QFileInfo(plik).isRelative())
         plik = katalog + QLatin1Char('/') + plik;
