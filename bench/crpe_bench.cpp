@@ -10,7 +10,7 @@
 //   crpe_bench [ROWS]        ROWS/100, ROWS/10 and ROWS rows (ROWS 100000 unless given)
 //   crpe_bench --million     the goals' sizes: 10k, 100k and 1M rows (a 519 MB data file)
 //   crpe_bench --exports ... the XLS and CSV exports alone, from the button and as the engine's
-//                            own pass
+//                            own pass; --only xls-100k,csv-1M: these of them
 //   crpe_bench --data DIR N  writes the report and N rows into DIR; then
 //   crpe_bench --child report|reference first|preview|print|pdf|xls|csv DIR N  runs one action,
 //   crpe_user_path first|pdf|xls|csv DIR/SYS_R.xml N                       or the user's path
@@ -1055,6 +1055,14 @@ int main(int argc, char **argv)
         return 0;
     }
     const bool exportsOnly = args.removeAll(QStringLiteral("--exports")) > 0;
+    // "xls-100k,csv-1M": only these of the exports' table.
+    QStringList only;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("--only")) {
+            only = args[i + 1].split(QLatin1Char(','));
+            args.remove(i, 2);
+            break;
+        }
     int large = 100000;
     if (args.contains(QStringLiteral("--million")))
         large = 1000000;
@@ -1092,6 +1100,8 @@ int main(int argc, char **argv)
     std::map<QString, std::map<int, Paired>> user, engine;
     for (const QString action : { "xls", "csv" })
         for (int rows : sizes) {
+            if (only.contains(QStringLiteral("%1-%2").arg(action, label(rows))) == only.isEmpty())
+                continue;
             user[action][rows]
                 = pairs(Side::User, action, Side::Reference, action, dir[rows], rows, n);
             engine[action][rows]
@@ -1104,6 +1114,8 @@ int main(int argc, char **argv)
         }
     for (const QString action : { "xls", "csv" })
         for (int rows : sizes) {
+            if (!user[action].count(rows))
+                continue;
             line(QStringLiteral("%1 at %2 from the button / its reference")
                      .arg(action.toUpper(), label(rows)),
                 user[action][rows].ratio, 2, "x");
