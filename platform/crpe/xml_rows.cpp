@@ -313,6 +313,33 @@ struct XmlRows::Scanner
     std::string_view token() const { return std::string_view(buf.data() + begin, end - begin); }
 };
 
+// "<name>text</name>" at the scanner's position, whole in its buffer and well-formed, with a
+// text whose references are good: passed over, true. False, with nothing read, for anything
+// else; the scanner's tokens check that.
+bool XmlRows::plainElement(Scanner &s)
+{
+    const char *const base = s.buf.data();
+    const char *const end = base + s.buf.size();
+    const char *const b = base + s.p;
+    if (end - b < 4 || b[0] != '<' || b[1] == '/' || b[1] == '!' || b[1] == '?')
+        return false;
+    const char *n = b + 1;
+    while (n < end && !isNameEnd(*n) && *n != '<')
+        ++n;
+    if (n >= end || *n != '>' || n == b + 1)
+        return false;
+    const size_t length = size_t(n - b - 1);
+    const char *const text = n + 1;
+    const char *const close = static_cast<const char *>(std::memchr(text, '<', size_t(end - text)));
+    if (!close || size_t(end - close) < length + 3 || close[1] != '/' || close[2 + length] != '>'
+        || !sameBytes(close + 2, b + 1, length))
+        return false;
+    if (close > text && !appendText(nullptr, text, close))
+        return false;
+    s.p = size_t(close + 3 + length - base);
+    return true;
+}
+
 XmlRows::XmlRows(std::shared_ptr<QFile> file, const QString &rowName, const QStringList &columns)
     : m_file(std::move(file))
     , m_rowName(rowName.toStdString())
@@ -339,6 +366,9 @@ bool XmlRows::index(QString *error)
     if (s.more() && s.buf.compare(0, 3, "\xEF\xBB\xBF") == 0)
         s.p = 3;
     while (!why) {
+        // A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
+        if (starts.size() >= 2 && starts.size() < kMaxDepth && plainElement(s))
+            continue;
         const Scanner::Kind k = s.next();
         if (k == Scanner::End) {
             if (!rootClosed)

@@ -30,6 +30,7 @@ public:
 
 private:
     struct Scanner;
+    static bool plainElement(Scanner &s);
     // The column the field-th field of a row, named `name`, goes to; -1 for none.
     int columnAt(size_t field, std::string_view name);
     bool plainField(size_t field, std::vector<QString> &out);
