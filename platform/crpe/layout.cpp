@@ -714,9 +714,12 @@ private:
             && ((s.area == QLatin1String("PH") && m_page != 0)
                 || (s.area == QLatin1String("PF") && m_page != m_result->pages - 1))
             && quiet(r, s);
+        // On a page only counted, a band of texts, fields and rules past the first row does
+        // nothing.
+        const bool counted = !m_keep && r.row > 0 && inert(r, s);
         static const std::vector<int> kNone;
         std::vector<const Placed *> subs;
-        for (int idx : empty ? kNone : s.objects) {
+        for (int idx : empty || counted ? kNone : s.objects) {
             const Placed &p = r.def->placed[size_t(idx)];
             if (p.kind == ObjKind::Subreport) {
                 subs.push_back(&p);
@@ -771,6 +774,21 @@ private:
         return result;
     }
 
+    // Whether a section holds only texts, fields, specials, lines and boxes.
+    bool inert(Report &r, const SectionDef &s)
+    {
+        const auto known = m_inert.find(&s);
+        if (known != m_inert.end())
+            return known->second;
+        const bool result = std::all_of(s.objects.begin(), s.objects.end(), [&](int idx) {
+            const ObjKind k = r.def->placed[size_t(idx)].kind;
+            return k == ObjKind::Text || k == ObjKind::Field || k == ObjKind::Special
+                || k == ObjKind::Line || k == ObjKind::Box;
+        });
+        m_inert.emplace(&s, result);
+        return result;
+    }
+
     int m_pageTop() const
     {
         return m_job.report->marginTop;
@@ -803,6 +821,12 @@ private:
 
     void object(Report &r, const Placed &p, int left, int top)
     {
+        // A page only counted: what these show changes nothing else; a field is read on the
+        // first row alone, for its errors.
+        if (!m_keep
+            && (p.kind == ObjKind::Text || p.kind == ObjKind::Special || p.kind == ObjKind::Line
+                || p.kind == ObjKind::Box || (p.kind == ObjKind::Field && r.row > 0)))
+            return;
         TCrpeObjectItem &it = *p.item;
         Op op = placedBox(p, left, top);
         int align = it.Format()->Alignment();
@@ -832,8 +856,6 @@ private:
             return;
         }
         case ObjKind::Field: {
-            if (!m_keep && r.row > 0)
-                return; // a page only counted
             auto *f = static_cast<TCrpeDatabaseFieldsItem *>(p.item);
             // A row's fields come straight from their columns once each field's column is known.
             r.placedColumn.resize(r.def->placed.size(), kUnknown);
@@ -1037,7 +1059,7 @@ private:
     int m_page = 0;
     double m_now = 0; // the pass's moment
     bool m_headersOnce = false;
-    std::unordered_map<const SectionDef *, bool> m_quiet;
+    std::unordered_map<const SectionDef *, bool> m_quiet, m_inert;
     // How much wider the page's printable width is than the one the report was designed for.
     int m_stretch = 0;
     int m_y = 0;
