@@ -323,14 +323,24 @@ bool XmlRows::plainElement(Scanner &s)
     const char *const b = base + s.p;
     if (end - b < 4 || b[0] != '<' || b[1] == '/' || b[1] == '!' || b[1] == '?')
         return false;
+    // One look-up a byte for the name's end (the string ends in a NUL past the buffer's bytes).
+    static constexpr auto kNameStop = [] {
+        std::array<bool, 256> t {};
+        for (char c : { ' ', '\t', '\r', '\n', '/', '>', '<', '\0' })
+            t[uint8_t(c)] = true;
+        return t;
+    }();
     const char *n = b + 1;
-    while (n < end && !isNameEnd(*n) && *n != '<')
+    while (!kNameStop[uint8_t(*n)])
         ++n;
     if (n >= end || *n != '>' || n == b + 1)
         return false;
     const size_t length = size_t(n - b - 1);
     const char *const text = n + 1;
-    const char *const close = static_cast<const char *>(std::memchr(text, '<', size_t(end - text)));
+    // Many fields are empty.
+    const char *const close = *text == '<'
+        ? text
+        : static_cast<const char *>(std::memchr(text, '<', size_t(end - text)));
     if (!close || size_t(end - close) < length + 3 || close[1] != '/' || close[2 + length] != '>'
         || !sameBytes(close + 2, b + 1, length))
         return false;
