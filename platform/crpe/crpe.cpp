@@ -627,20 +627,30 @@ void TCrpe::CloseJob()
     }
 }
 
+// Memory running out while the pages are laid out, drawn or written fails the job with the
+// component's own error, as any other failure does.
 bool TCrpe::Print()
 {
     requireReport();
     checkInjected(QStringLiteral("Print"));
-    run();
-    return crpe::printReport(this, *m_job->result);
+    try {
+        run();
+        return crpe::printReport(this, *m_job->result);
+    } catch (const std::bad_alloc &) {
+        fail(crpeNotEnoughMemory, QStringLiteral("Not enough memory for operation."));
+    }
 }
 
 bool TCrpe::Export()
 {
     requireReport();
     checkInjected(QStringLiteral("Export"));
-    run();
-    return crpe::exportReport(this, *m_job->result);
+    try {
+        run();
+        return crpe::exportReport(this, *m_job->result);
+    } catch (const std::bad_alloc &) {
+        fail(crpeNotEnoughMemory, QStringLiteral("Not enough memory for operation."));
+    }
 }
 
 crpe::PageView *TCrpe::view() const { return m_viewAlive ? m_view : nullptr; }

@@ -39,23 +39,23 @@ class PageView;
 
 // Error numbers the component raises.
 enum : int {
-    crpeNoData = -1,                // not raised: left as the last error when there are no rows
-    crpeNotEnoughMemory = 500,      // only by injection
-    crpeReportNotFound = 503,       // the .rpt file is missing or unreadable
-    crpeBadDefinition = 504,        // the definition does not parse or breaks its own rules
-    crpeNothingToExport = 505,      // only by injection
-    crpeNoSuchName = 510,           // no parameter, formula or item of that name or index
-    crpeDataFileMissing = 512,      // the XML data file of the report cannot be read
-    crpeFormulaError = 515,         // a formula does not parse or cannot be evaluated
-    crpeParameterNoValue = 519,     // a parameter the report needs has no value
-    crpeDatabaseError = 520,        // logon or query failed
-    crpeExportFormatError = 524,    // only by injection
-    crpeCannotWriteFile = 530,      // the export or print file cannot be written
-    crpeBadParameterValue = 536,    // the value does not fit the parameter's type
-    crpeWindowClosed = 542,         // only by injection
-    crpeJobCancelled = 543,         // only by injection
-    crpeOutOfResources = 544,       // only by injection
-    crpeCancelledByUser = 545,      // a print dialog was cancelled
+    crpeNoData = -1, // not raised: left as the last error when there are no rows
+    crpeNotEnoughMemory = 500, // memory ran out in a print or an export
+    crpeReportNotFound = 503, // the .rpt file is missing or unreadable
+    crpeBadDefinition = 504, // the definition does not parse or breaks its own rules
+    crpeNothingToExport = 505, // only by injection
+    crpeNoSuchName = 510, // no parameter, formula or item of that name or index
+    crpeDataFileMissing = 512, // the XML data file of the report cannot be read
+    crpeFormulaError = 515, // a formula does not parse or cannot be evaluated
+    crpeParameterNoValue = 519, // a parameter the report needs has no value
+    crpeDatabaseError = 520, // logon or query failed
+    crpeExportFormatError = 524, // only by injection
+    crpeCannotWriteFile = 530, // the export or print file cannot be written
+    crpeBadParameterValue = 536, // the value does not fit the parameter's type
+    crpeWindowClosed = 542, // only by injection
+    crpeJobCancelled = 543, // only by injection
+    crpeOutOfResources = 544, // only by injection
+    crpeCancelledByUser = 545, // a print dialog was cancelled
 };
 
 class ECrpeError : public vcl::Exception

@@ -276,6 +276,9 @@ constexpr int kMaxEvaluation = 500; // formula levels in one evaluation, referen
 // References to formulas followed for one value: formulas that each refer to the next more than
 // once multiply the work with every level, though none is deep.
 constexpr int kMaxReferences = 100000;
+// Characters of a text a formula builds: a few Replaces would otherwise make one no page can
+// draw and no memory can hold.
+constexpr qsizetype kMaxText = 65534;
 
 class Parser
 {
@@ -685,6 +688,19 @@ private:
 
 [[noreturn]] void evalError(const QString &what) { throw FormulaError(what); }
 
+// Raises before a text longer than the bound is built.
+void checkLength(qsizetype length)
+{
+    if (length > kMaxText)
+        evalError(QStringLiteral("a text longer than %1 characters").arg(kMaxText));
+}
+
+QString checked(QString &&text)
+{
+    checkLength(text.size());
+    return std::move(text);
+}
+
 double num(const Value &v)
 {
     switch (v.type) {
@@ -714,15 +730,18 @@ int compare(const Value &a, const Value &b)
 
 QString formatWith(const Value &v, const Value &fmt)
 {
-    if (fmt.type == Value::Number)
-        return toText(v.type == Value::String ? Value::number(num(v)) : v, int(fmt.num));
+    if (fmt.type == Value::Number) {
+        if (!(fmt.num <= double(kMaxText)))
+            checkLength(kMaxText + 1); // that many decimals
+        return checked(toText(v.type == Value::String ? Value::number(num(v)) : v, int(fmt.num)));
+    }
     const QString f = fmt.str;
     if (v.type == Value::Date || v.type == Value::DateTime)
-        return formatDateTime(v.num, f);
+        return checked(formatDateTime(v.num, f));
     if (v.type == Value::Number) {
         const int dot = f.indexOf(QLatin1Char('.'));
         const int decimals = dot < 0 ? 0 : int(f.size()) - dot - 1;
-        return formatNumber(v.num, decimals, f.contains(QLatin1Char(',')));
+        return checked(formatNumber(v.num, decimals, f.contains(QLatin1Char(','))));
     }
     return toText(v);
 }
@@ -908,12 +927,16 @@ private:
         }
         const Value a = eval(n.args[0]);
         const Value b = eval(n.args[1]);
-        if (op == QLatin1String("&"))
-            return Value::string(toText(a) + toText(b));
+        if (op == QLatin1String("&")) {
+            const QString x = toText(a), y = toText(b);
+            checkLength(x.size() + y.size());
+            return Value::string(x + y);
+        }
         if (op == QLatin1String("+")) {
             if (a.type == Value::String || b.type == Value::String) {
                 if (a.type != b.type && !a.isNull() && !b.isNull())
                     evalError(QStringLiteral("a text and a number cannot be added"));
+                checkLength(a.str.size() + b.str.size());
                 return Value::string(a.str + b.str);
             }
             if (a.type == Value::Date || a.type == Value::DateTime)
@@ -968,9 +991,9 @@ private:
         if (f == QLatin1String("trim"))
             return Value::string(str(0).trimmed());
         if (f == QLatin1String("uppercase") || f == QLatin1String("ucase"))
-            return Value::string(str(0).toUpper());
+            return Value::string(checked(str(0).toUpper()));
         if (f == QLatin1String("lowercase") || f == QLatin1String("lcase"))
-            return Value::string(str(0).toLower());
+            return Value::string(checked(str(0).toLower()));
         if (f == QLatin1String("len") || f == QLatin1String("length"))
             return Value::number(double(str(0).size()));
         if (f == QLatin1String("left"))
@@ -980,8 +1003,13 @@ private:
         if (f == QLatin1String("mid"))
             return Value::string(a.size() == 3 ? str(0).mid(qsizetype(num(a[1])) - 1, qsizetype(num(a[2])))
                                                : str(0).mid(qsizetype(num(a[1])) - 1));
-        if (f == QLatin1String("replace"))
-            return Value::string(QString(str(0)).replace(str(1), str(2)));
+        if (f == QLatin1String("replace")) {
+            QString text = str(0);
+            const QString from = str(1), to = str(2);
+            if (to.size() > from.size())
+                checkLength(text.size() + text.count(from) * (to.size() - from.size()));
+            return Value::string(checked(std::move(text.replace(from, to))));
+        }
         if (f == QLatin1String("instr"))
             return Value::number(double(str(0).indexOf(str(1)) + 1));
         if (f == QLatin1String("currentdate"))

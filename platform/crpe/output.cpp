@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace crpe {
@@ -103,11 +104,23 @@ void paintGraph(QPainter &p, const Page &page, const Op &op, const QFont &font)
 // the box. A left-aligned line of letters, digits and punctuation fits when the widest of them
 // would, and is drawn without measuring; any other line is shaped once, for its width and its
 // drawing alike. Lines in tall boxes and several lines wrap as laid-out text.
-void paintText(QPainter &p, const FontCache &fonts, const Op &op, const QString &text)
+void paintText(QPainter &p, const FontCache &fonts, const Op &op, const QString &whole)
 {
     const double baseline = op.y + fonts.ascent(op.font);
-    const bool oneLine = !text.contains(QLatin1Char('\n'));
+    const bool oneLine = !whole.contains(QLatin1Char('\n'));
     const bool wraps = !oneLine || op.h > fonts.ascent(op.font) * 2.2;
+    // No box shows more characters than this: the part of a longer text that could show is
+    // drawn, as shaping the whole of it could run out of memory and leave the box empty.
+    constexpr qsizetype kMaxShown = 65534;
+    QString text = whole;
+    if (whole.size() > kMaxShown) {
+        if (wraps || op.align == haLeft || op.align == haJustify)
+            text = whole.left(kMaxShown);
+        else if (op.align == haRight)
+            text = whole.right(kMaxShown);
+        else
+            text = whole.mid((whole.size() - kMaxShown) / 2, kMaxShown);
+    }
     if (oneLine && op.align != haJustify) {
         // Plain: European letters, digits and punctuation without control characters, which a
         // laid-out line measures exactly as the font's metrics do.
@@ -239,22 +252,35 @@ WriteError writePdfFile(const Result &r, const QString &file,
     const std::function<void(QPdfWriter &, QPainter &)> &paint)
 {
     FileCommit out(file);
+    bool outOfMemory = false;
     if (QIODevice *device = out.device()) {
         QPdfWriter w(device);
         w.setTitle(r.title);
         w.setCreator(QStringLiteral("Kolmar"));
         w.setResolution(1440);
         w.setPageLayout(pageLayout(r));
-        QPainter p;
-        if (p.begin(&w)) {
-            paint(w, p);
-            if (!p.end())
+        auto p = std::make_unique<QPainter>();
+        if (p->begin(&w)) {
+            try {
+                paint(w, *p);
+                if (!p->end())
+                    out.abandon();
+            } catch (const std::bad_alloc &) {
+                // Memory ran out mid-page: the painter is left unended, as ending it writes
+                // the page, and its destructor, ending it during the unwinding, would end the
+                // process.
+                (void)p.release();
+                outOfMemory = true;
                 out.abandon();
+            }
         } else {
             out.abandon();
         }
     }
-    return out.commit();
+    const WriteError error = out.commit();
+    if (outOfMemory)
+        throw std::bad_alloc();
+    return error;
 }
 
 } // namespace

@@ -316,6 +316,13 @@ TEST_F(CrpeFixture, LimitsHoldAtTheirEdge)
                 + "</subreport>";
         return x + "</report>";
     };
+    // Replace(Replace(...(t, "a", r)...), "a", r) n times over.
+    auto replaces = [&](int n, const QByteArray &t, const QByteArray &r) {
+        QByteArray x = "\"" + t + "\"";
+        for (int i = 0; i < n; ++i)
+            x = "Replace(" + x + ", \"a\", \"" + r + "\")";
+        return formula(x);
+    };
     // One sub-report placed n times.
     auto subTimes = [&](int n) {
         return "<report title=\"t\">" + section(QByteArray("<subreport name=\"s\"/>").repeated(n))
@@ -342,6 +349,11 @@ TEST_F(CrpeFixture, LimitsHoldAtTheirEdge)
         { "501 formula levels", chain(500), crpeFormulaError, nullptr },
         { "65,534 references for a value", doubling(15), 0, "768" }, // 32,768
         { "131,070 references for a value", doubling(16), crpeFormulaError, nullptr },
+        { "a text of 65,534 characters", replaces(1, "aa", QByteArray(32767, 'a')), 0, nullptr },
+        { "a text of 65,535 characters", replaces(1, "aba", QByteArray(32767, 'a')),
+            crpeFormulaError, nullptr },
+        { "a text of 100,000,000 characters",
+            replaces(3, QByteArray(100, 'a'), QByteArray(100, 'a')), crpeFormulaError, nullptr },
         { "16 sub-reports inside one another", subChain(16), 0, nullptr },
         { "17 sub-reports inside one another", subChain(17), crpeBadDefinition, nullptr },
         { "a sub-report placed 1,000 times", subTimes(1000), 0, nullptr },

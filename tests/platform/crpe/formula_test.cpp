@@ -130,6 +130,44 @@ TEST(Formula, DateTimesAreTheWallClockWritten)
     tzset();
 }
 
+// A formula builds no text longer than 65,534 characters, whichever way it grows one; the
+// length is checked before the text is built.
+TEST(Formula, BuildsNoTextPastItsBound)
+{
+    const QString half = '"' + QString(32767, 'a') + '"';
+    const QString sharpS = '"' + QString(32768, QChar(0xdf)) + '"';
+    const struct
+    {
+        QString text;
+        qsizetype length; // -1: refused
+    } cases[] = {
+        { half + " & " + half, 65534 },
+        { half + " & " + half + " & 'b'", -1 },
+        { half + " + " + half, 65534 },
+        { half + " + " + half + " + 'b'", -1 },
+        { "Replace(" + half + ", 'a', 'bb')", 65534 },
+        { "Replace(" + half + " & 'a', 'a', 'bb')", -1 },
+        { "UpperCase(" + sharpS + ")", -1 }, // each becomes "SS"
+        { "UpperCase(Left(" + sharpS + ", 32767))", 65534 },
+        { "ToText(1, 65532)", 65534 },
+        { "ToText(1, 65533)", -1 },
+        { "ToText(1, 10000 * 10000 * 10000 * 10000 * 10000)", -1 },
+        { "ToText(1, '.' & Replace(Left(" + half + ", 32766), 'a', '00'))", 65534 },
+        { "ToText(1, '.0' & Replace(Left(" + half + ", 32766), 'a', '00'))", -1 },
+    };
+    for (const auto &c : cases) {
+        Rows rows;
+        SCOPED_TRACE(c.text.left(60).toStdString());
+        try {
+            const Value v = Formula::parse(c.text).evaluate(rows);
+            EXPECT_EQ(v.str.size(), c.length);
+        } catch (const FormulaError &e) {
+            EXPECT_EQ(c.length, -1) << e.text.toStdString();
+            EXPECT_TRUE(e.text.contains("65534")) << e.text.toStdString();
+        }
+    }
+}
+
 TEST(Formula, SharedVariablesOutliveTheFormulaThatSetsThem)
 {
     Rows rows;

@@ -563,6 +563,90 @@ int underSizeLimit(rlim_t bytes, const std::function<int()> &step)
     return WEXITSTATUS(status);
 }
 
+// Runs `step` in a child process whose memory may not grow by more than `bytes`; the child's
+// exit code.
+int underMemoryLimit(rlim_t bytes, const std::function<int()> &step)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            _exit(90);
+        const rlim_t size = statm.readAll().split(' ').value(0).toULongLong() * getpagesize();
+        rlimit limit {};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = size + bytes;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(90);
+        _exit(step());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A text of millions of characters is drawn in the memory its box needs: the page shows it,
+// where drawing the whole of it ran out of memory and left the box empty.
+TEST_F(CrpeFixture, AHugeTextIsDrawnInTheMemoryItsBoxNeeds)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator ends the process when memory runs out";
+#endif
+    write("d.xml", "<d><r><a>" + QByteArray(4000000, 'a') + "</a></r></d>");
+    write("d.rpt", R"(<report title="d"><data><xml file="d.xml" row="r"/></data>
+        <section name="D" height="240"><field name="{t.a}" left="0" width="5000" height="240"/>
+        </section></report>)");
+    TCrpe r;
+    r.SetReportName(path("d.rpt"));
+    r.ExportOptions()->SetFileType(etPDF);
+    r.ExportOptions()->SetFileName(path("d.pdf"));
+    const int outcome = underMemoryLimit(64 << 20, [&] {
+        try {
+            return r.Export() ? 0 : 1;
+        } catch (...) {
+            return 2;
+        }
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_TRUE(pdfText(path("d.pdf")).contains(QByteArray(40, 'a'))) << "an empty page";
+}
+
+// Memory running out in an export is the component's error 500, which its callers answer, not
+// an exception that escapes it; nothing is left under the target's name.
+TEST_F(CrpeFixture, MemoryRunningOutInAnExportIsError500)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator ends the process when memory runs out";
+#endif
+    write("d.xml", "<d><r><a>" + QByteArray(20000000, 'a') + "</a></r></d>");
+    write("d.rpt", R"(<report title="d"><data><xml file="d.xml" row="r"/></data>
+        <section name="D" height="240"><field name="{t.a}" left="0" width="5000" height="240"/>
+        </section></report>)");
+    enum { Refused = 0, Written = 1, OtherError = 2, Escaped = 3 };
+    for (const auto &[type, file] :
+        { std::pair(etPDF, "d.pdf"), std::pair(etSeparatedValues, "d.csv") }) {
+        SCOPED_TRACE(file);
+        TCrpe r;
+        r.SetReportName(path("d.rpt"));
+        r.ExportOptions()->SetFileType(type);
+        r.ExportOptions()->SetFileName(path(file));
+        const int outcome = underMemoryLimit(32 << 20, [&] {
+            try {
+                r.Export();
+                return int(Written);
+            } catch (const ECrpeError &e) {
+                return e.ErrNo == crpeNotEnoughMemory ? int(Refused) : int(OtherError);
+            } catch (...) {
+                return int(Escaped);
+            }
+        });
+        EXPECT_EQ(outcome, Refused);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "d.rpt", "d.xml" }));
+    }
+}
+
 // A file cut short by a full disk or a size limit is error 530 with its reason in Polish; the
 // target keeps what it held before and nothing half-written is left beside it.
 TEST_F(ListReport, AFileCutShortIsAnErrorAndTheTargetKeepsItsOldContent)
