@@ -45,12 +45,15 @@ void forEachRecord(TDataSet *dataSet, const ExportProgress &progress,
 // A column's cell texts by stored value: a value seen before is not formatted again. Holds a
 // bounded number of values, and a column of mostly distinct values stops looking them up. A date
 // shown without its time is looked up by its day. Text is what the writer keeps of a cell: a
-// QString, or the bytes already encoded.
+// QString, or the bytes already encoded. A column whose text is not its stored value's alone
+// (byValue false) is made at every record.
 template <typename Text> class CellTexts
 {
 public:
-    CellTexts(TDataSet *dataSet, TField *field)
-        : m_rows(dataSet->Rows()), m_dataSet(dataSet), m_column(field->StoreColumn())
+    CellTexts(TDataSet *dataSet, TField *field, bool byValue)
+        : m_rows(dataSet->Rows())
+        , m_dataSet(dataSet)
+        , m_column(byValue ? field->StoreColumn() : -1)
     {
         if (const auto *date = dynamic_cast<const TDateTimeField *>(field))
             m_byDay = FormatShowsDayOnly(date->DisplayFormat());
@@ -171,6 +174,13 @@ QString csvCaptions(const std::vector<ExportColumn> &columns)
     return captions;
 }
 
+// Whether a cell's shown text follows from its stored value alone: a text handler may read the
+// rest of its row (an amount shown with that row's currency). A check box shows its yes or no.
+bool shownByValue(const TField *f, bool checkBox)
+{
+    return checkBox || !f->OnGetText;
+}
+
 // A cell of the CSV file as the field shows it, with its separator.
 QString csvValue(const TField *f, bool checkBox, const ExportTexts &texts)
 {
@@ -228,7 +238,7 @@ public:
         , m_lost(lost)
         , m_column(field->StoreColumn())
         , m_stored(!checkBox && !utf8 && showsStoredText(field))
-        , m_cells(dataSet, field)
+        , m_cells(dataSet, field, shownByValue(field, checkBox))
     { }
 
     // Where reading the cell of a record some way ahead goes: first its class, number and text
@@ -406,7 +416,7 @@ void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
-        cells.emplace_back(dataSet, fields.back());
+        cells.emplace_back(dataSet, fields.back(), shownByValue(fields.back(), checkBox.back()));
     }
     QString line;
     forEachRecord(dataSet, progress, [&] {
@@ -502,7 +512,8 @@ void writeHtml(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
-        cells.emplace_back(dataSet, fields.back());
+        // The page shows stored values, never a handler's text.
+        cells.emplace_back(dataSet, fields.back(), true);
     }
     // The cell's lines but its first, which names the row's colour.
     const QString cellStart = QStringLiteral("\r\n<P ALIGN=CENTER STYLE=\"font-style: normal; "
@@ -577,7 +588,7 @@ void writePrintData(TDataSet *dataSet, const QStringList &fieldNames, const Expo
     for (const QString &name : fieldNames) {
         fields.push_back(dataSet->FieldByName(name));
         checkBox.push_back(isCheckBoxField(texts, name));
-        cells.emplace_back(dataSet, fields.back());
+        cells.emplace_back(dataSet, fields.back(), shownByValue(fields.back(), checkBox.back()));
     }
     QString line;
     dataSet->First();

@@ -312,6 +312,33 @@ TEST_F(ListExport, TheCsvFileReadsBackWithEveryLetterOfTheList)
     }
 }
 
+// A text handler may show more of its row than the stored value: equal amounts in different
+// currencies keep their own texts in every export that shows the handler's text.
+TEST_F(ListExport, TextsFromAHandlerAreTheirRowsOwn)
+{
+    exec("create table kwoty (id int, kwota money, waluta nvarchar(3))");
+    exec("insert into kwoty values (1, 10, 'PLN'), (2, 10, 'EUR'), (3, 10, 'USD'), "
+         "(4, 20, 'EUR')");
+    auto q = query("select * from kwoty order by id");
+    TField *waluta = q->FieldByName("waluta");
+    q->FieldByName("kwota")->OnGetText
+        = [waluta](TField *, QString &text, bool) { text += " " + waluta->AsString(); };
+    const std::vector<ExportColumn> columns = { { "kwota", "Kwota", 10 } };
+    const QStringList shown = { "10 PLN", "10 EUR", "10 USD", "20 EUR" };
+
+    writeListFile(q.get(), columns, {}, ExportFormat::Csv, path("lista.csv"), {});
+    const QStringList file
+        = QString::fromLatin1(readBytes(path("lista.csv"))).split("\r\n").mid(3, 4);
+    const QStringList lines = csvLines(q.get(), columns, {}).mid(3);
+    const QStringList print = printDataLines(q.get(), { "kwota" }, {}).mid(2, 4);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(file.value(i).toStdString(), (shown[i] + ";").toStdString());
+        EXPECT_EQ(lines.value(i).toStdString(), (shown[i] + ";").toStdString());
+        EXPECT_TRUE(print.value(i).startsWith("<row><pole1>" + shown[i] + "</pole1>"))
+            << print.value(i).toStdString();
+    }
+}
+
 TEST(ListExportRules, FileEndingChoosesTheFormatWhateverItsCase)
 {
     const struct
