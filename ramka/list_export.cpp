@@ -42,21 +42,27 @@ void forEachRecord(TDataSet *dataSet, const ExportProgress &progress,
     }
 }
 
+// What a cell's text is made of, which says the records that may share it.
+enum class CellSource {
+    Shown, // the field's display format: equal values share it, a date shown without its time
+           // by its day
+    Stored, // the stored value alone: equal values share it
+    Record, // a text handler, which may read the rest of its record: shared by none
+};
+
 // A column's cell texts by stored value: a value seen before is not formatted again. Holds a
-// bounded number of values, and a column of mostly distinct values stops looking them up. A date
-// shown without its time is looked up by its day. Text is what the writer keeps of a cell: a
-// QString, or the bytes already encoded. A column whose text is not its stored value's alone
-// (byValue false) is made at every record.
+// bounded number of values, and a column of mostly distinct values stops looking them up. Text is
+// what the writer keeps of a cell: a QString, or the bytes already encoded.
 template <typename Text> class CellTexts
 {
 public:
-    CellTexts(TDataSet *dataSet, TField *field, bool byValue)
+    CellTexts(TDataSet *dataSet, TField *field, CellSource source)
         : m_rows(dataSet->Rows())
         , m_dataSet(dataSet)
-        , m_column(byValue ? field->StoreColumn() : -1)
+        , m_column(source == CellSource::Record ? -1 : field->StoreColumn())
     {
         if (const auto *date = dynamic_cast<const TDateTimeField *>(field))
-            m_byDay = FormatShowsDayOnly(date->DisplayFormat());
+            m_byDay = source == CellSource::Shown && FormatShowsDayOnly(date->DisplayFormat());
     }
 
     // The current record's text; valid until the next call.
@@ -174,11 +180,13 @@ QString csvCaptions(const std::vector<ExportColumn> &columns)
     return captions;
 }
 
-// Whether a cell's shown text follows from its stored value alone: a text handler may read the
-// rest of its row (an amount shown with that row's currency). A check box shows its yes or no.
-bool shownByValue(const TField *f, bool checkBox)
+// What the text a field shows is made of: a text handler may read the rest of its row (an amount
+// shown with that row's currency); a check box shows its yes or no.
+CellSource shownText(const TField *f, bool checkBox)
 {
-    return checkBox || !f->OnGetText;
+    if (checkBox)
+        return CellSource::Stored;
+    return f->OnGetText ? CellSource::Record : CellSource::Shown;
 }
 
 // A cell of the CSV file as the field shows it, with its separator.
@@ -238,7 +246,7 @@ public:
         , m_lost(lost)
         , m_column(field->StoreColumn())
         , m_stored(!checkBox && !utf8 && showsStoredText(field))
-        , m_cells(dataSet, field, shownByValue(field, checkBox))
+        , m_cells(dataSet, field, shownText(field, checkBox))
     { }
 
     // Where reading the cell of a record some way ahead goes: first its class, number and text
@@ -416,7 +424,7 @@ void writeCsv(TDataSet *dataSet, const std::vector<ExportColumn> &columns, const
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
-        cells.emplace_back(dataSet, fields.back(), shownByValue(fields.back(), checkBox.back()));
+        cells.emplace_back(dataSet, fields.back(), shownText(fields.back(), checkBox.back()));
     }
     QString line;
     forEachRecord(dataSet, progress, [&] {
@@ -512,8 +520,8 @@ void writeHtml(TDataSet *dataSet, const std::vector<ExportColumn> &columns,
     for (const ExportColumn &c : columns) {
         fields.push_back(dataSet->FieldByName(c.field));
         checkBox.push_back(isCheckBoxField(texts, c.field));
-        // The page shows stored values, never a handler's text.
-        cells.emplace_back(dataSet, fields.back(), true);
+        // The page shows stored values, in no format and never a handler's text.
+        cells.emplace_back(dataSet, fields.back(), CellSource::Stored);
     }
     // The cell's lines but its first, which names the row's colour.
     const QString cellStart = QStringLiteral("\r\n<P ALIGN=CENTER STYLE=\"font-style: normal; "
@@ -588,7 +596,7 @@ void writePrintData(TDataSet *dataSet, const QStringList &fieldNames, const Expo
     for (const QString &name : fieldNames) {
         fields.push_back(dataSet->FieldByName(name));
         checkBox.push_back(isCheckBoxField(texts, name));
-        cells.emplace_back(dataSet, fields.back(), shownByValue(fields.back(), checkBox.back()));
+        cells.emplace_back(dataSet, fields.back(), shownText(fields.back(), checkBox.back()));
     }
     QString line;
     dataSet->First();

@@ -163,7 +163,8 @@ TEST_F(ListExport, ALongFileWrittenInBlocksHasTheBytesOfTheWholeText)
 
 // Dates in a format without the time are formatted once a day: moments of one day, the last
 // millisecond before midnight and dates before 1899 read as each formatted alone (a stored day
-// number is two days short of its TDateTime).
+// number is two days short of its TDateTime). The HTML page shows the stored moment whatever
+// the format, its time too.
 TEST_F(ListExport, DateCellsReadAsTheirOwnFormattingWhateverTheFormat)
 {
     exec("create table kursy (id int, data datetime)");
@@ -179,6 +180,16 @@ TEST_F(ListExport, DateCellsReadAsTheirOwnFormattingWhateverTheFormat)
         for (size_t i = 0; i < std::size(moments); ++i)
             EXPECT_EQ(
                 lines[3 + qsizetype(i)], FormatDateTime(format, TDateTime(moments[i] + 2)) + ";")
+                << format << " " << moments[i];
+        const QString cell = "<FONT COLOR=\"#000000\"><FONT FACE=\"Times, serif\"><FONT SIZE=3>";
+        QStringList page;
+        for (const QString &line : htmlLines(q.get(), { { "data", "Data", 10 } }, {}))
+            if (line.startsWith(cell))
+                page << line.mid(cell.size()).section('<', 0, 0);
+        ASSERT_EQ(page.size(), qsizetype(std::size(moments))) << format;
+        for (size_t i = 0; i < std::size(moments); ++i)
+            EXPECT_EQ(page[qsizetype(i)].toStdString(),
+                DateTimeToStr(TDateTime(moments[i] + 2)).toStdString())
                 << format << " " << moments[i];
     }
 }
