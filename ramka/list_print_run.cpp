@@ -53,18 +53,24 @@ bool loadPrintChoice(
         for (int i = 0; i < columns->Count(); ++i)
             fromGrid.emplace_back(
                 0, columns->Items(i)->Title()->Caption(), 0, columns->Items(i)->FieldName());
+        std::deque<PrintColumn> chosen;
         for (PrintColumn &s : stored) {
             for (auto it = fromGrid.begin(); it != fromGrid.end(); ++it)
                 if (it->pole == s.pole) {
                     s.napis = it->napis;
                     fromGrid.erase(it);
-                    rows.push_back(s);
+                    chosen.push_back(s);
                     break;
                 }
         }
-        for (const PrintColumn &g : fromGrid)
-            rows.push_back(g);
-        return true;
+        // With none of them left the choice would print nothing: the grid's columns are offered.
+        if (!chosen.empty()) {
+            for (const PrintColumn &c : chosen)
+                rows.push_back(c);
+            for (const PrintColumn &g : fromGrid)
+                rows.push_back(g);
+            return true;
+        }
     }
     for (int i = 0; i < columns->Count(); ++i) {
         TColumn *c = columns->Items(i);

@@ -30,7 +30,8 @@ struct PrintChoiceKey
 };
 
 // The chooser's rows: the stored choice in its order (true), the grid's other columns after it
-// unticked; or, with no stored choice, the grid's columns, ticked when visible, at their widths.
+// unticked; or, with no stored choice or none of its columns left in the grid, the grid's
+// columns, ticked when visible, at their widths.
 bool loadPrintChoice(
     const PrintChoiceKey &key, TDBGridColumns *columns, std::deque<PrintColumn> &rows);
 // The marker row and the ticked rows with their positions; names go in as quoted literals.

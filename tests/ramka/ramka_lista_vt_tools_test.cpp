@@ -496,6 +496,29 @@ TEST_F(DrukListy, AStoredColumnTheListNoLongerHasIsLeftOut)
     EXPECT_EQ(c->job.Pola[1].tytul, r->ListaGrid->Columns()->Items(5)->Title()->Caption());
 }
 
+// A stored choice of which no column is left in the list offers the grid's columns at once: the
+// first print is the grid's, not an empty report, and the stale choice goes.
+TEST_F(DrukListy, AChoiceWithNoColumnLeftPrintsTheGridsColumns)
+{
+    Otworz(2);
+    Baza()->Execute(QStringLiteral(
+        "insert into ust_form (nazwa, napis, typ, formularz, kolejnosc, id_u) values "
+        "('check', null, 'columns', 'lista_zlecen_form', null, '%1'), "
+        "('usunieta', '120', 'columns', 'lista_zlecen_form', 0, '%1')")
+                        .arg(PobierzIdu()));
+    bool wlasne = true;
+    Drukuj([&](TForm *f) {
+        wlasne = static_cast<TCheckBox *>(f->FindComponent(QStringLiteral("ignore_column_check")))
+                     ->Checked();
+    });
+    EXPECT_FALSE(wlasne);
+    const StandInEngineCall *c = wywolanie();
+    ASSERT_EQ(c->calls, 1);
+    ASSERT_EQ(c->job.Pola.size(), 6u);
+    EXPECT_EQ(c->job.Pola[0].tytul, r->ListaGrid->Columns()->Items(1)->Title()->Caption());
+    EXPECT_EQ(Licz(QStringLiteral("select count(*) from ust_form where typ = 'columns'")), 0);
+}
+
 // Field names go into the stored statements as literals; a choice without any printed column
 // stores only its marker.
 TEST_F(DrukListy, StoredNamesAreQuotedAndAnEmptyChoiceBuildsNoBrokenStatement)
