@@ -273,6 +273,21 @@ QString TytulEksportu(PreparedReport &raport)
         + FormatDateTime(QStringLiteral("yyymmdd_hhnnsszzz"), rtl::hooks::now());
 }
 
+// The report's file name without its extension.
+QString NazwaRaportu(const PreparedReport &raport)
+{
+    const QString plik = ExtractFileName(raport.zadanie.ReportName);
+    return plik.left(plik.size() - ExtractFileExt(plik).size());
+}
+
+// A file name before its extension from a title: a title that cleans to nothing would leave a
+// hidden ".pdf", so the report's name stands in.
+QString NazwaPlikuEksportu(const PreparedReport &raport, const QString &tytul)
+{
+    const QString nazwa = OczyscNazwePliku(tytul);
+    return nazwa.isEmpty() ? NazwaRaportu(raport) : nazwa;
+}
+
 void UsunZListy(QString &pliki, const QString &nazwa)
 {
     QStringList lista = RozdzielPliki(pliki);
@@ -547,11 +562,9 @@ QString repositoryFileName(PreparedReport &raport, const QString &rozszerzenie)
         = VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
     if (!baza.isEmpty() && !baza.endsWith(QLatin1Char('\\')))
         baza += QLatin1Char('\\');
-    QString plikRaportu = ExtractFileName(raport.zadanie.ReportName);
-    plikRaportu = plikRaportu.left(plikRaportu.size() - ExtractFileExt(plikRaportu).size());
     const QString wzgledna = QStringLiteral("Reports\\") + SkrotFirmy("ALL") + QLatin1Char('\\')
         + FormatDateTime(QStringLiteral("yyyy-mm-dd"), rtl::hooks::now()) + QLatin1Char('\\')
-        + plikRaportu;
+        + NazwaRaportu(raport);
     QString folder = baza + wzgledna;
     if (!CzyKatalogIstnieje(folder)) {
         ForceDirectories(folder);
@@ -561,7 +574,7 @@ QString repositoryFileName(PreparedReport &raport, const QString &rozszerzenie)
                 ForceDirectories(folder);
         }
     }
-    const QString nazwa = OczyscNazwePliku(raport.OpisRaportu());
+    const QString nazwa = NazwaPlikuEksportu(raport, raport.OpisRaportu());
     return WolnaNazwaPliku(folder + QLatin1Char('\\') + nazwa + QLatin1Char('.') + rozszerzenie);
 }
 
@@ -595,8 +608,8 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
         wybor.rozszerzenie = rozszerzenie;
         wybor.filtr = filtr;
         try {
-            wybor.propozycja
-                = OczyscNazwePliku(TytulEksportu(raport)) + QLatin1Char('.') + rozszerzenie;
+            wybor.propozycja = NazwaPlikuEksportu(raport, TytulEksportu(raport)) + QLatin1Char('.')
+                + rozszerzenie;
         } catch (const vcl::Exception &) {
             // Only a proposal: the user names the file anyway.
         }
@@ -618,7 +631,7 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
             return;
         }
         const QString plik
-            = OczyscNazwePliku(TytulEksportu(raport)) + QLatin1Char('.') + rozszerzenie;
+            = NazwaPlikuEksportu(raport, TytulEksportu(raport)) + QLatin1Char('.') + rozszerzenie;
         const QString folder = folderRaportow + QLatin1Char('\\') + firma;
         if (!CzyKatalogIstnieje(folder))
             CreateDir(folder);

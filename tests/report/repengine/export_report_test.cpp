@@ -416,6 +416,36 @@ TEST_F(ExportWindow, CallersNameRepositoryAndSaveDialog)
     EXPECT_TRUE(pokazane.isEmpty()) << "no reports folder: no generated-files window";
 }
 
+// A description that cleans to nothing names no hidden ".pdf": the report's own name stands in,
+// in the save dialog, in the reports folder and in the document repository.
+TEST_F(ExportWindow, ANameThatCleansToNothingTakesTheReportsName)
+{
+    Tcrystal_raport_form *okno = Okno();
+    okno->zapamietanyOpis = u" : "_s;
+
+    QString propozycja;
+    km::test::ModalResponder zapisz(u"ExportSaveDialog"_s, [&](vcl::modal::Window &w) {
+        propozycja = okno->ExportSaveDialog->FileName();
+        w.Close(mrCancel);
+    });
+    okno->ExportTBClick(okno->ExportTB);
+    EXPECT_EQ(propozycja, u"ROZ_PROBA.pdf"_s);
+
+    okno->odpowiedzNadpisania = 0; // the dialog's cancel would carry on
+    ZapiszZmienna(Folder(u"raporty"_s), u"sciezka_raporty"_s, u"ALL"_s);
+    okno->ExportTBClick(okno->ExportTB);
+    ASSERT_EQ(pokazane.size(), 1);
+    EXPECT_TRUE(pokazane.first().endsWith(u"\\ROZ_PROBA.pdf"_s)) << pokazane.first().toStdString();
+
+    ZapiszZmienna(QString(), u"sciezka_raporty"_s, u"ALL"_s);
+    ZapiszZmienna(Folder(u"dokumenty"_s), u"sciezka_dokumenty"_s, u"ALL"_s);
+    okno->trybWyjscia = 1;
+    okno->wProcesieRaportow = true;
+    EXPECT_TRUE(EksportujWgFormatu(okno, 0));
+    EXPECT_TRUE(okno->plikiWynikowe.endsWith(u"\\ROZ_PROBA\\ROZ_PROBA.pdf"_s))
+        << okno->plikiWynikowe.toStdString();
+}
+
 TEST_F(ExportWindow, AFailedExportNamesNoFileAndSaysSo)
 {
     Tcrystal_raport_form *okno = Okno(1);
