@@ -148,12 +148,13 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
             // A locked database is waited for (a few minutes at most), in real time: the
             // queue's own deletes hold the lock only for a moment.
             int proby = 0;
-            zajecie = ZajmijWiersz(baza.get(), raport.id_rc, blok->kto, blok->zajety, [&] {
-                if (raport.stop || ++proby >= 300)
-                    return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                return !raport.stop.load();
-            });
+            zajecie = ZajmijWiersz(
+                baza.get(), raport.id_rc, blok->kto, blok->zajety, raport.kluczPrzejecia, [&] {
+                    if (raport.stop || ++proby >= 300)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    return !raport.stop.load();
+                });
             if (zajecie == WynikZajecia::Zajete || zajecie == WynikZajecia::Brak)
                 wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
         } catch (...) {

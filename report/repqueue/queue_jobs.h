@@ -42,6 +42,7 @@ struct SElementKolejki
     int PrintOrExport = 0;
     int pt_to_list = 0;
     bool przejety = false; // another queue had taken its row
+    QString kluczPrzejecia; // the ended queue's key its row had when this queue took it up
     HWND oknoProcesu = nullptr; // set once the job's start is handed over
     int64_t idProcesu = 0;
     QPointer<Trun_cr_form> oknoWyniku;

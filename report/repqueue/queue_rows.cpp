@@ -178,19 +178,22 @@ std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto)
 }
 
 WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
-    const QString &zajety, const std::function<bool()> &czekaj)
+    const QString &zajety, const QString &przejety, const std::function<bool()> &czekaj)
 {
     for (;;) {
         try {
             auto q = zapytanie(baza,
-                QStringLiteral("update run_crystal set kto = :zajety "
-                               "where id_rc = :id_rc and (kto = :kto or kto = :trzymany)"));
+                QStringLiteral("update run_crystal set kto = :zajety where id_rc = :id_rc "
+                               "and (kto = :kto or kto = :trzymany or kto = :przejety)"));
             q->Parameters()->ParamByName(QStringLiteral("zajety"))->SetValue(Variant(zajety));
             q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
             q->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(kto));
             q->Parameters()
                 ->ParamByName(QStringLiteral("trzymany"))
                 ->SetValue(Variant(KluczTrzymania(zajety)));
+            q->Parameters()
+                ->ParamByName(QStringLiteral("przejety"))
+                ->SetValue(Variant(przejety.isEmpty() ? kto : przejety));
             q->ExecSQL();
             if (q->RowsAffected() == 1)
                 return WynikZajecia::Zajete;

@@ -43,11 +43,12 @@ WlascicielWiersza CzytajKlucz(const QString &klucz, const QString &kto);
 enum class WynikZajecia { Zajete, Przejete, Brak, Blad };
 
 // Gives row id_rc to the queue whose claim key is `zajety`, in one statement: only a row still
-// queued under `kto` or held by that queue is taken. Zajete: taken now; Przejete: another queue
-// has it; Brak: no such row; Blad: the database did not answer (after waiting while `czekaj`
-// says so).
+// queued under `kto`, held by that queue, or still under `przejety` (the key of an ended queue
+// the row had when this queue took it up, its hold maybe not written yet) is taken. Zajete:
+// taken now; Przejete: another queue has it; Brak: no such row; Blad: the database did not
+// answer (after waiting while `czekaj` says so).
 WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
-    const QString &zajety, const std::function<bool()> &czekaj);
+    const QString &zajety, const QString &przejety, const std::function<bool()> &czekaj);
 
 // The deletes the queues of `kto` were asked for and have not done yet, by queue ("<pid>.<n>").
 // They are kept outside the database, which may be locked for longer than the queue runs.

@@ -335,6 +335,14 @@ void Tramka_repqueue::WczytajZadania()
                 continue;
             }
             DodajDoKolejki(id_rc, xml);
+            // Its claim takes the row under the ended queue's key too: the hold below is written
+            // off this thread and may come after the job's start.
+            if (w.stan == StanWiersza::Trzymany)
+                for (auto e = m_uruchomienia.rbegin(); e != m_uruchomienia.rend(); ++e)
+                    if (!e->raporty.empty() && e->raporty.back().id_rc == id_rc) {
+                        e->raporty.back().kluczPrzejecia = klucz;
+                        break;
+                    }
             trzymane.emplace_back(id_rc, klucz);
         }
     }

@@ -7,6 +7,7 @@
 #include "report/repqueue/repqueue_frame.h"
 
 #include "funkcje/translation.h"
+#include "host/db/hostdb.h"
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
@@ -23,10 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <mutex>
@@ -111,13 +114,15 @@ protected:
 
     int Insert(const QString &report, const QString &attributes)
     {
+        if (frame)
+            kto = frame->Kto();
         return km::test::queue::InsertJob(Baza(),
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%1\" "
                            "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" "
                            "MessageCase=\"0\" %2/><Params><Param name=\"@kto\" "
                            "value=\"Zażółć\" FieldType=\"1\"/></Params>")
                 .arg(report, attributes),
-            frame->Kto());
+            kto);
     }
 
     // An export job writing `file` as PDF; its files are opened when it is shown.
@@ -188,6 +193,7 @@ protected:
     std::mutex mutex;
     std::set<int64_t> pids;
     QStringList opened;
+    QString kto;
 };
 
 } // namespace
@@ -376,4 +382,115 @@ TEST_F(QueueProcessesTest, ClosingTheHostMidRunLeavesNoProcessAndTheRestRunsNext
     EXPECT_FALSE(cut->raporty.front().wynik);
     EXPECT_EQ(cut->raporty.front().log,
         PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")));
+}
+
+// A host killed while one job runs and others wait, at different moments of its run and with
+// the database busy or not as the next queue starts: the next queue runs each waiting job once,
+// in a process of its own, and shows the cut one as cut.
+TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsOnce)
+{
+    enum class Moment { SlowJobClaimed, SpareStarted, AfterAQuickJob };
+    struct Round
+    {
+        Moment kill;
+        bool lockedAtRestart; // another program holds the database as the next queue starts
+    };
+    std::vector<Round> rounds;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (const Moment kill :
+            { Moment::SlowJobClaimed, Moment::SpareStarted, Moment::AfterAQuickJob })
+            for (const bool locked : { false, true })
+                rounds.push_back({ kill, locked });
+    const auto owner = [this](int id) {
+        const Variant kto
+            = QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(id));
+        return kto.IsNull() ? QString() : kto.toString();
+    };
+    kto = frame->Kto();
+    int round = 0;
+    for (const auto &c : rounds) {
+        SCOPED_TRACE(round);
+        CloseHost();
+        pids.clear();
+        int quick = 0;
+        if (c.kill == Moment::AfterAQuickJob)
+            quick = InsertExport(Out(100 * round + 9), QStringLiteral("Szybki"));
+        const int slow = InsertExport(
+            Out(100 * round), QStringLiteral("Wolny"), QStringLiteral("TEST_WOLNY.rpt"));
+        std::vector<int> waiting;
+        for (int i = 1; i <= 3; ++i)
+            waiting.push_back(
+                InsertExport(Out(100 * round + i), QStringLiteral("Raport %1").arg(i)));
+
+        QProcess host1;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        host1.setProcessEnvironment(env);
+        host1.start(host.FilePath(QStringLiteral("StartKM")), {});
+        ASSERT_TRUE(host1.waitForStarted());
+        const auto killHost1 = qScopeGuard([&] {
+            host1.kill();
+            host1.waitForFinished();
+        });
+        // The host took the jobs up at its start: the slow one runs, the others wait held by it.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return owner(slow).contains(QLatin1Char('#'))
+                    && std::all_of(waiting.begin(), waiting.end(),
+                        [&](int id) { return owner(id).contains(QLatin1Char('@')); })
+                    && (!quick || owner(quick).isEmpty());
+            },
+            90s, "the first host to run the slow job with the others waiting"));
+        if (c.kill == Moment::SpareStarted) {
+            // The host, its slow job's process and the one started ahead.
+            ASSERT_TRUE(WaitUntil([&] { return ProgramsRunning().size() >= 3; }, 60s,
+                "the first host's report process started ahead"));
+        }
+        ::kill(pid_t(host1.processId()), SIGKILL);
+        ASSERT_TRUE(host1.waitForFinished(30000));
+        // What the killed host started may outlive it a while (a process started ahead ends
+        // by itself once it knows); the next queue's processes are the ones to watch.
+        const std::vector<DWORD> left = ProgramsRunning();
+        const auto onlyLeftRun = [&] {
+            const std::vector<DWORD> now = ProgramsRunning();
+            return std::all_of(now.begin(), now.end(),
+                [&](DWORD pid) { return std::count(left.begin(), left.end(), pid) > 0; });
+        };
+
+        sqlite3 *other = nullptr;
+        if (c.lockedAtRestart) {
+            ASSERT_EQ(sqlite3_open(
+                          QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
+                SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        MakeHost();
+        if (other) {
+            ASSERT_TRUE(WaitUntil(
+                [this] { return frame->WatekPracuje(); }, 20s, "the next queue's first start"));
+            sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        ASSERT_TRUE(Finished(120s));
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(QFileInfo(Out(100 * round + int(i) + 1)).size(), 0);
+            const auto &entries = frame->ListaUruchomien();
+            const auto n = std::count_if(entries.begin(), entries.end(),
+                [&](const TElementKolejki &e) { return e.raporty.front().id_rc == waiting[i]; });
+            EXPECT_EQ(n, 1);
+        }
+        for (const TElementKolejki &e : frame->ListaUruchomien()) {
+            const SElementKolejki &r = e.raporty.front();
+            if (r.id_rc == slow) {
+                EXPECT_EQ(
+                    r.log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")));
+            } else {
+                EXPECT_TRUE(r.wynik) << r.id_rc << ": " << r.log.toStdString();
+            }
+        }
+        EXPECT_EQ(Pids().size(), waiting.size());
+        EXPECT_TRUE(WaitUntil(onlyLeftRun, 20s, "the processes to end"));
+        ++round;
+    }
 }
