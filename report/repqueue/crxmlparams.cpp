@@ -376,7 +376,7 @@ int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
     }
     *okno = PrzekazZadanie(proces);
     if (!*okno) {
-        DodajBlad(QStringLiteral("Nie można znaleść okna [StartKM_rpt.exe]"));
+        DodajBlad(QStringLiteral("Nie można znaleźć okna [StartKM_rpt.exe]"));
         return urBrakOkna;
     }
     return urUruchomiony;

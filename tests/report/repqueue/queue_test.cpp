@@ -348,6 +348,7 @@ TEST_F(QueueTest, AReportWhoseWindowNeverShowsIsTriedFiveTimesAndItsProcessesEnd
     const TElementKolejki &e = *frame->ListaWierszy().front();
     EXPECT_TRUE(e.Zakonczony());
     EXPECT_FALSE(e.raporty.front().wynik);
+    EXPECT_EQ(e.raporty.front().log.toStdString(), "Nie można znaleźć okna [StartKM_rpt.exe]");
     EXPECT_EQ(Rows(), 0); // a failed job's row goes too
 }
 
