@@ -44,6 +44,9 @@ struct BlokWatku
     // The process started ahead that the start was given; what of it the worker did not use
     // goes back to the runner with the results.
     std::shared_ptr<ZapasProcesu> zapas;
+    // A process started ahead that waited too long: closed on the UI thread's behalf, never on
+    // the worker, which the UI thread may be waiting for.
+    ProcesRaportu stary;
     // The worker's results, read on the UI thread once handed over.
     HWND okno = nullptr; // the report process's window, when it started
     int64_t idProcesu = 0;
@@ -70,8 +73,8 @@ namespace {
 constexpr uint64_t kWiekZapasuMs = 30000;
 
 // Takes the process started ahead, once its start is over; none when the job was stopped first
-// (it is then closed once started).
-ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport)
+// (it is then closed once started) or when it waited too long (it is then put in `stary`).
+ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport, ProcesRaportu *stary)
 {
     ProcesRaportu proces;
     {
@@ -85,7 +88,7 @@ ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport)
         proces = std::exchange(zapas.proces, {});
     }
     if (proces.Jest() && GetTickCount64() - proces.start > kWiekZapasuMs) {
-        ZamknijProcesZapasowy(proces);
+        *stary = proces;
         return {};
     }
     return proces;
@@ -171,7 +174,7 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     HWND okno = nullptr;
     ProcesRaportu zapas;
     if (wczytane && !raport.stop && blok->zapas) {
-        zapas = WezZapas(*blok->zapas, raport);
+        zapas = WezZapas(*blok->zapas, raport, &blok->stary);
         blok->zapas.reset();
     }
     // A job whose row is gone fails at once instead of running the previous job again.
@@ -182,16 +185,12 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         Sleep(500);
     }
     opis.Przerwij = nullptr;
-    // A process started ahead that this job did not take waits for the next one; the queue is
-    // not there to take it back once the job was stopped.
+    // A process started ahead that this job did not take goes back to the queue, which keeps it
+    // for the next job or closes it.
     if (zapas.Jest()) {
         blok->zapas = std::make_shared<ZapasProcesu>();
         blok->zapas->uruchomiony = true;
         blok->zapas->proces = zapas;
-    }
-    if (blok->zapas && raport.stop) {
-        OdrzucZapas(*blok->zapas);
-        blok->zapas.reset();
     }
     blok->idProcesu = opis.IdProcesu;
     blok->okno = okno;
@@ -211,6 +210,12 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     blok->bezProcesu = true;
     PrzekazWynik(blok);
     KoniecWatku(*blok);
+}
+
+// Closes a process started ahead that waited too long.
+void ZamknijStary(const ProcesRaportu &proces)
+{
+    ZamknijProcesZapasowy(proces);
 }
 
 // Asks a report process to close without waiting on it from the UI thread.
@@ -244,7 +249,16 @@ UruchamianieZadan::UruchamianieZadan(QString kto, QString zajety, Koniec koniec)
     , m_ja(std::make_shared<UruchamianieZadan *>(this))
 { }
 
-UruchamianieZadan::~UruchamianieZadan() = default;
+UruchamianieZadan::~UruchamianieZadan()
+{
+    // The host ends: the processes started ahead are closed before the code that closes them
+    // may go.
+    CzekajNaWatki();
+    for (const auto &blok : m_watkiZapasu) {
+        std::unique_lock lock(blok->mutex);
+        blok->koniec.wait(lock, [&] { return blok->zakonczony; });
+    }
+}
 
 void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz)
 {
@@ -278,14 +292,21 @@ bool UruchamianieZadan::Uruchamia(const SElementKolejki *r) const
     return Pracuje() && m_blok->raport == r;
 }
 
-void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
+void UruchamianieZadan::OddajZapas(BlokWatku &blok, bool zatrzymaj)
 {
-    if (auto zapas = std::exchange(blok->zapas, nullptr)) {
-        if (!m_zapas && blok == m_blok)
+    if (auto zapas = std::exchange(blok.zapas, nullptr)) {
+        if (!zatrzymaj && !m_zapas && &blok == m_blok.get())
             m_zapas = zapas;
         else
-            NaWatku([zapas] { OdrzucZapas(*zapas); });
+            NaWatkuZapasu([zapas] { OdrzucZapas(*zapas); });
     }
+    if (const ProcesRaportu stary = std::exchange(blok.stary, {}); stary.Jest())
+        NaWatkuZapasu([stary] { ZamknijStary(stary); });
+}
+
+void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
+{
+    OddajZapas(*blok, false);
     // A start forgotten meanwhile: its record may be gone.
     if (blok != m_blok || blok->przekazany)
         return;
@@ -375,8 +396,13 @@ bool UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc
 void UruchamianieZadan::CzekajNaWatki()
 {
     for (const auto &blok : m_bloki) {
-        std::unique_lock lock(blok->mutex);
-        blok->koniec.wait(lock, [&] { return blok->zakonczony; });
+        {
+            std::unique_lock lock(blok->mutex);
+            blok->koniec.wait(lock, [&] { return blok->zakonczony; });
+        }
+        // What its worker left of the processes started ahead is let go of at once: its
+        // hand-over may never come.
+        OddajZapas(*blok, true);
     }
     m_bloki.clear();
 }
@@ -392,7 +418,7 @@ void UruchamianieZadan::PrzygotujZapas()
     if (m_zapas)
         return;
     m_zapas = std::make_shared<ZapasProcesu>();
-    NaWatku([zapas = m_zapas] {
+    NaWatkuZapasu([zapas = m_zapas] {
         const ProcesRaportu proces = UruchomProcesZapasowy();
         bool zamknij = false;
         {
@@ -411,14 +437,14 @@ void UruchamianieZadan::PrzygotujZapas()
 void UruchamianieZadan::ZamknijZapas()
 {
     if (auto zapas = std::exchange(m_zapas, nullptr))
-        NaWatku([zapas] { OdrzucZapas(*zapas); });
+        NaWatkuZapasu([zapas] { OdrzucZapas(*zapas); });
 }
 
-void UruchamianieZadan::NaWatku(std::function<void()> praca)
+void UruchamianieZadan::NaWatkuZapasu(std::function<void()> praca)
 {
-    std::erase_if(m_bloki, [](const auto &b) { return b->Zakonczony(); });
+    std::erase_if(m_watkiZapasu, [](const auto &b) { return b->Zakonczony(); });
     auto blok = std::make_shared<BlokWatku>();
-    m_bloki.push_back(blok);
+    m_watkiZapasu.push_back(blok);
     std::thread([blok, praca = std::move(praca)] {
         praca();
         KoniecWatku(*blok);
@@ -438,7 +464,8 @@ void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
 bool UruchamianieZadan::ProcesZyje(const SElementKolejki &r)
 {
     const HWND okno = r.oknoProcesu;
-    return okno && IsWindow(okno) && (r.idProcesu <= 0 || ProcesDziala(r.idProcesu));
+    return okno && IsWindow(okno)
+        && (r.idProcesu <= 0 || win::IsProcessRunning(DWORD(r.idProcesu)));
 }
 
 bool UruchamianieZadan::ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDATASTRUCT *blok)
@@ -447,7 +474,8 @@ bool UruchamianieZadan::ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDA
     switch (co) {
     case WM_KOLEJKA_NOWY: {
         QString tekst;
-        if (TekstBloku(blok, &tekst) && (!r.podsumowanie || (blok && blok->dwData != 0))) {
+        if (win::CopyDataText(LPARAM(blok), &tekst)
+            && (!r.podsumowanie || (blok && blok->dwData != 0))) {
             e.status = tekst;
             return true;
         }
@@ -464,7 +492,7 @@ bool UruchamianieZadan::ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDA
     }
     case WM_RAPORT_START: {
         QString tekst;
-        if (!TekstBloku(blok, &tekst))
+        if (!win::CopyDataText(LPARAM(blok), &tekst))
             return false;
         const QStringList linie = tekst.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         if (r.zakonczony && size_t(e.biezacy) + 1 < e.raporty.size())
@@ -476,7 +504,7 @@ bool UruchamianieZadan::ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDA
     }
     case WM_RAPORT_KONIEC: {
         QString tekst;
-        if (TekstBloku(blok, &tekst))
+        if (win::CopyDataText(LPARAM(blok), &tekst))
             r.wynikTekst = tekst;
         return false;
     }

@@ -122,8 +122,10 @@ public:
     // The entry `e` has ended: its result's state as the user is to see it, and what shows it.
     static Pokaz ZakonczElement(TElementKolejki &e, bool autoPokaz);
     // Waits for every worker to end (they read the records about to go); once their jobs are
-    // stopped that is soon. No worker waits on the UI thread, so this may be called anywhere
-    // on it, even while the end of a job is handled.
+    // stopped that is soon. No worker waits on the UI thread nor on a report process it does
+    // not run, so this may be called anywhere on it, even while the end of a job is handled.
+    // The processes started ahead are started and closed on threads of their own, which only
+    // the runner's end waits for.
     void CzekajNaWatki();
     // Forgets the current start and the ends kept for it (the queue was cleared).
     void Zapomnij();
@@ -151,8 +153,12 @@ private:
     // The running report ended the entry: the ones after it never run. True when every job of
     // the entry ran in another queue.
     static bool ZakonczWpis(TElementKolejki &e);
-    // Runs `praca` on a thread that CzekajNaWatki waits for.
-    void NaWatku(std::function<void()> praca);
+    // The processes started ahead that the worker of `blok` did not use: kept for the next job
+    // or, when `zatrzymaj` or another start is current, closed.
+    void OddajZapas(BlokWatku &blok, bool zatrzymaj);
+    // Runs `praca` (the start or the end of a process started ahead) on a thread that only the
+    // runner's end waits for.
+    void NaWatkuZapasu(std::function<void()> praca);
 
     QString m_kto;
     QString m_zajety;
@@ -162,6 +168,7 @@ private:
     std::unique_ptr<CRXmlParams> m_opis;
     std::shared_ptr<BlokWatku> m_blok;
     std::vector<std::shared_ptr<BlokWatku>> m_bloki;
+    std::vector<std::shared_ptr<BlokWatku>> m_watkiZapasu;
     std::vector<std::pair<bool, int>> m_konce; // ends that came before their start was over
     std::shared_ptr<ZapasProcesu> m_zapas;
     // The workers' queued calls find the runner through it while it lives.

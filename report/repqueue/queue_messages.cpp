@@ -1,26 +1,9 @@
 #include "report/repqueue/queue_messages.h"
 
-#include <QFile>
-
 #include <cstring>
 #include <vector>
 
 namespace repqueue {
-
-bool TekstBloku(const COPYDATASTRUCT *blok, QString *tekst)
-{
-    if (!blok || !blok->lpData || blok->cbData < sizeof(char16_t) || blok->cbData % 2 != 0)
-        return false;
-    const auto *znaki = static_cast<const char16_t *>(blok->lpData);
-    const size_t n = blok->cbData / sizeof(char16_t);
-    for (size_t i = 0; i < n; ++i) {
-        if (znaki[i] == 0) {
-            *tekst = QString::fromUtf16(znaki, qsizetype(i));
-            return true;
-        }
-    }
-    return false;
-}
 
 bool RekordLoguBloku(const COPYDATASTRUCT *blok, QString *tekst, int *cel)
 {
@@ -55,18 +38,6 @@ LRESULT WyslijLog(HWND okno, const QString &tekst, int cel)
     r.cel = cel;
     COPYDATASTRUCT blok{0, DWORD(sizeof r), &r};
     return SendMessage(okno, WM_COPYDATA, WM_RAPORT_ZAMKNIJ, LPARAM(&blok));
-}
-
-bool ProcesDziala(int64_t pid)
-{
-    if (pid <= 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray linia = stat.readAll();
-    const qsizetype nawias = linia.lastIndexOf(')');
-    return nawias < 0 || linia.mid(nawias + 2, 1) != "Z";
 }
 
 } // namespace repqueue

@@ -2,8 +2,10 @@
 
 #include "report/repqueue/queue_messages.h"
 
+#include "funkcje/logs.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/win/ipc.h"
 #include "platform/win/registry.h"
 
 #include <QCoreApplication>
@@ -21,15 +23,15 @@ namespace {
 constexpr int CzasBlokady = 1000;
 constexpr auto PrzerwaPonowienia = std::chrono::milliseconds(500);
 
-std::unique_ptr<TADOQuery> zapytanie(TADOConnection *baza, const QString &sql)
+} // namespace
+
+std::unique_ptr<TADOQuery> ZapytanieKolejki(TADOConnection *baza, const QString &sql)
 {
     auto q = std::make_unique<TADOQuery>(nullptr);
     q->SetConnection(baza);
     q->SQL()->SetText(sql);
     return q;
 }
-
-} // namespace
 
 namespace {
 
@@ -49,7 +51,7 @@ bool CzytajKolejke(const QString &kolejka, int64_t *pid, int *numer)
 bool KolejkaZyje(int64_t pid, int numer)
 {
     if (pid != QCoreApplication::applicationPid())
-        return ProcesDziala(pid);
+        return win::IsProcessRunning(DWORD(pid));
     std::lock_guard lock(zyweMutex);
     return zyweKolejki.count(numer) > 0;
 }
@@ -78,7 +80,8 @@ std::set<int> Liczby(const QString &tekst)
     return id;
 }
 
-void ZmienDziennik(
+// False when the record could not be changed.
+bool ZmienDziennik(
     const QString &kto, const QString &kolejka, const std::vector<int> &id_rc, bool dodaj)
 {
     std::lock_guard lock(dziennikMutex);
@@ -86,7 +89,7 @@ void ZmienDziennik(
         TRegistry rejestr;
         rejestr.SetRootKey(HKEY_CURRENT_USER);
         if (!rejestr.OpenKey(KluczDziennika(kto), dodaj))
-            return;
+            return !dodaj;
         std::set<int> id = Liczby(rejestr.ReadString(kolejka));
         for (const int i : id_rc) {
             if (dodaj)
@@ -96,14 +99,20 @@ void ZmienDziennik(
         }
         if (id.empty()) {
             rejestr.DeleteValue(kolejka);
-            return;
+            return true;
         }
         QStringList tekst;
         for (const int i : id)
             tekst << QString::number(i);
         rejestr.WriteString(kolejka, tekst.join(QLatin1Char(' ')));
-    } catch (const vcl::Exception &) {
-        // Without the record the delete still runs; it only does not outlive the queue.
+        return true;
+    } catch (const vcl::Exception &e) {
+        // Without the record the delete still runs; it only does not outlive the queue, and
+        // the user is told when the database does not take it at once.
+        ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("ZmienDziennik"), __LINE__,
+            QStringLiteral("Nie można zapisać usuniętych zadań kolejki %1: %2")
+                .arg(kolejka, e.Message));
+        return false;
     }
 }
 
@@ -168,8 +177,11 @@ std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto)
         TStringList nazwy;
         rejestr.GetValueNames(nazwy);
         for (int i = 0; i < nazwy.Count(); ++i) {
-            const std::set<int> id = Liczby(rejestr.ReadString(nazwy.Strings(i)));
-            wynik[nazwy.Strings(i)] = std::vector<int>(id.begin(), id.end());
+            // A value of another type is not the queue's: the others are still read.
+            try {
+                const std::set<int> id = Liczby(rejestr.ReadString(nazwy.Strings(i)));
+                wynik[nazwy.Strings(i)] = std::vector<int>(id.begin(), id.end());
+            } catch (const vcl::Exception &) { }
         }
     } catch (const vcl::Exception &) {
         // An unreadable record hides nothing that the database does not show.
@@ -182,7 +194,7 @@ WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
 {
     for (;;) {
         try {
-            auto q = zapytanie(baza,
+            auto q = ZapytanieKolejki(baza,
                 QStringLiteral("update run_crystal set kto = :zajety where id_rc = :id_rc "
                                "and (kto = :kto or kto = :trzymany or kto = :przejety)"));
             q->Parameters()->ParamByName(QStringLiteral("zajety"))->SetValue(Variant(zajety));
@@ -197,7 +209,7 @@ WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
             q->ExecSQL();
             if (q->RowsAffected() == 1)
                 return WynikZajecia::Zajete;
-            auto jest = zapytanie(
+            auto jest = ZapytanieKolejki(
                 baza, QStringLiteral("select kto from run_crystal where id_rc = :id_rc"));
             jest->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
             jest->Open();
@@ -209,12 +221,13 @@ WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
     }
 }
 
-UsuwanieWierszy::UsuwanieWierszy(
-    const QString &polaczenie, const QString &kto, const QString &zajety)
+UsuwanieWierszy::UsuwanieWierszy(const QString &polaczenie, const QString &kto,
+    const QString &zajety, std::function<void()> niezapisane)
     : m_polaczenie(polaczenie)
     , m_kto(kto)
     , m_zajety(zajety)
     , m_kolejka(KolejkaKlucza(zajety))
+    , m_niezapisane(std::move(niezapisane))
     , m_watek([this] { Praca(); })
 { }
 
@@ -239,8 +252,8 @@ void UsuwanieWierszy::UsunPozostawione(const QString &kolejka, const std::vector
         return;
     // Recorded first: a delete the user asked for holds even if the queue ends before the
     // database lets it through.
-    ZmienDziennik(m_kto, kolejka, id_rc, true);
     Zadanie z { Zadanie::Wiersze, {}, kolejka };
+    z.niezapisane = !ZmienDziennik(m_kto, kolejka, id_rc, true);
     for (const int id : id_rc)
         z.wiersze.emplace_back(id, QString());
     Dodaj(std::move(z));
@@ -280,9 +293,15 @@ void UsuwanieWierszy::Praca()
         m_cv.wait(lock, [this] { return m_koniec || !m_zadania.empty(); });
         if (m_koniec)
             return;
-        const Zadanie z = m_zadania.front();
+        Zadanie &biezace = m_zadania.front();
+        // A delete that was not recorded and that the database does not take at once is told
+        // of once: it holds only while the queue runs.
+        const bool powiedz = biezace.niezapisane && biezace.proby++ == 1;
+        const Zadanie z = biezace;
         m_wTrakcie = true;
         lock.unlock();
+        if (powiedz && m_niezapisane)
+            m_niezapisane();
         bool zrobione = false;
         try {
             if (!baza) {
@@ -320,7 +339,7 @@ bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)
     case Zadanie::Wiersze: {
         std::vector<int> id_rc;
         for (const auto &[id, klucz] : z.wiersze) {
-            auto q = zapytanie(baza,
+            auto q = ZapytanieKolejki(baza,
                 QStringLiteral("delete from run_crystal where id_rc = :id_rc "
                                "and (kto = :kto or kto = :trzymany or kto = :zajety)"));
             q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id));
@@ -332,7 +351,7 @@ bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)
         return true;
     }
     case Zadanie::Wszystkie: {
-        auto q = zapytanie(baza,
+        auto q = ZapytanieKolejki(baza,
             QStringLiteral("delete from run_crystal "
                            "where kto = :kto or kto = :trzymany or kto = :zajety"));
         klucze(q.get());
@@ -345,7 +364,7 @@ bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)
     }
     case Zadanie::Trzymanie:
         for (const auto &[id, klucz] : z.wiersze) {
-            auto q = zapytanie(baza,
+            auto q = ZapytanieKolejki(baza,
                 QStringLiteral("update run_crystal set kto = :trzymany "
                                "where id_rc = :id_rc and kto = :klucz"));
             q->Parameters()->ParamByName(QStringLiteral("trzymany"))->SetValue(Variant(trzymany));

@@ -9,14 +9,19 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 class TADOConnection;
+class TADOQuery;
 
 namespace repqueue {
+
+// A query of the queue's own on `baza`, with its text.
+std::unique_ptr<TADOQuery> ZapytanieKolejki(TADOConnection *baza, const QString &sql);
 
 // Rows queued for a computer's user carry its `kto`. A queue writes `kto@<queue>` into the rows
 // it holds to run and `kto#<queue>` into the row it runs, <queue> being "<pid>.<n>" (n numbers
@@ -61,7 +66,10 @@ std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto);
 class UsuwanieWierszy
 {
 public:
-    UsuwanieWierszy(const QString &polaczenie, const QString &kto, const QString &zajety);
+    // `niezapisane` is called on the writer's thread when a delete that could not be recorded
+    // failed its first try: it will not outlive the queue while the database refuses it.
+    UsuwanieWierszy(const QString &polaczenie, const QString &kto, const QString &zajety,
+        std::function<void()> niezapisane = {});
     ~UsuwanieWierszy();
     UsuwanieWierszy(const UsuwanieWierszy &) = delete;
     UsuwanieWierszy &operator=(const UsuwanieWierszy &) = delete;
@@ -84,12 +92,15 @@ private:
         enum Rodzaj { Wiersze, Wszystkie, Trzymanie } rodzaj = Wiersze;
         std::vector<std::pair<int, QString>> wiersze; // ids, with the key each has now
         QString kolejka; // whose rows a delete names
+        bool niezapisane = false; // a delete that is not in the record
+        int proby = 0;
     };
     void Dodaj(Zadanie z);
     void Praca();
     bool Wykonaj(TADOConnection *baza, const Zadanie &z);
 
     const QString m_polaczenie, m_kto, m_zajety, m_kolejka;
+    const std::function<void()> m_niezapisane;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Zadanie> m_zadania;

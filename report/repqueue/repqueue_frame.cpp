@@ -2,7 +2,7 @@
 
 #include "report/repqueue/crxmlparams.h"
 #include "report/repqueue/queue_messages.h"
-#include "report/repqueue/queue_rows.h"
+#include "report/repqueue/queue_schedule.h"
 #include "report/repqueue/run_cr_form.h"
 #include "report/repqueue/summary_form.h"
 
@@ -37,7 +37,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-#include <set>
 
 using namespace repqueue;
 
@@ -92,16 +91,8 @@ void Tramka_repqueue::BeforeDestruction()
 
 Tramka_repqueue::~Tramka_repqueue()
 {
-    if (!m_zamknieta) {
-        // Deleted without BeforeDestruction: only the workers must not outlive the records.
-        for (TElementKolejki &e : m_uruchomienia)
-            e.Zatrzymaj();
-        if (m_zadania) {
-            m_zadania->ZamknijZapas();
-            CzekajNaWatki();
-        }
-        KolejkaZakonczona(m_kluczZajecia);
-    }
+    // Deleted without BeforeDestruction: the schedule stops its workers before its records go.
+    m_harmonogram.reset();
     if (_ramka_repqueue == this)
         _ramka_repqueue = nullptr;
 }
@@ -229,6 +220,9 @@ void Tramka_repqueue::AfterConstruction()
 {
     TFrame::AfterConstruction();
     ZbudujKomponenty();
+    m_harmonogram = std::make_unique<Harmonogram>(
+        PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu()), PobierzBaze(),
+        oknoGlowne(), [this](Widok w) { Pokaz(std::move(w)); });
     Raporty->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Raporty")));
     Raporty->Font()->SetColor(CzyAplikacjaZUVO() ? TColor(2821322) : TColor(15179085));
 
@@ -250,7 +244,6 @@ void Tramka_repqueue::AfterConstruction()
     // The report processes answer to the host's main window from processes of their own.
     if (HWND main = oknoGlowne())
         win::SetWindowFindable(main, true);
-    m_autoPokaz = false;
     m_otwartaPrzezKolejke = false;
     UstawPolaczenieADO(this);
     TlumaczKontrolki();
@@ -260,14 +253,6 @@ void Tramka_repqueue::AfterConstruction()
     vdt->SetDefaultNodeHeight(WysokoscWiersza);
     gif->SetParent(vdt);
 
-    m_kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
-    m_kluczZajecia = repqueue::KluczZajecia(m_kto);
-    m_zadania = std::make_unique<UruchamianieZadan>(
-        m_kto, m_kluczZajecia, [this](bool sukces, int id_rc) { PoKoncuRaportu(sukces, id_rc); });
-    // The queue's rows are written off the UI thread.
-    if (TADOConnection *baza = PobierzBaze())
-        m_usuwanie
-            = std::make_unique<UsuwanieWierszy>(baza->ConnectionString(), m_kto, m_kluczZajecia);
     m_separator = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
 
     // No job of any user of this computer: the report copies left in the temporary folder go.
@@ -281,120 +266,7 @@ void Tramka_repqueue::AfterConstruction()
                          QStringLiteral("*.rpt"));
     qKolejka->Close();
 
-    WczytajZadania();
-
-    m_zajety = false;
-    DopasujWysokosc();
-    if (!m_uruchomienia.empty()) {
-        ++m_biezacy;
-        UruchomElement(m_biezacy);
-    }
-}
-
-void Tramka_repqueue::WczytajZadania()
-{
-    // Deletes a queue of this user was asked for and has not done: never run those jobs. The
-    // deletes of queues that have ended are this queue's to finish.
-    std::set<int> usuniete;
-    for (const auto &[kolejka, id_rc] : UsunieteWDzienniku(m_kto)) {
-        usuniete.insert(id_rc.begin(), id_rc.end());
-        const WlascicielWiersza w = CzytajKlucz(m_kto + QLatin1Char('@') + kolejka, m_kto);
-        if (!w.zyje && m_usuwanie)
-            m_usuwanie->UsunPozostawione(kolejka, id_rc);
-    }
-    // This user's jobs: those no queue holds, those a queue that has ended held or ran. A job
-    // another living queue holds or runs is its own.
-    qKolejka->SQL()->SetText(QStringLiteral("select id_rc, xml, kto from run_crystal "
-                                            "where kto = :kto or kto like :trzymane "
-                                            "or kto like :uruchomione"));
-    qKolejka->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
-    qKolejka->Parameters()
-        ->ParamByName(QStringLiteral("trzymane"))
-        ->SetValue(Variant(m_kto + QStringLiteral("@%")));
-    qKolejka->Parameters()
-        ->ParamByName(QStringLiteral("uruchomione"))
-        ->SetValue(Variant(m_kto + QStringLiteral("#%")));
-    OtworzDataSet(qKolejka, false);
-    struct Przerwane
-    {
-        int id_rc;
-        QString xml, kolejka;
-    };
-    std::vector<Przerwane> przerwane;
-    std::vector<std::pair<int, QString>> trzymane;
-    if (qKolejka->Active()) {
-        for (qKolejka->First(); !qKolejka->Eof(); qKolejka->Next()) {
-            const int id_rc = qKolejka->FieldByName(QStringLiteral("id_rc"))->AsInteger();
-            const QString xml = qKolejka->FieldByName(QStringLiteral("xml"))->AsString();
-            const QString klucz = qKolejka->FieldByName(QStringLiteral("kto"))->AsString();
-            const WlascicielWiersza w = CzytajKlucz(klucz, m_kto);
-            if (usuniete.count(id_rc) || w.stan == StanWiersza::Obcy || w.zyje)
-                continue;
-            if (w.stan == StanWiersza::Uruchomiony) {
-                przerwane.push_back({ id_rc, xml, w.kolejka });
-                continue;
-            }
-            DodajDoKolejki(id_rc, xml);
-            // Its claim takes the row under the ended queue's key too: the hold below is written
-            // off this thread and may come after the job's start.
-            if (w.stan == StanWiersza::Trzymany)
-                for (auto e = m_uruchomienia.rbegin(); e != m_uruchomienia.rend(); ++e)
-                    if (!e->raporty.empty() && e->raporty.back().id_rc == id_rc) {
-                        e->raporty.back().kluczPrzejecia = klucz;
-                        break;
-                    }
-            trzymane.emplace_back(id_rc, klucz);
-        }
-    }
-    qKolejka->Close();
-    if (m_usuwanie)
-        m_usuwanie->Trzymaj(trzymane);
-    // A job whose queue ended while it ran was never made: it never runs again, and the user
-    // who queued it learns so.
-    for (const Przerwane &p : przerwane) {
-        DodajPrzerwane(p.id_rc, p.xml);
-        if (m_usuwanie)
-            m_usuwanie->UsunPozostawione(p.kolejka, { p.id_rc });
-    }
-    // The panel opens once the host has placed the queue.
-    if (!przerwane.empty())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                DopasujWysokosc();
-                PokazKolejke();
-            },
-            Qt::QueuedConnection);
-}
-
-void Tramka_repqueue::DodajPrzerwane(int id_rc, const QString &xml)
-{
-    const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
-    TElementKolejki &e = m_uruchomienia.emplace_back();
-    e.id = ++m_licznikId;
-    // No job of a generation joins it: no generation time starts with '#'.
-    e.grupa = QStringLiteral("#%1").arg(id_rc);
-    m_wiersze.push_back(&e);
-    SElementKolejki &r = e.raporty.emplace_back();
-    r.id_rc = id_rc;
-    r.Nazwa = a.Nazwa;
-    r.Tytul = a.Tytul;
-    r.plikiOtwierane = a.PrintOrExport == 1;
-    r.mail = a.PrintOrExport == 2;
-    r.podsumowanie = a.PrintOrExport == 3;
-    r.Format = a.Format;
-    r.PrintOrExport = a.PrintOrExport;
-    r.pt_to_list = a.pt_to_list;
-    r.zakonczony = true;
-    r.wynik = false;
-    r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany"));
-    r.stop = true;
-    InicjujWezly();
-    ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("DodajPrzerwane"), __LINE__,
-        QStringLiteral("Zadanie [%1] \"%2\" (%3) przerwane: program zakończył pracę w trakcie "
-                       "generowania")
-            .arg(id_rc)
-            .arg(a.Tytul, a.Nazwa));
+    Pokaz(m_harmonogram->Wczytaj());
 }
 
 void Tramka_repqueue::TlumaczKontrolki()
@@ -424,18 +296,12 @@ void Tramka_repqueue::PokazKolejke()
 
 void Tramka_repqueue::Zamknij()
 {
-    if (m_zamknieta)
+    if (m_zamknieta || !m_harmonogram)
         return;
-    m_zamykanie = true;
-    WyczyscKolejke();
-    m_zamykanie = false;
     m_zamknieta = true;
-    // Writes still waiting are dropped: the next queue of this user does the deletes, and
-    // takes up the jobs this one held.
-    m_usuwanie.reset();
-    KolejkaZakonczona(m_kluczZajecia);
     if (tAnimacja)
         tAnimacja->SetEnabled(false);
+    Pokaz(m_harmonogram->Zamknij());
 }
 
 void Tramka_repqueue::FrameResize(TObject *)
@@ -446,167 +312,152 @@ void Tramka_repqueue::FrameResize(TObject *)
 
 TElementKolejki *Tramka_repqueue::ElementWiersza(PVirtualNode node)
 {
-    if (!node || node->Index >= m_wiersze.size())
+    if (!node || !m_harmonogram || node->Index >= ListaWierszy().size())
         return nullptr;
-    return m_wiersze[node->Index];
+    return ListaWierszy()[node->Index];
 }
 
-TElementKolejki *Tramka_repqueue::BiezacyElement()
+const std::deque<TElementKolejki> &Tramka_repqueue::ListaUruchomien() const
 {
-    if (m_biezacy < 0 || size_t(m_biezacy) >= m_uruchomienia.size())
-        return nullptr;
-    return &m_uruchomienia[size_t(m_biezacy)];
+    return m_harmonogram->ListaUruchomien();
+}
+
+const std::deque<TElementKolejki *> &Tramka_repqueue::ListaWierszy() const
+{
+    return m_harmonogram->ListaWierszy();
+}
+
+int Tramka_repqueue::BiezacyIndeks() const
+{
+    return m_harmonogram->BiezacyIndeks();
+}
+
+bool Tramka_repqueue::Zajety() const
+{
+    return m_harmonogram->Zajety();
+}
+
+bool Tramka_repqueue::AutoPokaz() const
+{
+    return m_harmonogram->AutoPokaz();
+}
+
+QString Tramka_repqueue::Kto() const
+{
+    return m_harmonogram->Kto();
+}
+
+QString Tramka_repqueue::KluczZajecia() const
+{
+    return m_harmonogram->KluczZajecia();
 }
 
 int Tramka_repqueue::WierszUruchomiony() const
 {
-    if (m_wiersze.empty())
-        return -1;
-    for (size_t i = 0; i < m_wiersze.size(); ++i)
-        if (!m_wiersze[i]->Zakonczony())
-            return int(i);
-    return int(m_wiersze.size()) - 1;
+    return m_harmonogram->WierszUruchomiony();
 }
 
 bool Tramka_repqueue::WatekPracuje() const
 {
-    return m_zadania && m_zadania->Pracuje();
+    return m_harmonogram->WatekPracuje();
 }
 
 bool Tramka_repqueue::WierszeUsuniete() const
 {
-    return !m_usuwanie || m_usuwanie->Bezczynne();
+    return m_harmonogram->WierszeUsuniete();
 }
-
-// ---- adding and starting -------------------------------------------------------------------
 
 int Tramka_repqueue::DodajDoKolejki(int id_rc, const QString &xml)
 {
-    const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
-    TElementKolejki *cel = nullptr;
-    if (a.GroupStart >= 1) {
-        for (TElementKolejki &e : m_uruchomienia)
-            if (e.grupa == a.DataGeneracji) {
-                cel = &e;
-                break;
-            }
-    }
-    const bool nowy = !cel;
-    if (nowy) {
-        TElementKolejki &e = m_uruchomienia.emplace_back();
-        e.id = ++m_licznikId;
-        e.grupa = a.DataGeneracji;
-        m_wiersze.push_back(&e);
-        cel = &e;
-    }
-    SElementKolejki &r = cel->raporty.emplace_back();
-    r.id_rc = id_rc;
-    r.Nazwa = a.Nazwa;
-    r.Tytul = a.Tytul;
-    r.plikiOtwierane = a.PrintOrExport == rwPlikiOtwierane;
-    r.mail = a.PrintOrExport == rwMail;
-    r.podsumowanie = a.PrintOrExport == rwPodsumowanie;
-    r.Format = a.Format;
-    r.PrintOrExport = a.PrintOrExport;
-    r.pt_to_list = a.pt_to_list;
-    // A report joining an entry whose stop flag is set must not run either.
-    if (cel->stop)
-        r.stop = true;
-    if (nowy) {
-        InicjujWezly();
-        if (a.GroupStart == 0)
-            vdt->SetOffsetY(-int(m_wiersze.size()) * WysokoscWiersza);
-    }
-    if (a.GroupStart == 0 || a.GroupStart == 3 || a.GroupStart == -3)
-        OdswiezLicznik();
-    return a.GroupStart <= 0 ? a.GroupStart : 0;
-}
-
-void Tramka_repqueue::NowyRaport(int id_rc)
-{
-    QString xml;
-    auto zapytanie = std::make_unique<TADOQuery>(nullptr);
-    zapytanie->SetConnection(qKolejka->Connection());
-    zapytanie->SQL()->SetText(QStringLiteral("select xml from run_crystal where id_rc = :id_rc"));
-    zapytanie->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
-    const bool odczytane = OtworzDataSet(zapytanie.get(), false) == wobGotowe;
-    const bool brakWiersza = odczytane && zapytanie->IsEmpty();
-    if (odczytane && !brakWiersza)
-        xml = zapytanie->FieldByName(QStringLiteral("xml"))->AsString();
-    zapytanie->Close();
-    // Nothing to run: no entry, no worker and no window for a job that does not exist.
-    if (brakWiersza) {
-        ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("NowyRaport"), __LINE__,
-            QStringLiteral("Brak zadania [%1] w run_crystal").arg(id_rc));
-        return;
-    }
-    const int r = DodajDoKolejki(id_rc, xml);
-    // The job is this queue's from now on: another queue of the user starting meanwhile leaves
-    // it alone.
-    if (m_usuwanie)
-        m_usuwanie->Trzymaj({ { id_rc, m_kto } });
-    if (r == 0 || r == -3) {
-        DopasujWysokosc();
-        PokazKolejke();
-    }
-    if (!m_zajety) {
-        m_autoPokaz = r >= 0;
-        ++m_biezacy;
-        UruchomElement(m_biezacy);
-    }
-    DbajOZapas();
+    Widok w;
+    const int r = m_harmonogram->DodajDoKolejki(id_rc, xml, w);
+    Pokaz(std::move(w));
+    return r;
 }
 
 void Tramka_repqueue::UruchomElement(int index)
 {
-    for (;;) {
-        if (m_autoPokaz && m_biezacy >= 1)
-            m_autoPokaz = false;
-        if (index < 0 || size_t(index) >= m_uruchomienia.size())
-            return;
-        TElementKolejki &e = m_uruchomienia[size_t(index)];
-        // An entry that ended before it came to run (a job cut short) is passed over too.
-        if (!e.stop && !e.Zakonczony()) {
-            m_zajety = true;
-            StartAnimacji();
-            UruchomWatek(&e.Biezacy());
-            DbajOZapas();
-            return;
-        }
-        if (size_t(m_biezacy) + 1 >= m_uruchomienia.size())
-            return;
-        index = ++m_biezacy;
-    }
+    Pokaz(m_harmonogram->UruchomElement(index));
 }
 
-void Tramka_repqueue::UruchomWatek(SElementKolejki *raport)
+bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
 {
-    TADOConnection *baza = PobierzBaze();
-    m_zadania->Uruchom(raport, baza ? baza->ConnectionString() : QString(), oknoGlowne());
+    Widok w;
+    const bool usuniety = m_harmonogram->UsunElement(pozycja, pokaz, w);
+    Pokaz(std::move(w));
+    return usuniety;
 }
 
-void Tramka_repqueue::CzekajNaWatki()
+void Tramka_repqueue::WyczyscKolejke()
 {
-    if (m_zadania)
-        m_zadania->CzekajNaWatki();
+    Pokaz(m_harmonogram->WyczyscKolejke());
 }
 
-void Tramka_repqueue::DbajOZapas()
+// ---- what the schedule shows ---------------------------------------------------------------
+
+void Tramka_repqueue::Pokaz(Widok w)
 {
-    if (!m_zadania)
+    for (const auto &okno : w.doZamkniecia)
+        if (okno)
+            vcl::Free(okno.data());
+    if (!vdt)
         return;
-    bool czeka = false;
-    if (!m_zamykanie) {
-        if (const TElementKolejki *e = BiezacyElement())
-            czeka = !e->stop && size_t(e->biezacy) + 1 < e->raporty.size();
-        for (size_t i = size_t(m_biezacy + 1); !czeka && i < m_uruchomienia.size(); ++i)
-            czeka = !m_uruchomienia[i].stop && !m_uruchomienia[i].Zakonczony();
+    if (w.wiersze)
+        InicjujWezly();
+    else if (w.odswiez)
+        vdt->Invalidate();
+    if (w.przewin)
+        vdt->SetOffsetY(-int(ListaWierszy().size()) * WysokoscWiersza);
+    if (w.dopasuj)
+        DopasujWysokosc();
+    else if (w.licznik)
+        OdswiezLicznik();
+    if (w.pokazKolejke)
+        PokazKolejke();
+    ZsynchronizujAnimacje();
+    // The panel opens once the host has placed the queue.
+    if (w.przerwane)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                DopasujWysokosc();
+                PokazKolejke();
+            },
+            Qt::QueuedConnection);
+    for (const Widok::Wynik &x : w.wyniki) {
+        switch (x.jak) {
+        case UruchamianieZadan::Pokaz::Nic:
+            break;
+        case UruchamianieZadan::Pokaz::Mail:
+            if (!x.pliki.isEmpty())
+                WyslijRaportMailem(x.pliki, x.status2, x.Tytul, 0, 0);
+            break;
+        case UruchamianieZadan::Pokaz::Pliki:
+            OtworzPliki(x.status1);
+            break;
+        case UruchamianieZadan::Pokaz::Podsumowanie:
+            PokazPodsumowanieGeneracji(x.wynikTekst, qKolejka->Connection(), x.tylkoOdczyt);
+            break;
+        case UruchamianieZadan::Pokaz::Okno: {
+            // The worker's description is the worker's: the window takes the job's values the
+            // queue keeps itself.
+            CRXmlParams opis { QString() };
+            opis.PrintOrExport = x.PrintOrExport;
+            opis.pt_to_list = x.pt_to_list;
+            opis.IdProcesu = x.idProcesu;
+            Trun_cr_form *okno = UtworzOknoPostepu(opis, x.oknoProcesu, x.autoPokaz, x.sukces);
+            TElementKolejki *e
+                = x.pokolenie == m_harmonogram->Pokolenie() ? m_harmonogram->Wpis(x.id) : nullptr;
+            if (e)
+                e->Biezacy().oknoWyniku = okno;
+            break;
+        }
+        }
     }
-    // Between two jobs the queue is not busy, and the waiting one is about to take the process.
-    if (!czeka)
-        m_zadania->ZamknijZapas();
-    else if (m_zajety)
-        m_zadania->PrzygotujZapas();
+    if (w.koniecKolejki && !Visible() && panRepqueue && panRepqueue->Visible())
+        KliknijObrazKolejki();
+    if (!w.ostrzezenie.isEmpty())
+        PokazKomunikat(w.ostrzezenie, MB_ICONWARNING);
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -616,15 +467,15 @@ void Tramka_repqueue::ObsluzKomunikat(TMessage &m)
     switch (m.Msg) {
     case WM_KOLEJKA_NOWY:
         if (m.WParam == 0) {
-            NowyRaport(int(m.LParam));
+            Pokaz(m_harmonogram->Nowy(int(m.LParam)));
             return;
         }
         break;
     case WM_RAPORT_KONIEC:
-        PoKoncuRaportu(m.WParam != 0, int(m.LParam));
+        Pokaz(m_harmonogram->KoniecRaportu(m.WParam != 0, int(m.LParam)));
         return;
     case WM_RAPORT_ZAMKNIJ:
-        OknoZamkniete(reinterpret_cast<HWND>(m.LParam));
+        m_harmonogram->OknoZamkniete(reinterpret_cast<HWND>(m.LParam));
         return;
     case WM_COPYDATA:
         switch (m.WParam) {
@@ -658,7 +509,7 @@ void Tramka_repqueue::ObsluzDane(TMessage &m)
     const auto *blok = reinterpret_cast<const COPYDATASTRUCT *>(m.LParam);
     if (m.WParam == KOLEJKA_KARTA || m.WParam == KOLEJKA_USTAWIENIE) {
         QString tekst;
-        if (!TekstBloku(blok, &tekst) || tekst.isEmpty())
+        if (!win::CopyDataText(LPARAM(blok), &tekst) || tekst.isEmpty())
             return;
         if (m.WParam == KOLEJKA_KARTA)
             DaneKarty(tekst);
@@ -666,199 +517,14 @@ void Tramka_repqueue::ObsluzDane(TMessage &m)
             OdswiezUstawienie(tekst);
         return;
     }
-    TElementKolejki *e = BiezacyElement();
-    if (!e)
-        return;
-    if (UruchamianieZadan::ZastosujDane(*e, m.WParam, blok))
-        vdt->Invalidate();
-}
-
-void Tramka_repqueue::PoKoncuRaportu(bool sukces, int id_rc)
-{
-    TElementKolejki *e = BiezacyElement();
-    if (!e || !m_zadania)
-        return;
-    const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc);
-    if (dalej == UruchamianieZadan::PoKoncu::Nic
-        || dalej == UruchamianieZadan::PoKoncu::NastepnyRaport) {
-        DbajOZapas();
-        return;
-    }
-    PokazZakonczony(*e);
-    UsunWierszeKolejki(*e);
-    if (dalej == UruchamianieZadan::PoKoncu::WpisObcy) {
-        UsunElement(m_biezacy, false);
-    } else if (e->pokazany && e->JakisSukces()) {
-        if (m_autoPokaz && m_uruchomienia.size() > 1)
-            m_autoPokaz = false;
-        UsunElement(m_biezacy, !e->Biezacy().daneKarty);
-    }
-    if (size_t(m_biezacy) + 1 < m_uruchomienia.size()) {
-        ++m_biezacy;
-        UruchomElement(m_biezacy);
-    } else if (!Visible() && panRepqueue && panRepqueue->Visible()) {
-        KliknijObrazKolejki();
-    }
-    DbajOZapas();
-}
-
-void Tramka_repqueue::ZamknijProces(HWND okno)
-{
-    UruchamianieZadan::ZamknijProces(okno, m_zamykanie);
-}
-
-void Tramka_repqueue::PokazZakonczony(TElementKolejki &e)
-{
-    if (e.Zakonczony()) {
-        SElementKolejki &r = e.Biezacy();
-        switch (UruchamianieZadan::ZakonczElement(e, m_autoPokaz)) {
-        case UruchamianieZadan::Pokaz::Nic:
-            break;
-        case UruchamianieZadan::Pokaz::Mail:
-            WyslijPlikiMailem(e);
-            break;
-        case UruchamianieZadan::Pokaz::Pliki:
-            OtworzPliki(r.status1);
-            e.pokazany = true;
-            break;
-        case UruchamianieZadan::Pokaz::Podsumowanie:
-            PokazPodsumowanieGeneracji(r.wynikTekst, qKolejka->Connection(), e.pokazany);
-            e.pokazany = true;
-            break;
-        case UruchamianieZadan::Pokaz::Okno: {
-            // The worker's description is the worker's: the window takes the job's values the
-            // queue keeps itself.
-            CRXmlParams opis { QString() };
-            opis.PrintOrExport = r.PrintOrExport;
-            opis.pt_to_list = r.pt_to_list;
-            opis.IdProcesu = r.idProcesu;
-            r.oknoWyniku = UtworzOknoPostepu(opis, r.oknoProcesu, m_autoPokaz, r.wynik);
-            e.pokazany = m_autoPokaz;
-            break;
-        }
-        }
-        vdt->Invalidate();
-        StopAnimacji();
-        m_zajety = false;
-    }
-    OdswiezLicznik();
-}
-
-void Tramka_repqueue::UsunWierszeKolejki(TElementKolejki &e)
-{
-    // Without the host's settings map the rows go, as with the setting off.
-    if (UstawieniaMain *mapa = PobierzWskUstawieniaMain())
-        if (PobierzUstawienieMain(mapa, QStringLiteral("kolejkaDebug")).toBool())
-            return;
-    // Off the UI thread: a database another program holds locked must not freeze the host,
-    // and a delete it refuses is tried again.
-    std::vector<int> wiersze;
-    for (const SElementKolejki &r : e.raporty)
-        wiersze.push_back(r.id_rc);
-    if (m_usuwanie)
-        m_usuwanie->Usun(wiersze);
-}
-
-bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
-{
-    if (pozycja < 0 || size_t(pozycja) >= m_uruchomienia.size())
-        return false;
-    TElementKolejki &e = m_uruchomienia[size_t(pozycja)];
-    for (const SElementKolejki &r : e.raporty)
-        if (m_zadania && m_zadania->Uruchamia(&r))
-            return false;
-    SElementKolejki &r = e.Biezacy();
-    if (pokaz && r.oknoWyniku && !r.wynik) {
-        vcl::Free(r.oknoWyniku.data());
-        r.oknoWyniku = nullptr;
-    }
-    const bool bylBiezacy = pozycja == m_biezacy && m_zajety && !e.Zakonczony();
-    e.Zatrzymaj();
-    if (!r.zakonczony)
-        UsunWierszeKolejki(e);
-    const int uruchomiony = WierszUruchomiony();
-    const auto it = std::find(m_wiersze.begin(), m_wiersze.end(), &e);
-    const int b = it == m_wiersze.end() ? -1 : int(it - m_wiersze.begin());
-    if (it != m_wiersze.end())
-        m_wiersze.erase(it);
-    if (m_zajety && b == uruchomiony && size_t(b) >= m_wiersze.size())
-        StopAnimacji();
-    bool zamknietoBiezacy = false;
-    if (!r.oknoWyniku || (e.pokazany && r.wynik)) {
-        // The running report of this entry (of any kind) ends with it, so the queue goes on.
-        if (bylBiezacy && !pokaz) {
-            if (HWND okno = r.oknoProcesu)
-                ZamknijProces(okno);
-            StopAnimacji();
-            zamknietoBiezacy = true;
-            m_zajety = false;
-        }
-    } else {
-        vcl::Free(r.oknoWyniku.data());
-        r.oknoWyniku = nullptr;
-    }
-    if (b >= 0)
-        InicjujWezly();
-    DopasujWysokosc();
-    if (zamknietoBiezacy && size_t(m_biezacy) + 1 < m_uruchomienia.size()) {
-        ++m_biezacy;
-        UruchomElement(m_biezacy);
-        return true;
-    }
-    if (m_wiersze.empty())
-        WyczyscKolejke();
-    DbajOZapas();
-    return true;
-}
-
-void Tramka_repqueue::WyczyscKolejke()
-{
-    for (auto it = m_uruchomienia.rbegin(); it != m_uruchomienia.rend(); ++it) {
-        TElementKolejki &e = *it;
-        if (e.pokazany && e.Biezacy().wynik)
-            continue;
-        e.Zatrzymaj();
-        SElementKolejki &r = e.Biezacy();
-        if (r.oknoWyniku) {
-            vcl::Free(r.oknoWyniku.data());
-            r.oknoWyniku = nullptr;
-        } else {
-            // A finished export's process ended by itself once it had sent its end.
-            for (SElementKolejki &raport : e.raporty)
-                if (HWND okno = raport.oknoProcesu;
-                    okno && !(raport.zakonczony && raport.Eksport()))
-                    ZamknijProces(okno);
-        }
-    }
-    if (m_zadania)
-        m_zadania->ZamknijZapas();
-    CzekajNaWatki();
-    if (m_zadania)
-        m_zadania->Zapomnij();
-    if (vdt)
-        vdt->SetRootNodeCount(0);
-    m_wiersze.clear();
-    m_uruchomienia.clear();
-    m_licznikId = -1;
-    m_biezacy = -1;
-    m_zajety = false;
-    StopAnimacji();
-}
-
-void Tramka_repqueue::OknoZamkniete(HWND okno)
-{
-    for (TElementKolejki &e : m_uruchomienia)
-        if (e.Biezacy().oknoProcesu == okno) {
-            e.Zatrzymaj();
-            return;
-        }
+    Pokaz(m_harmonogram->Dane(m.WParam, blok));
 }
 
 void Tramka_repqueue::AutoPokazKomunikat(int wartosc)
 {
     if (wartosc == 0 || wartosc == 1) {
-        m_autoPokaz = wartosc != 0;
-        if (m_otwartaPrzezKolejke && !m_autoPokaz) {
+        m_harmonogram->UstawAutoPokaz(wartosc != 0);
+        if (m_otwartaPrzezKolejke && wartosc == 0) {
             KliknijObrazKolejki();
             m_otwartaPrzezKolejke = false;
         }
@@ -869,25 +535,16 @@ void Tramka_repqueue::AutoPokazKomunikat(int wartosc)
 
 // ---- busy mark and watchdog ----------------------------------------------------------------
 
-void Tramka_repqueue::StartAnimacji()
+void Tramka_repqueue::ZsynchronizujAnimacje()
 {
-    if (m_biezacy < 0)
-        return;
-    gif->SetVisible(true);
-    m_petle = 0;
-    tAnimacja->SetEnabled(true);
+    const bool animacja = m_harmonogram->Animacja();
+    if (animacja != tAnimacja->Enabled()) {
+        tAnimacja->SetEnabled(animacja);
+        gif->SetVisible(animacja);
+    }
     const int wiersz = WierszUruchomiony();
-    if (wiersz >= 0)
+    if (animacja && wiersz >= 0)
         gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
-}
-
-void Tramka_repqueue::StopAnimacji()
-{
-    if (m_biezacy < 0 && !tAnimacja->Enabled())
-        return;
-    tAnimacja->SetEnabled(false);
-    gif->SetVisible(false);
-    m_petle = 0;
 }
 
 void Tramka_repqueue::PetlaAnimacji()
@@ -896,27 +553,15 @@ void Tramka_repqueue::PetlaAnimacji()
     if (!tAnimacja->Enabled() || wiersz < 0)
         return;
     gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
-    if (m_zadania && m_zadania->StartZakonczony() && m_zajety)
-        ++m_petle;
-    if (m_petle != 10)
-        return;
-    m_petle = 0;
-    TElementKolejki *e = BiezacyElement();
-    if (!e)
-        return;
-    SElementKolejki &r = e->Biezacy();
-    // Every kind of job is watched: a dead export process would keep the queue busy for good.
-    if (!UruchamianieZadan::ProcesZyje(r) && !r.zakonczony) {
-        r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu"));
+    if (m_harmonogram->PetlaAnimacji())
         SendMessage(oknoGlowne(), WM_RAPORT_KONIEC, 0, 0);
-    }
 }
 
 // ---- list ----------------------------------------------------------------------------------
 
 void Tramka_repqueue::InicjujWezly()
 {
-    vdt->SetRootNodeCount(unsigned(m_wiersze.size()));
+    vdt->SetRootNodeCount(unsigned(ListaWierszy().size()));
     for (PVirtualNode n = vdt->GetFirst(); n; n = vdt->GetNext(n))
         vdt->ReinitNode(n);
     vdt->Invalidate();
@@ -926,10 +571,11 @@ void Tramka_repqueue::OdswiezLicznik()
 {
     if (!lblKolejka || lblKolejka->ButtonCount() < 1)
         return;
-    const int n = int(m_wiersze.size());
+    const auto &wiersze = ListaWierszy();
+    const int n = int(wiersze.size());
     const int a = WierszUruchomiony();
     int k = a;
-    if (a == -1 || (m_wiersze[size_t(a)]->Zakonczony() && !m_wiersze[size_t(a)]->stop))
+    if (a == -1 || (wiersze[size_t(a)]->Zakonczony() && !wiersze[size_t(a)]->stop))
         ++k;
     lblKolejka->Buttons(0)->SetCaption(QString::number(k) + m_separator + QString::number(n)
                                        + QLatin1Char(' '));
@@ -945,9 +591,7 @@ void Tramka_repqueue::DopasujWysokosc()
     int wiersze = dostepne / WysokoscWiersza;
     if (wiersze == 0)
         wiersze = 1;
-    wiersze = std::min<int>(wiersze, int(m_wiersze.size()));
-    if (m_wiersze.empty())
-        wiersze = 0;
+    wiersze = std::min<int>(wiersze, int(ListaWierszy().size()));
     btnClear->SetEnabled(wiersze > 0 && btnClear->Tag() == 0);
     vdt->SetHeight(WysokoscWiersza * wiersze);
     Panel1->SetTop(vdt->Top() + vdt->Height());
@@ -1004,8 +648,8 @@ void Tramka_repqueue::vdtMouseMove(int x, int y)
     vdt->SetHint(hint);
     if (naZnaku == e->hot)
         return;
-    for (TElementKolejki &inny : m_uruchomienia)
-        inny.hot = false;
+    for (TElementKolejki *inny : ListaWierszy())
+        inny->hot = false;
     e->hot = naZnaku;
     vdt->Invalidate();
 }
@@ -1020,8 +664,8 @@ void Tramka_repqueue::vdtPMPopup(TObject *)
             miOtworzPlik->SetVisible(r.plikiOtwierane);
         }
     }
-    miUsun->SetEnabled(!m_wiersze.empty());
-    miClear->SetEnabled(!m_wiersze.empty());
+    miUsun->SetEnabled(!ListaWierszy().empty());
+    miClear->SetEnabled(!ListaWierszy().empty());
 }
 
 void Tramka_repqueue::btnClearClick(TObject *)
@@ -1034,17 +678,7 @@ void Tramka_repqueue::btnClearClick(TObject *)
     SetCursor(crHourGlass);
     btnClear->SetEnabled(false);
     btnClearPrinted->SetEnabled(false);
-    std::vector<int> wiersze;
-    for (const TElementKolejki &e : m_uruchomienia)
-        for (const SElementKolejki &r : e.raporty)
-            wiersze.push_back(r.id_rc);
-    WyczyscKolejke();
-    if (m_usuwanie) {
-        m_usuwanie->Usun(wiersze);
-        m_usuwanie->UsunWszystkie();
-    }
-    vdt->SetRootNodeCount(0);
-    DopasujWysokosc();
+    Pokaz(m_harmonogram->WyczyscWszystko());
     btnClear->SetEnabled(true);
     btnClearPrinted->SetEnabled(true);
     SetCursor(crDefault);
@@ -1059,10 +693,7 @@ void Tramka_repqueue::btnClearPrintedClick(TObject *)
     SetCursor(crHourGlass);
     btnClear->SetEnabled(false);
     btnClearPrinted->SetEnabled(false);
-    while (!m_wiersze.empty() && m_wiersze.front()->Zakonczony()) {
-        if (!UsunElement(m_wiersze.front()->id, false))
-            break;
-    }
+    Pokaz(m_harmonogram->UsunZakonczone());
     btnClear->SetEnabled(true);
     btnClearPrinted->SetEnabled(true);
     SetCursor(crDefault);
@@ -1137,12 +768,7 @@ void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
 
 void Tramka_repqueue::WyslijPlikiMailem(TElementKolejki &e)
 {
-    QStringList pliki;
-    for (const SElementKolejki &r : e.raporty)
-        for (const QString &czesc : r.status1.split(ZnakListyPlikow))
-            for (const QString &p : czesc.trimmed().isEmpty() ? QStringList() : QStringList{czesc})
-                if (QFileInfo(p.trimmed()).isAbsolute())
-                    pliki << p.trimmed();
+    const QStringList pliki = PlikiDoWyslania(e);
     if (pliki.isEmpty())
         return;
     SElementKolejki &r = e.Biezacy();
@@ -1190,8 +816,7 @@ void Tramka_repqueue::DaneKarty(const QString &tekst)
                 fn(Application, tekst);
             FreeLibrary(lib);
         }
-        if (TElementKolejki *e = BiezacyElement())
-            e->Biezacy().daneKarty = true;
+        m_harmonogram->DaneKarty();
     } catch (...) {
     }
 }

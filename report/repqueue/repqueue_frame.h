@@ -13,7 +13,8 @@
 
 class TADOQuery;
 namespace repqueue {
-class UsuwanieWierszy;
+class Harmonogram;
+struct Widok;
 }
 class TButton;
 class TImage;
@@ -42,7 +43,6 @@ public:
 
     int DodajDoKolejki(int id_rc, const QString &xml);
     void UruchomElement(int index);
-    void UruchomWatek(SElementKolejki *raport);
     bool UsunElement(int pozycja, bool pokaz);
     void WyczyscKolejke();
     void OdswiezLicznik();
@@ -59,17 +59,19 @@ public:
     void btnClearClick(TObject *sender);
     void btnClearPrintedClick(TObject *sender);
 
+    // The queue's schedule, which this panel shows.
+    repqueue::Harmonogram &Plan() const { return *m_harmonogram; }
     // State, for the host and the tests.
-    const std::deque<TElementKolejki> &ListaUruchomien() const { return m_uruchomienia; }
-    const std::deque<TElementKolejki *> &ListaWierszy() const { return m_wiersze; }
+    const std::deque<TElementKolejki> &ListaUruchomien() const;
+    const std::deque<TElementKolejki *> &ListaWierszy() const;
     TElementKolejki *ElementWiersza(PVirtualNode node);
-    int BiezacyIndeks() const { return m_biezacy; }
-    bool Zajety() const { return m_zajety; }
-    bool AutoPokaz() const { return m_autoPokaz; }
+    int BiezacyIndeks() const;
+    bool Zajety() const;
+    bool AutoPokaz() const;
     bool OtwartaPrzezKolejke() const { return m_otwartaPrzezKolejke; }
-    QString Kto() const { return m_kto; }
+    QString Kto() const;
     // The owner key this queue writes into the rows it has taken.
-    QString KluczZajecia() const { return m_kluczZajecia; }
+    QString KluczZajecia() const;
     // No row of the queue is still waiting to be written (held or deleted).
     bool WierszeUsuniete() const;
     int WierszUruchomiony() const;
@@ -93,49 +95,25 @@ public:
 
 private:
     void ObsluzKomunikat(TMessage &m);
-    void NowyRaport(int id_rc);
-    // A job ended (WM_RAPORT_KONIEC): the runner ends it; an entry that ended shows its result,
-    // leaves the list when it was shown, and the next entry starts.
-    void PoKoncuRaportu(bool sukces, int id_rc);
-    void PokazZakonczony(TElementKolejki &e);
     void ObsluzDane(TMessage &m);
-    void OknoZamkniete(HWND okno);
     void AutoPokazKomunikat(int wartosc);
     void EdytujRekord(int id);
     void DaneKarty(const QString &tekst);
-    void UsunWierszeKolejki(TElementKolejki &e);
-    void WczytajZadania();
-    void DodajPrzerwane(int id_rc, const QString &xml);
-    void StartAnimacji();
-    void StopAnimacji();
+    // Shows what an operation of the schedule left to show.
+    void Pokaz(repqueue::Widok w);
+    void ZsynchronizujAnimacje();
     void KliknijObrazKolejki();
-    TElementKolejki *BiezacyElement();
     void ZbudujKomponenty();
     void InicjujWezly();
-    void CzekajNaWatki();
-    // Keeps a report process started ahead while a job runs and another waits, and none after.
-    void DbajOZapas();
     void vdtPMPopup(TObject *sender);
     void vdtMouseMove(int x, int y);
     void PokazIUsun(PVirtualNode node);
-    void ZamknijProces(HWND okno);
 
     TWndMethod m_poprzedniaProc;
-    bool m_zajety = false;
-    bool m_zamykanie = false;
     bool m_zamknieta = false;
     bool m_otwartaPrzezKolejke = false;
-    bool m_autoPokaz = false;
-    int m_biezacy = -1;
-    int m_licznikId = -1;
-    int m_petle = 0;
-    QString m_kto;
-    QString m_kluczZajecia;
     QString m_separator;
-    std::unique_ptr<repqueue::UsuwanieWierszy> m_usuwanie;
-    std::unique_ptr<repqueue::UruchamianieZadan> m_zadania;
-    std::deque<TElementKolejki> m_uruchomienia;
-    std::deque<TElementKolejki *> m_wiersze;
+    std::unique_ptr<repqueue::Harmonogram> m_harmonogram;
 
     TImage *imgRepqueue = nullptr;
     TToolBar *lblKolejka = nullptr;

@@ -135,15 +135,15 @@ void Trun_cr_form::ObsluzKomunikat(TMessage &m)
             }
             break;
         case WM_RAPORT_START:
-            if (TekstBloku(blok, &tekst))
+            if (win::CopyDataText(LPARAM(blok), &tekst))
                 PlikTekst = tekst;
             break;
         case WM_RAPORT_ROZMIAR:
-            if (TekstBloku(blok, &tekst))
+            if (win::CopyDataText(LPARAM(blok), &tekst))
                 NazwaRaportu = tekst;
             break;
         case WM_RAPORT_TYTUL:
-            if (TekstBloku(blok, &tekst))
+            if (win::CopyDataText(LPARAM(blok), &tekst))
                 SetCaption(tekst);
             // The process sends it again once it shows itself, at a size of its own.
             DopasujKontener(true);
@@ -257,7 +257,7 @@ void Trun_cr_form::Pokaz(bool v)
 
 bool Trun_cr_form::CzyProcesDziala() const
 {
-    return IdProcesu != 0 && ProcesDziala(IdProcesu);
+    return IdProcesu != 0 && win::IsProcessRunning(DWORD(IdProcesu));
 }
 
 Trun_cr_form *UtworzOknoPostepu(const CRXmlParams &zadanie, HWND okno, bool osadz, bool sukces)

@@ -154,7 +154,14 @@ insert into demo_tlumaczenie values
      'The database was locked by another program for too long. The report was not generated.'),
     ('Resstrings_IDS_raport_przerwany',
      'przerwane: program zakończył pracę w trakcie generowania',
-     'interrupted: the program ended while the report was being generated');
+     'interrupted: the program ended while the report was being generated'),
+    ('Resstrings_IDS_kolejka_usuniecie_niezapisane',
+     'Nie można zapisać usunięcia zadań z kolejki raportów, a baza danych jest zablokowana '
+         || 'przez inny program. Jeśli program zostanie zamknięty, zanim baza zostanie zwolniona, '
+         || 'usunięte zadania mogą zostać wykonane przy jego następnym uruchomieniu.',
+     'The removal of report queue jobs could not be recorded, and another program holds the '
+         || 'database locked. If the program is closed before the database is free, the removed '
+         || 'jobs may run at its next start.');
 
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)

@@ -10,7 +10,14 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/messages.h"
 
+#include <QFile>
 #include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace km::test::queue {
 
@@ -61,5 +68,43 @@ inline void RelayToPanel(TForm *form, Tramka_repqueue *const &frame)
         }
     };
 }
+
+// The host folder's report program becomes an empty file, for tests whose report processes are
+// stood in for: the file is there, nothing runs it. The program is a hard link to the build's:
+// the link is replaced, never written through.
+inline bool StandInReportProgram(const QString &path)
+{
+    QFile::remove(path);
+    QFile program(path);
+    return program.open(QIODevice::WriteOnly);
+}
+
+// Ends the test run as a failure, saying `what`, when the host has not answered within a minute:
+// a host that waits for good would hang the test. The host answered once the guard goes.
+class HangGuard
+{
+public:
+    explicit HangGuard(const char *what)
+        : m_watch([this, what] {
+            for (int i = 0; i < 600 && !m_answered; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!m_answered) {
+                std::fprintf(stderr, "%s\n", what);
+                std::_Exit(1);
+            }
+        })
+    { }
+    ~HangGuard()
+    {
+        m_answered = true;
+        m_watch.join();
+    }
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+
+private:
+    std::atomic<bool> m_answered { false };
+    std::thread m_watch;
+};
 
 } // namespace km::test::queue

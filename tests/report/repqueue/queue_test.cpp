@@ -18,6 +18,7 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/messages.h"
+#include "platform/win/registry.h"
 #include "report/repengine/mailing.h"
 #include "report/repengine/report_utils.h"
 #include "report/repqueue/run_cr_form.h"
@@ -40,6 +41,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -68,12 +70,8 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
-        // The host folder's program is a hard link to the build's: the stand-in replaces the link,
-        // never writes through it.
-        QFile::remove(host.FilePath(QStringLiteral("StartKM_rpt")));
-        QFile program(host.FilePath(QStringLiteral("StartKM_rpt")));
-        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.close();
+        ASSERT_TRUE(
+            km::test::queue::StandInReportProgram(host.FilePath(QStringLiteral("StartKM_rpt"))));
         form = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(form);
         rtl::hooks::setStartProgram([this](const QStringList &argv, bool) { return Start(argv); });
@@ -118,9 +116,14 @@ protected:
     {
         Zachowanie z;
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             starts << argv;
             z = behaviour;
+            // A process started ahead of its job that is still logging in.
+            if (holdAhead && argv.value(1).endsWith(QLatin1String("_0"))) {
+                aheadStarting = true;
+                released.wait(lock, [this] { return !holdAhead; });
+            }
         }
         if (z != Zachowanie::BezOkna) {
             const QString title = argv.value(1);
@@ -234,6 +237,9 @@ protected:
     host::THostMainForm *form = nullptr;
     Tramka_repqueue *frame = nullptr;
     std::mutex mutex;
+    std::condition_variable released;
+    bool holdAhead = false;
+    bool aheadStarting = false;
     QList<QStringList> starts;
     int terminated = 0;
     Zachowanie behaviour = Zachowanie::Sukces;
@@ -703,19 +709,7 @@ TEST_F(QueueTest, JobsRemovedUnderALockNeverRunAfterTheHostEnds)
 TEST_F(QueueTest, AnOnlyJobAnotherQueueTookLeavesWithoutFreezingTheHost)
 {
     MakeFrame();
-    std::atomic<bool> answered { false };
-    std::thread guard([&answered] {
-        for (int i = 0; i < 600 && !answered; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!answered) {
-            std::fputs("the host stopped answering\n", stderr);
-            std::_Exit(1);
-        }
-    });
-    const auto stopGuard = qScopeGuard([&] {
-        answered = true;
-        guard.join();
-    });
+    const km::test::queue::HangGuard guard("the host stopped answering");
     const QString ofALiveQueue = frame->Kto() + QStringLiteral("#%1.1").arg(getppid());
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""), ofALiveQueue);
     Announce(a);
@@ -846,6 +840,108 @@ TEST_F(QueueTest, ClearingWaitsForAStartingWorkerAndStopsItsProcess)
     EXPECT_EQ(Starts(), before);
 }
 
+// Clearing the queue while a report process started ahead is still starting (logging in) does
+// not wait for it: the host goes on answering, and the process is closed once it has started.
+// A host that waits would hang the test; the guard ends the run as a failure instead.
+TEST_F(QueueTest, ClearingTheQueueDoesNotWaitForAReportProcessStartingAhead)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    holdAhead = true;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([this] {
+        std::lock_guard lock(mutex);
+        return aheadStarting && !frame->WatekPracuje();
+    }));
+    {
+        const km::test::queue::HangGuard guard("clearing the queue waited for a report process");
+        frame->WyczyscKolejke();
+    }
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    EXPECT_FALSE(frame->Zajety());
+    {
+        std::lock_guard lock(mutex);
+        holdAhead = false;
+    }
+    released.notify_all();
+    ASSERT_TRUE(Until([this] {
+        const HWND ahead = StartedAhead();
+        return ahead && procs[ahead].zamkniety;
+    }));
+    EXPECT_EQ(procs[StartedAhead()].id_rc, 0);
+}
+
+// A removal holds across the host's end, or the user is told: with the record of removals not
+// writable and the database held by another program, the user learns in Polish that the removed
+// job may still run. A value in the record that is not a queue's does not hide the others.
+TEST_F(QueueTest, ARemovalThatCannotBeRecordedIsToldAndABadRecordValueIsSkipped)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    QStringList told;
+    km::test::ModalResponder box(QStringLiteral("MessageBox"), [&told](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    const QString store = TRegistry::StoreFile();
+    QFile::remove(store);
+    ASSERT_TRUE(QDir().mkpath(store)); // the record cannot be written
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(
+        Until([&] { return !frame->WatekPracuje() && ProcessOf(a) && frame->WierszeUsuniete(); }));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
+        SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(frame->UsunElement(1, false));
+    ASSERT_TRUE(Until([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told,
+        QStringList {
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_kolejka_usuniecie_niezapisane")) });
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Nie można zapisać")));
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
+    EXPECT_TRUE(
+        QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(b)).IsNull());
+    vcl::Free(frame);
+    frame = nullptr;
+    ASSERT_TRUE(QDir(store).removeRecursively());
+
+    // Another program's value of the wrong type stands first in the record.
+    MakeFrame(); // it shows the job cut short by the host's end and deletes its row
+    const QString me = frame->Kto();
+    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
+    vcl::Free(frame);
+    frame = nullptr;
+    const QString ended = QStringLiteral("2147483001.1");
+    const int removed
+        = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"C\""), me + QLatin1Char('@') + ended);
+    {
+        TRegistry record;
+        record.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(record.OpenKey(QStringLiteral("\\Software\\Kolmar\\Kolejka\\") + me, true));
+        record.WriteInteger(QStringLiteral("2147483000.1"), 7);
+        record.WriteString(ended, QString::number(removed));
+    }
+    const int before = Starts();
+    MakeFrame();
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Starts(), before);
+    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    EXPECT_TRUE(
+        QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(removed))
+            .IsNull());
+}
+
 TEST_F(QueueTest, ASettingChangedElsewhereIsReadWithItsNameBound)
 {
     MakeFrame();
@@ -868,23 +964,9 @@ TEST_F(QueueTest, ASettingChangedElsewhereIsReadWithItsNameBound)
     EXPECT_EQ(previous().toString(), QStringLiteral("nowa"));
 }
 
-TEST(QueueMessages, BlocksAreReadOnlyWithinTheirLength)
+// A block's text is read by the platform's reading (win::CopyDataText, tested with it).
+TEST(QueueMessages, ALogRecordIsReadOnlyWhenWholeAndMarked)
 {
-    char16_t text[] = u"abc";
-    struct Case { DWORD size; void *data; bool ok; QString text; };
-    const Case cases[] = {
-        {8, text, true, QStringLiteral("abc")},
-        {6, text, false, {}}, // no terminating zero inside
-        {7, text, false, {}}, // odd size
-        {0, text, false, {}},
-        {8, nullptr, false, {}},
-    };
-    for (const Case &c : cases) {
-        COPYDATASTRUCT b{0, c.size, c.data};
-        QString t;
-        EXPECT_EQ(TekstBloku(&b, &t), c.ok) << c.size;
-        EXPECT_EQ(t, c.text);
-    }
     RekordLogu r{};
     r.tekst[0] = u'x';
     r.znacznik = ZnacznikLogu;

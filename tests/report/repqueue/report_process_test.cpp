@@ -9,6 +9,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/modal.h"
+#include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
@@ -59,7 +60,7 @@ protected:
                 const auto *block = reinterpret_cast<const COPYDATASTRUCT *>(l);
                 if (w == WM_RAPORT_ZAMKNIJ && RekordLoguBloku(block, &text, &target))
                     logs << text;
-                else if (TekstBloku(block, &text))
+                else if (win::CopyDataText(LPARAM(block), &text))
                     texts[int(w)] = text;
             } else if (msg == WM_RAPORT_KONIEC) {
                 ended = {int(w), int(l)};
