@@ -182,7 +182,10 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         const int wynik = opis.UruchomRaport(&okno, &zapas);
         if (wynik == urUruchomiony || wynik == urBrakParametrow)
             break;
-        Sleep(500);
+        // The pause before the next try ends as soon as the job is stopped: clearing the queue
+        // waits for this worker.
+        for (int i = 0; i < 5 && !raport.stop; ++i)
+            Sleep(100);
     }
     opis.Przerwij = nullptr;
     // A process started ahead that this job did not take goes back to the queue, which keeps it
