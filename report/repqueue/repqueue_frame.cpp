@@ -37,7 +37,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 
-
 using namespace repqueue;
 
 extern "C" {
