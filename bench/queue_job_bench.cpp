@@ -1,7 +1,9 @@
 // A report queue job's cost, from its announcement to its end, against one minimal program per
 // report that exports the same one-line report to PDF and ends. Jobs run in batches, a batch of
 // the queue and a batch of the reference back to back (a pair), on a host folder of its own as
-// the host's tests have it; the median of the pairs' ratios is the figure.
+// the host's tests have it; the median of the pairs' ratios is the figure, in wall time and in
+// the processor time of every process (this one's threads and its reaped children, both sides
+// alike).
 #include "report/repqueue/queue_messages.h"
 #include "report/repqueue/repqueue_frame.h"
 
@@ -28,6 +30,10 @@
 #include <cstdio>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -40,6 +46,46 @@ constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
 <section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">Raport kolejki</text>
 <param name="@kto" left="0" top="300" width="5000" height="100"/></section></report>)";
+
+// Wall and processor milliseconds a job.
+struct Koszt
+{
+    double wall = 0, cpu = 0;
+    double wlasny = 0; // of the processor time, this process's own (the host's side)
+};
+
+double Ms(const timeval &t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+}
+
+// Processor time so far of this process, or of its children that have ended and been reaped.
+double CpuMs(int kto)
+{
+    rusage u {};
+    getrusage(kto, &u);
+    return Ms(u.ru_utime) + Ms(u.ru_stime);
+}
+
+// Whether a child of this process (of any of its threads) is still running or not yet reaped.
+bool DzieckoZyje()
+{
+    DIR *zadania = opendir("/proc/self/task");
+    if (!zadania)
+        return false;
+    bool jest = false;
+    while (const dirent *z = readdir(zadania)) {
+        if (z->d_name[0] == '.')
+            continue;
+        QFile dzieci(QStringLiteral("/proc/self/task/%1/children").arg(QLatin1String(z->d_name)));
+        if (dzieci.open(QIODevice::ReadOnly) && !dzieci.readAll().trimmed().isEmpty()) {
+            jest = true;
+            break;
+        }
+    }
+    closedir(zadania);
+    return jest;
+}
 
 class QueueJobBench : public km::test::HostFixture
 {
@@ -95,8 +141,24 @@ protected:
         return true;
     }
 
-    // Milliseconds a job: a batch announced at once, timed until the queue has run them all.
-    double QueueBatch(int batch)
+    // A batch's processor time is taken once its processes have all ended and been reaped (the
+    // queue's last report process may still be ending after its result came).
+    static Koszt CpuAfterChildren()
+    {
+        EXPECT_TRUE(WaitInTheEventLoop([] { return !DzieckoZyje(); }))
+            << "a report process did not end";
+        const double wlasny = CpuMs(RUSAGE_SELF);
+        return { 0, wlasny + CpuMs(RUSAGE_CHILDREN), wlasny };
+    }
+    static Koszt Job(const QElapsedTimer &t, const Koszt &przed)
+    {
+        const double wall = double(t.nsecsElapsed()) / 1e6;
+        const Koszt po = CpuAfterChildren();
+        return { wall / kJobs, (po.cpu - przed.cpu) / kJobs, (po.wlasny - przed.wlasny) / kJobs };
+    }
+
+    // A job's cost: a batch announced at once, timed until the queue has run them all.
+    Koszt QueueBatch(int batch)
     {
         std::vector<int> ids;
         for (int i = 0; i < kJobs; ++i)
@@ -109,6 +171,7 @@ protected:
                     .arg(i)
                     .arg(Out("q", batch * kJobs + i)),
                 frame->Kto()));
+        const Koszt przed = CpuAfterChildren();
         QElapsedTimer t;
         t.start();
         for (int id : ids)
@@ -117,20 +180,21 @@ protected:
             return !frame->Zajety() && !frame->WatekPracuje()
                 && km::test::queue::JobRows(Baza()) == 0;
         })) << "the queue did not run every job";
-        const double ms = double(t.nsecsElapsed()) / 1e6 / kJobs;
+        const Koszt k = Job(t, przed);
         for (int i = 0; i < kJobs; ++i)
             EXPECT_GT(QFileInfo(Out("q", batch * kJobs + i)).size(), 0)
                 << qPrintable(frame->ListaUruchomien().back().raporty.front().log) << " / "
                 << qPrintable(frame->ListaUruchomien().back().raporty.front().wynikTekst);
-        return ms;
+        return k;
     }
 
-    // Milliseconds a job: one program per report, each started when the last has ended, logging
-    // in to the same host folder's database.
-    double ReferenceBatch(int batch)
+    // A job's cost: one program per report, each started when the last has ended, logging in
+    // to the same host folder's database.
+    Koszt ReferenceBatch(int batch)
     {
         const QString program
             = QCoreApplication::applicationDirPath() + QStringLiteral("/queue_job_reference");
+        const Koszt przed = CpuAfterChildren();
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < kJobs; ++i) {
@@ -140,10 +204,10 @@ protected:
             EXPECT_TRUE(p.waitForFinished(60000));
             EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
         }
-        const double ms = double(t.nsecsElapsed()) / 1e6 / kJobs;
+        const Koszt k = Job(t, przed);
         for (int i = 0; i < kJobs; ++i)
             EXPECT_GT(QFileInfo(Out("r", batch * kJobs + i)).size(), 0);
-        return ms;
+        return k;
     }
 
     host::THostMainForm *form = nullptr;
@@ -153,19 +217,29 @@ protected:
 TEST_F(QueueJobBench, AJobAgainstOneProgramPerReport)
 {
     QueueBatch(-1); // a warm-up: the first start pays for cold caches
-    std::vector<double> ratios;
+    std::vector<double> wall, cpu;
     std::printf("report queue, one-line PDF export jobs, %d pairs of %d jobs\n", kPairs, kJobs);
     for (int pair = 0; pair < kPairs; ++pair) {
-        const double queue = QueueBatch(pair);
-        const double reference = ReferenceBatch(pair);
-        ratios.push_back(queue / reference);
-        std::printf("  pair %d: queue %.1f ms a job, reference %.1f ms a job, %.2fx\n", pair + 1,
-            queue, reference, ratios.back());
+        const Koszt queue = QueueBatch(pair);
+        const Koszt reference = ReferenceBatch(pair);
+        wall.push_back(queue.wall / reference.wall);
+        cpu.push_back(queue.cpu / reference.cpu);
+        std::printf(
+            "  pair %d: queue %.1f ms a job (cpu %.1f ms, the host's %.1f), reference %.1f ms"
+            " (cpu %.1f ms): wall %.2fx, cpu %.2fx\n",
+            pair + 1, queue.wall, queue.cpu, queue.wlasny, reference.wall, reference.cpu,
+            wall.back(), cpu.back());
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
-    std::printf("goal: a queue job at most %.1fx one program per report: %.2fx (median), %s\n",
-        kGoal, median, median <= kGoal ? "met" : "MISSED");
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("goal: a queue job at most %.1fx one program per report, in wall and processor"
+                " time: wall %.2fx, cpu %.2fx (medians), %s; load %.2f\n",
+        kGoal, median(wall), median(cpu),
+        median(wall) <= kGoal && median(cpu) <= kGoal ? "met" : "MISSED", load[0]);
 }
 
 } // namespace
