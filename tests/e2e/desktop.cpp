@@ -407,16 +407,40 @@ std::optional<QJsonObject> Desktop::WaitSettled(
 QStringList Desktop::TopLevelWindowsNamed(const QString &pattern)
 {
     // The root holds the window manager's frames, which hold the programs' windows.
-    QString ids;
-    Run(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("2"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern },
-        &ids);
     QStringList windows;
-    for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const auto &[id, info] : ViewableWindowsNamed(pattern, 2)) {
         QString name;
-        Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), id.trimmed() }, &name);
-        windows << id.trimmed() + QLatin1Char(' ') + name.trimmed();
+        Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), id }, &name);
+        windows << id + QLatin1Char(' ') + name.trimmed();
+    }
+    return windows;
+}
+
+std::vector<std::pair<QString, QString>> Desktop::ViewableWindowsNamed(
+    const QString &pattern, int maxDepth)
+{
+    // xdotool's own --onlyvisible at times misses a window that is in sight, and a search that
+    // meets a window closing on the way ends with an X error and no answer: the search takes
+    // every window of that name, asked again after an error, and each is checked here.
+    QStringList arguments { QStringLiteral("search") };
+    if (maxDepth >= 0)
+        arguments << QStringLiteral("--maxdepth") << QString::number(maxDepth);
+    arguments << QStringLiteral("--name") << pattern;
+    QString ids;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Run(QStringLiteral("xdotool"), arguments, &ids);
+        if (!ids.contains(QLatin1String("X Error")))
+            break;
+    }
+    std::vector<std::pair<QString, QString>> windows;
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    for (const QString &line : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString id = line.trimmed();
+        QString info;
+        if (number.match(id).hasMatch()
+            && Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, &info)
+            && info.contains(QLatin1String("Map State: IsViewable")))
+            windows.emplace_back(id, info);
     }
     return windows;
 }
@@ -436,15 +460,10 @@ bool Desktop::WindowHasIcon(const QString &pattern)
 
 QRect Desktop::WindowGeometry(const QString &pattern)
 {
-    QString ids;
-    Run(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-            pattern },
-        &ids);
-    const QString id = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
-    QString info;
-    if (id.isEmpty() || !Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, &info))
+    const auto windows = ViewableWindowsNamed(pattern);
+    if (windows.empty())
         return {};
+    const QString &info = windows.front().second;
     auto value = [&info](const char *label) {
         const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
         return line.match(info).captured(1).toInt();

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace km::test {
 
@@ -79,8 +81,8 @@ public:
     // Windows the window manager holds (top-level windows, in its frames) whose name matches
     // the regular expression, as they are mapped now: "<id> <name>" each.
     QStringList TopLevelWindowsNamed(const QString &pattern);
-    // Where the first window of any depth whose name matches stands on the screen, as the X
-    // server has it; invalid when there is none.
+    // Where the first window in sight, of any depth, whose name matches stands on the screen,
+    // as the X server has it; invalid when there is none.
     QRect WindowGeometry(const QString &pattern);
     // Whether the first window of any depth whose name matches carries an icon for the window
     // manager (_NET_WM_ICON).
@@ -100,6 +102,10 @@ public:
     QString Screenshot(const QString &name, const QRect &area = {});
 
 private:
+    // The windows in sight (to maxDepth under the root, any depth when negative) whose name
+    // matches: each id with its xwininfo description.
+    std::vector<std::pair<QString, QString>> ViewableWindowsNamed(
+        const QString &pattern, int maxDepth = -1);
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     QProcessEnvironment Environment() const;
 
