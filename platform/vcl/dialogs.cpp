@@ -5,11 +5,13 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QListView>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -52,6 +54,17 @@ QImage IconOfStyle(unsigned flags)
     default:
         return QImage();
     }
+}
+
+// A standard button's caption: the system's Polish one for a Polish user, else the toolkit's
+// own in the user's language.
+QString buttonText(QDialogButtonBox::StandardButton button, const char *polish)
+{
+    const QString language = Application ? Application->Language() : QString();
+    if (language.isEmpty() || language == QLatin1String("pl"))
+        return QString::fromUtf8(polish);
+    QDialogButtonBox box;
+    return box.addButton(button)->text();
 }
 
 } // namespace
@@ -160,23 +173,24 @@ QString TMessageForm::ModalText() const
     return m_message->Caption();
 }
 
-int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
+int ShowMessageBox(const QString &text, const QString &caption, unsigned flags, TForm *owner)
 {
     FormPtr form(vcl::Create<TMessageForm>(nullptr));
     form->SetName(QStringLiteral("MessageBox"));
     form->SetCaption(caption);
     form->Message()->SetCaption(text);
     form->SetIconStyle(flags);
+    form->SetPopupParent(owner);
     if (flags & MB_TOPMOST)
         form->SetFormStyle(fsStayOnTop);
 
-    const ButtonDef ok{"OK", QStringLiteral("OK"), IDOK};
-    const ButtonDef cancel{"Cancel", QStringLiteral("Anuluj"), IDCANCEL};
-    const ButtonDef yes{"Yes", QStringLiteral("&Tak"), IDYES};
-    const ButtonDef no{"No", QStringLiteral("&Nie"), IDNO};
-    const ButtonDef abort{"Abort", QStringLiteral("&Przerwij"), IDABORT};
-    const ButtonDef retry{"Retry", QStringLiteral("&Ponów próbę"), IDRETRY};
-    const ButtonDef ignore{"Ignore", QStringLiteral("&Ignoruj"), IDIGNORE};
+    const ButtonDef ok { "OK", buttonText(QDialogButtonBox::Ok, "OK"), IDOK };
+    const ButtonDef cancel { "Cancel", buttonText(QDialogButtonBox::Cancel, "Anuluj"), IDCANCEL };
+    const ButtonDef yes { "Yes", buttonText(QDialogButtonBox::Yes, "&Tak"), IDYES };
+    const ButtonDef no { "No", buttonText(QDialogButtonBox::No, "&Nie"), IDNO };
+    const ButtonDef abort { "Abort", buttonText(QDialogButtonBox::Abort, "&Przerwij"), IDABORT };
+    const ButtonDef retry { "Retry", buttonText(QDialogButtonBox::Retry, "&Ponów próbę"), IDRETRY };
+    const ButtonDef ignore { "Ignore", buttonText(QDialogButtonBox::Ignore, "&Ignoruj"), IDIGNORE };
     std::vector<ButtonDef> defs;
     switch (flags & 0xF) {
     case MB_OKCANCEL: defs = {ok, cancel}; break;
@@ -201,8 +215,11 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 
 int MessageBoxW(HWND owner, const QString &text, const QString &caption, unsigned type)
 {
-    Q_UNUSED(owner);
-    return ShowMessageBox(text, caption, type);
+    TForm *form = nullptr;
+    for (int i = 0; owner && Screen && i < Screen->FormCount() && !form; ++i)
+        if (Screen->Forms(i)->HandleAllocated() && Screen->Forms(i)->Handle() == owner)
+            form = Screen->Forms(i);
+    return ShowMessageBox(text, caption, type, form);
 }
 
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)

@@ -42,9 +42,12 @@ private:
     std::vector<TButton *> m_buttons;
 };
 
-// A message box with the style word's buttons; the result is the button code.
-int ShowMessageBox(const QString &text, const QString &caption, unsigned flags);
-// The system's message box call; the box is modal to the whole application, whatever owner.
+// A message box with the style word's buttons, in front of `owner` (else of the active
+// window); the result is the button code. The buttons speak the application's language.
+int ShowMessageBox(
+    const QString &text, const QString &caption, unsigned flags, TForm *owner = nullptr);
+// The system's message box call; the box is modal to the whole application and stands in front
+// of the form whose handle `owner` is (else of the active window).
 int MessageBoxW(HWND owner, const QString &text, const QString &caption, unsigned type);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };

@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -922,6 +923,20 @@ TModalResult TForm::ShowModal()
     m_modalForced = false;
     m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
+    // The window manager keeps a modal window in front of the window it belongs to; without
+    // one it belongs to the whole program and a window that stays on top would hide it.
+    QWidget *asking = m_popupParent && m_popupParent->Widget() ? m_popupParent->Widget()->window()
+                                                               : QApplication::activeWindow();
+    if (asking == Widget() || (asking && !asking->isVisible()))
+        asking = nullptr;
+    const bool raised = asking && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+        && !Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (raised)
+        Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (asking)
+        Widget()->winId();
+    if (QWindow *own = Widget()->windowHandle())
+        own->setTransientParent(asking ? asking->windowHandle() : nullptr);
     QPointer<TForm> self(this);
     Show();
 
@@ -960,6 +975,8 @@ TModalResult TForm::ShowModal()
     m_modal = false;
     Hide();
     Widget()->setWindowModality(Qt::NonModal);
+    if (raised)
+        Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     return m_modalResult;
 }
 

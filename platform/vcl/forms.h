@@ -135,6 +135,9 @@ public:
 
     void Show();
     void Hide() { SetVisible(false); }
+    // The window a modal showing stands in front of; without one, the active window.
+    TForm *PopupParent() const { return m_popupParent; }
+    void SetPopupParent(TForm *form) { m_popupParent = form; }
     TModalResult ShowModal();
     void Close();
     bool CloseQuery();
@@ -198,6 +201,7 @@ private:
     QWidget *m_client;
     QMenuBar *m_menuBar = nullptr;
     QPointer<TMainMenu> m_menu;
+    QPointer<TForm> m_popupParent;
     QMdiArea *m_mdiArea = nullptr;
     QPointer<QMdiSubWindow> m_mdiSub;
     TFormStyle m_formStyle = fsNormal;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWindow>
 
 using km::test::ModalResponder;
 
@@ -192,6 +194,72 @@ TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
                                                       : IDCANCEL;
         EXPECT_EQ(result, lastCode);
     }
+}
+
+// A box stands in front of the window it asks about: the window manager keeps it above that
+// window (its transient parent), and above a window that stays on top it stays on top as well.
+// Without an owner the active window is the one asking.
+TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
+{
+    for (const bool onTop : { true, false }) {
+        SCOPED_TRACE(onTop ? "a window that stays on top" : "a normal window");
+        TForm *asking = vcl::Create<TForm>(nullptr);
+        asking->SetCaption(QStringLiteral("Podsumowanie"));
+        if (onTop)
+            asking->SetFormStyle(fsStayOnTop);
+        asking->Show();
+        for (const bool byHandle : { true, false }) {
+            SCOPED_TRACE(byHandle ? "the owner's handle" : "the active window");
+            if (!byHandle) {
+                asking->Widget()->activateWindow();
+                QApplication::setActiveWindow(asking->Widget());
+                ASSERT_EQ(QApplication::activeWindow(), asking->Widget());
+            }
+            QWindow *parent = nullptr;
+            bool staysOnTop = false;
+            ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+                parent = w.Widget->windowHandle() ? w.Widget->windowHandle()->transientParent()
+                                                  : nullptr;
+                staysOnTop = w.Widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                w.Close(IDNO);
+            });
+            EXPECT_EQ(MessageBoxW(byHandle ? asking->Handle() : nullptr, QStringLiteral("Zamknąć?"),
+                          QStringLiteral("Kolmar"), MB_YESNO | MB_ICONQUESTION),
+                IDNO);
+            EXPECT_EQ(parent, asking->Widget()->windowHandle());
+            EXPECT_EQ(staysOnTop, onTop);
+        }
+        vcl::Free(asking);
+    }
+}
+
+// The box's buttons speak the user's language: the system's own Polish words for a Polish user,
+// the toolkit's translation for any other.
+TEST(ModalDriver, MessageBoxButtonsSpeakTheUsersLanguage)
+{
+    const struct
+    {
+        const char *language;
+        QStringList captions;
+    } cases[] = {
+        { "pl", { "&Tak", "&Nie", "Anuluj" } },
+        { "en", { "&Yes", "&No", "Cancel" } },
+    };
+    const QString before = Application->Language();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        Application->UseLanguage(QString::fromLatin1(c.language));
+        QStringList seen;
+        ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+            for (int i = 0; i < w.Form->ComponentCount(); ++i)
+                if (auto *b = qobject_cast<TButton *>(w.Form->Components(i)))
+                    seen << b->Caption();
+            w.Close(IDCANCEL);
+        });
+        ShowMessageBox(QStringLiteral("Zapisać zmiany?"), QString(), MB_YESNOCANCEL);
+        EXPECT_EQ(seen, c.captions);
+    }
+    Application->UseLanguage(before);
 }
 
 TEST(ModalDriver, EnterAnswersAMessageBoxWithItsDefaultButtonAndEscWithItsCancelOne)
