@@ -1,6 +1,7 @@
 #include "platform/crpe/output.h"
 
 #include "platform/crpe/file_commit.h"
+#include "platform/crpe/print_system.h"
 #include "platform/crpe/xls_writer.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -960,19 +961,37 @@ bool printReport(TCrpe *owner, const Result &r)
             owner->fail(crpeCannotWriteFile, error);
         return true;
     }
+    const QString queue
+        = owner->Printer()->PrinterOptions() & popPrinter ? owner->Printer()->Name() : QString();
+    // The toolkit spools into any queue without a word: ask the print system first.
+    const PrinterStatus status = printerStatus(queue);
+    switch (status.state) {
+    case PrinterStatus::Ready:
+        break;
+    case PrinterStatus::NoService:
+        owner->fail(crpeCannotWriteFile, QStringLiteral("The print service does not answer."));
+    case PrinterStatus::NoSuchPrinter:
+        owner->fail(crpeCannotWriteFile, QStringLiteral("There is no printer \"%1\".").arg(queue));
+    case PrinterStatus::NotAccepting:
+        owner->fail(crpeCannotWriteFile,
+            QStringLiteral("The printer \"%1\" does not accept jobs.").arg(status.name));
+    }
+    const int jobBefore = lastJobId(status.name);
     QPrinter printer(QPrinter::HighResolution);
-    if (owner->Printer()->PrinterOptions() & popPrinter && !owner->Printer()->Name().isEmpty())
-        printer.setPrinterName(owner->Printer()->Name());
+    if (!status.name.isEmpty())
+        printer.setPrinterName(status.name);
     printer.setDocName(r.title);
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout(r));
     QPainter p;
     if (!p.begin(&printer))
-        owner->fail(crpeCannotWriteFile, QStringLiteral("The printer \"%1\" cannot print.").arg(printer.printerName()));
+        owner->fail(crpeCannotWriteFile,
+            QStringLiteral("The printer \"%1\" cannot print.").arg(status.name));
     const double scale = printer.resolution() / 1440.0;
     p.scale(scale, scale);
     paintRange(printer, p, r, start, stop, copies, collate);
-    return p.end();
+    // Whether the queue took the document shows only in its list of jobs.
+    return p.end() && lastJobId(status.name) > jobBefore;
 }
 
 bool promptPrinter(TCrpe *owner)

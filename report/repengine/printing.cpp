@@ -1,8 +1,10 @@
 #include "report/repengine/printing.h"
 
+#include "funkcje/logs.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/crpe/crpe.h"
+#include "platform/crpe/print_system.h"
 #include "platform/win/messages.h"
 #include "report/repengine/preview_window.h"
 #include "report/repengine/report_layout.h"
@@ -55,6 +57,25 @@ namespace {
 
 constexpr int ProbyWydruku = 3;
 
+// Why the print system will not take a print now, in the user's words; empty when it will.
+QString powodOdmowy(const crpe::PrinterStatus &stan)
+{
+    switch (stan.state) {
+    case crpe::PrinterStatus::Ready:
+        return QString();
+    case crpe::PrinterStatus::NoService:
+        return TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_drukowanie_brak_uslugi"), stan.name, nullptr);
+    case crpe::PrinterStatus::NoSuchPrinter:
+        return TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_drukowanie_brak_drukarki"), stan.name, nullptr);
+    case crpe::PrinterStatus::NotAccepting:
+        return TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_drukowanie_drukarka_odrzuca"), stan.name, nullptr);
+    }
+    return QString();
+}
+
 void ukladListy(repengine::PreparedReport &r, bool naPapier)
 {
     if (r.zadanie.ReportName.contains(QLatin1String("SYS_R.rpt")))
@@ -94,6 +115,9 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
     bool zakresUstalony = false;
     int nastepnaCzesc = 0;
     QString blad;
+    QString odmowa;
+    crpe::PrinterStatus stan;
+    stan.name = drukarka.nazwa;
     int proba = 0;
     for (; proba < ProbyWydruku; ++proba) {
         try {
@@ -123,6 +147,15 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
                 }
                 zakresUstalony = true;
             }
+            // A queue that cannot take the job now will not take it on a second try either.
+            if (r.CrystalRaport->PrintOptions()->OutputFileName().isEmpty()) {
+                stan = crpe::printerStatus(r.CrystalRaport->Printer()->Name());
+                if (stan.name.isEmpty())
+                    stan.name = drukarka.nazwa;
+                odmowa = powodOdmowy(stan);
+                if (!odmowa.isEmpty())
+                    break;
+            }
             for (; nastepnaCzesc < 3; ++nastepnaCzesc) {
                 const repengine::ZakresCzesci &z = zakresy[size_t(nastepnaCzesc)];
                 if (z.od == 0)
@@ -132,15 +165,27 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
                     czesc->PrintOptions()->SetStartPage(uint16_t(z.od));
                     czesc->PrintOptions()->SetStopPage(uint16_t(z.do_));
                 }
-                czesc->Print();
+                if (!czesc->Print() && czesc->PrintOptions()->OutputFileName().isEmpty()) {
+                    odmowa = TekstZParametrami(
+                        QStringLiteral("Resstrings_IDS_drukowanie_nie_przyjeto"), stan.name,
+                        nullptr);
+                    break;
+                }
             }
             break;
         } catch (const vcl::Exception &e) {
             blad = e.Message;
         }
     }
-    if (proba == ProbyWydruku)
-        KomunikatBlad(blad);
+    if (!odmowa.isEmpty()) {
+        PokazKomunikat(odmowa, MB_ICONWARNING);
+    } else if (proba == ProbyWydruku) {
+        // The component's own words go to the log; the user reads which printer failed.
+        ZapiszDebugLog(
+            QStringLiteral("repengine\\printing"), QStringLiteral("printReport"), __LINE__, blad);
+        KomunikatBlad(TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_drukowanie_blad"), stan.name, nullptr));
+    }
 
     if (r.czyRMKPP) {
         for (TCrpe *czesc : { r.cr_ROZ_RON, r.cr_ROZ_RWU }) {

@@ -111,6 +111,39 @@ insert into demo_tlumaczenie values
      'Nie można otworzyć pliku %1:' || char(10) || 'brak programu, który go otwiera.',
      'The file %1 cannot be opened:' || char(10) || 'no program opens it.');
 
+-- Printing: why the print system did not take a print.
+insert into demo_tlumaczenie values
+    ('Resstrings_IDS_drukowanie_brak_uslugi',
+     'Nie można drukować na drukarce „%1”: usługa drukowania nie działa.',
+     'Cannot print on the printer "%1": the print service is not running.'),
+    ('Resstrings_IDS_drukowanie_brak_drukarki',
+     'Nie można drukować: nie ma drukarki „%1”.',
+     'Cannot print: there is no printer "%1".'),
+    ('Resstrings_IDS_drukowanie_drukarka_odrzuca',
+     'Nie można drukować: drukarka „%1” nie przyjmuje wydruków.',
+     'Cannot print: the printer "%1" does not accept print jobs.'),
+    ('Resstrings_IDS_drukowanie_nie_przyjeto',
+     'Drukarka „%1” nie przyjęła wydruku.',
+     'The printer "%1" did not take the print.'),
+    ('Resstrings_IDS_drukowanie_blad',
+     'Nie udało się wydrukować raportu na drukarce „%1”.',
+     'The report could not be printed on the printer "%1".');
+
+-- The generation summary (translated as a window) and the queue's refusals.
+insert into demo_tlumaczenie values
+    ('Resstrings_IDS_podsumowanie_gen_raport_form', 'Podsumowanie wygenerowanych plików',
+     'Summary of the generated files'),
+    ('Resstrings_IDS_podsumowanie_uwaga',
+     'Uwaga! Brak zatwierdzenia spowoduje usunięcie pliku raportu',
+     'Note: a report file that is not approved will be deleted'),
+    ('Resstrings_IDS_wygenerowano_z_raportow', 'Wygenerowano %1 z %2 raportów',
+     'Generated %1 of %2 reports'),
+    ('Resstrings_IDS_raport_plik_poza_katalogiem', 'Plik %1 leży poza katalogiem wyników %2',
+     'The file %1 lies outside the results folder %2'),
+    ('Resstrings_IDS_raport_niedozwolony_znak',
+     'Nazwa pliku zawiera niedozwolony znak " (katalog wyników): %1',
+     'The file name holds the character " that is not allowed (results folder): %1');
+
 -- The report queue's panel, its preview window and the generation summary.
 insert into demo_tlumaczenie values
     ('Resstrings_IDS_Raporty', 'Raporty', 'Reports'),
@@ -169,3 +202,13 @@ insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 2, d.en from demo_tlumaczenie d join ids i on i.identyfikator = d.klucz;
 drop table demo_tlumaczenie;
+
+-- The generation summary's texts, translated as its window's elements.
+insert into element (nazwa_dll, formularz, komponent, wlasciwosc, id_ids)
+    select 'repqueue.dll', 'podsumowanie_gen_raport_form', e.komponent, 'Caption', i.id_ids
+    from (select 'podsumowanie_gen_raport_form' as komponent,
+                 'Resstrings_IDS_podsumowanie_gen_raport_form' as klucz
+          union all select 'Label2', 'Resstrings_IDS_podsumowanie_uwaga'
+          union all select 'Zaznaczwszystko1', 'Resstrings_IDS_Zaznacz_wszystko'
+          union all select 'Odznaczwszystko1', 'Resstrings_IDS_Odznacz_wszystko') e
+    join ids i on i.identyfikator = e.klucz;

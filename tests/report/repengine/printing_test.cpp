@@ -6,6 +6,7 @@
 #include "report/repengine/preview_window.h"
 #include "tests/report/repengine/preview_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/print_server.h"
 
 #include <QFile>
 #include <QPrinterInfo>
@@ -193,23 +194,79 @@ TEST_F(Printing, AFailedPrintIsTriedAgainWithoutAskingAgainAndAtLastReported)
     okno->DrukujTBClick(okno->DrukujTB);
     EXPECT_EQ(prompts, 1);
     EXPECT_FALSE(QFile::exists(pdf));
-    ASSERT_EQ(shown.size(), 1) << "three failures are reported once";
-    EXPECT_TRUE(shown[0].contains(u"Error:530"_s)) << shown[0].toStdString();
+    EXPECT_EQ(shown,
+        QStringList { TekstZParametrami(u"Resstrings_IDS_drukowanie_blad"_s, u"Biuro"_s, nullptr) })
+        << "three failures are reported once, naming the printer";
+}
+
+// On a print system of the test's own: a queue that takes the print gets its job and the user
+// reads nothing; a queue that refuses jobs, one that is not there and a stopped print service
+// are each told in the user's words naming the printer, and no job is sent.
+TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrinted)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    enum Step { Takes, Refuses, Stopped };
+    const struct
+    {
+        const char *what;
+        Step step;
+        QString device;
+        const char *key; // of the message, naming `printer`; none when it printed
+        QString printer;
+    } cases[] = {
+        { "the queue takes the print", Takes, u"PDF,,"_s, nullptr, {} },
+        { "the queue refuses jobs", Refuses, u"PDF,,"_s,
+            "Resstrings_IDS_drukowanie_drukarka_odrzuca", u"PDF"_s },
+        { "no such queue", Takes, u"Biuro,winspool,Ne01:"_s,
+            "Resstrings_IDS_drukowanie_brak_drukarki", u"Biuro"_s },
+        { "the print service is stopped", Stopped, u"PDF,,"_s,
+            "Resstrings_IDS_drukowanie_brak_uslugi", u"PDF"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.step == Takes) {
+            ASSERT_TRUE(server.Accept());
+        } else if (c.step == Refuses) {
+            ASSERT_TRUE(server.Reject());
+        }
+        const int jobs = server.Jobs();
+        if (c.step == Stopped)
+            server.Stop();
+        setDevice(c.device);
+        Tcrystal_raport_form *okno = prepared(5, false);
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        okno->DrukujTBClick(nullptr);
+        vcl::Free(okno);
+        if (c.key) {
+            EXPECT_EQ(shown,
+                QStringList { TekstZParametrami(QString::fromLatin1(c.key), c.printer, nullptr) });
+        } else {
+            EXPECT_EQ(shown, QStringList());
+        }
+        if (c.step != Stopped) {
+            EXPECT_EQ(server.Jobs(), jobs + (c.key ? 0 : 1));
+        }
+    }
 }
 
 TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
 {
-    const QString queue = QPrinterInfo::defaultPrinterName().isEmpty()
-        ? QPrinterInfo::availablePrinterNames().value(0)
-        : QPrinterInfo::defaultPrinterName();
-    if (queue.isEmpty())
-        GTEST_SKIP() << "no printer queue installed (a CUPS PDF queue would do)";
-    setDevice(queue + u",,"_s);
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    setDevice(QString());
     Tcrystal_raport_form *okno = prepared(5, false);
+    EXPECT_EQ(
+        okno->drukarkaDomyslna(), QString::fromLatin1(km::test::PrintServer::Queue) + u",,"_s);
     int prompts = 0;
     TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
     okno->DrukujTBClick(nullptr);
     EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(server.Jobs(), 1);
 }
 
 } // namespace

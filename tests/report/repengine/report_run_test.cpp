@@ -17,6 +17,7 @@
 #include "report/repengine/report_utils.h"
 #include "tests/report/repengine/preview_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/print_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,11 @@ TEST_F(ReportRun, TheHostHoldsTheEngineWithItsFiveExports)
 TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
 {
     InstallReceiver();
-    const bool printerQueue = !QPrinterInfo::defaultPrinterName().isEmpty();
+    // The printer case prints on a print system of the test's own, never on this machine's.
+    km::test::PrintServer printers;
+    ASSERT_TRUE(printers.Ready()) << printers.Problem().toStdString();
+    ASSERT_EQ(
+        QPrinterInfo::defaultPrinterName(), QString::fromLatin1(km::test::PrintServer::Queue));
     enum Output { None, JobDocument, Workbook };
     struct Case
     {
@@ -160,13 +165,13 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
         { "a preview without data stays open", 0, 0, 0, true, false, true, "NO_DATA", None, true,
             0 },
         { "an export without data", 1, 1, 0, false, true, true, "NO_DATA", None, false, 0 },
-        { "straight to the printer", 0, 0, 0, false, false, false, "", None, false, 1 },
+        { "straight to the printer", 0, 0, 0, false, false, false, "", None, false, 0 },
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (QByteArray(c.what) == "straight to the printer" && printerQueue)
-            continue; // would print on this machine's queue
+        const bool printed = QByteArray(c.what) == "straight to the printer";
+        const int jobs = printers.Jobs();
         TRegistry registry;
         registry.SetRootKey(HKEY_CURRENT_USER);
         ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
@@ -204,6 +209,7 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
         }
         EXPECT_EQ(modalPages, c.modal ? 1 : 0);
         EXPECT_EQ(shown.size(), c.messages) << shown.join(u'|').toStdString();
+        EXPECT_EQ(printers.Jobs(), jobs + (printed ? 1 : 0)) << "jobs the print system took";
 
         ASSERT_EQ(ReportWindows().size(), c.windowOpen ? 1u : 0u);
         if (c.windowOpen) {
