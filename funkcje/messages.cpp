@@ -8,26 +8,32 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/messages.h"
 
+#include <optional>
+
 namespace {
 
 const QString kProduct = QStringLiteral("Kolmar");
 const QString kReportProcess = QStringLiteral("StartKM_rpt.exe");
 
-// The report process cannot wait for a person: its main window takes the text instead.
-bool handOffToReportWindow(const QString &tekst)
+// The report process cannot wait for a person while it generates a job: its main window takes
+// the text instead. Where it holds a window the user works in (a queued preview), that window
+// shows the box itself (the block carries the box's type) and the main window gives back the
+// answer. The answer, or nothing when this is not the report process.
+std::optional<int> handOffToReportWindow(const QString &tekst, UINT typ)
 {
     if (!CzyProgramRaportowy() || !Application || !Application->MainForm())
-        return false;
+        return std::nullopt;
     const HWND main = Application->MainForm()->Handle();
     if (!main)
-        return false;
+        return std::nullopt;
     QString data = tekst;
     COPYDATASTRUCT block;
-    block.dwData = 0;
+    block.dwData = typ;
     block.cbData = DWORD((tekst.size() + 1) * 2);
     block.lpData = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(data.utf16()));
-    SendMessage(main, WM_COPYDATA, UserMessageText, reinterpret_cast<LPARAM>(&block));
-    return true;
+    const LRESULT odpowiedz
+        = SendMessage(main, WM_COPYDATA, UserMessageText, reinterpret_cast<LPARAM>(&block));
+    return odpowiedz > 0 ? int(odpowiedz) : IDOK;
 }
 
 } // namespace
@@ -42,8 +48,8 @@ int PokazKomunikat(const QString &tekst, UINT typ, HWND wlasciciel)
     }
     if (wlasciciel)
         owner = wlasciciel;
-    if (handOffToReportWindow(tekst))
-        return IDOK;
+    if (const std::optional<int> odpowiedz = handOffToReportWindow(tekst, typ))
+        return *odpowiedz;
     return MessageBoxW(owner, tekst, caption, typ);
 }
 

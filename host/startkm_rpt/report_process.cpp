@@ -13,6 +13,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
@@ -191,9 +192,8 @@ QString TRaportForm::PlikWyjsciowy(const CRXmlParams &z)
     // The row comes from the database: its name must not steer the file anywhere else, nor
     // split the quoted list of files the queue gets back.
     if (plik.contains(ZnakListyPlikow))
-        throw vcl::Exception(
-            QStringLiteral("Nazwa pliku zawiera niedozwolony znak \" (katalog wyników): %1")
-                .arg(plik));
+        throw vcl::Exception(TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_raport_niedozwolony_znak"), plik, nullptr));
     plik = rtl::NativePath(plik);
     if (QFileInfo(plik).suffix().isEmpty())
         plik += QLatin1Char('.')
@@ -204,7 +204,8 @@ QString TRaportForm::PlikWyjsciowy(const CRXmlParams &z)
     plik = QDir::cleanPath(plik);
     if (!plik.startsWith(katalog + QLatin1Char('/')))
         throw vcl::Exception(
-            QStringLiteral("Plik %1 leży poza katalogiem wyników %2").arg(z.NazwaPliku, katalog));
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_plik_poza_katalogiem"),
+                z.NazwaPliku, katalog, nullptr));
     return plik;
 }
 
@@ -265,9 +266,8 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
             // A quote would split the list the queue gets back.
             if (std::any_of(pliki.begin(), pliki.end(),
                     [](const QString &p) { return p.contains(ZnakListyPlikow); }))
-                throw vcl::Exception(
-                    QStringLiteral("Nazwa pliku zawiera niedozwolony znak \" (katalog wyników): %1")
-                        .arg(plik));
+                throw vcl::Exception(TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_raport_niedozwolony_znak"), plik, nullptr));
             // A file the engine names but did not write whole is no result: the engine's
             // writers commit only complete files, so an empty or missing one failed.
             sukces
@@ -417,11 +417,20 @@ void TRaportForm::ObsluzKomunikat(TMessage &m)
         }
         return;
     case WM_COPYDATA: {
-        // The engine's messages to a person become log lines of the job: nobody sees this
-        // process's windows.
+        // The engine's messages to a person become log lines of the job while it is generated:
+        // nobody sees this process's windows then. A preview left open is the user's window:
+        // the box shows in front of it and its answer goes back.
         QString tekst;
-        if (m.WParam == UserMessageText && win::CopyDataText(m.LParam, &tekst))
+        if (m.WParam != UserMessageText || !win::CopyDataText(m.LParam, &tekst))
+            return;
+        TForm *podglad = m_wZadaniu ? nullptr : oknoPodgladu(Application);
+        if (podglad && podglad->Showing()) {
+            const auto *blok = reinterpret_cast<const COPYDATASTRUCT *>(m.LParam);
+            m.Result
+                = MessageBoxW(podglad->Handle(), tekst, Application->Title(), UINT(blok->dwData));
+        } else {
             Log(tekst);
+        }
         return;
     }
     default:
