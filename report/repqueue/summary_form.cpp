@@ -159,6 +159,7 @@ void Tpodsumowanie_gen_raport_form::AfterConstruction()
                     UsunWygenerowanyPlik(w.dane->sciezka, PobierzBaze());
         akcja = caFree;
     };
+    TlumaczFormatke(QStringLiteral("repqueue.dll"), this);
 }
 
 void Tpodsumowanie_gen_raport_form::Wypelnij(const QString &dokument, bool tylkoOdczyt)
@@ -202,7 +203,8 @@ void Tpodsumowanie_gen_raport_form::Wypelnij(const QString &dokument, bool tylko
             w.stan = -1;
         Label2->SetVisible(false);
     }
-    Label1->SetCaption(QStringLiteral("Wygenerowano %1 z %2 raportów").arg(zatwierdzone).arg(wszystkie));
+    Label1->SetCaption(TekstZParametrami(QStringLiteral("Resstrings_IDS_wygenerowano_z_raportow"),
+        QString::number(zatwierdzone), QString::number(wszystkie), nullptr));
     Tree->SetRootNodeCount(unsigned(Wiersze.size()));
     Tree->Invalidate();
 }

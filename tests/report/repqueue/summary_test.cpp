@@ -206,3 +206,33 @@ TEST_F(SummaryTest, EnterIsOkAndEscClosesAsTheCloseBoxDoes)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->first, files[0]);
 }
+
+// The English user reads the summary in English: its title, count line, warning and menu are
+// translated as the system's windows are, the same window for a Polish user keeps its texts.
+class EnglishSummaryTest : public SummaryTest
+{
+protected:
+    QString Login() const override { return QStringLiteral("jkowalski"); }
+};
+
+TEST_F(EnglishSummaryTest, TheSummarySpeaksTheUsersLanguage)
+{
+    auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
+    EXPECT_EQ(f->Caption(), QStringLiteral("Summary of the generated files"));
+    EXPECT_EQ(f->Label1->Caption(), QStringLiteral("Generated 1 of 6 reports"));
+    EXPECT_EQ(f->Label2->Caption(),
+        QStringLiteral("Note: a report file that is not approved will be deleted"));
+    EXPECT_EQ(f->Zaznaczwszystko1->Caption(), QStringLiteral("Select all"));
+    EXPECT_EQ(f->Odznaczwszystko1->Caption(), QStringLiteral("Select none"));
+    vcl::Free(f);
+}
+
+TEST_F(SummaryTest, ThePolishUserReadsTheDesignedTexts)
+{
+    auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
+    EXPECT_EQ(f->Caption(), QStringLiteral("Podsumowanie wygenerowanych plików"));
+    EXPECT_EQ(f->Label2->Caption(),
+        QStringLiteral("Uwaga! Brak zatwierdzenia spowoduje usunięcie pliku raportu"));
+    EXPECT_EQ(f->Zaznaczwszystko1->Caption(), QStringLiteral("Zaznacz wszystko"));
+    vcl::Free(f);
+}
