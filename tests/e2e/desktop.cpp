@@ -445,6 +445,15 @@ std::vector<std::pair<QString, QString>> Desktop::ViewableWindowsNamed(
     return windows;
 }
 
+QString Desktop::ActiveWindow()
+{
+    QString id;
+    QString name;
+    Run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }, &id);
+    Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), id.trimmed() }, &name);
+    return id.trimmed() + QLatin1Char(' ') + name.trimmed();
+}
+
 bool Desktop::WindowHasIcon(const QString &pattern)
 {
     QString ids;

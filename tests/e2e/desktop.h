@@ -84,6 +84,8 @@ public:
     // Where the first window in sight, of any depth, whose name matches stands on the screen,
     // as the X server has it; invalid when there is none.
     QRect WindowGeometry(const QString &pattern);
+    // The window that has the keyboard, as the window manager has it: "<id> <name>".
+    QString ActiveWindow();
     // Whether the first window of any depth whose name matches carries an icon for the window
     // manager (_NET_WM_ICON).
     bool WindowHasIcon(const QString &pattern);

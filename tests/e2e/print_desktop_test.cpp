@@ -1,0 +1,370 @@
+// Printing and the questions of the queue's windows on a real desktop, for a Polish and an
+// English user, against a real print system: a print server of the test's own (cupsd with its
+// PDF printer as the default queue) that the host and its report processes reach through
+// CUPS_SERVER. The user prints from the host's preview and from a preview the queue opened while
+// the queue takes, refuses or has no print service; the generation summary's close question
+// stands in front of the summary (which stays on top) and takes the click.
+// Screenshots go to build/e2e-screenshots/<test>/ for review.
+#include "tests/e2e/desktop.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/print_server.h"
+
+#include "host/db/hostdb.h"
+#include "platform/win/messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using km::test::CentreOf;
+using km::test::RectOf;
+
+// What the user reads, in the user's language.
+struct Language
+{
+    const char *name;
+    const char *login; // empty: the demo administrator, who works in Polish
+    int uid;
+    int languageId;
+    const char *of; // the queue's counter: "1 z 1"
+    const char *modules, *rates;
+    const char *summaryTitle, *summaryCount, *summaryNote, *closeQuestion, *yes, *no;
+    const char *refused, *noService;
+};
+
+const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki wynagrodzenia",
+    "Podsumowanie wygenerowanych plików", "Wygenerowano 0 z 1 raportów",
+    "Uwaga! Brak zatwierdzenia spowoduje usunięcie pliku raportu",
+    "Niezatwierdzone pliki zostaną usunięte. Zamknąć bez zatwierdzenia?", "Tak", "Nie",
+    "Nie można drukować: drukarka „PDF” nie przyjmuje wydruków.",
+    "Nie można drukować na drukarce „PDF”: usługa drukowania nie działa." };
+const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minimum wage rates",
+    "Summary of the generated files", "Generated 0 of 1 reports",
+    "Note: a report file that is not approved will be deleted",
+    "The files not approved will be deleted. Close without approving?", "Yes", "No",
+    "Cannot print: the printer \"PDF\" does not accept print jobs.",
+    "Cannot print on the printer \"PDF\": the print service is not running." };
+
+constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Wydruk"><parameters><parameter name="@kto" type="string"/></parameters>
+<section name="RH" height="1400"><text number="0" left="0" top="0" width="9000" height="400">Zestawienie czasu pracy kierowców</text>
+<param name="@kto" left="0" top="900" width="9000" height="300"/></section></report>)";
+
+QString U(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class PrintDesktopTest : public km::test::DesktopFixture,
+                         public testing::WithParamInterface<Language>
+{
+protected:
+    void SetUp() override
+    {
+        // Before the host starts: the host and its report processes print on this server.
+        server = std::make_unique<km::test::PrintServer>();
+        ASSERT_TRUE(server->Ready()) << server->Problem().toStdString();
+        QFile rpt(folder.FilePath(QStringLiteral("dane/Raporty/TEST_DRUK.rpt")));
+        ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+        rpt.write(Raport);
+        rpt.close();
+        ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
+        QStringList arguments;
+        if (*GetParam().login)
+            arguments << QStringLiteral("-u") << U(GetParam().login);
+        ASSERT_TRUE(desktop->StartHost(folder, arguments)) << desktop->HostOutput().toStdString();
+    }
+
+    void TearDown() override
+    {
+        DesktopFixture::TearDown();
+        desktop.reset();
+        server.reset();
+    }
+
+    static QJsonObject Box(const QJsonObject &d) { return km::test::MessageBox(d); }
+
+    // A job of the user's written to run_crystal and announced to the host, as a module does.
+    void Queue(const QString &attributes)
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const QString kto
+            = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
+            + QLatin1Char('.') + QString::number(GetParam().uid);
+        const QByteArray xml
+            = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report "
+                             "ReportName=\"TEST_DRUK.rpt\" AktywnaFirma=\"1\" Idu=\"%1\" "
+                             "id_jezyka=\"%2\" str_kto=\"k\" MessageCase=\"0\" %3/><Params><Param "
+                             "name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/></Params>")
+                  .arg(GetParam().uid)
+                  .arg(GetParam().languageId)
+                  .arg(attributes)
+                  .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(
+            db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, xml.constData(), int(xml.size()), SQLITE_TRANSIENT);
+        const QByteArray k = kto.toUtf8();
+        sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+        const int id = int(sqlite3_last_insert_rowid(db));
+        sqlite3_close(db);
+        const HWND host = FindWindow(QString(), Main(desktop->Dump())["title"].toString());
+        ASSERT_NE(host, nullptr) << "the host's main window cannot be found from another process";
+        SendMessage(host, 1225, 0, id);
+    }
+
+    // The rate list printed into the host's own preview.
+    QJsonObject OpenPreview()
+    {
+        ChooseFromMenu(U(GetParam().modules), U(GetParam().rates));
+        auto button = [this](const QJsonObject &d, const char *name) {
+            return km::test::Control(
+                Main(d), QStringLiteral("TToolButton"), QString::fromLatin1(name));
+        };
+        QJsonObject dump
+            = Expect([&](const QJsonObject &d) { return !button(d, "podglad").isEmpty(); },
+                "the rates module did not open");
+        desktop->Click(CentreOf(button(dump, "podglad")["geometry"]));
+        auto chooser = [](const QJsonObject &d) {
+            for (const QJsonValue &w : d["windows"].toArray())
+                if (w["name"].toString() == QStringLiteral("print_preview"))
+                    return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
+                        QStringLiteral("print_preview_button"));
+            return QJsonObject();
+        };
+        dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
+            "the print button opened no column chooser");
+        desktop->Click(CentreOf(chooser(dump)["geometry"]));
+        return Expect(
+            [&](const QJsonObject &d) {
+                return Box(d).isEmpty() && button(d, "DrukujTB")["enabled"].toBool(true)
+                    && !button(d, "DrukujTB").isEmpty()
+                    && km::test::TextOfKind(km::test::Control(Main(d), QStringLiteral("TEdit"),
+                                                QStringLiteral("MemoStronaZ")),
+                           QStringLiteral("Text"))
+                    == QStringLiteral("1");
+            },
+            "the print opened no preview on its first page");
+    }
+
+    // Answers the print dialog that shows with its default: print on the default queue.
+    // `meanwhile` runs while the dialog is open.
+    void PrintFromTheDialog(const QPoint &printButton, const std::function<void()> &meanwhile = {})
+    {
+        desktop->Click(printButton);
+        Expect(
+            [](const QJsonObject &d) {
+                for (const QJsonValue &w : d["windows"].toArray())
+                    if (w["class"].toString() == QStringLiteral("QPrintDialog"))
+                        return w["active"].toBool();
+                return false;
+            },
+            "the print button opened no print dialog");
+        if (meanwhile)
+            meanwhile();
+        desktop->Key(QStringLiteral("Return"));
+    }
+
+    // The description once the window `find` picks is active and stands still.
+    QJsonObject Settled(const std::function<QJsonObject(const QJsonObject &)> &find)
+    {
+        const auto dump = desktop->WaitSettled(find);
+        return dump ? *dump : Failed("the window did not settle in front");
+    }
+
+    std::unique_ptr<km::test::PrintServer> server;
+};
+
+} // namespace
+
+// From the host's preview: a queue that takes the print gets it silently; a queue that refuses
+// jobs and a stopped print service are told in the user's words naming the printer, and nothing
+// is sent.
+TEST_P(PrintDesktopTest, TheHostsPreviewSaysWhyThePrintSystemTookNothing)
+{
+    const QJsonObject preview = OpenPreview();
+    const QPoint print = CentreOf(km::test::Control(
+        Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]);
+    const struct
+    {
+        const char *what;
+        const char *said; // nothing: printed
+    } steps[]
+        = { { "the queue takes it", nullptr }, { "the queue refuses jobs", GetParam().refused },
+              { "the print service is stopped", GetParam().noService } };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        const int jobs = server->Jobs();
+        if (step.said == GetParam().refused) {
+            ASSERT_TRUE(server->Reject());
+        }
+        // The service stops while the user chooses in the print dialog, which found the queue.
+        PrintFromTheDialog(print, [&] {
+            if (step.said == GetParam().noService)
+                server->Stop();
+        });
+        if (!step.said) {
+            Expect(
+                [&](const QJsonObject &d) {
+                    return Box(d).isEmpty() && server->Jobs() == jobs + 1;
+                },
+                "the print reached no queue");
+            continue;
+        }
+        const QJsonObject dump = Expect(
+            [](const QJsonObject &d) { return Box(d)["active"].toBool(); }, "no message came");
+        desktop->Screenshot(QStringLiteral("%1-%2").arg(U(GetParam().name), U(step.what)));
+        EXPECT_TRUE(km::test::TextsOf(Box(dump)).contains(
+            QStringLiteral("TLabel Message Caption: ") + U(step.said)))
+            << km::test::TextsOf(Box(dump)).join('\n').toStdString();
+        desktop->Click(
+            CentreOf(km::test::ControlWithText(Box(dump), QStringLiteral("OK"))["geometry"]));
+        Expect([](const QJsonObject &d) { return Box(d).isEmpty(); }, "the message did not close");
+        if (step.said != GetParam().noService) {
+            EXPECT_EQ(server->Jobs(), jobs);
+        }
+    }
+}
+
+// The generation summary stays on top; its close question (Esc, and the title bar's ×) stands
+// in front of it, in the user's language, and takes the click: No keeps the summary, Yes closes
+// it and deletes the file not approved.
+TEST_P(PrintDesktopTest, TheSummarysCloseQuestionStandsInFrontAndTakesTheClick)
+{
+    const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/zestaw.pdf"));
+    Queue(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
+                         "Nazwa=\"Karta drogowa\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+              .arg(file));
+    const QString finished = QStringLiteral(": 1") + U(GetParam().of) + QStringLiteral("1 ");
+    const auto summaryOf = [](const QJsonObject &d) {
+        return km::test::WindowWithForm(d, QStringLiteral("Tpodsumowanie_gen_raport_form"));
+    };
+    // The summary shows by itself when the set finishes while the queue's panel is shown;
+    // otherwise the user opens it from the set's row.
+    QJsonObject dump = Expect(
+        [&](const QJsonObject &d) {
+            if (!summaryOf(d).isEmpty())
+                return true;
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(finished))
+                    return true;
+            return false;
+        },
+        "the queue did not finish the set", 120000);
+    if (summaryOf(dump).isEmpty()) {
+        const QRect list = RectOf(km::test::Control(
+            Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"))["geometry"]);
+        desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 30));
+    }
+    Expect(
+        [&](const QJsonObject &d) { return !summaryOf(d).isEmpty(); }, "the summary did not open");
+    // The user clicks into the summary, which then has the keyboard.
+    desktop->Screenshot(QStringLiteral("summary-%1").arg(U(GetParam().name)));
+    desktop->Click(CentreOf(km::test::Control(summaryOf(desktop->Dump()), QStringLiteral("TPanel"),
+        QStringLiteral("Panel1"))["geometry"]));
+    dump = Settled(summaryOf);
+    QJsonObject summary = summaryOf(dump);
+    const QString texts = km::test::TextsOf(summary).join('\n');
+    EXPECT_EQ(summary["title"].toString(), U(GetParam().summaryTitle));
+    EXPECT_TRUE(texts.contains(U(GetParam().summaryCount))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(U(GetParam().summaryNote))) << texts.toStdString();
+
+    // Esc asks; No, clicked, keeps the summary.
+    desktop->Key(QStringLiteral("Escape"));
+    dump = Expect(
+        [](const QJsonObject &d) { return Box(d)["active"].toBool(); }, "Esc asked no question");
+    QJsonObject box = Box(dump);
+    desktop->Screenshot(QStringLiteral("question-%1").arg(U(GetParam().name)));
+    EXPECT_TRUE(km::test::TextsOf(box).contains(
+        QStringLiteral("TLabel Message Caption: ") + U(GetParam().closeQuestion)))
+        << km::test::TextsOf(box).join('\n').toStdString();
+    const QJsonObject yes = km::test::ControlWithText(box, U(GetParam().yes));
+    const QJsonObject no = km::test::ControlWithText(box, U(GetParam().no));
+    ASSERT_FALSE(yes.isEmpty() || no.isEmpty()) << km::test::TextsOf(box).join('\n').toStdString();
+    desktop->Click(CentreOf(no["geometry"]));
+    dump = Expect([&](const QJsonObject &d) { return Box(d).isEmpty(); },
+        "the question did not take the click on its No button");
+    ASSERT_FALSE(summaryOf(dump).isEmpty()) << "No closed the summary";
+    EXPECT_TRUE(QFile::exists(file));
+
+    // The title bar's × asks again; Yes, clicked, closes the summary without approving.
+    summary = summaryOf(Settled(summaryOf));
+    const QRect frame = RectOf(summary["geometry"]);
+    const QRect client = desktop->WindowGeometry(
+        QStringLiteral("^") + U(GetParam().summaryTitle) + QStringLiteral("$"));
+    ASSERT_TRUE(client.isValid());
+    const int bar = client.top() - frame.top();
+    desktop->Click(QPoint(frame.right() - bar / 2 - 2, frame.top() + bar / 2));
+    dump = Expect([](const QJsonObject &d) { return Box(d)["active"].toBool(); },
+        "the title bar's close button asked no question");
+    box = Box(dump);
+    desktop->Click(CentreOf(km::test::ControlWithText(box, U(GetParam().yes))["geometry"]));
+    Expect([&](const QJsonObject &d) { return Box(d).isEmpty() && summaryOf(d).isEmpty(); },
+        "the question did not take the click on its Yes button");
+    EXPECT_FALSE(QFile::exists(file)) << "the file not approved stays";
+}
+
+// A preview the queue opened is a window the user works in: when the queue refuses its print,
+// the user is told there, in front of it, and nothing is sent.
+TEST_P(PrintDesktopTest, AQueuedPreviewTellsTheUserWhyNothingPrinted)
+{
+    ASSERT_TRUE(server->Reject());
+    const int jobs = server->Jobs();
+    Queue(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" Nazwa=\"Podgląd\" "
+                         "GroupStart=\"0\""));
+    QRect report;
+    Expect(
+        [&](const QJsonObject &d) {
+            const QJsonObject child
+                = km::test::ChildWindow(Main(d), QStringLiteral("Trun_cr_form"));
+            report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+            return child["visible"].toBool() && child["active"].toBool() && report.isValid()
+                && report.height() > 100;
+        },
+        "the queued preview did not come in front");
+    // The print button stands on the report's tool bar after the page buttons and the page box.
+    desktop->Screenshot(QStringLiteral("queued-preview-%1").arg(U(GetParam().name)), report);
+    desktop->Click(report.topLeft() + QPoint(274, 17));
+    // The windows of the report process: neither its report nor the host's main window.
+    const QString main = Main(desktop->Dump())["id"].toString() + QStringLiteral(" ");
+    auto fromTheReportProcess = [&](const QString &active) {
+        return !active.startsWith(main) && !active.contains(QStringLiteral(" RunCrystal"))
+            && active.size() > 2;
+    };
+    QString dialog;
+    Expect(
+        [&](const QJsonObject &) {
+            dialog = desktop->ActiveWindow();
+            return fromTheReportProcess(dialog);
+        },
+        "the print button opened no print dialog");
+    desktop->Key(QStringLiteral("Return"));
+    Expect(
+        [&](const QJsonObject &) {
+            const QString active = desktop->ActiveWindow();
+            return fromTheReportProcess(active) && active != dialog
+                && active.endsWith(QStringLiteral(" Kolmar"));
+        },
+        "the preview said nothing in front of it");
+    desktop->Screenshot(QStringLiteral("queued-preview-refused-%1").arg(U(GetParam().name)));
+    EXPECT_EQ(server->Jobs(), jobs);
+    desktop->Key(QStringLiteral("Return"));
+    Expect(
+        [&](const QJsonObject &) {
+            return desktop->TopLevelWindowsNamed(QStringLiteral("^Kolmar$")).size() == 1;
+        },
+        "the message did not close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, PrintDesktopTest, testing::Values(Polish, English),
+    [](const testing::TestParamInfo<Language> &info) { return std::string(info.param.name); });
