@@ -29,6 +29,7 @@ protected:
                 m_bytes = block->cbData;
                 m_text = QString::fromUtf16(static_cast<const char16_t *>(block->lpData));
                 m_terminated = static_cast<const char16_t *>(block->lpData)[m_text.size()] == 0;
+                m.Result = m_answer;
                 return;
             }
             previous(m);
@@ -47,6 +48,7 @@ protected:
     DWORD m_bytes = 0;
     QString m_text;
     bool m_terminated = false;
+    LRESULT m_answer = 0; // what the main window answers: 0 took the text as a log line
 };
 
 TEST_F(ReportProcess, AQuestionGoesToTheMainWindowAndAnswersOk)
@@ -55,10 +57,18 @@ TEST_F(ReportProcess, AQuestionGoesToTheMainWindowAndAnswersOk)
     EXPECT_EQ(PokazKomunikat(u"Drukować raport?"_s, MB_YESNO | MB_ICONQUESTION, nullptr), IDOK);
     EXPECT_TRUE(vcl::modal::History().empty());
     EXPECT_EQ(m_wParam, 1u);
-    EXPECT_EQ(m_dwData, 0u);
+    EXPECT_EQ(m_dwData, ULONG_PTR(MB_YESNO | MB_ICONQUESTION)) << "the box's type goes along";
     EXPECT_EQ(m_text, u"Drukować raport?"_s);
     EXPECT_EQ(m_bytes, DWORD((m_text.size() + 1) * 2));
     EXPECT_TRUE(m_terminated);
+}
+
+// A main window that shows the box itself (a preview the user works in) gives back its answer.
+TEST_F(ReportProcess, TheMainWindowsAnswerToAQuestionComesBack)
+{
+    m_answer = IDNO;
+    EXPECT_EQ(PokazKomunikat(u"Nadpisać plik?"_s, MB_YESNO | MB_ICONQUESTION, nullptr), IDNO);
+    EXPECT_TRUE(vcl::modal::History().empty());
 }
 
 TEST_F(ReportProcess, TheComputerNameCarriesTheMainWindowsHint)
