@@ -137,11 +137,7 @@ TEST_F(ReportRun, TheHostHoldsTheEngineWithItsFiveExports)
 TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
 {
     InstallReceiver();
-    // The printer case prints on a print system of the test's own, never on this machine's.
-    km::test::PrintServer printers;
-    ASSERT_TRUE(printers.Ready()) << printers.Problem().toStdString();
-    ASSERT_EQ(
-        QPrinterInfo::defaultPrinterName(), QString::fromLatin1(km::test::PrintServer::Queue));
+    const bool printerQueue = !QPrinterInfo::defaultPrinterName().isEmpty();
     enum Output { None, JobDocument, Workbook };
     struct Case
     {
@@ -165,13 +161,13 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
         { "a preview without data stays open", 0, 0, 0, true, false, true, "NO_DATA", None, true,
             0 },
         { "an export without data", 1, 1, 0, false, true, true, "NO_DATA", None, false, 0 },
-        { "straight to the printer", 0, 0, 0, false, false, false, "", None, false, 0 },
+        { "straight to the printer", 0, 0, 0, false, false, false, "", None, false, 1 },
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const bool printed = QByteArray(c.what) == "straight to the printer";
-        const int jobs = printers.Jobs();
+        if (QByteArray(c.what) == "straight to the printer" && printerQueue)
+            continue; // would print on this machine's queue (the next test prints on its own)
         TRegistry registry;
         registry.SetRootKey(HKEY_CURRENT_USER);
         ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
@@ -209,7 +205,6 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
         }
         EXPECT_EQ(modalPages, c.modal ? 1 : 0);
         EXPECT_EQ(shown.size(), c.messages) << shown.join(u'|').toStdString();
-        EXPECT_EQ(printers.Jobs(), jobs + (printed ? 1 : 0)) << "jobs the print system took";
 
         ASSERT_EQ(ReportWindows().size(), c.windowOpen ? 1u : 0u);
         if (c.windowOpen) {
@@ -225,6 +220,34 @@ TEST_F(ReportRun, EachJobTakesItsRouteAndAnswersWithItsText)
         }
         EXPECT_TRUE(TemporaryCopies().isEmpty()) << "the temporary copy goes with its window";
     }
+}
+
+// Its own test: the print server's programs start from this process, after which the thread
+// checker no longer follows the sends across processes of the table above.
+TEST_F(ReportRun, AJobStraightToThePrinterReachesTheDefaultQueueWithoutAWord)
+{
+    km::test::PrintServer printers;
+    ASSERT_TRUE(printers.Ready()) << printers.Problem().toStdString();
+    ASSERT_EQ(
+        QPrinterInfo::defaultPrinterName(), QString::fromLatin1(km::test::PrintServer::Queue));
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+    registry.WriteString(u"Device"_s, QString());
+    QStringList shown;
+    km::test::ModalResponder box(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+        shown << w.Text;
+        w.Close(mrOk);
+    });
+    const int jobs = printers.Jobs();
+    Run r;
+    r.preview = false;
+    r.keepName = true;
+    EXPECT_EQ(Start(Job(u"DL_LISTA.rpt"_s, rowsReport(5)), r), QString());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+    EXPECT_EQ(printers.Jobs(), jobs + 1) << "jobs the print system took";
+    EXPECT_TRUE(ReportWindows().empty());
+    EXPECT_TRUE(TemporaryCopies().isEmpty());
 }
 
 TEST_F(ReportRun, AWindowThatDidNotRunIsFreedWithItsTemporaryCopy)
