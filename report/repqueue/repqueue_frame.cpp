@@ -908,8 +908,9 @@ void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex co
     const QColor tytulKolor = naPodswietleniu ? tekstKolor
         : CzyAplikacjaZUVO()                  ? QColor(202, 12, 43)
                                               : QColor(23, 130, 210);
-    const QColor statusKolor
-        = !r.wynik && !r.podsumowanie && !naPodswietleniu ? QColor(Qt::red) : tekstKolor;
+    // A set of templates has no result while it runs; once done, a failed one is red too.
+    const bool nieudany = !r.wynik && (!r.podsumowanie || r.zakonczony);
+    const QColor statusKolor = nieudany && !naPodswietleniu ? QColor(Qt::red) : tekstKolor;
     const auto rysuj = [p, h](const QFont &f, const QColor &c, int top, int wys, const QString &tx,
                               bool wrap) {
         p->setFont(f);

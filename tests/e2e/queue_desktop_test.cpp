@@ -265,6 +265,40 @@ TEST_F(QueueDesktopTest, AFailedJobSaysInItsRowWhatWentWrong)
     EXPECT_FALSE(texts.contains(QStringLiteral("repbatch"))) << texts.toStdString();
 }
 
+// A failed set of templates shows its row's status in red, as a failed export does.
+TEST_F(QueueDesktopTest, AFailedSetOfTemplatesShowsItsStatusInRed)
+{
+    const QString title = Main(desktop->Dump())["title"].toString();
+    const int id = Insert(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw\" "
+                                         "Nazwa=\"Karta\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+                              .arg(folder.FilePath(QStringLiteral("tmp/Discora/wyniki/z.pdf"))),
+        QStringLiteral("BRAK.rpt"));
+    const HWND host = FindWindow(QString(), title);
+    ASSERT_NE(host, nullptr);
+    SendMessage(host, 1225, 0, id);
+    const QJsonObject dump = Expect(
+        [this](const QJsonObject &d) {
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(QStringLiteral(": 1 z 1 ")))
+                    return true;
+            return false;
+        },
+        "the queue did not finish its job");
+    const QRect list = km::test::RectOf(km::test::Control(
+        Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"))["geometry"]);
+    ASSERT_FALSE(list.isEmpty()) << "no queue list on the main window";
+    const QImage shot(desktop->Screenshot(
+        QStringLiteral("failed-set"), QRect(list.topLeft(), QSize(list.width(), 80))));
+    ASSERT_FALSE(shot.isNull());
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 230 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(red, 20) << "the failed set's status is not red";
+}
+
 // A preview that finishes while a maximised list is in front comes in front of it, its report
 // fills the window and follows its size, and the report process shows no window of its own.
 TEST_F(QueueDesktopTest, AQueuedPreviewComesToTheFrontAndFillsItsWindow)
