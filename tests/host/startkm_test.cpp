@@ -21,6 +21,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -98,6 +99,22 @@ TEST_F(MainFormTest, HoldsTheImageListsTheWindowsLookUpByName)
     ASSERT_EQ(modules->Count(), 3);
     EXPECT_EQ(modules->Items(0)->Caption(), "Minimalne stawki wynagrodzenia");
     EXPECT_EQ(modules->Items(2)->Name(), "mKierowcy");
+}
+
+TEST_F(MainFormTest, TheWindowsCarryTheProgramsOwnIconAtTheSizesADesktopAsksFor)
+{
+    const QIcon icon = QApplication::windowIcon();
+    for (int size : { 16, 32, 48 }) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size)) << size;
+        // The program's blue at the left edge, the letter's white in the middle.
+        EXPECT_EQ(image.pixelColor(1, size / 2).rgb(), QColor(26, 92, 144).rgb()) << size;
+        int white = 0;
+        for (int x = 0; x < size; ++x)
+            white += image.pixelColor(x, size / 2) == QColor(Qt::white);
+        EXPECT_GT(white, 0) << size;
+    }
 }
 
 TEST_F(MainFormTest, AnEnglishUserMeetsTheHostInEnglish)
