@@ -126,15 +126,20 @@ protected:
 
     // Waits as the host's main thread does, asleep in its event loop until something comes;
     // a spinning wait would take a processor from the processes being measured. The worker's
-    // last step wakes nobody, so a short timer looks again.
-    template <class Condition> static bool WaitInTheEventLoop(Condition &&done)
+    // last step wakes nobody, so once `soon` says only that is left a short timer looks again;
+    // before, a long one does (a wake-up costs the host's side what the host itself never pays).
+    template <class Condition, class Soon>
+    static bool WaitInTheEventLoop(Condition &&done, Soon &&soon)
     {
         QTimer look;
-        look.start(2);
+        look.start(100);
         QDeadlineTimer limit(600s);
         while (!done()) {
             if (limit.hasExpired())
                 return false;
+            const int interval = soon() ? 2 : 100;
+            if (look.interval() != interval)
+                look.setInterval(interval);
             TThread::CheckSynchronize();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
@@ -145,7 +150,7 @@ protected:
     // queue's last report process may still be ending after its result came).
     static Koszt CpuAfterChildren()
     {
-        EXPECT_TRUE(WaitInTheEventLoop([] { return !DzieckoZyje(); }))
+        EXPECT_TRUE(WaitInTheEventLoop([] { return !DzieckoZyje(); }, [] { return true; }))
             << "a report process did not end";
         const double wlasny = CpuMs(RUSAGE_SELF);
         return { 0, wlasny + CpuMs(RUSAGE_CHILDREN), wlasny };
@@ -176,10 +181,13 @@ protected:
         t.start();
         for (int id : ids)
             SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_KOLEJKA_NOWY, 0, id);
-        EXPECT_TRUE(WaitInTheEventLoop([this] {
-            return !frame->Zajety() && !frame->WatekPracuje()
-                && km::test::queue::JobRows(Baza()) == 0;
-        })) << "the queue did not run every job";
+        EXPECT_TRUE(WaitInTheEventLoop(
+            [this] {
+                return !frame->Zajety() && !frame->WatekPracuje()
+                    && km::test::queue::JobRows(Baza()) == 0;
+            },
+            [this] { return !frame->Zajety(); }))
+            << "the queue did not run every job";
         const Koszt k = Job(t, przed);
         for (int i = 0; i < kJobs; ++i)
             EXPECT_GT(QFileInfo(Out("q", batch * kJobs + i)).size(), 0)
