@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kPairs = 5;
+constexpr int kPairs = 9; // a loaded machine's noise needs more than a few
 constexpr int kJobs = 10; // a batch
 constexpr double kGoal = 1.3;
 
@@ -47,11 +47,13 @@ constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">Raport kolejki</text>
 <param name="@kto" left="0" top="300" width="5000" height="100"/></section></report>)";
 
-// Wall and processor milliseconds a job.
+// Wall and processor milliseconds a job, and its page faults: a count the machine's load does
+// not blur, where the time of starting programs goes.
 struct Koszt
 {
     double wall = 0, cpu = 0;
     double wlasny = 0; // of the processor time, this process's own (the host's side)
+    double faults = 0;
 };
 
 double Ms(const timeval &t)
@@ -59,12 +61,17 @@ double Ms(const timeval &t)
     return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
 }
 
-// Processor time so far of this process, or of its children that have ended and been reaped.
-double CpuMs(int kto)
+// Processor time and page faults so far of this process, or of its children that have ended
+// and been reaped.
+double CpuMs(const rusage &u)
+{
+    return Ms(u.ru_utime) + Ms(u.ru_stime);
+}
+rusage Uzycie(int kto)
 {
     rusage u {};
     getrusage(kto, &u);
-    return Ms(u.ru_utime) + Ms(u.ru_stime);
+    return u;
 }
 
 // Whether a child of this process (of any of its threads) is still running or not yet reaped.
@@ -152,14 +159,16 @@ protected:
     {
         EXPECT_TRUE(WaitInTheEventLoop([] { return !DzieckoZyje(); }, [] { return true; }))
             << "a report process did not end";
-        const double wlasny = CpuMs(RUSAGE_SELF);
-        return { 0, wlasny + CpuMs(RUSAGE_CHILDREN), wlasny };
+        const rusage wlasne = Uzycie(RUSAGE_SELF), dzieci = Uzycie(RUSAGE_CHILDREN);
+        return { 0, CpuMs(wlasne) + CpuMs(dzieci), CpuMs(wlasne),
+            double(wlasne.ru_minflt + dzieci.ru_minflt + wlasne.ru_majflt + dzieci.ru_majflt) };
     }
     static Koszt Job(const QElapsedTimer &t, const Koszt &przed)
     {
         const double wall = double(t.nsecsElapsed()) / 1e6;
         const Koszt po = CpuAfterChildren();
-        return { wall / kJobs, (po.cpu - przed.cpu) / kJobs, (po.wlasny - przed.wlasny) / kJobs };
+        return { wall / kJobs, (po.cpu - przed.cpu) / kJobs, (po.wlasny - przed.wlasny) / kJobs,
+            (po.faults - przed.faults) / kJobs };
     }
 
     // A job's cost: a batch announced at once, timed until the queue has run them all.
@@ -225,18 +234,18 @@ protected:
 TEST_F(QueueJobBench, AJobAgainstOneProgramPerReport)
 {
     QueueBatch(-1); // a warm-up: the first start pays for cold caches
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, faults;
     std::printf("report queue, one-line PDF export jobs, %d pairs of %d jobs\n", kPairs, kJobs);
     for (int pair = 0; pair < kPairs; ++pair) {
         const Koszt queue = QueueBatch(pair);
         const Koszt reference = ReferenceBatch(pair);
         wall.push_back(queue.wall / reference.wall);
         cpu.push_back(queue.cpu / reference.cpu);
-        std::printf(
-            "  pair %d: queue %.1f ms a job (cpu %.1f ms, the host's %.1f), reference %.1f ms"
-            " (cpu %.1f ms): wall %.2fx, cpu %.2fx\n",
-            pair + 1, queue.wall, queue.cpu, queue.wlasny, reference.wall, reference.cpu,
-            wall.back(), cpu.back());
+        faults.push_back(queue.faults / reference.faults);
+        std::printf("  pair %d: queue %.1f ms a job (cpu %.1f ms, the host's %.1f; %.0f faults),"
+                    " reference %.1f ms (cpu %.1f ms; %.0f faults): wall %.2fx, cpu %.2fx\n",
+            pair + 1, queue.wall, queue.cpu, queue.wlasny, queue.faults, reference.wall,
+            reference.cpu, reference.faults, wall.back(), cpu.back());
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -245,8 +254,8 @@ TEST_F(QueueJobBench, AJobAgainstOneProgramPerReport)
     double load[3] = {};
     getloadavg(load, 3);
     std::printf("goal: a queue job at most %.1fx one program per report, in wall and processor"
-                " time: wall %.2fx, cpu %.2fx (medians), %s; load %.2f\n",
-        kGoal, median(wall), median(cpu),
+                " time: wall %.2fx, cpu %.2fx (medians; page faults %.2fx), %s; load %.2f\n",
+        kGoal, median(wall), median(cpu), median(faults),
         median(wall) <= kGoal && median(cpu) <= kGoal ? "met" : "MISSED", load[0]);
 }
 
