@@ -37,7 +37,7 @@ struct DataSet
     Value cell(int row, int column) const
     {
         if (xml)
-            return Value::string(xml->row(row)[size_t(column)]);
+            return Value::string(xml->text(row, column));
         return cells[size_t(row) * size_t(columns.size()) + size_t(column)];
     }
     void clear()
@@ -238,12 +238,14 @@ public:
         return result;
     }
 
-    void lay(
-        int from, int to, const std::function<bool(const Page &)> &sink, Headers headers) override
+    void lay(int from, int to, const std::function<bool(const Page &)> &sink, Headers headers,
+        Fields fields) override
     {
         m_headersOnce = headers == Headers::Once;
+        m_utf8Fields = fields == Fields::Utf8;
         pass(from, to, &sink);
         m_headersOnce = false;
+        m_utf8Fields = false;
     }
 
     Value parameter(Report &r, const QString &name)
@@ -607,6 +609,7 @@ private:
         m_cur.bands.clear();
         m_cur.links.clear();
         m_cur.graphs.clear();
+        m_cur.utf8.clear();
         m_y = main.def->marginTop;
         m_bottom = m_result->pageHeight - main.def->marginBottom - pfHeight(main);
         if (m_page == 0)
@@ -833,7 +836,7 @@ private:
         auto push = [&](Op &&o) {
             if (!m_keep)
                 return;
-            if (!p.link.isEmpty() && r.row >= 0 && !(o.kind == OpKind::Text && o.text.isEmpty())) {
+            if (!p.link.isEmpty() && r.row >= 0 && !(o.kind == OpKind::Text && o.empty())) {
                 const QString name = QStringLiteral("hyperlink");
                 const Formula &f = linkFormula(p.link, name);
                 const QString link = toText(eval(r, [&] { return f.evaluate(r.ctx); }, name));
@@ -863,8 +866,16 @@ private:
             Value v;
             if (column >= 0 && r.row >= 0 && r.row < r.data.count() && r.data.xml) {
                 // A data file's field is a text, shown as it is.
-                op.text = r.data.xml->row(r.row)[size_t(column)];
-                if (op.text.isEmpty() && !holdsCell(op))
+                const std::string_view bytes
+                    = m_utf8Fields ? r.data.xml->bytes(r.row, column) : std::string_view();
+                if (m_utf8Fields && m_cur.utf8.size() + bytes.size() <= UINT32_MAX) {
+                    op.utf8At = uint32_t(m_cur.utf8.size());
+                    op.utf8Size = uint32_t(bytes.size());
+                    m_cur.utf8 += bytes;
+                } else {
+                    op.text = r.data.xml->text(r.row, column);
+                }
+                if (op.empty() && !holdsCell(op))
                     return;
                 op.align = uint8_t(align != haDefault ? align : haLeft);
                 op.number = numericType(f->FieldType());
@@ -1059,6 +1070,7 @@ private:
     int m_page = 0;
     double m_now = 0; // the pass's moment
     bool m_headersOnce = false;
+    bool m_utf8Fields = false;
     std::unordered_map<const SectionDef *, bool> m_quiet, m_inert;
     // How much wider the page's printable width is than the one the report was designed for.
     int m_stretch = 0;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace crpe {
@@ -25,6 +27,11 @@ struct Op
     int32_t aux = -1;        // image or graph index, line width, hyperlink index for texts
     QString text;            // text; for PageNofM the pattern with %1 and %2
     int32_t link = -1;       // Result::links
+    // A data file's field laid out as bytes (Layout::Fields::Utf8): its UTF-8 is
+    // Page::utf8[utf8At, utf8At + utf8Size), and `text` is empty.
+    uint32_t utf8At = 0, utf8Size = 0;
+
+    bool empty() const { return text.isEmpty() && utf8Size == 0; }
 };
 
 // One printed instance of a section, for the exports: its page and its operations.
@@ -50,6 +57,12 @@ struct Page
     std::vector<BandInstance> bands;
     std::vector<QString> links; // Op::link
     std::vector<GraphData> graphs; // Op::aux of graphs
+    std::string utf8; // Op::utf8At
+
+    std::string_view utf8Of(const Op &op) const
+    {
+        return std::string_view(utf8.data() + op.utf8At, op.utf8Size);
+    }
 };
 
 // Lays a report's pages out again, from the first, as they are asked for.
@@ -61,9 +74,12 @@ public:
     // them once) the first page's header and the last page's footer alone. Bands left empty keep
     // their place; those that could change what other bands show are always filled.
     enum class Headers { EveryPage, Once };
+    // How a data file's fields reach the operations: as texts, or as the file's own UTF-8 for a
+    // writer of UTF-8 that takes them as they are.
+    enum class Fields { Texts, Utf8 };
     // Hands the pages [from, to] to `sink` in order; `sink` returns false to stop.
-    virtual void lay(
-        int from, int to, const std::function<bool(const Page &)> &sink, Headers headers)
+    virtual void lay(int from, int to, const std::function<bool(const Page &)> &sink,
+        Headers headers, Fields fields)
         = 0;
 };
 
@@ -85,10 +101,11 @@ struct Result
     int pageCount() const { return pages; }
     // Every page in order (or [from, to]); `sink` returns false to stop.
     void forEachPage(const std::function<bool(const Page &)> &sink, int from = 0, int to = -1,
-        Layout::Headers headers = Layout::Headers::EveryPage) const
+        Layout::Headers headers = Layout::Headers::EveryPage,
+        Layout::Fields fields = Layout::Fields::Texts) const
     {
         if (layout && pages > 0)
-            layout->lay(from, to < 0 ? pages - 1 : to, sink, headers);
+            layout->lay(from, to < 0 ? pages - 1 : to, sink, headers, fields);
     }
     // One page, kept until another is asked for (the preview shows one page at a time).
     const Page &page(int number) const;

@@ -333,7 +333,7 @@ void exportLines(
         }
         // A band that shows nothing is no line; a record is one, whatever values it lacks.
         const bool shows = std::any_of(line.cells.begin(), line.cells.end(),
-            [](const Op *op) { return op->kind != OpKind::Text || !op->text.isEmpty(); });
+            [](const Op *op) { return op->kind != OpKind::Text || !op->empty(); });
         if (line.cells.empty() || (!shows && b.area != QLatin1String("D")))
             continue;
         // Left to right, then top to bottom; a band's objects mostly come so already.
@@ -468,6 +468,57 @@ bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t st
     return true;
 }
 
+// Whether `text` is well-formed UTF-8 (as a decoder takes it without a replacement) holding
+// neither `stop` nor `stop2` (ASCII characters).
+bool plainUtf8(std::string_view text, char stop, char stop2)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *const end = p + text.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto holds = [](uint64_t w, unsigned char c) {
+        const uint64_t x = w ^ (kOnes * c);
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    while (p < end) {
+        // Eight ASCII bytes at a time, none of them a stop.
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if ((w & kHigh) != 0 || holds(w, uint8_t(stop)) || holds(w, uint8_t(stop2)))
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c == uint8_t(stop) || c == uint8_t(stop2))
+                return false;
+            ++p;
+            continue;
+        }
+        // The second byte's range narrows for E0, ED, F0 and F4: no overlong forms, surrogates
+        // or code points past U+10FFFF.
+        size_t n = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 2, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        else
+            return false;
+        if (size_t(end - p) <= n || p[1] < low || p[1] > high)
+            return false;
+        for (size_t i = 2; i <= n; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += n + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 WriteError writeCsv(
@@ -483,6 +534,10 @@ WriteError writeCsv(
         bytes.clear();
     };
     const bool oneChar = delimiter.isEmpty() || (delimiter.size() == 1 && delimiter[0] != u'\0');
+    // A data file's field is copied as it lies when it is UTF-8 with no line end and no
+    // delimiter in it, as most are; a delimiter beyond ASCII makes every field a text first.
+    const bool asciiDelimiter = oneChar && (delimiter.isEmpty() || delimiter[0].unicode() < 0x80);
+    const char stop = delimiter.isEmpty() ? '\n' : char(delimiter[0].unicode());
     QString number;
     std::vector<ExportLine> lines;
     const auto writePage = [&](const Page &page) {
@@ -493,10 +548,18 @@ WriteError writeCsv(
                 if (!first)
                     bytes.put(sep);
                 first = false;
-                const QString &t = op->kind == OpKind::Text
-                    ? op->text
-                    : (number = opText(r, *op, line.band->page));
                 bytes.put(delim);
+                if (op->utf8Size > 0) {
+                    const std::string_view field = page.utf8Of(*op);
+                    if (asciiDelimiter && plainUtf8(field, '\n', stop)) {
+                        bytes.put(field.data(), qsizetype(field.size()));
+                        bytes.put(delim);
+                        continue;
+                    }
+                }
+                const QString &t = op->utf8Size > 0 ? (number = QString::fromUtf8(page.utf8Of(*op)))
+                    : op->kind == OpKind::Text      ? op->text
+                                                    : (number = opText(r, *op, line.band->page));
                 // A cell with a line end or the delimiter is rewritten; most go as they are.
                 const bool asIs = oneChar ? appendUtf8(bytes, t, u'\n',
                                       delimiter.isEmpty() ? u'\n' : delimiter[0].unicode())
@@ -517,7 +580,7 @@ WriteError writeCsv(
         return true;
     };
     // Its page header goes once, its page footer once: the other pages' are not filled.
-    r.forEachPage(writePage, 0, -1, Layout::Headers::Once);
+    r.forEachPage(writePage, 0, -1, Layout::Headers::Once, Layout::Fields::Utf8);
     flush();
     return out.commit();
 }

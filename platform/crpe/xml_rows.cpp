@@ -470,7 +470,7 @@ int XmlRows::columnAt(size_t field, std::string_view name)
 
 // Most fields are "<name>text</name>" whole in the buffer: read so, without the scanner's
 // tokens. False, with nothing read, for anything else; the scanner reads that.
-bool XmlRows::plainField(size_t field, std::vector<QString> &out)
+bool XmlRows::plainField(size_t field, Row &out)
 {
     Scanner &s = *m_scanner;
     const char *const base = s.buf.data();
@@ -532,20 +532,18 @@ bool XmlRows::plainField(size_t field, std::vector<QString> &out)
     if (column == -2)
         column = columnAt(field, std::string_view(name, length));
     if (column >= 0 && close > text) {
-        if (plain) {
-            out[size_t(column)] = QString::fromUtf8(text, qsizetype(close - text));
-        } else {
-            m_text.clear();
-            appendText(&m_text, text, close);
-            if (!m_text.empty())
-                out[size_t(column)] = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
-        }
+        const size_t at = out.data.size();
+        if (plain)
+            out.data.append(text, size_t(close - text));
+        else
+            appendText(&out.data, text, close);
+        out.spans[size_t(column)] = { at, out.data.size() - at };
     }
     s.p = size_t(close + 3 + length - base);
     return true;
 }
 
-const std::vector<QString> &XmlRows::row(int row)
+XmlRows::Row &XmlRows::slot(int row)
 {
     for (int i = 0; i < 2; ++i)
         if (m_cachedRow[i] == row)
@@ -553,13 +551,29 @@ const std::vector<QString> &XmlRows::row(int row)
     const int slot = m_nextSlot;
     m_nextSlot ^= 1;
     m_cachedRow[slot] = row;
-    std::vector<QString> &out = m_cached[size_t(slot)];
-    if (out.size() != m_columns.size())
-        out.assign(m_columns.size(), QString());
-    else
-        for (QString &v : out)
-            if (!v.isNull())
-                v = QString();
+    Row &out = m_cached[size_t(slot)];
+    read(row, out);
+    return out;
+}
+
+const QString &XmlRows::text(int row, int column)
+{
+    Row &r = slot(row);
+    const size_t c = size_t(column);
+    if (!r.made[c]) {
+        const std::string_view b = r.field(c);
+        r.texts[c] = b.empty() ? QString() : QString::fromUtf8(b.data(), qsizetype(b.size()));
+        r.made[c] = true;
+    }
+    return r.texts[c];
+}
+
+void XmlRows::read(int row, Row &out)
+{
+    out.data.clear();
+    out.spans.assign(m_columns.size(), { 0, 0 });
+    out.made.assign(m_columns.size(), false);
+    out.texts.resize(m_columns.size());
     Scanner &s = *m_scanner;
     const qint64 offset = m_offsets[size_t(row)];
     // Rows are read one after another: the block read for one row usually holds the next.
@@ -588,8 +602,10 @@ const std::vector<QString> &XmlRows::row(int row)
             else if (depth == 0)
                 break; // an empty row
         } else if (k == Scanner::Close) {
-            if (--depth == 1 && column >= 0 && !text.empty())
-                out[size_t(column)] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            if (--depth == 1 && column >= 0 && !text.empty()) {
+                out.spans[size_t(column)] = { out.data.size(), text.size() };
+                out.data += text;
+            }
             if (depth <= 0)
                 break;
         } else if (depth >= 2 && column >= 0) {
@@ -599,7 +615,6 @@ const std::vector<QString> &XmlRows::row(int row)
                 text.append(s.token());
         }
     }
-    return out;
 }
 
 } // namespace crpe

@@ -25,15 +25,32 @@ public:
     // Reads the whole file once: false, with `error` set, when it is not well-formed XML.
     bool index(QString *error);
     int count() const { return int(m_offsets.size()); }
-    // The kept fields of row `row` (in the order of `columns`; absent ones empty).
-    const std::vector<QString> &row(int row);
+    // Field `column` (an index into `columns`) of row `row`: its text as the file's UTF-8 with
+    // references resolved, or as a string (null for an absent or empty field). Valid until a
+    // third row is read.
+    std::string_view bytes(int row, int column) { return slot(row).field(size_t(column)); }
+    const QString &text(int row, int column);
 
 private:
+    // A decoded row: every kept field's bytes one after another, and its strings once asked for.
+    struct Row
+    {
+        std::string data;
+        std::vector<std::pair<size_t, size_t>> spans; // each column's offset and size in data
+        std::vector<QString> texts;
+        std::vector<bool> made; // texts[i] is made
+        std::string_view field(size_t column) const
+        {
+            return std::string_view(data.data() + spans[column].first, spans[column].second);
+        }
+    };
     struct Scanner;
+    Row &slot(int row);
+    void read(int row, Row &out);
     static bool plainElement(Scanner &s);
     // The column the field-th field of a row, named `name`, goes to; -1 for none.
     int columnAt(size_t field, std::string_view name);
-    bool plainField(size_t field, std::vector<QString> &out);
+    bool plainField(size_t field, Row &out);
 
     std::shared_ptr<QFile> m_file;
     std::string m_rowName;
@@ -41,7 +58,7 @@ private:
     std::vector<qint64> m_offsets;
     // Two decoded rows: the layout reads the current row and the one before it.
     int m_cachedRow[2] = { -1, -1 };
-    std::vector<QString> m_cached[2];
+    Row m_cached[2];
     int m_nextSlot = 0;
     // The n-th field of a row, as last seen, and its column.
     std::vector<std::pair<std::string, int>> m_columnAt;

@@ -288,7 +288,9 @@ TEST_F(CrpeFixture, DataFileFieldsReadAsAParserReadsThem)
 }
 
 // A CSV cell keeps its text on one line and doubles its delimiter inside it, whatever the
-// separator and delimiter: none, one character, beyond Latin-1, or several.
+// separator and delimiter: none, one character, beyond Latin-1, or several; on every row, the
+// first and the later ones. Bytes of a data file that are not UTF-8 come out as a parser reads
+// them, each bad sequence replaced.
 TEST_F(CrpeFixture, CsvCellsQuoteTheirDelimiterWithAnySeparator)
 {
     write("q.rpt", R"rpt(<report title="q"><data><xml file="q.xml" row="r"/></data>
@@ -296,7 +298,14 @@ TEST_F(CrpeFixture, CsvCellsQuoteTheirDelimiterWithAnySeparator)
         <field name="{t.a}" left="0" top="0" width="3000" height="240"/>
         <field name="{t.b}" left="3100" top="0" width="3000" height="240"/>
       </section></report>)rpt");
-    write("q.xml", "<d><r><a>Ż \xF0\x9F\x98\x80 \"x\" «y»</a><b>1\n2 ||</b></r></d>");
+    const QByteArray row = "<r><a>Ż \xF0\x9F\x98\x80 \"x\" «y»</a><b>1\n2 ||</b></r>";
+    // A surrogate, past U+10FFFF, overlong; a bad first byte, a lone continuation, a cut one.
+    write("q.xml",
+        "<d>" + row + row
+            + "<r><a>\xED\xA0\x80 \xF4\x90\x80\x80 \xE0\x80\xAF</a><b>\xC0\xAF \x80 "
+              "\xC5</b></r></d>");
+    const std::string u = "\xEF\xBF\xBD", a = u + u + u + " " + u + u + u + u + " " + u + u + u,
+                      b = u + u + " " + u + " " + u;
     const struct
     {
         const char *separator, *delimiter, *line;
@@ -316,7 +325,10 @@ TEST_F(CrpeFixture, CsvCellsQuoteTheirDelimiterWithAnySeparator)
         ASSERT_TRUE(c.Export());
         QFile f(path("q.csv"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll().toStdString(), std::string("\xEF\xBB\xBF") + k.line + "\r\n")
+        const std::string d = k.delimiter;
+        EXPECT_EQ(f.readAll().toStdString(),
+            "\xEF\xBB\xBF" + std::string(k.line) + "\r\n" + k.line + "\r\n" + d + a + d
+                + k.separator + d + b + d + "\r\n")
             << k.delimiter;
     }
 }
