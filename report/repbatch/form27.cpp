@@ -213,7 +213,8 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
         m_odpowiedz = OdpowiedzZlyKomunikat;
     } else {
         tekst_zadania = tekstZadania;
-        const StrazNadawcy straz(win::MessageSenderProcessId());
+        // Named while it waits in its send, so it is the sender that is watched.
+        const StrazNadawcy straz(win::ProcessName::Of(win::MessageSenderProcessId()));
         try {
             m_odpowiedz = WykonajZadanie();
         } catch (const vcl::Exception &e) {
@@ -320,14 +321,14 @@ intptr_t TForm27::OdpowiedzPoBledzie()
     return OdpowiedzBrakRaportu;
 }
 
-StrazNadawcy::StrazNadawcy(DWORD nadawca)
+StrazNadawcy::StrazNadawcy(const win::ProcessName &nadawca)
 {
-    if (!nadawca || nadawca == DWORD(::getpid()))
+    if (nadawca.IsEmpty() || nadawca == win::ProcessName::Current())
         return;
     m_watek = std::thread([this, nadawca] {
         std::unique_lock blokada(m_mutex);
         while (!m_koniec) {
-            if (!win::IsProcessRunning(nadawca))
+            if (!nadawca.IsAlive())
                 std::_Exit(1);
             m_warunek.wait_for(blokada, std::chrono::milliseconds(250));
         }

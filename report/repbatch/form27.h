@@ -5,6 +5,7 @@
 
 #include "contract/crystal_param.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/process.h"
 #include "platform/win/wintypes.h"
 #include "report/repengine/batch_handoff.h"
 
@@ -86,11 +87,12 @@ extern TForm27 *Form27;
 // The engine that started this program, and the sender of a job while it renders, wait for
 // it. One that has gone (ended or killed) waits for nothing: the process ends at once instead
 // of waiting for a job or rendering for nobody. Watches from construction to destruction;
-// nothing for process 0 or this process.
+// nothing for no process or this process. The process is known by its name, so another that
+// got its id does not keep this one waiting.
 class StrazNadawcy
 {
 public:
-    explicit StrazNadawcy(DWORD nadawca);
+    explicit StrazNadawcy(const win::ProcessName &nadawca);
     ~StrazNadawcy();
     StrazNadawcy(const StrazNadawcy &) = delete;
     StrazNadawcy &operator=(const StrazNadawcy &) = delete;
@@ -102,7 +104,8 @@ private:
     bool m_koniec = false;
 };
 
-// The environment variable in which the engine names itself to the program it starts.
+// The environment variable in which the engine names itself (win::ProcessName's text; an older
+// engine gave its id) to the program it starts.
 inline constexpr char ZmiennaZlecajacego[] = "KM_REPBATCH_ZLECAJACY";
 
 namespace repbatch {

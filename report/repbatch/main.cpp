@@ -21,7 +21,15 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vcl::GuardedApplication aplikacja(argc, argv);
     // An engine that ends before its job came will send none.
-    const StrazNadawcy straz(DWORD(qEnvironmentVariableIntValue(ZmiennaZlecajacego)));
+    // An older engine gives its id alone: named here as it runs now (one that has ended keeps
+    // only its id, which names no living process).
+    const QString zlecajacy = qEnvironmentVariable(ZmiennaZlecajacego);
+    win::ProcessName nadawca = win::ProcessName::FromText(zlecajacy);
+    if (const qint64 id = zlecajacy.toLongLong(); nadawca.IsEmpty() && id > 0) {
+        nadawca = win::ProcessName::Of(id);
+        nadawca.pid = id;
+    }
+    const StrazNadawcy straz(nadawca);
     // The database's procedures stand in for the server's own: loading their library registers
     // them on every connection of the process. Without it no report reads its data.
     if (!LoadLibrary(funkcje::programFolder() + QStringLiteral("km_db.dll"))) {

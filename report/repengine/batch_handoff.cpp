@@ -21,8 +21,6 @@
 
 #include <pugixml.hpp>
 
-#include <unistd.h>
-
 namespace {
 
 const QString kProgram = QStringLiteral("repbatch.exe");
@@ -79,10 +77,18 @@ void zapiszWLogu(const QString &opis)
         QStringLiteral("repengine\\batch_handoff"), QStringLiteral("PrzekazDoRepbatch"), 0, opis);
 }
 
-void zakonczProces(DWORD id)
+// Starts the program hidden with "<its file name><argumenty>"; none when it could not start or
+// has already ended.
+win::ProcessHandle uruchom(const QString &program, QString argumenty)
 {
-    if (id && win::IsProcessRunning(id))
-        win::TerminateProcessById(id, 1);
+    if (!argumenty.isEmpty())
+        argumenty[0] = QLatin1Char(' ');
+    QStringList argv = win::CommandLineToArgv(QFileInfo(program).fileName() + argumenty);
+    if (argv.isEmpty())
+        return {};
+    argv[0] = program;
+    const win::ProcessHandle proces = win::ProcessHandle::Start(argv, true);
+    return proces.IsRunning() ? proces : win::ProcessHandle {};
 }
 
 } // namespace
@@ -104,47 +110,35 @@ QByteArray ZwezPrzezAnsi(const QString &tekst)
 
 int UruchomProces(const QString &program, QString argumenty, DWORD *idProcesu)
 {
-    *idProcesu = 0;
-    if (!argumenty.isEmpty())
-        argumenty[0] = QLatin1Char(' ');
-    QStringList argv = win::CommandLineToArgv(QFileInfo(program).fileName() + argumenty);
-    if (argv.isEmpty())
-        return 0;
-    argv[0] = program;
-    const int64_t id = win::StartProcess(argv, true);
-    if (id <= 0 || !win::IsProcessRunning(DWORD(id)))
-        return 0;
-    *idProcesu = DWORD(id);
-    return STILL_ACTIVE;
+    const win::ProcessHandle proces = uruchom(program, std::move(argumenty));
+    *idProcesu = DWORD(proces.Pid());
+    return proces.IsEmpty() ? 0 : STILL_ACTIVE;
 }
 
-int UruchomRepbatch(HWND *okno, DWORD *idProcesu)
+int UruchomRepbatch(HWND *okno, win::ProcessHandle *proces)
 {
     *okno = nullptr;
-    if (idProcesu)
-        *idProcesu = 0;
+    *proces = {};
     const QString program = win::HostProgramPath(kProgram);
     if (!QFileInfo(program).isFile())
         return 1;
     const QString tytul = QStringLiteral("repbatch") + QString::number(int32_t(GetTickCount()));
-    DWORD id = 0;
     // The renderer learns who started it: should this process end before the job is sent,
     // the renderer does not wait for it.
-    qputenv("KM_REPBATCH_ZLECAJACY", QByteArray::number(qint64(::getpid())));
-    if (UruchomProces(program, QStringLiteral(" ") + tytul, &id) == 0)
+    qputenv("KM_REPBATCH_ZLECAJACY", win::ProcessName::Current().ToText().toLatin1());
+    *proces = uruchom(program, QStringLiteral(" ") + tytul);
+    if (proces->IsEmpty())
         return 2;
-    if (idProcesu)
-        *idProcesu = id;
     // Only the window of the process started here gets the job: it carries the connection.
     // The renderer shows its window once it is ready for the job; the wait wakes as it does,
     // letting pending window messages run meanwhile.
-    *okno = win::WaitForWindow(tytul, id, true, kCzekanieNaOknoMs, [] {
+    *okno = win::WaitForWindow(tytul, *proces, true, kCzekanieNaOknoMs, [] {
         if (Application)
             Application->ProcessMessages();
         return false;
     });
     if (!*okno)
-        zakonczProces(id);
+        proces->Terminate(1);
     return 0;
 }
 
@@ -200,18 +194,18 @@ QByteArray DokumentZadaniaRepbatch(const crystal_param &zadanie, const QString &
 QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy, int format)
 {
     HWND okno = nullptr;
-    DWORD idProcesu = 0;
-    int wynik = UruchomRepbatch(&okno, &idProcesu);
+    win::ProcessHandle proces;
+    int wynik = UruchomRepbatch(&okno, &proces);
     for (int proba = 1; wynik > 0 && proba < kProbyUruchomienia; ++proba) {
         Sleep(kPrzerwaMiedzyProbamiMs);
-        wynik = UruchomRepbatch(&okno, &idProcesu);
+        wynik = UruchomRepbatch(&okno, &proces);
     }
     if (wynik == 1)
         PokazKomunikat(QStringLiteral("Nie znaleziono pliku [repbatch.exe]"), MB_ICONERROR);
     else if (wynik == 2)
         PokazKomunikat(QStringLiteral("Nie można uruchomić [repbatch.exe]"), MB_ICONERROR);
     if (!okno) {
-        PokazKomunikat(QStringLiteral("Nie można znaleść okna [repbatch.exe]"), MB_ICONERROR);
+        PokazKomunikat(QStringLiteral("Nie można znaleźć okna [repbatch.exe]"), MB_ICONERROR);
         return QStringLiteral("1");
     }
 
@@ -228,7 +222,8 @@ QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsc
                                                  g_czasRenderowaniaMs.load(), &odpowiedz);
     if (!doreczono) {
         const bool czas = GetLastError() == ERROR_TIMEOUT;
-        zakonczProces(idProcesu);
+        // Only the renderer started here is ended, never whoever has its id by now.
+        proces.Terminate(1);
         zapiszWLogu(czas ? QStringLiteral("Przekroczono czas oczekiwania na [repbatch.exe]")
                          : QStringLiteral("Błąd komunikacji z [repbatch.exe]"));
         return PobierzTekstZasobu(czas

@@ -3,8 +3,9 @@
 // XML document in one WM_COPYDATA, which returns when the file is written.
 #pragma once
 
-#include "platform/win/wintypes.h"
 #include "contract/crystal_param.h"
+#include "platform/win/process.h"
+#include "platform/win/wintypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,8 +30,8 @@ int UruchomProces(const QString &program, QString argumenty, DWORD *idProcesu);
 
 // Starts repbatch under a new caption and waits about a minute for its window: 1 no program,
 // 2 it could not start, 0 started (the window is null when it never appeared; a renderer that
-// started but shows no window is ended).
-int UruchomRepbatch(HWND *okno, DWORD *idProcesu = nullptr);
+// started but shows no window is ended). `proces` holds the renderer started.
+int UruchomRepbatch(HWND *okno, win::ProcessHandle *proces);
 
 // The job document as UTF-8 (no byte-order mark, tabs, one node a line).
 QByteArray DokumentZadaniaRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy,

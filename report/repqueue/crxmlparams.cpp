@@ -155,6 +155,7 @@ void CRXmlParams::Wyczysc()
     MessageCase = Idu = id_jezyka = -1;
     SrcHandle = nullptr;
     IdProcesu = 0;
+    Proces = {};
 }
 
 bool CRXmlParams::WczytajZadanie(int id_rc, TADOConnection *polaczenie)
@@ -353,23 +354,27 @@ int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
     if (zapas && zapas->Jest()) {
         const ProcesRaportu proces = std::exchange(*zapas, {});
         IdProcesu = proces.proces.Pid();
+        Proces = proces.proces.Name();
         *okno = PrzekazZadanie(proces);
         if (*okno)
             return urUruchomiony;
         // It ended before its job came: the job gets a process of its own.
         if (Przerwij && Przerwij()) {
             IdProcesu = 0;
+            Proces = {};
             return urBrakOkna;
         }
     }
     if (!QFileInfo::exists(repqueue::SciezkaProgramuRaportow())) {
         IdProcesu = 0;
+        Proces = {};
         DodajBlad(QStringLiteral("Nie znaleziono pliku [StartKM_rpt.exe]"));
         return urBrakProgramu;
     }
     const ProcesRaportu proces
         = repqueue::UruchomProcesRaportow(repqueue::TytulOknaRaportu(GetTickCount(), Id_rc));
     IdProcesu = proces.proces.Pid();
+    Proces = proces.proces.Name();
     if (!proces.Jest()) {
         DodajBlad(QStringLiteral("Nie można uruchomić [StartKM_rpt.exe]"));
         return urBladStartu;

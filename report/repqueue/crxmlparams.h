@@ -106,6 +106,7 @@ public:
     int pt_to_list = 0;
     int AllOutToXML = 0;
     int64_t IdProcesu = 0;
+    win::ProcessName Proces; // the report process IdProcesu names, as it was started
 
 private:
     void Wyczysc();

@@ -49,7 +49,7 @@ struct BlokWatku
     ProcesRaportu stary;
     // The worker's results, read on the UI thread once handed over.
     HWND okno = nullptr; // the report process's window, when it started
-    int64_t idProcesu = 0;
+    win::ProcessName proces;
     QString blad; // why the start failed
     bool przejety = false; // another queue has the job's row
     bool bezProcesu = false; // no process runs the job: its end comes with the hand-over
@@ -144,6 +144,7 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
         baza->SetBusyTimeout(1000);
         opis.IdProcesu = 0;
+        opis.Proces = {};
         try {
             baza->Open();
             // The row is this queue's before anything runs: another queue of the same user
@@ -195,7 +196,7 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         blok->zapas->uruchomiony = true;
         blok->zapas->proces = zapas;
     }
-    blok->idProcesu = opis.IdProcesu;
+    blok->proces = opis.Proces;
     blok->okno = okno;
     if (okno && !raport.stop) {
         PrzekazWynik(blok);
@@ -315,7 +316,7 @@ void UruchamianieZadan::PrzejmijStart(const std::shared_ptr<BlokWatku> &blok)
         return;
     blok->przekazany = true;
     blok->raport->oknoProcesu = blok->okno;
-    blok->raport->idProcesu = blok->idProcesu;
+    blok->raport->proces = blok->proces;
     // Ends in the order they came; each may start the next job.
     auto konce = std::exchange(m_konce, {});
     if (blok->bezProcesu)
@@ -467,8 +468,7 @@ void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
 bool UruchamianieZadan::ProcesZyje(const SElementKolejki &r)
 {
     const HWND okno = r.oknoProcesu;
-    return okno && IsWindow(okno)
-        && (r.idProcesu <= 0 || win::IsProcessRunning(DWORD(r.idProcesu)));
+    return okno && IsWindow(okno) && (r.proces.IsEmpty() || r.proces.IsAlive());
 }
 
 bool UruchamianieZadan::ZastosujDane(TElementKolejki &e, WPARAM co, const COPYDATASTRUCT *blok)

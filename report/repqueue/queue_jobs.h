@@ -3,6 +3,7 @@
 // The panel owns the runner and keeps the entries; the runner never touches a widget.
 #pragma once
 
+#include "platform/win/process.h"
 #include "platform/win/wintypes.h"
 
 #include <QPointer>
@@ -44,7 +45,7 @@ struct SElementKolejki
     bool przejety = false; // another queue had taken its row
     QString kluczPrzejecia; // the ended queue's key its row had when this queue took it up
     HWND oknoProcesu = nullptr; // set once the job's start is handed over
-    int64_t idProcesu = 0;
+    win::ProcessName proces; // the report process of oknoProcesu
     QPointer<Trun_cr_form> oknoWyniku;
 
     bool Eksport() const { return plikiOtwierane || mail || podsumowanie; }

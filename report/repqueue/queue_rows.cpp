@@ -6,6 +6,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/win/ipc.h"
+#include "platform/win/process.h"
 #include "platform/win/registry.h"
 
 #include <QCoreApplication>
@@ -39,21 +40,44 @@ std::atomic<int> numerKolejki { 0 };
 std::mutex zyweMutex;
 std::set<int> zyweKolejki; // the living queues of this process, by number
 
-// "<pid>.<n>" read into its numbers; false for anything else.
-bool CzytajKolejke(const QString &kolejka, int64_t *pid, int *numer)
+// A queue as its rows name it: "<process name>.<n>", or "<pid>.<n>" as older queues wrote it.
+struct NazwaKolejki
 {
-    bool okPid = false, okNumer = false;
-    *pid = kolejka.section(QLatin1Char('.'), 0, 0).toLongLong(&okPid);
-    *numer = kolejka.section(QLatin1Char('.'), 1).toInt(&okNumer);
-    return okPid && okNumer && *pid > 0;
+    win::ProcessName proces; // none for the older form
+    int64_t pid = 0;
+    int numer = 0;
+};
+
+// False for anything that names no queue.
+bool CzytajKolejke(const QString &kolejka, NazwaKolejki *n)
+{
+    const qsizetype kropka = kolejka.lastIndexOf(QLatin1Char('.'));
+    if (kropka <= 0)
+        return false;
+    bool okNumer = false;
+    n->numer = kolejka.mid(kropka + 1).toInt(&okNumer);
+    const QString proces = kolejka.left(kropka);
+    n->proces = win::ProcessName::FromText(proces);
+    if (!n->proces.IsEmpty()) {
+        n->pid = n->proces.pid;
+        return okNumer;
+    }
+    bool okPid = false;
+    n->pid = proces.toLongLong(&okPid);
+    return okPid && okNumer && n->pid > 0;
 }
 
-bool KolejkaZyje(int64_t pid, int numer)
+bool KolejkaZyje(const NazwaKolejki &n)
 {
-    if (pid != QCoreApplication::applicationPid())
-        return win::IsProcessRunning(DWORD(pid));
+    if (n.proces.IsEmpty()) {
+        // The older form names a process by its id alone. This process writes only the new
+        // form, so a queue of its own id in the older form belonged to a process that ended.
+        return n.pid != QCoreApplication::applicationPid() && win::IsProcessRunning(DWORD(n.pid));
+    }
+    if (n.proces != win::ProcessName::Current())
+        return n.proces.IsAlive();
     std::lock_guard lock(zyweMutex);
-    return zyweKolejki.count(numer) > 0;
+    return zyweKolejki.count(n.numer) > 0;
 }
 
 // The queue part of a claim key.
@@ -125,7 +149,7 @@ QString KluczZajecia(const QString &kto)
         std::lock_guard lock(zyweMutex);
         zyweKolejki.insert(numer);
     }
-    return QStringLiteral("%1#%2.%3").arg(kto).arg(QCoreApplication::applicationPid()).arg(numer);
+    return QStringLiteral("%1#%2.%3").arg(kto, win::ProcessName::Current().ToText()).arg(numer);
 }
 
 QString KluczTrzymania(const QString &zajety)
@@ -136,13 +160,11 @@ QString KluczTrzymania(const QString &zajety)
 
 void KolejkaZakonczona(const QString &zajety)
 {
-    int64_t pid = 0;
-    int numer = 0;
-    if (!CzytajKolejke(KolejkaKlucza(zajety), &pid, &numer)
-        || pid != QCoreApplication::applicationPid())
+    NazwaKolejki n;
+    if (!CzytajKolejke(KolejkaKlucza(zajety), &n) || n.proces != win::ProcessName::Current())
         return;
     std::lock_guard lock(zyweMutex);
-    zyweKolejki.erase(numer);
+    zyweKolejki.erase(n.numer);
 }
 
 WlascicielWiersza CzytajKlucz(const QString &klucz, const QString &kto)
@@ -159,9 +181,8 @@ WlascicielWiersza CzytajKlucz(const QString &klucz, const QString &kto)
         return w;
     w.stan = znak == QLatin1Char('@') ? StanWiersza::Trzymany : StanWiersza::Uruchomiony;
     w.kolejka = klucz.mid(kto.size() + 1);
-    int64_t pid = 0;
-    int numer = 0;
-    w.zyje = !CzytajKolejke(w.kolejka, &pid, &numer) || KolejkaZyje(pid, numer);
+    NazwaKolejki n;
+    w.zyje = !CzytajKolejke(w.kolejka, &n) || KolejkaZyje(n);
     return w;
 }
 

@@ -24,8 +24,10 @@ namespace repqueue {
 std::unique_ptr<TADOQuery> ZapytanieKolejki(TADOConnection *baza, const QString &sql);
 
 // Rows queued for a computer's user carry its `kto`. A queue writes `kto@<queue>` into the rows
-// it holds to run and `kto#<queue>` into the row it runs, <queue> being "<pid>.<n>" (n numbers
-// the queues of one process).
+// it holds to run and `kto#<queue>` into the row it runs, <queue> being "<process>.<n>": its
+// process's name (id, start time and boot, so a reused id or a reboot names another process) and
+// n numbering the queues of one process. Rows that older queues marked "<pid>.<n>" are still
+// read, their process judged by its id.
 //
 // The claim key of a new queue of `kto`; the queue counts as living until KolejkaZakonczona.
 QString KluczZajecia(const QString &kto);
@@ -38,7 +40,7 @@ enum class StanWiersza { Wolny, Trzymany, Uruchomiony, Obcy };
 struct WlascicielWiersza
 {
     StanWiersza stan = StanWiersza::Obcy;
-    QString kolejka; // "<pid>.<n>" of a holding or running queue
+    QString kolejka; // "<process>.<n>" of a holding or running queue
     bool zyje = false; // that queue still runs
 };
 // Who has a row whose `kto` is `klucz`, as the queues of `kto` see it: free, held or run by one
@@ -55,7 +57,7 @@ enum class WynikZajecia { Zajete, Przejete, Brak, Blad };
 WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
     const QString &zajety, const QString &przejety, const std::function<bool()> &czekaj);
 
-// The deletes the queues of `kto` were asked for and have not done yet, by queue ("<pid>.<n>").
+// The deletes the queues of `kto` were asked for and have not done yet, by queue.
 // They are kept outside the database, which may be locked for longer than the queue runs.
 std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto);
 

@@ -435,7 +435,7 @@ void Harmonogram::ZakonczElement(TElementKolejki &e, Widok &w)
         x.wynikTekst = r.wynikTekst;
         x.PrintOrExport = r.PrintOrExport;
         x.pt_to_list = r.pt_to_list;
-        x.idProcesu = r.idProcesu;
+        x.proces = r.proces;
         x.oknoProcesu = r.oknoProcesu;
         // Shown as far as the queue goes: the panel shows it once the queue has gone on.
         if (jak == UruchamianieZadan::Pokaz::Okno)

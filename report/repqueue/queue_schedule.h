@@ -49,7 +49,7 @@ struct Widok
         QStringList pliki; // what a mail carries
         QString status1, status2, Tytul, wynikTekst;
         int PrintOrExport = 0, pt_to_list = 0;
-        int64_t idProcesu = 0;
+        win::ProcessName proces;
         HWND oknoProcesu = nullptr;
     };
     std::vector<Wynik> wyniki;

@@ -443,7 +443,8 @@ void Tramka_repqueue::Pokaz(Widok w)
             CRXmlParams opis { QString() };
             opis.PrintOrExport = x.PrintOrExport;
             opis.pt_to_list = x.pt_to_list;
-            opis.IdProcesu = x.idProcesu;
+            opis.IdProcesu = x.proces.pid;
+            opis.Proces = x.proces;
             Trun_cr_form *okno = UtworzOknoPostepu(opis, x.oknoProcesu, x.autoPokaz, x.sukces);
             TElementKolejki *e
                 = x.pokolenie == m_harmonogram->Pokolenie() ? m_harmonogram->Wpis(x.id) : nullptr;

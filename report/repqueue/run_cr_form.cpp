@@ -257,7 +257,8 @@ void Trun_cr_form::Pokaz(bool v)
 
 bool Trun_cr_form::CzyProcesDziala() const
 {
-    return IdProcesu != 0 && win::IsProcessRunning(DWORD(IdProcesu));
+    // Judged by its name: another program may have its id by now.
+    return IdProcesu != 0 && Proces.pid == IdProcesu && Proces.IsAlive();
 }
 
 Trun_cr_form *UtworzOknoPostepu(const CRXmlParams &zadanie, HWND okno, bool osadz, bool sukces)
@@ -270,6 +271,7 @@ Trun_cr_form *UtworzOknoPostepu(const CRXmlParams &zadanie, HWND okno, bool osad
         f->SetWindowState(wsMaximized);
     }
     f->IdProcesu = zadanie.IdProcesu;
+    f->Proces = zadanie.Proces;
     f->UstawOknoRaportu(okno);
     f->PrintOrExport = zadanie.PrintOrExport;
     f->SetTag(zadanie.pt_to_list);

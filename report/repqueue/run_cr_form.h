@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/vcl/forms.h"
+#include "platform/win/process.h"
 #include "platform/win/wintypes.h"
 
 #include <QPointer>
@@ -39,6 +40,7 @@ public:
 
     HWND OknoProcesu = nullptr;
     int64_t IdProcesu = 0;
+    win::ProcessName Proces; // the process IdProcesu names, as it was started
     int PrintOrExport = 0;
     QString PlikTekst;
     QString NazwaRaportu;

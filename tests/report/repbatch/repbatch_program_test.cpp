@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <freexl.h>
 #include <gtest/gtest.h>
@@ -234,7 +235,8 @@ TEST_F(RepbatchProgram, WithoutACaptionItEndsAtOnce)
 }
 
 // The engine names itself to the renderer it starts; a renderer whose engine has already ended
-// sends no job and waits for none.
+// sends no job and waits for none, also when another process has the engine's id by now. An
+// older engine's id alone is still read.
 TEST_F(RepbatchProgram, ARendererWhoseEngineEndedEndsTooWithoutAJob)
 {
     QProcess engine;
@@ -242,14 +244,28 @@ TEST_F(RepbatchProgram, ARendererWhoseEngineEndedEndsTooWithoutAJob)
     ASSERT_TRUE(engine.waitForStarted(30000));
     const qint64 gone = engine.processId();
     ASSERT_TRUE(engine.waitForFinished(30000));
+    // A living program whose id the engine had, before it started.
+    QProcess other;
+    other.start(u"sleep"_s, { u"60"_s });
+    ASSERT_TRUE(other.waitForStarted(30000));
+    const auto stopOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    win::ProcessName reused = win::ProcessName::Of(other.processId());
+    ASSERT_FALSE(reused.IsEmpty());
+    --reused.startTime;
 
-    QProcess renderer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(ZmiennaZlecajacego), QString::number(gone));
-    renderer.setProcessEnvironment(environment);
-    renderer.start(win::HostProgramPath(u"repbatch.exe"_s), { u"repbatch-sierota"_s });
-    ASSERT_TRUE(renderer.waitForFinished(30000)) << "still waiting for a job";
-    EXPECT_EQ(renderer.exitCode(), 1);
+    for (const QString &named : { QString::number(gone), reused.ToText() }) {
+        SCOPED_TRACE(named.toStdString());
+        QProcess renderer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ZmiennaZlecajacego), named);
+        renderer.setProcessEnvironment(environment);
+        renderer.start(win::HostProgramPath(u"repbatch.exe"_s), { u"repbatch-sierota"_s });
+        ASSERT_TRUE(renderer.waitForFinished(30000)) << "still waiting for a job";
+        EXPECT_EQ(renderer.exitCode(), 1);
+    }
 }
 
 // Each payload goes to a renderer of its own; every one is answered with a failure, and the

@@ -151,14 +151,15 @@ TEST_F(BatchHandoff, StartsAreRetriedAndEachFailureIsSaid)
         QStringList messages;
         bool ended; // the started renderer without a window was ended
     } cases[] = {
-        {"no program", false, {-1}, 0,
-         {u"Nie znaleziono pliku [repbatch.exe]"_s, u"Nie można znaleść okna [repbatch.exe]"_s},
-         false},
-        {"never starts", true, {-1}, 6,
-         {u"Nie można uruchomić [repbatch.exe]"_s, u"Nie można znaleść okna [repbatch.exe]"_s},
-         false},
-        {"starts at the third try, shows no window", true, {-1, -1, live}, 3,
-         {u"Nie można znaleść okna [repbatch.exe]"_s}, true},
+        { "no program", false, { -1 }, 0,
+            { u"Nie znaleziono pliku [repbatch.exe]"_s,
+                u"Nie można znaleźć okna [repbatch.exe]"_s },
+            false },
+        { "never starts", true, { -1 }, 6,
+            { u"Nie można uruchomić [repbatch.exe]"_s, u"Nie można znaleźć okna [repbatch.exe]"_s },
+            false },
+        { "starts at the third try, shows no window", true, { -1, -1, live }, 3,
+            { u"Nie można znaleźć okna [repbatch.exe]"_s }, true },
     };
     for (const Case &c : cases) {
         const QString program = win::HostProgramPath(u"repbatch.exe"_s);

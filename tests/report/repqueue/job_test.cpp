@@ -1,11 +1,16 @@
 // A queued report job read from its run_crystal row: the job XML's fields and parameters, the
 // mandatory-field check and the error log.
 #include "report/repqueue/crxmlparams.h"
+#include "report/repqueue/queue_jobs.h"
+#include "report/repqueue/run_cr_form.h"
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/forms.h"
 #include "platform/win/ipc.h"
+#include "platform/win/messages.h"
+#include "platform/win/process.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
@@ -220,4 +225,45 @@ TEST_F(JobRowTest, AnEndedSpareWhoseIdWasReusedIsNeitherWaitedForNorEnded)
     repqueue::ZamknijProcesZapasowy(zapasNaId());
     EXPECT_EQ(czas.tickCount() - przed, 0) << "waited for a process known to have ended";
     EXPECT_TRUE(win::IsProcessRunning(DWORD(inny.processId())));
+}
+
+// A report process whose id went to another program counts as ended: the watch over a running
+// job and the preview window judge it by its name, not by whoever has its id now.
+TEST_F(JobRowTest, AReportProcessWhoseIdWasReusedCountsAsEnded)
+{
+    QProcess inny;
+    inny.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+    ASSERT_TRUE(inny.waitForStarted());
+    const auto sprzatanie = qScopeGuard([&] {
+        inny.kill();
+        inny.waitForFinished();
+    });
+    const win::ProcessName zywy = win::ProcessName::Of(inny.processId());
+    ASSERT_FALSE(zywy.IsEmpty());
+    win::ProcessName idPonownie = zywy;
+    --idPonownie.startTime;
+    win::ProcessName poRestarcie = zywy;
+    poRestarcie.bootId[0]
+        = poRestarcie.bootId[0] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    // A window of this process stands in for the report process's own.
+    const HWND okno = win::CreateWindowHandle(
+        QStringLiteral("TRunCrystal"), [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
+    const auto bezOkna = qScopeGuard([&] { win::ReleaseWindowHandle(okno); });
+    const struct
+    {
+        win::ProcessName proces;
+        bool dziala;
+    } przypadki[] = { { zywy, true }, { idPonownie, false }, { poRestarcie, false } };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.proces.ToText().toStdString());
+        auto *podglad = vcl::Create<Trun_cr_form>(Application);
+        podglad->IdProcesu = p.proces.pid;
+        podglad->Proces = p.proces;
+        EXPECT_EQ(podglad->CzyProcesDziala(), p.dziala);
+        vcl::Free(podglad);
+        SElementKolejki raport;
+        raport.oknoProcesu = okno;
+        raport.proces = p.proces;
+        EXPECT_EQ(repqueue::UruchamianieZadan::ProcesZyje(raport), p.dziala);
+    }
 }

@@ -244,10 +244,10 @@ TEST_F(QueueProcessesTest, AReportProcessKilledMidJobFailsThatJobAndTheQueueGoes
     ASSERT_TRUE(WaitUntil([&] { return (r = Running(entry)) != nullptr; }, 30s,
                           "the slow job to start"));
     ASSERT_EQ(r->id_rc, slow);
-    ASSERT_GT(r->idProcesu, 0);
-    ASSERT_EQ(::kill(pid_t(r->idProcesu), SIGKILL), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !win::IsProcessRunning(DWORD(r->idProcesu)); }, 10s,
-                          "the killed process to go"));
+    ASSERT_GT(r->proces.pid, 0);
+    ASSERT_EQ(::kill(pid_t(r->proces.pid), SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !win::IsProcessRunning(DWORD(r->proces.pid)); }, 10s,
+        "the killed process to go"));
     // The busy mark's loops drive the watchdog; ten of them end the dead job.
     ASSERT_TRUE(WaitUntil(
         [&] {

@@ -8,22 +8,27 @@
 
 #include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
+#include "host/db/hostdb.h"
 #include "platform/ado/adodb.h"
+#include "platform/ado/faults.h"
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
 #include "platform/win/messages.h"
+#include "platform/win/process.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace repqueue;
@@ -178,6 +183,84 @@ TEST_F(ScheduleTest, JobsTakenUpAtTheStartRunOnceAndTheCutOneShowsAsCut)
     // Nothing ended at the start is shown at once.
     for (const Widok &w : shown)
         EXPECT_TRUE(w.wyniki.empty());
+}
+
+// A row's mark names its queue's process by id, start time and boot: the rows of a queue whose
+// process ended go to the next queue even when another process has its id now (after a reboot
+// too), while a living queue keeps its rows; rows marked by id alone are still read. The claim
+// and the hold written off the UI thread meet in varied orders.
+TEST_F(ScheduleTest, ARowsMarkNamesItsQueuesProcessWhoeverHasItsIdNow)
+{
+    const win::ProcessName parent = win::ProcessName::Of(getppid()); // living, not this one
+    const win::ProcessName self = win::ProcessName::Current();
+    ASSERT_FALSE(parent.IsEmpty());
+    ASSERT_FALSE(self.IsEmpty());
+    const auto another = [](win::ProcessName n, bool boot) {
+        if (boot)
+            n.bootId[0] = n.bootId[0] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+        else
+            n.startTime += 1;
+        return n.ToText();
+    };
+    enum Expected { Runs, Cut, Kept };
+    const struct
+    {
+        QString queue;
+        char mark;
+        Expected expected;
+    } cases[] = {
+        { parent.ToText() + QStringLiteral(".1"), '@', Kept },
+        { parent.ToText() + QStringLiteral(".1"), '#', Kept },
+        { another(parent, false) + QStringLiteral(".1"), '@', Runs }, // its id was reused
+        { another(parent, false) + QStringLiteral(".1"), '#', Cut },
+        { another(parent, true) + QStringLiteral(".2"), '@', Runs }, // another boot
+        { another(self, false) + QStringLiteral(".1"), '#', Cut }, // this process got its id
+        { another(self, true) + QStringLiteral(".1"), '@', Runs },
+        { self.ToText() + QStringLiteral(".999"), '@', Runs }, // this process's, closed
+        { QString::number(getppid()) + QStringLiteral(".1"), '@', Kept }, // by id alone
+        { QStringLiteral("2147483000.1"), '#', Cut },
+        { QString::number(getpid()) + QStringLiteral(".1"), '@', Runs },
+    };
+    const Qt::HANDLE ui = QThread::currentThreadId();
+    const QString file = hostdb::FilesIn(host.Path()).main;
+    for (const int delayMs : { 0, 1, 7, 20 }) {
+        SCOPED_TRACE(delayMs);
+        // The statements of the workers and of the row writer wait a little, so the hold and the
+        // claim come in varied orders.
+        ado::faults::setStatementHook(file, [ui, delayMs] {
+            if (QThread::currentThreadId() != ui && delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        });
+        std::vector<int> ids;
+        for (const auto &c : cases)
+            ids.push_back(Insert(c.queue, kto + QLatin1Char(c.mark) + c.queue));
+        const Widok start = MakeSchedule().Wczytaj();
+        EXPECT_TRUE(start.przerwane);
+        ASSERT_TRUE(Idle());
+        std::map<int, const SElementKolejki *> listed;
+        for (const TElementKolejki *e : schedule->ListaWierszy())
+            listed[e->raporty.front().id_rc] = &e->raporty.front();
+        const std::vector<int> run = Run();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto &c = cases[i];
+            SCOPED_TRACE(
+                QStringLiteral("%1%2").arg(QLatin1Char(c.mark)).arg(c.queue).toStdString());
+            const bool ran = std::count(run.begin(), run.end(), ids[i]) == 1;
+            EXPECT_EQ(ran, c.expected == Runs);
+            EXPECT_EQ(listed.count(ids[i]) == 1, c.expected != Kept);
+            if (c.expected == Cut && listed.count(ids[i])) {
+                EXPECT_FALSE(listed[ids[i]]->wynik);
+                EXPECT_EQ(listed[ids[i]]->log,
+                    PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")));
+            }
+            if (c.expected == Kept)
+                EXPECT_EQ(Owner(ids[i]), kto + QLatin1Char(c.mark) + c.queue);
+            else
+                EXPECT_TRUE(Owner(ids[i]).isEmpty());
+        }
+        schedule.reset();
+        ado::faults::setStatementHook(file, nullptr);
+    }
 }
 
 // A job announced to an idle queue starts at once and opens the panel; when it ends, its files are
