@@ -64,6 +64,38 @@ TForm *oknoPodgladu(TComponent *wlasciciel)
     return nullptr;
 }
 
+// The produced files as the queue takes them: each between double quotes.
+QString listaPlikow(const QStringList &pliki)
+{
+    QStringList cytowane;
+    for (const QString &p : pliki)
+        cytowane << ZnakListyPlikow + p + ZnakListyPlikow;
+    return cytowane.join(QLatin1Char(' '));
+}
+
+// The results of a job, recorded with its row before the queue hears of them: should the queue
+// end before it takes them, the next one knows the files were written whole.
+void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
+{
+    try {
+        auto q = std::make_unique<TADOQuery>(nullptr);
+        q->SetConnection(PobierzBaze());
+        q->SQL()->SetText(
+            QStringLiteral("insert or replace into run_crystal_wynik (id_rc, pliki, wynik) "
+                           "select id_rc, :pliki, :wynik from run_crystal where id_rc = :id_rc"));
+        q->Parameters()
+            ->ParamByName(QStringLiteral("pliki"))
+            ->SetValue(Variant(listaPlikow(pliki)));
+        q->Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(Variant(wynik));
+        q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
+        q->ExecSQL();
+    } catch (const std::exception &e) {
+        // The queue still hears of the results; only a queue cut short meanwhile will not know.
+        ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"), QStringLiteral("zapiszWynik"),
+            0, QStringLiteral("%1: %2").arg(id_rc).arg(QString::fromUtf8(e.what())));
+    }
+}
+
 } // namespace
 
 TRaportForm::TRaportForm(TComponent *owner, const QString &tytul) : TForm(owner), m_tytul(tytul)
@@ -290,12 +322,11 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         pliki.clear();
     }
     m_wZadaniu = false;
+    if (sukces && !pliki.isEmpty())
+        zapiszWynik(id_rc, pliki, wynik.isEmpty() ? QStringLiteral("OK") : wynik);
     if (odpowiedz) {
-        QStringList cytowane;
-        for (const QString &p : pliki)
-            cytowane << ZnakListyPlikow + p + ZnakListyPlikow;
-        WyslijTekst(odpowiedz, WM_RAPORT_START,
-            cytowane.join(QLatin1Char(' ')) + QStringLiteral("\r\n") + z.ReportName);
+        WyslijTekst(
+            odpowiedz, WM_RAPORT_START, listaPlikow(pliki) + QStringLiteral("\r\n") + z.ReportName);
         WyslijTekst(odpowiedz, WM_RAPORT_KONIEC,
                     !sukces ? QString() : wynik.isEmpty() ? QStringLiteral("OK") : wynik);
         SendMessage(odpowiedz, WM_RAPORT_KONIEC, sukces ? 1 : 0, LPARAM(id_rc));

@@ -151,9 +151,11 @@ Widok Harmonogram::Wczytaj()
     }
     // This user's jobs: those no queue holds, those a queue that has ended held or ran. A job
     // another living queue holds or runs is its own.
+    // With the results a report process recorded for a job it finished.
     auto q = ZapytanieKolejki(m_baza,
-        QStringLiteral("select id_rc, xml, kto from run_crystal "
-                       "where kto = :kto or kto like :trzymane or kto like :uruchomione"));
+        QStringLiteral("select r.id_rc, r.xml, r.kto, w.pliki, w.wynik from run_crystal r "
+                       "left join run_crystal_wynik w on w.id_rc = r.id_rc "
+                       "where r.kto = :kto or r.kto like :trzymane or r.kto like :uruchomione"));
     q->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
     q->Parameters()
         ->ParamByName(QStringLiteral("trzymane"))
@@ -166,7 +168,7 @@ Widok Harmonogram::Wczytaj()
     struct Przerwane
     {
         int id_rc;
-        QString xml, kolejka;
+        QString xml, kolejka, pliki, wynik;
     };
     std::vector<Przerwane> przerwane;
     std::vector<std::pair<int, QString>> trzymane;
@@ -179,7 +181,9 @@ Widok Harmonogram::Wczytaj()
             if (usuniete.count(id_rc) || wl.stan == StanWiersza::Obcy || wl.zyje)
                 continue;
             if (wl.stan == StanWiersza::Uruchomiony) {
-                przerwane.push_back({ id_rc, xml, wl.kolejka });
+                przerwane.push_back(
+                    { id_rc, xml, wl.kolejka, q->FieldByName(QStringLiteral("pliki"))->AsString(),
+                        q->FieldByName(QStringLiteral("wynik"))->AsString() });
                 continue;
             }
             const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
@@ -202,7 +206,7 @@ Widok Harmonogram::Wczytaj()
     // A job whose queue ended while it ran never runs again, and the user who queued it learns
     // so.
     for (const Przerwane &p : przerwane) {
-        DodajPrzerwane(p.id_rc, p.xml);
+        DodajPrzerwane(p.id_rc, p.xml, p.pliki, p.wynik);
         if (m_usuwanie)
             m_usuwanie->UsunPozostawione(p.kolejka, { p.id_rc });
     }
@@ -232,7 +236,8 @@ SElementKolejki &Harmonogram::NowyRaport(TElementKolejki &e, int id_rc, const At
     return r;
 }
 
-void Harmonogram::DodajPrzerwane(int id_rc, const QString &xml)
+void Harmonogram::DodajPrzerwane(
+    int id_rc, const QString &xml, const QString &pliki, const QString &wynik)
 {
     const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
     TElementKolejki &e = m_uruchomienia.emplace_back();
@@ -242,14 +247,26 @@ void Harmonogram::DodajPrzerwane(int id_rc, const QString &xml)
     m_wiersze.push_back(&e);
     SElementKolejki &r = NowyRaport(e, id_rc, a);
     r.zakonczony = true;
-    r.wynik = false;
-    r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany"));
     r.stop = true;
+    // Its report process recorded the files it finished: they are whole, only the end of the
+    // job was lost. They wait to be shown as a finished job's do.
+    const bool zapisane = !pliki.isEmpty() && r.Eksport();
+    r.wynik = zapisane;
+    if (zapisane) {
+        r.status1 = pliki;
+        r.wynikTekst = wynik;
+    }
+    r.log = PobierzTekstZasobu(zapisane ? QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")
+                                        : QStringLiteral("Resstrings_IDS_raport_przerwany"));
     ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("DodajPrzerwane"), __LINE__,
-        QStringLiteral("Zadanie [%1] \"%2\" (%3) przerwane: program zakończył pracę w trakcie "
-                       "generowania")
-            .arg(id_rc)
-            .arg(a.Tytul, a.Nazwa));
+        zapisane ? QStringLiteral("Zadanie [%1] \"%2\" (%3): pliki %4 zapisane w całości, program "
+                                  "zakończył pracę przed końcem zadania")
+                       .arg(id_rc)
+                       .arg(a.Tytul, a.Nazwa, pliki)
+                 : QStringLiteral("Zadanie [%1] \"%2\" (%3) przerwane: program zakończył pracę w "
+                                  "trakcie generowania")
+                       .arg(id_rc)
+                       .arg(a.Tytul, a.Nazwa));
 }
 
 // ---- adding and starting -------------------------------------------------------------------

@@ -131,7 +131,9 @@ public:
 
 private:
     SElementKolejki &NowyRaport(TElementKolejki &e, int id_rc, const AtrybutyZadania &a);
-    void DodajPrzerwane(int id_rc, const QString &xml);
+    // A job whose queue ended while it ran; `pliki` and `wynik`: the results its report process
+    // recorded as finished, if any.
+    void DodajPrzerwane(int id_rc, const QString &xml, const QString &pliki, const QString &wynik);
     void UruchomWatek(SElementKolejki *raport);
     void UsunWierszeKolejki(TElementKolejki &e);
     void ZakonczElement(TElementKolejki &e, Widok &w);

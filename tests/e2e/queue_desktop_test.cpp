@@ -162,6 +162,42 @@ protected:
     }
 };
 
+// Two jobs a killed host was running when the host starts again: one whose report process had
+// recorded its file as finished, and one cut short while it rendered.
+class QueueCutAtStartDesktopTest : public QueueDesktopTest
+{
+protected:
+    void JobsBeforeTheHostStarts() override
+    {
+        file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/zapisany.csv"));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write("Zażółć;gęślą\r\n");
+        written.close();
+        const QString job = QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"%1\" "
+                                           "GroupStart=\"0\" NazwaPliku=\"%2\"");
+        whole = Insert(job.arg(QStringLiteral("Zestawienie zapisane"), file));
+        cut = Insert(job.arg(QStringLiteral("Zestawienie przerwane"), file + QStringLiteral("x")));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open(QFile::encodeName(hostdb::FilesIn(folder.Path()).main).constData(), &db),
+            SQLITE_OK);
+        // Both run by a queue of a host that ended; only the first recorded its file.
+        const QByteArray sql = QStringLiteral(
+            "update run_crystal set kto = kto || '#2147483000.1'; "
+            "insert into run_crystal_wynik (id_rc, pliki, wynik) values (%1, '\"%2\"', 'OK');")
+                                   .arg(whole)
+                                   .arg(file)
+                                   .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    QString file;
+    int whole = 0, cut = 0;
+};
+
 } // namespace
 
 TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
@@ -642,4 +678,38 @@ TEST_F(QueueDesktopTest, AfterTheHostIsKilledTheCutJobShowsAsFailedAndRemovedJob
         "the rows of the cut and the removed jobs stayed");
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("a.csv")));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("b.csv")));
+}
+
+// The job whose file was written whole says so in its row and never that it was cut; the other
+// says it was cut. Neither runs again.
+TEST_F(QueueCutAtStartDesktopTest, AJobCutAfterItsFileWasWrittenSaysTheFileIsWhole)
+{
+    QJsonObject dump = Expect(Counter(QStringLiteral("2 z 2")), "the cut jobs are not listed");
+    const QJsonObject tree
+        = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+    ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+    const QRect list = km::test::RectOf(tree["geometry"]);
+    const struct
+    {
+        int row;
+        QString said;
+    } rows[] = {
+        { 0,
+            QStringLiteral(
+                "plik zapisany w całości; program zakończył pracę przed końcem zadania") },
+        { 1, QStringLiteral("przerwane: program zakończył pracę w trakcie generowania") },
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        desktop->Click(QPoint(list.left() + 150, list.top() + 60 * r.row + 30));
+        Expect(
+            [&](const QJsonObject &d) {
+                return km::test::TextsOf(Main(d)).join(QLatin1Char('\n')).contains(r.said);
+            },
+            "a cut job's row does not say what became of it");
+    }
+    desktop->Screenshot(QStringLiteral("cut-after-the-file"), list.adjusted(0, -40, 0, 105));
+    Expect([&](const QJsonObject &) { return OwnerOf(whole).isEmpty() && OwnerOf(cut).isEmpty(); },
+        "the rows of the cut jobs stayed");
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("x")));
 }

@@ -221,6 +221,19 @@ create table if not exists run_crystal (
 );
 create index if not exists ix_run_crystal_kto on run_crystal (kto);
 
+-- The results a report process finished for a job (the produced files, the result text), written
+-- before it reports the job's end: a job whose queue ended meanwhile is known to be complete.
+-- They go with the job's row.
+create table if not exists run_crystal_wynik (
+    id_rc integer primary key,
+    pliki ntext,
+    wynik ntext
+);
+create trigger if not exists tr_run_crystal_wynik after delete on run_crystal
+begin
+    delete from run_crystal_wynik where id_rc = old.id_rc;
+end;
+
 -- Files a summary report job generated; eksport 0 once the user kept the file.
 create table if not exists szablon_raportow_wygenerowane (
     id_srw integer primary key autoincrement,

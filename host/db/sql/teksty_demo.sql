@@ -188,6 +188,9 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_raport_przerwany',
      'przerwane: program zakończył pracę w trakcie generowania',
      'interrupted: the program ended while the report was being generated'),
+    ('Resstrings_IDS_raport_zapisany_przerwany',
+     'plik zapisany w całości; program zakończył pracę przed końcem zadania',
+     'the file was written whole; the program ended before the job was finished'),
     ('Resstrings_IDS_kolejka_usuniecie_niezapisane',
      'Nie można zapisać usunięcia zadań z kolejki raportów, a baza danych jest zablokowana '
          || 'przez inny program. Jeśli program zostanie zamknięty, zanim baza zostanie zwolniona, '

@@ -185,6 +185,55 @@ TEST_F(ScheduleTest, JobsTakenUpAtTheStartRunOnceAndTheCutOneShowsAsCut)
         EXPECT_TRUE(w.wyniki.empty());
 }
 
+// A job cut short by the end of its queue is never said to be cut when its report process had
+// recorded its files as finished: it shows them as a finished job's, waiting to be shown. With no
+// such record it shows as cut. Either way its row and record go.
+TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
+{
+    const QString dead = kto + QStringLiteral("#2147483000.1");
+    const int whole = Insert(QStringLiteral("Zapisany"), dead);
+    const int cut = Insert(QStringLiteral("Przerwany"), dead);
+    const QString files = QStringLiteral("\"/tmp/zapisany.csv\" \"/tmp/zapisany_RWU.csv\"");
+    TADOQuery record;
+    record.SetConnection(Baza());
+    record.SQL()->SetText(QStringLiteral(
+        "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
+    record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(whole));
+    record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
+    record.ExecSQL();
+
+    const Widok start = MakeSchedule().Wczytaj();
+    EXPECT_TRUE(start.przerwane);
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Run().empty());
+    ASSERT_EQ(schedule->ListaWierszy().size(), 2u);
+    const struct
+    {
+        int id;
+        bool result;
+        QString status1, log;
+    } cases[] = {
+        { whole, true, files,
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")) },
+        { cut, false, {}, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")) },
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.id);
+        const SElementKolejki &r = schedule->ListaWierszy()[i]->raporty.front();
+        EXPECT_EQ(r.id_rc, c.id);
+        EXPECT_TRUE(r.zakonczony);
+        EXPECT_EQ(r.wynik, c.result);
+        EXPECT_EQ(r.status1, c.status1);
+        EXPECT_FALSE(c.log.isEmpty());
+        EXPECT_EQ(r.log, c.log);
+        EXPECT_TRUE(Owner(c.id).isEmpty());
+    }
+    EXPECT_EQ(QueryValue(QStringLiteral("select count(*) from run_crystal_wynik")).toInt(), 0);
+    for (const Widok &w : shown)
+        EXPECT_TRUE(w.wyniki.empty());
+}
+
 // A row's mark names its queue's process by id, start time and boot: the rows of a queue whose
 // process ended go to the next queue even when another process has its id now (after a reboot
 // too), while a living queue keeps its rows; rows marked by id alone are still read. The claim

@@ -64,6 +64,10 @@ protected:
                     texts[int(w)] = text;
             } else if (msg == WM_RAPORT_KONIEC) {
                 ended = {int(w), int(l)};
+                // What the job recorded as finished before the queue heard of its end.
+                const Variant files = QueryValue(
+                    QStringLiteral("select pliki from run_crystal_wynik where id_rc = %1").arg(l));
+                recorded = files.IsNull() ? QString() : files.toString();
             }
             return LRESULT(0);
         });
@@ -89,6 +93,7 @@ protected:
     std::map<int, QString> texts;
     QStringList logs;
     std::pair<int, int> ended{-1, -1};
+    QString recorded;
 };
 
 } // namespace
@@ -106,6 +111,7 @@ TEST_F(ReportProcessTest, AnExportJobWritesItsFileAndReportsItToTheQueue)
     EXPECT_EQ(ended, std::make_pair(1, id));
     EXPECT_TRUE(QFileInfo(file).size() > 0);
     EXPECT_EQ(texts[WM_RAPORT_START], QStringLiteral("\"%1\"\r\nTEST_Q.rpt").arg(file));
+    EXPECT_EQ(recorded, QStringLiteral("\"%1\"").arg(file));
     // Prepared by the engine: the job's parameter, and the footer with the program's name.
     QProcess text;
     text.start(QStringLiteral("pdftotext"), { file, QStringLiteral("-") });
@@ -316,6 +322,7 @@ TEST_F(ReportProcessTest, AFailedJobSaysWhatWentWrong)
             logs.clear();
             EXPECT_FALSE(form->WykonajZadanie(id, reply));
             EXPECT_EQ(ended, std::make_pair(0, id));
+            EXPECT_TRUE(recorded.isEmpty());
             ASSERT_FALSE(logs.isEmpty());
             const QString said = !c.said.isEmpty()
                 ? c.said
