@@ -353,6 +353,8 @@ QString TRaportForm::OpisNiepowodzenia(
             QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"), z.ReportName, nullptr);
     if (wynik == WynikBrakDanych)
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_bez_danych"));
+    if (wynik == WynikCzasZapytania)
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_czas_zapytania"));
     if (wynik == WynikBladEksportu)
         return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"),
             rtl::NativePath(plik.isEmpty() ? z.NazwaPliku : plik), nullptr);

@@ -455,13 +455,13 @@ TCrpe::~TCrpe()
     CloseWindow();
 }
 
-void TCrpe::fail(int errorNo, const QString &text)
+void TCrpe::fail(int errorNo, const QString &text, const QString &sqlState)
 {
     m_lastErrorNumber = int16_t(errorNo);
     m_lastErrorText = text;
     if (m_status == crsJobInProgress)
         m_status = crsJobFailed;
-    throw ECrpeError(errorNo, QStringLiteral("Error:%1 %2").arg(errorNo).arg(text));
+    throw ECrpeError(errorNo, QStringLiteral("Error:%1 %2").arg(errorNo).arg(text), sqlState);
 }
 
 void TCrpe::checkInjected(const QString &call)

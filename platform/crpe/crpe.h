@@ -61,9 +61,14 @@ enum : int {
 class ECrpeError : public vcl::Exception
 {
 public:
-    ECrpeError(int errorNo, const QString &message) : vcl::Exception(message), ErrNo(errorNo) {}
+    ECrpeError(int errorNo, const QString &message, const QString &sqlState = {})
+        : vcl::Exception(message)
+        , ErrNo(errorNo)
+        , SQLState(sqlState)
+    { }
     const char *ClassName() const override { return "ECrpeError"; }
     int ErrNo;
+    QString SQLState; // of the database's error, when a database call failed
 };
 
 // Export types as the component counts them.
@@ -783,7 +788,7 @@ public:
 
     // ---- for the engine's own units ----
     crpe::Job *job() const { return m_job.get(); }
-    [[noreturn]] void fail(int errorNo, const QString &text);
+    [[noreturn]] void fail(int errorNo, const QString &text, const QString &sqlState = {});
     void checkInjected(const QString &call);
     void pageViewChanged();
 

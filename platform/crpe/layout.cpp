@@ -565,7 +565,11 @@ private:
                 ++r.data.rowCount;
             }
         } catch (const vcl::Exception &e) {
-            fail(crpeDatabaseError, QStringLiteral("The report's query failed: %1").arg(e.Message));
+            // The caller may tell a query past its time limit from other failures.
+            const auto *ole = dynamic_cast<const EOleException *>(&e);
+            m_owner->fail(crpeDatabaseError,
+                QStringLiteral("The report's query failed: %1").arg(e.Message),
+                ole && !ole->Errors.empty() ? ole->Errors.front().SQLState : QString());
         }
     }
 

@@ -6,6 +6,7 @@
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/ado/errors.h"
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/controls.h"
@@ -387,10 +388,16 @@ void runReportStep(
         } else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e)) {
             // The component raises what it fails at: the run must not pass for a ready report.
             *wynik = blad->ErrNo;
+            raport.czasZapytania = queryTimedOut(*blad);
             if (czyBladDoPokazania(*wynik))
                 pokazBladSilnika(glowny, *wynik);
         }
     }
+}
+
+bool queryTimedOut(const ECrpeError &blad)
+{
+    return blad.ErrNo == crpeDatabaseError && blad.SQLState == ado::TimeoutState;
 }
 
 int countPages(PreparedReport &raport)

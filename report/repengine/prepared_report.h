@@ -16,6 +16,7 @@
 
 class TADOCommand;
 class TADOQuery;
+class ECrpeError;
 class TCrpe;
 class TComponent;
 class TToolButton;
@@ -58,6 +59,8 @@ public:
     bool zachowajNazwe = false;
     // Set when the last export or mail did not write every file it was asked for.
     bool bladEksportu = false;
+    // Set when the report's query ran out of its time limit (in its run or its export).
+    bool czasZapytania = false;
 
     // The caption a window of this report shows: the window's own where there is one.
     virtual QString reportCaption() const { return m_podpis; }
@@ -120,6 +123,9 @@ void runReport(PreparedReport &raport, int tryb);
 // shown. The result code goes through `wynik`.
 void runReportStep(
     PreparedReport &raport, int tryb, int32_t *wynik, const std::function<void()> &pokaz);
+
+// The component's error is its query's time limit running out.
+bool queryTimedOut(const ECrpeError &blad);
 
 // The pages counted once more after the run step (none when the report cannot run).
 int countPages(PreparedReport &raport);

@@ -38,6 +38,8 @@ const QString WynikBrakDanych = QStringLiteral("NO_DATA");
 const QString WynikBrakPamieci
     = QStringLiteral("Error:500 Not enough memory for operation.\nExecute <PEStartPrintJob>");
 const QString WynikBladEksportu = QStringLiteral("Nie zapisano raportu do pliku");
+const QString WynikCzasZapytania
+    = QStringLiteral("Nie zapisano raportu do pliku: przekroczono limit czasu zapytania");
 
 namespace {
 
@@ -334,7 +336,7 @@ QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, co
 
     const int wynik = repengine::prepareUnseen(r);
     if (wynik != 0)
-        return WynikPrzygotowania(wynik);
+        return r.czasZapytania ? WynikCzasZapytania : WynikPrzygotowania(wynik);
     if (trasa == TrasaRaportu::TylkoPrzygotuj)
         return QString();
     if (trasa == TrasaRaportu::Wydruk) {
@@ -346,7 +348,7 @@ QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, co
     *plikWyjsciowy = r.plikiWynikowe;
     if (odpowiedz)
         *odpowiedz = r.odpowiedzNadpisania;
-    return zapisany ? QString() : WynikBladEksportu;
+    return zapisany ? QString() : r.czasZapytania ? WynikCzasZapytania : WynikBladEksportu;
 }
 
 // The job with no window, cleaned up after on every way out; an error of the clean-up reaches

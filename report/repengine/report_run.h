@@ -16,6 +16,7 @@ class TWinControl;
 extern const QString WynikBrakDanych; // "NO_DATA"
 extern const QString WynikBrakPamieci; // the out-of-memory text of error 500
 extern const QString WynikBladEksportu; // a file the run was asked for was not written
+extern const QString WynikCzasZapytania; // not written: the report's query ran out of its time
 
 QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int nieUzywany,
     crystal_param zadanie, int modalny, bool podglad, QString *plikWyjsciowy, int *odpowiedz,

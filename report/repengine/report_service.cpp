@@ -419,6 +419,7 @@ bool eksportujGlowny(PreparedReport &raport, const QString &nazwa)
         } catch (const ECrpeError &e) {
             if (e.ErrNo == crpeCannotWriteFile)
                 PokazKomunikat(T("Resstrings_IDS_nie_mozna_nadpisac"), MB_ICONERROR);
+            raport.czasZapytania = queryTimedOut(e);
             return nieudany();
         }
     }
@@ -760,6 +761,7 @@ void mailInFormat(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
 bool exportInFormat(PreparedReport &raport, unsigned format, ReportUser &uzytkownik)
 {
     raport.bladEksportu = false;
+    raport.czasZapytania = false;
     if (raport.trybWyjscia < 2)
         exportToFile(raport, format, uzytkownik);
     else

@@ -440,3 +440,49 @@ TEST_F(ReportProcessTest, AFileCutShortEndsTheJobAsFailed)
     EXPECT_GT(QFileInfo(file).size(), 128 * 1024);
     vcl::Free(roomy);
 }
+
+// A report whose query runs past its time limit fails its job saying so in Polish, not that its
+// file could not be written; the same report with time enough writes its file.
+TEST_F(ReportProcessTest, AQueryPastItsTimeLimitFailsTheJobNamingTheCause)
+{
+    QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/TEST_WOLNY.rpt")));
+    ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+    rpt.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Wolny"><parameters><parameter name="@kto" type="string"/></parameters>
+<data table="dummy"><sql>select str1 from dummy where kto = {?@kto} order by str1 desc</sql></data>
+<section name="D" height="240"><field number="0" name="{dummy.str1}" left="0" top="0" width="9000" height="240"/></section></report>)");
+    rpt.close();
+    TADOQuery rows;
+    rows.SetConnection(Baza());
+    rows.SQL()->SetText(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+        "insert into dummy (kto, str1) select 'Zażółć', printf('wiersz %05d', i) from n"));
+    rows.ExecSQL();
+    // The engine tells a person that the file was not written; here nobody is there.
+    const km::test::ModalResponder anyMessage(
+        QStringLiteral("*"), [](vcl::modal::Window &w) { w.Close(mrOk); });
+    for (const bool slow : { true, false }) {
+        SCOPED_TRACE(slow);
+        // The clock moves a second at every look: only a statement that runs long sees its time
+        // limit pass.
+        int64_t now = 0;
+        const auto previousTick
+            = rtl::hooks::setTickCount([&]() -> int64_t { return slow ? now += 1000 : now; });
+        const int id = Insert(QStringLiteral(
+            "ReportName=\"TEST_WOLNY.rpt\" PrintOrExport=\"1\" Format=\"2\" NazwaPliku=\"w.csv\""));
+        auto *form
+            = vcl::Create<TRaportForm>(Application, QStringLiteral("RunCrystal.8_%1").arg(id));
+        logs.clear();
+        const bool done = form->WykonajZadanie(id, reply);
+        rtl::hooks::setTickCount(previousTick);
+        EXPECT_EQ(done, !slow);
+        EXPECT_EQ(ended, std::make_pair(slow ? 0 : 1, id));
+        if (slow) {
+            ASSERT_FALSE(logs.isEmpty());
+            EXPECT_EQ(logs.last().toStdString(),
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_czas_zapytania"))
+                    .toStdString());
+        }
+        vcl::Free(form);
+    }
+}
