@@ -24,6 +24,13 @@ QString Tekst(const char *klucz)
     return PobierzTekstZasobu(QLatin1String(klucz));
 }
 
+// A text a host may not know yet keeps its Polish.
+QString TekstLub(const char *klucz, const QString &polski)
+{
+    const QString tekst = Tekst(klucz);
+    return tekst == QLatin1String(klucz) ? polski : tekst;
+}
+
 // The first direct child of a control that is a list frame.
 Tramka_lista_vtree *RamkaWsrodDzieci(const TWinControl *rodzic)
 {
@@ -90,9 +97,11 @@ void Tszablon_edycja_core_VCL::PoKonstrukcji()
     OdswiezTB->SetHint(Tekst("Resstrings_IDS_cofnij_wszystkie_zmiany"));
     // Committed to the caller only, not saved: the buttons say so.
     if (m_baza && !m_baza->ZapisDoBazy) {
-        zapisz_zamknij->SetCaption(QStringLiteral("Zatwierdź i zamknij"));
+        zapisz_zamknij->SetCaption(TekstLub(
+            "Resstrings_IDS_Faktura_zatwierdz_zamknij", QStringLiteral("Zatwierdź i zamknij")));
         zapisz->SetCaption(Tekst("Resstrings_IDS_Faktura_zatwierdz"));
-        zapisz_nast->SetCaption(QStringLiteral("Zatwierdź i następny"));
+        zapisz_nast->SetCaption(TekstLub(
+            "Resstrings_IDS_Faktura_zatwierdz_nastepny", QStringLiteral("Zatwierdź i następny")));
     }
 }
 

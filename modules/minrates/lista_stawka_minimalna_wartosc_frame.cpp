@@ -69,6 +69,24 @@ void Tlista_stawka_minimalna_wartosc_frame::Konfiguruj()
     pola->Add(QStringLiteral("opis"), ftWideString, 200);
 }
 
+void Tlista_stawka_minimalna_wartosc_frame::UstawPrzyciski()
+{
+    Tramka_lista_core_VCL::UstawPrzyciski();
+    TDBGridColumns *kolumny = ListaGrid->Columns();
+    TColumn *opis = kolumny->ColumnByFieldName(QStringLiteral("opis"));
+    if (!opis || !opis->Visible())
+        return;
+    int inne = 0;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        if (kolumny->Items(i) != opis && kolumny->Items(i)->Visible())
+            inne += kolumny->Items(i)->Width();
+    const int wolne = ListaGrid->ClientWidth() - inne;
+    if (wolne > opis->Width()) {
+        opis->SetWidth(wolne);
+        ListaGrid->RefreshColumns();
+    }
+}
+
 bool Tlista_stawka_minimalna_wartosc_frame::Set_Kontekst(intptr_t kontekst)
 {
     // The edit core hands its lists the edited object's own business context; the rows of a

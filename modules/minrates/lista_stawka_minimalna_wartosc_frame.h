@@ -28,4 +28,6 @@ protected:
         TRozObiekt *obiekt, KontekstVCL *kontekst) override;
     QString NazwaWlasciwosci(int propertyId) override;
     void OnFillDataset() override;
+    // After the widths are fitted or restored, the description takes the room the others leave.
+    void UstawPrzyciski() override;
 };

@@ -2,7 +2,8 @@
 // does: Esc closes the column chooser, the print chooser, the files window of an export and the
 // preview; Enter prints from the chooser; after Tab moved the grid's cell, a double click and
 // Enter still open the chosen rate. The range's pickers show months, and a refused save warns
-// with its icon. Screenshots go to build/e2e-screenshots/<test>/ for review.
+// with its icon. For an English user the value rows of a rate show whole and their window
+// speaks English. Screenshots go to build/e2e-screenshots/<test>/ for review.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -51,9 +52,10 @@ protected:
             QStringLiteral("insert into zmienne (modul, nazwa, typ, wartosc) values ('ALL', "
                            "'sciezka_raporty', 'text', '%1')")
                 .arg(folder.FilePath(QStringLiteral("raporty"))));
-        ASSERT_TRUE(desktop->StartHost(folder)) << "the host's main window did not come (exit code "
-                                                << desktop->WaitForHostExit(0) << ")\n"
-                                                << desktop->HostOutput().toStdString();
+        ASSERT_TRUE(desktop->StartHost(folder, login))
+            << "the host's main window did not come (exit code " << desktop->WaitForHostExit(0)
+            << ")\n"
+            << desktop->HostOutput().toStdString();
     }
 
     void TearDown() override
@@ -111,13 +113,13 @@ protected:
     // The rate list from the menu "Moduły", shown and active.
     QJsonObject OpenRates()
     {
-        const QJsonObject bar = km::test::MenuItem(
-            Main(desktop->Dump())["menuBar"].toArray(), QStringLiteral("Moduły"));
+        const QJsonObject bar
+            = km::test::MenuItem(Main(desktop->Dump())["menuBar"].toArray(), modules);
         Click(bar, "no menu Moduły");
         const QJsonObject menu = km::test::OpenMenu(
             Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
                 "the menu Moduły did not open"));
-        Click(km::test::MenuItem(menu["items"].toArray(), ModuleCaption), "no rates in Moduły");
+        Click(km::test::MenuItem(menu["items"].toArray(), rates), "no rates in Moduły");
         return ListInFront("the rates module did not open");
     }
 
@@ -136,8 +138,7 @@ protected:
     // The company's own German minimum rate: one the grid also edits in place.
     QJsonObject CompanyRate(const QJsonObject &d)
     {
-        return km::test::RowWithTexts(
-            Main(d), { QStringLiteral("Niemcy"), QStringLiteral("Stawka minimalna") });
+        return km::test::RowWithTexts(Main(d), company);
     }
 
     // The German rate's edit window, in front; then Esc closes it unchanged.
@@ -161,6 +162,23 @@ protected:
 
     HostFolder folder;
     std::unique_ptr<Desktop> desktop;
+    QStringList login;
+    QString modules = QStringLiteral("Moduły");
+    QString rates = ModuleCaption;
+    QStringList company { QStringLiteral("Niemcy"), QStringLiteral("Stawka minimalna") };
+};
+
+// The same, logged in as a user who works in English.
+class EnglishDesktopTest : public KeyboardDesktopTest
+{
+protected:
+    EnglishDesktopTest()
+    {
+        login = QStringList { QStringLiteral("-u"), QStringLiteral("jkowalski") };
+        modules = QStringLiteral("Modules");
+        rates = QStringLiteral("Minimum wage rates");
+        company = QStringList { QStringLiteral("Germany"), QStringLiteral("Minimum rate") };
+    }
 };
 
 TEST_F(KeyboardDesktopTest, EscClosesTheChoosersTheFilesWindowAndThePreviewAndEnterPrints)
@@ -325,6 +343,67 @@ TEST_F(KeyboardDesktopTest, ARefusedSaveWarnsWithItsIconAndEscLeavesTheWarning)
     Click(km::test::ControlWithText(km::test::MessageBox(dump), QStringLiteral("Nie")),
         "no button Nie");
     ListInFront("No did not close the changed rate");
+}
+
+// A rate by years of service shows its value rows whole in the room its window has, and a row
+// opens in a window whose buttons speak English.
+TEST_F(EnglishDesktopTest, TheValueRowsShowWholeAndTheirWindowSpeaksEnglish)
+{
+    QJsonObject dump = OpenRates();
+    auto austrian = [this](const QJsonObject &d) {
+        return km::test::RowWithTexts(Main(d),
+            { QStringLiteral("Austria"), QStringLiteral("Passenger transport, category 1") });
+    };
+    const QString first = QStringLiteral("From 0 years of service");
+    auto grid = [&](const QJsonObject &d) {
+        const QJsonObject panel
+            = km::test::Control(Main(d), QStringLiteral("TPanel"), QStringLiteral("st_min_wartP"));
+        for (const QJsonValue &c : Main(d)["controls"].toArray())
+            if (!panel.isEmpty()
+                && !km::test::RowWithTexts({ { "controls", QJsonArray { c } } }, { first })
+                        .isEmpty())
+                return std::pair { c.toObject(), panel };
+        return std::pair { QJsonObject(), QJsonObject() };
+    };
+    desktop->DoubleClick(km::test::CentreOf(austrian(dump)["geometry"]));
+    dump = Expect([&](const QJsonObject &d) { return !grid(d).first.isEmpty(); },
+        "the Austrian rate showed no value rows");
+    const auto [rows, panel] = grid(dump);
+    desktop->Screenshot(QStringLiteral("value-rows"), km::test::RectOf(panel["geometry"]));
+    // No room left beside the columns, and the description takes what the others leave.
+    const QRect area = km::test::RectOf(panel["geometry"]);
+    EXPECT_EQ(km::test::RectOf(rows["geometry"]).width(), area.width());
+    int columns = 0;
+    QRect description;
+    for (const QJsonValue &h : rows["headers"].toArray()) {
+        columns += km::test::RectOf(h["geometry"]).width();
+        if (h["text"].toString() == QStringLiteral("Description"))
+            description = km::test::RectOf(h["geometry"]);
+    }
+    EXPECT_GT(columns, area.width() - 40);
+    EXPECT_GT(description.width(), 300) << "the description is cut to its designed width";
+
+    desktop->DoubleClick(km::test::CentreOf(
+        km::test::RowWithTexts({ { "controls", QJsonArray { rows } } }, { first })["geometry"]));
+    auto button = [](const QJsonObject &d, const char *name) {
+        for (const QJsonValue &w : d["windows"].toArray()) {
+            const QJsonObject b = km::test::Control(
+                w.toObject(), QStringLiteral("TButton"), QString::fromLatin1(name));
+            if (b["form"].toString() == QStringLiteral("edycja_stawka_minimalna_wartosc_form"))
+                return b;
+        }
+        return QJsonObject();
+    };
+    dump = Expect([&](const QJsonObject &d) { return !button(d, "zapisz_nast").isEmpty(); },
+        "a double click on a value row opened no window");
+    desktop->Screenshot(QStringLiteral("value-row"));
+    EXPECT_EQ(km::test::TextOfKind(button(dump, "zapisz_zamknij"), QStringLiteral("Caption")),
+        QStringLiteral("Confirm and close"));
+    EXPECT_EQ(km::test::TextOfKind(button(dump, "zapisz"), QStringLiteral("Caption")),
+        QStringLiteral("Confirm"));
+    EXPECT_EQ(km::test::TextOfKind(button(dump, "zapisz_nast"), QStringLiteral("Caption")),
+        QStringLiteral("Confirm and next"));
+    desktop->Key(QStringLiteral("Escape"));
 }
 
 } // namespace

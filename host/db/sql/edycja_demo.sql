@@ -17,6 +17,8 @@ insert into demo_edycja values
     ('Resstrings_IDS_cofnij_wszystkie_zmiany', 'Cofnij wszystkie zmiany (F5)',
      'Undo all changes (F5)'),
     ('Resstrings_IDS_Faktura_zatwierdz', 'Zatwierdź', 'Confirm'),
+    ('Resstrings_IDS_Faktura_zatwierdz_zamknij', 'Zatwierdź i zamknij', 'Confirm and close'),
+    ('Resstrings_IDS_Faktura_zatwierdz_nastepny', 'Zatwierdź i następny', 'Confirm and next'),
     ('Resstrings_IDS_powiaz_pliki', 'Powiązane pliki', 'Linked files'),
     ('Resstrings_IDS_Wszystkie_niezapisane_zmiany_zostana_utracone',
      'Wszystkie niezapisane zmiany zostaną utracone.', 'All unsaved changes will be lost.'),
