@@ -238,13 +238,14 @@ bool TVDXDateTimePickerEdit::parse(const QString &input, TDateTime &value) const
                 return TryEncodeDate(b.captured(1).toInt(), b.captured(2).toInt(), 1, value);
         }
         TDateTime any;
-        if (!TryStrToDateTime(text, any))
+        if (!TryStrToDateTime(text, any) || std::trunc(any.Val) == 0)
             return false;
         value = firstOfMonth(any);
         return true;
     }
     TDateTime parsed;
-    if (!TryStrToDateTime(text, parsed))
+    // A time alone names no day: taken, it would stand as the zero date (December 1899).
+    if (!TryStrToDateTime(text, parsed) || std::trunc(parsed.Val) == 0)
         return false;
     value = m_kind == dkDateTime ? parsed : TDateTime(std::trunc(parsed.Val));
     return true;
@@ -285,8 +286,13 @@ bool TVDXDateTimePickerEdit::CommitText()
         showValue();
         return false;
     }
+    const bool changed = v.Val != m_value.Val;
+    const QString shown = edit()->text();
     m_value = v;
     showValue();
+    // The owner hears of a new value also when its text is the one typed (an emptied editor).
+    if (changed && edit()->text() == shown && OnChange)
+        OnChange(this);
     return true;
 }
 

@@ -26,6 +26,7 @@ class TVDXDateTimePickerEdit : public TWinControl
     Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
     Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
     Q_PROPERTY(TVDXBoundLabel *BoundLabel READ BoundLabel)
+    Q_PROPERTY(QString EditText READ EditText)
 public:
     explicit TVDXDateTimePickerEdit(TComponent *owner);
     ~TVDXDateTimePickerEdit() override;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <vector>
 
 namespace {
 
@@ -130,6 +131,51 @@ TEST_F(DateEditorTest, TypedTextIsTakenOnEnterOrWhenLeft)
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(line(), &out);
     EXPECT_EQ(seenOnExit, EncodeDate(2023, 12, 1));
+}
+
+// Emptying the editor is a new value (no date): its owner hears of it once the entry is taken,
+// by Enter or by leaving, although the text it shows does not change then.
+TEST_F(DateEditorTest, AnEmptiedEditorTellsItsOwner)
+{
+    for (const TVDXDateKind kind : { dkDate, dkMonth }) {
+        for (const bool byEnter : { true, false }) {
+            editor->SetKind(kind);
+            editor->SetDate(EncodeDate(2024, 3, 1));
+            std::vector<double> heard;
+            editor->OnChange = [&](TObject *) { heard.push_back(editor->Date().Val); };
+            line()->selectAll();
+            press(Qt::Key_Delete);
+            if (byEnter) {
+                press(Qt::Key_Return);
+            } else {
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(line(), &out);
+            }
+            EXPECT_TRUE(editor->IsEmpty()) << kind << byEnter;
+            ASSERT_FALSE(heard.empty()) << kind << byEnter;
+            EXPECT_EQ(heard.back(), 0.0) << kind << byEnter;
+            editor->OnChange = nullptr;
+        }
+    }
+}
+
+// A time alone names no day: it is refused, never taken as the zero date (December 1899).
+TEST_F(DateEditorTest, ATimeAloneIsNoDate)
+{
+    for (const TVDXDateKind kind : { dkDate, dkMonth, dkDateTime }) {
+        editor->SetKind(kind);
+        for (const TDateTime start : { TDateTime(0.0), EncodeDate(2024, 3, 1) }) {
+            editor->SetDate(start);
+            const QString shown = editor->EditText();
+            for (const QString text : { "12:30", "0:00", "1:5" }) {
+                type(text);
+                EXPECT_FALSE(editor->CommitText()) << kind << text.toStdString();
+                EXPECT_EQ(editor->DateTime().Val, start.Val) << kind << text.toStdString();
+                EXPECT_EQ(editor->EditText(), shown) << kind << text.toStdString();
+                EXPECT_FALSE(editor->EditText().contains("1899"));
+            }
+        }
+    }
 }
 
 TEST_F(DateEditorTest, MonthKindTakesMonthTexts)
