@@ -8,6 +8,7 @@
 #include "platform/ostoja/sysfirma.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxdbgrid.h"
 #include "platform/win/messages.h"
 
@@ -262,9 +263,16 @@ PVirtualNode Tszybka_edycja::Wezel()
 
 void Tszybka_edycja::VCLKeyDown(TObject *Sender, uint16_t &Key, TShiftState Shift)
 {
-    if (Key == 13)
+    if (Key == 13) {
+        // The date typed is the one stored (an emptied one too); one that is no date stays to
+        // be corrected.
+        auto *data = qobject_cast<TVDXDateTimePickerEdit *>(Sender);
+        if (data && data->HasPendingText() && !data->CommitText()) {
+            Key = 0;
+            return;
+        }
         Zakoncz(true);
-    else if (Key == 27)
+    } else if (Key == 27)
         Zakoncz(false);
     else if (TForm *f = FormaWlasciciela(); f && f->OnKeyDown)
         f->OnKeyDown(Sender, Key, Shift);

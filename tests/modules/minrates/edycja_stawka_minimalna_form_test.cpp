@@ -19,6 +19,10 @@
 #include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxedits.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <functional>
 #include <limits>
 
@@ -388,6 +392,57 @@ TEST_F(EdycjaStawki, AMonthChosenAsTheEndIsValidThroughItsLastDay)
     });
     EXPECT_EQ(stawka->Get_data_od().Val, EncodeDate(2026, 6, 1).Val);
     EXPECT_EQ(stawka->Get_data_do().Val, EncodeDate(2026, 12, 31).Val);
+}
+
+// An emptied end date makes the rate open-ended: a change the window counts and stores as
+// NULL, also with another change beside it (the start moved past the old end).
+TEST_F(EdycjaStawki, AnEmptiedEndDateStoresAnOpenEndedRate)
+{
+    TRozStawkaMinimalna *stawka = Stawka(4); // valid to April 2024
+    QStringList komunikaty;
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDYES); // the overlap with the next rate of its kind is accepted
+    });
+    int etap = 0;
+    Edytuj(stawka, true, [&](TForm *okno, int) {
+        auto *koniec = Komponent<TVDXDateTimePickerEdit>(okno, "data_doDTPE");
+        auto *pole = static_cast<QLineEdit *>(koniec->Widget());
+        switch (etap) {
+        case 0: {
+            EXPECT_EQ(koniec->EditText(), "kwiecień 2024");
+            EXPECT_FALSE(Zmienione(okno));
+            pole->setFocus();
+            pole->selectAll();
+            QKeyEvent usun(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(pole, &usun);
+            QFocusEvent wyjscie(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(pole, &wyjscie);
+            Komponent<TVDXDateTimePickerEdit>(okno, "data_odDTPE")->SetDate(EncodeDate(2024, 6, 1));
+            etap = 1;
+            return false;
+        }
+        case 1:
+            if (!Zmienione(okno))
+                return false;
+            EXPECT_EQ(koniec->EditText(), "");
+            Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+            etap = 2;
+            return false;
+        default:
+            return false;
+        }
+    });
+    EXPECT_EQ(etap, 2);
+    for (const QString &k : komunikaty)
+        EXPECT_FALSE(k.contains("przed datą początku")) << k.toStdString();
+    EXPECT_EQ(stawka->Get_data_do().Val, 0.0);
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select data_do, data_od from RozStawkaMinimalna where id_sm = 4");
+    q.Open();
+    EXPECT_TRUE(q.Fields()->Fields(0)->IsNull());
+    EXPECT_EQ(q.Fields()->Fields(1)->AsFloat(), EncodeDate(2024, 6, 1).Val);
 }
 
 // Either separator is the decimal one; an amount out of the field's range stays as typed,

@@ -16,6 +16,9 @@
 #include "platform/vcl/thread.h"
 #include "platform/vdx/vdxcontrols.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <functional>
 
@@ -275,6 +278,66 @@ TEST_F(ListaStawek, OnlyACompanyRateIsChangedInTheGridItself)
             Application->ProcessMessages();
         }
     }
+}
+
+// The in-grid editor of an end date (Space, then Enter stores at once) takes what was typed:
+// an emptied end makes the rate open-ended, stored as NULL after the same checks and question
+// as in the edit window; a time alone is no date and stores nothing.
+TEST_F(ListaStawek, TheGridsDateEditorStoresAnEmptiedEndAsOpenEnded)
+{
+    QStringList pytania;
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        pytania << w.Text;
+        w.Close(IDYES); // the overlap with the next rate of its kind is accepted
+    });
+    Otworz();
+    // Rate 4 ended in April 2024: the list shows it among all rates.
+    tylkoAktualne->SetChecked(false);
+    Application->ProcessMessages();
+    siatka->SetFocusedColumn(siatka->Columns()->ColumnByFieldName("data_do")->Index());
+    const auto koniec = [this] {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText("select data_do from RozStawkaMinimalna where id_sm = 4");
+        q.Open();
+        return q.Fields()->Fields(0)->IsNull() ? QString("NULL")
+                                               : q.Fields()->Fields(0)->AsString();
+    };
+    const QString przed = koniec();
+    ASSERT_NE(przed, "NULL");
+    for (const QString &wpis : { QString("12:30"), QString() }) {
+        SCOPED_TRACE(wpis.toStdString());
+        Zaznacz(4);
+        PostMessage(siatka->Handle(), WM_KEYDOWN, 0x20 /* Space */, 0);
+        Application->ProcessMessages();
+        auto *edytor = qobject_cast<TVDXDateTimePickerEdit *>(Znajdz(ramka, "data_doDTPE"));
+        ASSERT_TRUE(edytor && edytor->Showing());
+        auto *pole = static_cast<QLineEdit *>(edytor->Widget());
+        pole->selectAll();
+        QKeyEvent usun(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(pole, &usun);
+        for (QChar c : wpis) {
+            QKeyEvent znak(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(pole, &znak);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pole, &enter);
+        Application->ProcessMessages();
+        if (!wpis.isEmpty()) {
+            // Refused: the editor shows the stored month again and stays; Esc leaves it.
+            EXPECT_TRUE(edytor->Showing());
+            EXPECT_FALSE(edytor->EditText().contains("1899")) << edytor->EditText().toStdString();
+            EXPECT_EQ(koniec(), przed);
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(pole, &esc);
+            Application->ProcessMessages();
+            continue;
+        }
+        EXPECT_FALSE(edytor->Showing());
+    }
+    EXPECT_EQ(koniec(), "NULL");
+    for (const QString &p : pytania)
+        EXPECT_FALSE(p.contains("przed datą początku")) << p.toStdString();
 }
 
 TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)
