@@ -1061,7 +1061,7 @@ void Tramka_powiaz_pliki_frame::bEdycjaClick(TObject *)
 {
     for (int i = 0; i < lbListaPlikow->Count(); ++i)
         if (lbListaPlikow->Selected(i) && !PelnaSciezka(i).isEmpty())
-            rtl::hooks::openDocument(rtl::NativePath(PelnaSciezka(i)));
+            rtl::hooks::openDocument(rtl::NativePath(PelnaSciezka(i)), {});
 }
 
 void Tramka_powiaz_pliki_frame::Otwrzzapomoc1Click(TObject *)

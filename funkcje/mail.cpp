@@ -72,7 +72,7 @@ void keepUndelivered(const rtl::hooks::MailMessage &mail)
         PokazKomunikat(
             TekstZParametrami(QStringLiteral("Resstrings_IDS_brak_programu_pocztowego"), folder),
             MB_ICONWARNING);
-        rtl::hooks::openDocument(folder);
+        rtl::hooks::openDocument(folder, {});
     };
     if (TThread::IsMainThread() || !QCoreApplication::instance())
         tell();
@@ -111,8 +111,10 @@ unsigned long WyslijMailMAPI(void *zadanie)
     SetEvent(mailEvent());
     // From here on the caller's record is not touched.
     const rtl::hooks::MailMessage mail = toPlatform(ZbudujWiadomoscMAPI(own));
-    if (!rtl::hooks::sendMail(mail))
-        keepUndelivered(mail);
+    rtl::hooks::sendMail(mail, [mail](bool przyjeta) {
+        if (!przyjeta)
+            keepUndelivered(mail);
+    });
     return 0;
 }
 

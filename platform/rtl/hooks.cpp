@@ -1,5 +1,6 @@
 #include "platform/rtl/hooks.h"
 
+#include "platform/rtl/handoff.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/process_hooks.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -116,16 +118,44 @@ int64_t realStartProgram(const QStringList &argv, int *pidfd)
     return pid;
 }
 
-int runAndWait(const QStringList &argv, int ms);
-constexpr int kStillRunning = -2;
-// How long the desktop's opener may take to say it found no program. A program it keeps in its
-// foreground (as it does outside a full desktop) has answered; it is left running.
-constexpr int kOpenerAnswerMs = 3000;
-
-bool realOpenDocument(const QString &target)
+// Gives the answer on the thread of the application's event loop, where the caller's windows
+// live; without one, on the thread that waited for it.
+void deliver(const Answer &answered, bool taken)
 {
-    const int code = runAndWait({ QStringLiteral("xdg-open"), target }, kOpenerAnswerMs);
-    return code == 0 || code == kStillRunning;
+    if (!answered)
+        return;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, queuedCall([answered, taken] { answered(taken); }), Qt::QueuedConnection);
+    else
+        answered(taken);
+}
+
+// Runs a program to its end on a thread of its own, however long it takes; `ended` gets its
+// exit code there (-1 when it could not be started or died of a signal).
+void runToEnd(const QStringList &argv, std::function<void(int)> ended)
+{
+    const pid_t pid = spawn(argv, nullptr);
+    if (pid < 0) {
+        ended(-1);
+        return;
+    }
+    std::thread([pid, ended = std::move(ended)] {
+        int status = 0;
+        pid_t done;
+        do
+            done = ::waitpid(pid, &status, 0);
+        while (done < 0 && errno == EINTR);
+        ended(done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }).detach();
+}
+
+// The desktop's opener ends when it found no program, or when the program it keeps in its
+// foreground (as it does outside a full desktop) ends; a busy machine may take seconds for it.
+void realOpenDocument(const QString &target, Answer answered)
+{
+    runToEnd({ QStringLiteral("xdg-open"), target },
+        [answered = std::move(answered)](int code) { deliver(answered, code == 0); });
 }
 
 // The freedesktop file manager interface selects the file; without a session bus, a file
@@ -134,8 +164,10 @@ bool realShowInFolder(const QString &file)
 {
     const QString folder = QFileInfo(file).absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!QCoreApplication::instance() || !bus.isConnected())
-        return realOpenDocument(folder);
+    if (!QCoreApplication::instance() || !bus.isConnected()) {
+        realOpenDocument(folder, {});
+        return true;
+    }
     QDBusMessage call
         = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
@@ -146,7 +178,7 @@ bool realShowInFolder(const QString &file)
     QObject::connect(
         answer, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher *w) {
             if (w->isError())
-                realOpenDocument(folder);
+                realOpenDocument(folder, {});
             w->deleteLater();
         });
     return true;
@@ -179,29 +211,6 @@ bool hasControl(const QString &text)
     });
 }
 
-// Runs a program, waiting until it ends or `ms` pass: its exit code, -1 when it could not be
-// started (or died of a signal), kStillRunning when it runs on; it is then reaped when it ends.
-int runAndWait(const QStringList &argv, int ms)
-{
-    const pid_t pid = spawn(argv, nullptr);
-    if (pid < 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0)
-            return -1;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-    return kStillRunning;
-}
-
 // Whether the desktop names a program for mail (mailto links); a web browser xdg-email would
 // fall back on is no mail program.
 bool mailProgramRegistered()
@@ -216,14 +225,16 @@ bool mailProgramRegistered()
 }
 
 // The compose window of the user's mail program, through the desktop (xdg-utils).
-bool realSendMail(const MailMessage &m)
+void realSendMail(const MailMessage &m, Answer answered)
 {
     QStringList argv { QStringLiteral("xdg-email"), QStringLiteral("--utf8") };
     QStringList addresses;
     for (const QString &entry : m.to) {
         QString name, address;
-        if (!splitRecipient(entry, name, address))
-            return false;
+        if (!splitRecipient(entry, name, address)) {
+            deliver(answered, false);
+            return;
+        }
         addresses << address;
     }
     // A subject is one line; the mail program gets no header from it.
@@ -240,15 +251,20 @@ bool realSendMail(const MailMessage &m)
     for (const QString &attachment : m.attachments) {
         // The system names its files with '\' separators, as it does everywhere.
         const QFileInfo file(NativePath(attachment));
-        if (!file.isFile())
-            return false;
+        if (!file.isFile()) {
+            deliver(answered, false);
+            return;
+        }
         argv << QStringLiteral("--attach") << file.absoluteFilePath();
     }
     argv << addresses;
-    if (!mailProgramRegistered())
-        return false;
-    const int code = runAndWait(argv, kOpenerAnswerMs);
-    return code == 0 || code == kStillRunning;
+    // Asking the desktop takes a program run too: off the caller's thread.
+    std::thread([argv, answered = std::move(answered)] {
+        if (!mailProgramRegistered())
+            deliver(answered, false);
+        else
+            runToEnd(argv, [answered](int code) { deliver(answered, code == 0); });
+    }).detach();
 }
 
 bool realTerminateProcess(int64_t pid, int pidfd)
@@ -407,11 +423,15 @@ int64_t startProgram(const QStringList &argv, bool hidden, int *pidfd)
     return realStartProgram(argv, pidfd);
 }
 
-bool openDocument(const QString &target)
+void openDocument(const QString &target, Answer answered)
 {
-    if (auto fn = current(g_openDocument))
-        return fn(target);
-    return realOpenDocument(target);
+    if (auto fn = current(g_openDocument)) {
+        const bool taken = fn(target);
+        if (answered)
+            answered(taken);
+        return;
+    }
+    realOpenDocument(target, std::move(answered));
 }
 
 bool showInFolder(const QString &file)
@@ -428,11 +448,15 @@ bool printDocument(const QString &file)
     return realPrintDocument(file);
 }
 
-bool sendMail(const MailMessage &message)
+void sendMail(const MailMessage &message, Answer answered)
 {
-    if (auto fn = current(g_sendMail))
-        return fn(message);
-    return realSendMail(message);
+    if (auto fn = current(g_sendMail)) {
+        const bool taken = fn(message);
+        if (answered)
+            answered(taken);
+        return;
+    }
+    realSendMail(message, std::move(answered));
 }
 
 bool terminateProcess(int64_t pid, int exitCode)

@@ -45,9 +45,14 @@ bool splitRecipient(const QString &entry, QString &name, QString &address);
 // when a recipient is refused or an attachment cannot be read.
 QByteArray mimeMessage(const MailMessage &message);
 
+// What a desktop program said of a file, an address or a message handed to it: true when a
+// program took it.
+using Answer = std::function<void(bool taken)>;
+
 using EndProcessFn = std::function<void(int exitCode)>;
 // argv[0] is the program; returns the new process id, or -1 when it could not be started.
 using StartProgramFn = std::function<int64_t(const QStringList &argv, bool hidden)>;
+// A recorder answers at once.
 using OpenDocumentFn = std::function<bool(const QString &fileOrUrl)>;
 using ShowInFolderFn = std::function<bool(const QString &file)>;
 using PrintDocumentFn = std::function<bool(const QString &file)>;
@@ -65,11 +70,18 @@ struct EndProcessRequested
 
 [[noreturn]] void endProcess(int exitCode);
 int64_t startProgram(const QStringList &argv, bool hidden = false);
-bool openDocument(const QString &fileOrUrl);
+// Hands a file or an address to the desktop's opener and returns at once. `answered` hears
+// whether a program took it when the opener says so, however long that takes (a program the
+// opener keeps in its foreground answers when it ends), on the thread of the application's
+// event loop; a recorder's answer comes at once, on the calling thread.
+void openDocument(const QString &fileOrUrl, Answer answered = {});
 // Shows the file selected in the desktop's file manager, else opens its folder.
 bool showInFolder(const QString &file);
 bool printDocument(const QString &file);
-bool sendMail(const MailMessage &message);
+// Hands the message to the user's mail program and returns at once; `answered` hears, as for
+// openDocument, whether its compose window took it (false: none answered or the message was
+// refused; nothing is sent then).
+void sendMail(const MailMessage &message, Answer answered = {});
 bool terminateProcess(int64_t pid, int exitCode);
 
 EndProcessFn setEndProcess(EndProcessFn fn);

@@ -3,6 +3,7 @@
 #include "platform/rtl/hooks.h"
 
 #include <QLabel>
+#include <QPointer>
 
 TWebBrowser::TWebBrowser(TComponent *owner)
     : TWinControl(owner, std::make_unique<QLabel>())
@@ -13,8 +14,12 @@ TWebBrowser::TWebBrowser(TComponent *owner)
     etykieta->setTextFormat(Qt::RichText);
     etykieta->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     etykieta->setMargin(6);
-    QObject::connect(etykieta, &QLabel::linkActivated, this,
-        [](const QString &link) { rtl::hooks::openDocument(link); });
+    QObject::connect(etykieta, &QLabel::linkActivated, this, [this](const QString &link) {
+        rtl::hooks::openDocument(link, [self = QPointer<TWebBrowser>(this), link](bool taken) {
+            if (!taken && self && self->OnNavigateError)
+                self->OnNavigateError(self, link);
+        });
+    });
     SetBounds(0, 0, 300, 150);
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/vcl/controls.h"
 
+#include <functional>
+
 class TWebBrowser : public TWinControl
 {
     Q_OBJECT
@@ -14,6 +16,10 @@ public:
     void Navigate(const QString &url);
     // The address last navigated to.
     QString LocationURL() const { return m_url; }
+
+    // A link the user followed that no program on the desktop opened; heard when the desktop
+    // says so.
+    std::function<void(TObject *sender, const QString &url)> OnNavigateError;
 
 private:
     QString m_url;

@@ -154,10 +154,13 @@ void Tgeneruj_form::Label2Click(TObject *Sender)
     if (!FileExists(pliki[i]))
         return;
     const QString plik = rtl::NativePath(pliki[i]);
-    if (!rtl::hooks::openDocument(plik))
-        PokazKomunikat(TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
-                           plik, nullptr),
-            MB_ICONWARNING);
+    rtl::hooks::openDocument(plik, [plik](bool otwarty) {
+        if (!otwarty)
+            PokazKomunikat(
+                TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), plik, nullptr),
+                MB_ICONWARNING);
+    });
 }
 
 void Tgeneruj_form::OtworzClick(TObject *)
@@ -182,5 +185,5 @@ void Tgeneruj_form::OtworzFolderPierwszego()
     // Empty for a bare file name.
     const QString folder = ExtractFilePath(pliki.first());
     if (!folder.isEmpty() && CzyKatalogIstnieje(folder))
-        rtl::hooks::openDocument(rtl::NativePath(folder));
+        rtl::hooks::openDocument(rtl::NativePath(folder), {});
 }

@@ -741,12 +741,17 @@ void Tramka_repqueue::OtworzPliki(const QString &lista)
     const QStringList czesci = lista.split(ZnakListyPlikow);
     // Every text between two quotes is one item. A file nothing on the desktop opens is said
     // so, with where it lies.
-    for (int i = 1; i + 1 < czesci.size(); ++i)
-        if (!czesci[i].trimmed().isEmpty() && !rtl::hooks::openDocument(czesci[i]))
-            PokazKomunikat(
-                TekstZParametrami(
-                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), czesci[i], nullptr),
-                MB_ICONWARNING);
+    for (int i = 1; i + 1 < czesci.size(); ++i) {
+        if (czesci[i].trimmed().isEmpty())
+            continue;
+        rtl::hooks::openDocument(czesci[i], [plik = czesci[i]](bool otwarty) {
+            if (!otwarty)
+                PokazKomunikat(
+                    TekstZParametrami(
+                        QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), plik, nullptr),
+                    MB_ICONWARNING);
+        });
+    }
 }
 
 void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 
 #include <pugixml.hpp>
 
@@ -231,10 +232,12 @@ void Tpodsumowanie_gen_raport_form::OtworzPlik(const WierszPodsumowania &w)
 {
     if (!w.dane || !QFileInfo::exists(w.dane->sciezka))
         return;
-    if (!rtl::hooks::openDocument(w.dane->sciezka)
-        && w.dane->sciezka.contains(QLatin1String(".pdf")))
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_brak_acrobat_reader")),
-                       MB_ICONWARNING, reinterpret_cast<HWND>(Handle()));
+    const bool pdf = w.dane->sciezka.contains(QLatin1String(".pdf"));
+    rtl::hooks::openDocument(w.dane->sciezka, [okno = QPointer<TForm>(this), pdf](bool otwarty) {
+        if (!otwarty && pdf)
+            PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_brak_acrobat_reader")),
+                MB_ICONWARNING, okno ? reinterpret_cast<HWND>(okno->Handle()) : nullptr);
+    });
 }
 
 void Tpodsumowanie_gen_raport_form::Zaznacz(bool zaznacz)

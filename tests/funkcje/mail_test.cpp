@@ -189,6 +189,9 @@ TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
     job.temat = u"Lista stawek"_s;
     job.zalaczniki = { attachment };
     WyslijMailMAPI(&job);
+    // The desktop answers when it has looked for a mail program; the user is told then.
+    ASSERT_TRUE(km::test::WaitUntil([&] { return !told.isEmpty(); }, std::chrono::seconds(60),
+        "the message that no mail program answered"));
     const QString folder = desktop.UndeliveredFolder();
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0], TekstZParametrami(u"Resstrings_IDS_brak_programu_pocztowego"_s, folder));
@@ -208,7 +211,8 @@ TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
     opened.clear();
     funkcje::startMail(job).join();
     EXPECT_TRUE(told.isEmpty());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(km::test::WaitUntil([&] { return !told.isEmpty(); }, std::chrono::seconds(60),
+        "the message that no mail program answered"));
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(opened, QStringList { folder });
     EXPECT_EQ(QDir(folder).entryList({ u"*.eml"_s }, QDir::Files).size(), 2);

@@ -2,16 +2,38 @@
 
 #include "platform/rtl/hostpath.h"
 #include "tests/support/stub_mail_program.h"
+#include "tests/support/stub_opener.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 using rtl::VirtualTime;
 namespace timers = rtl::timers;
+
+namespace {
+
+// The desktop's answer to what `ask` handed it, once it has come (the event loop runs while it
+// is awaited); none when it did not come within a minute.
+std::optional<bool> AnswerOf(const std::function<void(rtl::hooks::Answer)> &ask)
+{
+    auto answer = std::make_shared<std::optional<bool>>();
+    ask([answer](bool taken) { *answer = taken; });
+    QDeadlineTimer guard(std::chrono::seconds(60));
+    while (!*answer && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return *answer;
+}
+
+} // namespace
 
 TEST(VirtualTime, ClockStandsStillAndSleepAdvancesIt)
 {
@@ -139,7 +161,8 @@ TEST(Hooks, MailOpensTheComposeWindowOfTheDesktopsMailProgram)
     m.attachments << folder.path() + QStringLiteral("\\lista ż.pdf");
     {
         km::test::StubMailProgram desktop(folder.filePath(QStringLiteral("pulpit")), true);
-        ASSERT_TRUE(rtl::hooks::sendMail(m));
+        const auto send = [&m](rtl::hooks::Answer a) { rtl::hooks::sendMail(m, a); };
+        ASSERT_EQ(AnswerOf(send), true);
         const QList<QUrl> links = desktop.WaitForReceived(1);
         ASSERT_EQ(links.size(), 1);
         EXPECT_EQ(links[0].path(), QStringLiteral("biuro@example.com"));
@@ -154,7 +177,8 @@ TEST(Hooks, MailOpensTheComposeWindowOfTheDesktopsMailProgram)
     }
     {
         km::test::StubMailProgram desktop(folder.filePath(QStringLiteral("bez-poczty")), false);
-        EXPECT_FALSE(rtl::hooks::sendMail(m)) << "no mail program answers";
+        EXPECT_EQ(AnswerOf([&m](rtl::hooks::Answer a) { rtl::hooks::sendMail(m, a); }), false)
+            << "no mail program answers";
     }
 }
 
@@ -185,7 +209,8 @@ TEST(Hooks, ALineBreakInARecipientIsRefusedAndANameIsEncoded)
         m.subject = QStringLiteral("Lista");
         m.to = QStringList { QString::fromUtf8(c.recipient) };
         const QByteArray message = rtl::hooks::mimeMessage(m);
-        EXPECT_EQ(rtl::hooks::sendMail(m), c.to != nullptr);
+        EXPECT_EQ(
+            AnswerOf([&m](rtl::hooks::Answer a) { rtl::hooks::sendMail(m, a); }), c.to != nullptr);
         if (!c.to) {
             EXPECT_TRUE(message.isEmpty());
             continue;
@@ -197,4 +222,37 @@ TEST(Hooks, ALineBreakInARecipientIsRefusedAndANameIsEncoded)
     EXPECT_EQ(links.size(), 3) << "only the plain addresses reach the mail program";
     for (const QUrl &link : links)
         EXPECT_EQ(link.path(), QStringLiteral("biuro@example.com"));
+}
+
+// The desktop's opener may take its time to say that no program opens a file (seconds on a
+// busy machine): the call returns at once, and its answer comes on the event loop's thread
+// whenever the opener ends, late or early, with what the opener said.
+TEST(Hooks, TheOpenersAnswerComesWhenItEndsHoweverLate)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    km::test::StubOpener opener(folder.path());
+    const struct
+    {
+        double delay; // seconds after the test lets it answer
+        int code;
+        bool taken;
+    } cases[] = { { 0, 4, false }, { 0.3, 0, true }, { 3.5, 3, false }, { 0, 0, true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << " s, exit " << c.code);
+        opener.Answer(c.code, c.delay);
+        opener.Close();
+        auto answer = std::make_shared<std::optional<bool>>();
+        rtl::hooks::openDocument(
+            QStringLiteral("/tmp/raport ż.pdf"), [answer](bool taken) { *answer = taken; });
+        // Returned while the opener waits: nothing answered yet, not even once events ran.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(answer->has_value());
+        opener.Open();
+        QDeadlineTimer guard(std::chrono::seconds(60));
+        while (!*answer && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(*answer, c.taken);
+    }
+    EXPECT_EQ(opener.Targets(), QStringList(std::size(cases), QStringLiteral("/tmp/raport ż.pdf")));
 }

@@ -1,8 +1,12 @@
 // The web browser stand-in: the address it was sent to, shown as a link the desktop opens.
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/shdocvw.h"
+#include "tests/support/stub_opener.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(WebBrowser, ShowsTheAddressAsALinkTheDesktopOpens)
@@ -24,4 +28,36 @@ TEST(WebBrowser, ShowsTheAddressAsALinkTheDesktopOpens)
     przegladarka.Navigate(QString());
     EXPECT_EQ(etykieta->text(), QString());
     rtl::hooks::setOpenDocument(poprzedni);
+}
+
+// A link no program opens is told to the control's owner with its address, however late the
+// desktop's opener says so; a link a program took is not.
+TEST(WebBrowser, ALinkNothingOpensIsToldWithItsAddress)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    km::test::StubOpener opener(folder.path());
+    TWebBrowser przegladarka(nullptr);
+    QStringList bledy;
+    przegladarka.OnNavigateError = [&](TObject *, const QString &adres) { bledy << adres; };
+    const QString adres = QStringLiteral("https://pomoc.example/pl/a.html");
+    przegladarka.Navigate(adres);
+    auto *etykieta = static_cast<QLabel *>(przegladarka.Widget());
+    for (const auto &[kod, opoznienie] : { std::pair { 0, 0.0 }, { 3, 3.5 }, { 4, 0.0 } }) {
+        opener.Answer(kod, opoznienie);
+        const int przed = opener.Targets().size();
+        emit etykieta->linkActivated(adres);
+        QDeadlineTimer guard(std::chrono::seconds(60));
+        // The opener has ended when the link was told, or when it recorded its target and a
+        // program took it.
+        while (!guard.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (kod != 0 && !bledy.isEmpty())
+                break;
+            if (kod == 0 && opener.Targets().size() > przed)
+                break;
+        }
+        EXPECT_EQ(bledy, kod == 0 ? QStringList() : QStringList { adres }) << kod;
+        bledy.clear();
+    }
 }
