@@ -109,7 +109,10 @@ insert into demo_tlumaczenie values
      'No mail program opened the message, and the message could not be saved.'),
     ('Resstrings_IDS_nie_mozna_otworzyc_pliku',
      'Nie można otworzyć pliku %1:' || char(10) || 'brak programu, który go otwiera.',
-     'The file %1 cannot be opened:' || char(10) || 'no program opens it.');
+     'The file %1 cannot be opened:' || char(10) || 'no program opens it.'),
+    ('Resstrings_IDS_nie_mozna_otworzyc_adresu',
+     'Nie można otworzyć adresu %1:' || char(10) || 'brak przeglądarki, która go otwiera.',
+     'The address %1 cannot be opened:' || char(10) || 'no web browser opens it.');
 
 -- Printing: why the print system did not take a print.
 insert into demo_tlumaczenie values
