@@ -1,6 +1,7 @@
 // launcherKM: starts the host program of its own folder. With -relogin (the connection-lost
-// window's "restart") it first waits, for a bounded time, until the host program that asked
-// for the restart has ended, so the new one starts on a clean slate.
+// window's "restart", the host's "log in again") it first waits, for a bounded time, until the
+// host program that asked for the restart has ended, so the new one starts on a clean slate;
+// "-u LOGIN" passes the user who asked on.
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 
@@ -59,5 +60,8 @@ int main(int argc, char **argv)
     QStringList command { program };
     if (relogin)
         command << QStringLiteral("-relogin");
+    const qsizetype user = args.indexOf(QStringLiteral("-u"));
+    if (user >= 0 && user + 1 < args.size() && !args[user + 1].isEmpty())
+        command << QStringLiteral("-u") << args[user + 1];
     return rtl::hooks::startProgram(command) > 0 ? 0 : 1;
 }

@@ -532,10 +532,13 @@ void THostMainForm::BuildMenu()
 
     TMenuItem *tools = addItem(m_menu->Items(), Words("&Narzędzia", "&Tools"), {});
     tools->SetName(QStringLiteral("mNarzedzia"));
+    // The user who asks logs in again, in the language of that user.
     addItem(tools, Words("Zaloguj ponownie", "Log in again"), [](TObject *) {
         const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
         if (QFileInfo(launcher).isExecutable()
-            && win::StartProcess({ launcher, QStringLiteral("-relogin") }) > 0)
+            && win::StartProcess({ launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
+                   Session::Instance().Login() })
+                > 0)
             Application->Terminate();
     });
     addItem(tools, UpgradeCaption(), [this](TObject *) { RunUpgrade(); })

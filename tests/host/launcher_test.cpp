@@ -75,6 +75,15 @@ TEST_F(LauncherTest, ReloginStartsTheHostOfItsOwnFolder)
     ::close(fd);
 }
 
+TEST_F(LauncherTest, ReloginPassesTheUserWhoAskedOn)
+{
+    AddReportingHost();
+    const int fd = ::open(QFile::encodeName(pipe()).constData(), O_RDONLY | O_NONBLOCK);
+    EXPECT_EQ(RunLauncher({ "-relogin", "-u", "jkowalski" }), 0);
+    EXPECT_EQ(ReadHostReport(), "started -relogin -u jkowalski");
+    ::close(fd);
+}
+
 TEST_F(LauncherTest, MissingHostProgramFails)
 {
     EXPECT_EQ(RunLauncher({ "-relogin" }), 1);
