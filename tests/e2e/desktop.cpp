@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -268,6 +269,8 @@ Desktop::Desktop(const QString &shots, const QString &screen)
 
 Desktop::~Desktop()
 {
+    if (m_restarted > 0)
+        ::kill(static_cast<pid_t>(m_restarted), SIGKILL);
     Stop(m_host);
     Stop(m_windowManager);
     Stop(m_server);
@@ -308,8 +311,12 @@ bool Desktop::StartHost(const HostFolder &folder, const QStringList &arguments)
     env.insert(QStringLiteral("KM_WINDOW_DUMP"), m_dumpFile);
     m_host.setProcessEnvironment(env);
     m_host.setProcessChannelMode(QProcess::MergedChannels);
+    if (!m_hostOutputFile.isEmpty())
+        m_host.setStandardOutputFile(m_hostOutputFile, QIODevice::Append);
     EndsWithTheTest(m_host);
-    m_host.start(folder.FilePath(QStringLiteral("StartKM")), arguments);
+    m_hostProgram = folder.FilePath(QStringLiteral("StartKM"));
+    m_restarted = 0;
+    m_host.start(m_hostProgram, arguments);
     if (!m_host.waitForStarted(StartTimeout))
         return false;
     return WaitFor(
@@ -321,8 +328,43 @@ bool Desktop::StartHost(const HostFolder &folder, const QStringList &arguments)
         .has_value();
 }
 
+bool Desktop::FollowRestartedHost(int milliseconds)
+{
+    const QString wanted = QFileInfo(m_hostProgram).canonicalFilePath();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        m_host.waitForFinished(0);
+        const qint64 old = m_host.state() == QProcess::Running ? m_host.processId() : 0;
+        for (const QString &entry :
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const qint64 pid = entry.toLongLong();
+            const QString exe
+                = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+            // A program the host is starting shows the host's file until it has started; the
+            // host started again says so on its command line.
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (pid <= 0 || pid == old || exe.isEmpty() || !command.open(QIODevice::ReadOnly)
+                || !command.readAll().contains("-relogin")
+                || QFileInfo(exe).canonicalFilePath() != wanted)
+                continue;
+            // Its descriptions count from the start again.
+            m_restarted = pid;
+            QFile::remove(m_dumpFile);
+            m_dumpCount = 0;
+            return true;
+        }
+        Pause(100);
+    }
+    return false;
+}
+
 bool Desktop::HostRunning()
 {
+    if (m_restarted > 0) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_restarted));
+        return status.open(QIODevice::ReadOnly) && !status.readAll().contains("State:\tZ");
+    }
     // Without an event loop QProcess learns of the end only when asked to wait.
     if (m_host.state() == QProcess::Running)
         m_host.waitForFinished(0);
@@ -331,6 +373,8 @@ bool Desktop::HostRunning()
 
 void Desktop::KillHost()
 {
+    if (m_restarted > 0)
+        ::kill(static_cast<pid_t>(m_restarted), SIGKILL);
     if (m_host.state() == QProcess::NotRunning)
         return;
     m_host.kill();
@@ -354,9 +398,10 @@ QString Desktop::HostOutput()
 QJsonObject Desktop::Dump(int milliseconds)
 {
     // SIGUSR1 ends a host that has not installed its handler yet.
-    if (!HostRunning() || !CatchesSignal(m_host.processId(), SIGUSR1))
+    const qint64 pid = m_restarted > 0 ? m_restarted : m_host.processId();
+    if (!HostRunning() || !CatchesSignal(pid, SIGUSR1))
         return {};
-    ::kill(static_cast<pid_t>(m_host.processId()), SIGUSR1);
+    ::kill(static_cast<pid_t>(pid), SIGUSR1);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds && HostRunning()) {

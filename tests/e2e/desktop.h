@@ -65,6 +65,12 @@ public:
     void KillHost();
     // Waits for the host to end; its exit code, or -1 (crashed or still running).
     int WaitForHostExit(int milliseconds);
+    // Once the host has started its folder's host program again (logging in again), follows
+    // that one; false when it did not come within the time. The hosts started after this
+    // write their output into `output`, which outlives them as a user's session log does (a
+    // pipe of ours would close under the host started again).
+    bool FollowRestartedHost(int milliseconds);
+    void WriteHostOutputTo(const QString &output) { m_hostOutputFile = output; }
     QString HostOutput();
 
     // The host's description of its windows now; empty when it does not answer within the time.
@@ -120,6 +126,9 @@ private:
     QProcess m_server;
     QProcess m_windowManager;
     QProcess m_host;
+    QString m_hostProgram;
+    QString m_hostOutputFile;
+    qint64 m_restarted = 0; // the host program started again, not a child of ours
 };
 
 // A test of the host on a desktop of its own, on the test's host folder: by default its SetUp

@@ -1,0 +1,239 @@
+// What an office user meets on a real desktop, in Polish (admin) and in English (jkowalski): an
+// end date emptied in a rate's edit window makes the rate open-ended, the help link says where
+// it leads when no browser opens it (however late the desktop's opener says so), and "log in
+// again" comes back as the user who asked, in that user's language.
+#include "tests/e2e/desktop.h"
+#include "tests/support/host_fixture.h"
+
+#include "host/db/hostdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+struct User
+{
+    const char *login;
+    const char *modules; // the bar's menu
+    const char *rates; // the rates module in it
+    const char *tools; // the bar's menu with "log in again"
+    const char *again; // "log in again"
+    const char *userLine; // the status line's start
+    const char *endOfRate4; // rate 4's end date as the list shows it
+    const char *yes; // the question's button
+    const char *noAddress; // the start of the message for a link nothing opens
+};
+
+const User Polish { "admin", "Moduły", "Minimalne stawki wynagrodzenia", "Narzędzia",
+    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie można otworzyć adresu" };
+const User English { "jkowalski", "Modules", "Minimum wage rates", "Tools", "Log in again",
+    "User:", "April 2024", "Yes", "The address" };
+
+const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
+const QString ChildForm = QStringLiteral("Tpustak_child_form");
+
+class OfficeDesktopTest : public km::test::DesktopFixture,
+                          public testing::WithParamInterface<const User *>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
+        // The desktop's opener answers late, as it does on a busy machine: seconds after it
+        // was asked, and that nothing opens what it was given.
+        const QString bin = folder.FilePath(QStringLiteral("opener"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/asked\"\nsleep 4\nexit 3\n");
+        opener.close();
+        QFile::setPermissions(
+            opener.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+        asked = bin + QStringLiteral("/asked");
+        desktop->WriteHostOutputTo(folder.FilePath(QStringLiteral("host-output.txt")));
+        ASSERT_TRUE(
+            desktop->StartHost(folder, { QStringLiteral("-u"), QString::fromLatin1(user().login) }))
+            << desktop->HostOutput().toStdString();
+    }
+
+    void TearDown() override
+    {
+        DesktopFixture::TearDown();
+        qputenv("PATH", path);
+    }
+
+    static const User &user() { return *GetParam(); }
+    static QString Tr(const char *text) { return QString::fromUtf8(text); }
+
+    // Opens the rates module from the bar's menu and shows every rate, ended ones too.
+    QJsonObject OpenAllRates()
+    {
+        ChooseFromMenu(Tr(user().modules), Tr(user().rates));
+        QJsonObject dump = Expect(
+            [](const QJsonObject &d) {
+                const QJsonObject list = km::test::ChildWindow(Main(d), ListForm);
+                return list["visible"].toBool() && list["active"].toBool();
+            },
+            "the rates module did not open");
+        const QJsonObject current = km::test::Control(
+            Main(dump), QStringLiteral("TCheckBox"), QStringLiteral("TylkoAktualneCK"));
+        EXPECT_FALSE(current.isEmpty()) << "no check box for the current rates";
+        const QRect box = km::test::RectOf(current["geometry"]);
+        desktop->Click(QPoint(box.left() + 7, box.center().y()));
+        return Expect(
+            [](const QJsonObject &d) {
+                return !km::test::RowWithTexts(Main(d), { Tr(user().endOfRate4) }).isEmpty();
+            },
+            "the ended rates did not show");
+    }
+
+    // Opens the edit window of the listed rate whose row shows these texts.
+    QJsonObject OpenRate(const QJsonObject &dump, const QStringList &texts)
+    {
+        const QJsonObject row = km::test::RowWithTexts(Main(dump), texts);
+        EXPECT_FALSE(row.isEmpty()) << texts.join(", ").toStdString();
+        desktop->Click(km::test::CentreOf(row["geometry"]));
+        desktop->Click(km::test::CentreOf(km::test::Control(
+            Main(dump), QStringLiteral("TToolButton"), QStringLiteral("edycja"))["geometry"]));
+        return Expect(
+            [](const QJsonObject &d) {
+                const QJsonObject child = km::test::ChildWindow(Main(d), ChildForm);
+                return child["visible"].toBool() && child["active"].toBool()
+                    && !km::test::Control(Main(d), QStringLiteral("TVDXDateTimePickerEdit"),
+                        QStringLiteral("data_doDTPE"))
+                            .isEmpty();
+            },
+            "the rate's edit window did not open");
+    }
+
+    static QJsonObject WindowShowing(const QJsonObject &d, const QString &text)
+    {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (km::test::TextsOf(w.toObject()).join('\n').contains(text))
+                return w.toObject();
+        return {};
+    }
+
+    // What the main window and its child windows show, as one text.
+    static QString Shown(const QJsonObject &d) { return km::test::TextsOf(Main(d)).join('\n'); }
+
+    QByteArray path;
+    QString asked;
+};
+
+// Emptied with the keyboard and left with Tab, "valid to" is a change (the save buttons wake up)
+// that saving stores as an open-ended rate; no December 1899 shows anywhere on the way.
+TEST_P(OfficeDesktopTest, AnEmptiedEndDateIsSavedAsAnOpenEndedRate)
+{
+    QJsonObject dump = OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
+    const auto field = [](const QJsonObject &d, const char *name) {
+        return km::test::Control(
+            Main(d), QStringLiteral("TVDXDateTimePickerEdit"), QLatin1String(name));
+    };
+    const auto button = [](const QJsonObject &d, const char *name) {
+        return km::test::Control(Main(d), QStringLiteral("TButton"), QLatin1String(name));
+    };
+    EXPECT_FALSE(button(dump, "zapisz_zamknij")["enabled"].toBool());
+    desktop->Click(km::test::CentreOf(field(dump, "data_doDTPE")["geometry"]));
+    desktop->Key(QStringLiteral("ctrl+a"));
+    desktop->Key(QStringLiteral("Delete"));
+    desktop->Key(QStringLiteral("Tab"));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return button(d, "zapisz_zamknij")["enabled"].toBool()
+                && km::test::TextOfKind(field(d, "data_doDTPE"), QStringLiteral("EditText"))
+                       .isEmpty();
+        },
+        "emptying the end date was no change");
+    desktop->Screenshot(QStringLiteral("end-date-emptied"));
+    EXPECT_FALSE(Shown(dump).contains(QStringLiteral("1899"))) << Shown(dump).toStdString();
+    desktop->Click(km::test::CentreOf(button(dump, "zapisz_zamknij")["geometry"]));
+    // The rate now overlaps the next one of its kind: the user is asked and agrees.
+    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+        "saving asked nothing about the overlap");
+    const QJsonObject question = km::test::MessageBox(dump);
+    desktop->Screenshot(QStringLiteral("overlap-question"), km::test::RectOf(question["geometry"]));
+    const QString asking = km::test::TextsOf(question).join('\n');
+    EXPECT_FALSE(asking.contains(QStringLiteral("przed datą początku"))) << asking.toStdString();
+    EXPECT_FALSE(asking.contains(QStringLiteral("before it starts"))) << asking.toStdString();
+    const QJsonObject yes = km::test::ControlWithText(question, Tr(user().yes));
+    desktop->Click(km::test::CentreOf(
+        (yes.isEmpty() ? km::test::ControlWithText(question, QStringLiteral("Tak"))
+                       : yes)["geometry"]));
+    Expect(
+        [](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), ChildForm).isEmpty();
+        },
+        "the edit window did not close after saving");
+
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+    ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(
+        db, "select data_do is null from RozStawkaMinimalna where id_sm = 4", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the end date was kept";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// The French rate's help link, with no program to open it: the user reads where it leads once
+// the desktop's opener has said so, seconds later.
+TEST_P(OfficeDesktopTest, TheHelpLinkNothingOpensSaysWhereItLeads)
+{
+    QJsonObject dump = OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
+    const QJsonObject link
+        = km::test::Control(Main(dump), QStringLiteral("TWebBrowser"), QStringLiteral("panstwoWB"));
+    ASSERT_FALSE(link.isEmpty()) << "no help link for a French rate";
+    const QRect area = km::test::RectOf(link["geometry"]);
+    // The address is the first line of the link's text.
+    desktop->Click(QPoint(area.left() + 40, area.top() + 12));
+    dump = Expect(
+        [](const QJsonObject &d) { return !WindowShowing(d, Tr(user().noAddress)).isEmpty(); },
+        "a help link nothing opens was not said to be so");
+    const QJsonObject box = WindowShowing(dump, Tr(user().noAddress));
+    desktop->Screenshot(QStringLiteral("help-not-opened"), km::test::RectOf(box["geometry"]));
+    const QString text = km::test::TextsOf(box).join('\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("https://"))) << text.toStdString();
+    QFile opener(asked);
+    ASSERT_TRUE(opener.open(QIODevice::ReadOnly));
+    const QString address = QString::fromUtf8(opener.readAll()).trimmed();
+    EXPECT_TRUE(address.startsWith(QStringLiteral("https://"))) << address.toStdString();
+    EXPECT_TRUE(text.contains(address)) << text.toStdString();
+    desktop->Key(QStringLiteral("Return"));
+    Expect([](const QJsonObject &d) { return WindowShowing(d, Tr(user().noAddress)).isEmpty(); },
+        "the message did not close");
+}
+
+// "Log in again" ends the host and starts it again as the user who asked, in that user's
+// language, asking nothing.
+TEST_P(OfficeDesktopTest, LoggingInAgainComesBackAsTheSameUserInTheSameLanguage)
+{
+    ChooseFromMenu(Tr(user().tools), Tr(user().again));
+    ASSERT_TRUE(desktop->FollowRestartedHost(60000)) << "the host did not start again";
+    const QJsonObject dump = Expect(
+        [](const QJsonObject &d) {
+            return !Main(d).isEmpty() && Shown(d).contains(Tr(user().userLine))
+                && !km::test::MenuItem(Main(d)["menuBar"].toArray(), Tr(user().modules)).isEmpty();
+        },
+        "the host did not come back in the user's language");
+    desktop->Screenshot(QStringLiteral("logged-in-again"));
+    EXPECT_TRUE(Shown(dump).contains(QString::fromLatin1(user().login)))
+        << Shown(dump).toStdString();
+    EXPECT_TRUE(km::test::MessageBox(dump).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, OfficeDesktopTest, testing::Values(&Polish, &English),
+    [](const testing::TestParamInfo<const User *> &info) {
+        return std::string(info.param == &Polish ? "Polish" : "English");
+    });
+
+} // namespace
