@@ -412,8 +412,12 @@ TEST_F(QueueDesktopTest, TheChildWindowsTakeBackTheRoomOfThePanelHiddenAfterAPre
             window = km::test::RectOf(km::test::ChildWindow(Main(d), preview)["geometry"]);
             // The report inside follows its window into the room.
             const QRect report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+            // The area is laid out again after its windows on a busy machine: its width is
+            // part of the state waited for, not read from whichever description came first.
+            const QRect area = km::test::RectOf(Main(d)["mdiArea"]);
             return InFront(preview)(d) && Panel(d).isEmpty() && strip.isValid()
-                && window.width() >= strip.width() - 8 && report.width() >= strip.width() - 24;
+                && window.width() >= strip.width() - 8 && report.width() >= strip.width() - 24
+                && area.width() >= strip.width() - 8;
         },
         "the child windows did not take back the room of the hidden panel");
     desktop->Screenshot(QStringLiteral("preview-without-the-panel"));
