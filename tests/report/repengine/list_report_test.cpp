@@ -15,6 +15,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/read_back.h"
 #include "tests/support/stub_mail_program.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -435,7 +436,12 @@ TEST_F(ListReport, TheRateListIsMailedFromItsPreviewThroughTheUsersMailProgram)
         return true;
     });
     pdf->Click();
+    // The desktop answers when it has looked for a mail program; the user is told and shown
+    // the folder then.
+    const bool shown = km::test::WaitUntil([&opened] { return !opened.isEmpty(); },
+        std::chrono::seconds(60), "the folder of the message no mail program took");
     rtl::hooks::setOpenDocument({});
+    ASSERT_TRUE(shown);
     EXPECT_EQ(told.size(), 1);
     const QDir kept(desktop.UndeliveredFolder());
     EXPECT_EQ(opened, QStringList { kept.path() });
