@@ -26,6 +26,7 @@ using km::test::ReadBack;
 using km::test::StubMailProgram;
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
+const QString PreviewForm = QStringLiteral("Tcrystal_raport_form");
 const QString ModuleCaption = QStringLiteral("Minimalne stawki wynagrodzenia");
 
 class ReportDesktopTest : public km::test::DesktopFixture
@@ -90,11 +91,15 @@ protected:
         dump = Expect([&](const QJsonObject &d) { return !chooserButton(d).isEmpty(); },
             "the print button opened no column chooser");
         desktop->Click(km::test::CentreOf(chooserButton(dump)["geometry"]));
+        // On a busy machine the preview shows its first page before it becomes the active
+        // child window: the state waited for is the preview in front.
         return Expect(
             [this](const QJsonObject &d) {
                 const QJsonObject page = km::test::Control(
                     Main(d), QStringLiteral("TEdit"), QStringLiteral("MemoStronaZ"));
-                return !ModalOpen(d) && !Button(d, "ExportTB").isEmpty()
+                return !ModalOpen(d)
+                    && km::test::ChildWindow(Main(d), PreviewForm)["active"].toBool()
+                    && !Button(d, "ExportTB").isEmpty()
                     && Button(d, "ExportTB")["enabled"].toBool(true)
                     && km::test::TextOfKind(page, QStringLiteral("Text")) == QStringLiteral("1");
             },
