@@ -112,6 +112,14 @@ protected:
             "the rate's edit window did not open");
     }
 
+    // A new window, once active where the window manager placed it.
+    QJsonObject Settled(
+        const std::function<QJsonObject(const QJsonObject &)> &find, const char *what)
+    {
+        const auto dump = desktop->WaitSettled(find);
+        return dump ? *dump : Failed(what);
+    }
+
     static QJsonObject WindowShowing(const QJsonObject &d, const QString &text)
     {
         for (const QJsonValue &w : d["windows"].toArray())
@@ -154,8 +162,9 @@ TEST_P(OfficeDesktopTest, AnEmptiedEndDateIsSavedAsAnOpenEndedRate)
     desktop->Screenshot(QStringLiteral("end-date-emptied"));
     EXPECT_FALSE(Shown(dump).contains(QStringLiteral("1899"))) << Shown(dump).toStdString();
     desktop->Click(km::test::CentreOf(button(dump, "zapisz_zamknij")["geometry"]));
-    // The rate now overlaps the next one of its kind: the user is asked and agrees.
-    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+    // The rate now overlaps the next one of its kind: the user is asked and agrees, once the
+    // question stands where the window manager put it.
+    dump = Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
         "saving asked nothing about the overlap");
     const QJsonObject question = km::test::MessageBox(dump);
     desktop->Screenshot(QStringLiteral("overlap-question"), km::test::RectOf(question["geometry"]));
@@ -196,8 +205,7 @@ TEST_P(OfficeDesktopTest, TheHelpLinkNothingOpensSaysWhereItLeads)
     const QRect area = km::test::RectOf(link["geometry"]);
     // The address is the first line of the link's text.
     desktop->Click(QPoint(area.left() + 40, area.top() + 12));
-    dump = Expect(
-        [](const QJsonObject &d) { return !WindowShowing(d, Tr(user().noAddress)).isEmpty(); },
+    dump = Settled([](const QJsonObject &d) { return WindowShowing(d, Tr(user().noAddress)); },
         "a help link nothing opens was not said to be so");
     const QJsonObject box = WindowShowing(dump, Tr(user().noAddress));
     desktop->Screenshot(QStringLiteral("help-not-opened"), km::test::RectOf(box["geometry"]));

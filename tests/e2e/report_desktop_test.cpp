@@ -325,11 +325,11 @@ TEST_F(
     const QRect button = km::test::RectOf(Button(dump, "ExportTB")["geometry"]);
     ASSERT_FALSE(button.isEmpty());
     desktop->Click(QPoint(button.left() + 12, button.center().y()));
-    dump = Expect(
-        [](const QJsonObject &d) {
-            return !km::test::WindowWithForm(d, QStringLiteral("Tgeneruj_form")).isEmpty();
-        },
-        "the export into the reports folder listed no files");
+    // Clicked once it stands where the window manager placed it.
+    const auto settled = desktop->WaitSettled([](const QJsonObject &d) {
+        return km::test::WindowWithForm(d, QStringLiteral("Tgeneruj_form"));
+    });
+    dump = settled ? *settled : Failed("the export into the reports folder listed no files");
     const QJsonObject files = km::test::WindowWithForm(dump, QStringLiteral("Tgeneruj_form"));
     desktop->Screenshot(QStringLiteral("generated-files"), km::test::RectOf(files["geometry"]));
     const QJsonObject link
@@ -340,8 +340,9 @@ TEST_F(
 
     desktop->Click(km::test::CentreOf(link["geometry"]));
     const QString unopened = QStringLiteral("Nie można otworzyć pliku");
-    dump = Expect([&](const QJsonObject &d) { return !WindowShowing(d, unopened).isEmpty(); },
-        "a file no program opens was not said to be so");
+    const auto told
+        = desktop->WaitSettled([&](const QJsonObject &d) { return WindowShowing(d, unopened); });
+    dump = told ? *told : Failed("a file no program opens was not said to be so");
     const QJsonObject box = WindowShowing(dump, unopened);
     desktop->Screenshot(QStringLiteral("file-not-opened"), km::test::RectOf(box["geometry"]));
     EXPECT_TRUE(km::test::TextsOf(box).join('\n').contains(reports + QLatin1Char('/')));
