@@ -2,6 +2,7 @@
 
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
+#include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/thread.h"
 #include "platform/win/events.h"
@@ -111,6 +112,9 @@ unsigned long WyslijMailMAPI(void *zadanie)
     SetEvent(mailEvent());
     // From here on the caller's record is not touched.
     const rtl::hooks::MailMessage mail = toPlatform(ZbudujWiadomoscMAPI(own));
+    // The answer may come on the UI thread, which then reads the message built here; the
+    // program started on the way hides that order from the thread checker.
+    rtl::handOver();
     rtl::hooks::sendMail(mail, [mail](bool przyjeta) {
         if (!przyjeta)
             keepUndelivered(mail);
