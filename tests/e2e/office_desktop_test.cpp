@@ -1,7 +1,8 @@
 // What an office user meets on a real desktop, in Polish (admin) and in English (jkowalski): an
-// end date emptied in a rate's edit window makes the rate open-ended, the help link says where
-// it leads when no browser opens it (however late the desktop's opener says so), and "log in
-// again" comes back as the user who asked, in that user's language.
+// end date emptied in a rate's edit window makes the rate open-ended, the questions of a rate and
+// its list answer with the user's own buttons, the help link says where it leads when no browser
+// opens it (however late the desktop's opener says so), and "log in again" comes back as the
+// user who asked, in that user's language.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -24,14 +28,15 @@ struct User
     const char *again; // "log in again"
     const char *userLine; // the status line's start
     const char *endOfRate4; // rate 4's end date as the list shows it
-    const char *yes; // the question's button
+    const char *yes, *no, *cancel; // a question's buttons
     const char *noAddress; // the start of the message for a link nothing opens
 };
 
 const User Polish { "admin", "Moduły", "Minimalne stawki wynagrodzenia", "Narzędzia",
-    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie można otworzyć adresu" };
+    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie", "Anuluj",
+    "Nie można otworzyć adresu" };
 const User English { "jkowalski", "Modules", "Minimum wage rates", "Tools", "Log in again",
-    "User:", "April 2024", "Yes", "The address" };
+    "User:", "April 2024", "Yes", "No", "Cancel", "The address" };
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
@@ -128,6 +133,22 @@ protected:
         return {};
     }
 
+    // The captions of a box's buttons, left to right.
+    static QStringList ButtonsOf(const QJsonObject &box)
+    {
+        std::vector<std::pair<int, QString>> placed;
+        for (const QJsonValue &c : box["controls"].toArray())
+            if (c["class"].toString() == QStringLiteral("TButton"))
+                placed.emplace_back(km::test::RectOf(c["geometry"]).left(),
+                    km::test::TextOfKind(c.toObject(), QStringLiteral("Caption"))
+                        .remove(QLatin1Char('&')));
+        std::sort(placed.begin(), placed.end());
+        QStringList captions;
+        for (const auto &p : placed)
+            captions << p.second;
+        return captions;
+    }
+
     // What the main window and its child windows show, as one text.
     static QString Shown(const QJsonObject &d) { return km::test::TextsOf(Main(d)).join('\n'); }
 
@@ -171,10 +192,10 @@ TEST_P(OfficeDesktopTest, AnEmptiedEndDateIsSavedAsAnOpenEndedRate)
     const QString asking = km::test::TextsOf(question).join('\n');
     EXPECT_FALSE(asking.contains(QStringLiteral("przed datą początku"))) << asking.toStdString();
     EXPECT_FALSE(asking.contains(QStringLiteral("before it starts"))) << asking.toStdString();
+    // The answers are in the user's language, as the question is.
     const QJsonObject yes = km::test::ControlWithText(question, Tr(user().yes));
-    desktop->Click(km::test::CentreOf(
-        (yes.isEmpty() ? km::test::ControlWithText(question, QStringLiteral("Tak"))
-                       : yes)["geometry"]));
+    ASSERT_FALSE(yes.isEmpty()) << asking.toStdString();
+    desktop->Click(km::test::CentreOf(yes["geometry"]));
     Expect(
         [](const QJsonObject &d) {
             return km::test::MessageBox(d).isEmpty()
@@ -192,6 +213,68 @@ TEST_P(OfficeDesktopTest, AnEmptiedEndDateIsSavedAsAnOpenEndedRate)
     EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the end date was kept";
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+// The questions of a rate's window and of the list answer in the user's language: Esc in a
+// changed rate (Cancel keeps the window, No leaves it) and Del on a listed rate (No keeps it).
+TEST_P(OfficeDesktopTest, TheQuestionsOfARateAndItsListAnswerInTheUsersLanguage)
+{
+    QJsonObject dump = OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
+    desktop->Click(km::test::CentreOf(km::test::Control(
+        Main(dump), QStringLiteral("TVDXFloatEdit"), QStringLiteral("kwotaFE"))["geometry"]));
+    desktop->Key(QStringLiteral("ctrl+a"));
+    desktop->Key(QStringLiteral("BackSpace"));
+    Expect(
+        [](const QJsonObject &d) {
+            return km::test::Control(
+                Main(d), QStringLiteral("TButton"), QStringLiteral("zapisz"))["enabled"]
+                .toBool();
+        },
+        "emptying the amount was no change");
+    desktop->Key(QStringLiteral("Escape"));
+    dump = Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "Esc in a changed rate asked nothing");
+    QJsonObject box = km::test::MessageBox(dump);
+    desktop->Screenshot(QStringLiteral("unsaved-question"), km::test::RectOf(box["geometry"]));
+    EXPECT_EQ(ButtonsOf(box), (QStringList { Tr(user().yes), Tr(user().no), Tr(user().cancel) }))
+        << km::test::TextsOf(box).join('\n').toStdString();
+    const auto click = [&](const QJsonObject &in, const char *caption) {
+        const QJsonObject b = km::test::ControlWithText(in, Tr(caption));
+        ASSERT_FALSE(b.isEmpty()) << caption;
+        desktop->Click(km::test::CentreOf(b["geometry"]));
+    };
+    ASSERT_NO_FATAL_FAILURE(click(box, user().cancel));
+    dump = Expect(
+        [](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), ChildForm)["active"].toBool();
+        },
+        "Cancel did not keep the changed rate");
+    desktop->Key(QStringLiteral("Escape"));
+    box = km::test::MessageBox(Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "Esc asked nothing the second time"));
+    ASSERT_NO_FATAL_FAILURE(click(box, user().no));
+    dump = Expect(
+        [](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty()
+                && km::test::ChildWindow(Main(d), ChildForm).isEmpty()
+                && km::test::ChildWindow(Main(d), ListForm)["active"].toBool();
+        },
+        "No did not leave the changed rate");
+
+    desktop->Click(km::test::CentreOf(
+        km::test::RowWithTexts(Main(dump), { Tr(user().endOfRate4) })["geometry"]));
+    desktop->Key(QStringLiteral("Delete"));
+    dump = Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "Del on a rate asked nothing");
+    box = km::test::MessageBox(dump);
+    desktop->Screenshot(QStringLiteral("delete-question"), km::test::RectOf(box["geometry"]));
+    EXPECT_EQ(ButtonsOf(box), (QStringList { Tr(user().yes), Tr(user().no) }))
+        << km::test::TextsOf(box).join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(click(box, user().no));
+    dump = Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
+        "the delete question did not close on No");
+    EXPECT_FALSE(km::test::RowWithTexts(Main(dump), { Tr(user().endOfRate4) }).isEmpty());
 }
 
 // The French rate's help link, with no program to open it: the user reads where it leads once
