@@ -8,6 +8,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/typinfo.h"
+#include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/win/library.h"
 
 #include <QRegularExpression>
@@ -355,6 +356,20 @@ QString PobierzTekstZasobu(const QString &klucz)
     return tekst;
 }
 
+namespace {
+
+// The date editors' "no date" is one text for the process, in the user's language; every
+// window prepared here sets it before any of its editors, the grid's too, drops down.
+void UstawTekstBrakuDaty()
+{
+    const QString klucz = QStringLiteral("Resstrings_IDS_Brak_daty");
+    const QString tekst = PobierzTekstZasobu(klucz);
+    if (!tekst.isEmpty() && tekst != klucz)
+        TVDXDateTimePickerEdit::SetNoDateCaption(tekst);
+}
+
+} // namespace
+
 void UstawPodpowiedzSzukania(TComponent *forma)
 {
     const QString hint = PobierzTekstZasobu(
@@ -419,6 +434,7 @@ bool UstawKolorKontrolki(TComponent *kontrolka, int kolor, bool czyKolor, bool c
 
 void TlumaczFormatke(const QString &nazwaDll, TComponent *forma)
 {
+    UstawTekstBrakuDaty();
     UstawPodpowiedzSzukania(forma);
     UstawKolorTlaFormatki(forma);
     if (PobierzKluczJezyka() == QLatin1String("pl"))
@@ -471,6 +487,7 @@ void TlumaczFormatke(const QString &nazwaDll, TComponent *forma)
 
 int UstawPolaczenieADO(TComponent *forma, TADOConnection **polaczenie)
 {
+    UstawTekstBrakuDaty();
     UstawPodpowiedzSzukania(forma);
     UstawKolorTlaFormatki(forma);
     TADOConnection *glowne = polaczenie ? *polaczenie : nullptr;

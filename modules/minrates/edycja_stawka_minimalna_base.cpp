@@ -263,6 +263,8 @@ void Tedycja_stawka_minimalna_base::InicjalizujVCL(int propertyId)
             if (auto *data = qobject_cast<TVDXDateTimePickerEdit *>(kontrolki.Pierwsza())) {
                 UstawWymagany(data);
                 data->SetView(dvMonth);
+                // A rate has a start; no end makes it open-ended.
+                data->SetAllowEmpty(propertyId == data_do);
             }
             break;
         case kwota:

@@ -106,7 +106,23 @@ private:
     std::function<void(int, int)> m_picked;
 };
 
+QString &noDateCaption()
+{
+    static QString caption = QStringLiteral("Brak daty");
+    return caption;
+}
+
 } // namespace
+
+QString TVDXDateTimePickerEdit::NoDateCaption()
+{
+    return noDateCaption();
+}
+
+void TVDXDateTimePickerEdit::SetNoDateCaption(const QString &caption)
+{
+    noDateCaption() = caption;
+}
 
 TVDXDateTimePickerEdit::TVDXDateTimePickerEdit(TComponent *owner)
     : TWinControl(owner, std::make_unique<QLineEdit>())
@@ -330,6 +346,14 @@ void TVDXDateTimePickerEdit::DropDown()
                          [this](const QDate &d) { picked(fromQDate(d)); });
         layout->addWidget(calendar);
     }
+    if (m_allowEmpty) {
+        auto *none = new QToolButton(popup);
+        none->setObjectName(QStringLiteral("noDate"));
+        none->setText(NoDateCaption());
+        none->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(none, &QToolButton::clicked, this, [this] { picked(TDateTime(0.0)); });
+        layout->addWidget(none);
+    }
     popup->installEventFilter(this);
     m_popup = popup;
     popup->adjustSize();
@@ -345,7 +369,10 @@ void TVDXDateTimePickerEdit::CloseUp()
 
 void TVDXDateTimePickerEdit::picked(TDateTime date)
 {
-    if (m_kind == dkMonth)
+    // No date stays none in every kind: its month would be December 1899.
+    if (int(date.Val) == 0)
+        SetDateTime(TDateTime(0.0));
+    else if (m_kind == dkMonth)
         SetDateTime(firstOfMonth(date));
     else
         SetDate(date);

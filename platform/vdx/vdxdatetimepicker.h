@@ -1,6 +1,7 @@
 // The date editor: an edit holding a date, a date and time, or a month, with a drop-down
 // calendar. Value 0 is an empty editor (no date). A typed text becomes the value when the
-// editor is left or Enter is pressed.
+// editor is left or Enter is pressed. An editor that may be empty offers "no date" in its
+// drop-down as well.
 #pragma once
 
 #include "platform/rtl/datetime.h"
@@ -25,6 +26,7 @@ class TVDXDateTimePickerEdit : public TWinControl
     Q_PROPERTY(int View READ View WRITE SetViewValue)
     Q_PROPERTY(bool ShowHintInside READ ShowHintInside WRITE SetShowHintInside)
     Q_PROPERTY(int Wymagany READ Wymagany WRITE SetWymagany)
+    Q_PROPERTY(bool AllowEmpty READ AllowEmpty WRITE SetAllowEmpty)
     Q_PROPERTY(TVDXBoundLabel *BoundLabel READ BoundLabel)
     Q_PROPERTY(QString EditText READ EditText)
 public:
@@ -70,6 +72,12 @@ public:
     QString HintInside() const;
     int Wymagany() const { return m_wymagany; }
     void SetWymagany(int v) { m_wymagany = v; }
+    // Whether the field may be left without a date; only then does the drop-down offer it.
+    bool AllowEmpty() const { return m_allowEmpty; }
+    void SetAllowEmpty(bool v) { m_allowEmpty = v; }
+    // The caption of the drop-down's "no date", in the user's language; one for the process.
+    static QString NoDateCaption();
+    static void SetNoDateCaption(const QString &caption);
 
     TNotifyEvent OnChange;
     TNotifyEvent OnCloseUp;
@@ -100,6 +108,7 @@ private:
     bool m_editing = false;
     bool m_showing = false;
     bool m_showHintInside = true;
+    bool m_allowEmpty = true;
     int m_wymagany = 0;
     mutable TVDXBoundLabel *m_boundLabel = nullptr;
     QPointer<QWidget> m_popup;

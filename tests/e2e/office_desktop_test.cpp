@@ -1,8 +1,8 @@
 // What an office user meets on a real desktop, in Polish (admin) and in English (jkowalski): an
-// end date emptied in a rate's edit window makes the rate open-ended, the questions of a rate and
-// its list answer with the user's own buttons, the help link says where it leads when no browser
-// opens it (however late the desktop's opener says so), and "log in again" comes back as the
-// user who asked, in that user's language.
+// end date emptied in a rate's edit window, by keyboard or with the picker's "no date", makes the
+// rate open-ended; the questions of a rate and its list answer with the user's own buttons; the
+// help link says where it leads when no browser opens it (however late the desktop's opener
+// says so); and "log in again" comes back as the user who asked, in that user's language.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -29,14 +29,15 @@ struct User
     const char *userLine; // the status line's start
     const char *endOfRate4; // rate 4's end date as the list shows it
     const char *yes, *no, *cancel; // a question's buttons
+    const char *noDate; // a date picker's choice of none
     const char *noAddress; // the start of the message for a link nothing opens
 };
 
 const User Polish { "admin", "Moduły", "Minimalne stawki wynagrodzenia", "Narzędzia",
-    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie", "Anuluj",
+    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie", "Anuluj", "Brak daty",
     "Nie można otworzyć adresu" };
 const User English { "jkowalski", "Modules", "Minimum wage rates", "Tools", "Log in again",
-    "User:", "April 2024", "Yes", "No", "Cancel", "The address" };
+    "User:", "April 2024", "Yes", "No", "Cancel", "No date", "The address" };
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
@@ -149,6 +150,64 @@ protected:
         return captions;
     }
 
+    static QJsonObject DateField(const QJsonObject &d, const char *name)
+    {
+        return km::test::Control(
+            Main(d), QStringLiteral("TVDXDateTimePickerEdit"), QLatin1String(name));
+    }
+    static QJsonObject Button(const QJsonObject &d, const char *name)
+    {
+        return km::test::Control(Main(d), QStringLiteral("TButton"), QLatin1String(name));
+    }
+
+    // Once rate 4's end date was emptied: the window counts a change and shows no December
+    // 1899; saving it (yes to the overlap it now makes) stores the rate open-ended.
+    void ExpectSavedOpenEnded(const char *noChange)
+    {
+        QJsonObject dump = Expect(
+            [&](const QJsonObject &d) {
+                return Button(d, "zapisz_zamknij")["enabled"].toBool()
+                    && km::test::TextOfKind(DateField(d, "data_doDTPE"), QStringLiteral("EditText"))
+                           .isEmpty();
+            },
+            noChange);
+        desktop->Screenshot(QStringLiteral("end-date-emptied"));
+        EXPECT_FALSE(Shown(dump).contains(QStringLiteral("1899"))) << Shown(dump).toStdString();
+        desktop->Click(km::test::CentreOf(Button(dump, "zapisz_zamknij")["geometry"]));
+        // The rate now overlaps the next one of its kind: the user is asked and agrees, once
+        // the question stands where the window manager put it.
+        dump = Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+            "saving asked nothing about the overlap");
+        const QJsonObject question = km::test::MessageBox(dump);
+        desktop->Screenshot(
+            QStringLiteral("overlap-question"), km::test::RectOf(question["geometry"]));
+        const QString asking = km::test::TextsOf(question).join('\n');
+        EXPECT_FALSE(asking.contains(QStringLiteral("przed datą początku")))
+            << asking.toStdString();
+        EXPECT_FALSE(asking.contains(QStringLiteral("before it starts"))) << asking.toStdString();
+        // The answers are in the user's language, as the question is.
+        const QJsonObject yes = km::test::ControlWithText(question, Tr(user().yes));
+        ASSERT_FALSE(yes.isEmpty()) << asking.toStdString();
+        desktop->Click(km::test::CentreOf(yes["geometry"]));
+        Expect(
+            [](const QJsonObject &d) {
+                return km::test::MessageBox(d).isEmpty()
+                    && km::test::ChildWindow(Main(d), ChildForm).isEmpty();
+            },
+            "the edit window did not close after saving");
+
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
+        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(
+            db, "select data_do is null from RozStawkaMinimalna where id_sm = 4", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the end date was kept";
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
     // What the main window and its child windows show, as one text.
     static QString Shown(const QJsonObject &d) { return km::test::TextsOf(Main(d)).join('\n'); }
 
@@ -160,59 +219,44 @@ protected:
 // that saving stores as an open-ended rate; no December 1899 shows anywhere on the way.
 TEST_P(OfficeDesktopTest, AnEmptiedEndDateIsSavedAsAnOpenEndedRate)
 {
-    QJsonObject dump = OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
-    const auto field = [](const QJsonObject &d, const char *name) {
-        return km::test::Control(
-            Main(d), QStringLiteral("TVDXDateTimePickerEdit"), QLatin1String(name));
-    };
-    const auto button = [](const QJsonObject &d, const char *name) {
-        return km::test::Control(Main(d), QStringLiteral("TButton"), QLatin1String(name));
-    };
-    EXPECT_FALSE(button(dump, "zapisz_zamknij")["enabled"].toBool());
-    desktop->Click(km::test::CentreOf(field(dump, "data_doDTPE")["geometry"]));
+    const QJsonObject dump = OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
+    EXPECT_FALSE(Button(dump, "zapisz_zamknij")["enabled"].toBool());
+    desktop->Click(km::test::CentreOf(DateField(dump, "data_doDTPE")["geometry"]));
     desktop->Key(QStringLiteral("ctrl+a"));
     desktop->Key(QStringLiteral("Delete"));
     desktop->Key(QStringLiteral("Tab"));
-    dump = Expect(
-        [&](const QJsonObject &d) {
-            return button(d, "zapisz_zamknij")["enabled"].toBool()
-                && km::test::TextOfKind(field(d, "data_doDTPE"), QStringLiteral("EditText"))
-                       .isEmpty();
-        },
-        "emptying the end date was no change");
-    desktop->Screenshot(QStringLiteral("end-date-emptied"));
-    EXPECT_FALSE(Shown(dump).contains(QStringLiteral("1899"))) << Shown(dump).toStdString();
-    desktop->Click(km::test::CentreOf(button(dump, "zapisz_zamknij")["geometry"]));
-    // The rate now overlaps the next one of its kind: the user is asked and agrees, once the
-    // question stands where the window manager put it.
-    dump = Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
-        "saving asked nothing about the overlap");
-    const QJsonObject question = km::test::MessageBox(dump);
-    desktop->Screenshot(QStringLiteral("overlap-question"), km::test::RectOf(question["geometry"]));
-    const QString asking = km::test::TextsOf(question).join('\n');
-    EXPECT_FALSE(asking.contains(QStringLiteral("przed datą początku"))) << asking.toStdString();
-    EXPECT_FALSE(asking.contains(QStringLiteral("before it starts"))) << asking.toStdString();
-    // The answers are in the user's language, as the question is.
-    const QJsonObject yes = km::test::ControlWithText(question, Tr(user().yes));
-    ASSERT_FALSE(yes.isEmpty()) << asking.toStdString();
-    desktop->Click(km::test::CentreOf(yes["geometry"]));
-    Expect(
-        [](const QJsonObject &d) {
-            return km::test::MessageBox(d).isEmpty()
-                && km::test::ChildWindow(Main(d), ChildForm).isEmpty();
-        },
-        "the edit window did not close after saving");
+    ExpectSavedOpenEnded("emptying the end date was no change");
+}
 
-    sqlite3 *db = nullptr;
-    const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
-    ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(
-        db, "select data_do is null from RozStawkaMinimalna where id_sm = 4", -1, &st, nullptr);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the end date was kept";
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+// The end date's drop-down, opened with the mouse, offers "no date" in the user's language;
+// choosing it is the same change as emptying the field. The start date offers no such thing.
+TEST_P(OfficeDesktopTest, NoDateChosenInTheEndDatesPickerIsSavedAsAnOpenEndedRate)
+{
+    OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
+    const auto months = [](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["popup"].toBool())
+                return w.toObject();
+        return QJsonObject();
+    };
+    const auto dropDown = [&](const char *name) {
+        const QRect field = km::test::RectOf(DateField(desktop->Dump(), name)["geometry"]);
+        desktop->Click(QPoint(field.right() - 8, field.center().y()));
+        return Settled(months, "the picker showed no months");
+    };
+    QJsonObject dump = dropDown("data_odDTPE");
+    EXPECT_TRUE(km::test::ControlWithText(months(dump), Tr(user().noDate)).isEmpty())
+        << "the start date offers no date";
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([&](const QJsonObject &d) { return months(d).isEmpty(); }, "the months stayed open");
+
+    dump = dropDown("data_doDTPE");
+    const QJsonObject none = km::test::ControlWithText(months(dump), Tr(user().noDate));
+    desktop->Screenshot(QStringLiteral("end-date-picker"),
+        km::test::RectOf(months(dump)["geometry"]).adjusted(-20, -40, 20, 20));
+    ASSERT_FALSE(none.isEmpty()) << km::test::TextsOf(months(dump)).join('\n').toStdString();
+    desktop->Click(km::test::CentreOf(none["geometry"]));
+    ExpectSavedOpenEnded("choosing no date was no change");
 }
 
 // The questions of a rate's window and of the list answer in the user's language: Esc in a

@@ -8,6 +8,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/tabs.h"
 #include "platform/vdx/vdxadodataset.h"
+#include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxedits.h"
 #include "platform/vdx/virtualtrees.h"
 #include "tests/support/host_fixture.h"
@@ -164,6 +165,33 @@ TEST_F(EnglishUser, AWindowIsTranslatedWithTheRowsOfItsBaseNameAndBaseClass)
     EXPECT_EQ(form->Button1->Caption(), u"Save"_s);
     EXPECT_EQ(form->Button1->Left(), 10) << "rows of the base class never move components";
     vcl::Free(form);
+}
+
+// The date editors' "no date" speaks the language of the user whose window is prepared, by
+// either way a window is.
+void ExpectNoDateCaption(const QString &expected)
+{
+    const QString usual = TVDXDateTimePickerEdit::NoDateCaption();
+    for (const bool translated : { true, false }) {
+        TVDXDateTimePickerEdit::SetNoDateCaption(u"?"_s);
+        TForm form(nullptr);
+        if (translated)
+            TlumaczFormatke(u"minrates.dll"_s, &form);
+        else
+            UstawPolaczenieADO(&form);
+        EXPECT_EQ(TVDXDateTimePickerEdit::NoDateCaption(), expected) << translated;
+    }
+    TVDXDateTimePickerEdit::SetNoDateCaption(usual);
+}
+
+TEST_F(Texts, TheDateEditorsNoDateIsPolishForAPolishUser)
+{
+    ExpectNoDateCaption(u"Brak daty"_s);
+}
+
+TEST_F(EnglishUser, TheDateEditorsNoDateIsEnglishForAnEnglishUser)
+{
+    ExpectNoDateCaption(u"No date"_s);
 }
 
 TEST_F(Texts, SearchFieldsOfTheWindowsTreesGetTheirHint)

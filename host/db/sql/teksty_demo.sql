@@ -10,6 +10,7 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_przenies_w_gore', 'Przenieś w górę', 'Move up'),
     ('Resstrings_IDS_przenies_w_dol', 'Przenieś w dół', 'Move down'),
     ('Resstrings_IDS_Usun_wszystkie', 'Usuń wszystkie', 'Remove all'),
+    ('Resstrings_IDS_Brak_daty', 'Brak daty', 'No date'),
     ('Resstrings_IDS_Dostosuj_kolumny_na_wydruku', 'Dostosuj kolumny na wydruku',
      'Choose the printed columns'),
     ('Resstrings_IDS_Nazwa_kolumny', 'Nazwa kolumny', 'Column name'),

@@ -19,6 +19,7 @@
 #include "platform/vdx/vdxdatetimepicker.h"
 #include "platform/vdx/vdxedits.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -443,6 +444,56 @@ TEST_F(EdycjaStawki, AnEmptiedEndDateStoresAnOpenEndedRate)
     q.Open();
     EXPECT_TRUE(q.Fields()->Fields(0)->IsNull());
     EXPECT_EQ(q.Fields()->Fields(1)->AsFloat(), EncodeDate(2024, 6, 1).Val);
+}
+
+// The end date's drop-down offers "no date", and choosing it is the same change as emptying
+// the field: the rate is stored open-ended. The start, which a rate must have, offers none.
+TEST_F(EdycjaStawki, NoDateChosenWithTheMouseStoresAnOpenEndedRate)
+{
+    TRozStawkaMinimalna *stawka = Stawka(4); // valid to April 2024
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        w.Close(IDYES); // the overlap with the next rate of its kind is accepted
+    });
+    const auto brakDaty = [](TVDXDateTimePickerEdit *data) {
+        data->DropDown();
+        return data->DropDownWidget()->findChild<QAbstractButton *>("noDate");
+    };
+    int etap = 0;
+    Edytuj(stawka, true, [&](TForm *okno, int) {
+        auto *koniec = Komponent<TVDXDateTimePickerEdit>(okno, "data_doDTPE");
+        switch (etap) {
+        case 0: {
+            auto *poczatek = Komponent<TVDXDateTimePickerEdit>(okno, "data_odDTPE");
+            EXPECT_EQ(brakDaty(poczatek), nullptr);
+            poczatek->CloseUp();
+            QAbstractButton *brak = brakDaty(koniec);
+            if (!brak) {
+                ADD_FAILURE() << "the end date offers no \"no date\"";
+                koniec->CloseUp();
+                return true;
+            }
+            EXPECT_FALSE(Zmienione(okno));
+            brak->click();
+            etap = 1;
+            return false;
+        }
+        case 1:
+            if (!Zmienione(okno))
+                return false;
+            EXPECT_EQ(koniec->EditText(), "");
+            Komponent<TButton>(okno, "zapisz_zamknij")->Click();
+            etap = 2;
+            return false;
+        default:
+            return false;
+        }
+    });
+    EXPECT_EQ(etap, 2);
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select data_do is null from RozStawkaMinimalna where id_sm = 4");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsInteger(), 1);
 }
 
 // Either separator is the decimal one; an amount out of the field's range stays as typed,

@@ -243,3 +243,47 @@ TEST_F(DateEditorTest, CalendarPicksADayOrAMonthAndClosesUp)
     EXPECT_EQ(editor->DateTime(), EncodeDate(2024, 5, 1));
     EXPECT_EQ(closeUps, 2);
 }
+
+// An editor that may be empty offers "no date" under its days or months: choosing it empties
+// the editor as the keyboard does, and the owner hears of it. A field that must hold a date
+// offers nothing of the kind.
+TEST_F(DateEditorTest, TheDropDownOffersNoDateWhereTheFieldMayBeEmpty)
+{
+    const QString usual = TVDXDateTimePickerEdit::NoDateCaption();
+    TVDXDateTimePickerEdit::SetNoDateCaption(QStringLiteral("No date"));
+    int closeUps = 0;
+    editor->OnCloseUp = [&](TObject *) { ++closeUps; };
+    std::vector<double> heard;
+    editor->OnChange = [&](TObject *) { heard.push_back(editor->DateTime().Val); };
+    for (const TVDXDateView view : { dvDay, dvMonth }) {
+        for (const TVDXDateKind kind : { dkDate, dkDateTime, dkMonth }) {
+            if ((view == dvMonth) != (kind == dkMonth))
+                continue;
+            editor->SetView(view);
+            editor->SetKind(kind);
+            editor->SetDateTime(EncodeDateTime(2024, 3, 1, 8, 15, 0, 0));
+            heard.clear();
+            closeUps = 0;
+            editor->DropDown();
+            auto *none = editor->DropDownWidget()->findChild<QAbstractButton *>("noDate");
+            ASSERT_NE(none, nullptr) << kind;
+            EXPECT_EQ(none->text(), QStringLiteral("No date"));
+            none->click();
+            EXPECT_TRUE(editor->IsEmpty()) << kind;
+            EXPECT_EQ(editor->DateTime().Val, 0.0) << kind;
+            EXPECT_EQ(editor->EditText(), QString()) << kind;
+            EXPECT_EQ(heard, std::vector<double> { 0.0 }) << kind;
+            EXPECT_FALSE(editor->DroppedDown()) << kind;
+            EXPECT_EQ(closeUps, 1) << kind;
+        }
+    }
+
+    editor->SetAllowEmpty(false);
+    for (const TVDXDateView view : { dvDay, dvMonth }) {
+        editor->SetView(view);
+        editor->DropDown();
+        EXPECT_EQ(editor->DropDownWidget()->findChild<QAbstractButton *>("noDate"), nullptr);
+        editor->CloseUp();
+    }
+    TVDXDateTimePickerEdit::SetNoDateCaption(usual);
+}
