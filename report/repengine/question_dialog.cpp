@@ -73,6 +73,10 @@ Tpytaj_form::Tpytaj_form(TComponent *Owner)
     cbNiePokazujPonownie->SetVisible(false);
     cbNiePokazujPonownie->OnClick = [this](TObject *s) { cbNiePokazujPonownieClick(s); };
 
+    // The answers in the user's language, as the question itself is.
+    tak->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisTak")));
+    FlatButton1->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Tak_na_wszystkie")));
+    nie->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrTygKBisNie")));
     anuluj->SetVisible(true);
     anuluj->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_anuluj")));
     anuluj->SetModalResult(mrCancel);

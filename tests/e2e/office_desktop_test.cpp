@@ -1,13 +1,15 @@
 // What an office user meets on a real desktop, in Polish (admin) and in English (jkowalski): an
 // end date emptied in a rate's edit window, by keyboard or with the picker's "no date", makes the
-// rate open-ended; the questions of a rate and its list answer with the user's own buttons; the
-// help link says where it leads when no browser opens it (however late the desktop's opener
-// says so); and "log in again" comes back as the user who asked, in that user's language.
+// rate open-ended; the questions of a rate, of its list and of an export over a file that is
+// there answer with the user's own buttons; the help link says where it leads when no browser
+// opens it (however late the desktop's opener says so); and "log in again" comes back as the
+// user who asked, in that user's language.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
 #include "host/db/hostdb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,16 +30,16 @@ struct User
     const char *again; // "log in again"
     const char *userLine; // the status line's start
     const char *endOfRate4; // rate 4's end date as the list shows it
-    const char *yes, *no, *cancel; // a question's buttons
+    const char *yes, *no, *cancel, *abort; // a question's buttons
     const char *noDate; // a date picker's choice of none
     const char *noAddress; // the start of the message for a link nothing opens
 };
 
 const User Polish { "admin", "Moduły", "Minimalne stawki wynagrodzenia", "Narzędzia",
-    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie", "Anuluj", "Brak daty",
-    "Nie można otworzyć adresu" };
+    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie", "Anuluj", "Przerwij",
+    "Brak daty", "Nie można otworzyć adresu" };
 const User English { "jkowalski", "Modules", "Minimum wage rates", "Tools", "Log in again",
-    "User:", "April 2024", "Yes", "No", "Cancel", "No date", "The address" };
+    "User:", "April 2024", "Yes", "No", "Cancel", "Abort", "No date", "The address" };
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
@@ -319,6 +321,76 @@ TEST_P(OfficeDesktopTest, TheQuestionsOfARateAndItsListAnswerInTheUsersLanguage)
     dump = Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
         "the delete question did not close on No");
     EXPECT_FALSE(km::test::RowWithTexts(Main(dump), { Tr(user().endOfRate4) }).isEmpty());
+}
+
+// Saved from the preview over a file that is there, the list's printout asks whether to
+// overwrite it, with the user's own buttons; Abort leaves the file as it was.
+TEST_P(OfficeDesktopTest, TheOverwriteQuestionOfAnExportAnswersInTheUsersLanguage)
+{
+    QJsonObject dump = OpenAllRates();
+    desktop->Click(km::test::CentreOf(km::test::Control(
+        Main(dump), QStringLiteral("TToolButton"), QStringLiteral("podglad"))["geometry"]));
+    const auto chooser = [](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["name"].toString() == QStringLiteral("print_preview"))
+                return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
+                    QStringLiteral("print_preview_button"));
+        return QJsonObject();
+    };
+    dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
+        "the print button opened no column chooser");
+    desktop->Click(km::test::CentreOf(chooser(dump)["geometry"]));
+    const auto modal = [](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["modal"].toBool())
+                return w.toObject();
+        return QJsonObject();
+    };
+    const auto exportButton = [](const QJsonObject &d) {
+        return km::test::Control(
+            Main(d), QStringLiteral("TToolButton"), QStringLiteral("ExportTB"));
+    };
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return modal(d).isEmpty() && exportButton(d)["enabled"].toBool(true)
+                && km::test::TextOfKind(km::test::Control(Main(d), QStringLiteral("TEdit"),
+                                            QStringLiteral("MemoStronaZ")),
+                       QStringLiteral("Text"))
+                == QStringLiteral("1");
+        },
+        "the print opened no preview on its first page");
+    const QRect button = km::test::RectOf(exportButton(dump)["geometry"]);
+    const QPoint face(button.left() + 12, button.center().y());
+    const QString pdf = folder.FilePath(QStringLiteral("lista.pdf"));
+    const auto nameTheFile = [&] {
+        Expect([&](const QJsonObject &d) { return !modal(d).isEmpty(); },
+            "the export asked for no file name");
+        desktop->Key(QStringLiteral("ctrl+a"));
+        desktop->Type(pdf);
+        desktop->Key(QStringLiteral("Return"));
+    };
+    desktop->Click(face);
+    nameTheFile();
+    Expect([&](const QJsonObject &d) { return modal(d).isEmpty() && QFileInfo(pdf).size() > 0; },
+        "the export wrote no file");
+    const QDateTime written = QFileInfo(pdf).lastModified();
+
+    desktop->Click(face);
+    nameTheFile();
+    const auto question = [](const QJsonObject &d) {
+        return km::test::WindowWithForm(d, QStringLiteral("Tpytaj_form"));
+    };
+    dump = Settled(question, "saving over the file asked nothing");
+    const QJsonObject box = question(dump);
+    desktop->Screenshot(QStringLiteral("overwrite-question"), km::test::RectOf(box["geometry"]));
+    EXPECT_EQ(ButtonsOf(box), (QStringList { Tr(user().yes), Tr(user().no), Tr(user().abort) }))
+        << km::test::TextsOf(box).join('\n').toStdString();
+    const QJsonObject abort = km::test::ControlWithText(box, Tr(user().abort));
+    ASSERT_FALSE(abort.isEmpty()) << km::test::TextsOf(box).join('\n').toStdString();
+    desktop->Click(km::test::CentreOf(abort["geometry"]));
+    Expect([&](const QJsonObject &d) { return modal(d).isEmpty(); },
+        "Abort did not close the question");
+    EXPECT_EQ(QFileInfo(pdf).lastModified(), written) << "Abort overwrote the file";
 }
 
 // The French rate's help link, with no program to open it: the user reads where it leads once

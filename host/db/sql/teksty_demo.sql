@@ -83,6 +83,7 @@ insert into demo_tlumaczenie values
 -- The report window's question, generated-files list, export filters and mail.
 insert into demo_tlumaczenie values
     ('Resstrings_IDS_Przerwij', 'Przerwij', 'Abort'),
+    ('Resstrings_IDS_Tak_na_wszystkie', 'Tak na wszystkie', 'Yes to all'),
     ('Resstrings_IDS_TworzeniePlikow', 'Tworzenie plików', 'Creating files'),
     ('Resstrings_IDS_wygenerowano_pliki', 'Wygenerowano pliki:', 'Files created:'),
     ('Resstrings_IDS_Otworz_lokalizacje_pliku', 'Otwórz lokalizację pliku', 'Open file location'),

@@ -98,4 +98,27 @@ TEST_F(QuestionDialog, TickingDontAskAgainDisablesNo)
     EXPECT_TRUE(okno->nie->Enabled());
 }
 
+// The answers speak the language of the user asked, the Polish one's as designed.
+class QuestionDialogInEnglish : public QuestionDialog
+{
+protected:
+    QString Login() const override { return u"jkowalski"_s; }
+};
+
+TEST_F(QuestionDialog, ThePolishUsersAnswersAreTheDesignedOnes)
+{
+    okno->UstawPrzerwij();
+    const QStringList captions { okno->tak->Caption(), okno->FlatButton1->Caption(),
+        okno->nie->Caption(), okno->anuluj->Caption() };
+    EXPECT_EQ(captions, (QStringList { u"Tak"_s, u"Tak na wszystkie"_s, u"Nie"_s, u"Przerwij"_s }));
+}
+
+TEST_F(QuestionDialogInEnglish, TheEnglishUsersAnswersAreEnglish)
+{
+    okno->UstawPrzerwij();
+    const QStringList captions { okno->tak->Caption(), okno->FlatButton1->Caption(),
+        okno->nie->Caption(), okno->anuluj->Caption() };
+    EXPECT_EQ(captions, (QStringList { u"Yes"_s, u"Yes to all"_s, u"No"_s, u"Abort"_s }));
+}
+
 } // namespace
