@@ -352,6 +352,7 @@ Widok Harmonogram::UruchomElement(int index)
         if (!e.stop && !e.Zakonczony()) {
             m_zajety = true;
             StartAnimacji();
+            m_procesPoStarcie = false;
             UruchomWatek(&e.Biezacy());
             DbajOZapas();
             return {};
@@ -377,9 +378,13 @@ void Harmonogram::DbajOZapas()
             czeka = !m_uruchomienia[i].stop && !m_uruchomienia[i].Zakonczony();
     }
     // Between two jobs the queue is not busy, and the waiting one is about to take the process.
+    // The next process starts once the running job's process has its results: two report
+    // processes at work side by side take far more processor time each than one after the
+    // other (the page faults and mappings of the same libraries contend). It still starts
+    // while that one ends and the host ends its job.
     if (!czeka)
         m_zadania->ZamknijZapas();
-    else if (m_zajety)
+    else if (m_zajety && m_procesPoStarcie)
         m_zadania->PrzygotujZapas();
 }
 
@@ -408,6 +413,8 @@ Widok Harmonogram::KoniecRaportu(bool sukces, int id_rc)
     const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc);
     if (dalej == UruchamianieZadan::PoKoncu::Nic
         || dalej == UruchamianieZadan::PoKoncu::NastepnyRaport) {
+        if (dalej == UruchamianieZadan::PoKoncu::NastepnyRaport)
+            m_procesPoStarcie = false;
         DbajOZapas();
         return w;
     }
@@ -519,6 +526,11 @@ Widok Harmonogram::Dane(WPARAM co, const COPYDATASTRUCT *blok)
     Widok w;
     if (TElementKolejki *e = BiezacyElement())
         w.odswiez = UruchamianieZadan::ZastosujDane(*e, co, blok);
+    // The running job's process has its results: the next one may begin its start.
+    if (co == WM_RAPORT_START && !m_procesPoStarcie) {
+        m_procesPoStarcie = true;
+        DbajOZapas();
+    }
     return w;
 }
 

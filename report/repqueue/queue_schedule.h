@@ -151,6 +151,7 @@ private:
     HWND m_odpowiedz;
     std::function<void(Widok)> m_zmiana;
     bool m_zajety = false;
+    bool m_procesPoStarcie = false; // the running job's process has its results
     bool m_zamykanie = false;
     bool m_zamkniety = false;
     bool m_autoPokaz = false;

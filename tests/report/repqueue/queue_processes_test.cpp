@@ -171,6 +171,18 @@ protected:
 
     bool NoProcessLeft() const { return ProgramsRunning().empty(); }
 
+    // Whether a report process started ahead of its job (its title ends with "_0") runs.
+    bool StartedAheadRunning() const
+    {
+        for (DWORD pid : ProgramsRunning()) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly)
+                && cmdline.readAll().split('\0').value(1).endsWith("_0"))
+                return true;
+        }
+        return false;
+    }
+
     bool Finished(std::chrono::milliseconds deadline)
     {
         return WaitUntil(
@@ -413,7 +425,8 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
         CloseHost();
         pids.clear();
         int quick = 0;
-        if (c.kill == Moment::AfterAQuickJob)
+        // The process started ahead starts once a job has its results: the quick one's.
+        if (c.kill == Moment::AfterAQuickJob || c.kill == Moment::SpareStarted)
             quick = InsertExport(Out(100 * round + 9), QStringLiteral("Szybki"));
         const int slow = InsertExport(
             Out(100 * round), QStringLiteral("Wolny"), QStringLiteral("TEST_WOLNY.rpt"));
@@ -442,8 +455,7 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
             },
             90s, "the first host to run the slow job with the others waiting"));
         if (c.kill == Moment::SpareStarted) {
-            // The host, its slow job's process and the one started ahead.
-            ASSERT_TRUE(WaitUntil([&] { return ProgramsRunning().size() >= 3; }, 60s,
+            ASSERT_TRUE(WaitUntil([&] { return StartedAheadRunning(); }, 60s,
                 "the first host's report process started ahead"));
         }
         ::kill(pid_t(host1.processId()), SIGKILL);

@@ -51,8 +51,9 @@ using namespace repqueue;
 
 namespace {
 
-// How a stand-in report process behaves once it gets its job.
-enum class Zachowanie { Sukces, Porazka, BezOkna, Milczy };
+// How a stand-in report process behaves once it gets its job. `BezKonca` sends its results
+// but not its end; `Milczy` says nothing at all.
+enum class Zachowanie { Sukces, Porazka, BezOkna, Milczy, BezKonca };
 
 struct Proces
 {
@@ -119,6 +120,8 @@ protected:
             std::unique_lock lock(mutex);
             starts << argv;
             z = behaviour;
+            if (argv.value(1).endsWith(QLatin1String("_0")))
+                aheadAfterBegun << begun;
             // A process started ahead of its job that is still logging in.
             if (holdAhead && argv.value(1).endsWith(QLatin1String("_0"))) {
                 aheadStarting = true;
@@ -148,6 +151,8 @@ protected:
                     WyslijLog(reply, QStringLiteral("przygotowanie"), 1);
                     WyslijTekst(reply, WM_RAPORT_START,
                                 QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(p.id_rc));
+                    if (z == Zachowanie::BezKonca)
+                        return LRESULT(0);
                     WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
                     p.przedPrzekazaniem = frame && frame->WatekPracuje();
                     SendMessage(reply, WM_RAPORT_KONIEC, z == Zachowanie::Sukces ? 1 : 0,
@@ -240,6 +245,8 @@ protected:
     std::condition_variable released;
     bool holdAhead = false;
     bool aheadStarting = false;
+    bool begun = false; // the test sent the running process's messages for it
+    QList<bool> aheadAfterBegun; // `begun` as each process started ahead was started
     QList<QStringList> starts;
     int terminated = 0;
     Zachowanie behaviour = Zachowanie::Sukces;
@@ -741,7 +748,7 @@ TEST_F(QueueTest, RemovingARunningExportEntryFreesTheQueue)
 TEST_F(QueueTest, AWaitingJobTakesAReportProcessStartedAheadOfItsTurn)
 {
     MakeFrame();
-    behaviour = Zachowanie::Milczy;
+    behaviour = Zachowanie::BezKonca;
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
     const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
     Announce(a);
@@ -759,12 +766,46 @@ TEST_F(QueueTest, AWaitingJobTakesAReportProcessStartedAheadOfItsTurn)
     EXPECT_EQ(Starts(), 2);
 }
 
+// The next job's process starts only once the running job's process has its results: two
+// report processes at work side by side each take far more processor time.
+TEST_F(QueueTest, AProcessIsStartedAheadOnlyOnceTheRunningOneHasItsResults)
+{
+    MakeFrame();
+    behaviour = Zachowanie::Milczy;
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(a); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StartedAhead(), nullptr);
+    {
+        std::lock_guard lock(mutex);
+        begun = true;
+    }
+    const HWND main = reinterpret_cast<HWND>(form->Handle());
+    WyslijTekst(main, WM_KOLEJKA_NOWY, QStringLiteral("Strona 1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StartedAhead(), nullptr) << "started as the running one began its job";
+    WyslijTekst(main, WM_RAPORT_START, QStringLiteral("\"/tmp/ra.pdf\"\r\nR.rpt"));
+    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && StartedAhead(); }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(aheadAfterBegun, QList<bool> { true });
+    }
+    SendMessage(main, WM_RAPORT_KONIEC, 1, a);
+    ASSERT_TRUE(Until([&] { return procs[StartedAhead()].id_rc == b; }));
+    SendMessage(main, WM_RAPORT_KONIEC, 1, b);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Starts(), 2);
+}
+
 // A process started ahead that no job will take is closed: when the job it waited for was removed
 // and the queue ran out of jobs, and when the queue is cleared.
 TEST_F(QueueTest, AReportProcessStartedAheadIsClosedOnceNoJobWaitsForIt)
 {
     MakeFrame();
-    behaviour = Zachowanie::Milczy;
+    behaviour = Zachowanie::BezKonca;
     const HWND main = reinterpret_cast<HWND>(form->Handle());
     for (const bool clear : { false, true }) {
         SCOPED_TRACE(clear ? "cleared" : "removed");
@@ -793,7 +834,7 @@ TEST_F(QueueTest, AJobWhoseProcessStartedAheadIsGoneGetsOneOfItsOwn)
 {
     rtl::VirtualTime time;
     MakeFrame();
-    behaviour = Zachowanie::Milczy;
+    behaviour = Zachowanie::BezKonca;
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
     const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
     Announce(a);
@@ -846,7 +887,7 @@ TEST_F(QueueTest, ClearingWaitsForAStartingWorkerAndStopsItsProcess)
 TEST_F(QueueTest, ClearingTheQueueDoesNotWaitForAReportProcessStartingAhead)
 {
     MakeFrame();
-    behaviour = Zachowanie::Milczy;
+    behaviour = Zachowanie::BezKonca;
     holdAhead = true;
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
     const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
