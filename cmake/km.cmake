@@ -7,6 +7,7 @@ function(km_platform_library name)
     add_library(${name} SHARED ${A_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_LIBS})
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
 # km_test(<name> SOURCES ... LIBS ...)
