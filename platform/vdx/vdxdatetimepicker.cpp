@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -356,6 +357,7 @@ void TVDXDateTimePickerEdit::DropDown()
     }
     popup->installEventFilter(this);
     m_popup = popup;
+    m_inDropDown = true;
     popup->adjustSize();
     popup->move(edit()->mapToGlobal(QPoint(0, edit()->height())));
     popup->show();
@@ -402,10 +404,21 @@ bool TVDXDateTimePickerEdit::WidgetEvent(QEvent *event)
         applyHintInside();
         break;
     case QEvent::FocusOut:
-        // The typed text is taken before the owner hears that the editor was left; not when
-        // the focus only went to the editor's own calendar.
+        // The focus going to the editor's own drop-down is no leaving: the owner hears nothing
+        // (the grid ends its edit when its editor is left), and the typed text waits.
+        // The move may come only after the drop-down has closed again.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason && m_inDropDown)
+            return TControl::WidgetEvent(event);
+        m_inDropDown = false;
+        // The typed text is taken before the owner hears that the editor was left.
         if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && m_editing)
             CommitText();
+        break;
+    case QEvent::FocusIn:
+        // Back from the drop-down is no entering either.
+        if (std::exchange(m_inDropDown, false)
+            && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
+            return TControl::WidgetEvent(event);
         break;
     case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(event);

@@ -109,6 +109,7 @@ private:
     bool m_showing = false;
     bool m_showHintInside = true;
     bool m_allowEmpty = true;
+    bool m_inDropDown = false; // the focus went to the drop-down
     int m_wymagany = 0;
     mutable TVDXBoundLabel *m_boundLabel = nullptr;
     QPointer<QWidget> m_popup;

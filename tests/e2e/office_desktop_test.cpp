@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -30,16 +31,17 @@ struct User
     const char *again; // "log in again"
     const char *userLine; // the status line's start
     const char *endOfRate4; // rate 4's end date as the list shows it
+    const char *validTo; // the list's column of end dates
     const char *yes, *no, *cancel, *abort; // a question's buttons
     const char *noDate; // a date picker's choice of none
     const char *noAddress; // the start of the message for a link nothing opens
 };
 
 const User Polish { "admin", "Moduły", "Minimalne stawki wynagrodzenia", "Narzędzia",
-    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Tak", "Nie", "Anuluj", "Przerwij",
-    "Brak daty", "Nie można otworzyć adresu" };
+    "Zaloguj ponownie", "Użytkownik:", "kwiecień 2024", "Obowiązuje do", "Tak", "Nie", "Anuluj",
+    "Przerwij", "Brak daty", "Nie można otworzyć adresu" };
 const User English { "jkowalski", "Modules", "Minimum wage rates", "Tools", "Log in again",
-    "User:", "April 2024", "Yes", "No", "Cancel", "Abort", "No date", "The address" };
+    "User:", "April 2024", "Valid to", "Yes", "No", "Cancel", "Abort", "No date", "The address" };
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
@@ -198,16 +200,32 @@ protected:
             },
             "the edit window did not close after saving");
 
+        EXPECT_TRUE(Rate4IsOpenEnded()) << "the end date was kept";
+    }
+
+    bool Rate4IsOpenEnded()
+    {
         sqlite3 *db = nullptr;
         const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
-        ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
+        if (sqlite3_open(file.constData(), &db) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(
             db, "select data_do is null from RozStawkaMinimalna where id_sm = 4", -1, &st, nullptr);
-        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-        EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the end date was kept";
+        const bool open = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
         sqlite3_finalize(st);
         sqlite3_close(db);
+        return open;
+    }
+
+    // The picker's drop-down of a date editor, opened with the mouse and settled.
+    static QJsonObject DropDownOf(const QJsonObject &d)
+    {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["popup"].toBool())
+                return w.toObject();
+        return QJsonObject();
     }
 
     // What the main window and its child windows show, as one text.
@@ -235,30 +253,73 @@ TEST_P(OfficeDesktopTest, AnEmptiedEndDateIsSavedAsAnOpenEndedRate)
 TEST_P(OfficeDesktopTest, NoDateChosenInTheEndDatesPickerIsSavedAsAnOpenEndedRate)
 {
     OpenRate(OpenAllRates(), { Tr(user().endOfRate4) });
-    const auto months = [](const QJsonObject &d) {
-        for (const QJsonValue &w : d["windows"].toArray())
-            if (w["popup"].toBool())
-                return w.toObject();
-        return QJsonObject();
-    };
     const auto dropDown = [&](const char *name) {
         const QRect field = km::test::RectOf(DateField(desktop->Dump(), name)["geometry"]);
         desktop->Click(QPoint(field.right() - 8, field.center().y()));
-        return Settled(months, "the picker showed no months");
+        return Settled(DropDownOf, "the picker showed no months");
     };
     QJsonObject dump = dropDown("data_odDTPE");
-    EXPECT_TRUE(km::test::ControlWithText(months(dump), Tr(user().noDate)).isEmpty())
+    EXPECT_TRUE(km::test::ControlWithText(DropDownOf(dump), Tr(user().noDate)).isEmpty())
         << "the start date offers no date";
     desktop->Key(QStringLiteral("Escape"));
-    Expect([&](const QJsonObject &d) { return months(d).isEmpty(); }, "the months stayed open");
+    Expect([&](const QJsonObject &d) { return DropDownOf(d).isEmpty(); }, "the months stayed open");
 
     dump = dropDown("data_doDTPE");
-    const QJsonObject none = km::test::ControlWithText(months(dump), Tr(user().noDate));
+    const QJsonObject none = km::test::ControlWithText(DropDownOf(dump), Tr(user().noDate));
     desktop->Screenshot(QStringLiteral("end-date-picker"),
-        km::test::RectOf(months(dump)["geometry"]).adjusted(-20, -40, 20, 20));
-    ASSERT_FALSE(none.isEmpty()) << km::test::TextsOf(months(dump)).join('\n').toStdString();
+        km::test::RectOf(DropDownOf(dump)["geometry"]).adjusted(-20, -40, 20, 20));
+    ASSERT_FALSE(none.isEmpty()) << km::test::TextsOf(DropDownOf(dump)).join('\n').toStdString();
     desktop->Click(km::test::CentreOf(none["geometry"]));
     ExpectSavedOpenEnded("choosing no date was no change");
+}
+
+// In the list's grid, Space on rate 4's end date edits it in place: its picker's "no date",
+// chosen with the mouse, and Enter store the rate open-ended (after the overlap question).
+TEST_P(OfficeDesktopTest, NoDateChosenInTheGridsEndDateIsStoredAsOpenEnded)
+{
+    const QJsonObject dump = OpenAllRates();
+    QJsonObject grid;
+    QRect column;
+    for (const QJsonValue &c : Main(dump)["controls"].toArray())
+        for (const QJsonValue &h : c["headers"].toArray())
+            if (h["text"].toString() == Tr(user().validTo)) {
+                grid = c.toObject();
+                column = km::test::RectOf(h["geometry"]);
+            }
+    ASSERT_TRUE(column.isValid()) << "no end date column";
+    const QJsonObject row = km::test::RowWithTexts(
+        { { "controls", QJsonArray { grid } } }, { Tr(user().endOfRate4) });
+    ASSERT_FALSE(row.isEmpty());
+    desktop->Click(QPoint(column.center().x(), km::test::CentreOf(row["geometry"]).y()));
+    desktop->Key(QStringLiteral("space"));
+    const auto editor = [](const QJsonObject &d) { return DateField(d, "data_doDTPE"); };
+    QJsonObject shown = Expect([&](const QJsonObject &d) { return !editor(d).isEmpty(); },
+        "Space opened no editor on the end date");
+    const QRect field = km::test::RectOf(editor(shown)["geometry"]);
+    desktop->Click(QPoint(field.right() - 8, field.center().y()));
+    shown = Settled(DropDownOf, "the grid's date editor showed no months");
+    const QJsonObject none = km::test::ControlWithText(DropDownOf(shown), Tr(user().noDate));
+    desktop->Screenshot(QStringLiteral("grid-date-picker"),
+        km::test::RectOf(DropDownOf(shown)["geometry"]).adjusted(-20, -40, 20, 20));
+    ASSERT_FALSE(none.isEmpty()) << km::test::TextsOf(DropDownOf(shown)).join('\n').toStdString();
+    desktop->Click(km::test::CentreOf(none["geometry"]));
+    shown = Expect(
+        [&](const QJsonObject &d) {
+            return DropDownOf(d).isEmpty()
+                && km::test::TextOfKind(editor(d), QStringLiteral("EditText")).isEmpty()
+                && !editor(d).isEmpty();
+        },
+        "choosing no date ended the grid's edit or left the date");
+    desktop->Key(QStringLiteral("Return"));
+    shown = Settled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "storing asked nothing about the overlap");
+    desktop->Click(km::test::CentreOf(
+        km::test::ControlWithText(km::test::MessageBox(shown), Tr(user().yes))["geometry"]));
+    Expect(
+        [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty() && Rate4IsOpenEnded();
+        },
+        "the grid kept the end date");
 }
 
 // The questions of a rate's window and of the list answer in the user's language: Esc in a

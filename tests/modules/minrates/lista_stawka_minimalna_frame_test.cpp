@@ -16,6 +16,7 @@
 #include "platform/vcl/thread.h"
 #include "platform/vdx/vdxcontrols.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -338,6 +339,62 @@ TEST_F(ListaStawek, TheGridsDateEditorStoresAnEmptiedEndAsOpenEnded)
     EXPECT_EQ(koniec(), "NULL");
     for (const QString &p : pytania)
         EXPECT_FALSE(p.contains("przed datą początku")) << p.toStdString();
+}
+
+// The in-grid editor of an end date offers "no date" in its drop-down; chosen and stored with
+// Enter, the rate is open-ended. The start's editor offers none.
+TEST_F(ListaStawek, NoDateChosenInTheGridsEndDateEditorStoresAnOpenEndedRate)
+{
+    km::test::ModalResponder pytanie("TMessageForm", [&](vcl::modal::Window &w) {
+        w.Close(IDYES); // the overlap with the next rate of its kind is accepted
+    });
+    Otworz();
+    tylkoAktualne->SetChecked(false);
+    Application->ProcessMessages();
+    const auto edytuj = [this](const char *pole, const char *nazwa) {
+        siatka->SetFocusedColumn(siatka->Columns()->ColumnByFieldName(pole)->Index());
+        Zaznacz(4);
+        PostMessage(siatka->Handle(), WM_KEYDOWN, 0x20 /* Space */, 0);
+        Application->ProcessMessages();
+        auto *edytor = qobject_cast<TVDXDateTimePickerEdit *>(Znajdz(ramka, nazwa));
+        EXPECT_TRUE(edytor && edytor->Showing()) << nazwa;
+        if (edytor)
+            edytor->DropDown();
+        return edytor;
+    };
+    const auto brakDaty = [](TVDXDateTimePickerEdit *edytor) {
+        return edytor->DropDownWidget()->findChild<QAbstractButton *>("noDate");
+    };
+    const auto wyjdz = [](TVDXDateTimePickerEdit *edytor, int klawisz) {
+        QKeyEvent e(QEvent::KeyPress, klawisz, Qt::NoModifier);
+        QApplication::sendEvent(edytor->Widget(), &e);
+        Application->ProcessMessages();
+    };
+
+    TVDXDateTimePickerEdit *poczatek = edytuj("data_od", "data_odDTPE");
+    ASSERT_NE(poczatek, nullptr);
+    EXPECT_EQ(brakDaty(poczatek), nullptr);
+    poczatek->CloseUp();
+    wyjdz(poczatek, Qt::Key_Escape);
+
+    TVDXDateTimePickerEdit *koniec = edytuj("data_do", "data_doDTPE");
+    ASSERT_NE(koniec, nullptr);
+    QAbstractButton *brak = brakDaty(koniec);
+    ASSERT_NE(brak, nullptr);
+    // Opened, the drop-down has the focus when the user chooses in it.
+    Application->ProcessMessages();
+    brak->click();
+    Application->ProcessMessages();
+    // The drop-down is the editor's own: using it leaves the grid's edit open.
+    EXPECT_TRUE(koniec->Showing());
+    EXPECT_EQ(koniec->EditText(), "");
+    wyjdz(koniec, Qt::Key_Return);
+    EXPECT_FALSE(koniec->Showing());
+    TADOQuery q;
+    q.SetConnection(Baza());
+    q.SQL()->SetText("select data_do is null from RozStawkaMinimalna where id_sm = 4");
+    q.Open();
+    EXPECT_EQ(q.Fields()->Fields(0)->AsInteger(), 1);
 }
 
 TEST_F(ListaStawek, ARowOpensInItsEditWindowInTheHostAndItsSaveReachesTheList)

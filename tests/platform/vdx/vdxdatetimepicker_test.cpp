@@ -287,3 +287,31 @@ TEST_F(DateEditorTest, TheDropDownOffersNoDateWhereTheFieldMayBeEmpty)
     }
     TVDXDateTimePickerEdit::SetNoDateCaption(usual);
 }
+
+// The drop-down is part of the editor: the focus going to it and back is no leaving and no
+// entering, so an owner that ends its edit when the editor is left (the grid's) keeps it open.
+TEST_F(DateEditorTest, ItsOwnDropDownNeitherLeavesNorEntersTheEditor)
+{
+    form->Show();
+    QApplication::setActiveWindow(form->Widget());
+    line()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(line()->hasFocus());
+    int exits = 0, enters = 0;
+    editor->OnExit = [&](TObject *) { ++exits; };
+    editor->OnEnter = [&](TObject *) { ++enters; };
+    editor->SetDate(EncodeDate(2024, 3, 5));
+    editor->DropDown();
+    QApplication::processEvents();
+    editor->DropDownWidget()->findChild<QAbstractButton *>("noDate")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->IsEmpty());
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(enters, 0);
+    // Leaving it for another control is leaving.
+    auto *other = new TVDXDateTimePickerEdit(form.get());
+    other->SetParent(form.get());
+    other->Widget()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(exits, 1);
+}
