@@ -132,6 +132,15 @@ QJsonObject ChildWindow(const QJsonObject &window, const QString &formClass)
     return {};
 }
 
+QJsonObject ColumnChooserPrintButton(const QJsonObject &dump)
+{
+    for (const QJsonValue &w : dump["windows"].toArray())
+        if (w["name"].toString() == QStringLiteral("print_preview"))
+            return Control(w.toObject(), QStringLiteral("TSpeedButton"),
+                QStringLiteral("print_preview_button"));
+    return {};
+}
+
 QJsonObject Control(const QJsonObject &window, const QString &cls, const QString &name)
 {
     return FindControl(window, [&](const QJsonObject &c) {

@@ -34,6 +34,8 @@ QJsonObject MenuItem(const QJsonArray &items, const QString &text);
 QJsonObject ChildWindow(const QJsonObject &window, const QString &formClass);
 // The first control of the window (any depth) of that VCL or Qt class and, when given, name.
 QJsonObject Control(const QJsonObject &window, const QString &cls, const QString &name = {});
+// The print button of the list printout's column chooser ("print_preview"), once it shows.
+QJsonObject ColumnChooserPrintButton(const QJsonObject &dump);
 // The first control showing exactly that text (as caption, button or label).
 QJsonObject ControlWithText(const QJsonObject &window, const QString &text);
 // The row of a list on screen whose cells show every one of the texts; its geometry is where a

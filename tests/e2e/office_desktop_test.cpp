@@ -391,13 +391,7 @@ TEST_P(OfficeDesktopTest, TheOverwriteQuestionOfAnExportAnswersInTheUsersLanguag
     QJsonObject dump = OpenAllRates();
     desktop->Click(km::test::CentreOf(km::test::Control(
         Main(dump), QStringLiteral("TToolButton"), QStringLiteral("podglad"))["geometry"]));
-    const auto chooser = [](const QJsonObject &d) {
-        for (const QJsonValue &w : d["windows"].toArray())
-            if (w["name"].toString() == QStringLiteral("print_preview"))
-                return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
-                    QStringLiteral("print_preview_button"));
-        return QJsonObject();
-    };
+    const auto chooser = km::test::ColumnChooserPrintButton;
     dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
         "the print button opened no column chooser");
     desktop->Click(km::test::CentreOf(chooser(dump)["geometry"]));

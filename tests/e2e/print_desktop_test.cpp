@@ -135,13 +135,7 @@ protected:
             = Expect([&](const QJsonObject &d) { return !button(d, "podglad").isEmpty(); },
                 "the rates module did not open");
         desktop->Click(CentreOf(button(dump, "podglad")["geometry"]));
-        auto chooser = [](const QJsonObject &d) {
-            for (const QJsonValue &w : d["windows"].toArray())
-                if (w["name"].toString() == QStringLiteral("print_preview"))
-                    return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
-                        QStringLiteral("print_preview_button"));
-            return QJsonObject();
-        };
+        const auto chooser = km::test::ColumnChooserPrintButton;
         dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
             "the print button opened no column chooser");
         desktop->Click(CentreOf(chooser(dump)["geometry"]));

@@ -81,13 +81,7 @@ protected:
             },
             "the rates module did not open");
         desktop->Click(km::test::CentreOf(Button(dump, "podglad")["geometry"]));
-        auto chooserButton = [](const QJsonObject &d) {
-            for (const QJsonValue &w : d["windows"].toArray())
-                if (w["name"].toString() == QStringLiteral("print_preview"))
-                    return km::test::Control(w.toObject(), QStringLiteral("TSpeedButton"),
-                        QStringLiteral("print_preview_button"));
-            return QJsonObject();
-        };
+        const auto chooserButton = km::test::ColumnChooserPrintButton;
         dump = Expect([&](const QJsonObject &d) { return !chooserButton(d).isEmpty(); },
             "the print button opened no column chooser");
         desktop->Click(km::test::CentreOf(chooserButton(dump)["geometry"]));
