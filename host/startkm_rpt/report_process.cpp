@@ -124,15 +124,19 @@ void TRaportForm::PilnujKolejki(HWND odpowiedz)
         return;
     // A job runs inside its message: while it runs, only another thread can see that the queue's
     // process has gone. Its results would reach nobody, so the process ends at once.
+    // The queue has just sent the job: it is first asked after a while, and most jobs are over
+    // by then.
     m_straznik = std::thread([this, odpowiedz] {
         std::unique_lock lock(m_straznikMutex);
-        while (!m_straznikKoniec) {
+        for (;;) {
+            m_straznikCv.wait_for(lock, std::chrono::milliseconds(500));
+            if (m_straznikKoniec)
+                return;
             lock.unlock();
             const bool jest = IsWindow(odpowiedz);
             lock.lock();
             if (!jest && !m_straznikKoniec)
                 std::_Exit(0);
-            m_straznikCv.wait_for(lock, std::chrono::milliseconds(500));
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "platform/win/crossprocess.h"
 
+#include "platform/win/helpers.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
@@ -320,7 +321,7 @@ private:
                     continue;
                 Published w = it->second;
                 const uint64_t id = ids[i];
-                std::thread([this, conn, id, w] { serve(conn, id, w); }).detach();
+                helpers::Run([this, conn, id, w] { serve(conn, id, w); });
             }
         }
     }

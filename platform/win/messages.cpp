@@ -1,6 +1,7 @@
 #include "platform/win/messages.h"
 
 #include "platform/win/crossprocess.h"
+#include "platform/win/helpers.h"
 #include "platform/win/ipc.h"
 #include "platform/win/process.h"
 
@@ -415,7 +416,7 @@ bool sendRemote(HWND hwnd, win::xproc::Peer peer, UINT msg, WPARAM wParam, LPARA
     };
     auto self = currentThreadState();
     auto outcome = std::make_shared<Outcome>();
-    std::thread io([fd, request = std::move(request), outcome, self] {
+    win::helpers::Run([fd, request = std::move(request), outcome, self] {
         win::xproc::Reply reply;
         QString error;
         const bool ok = win::xproc::exchange(fd, request, &reply, &error);
@@ -447,7 +448,7 @@ bool sendRemote(HWND hwnd, win::xproc::Peer peer, UINT msg, WPARAM wParam, LPARA
             }
         }
     }
-    io.join();
+    // The helper is done with the socket once it said so.
     ::close(fd);
     if (timedOut) {
         SetLastError(ERROR_TIMEOUT);
