@@ -260,6 +260,10 @@ UsuwanieWierszy::~UsuwanieWierszy()
     }
     m_cv.notify_all();
     m_watek.join();
+    // The queue ends before these finished jobs' rows went: the next one deletes them.
+    for (const Zadanie &z : std::deque<Zadanie>(m_zadania))
+        if (z.bezZapisu)
+            Zapisz(z);
 }
 
 void UsuwanieWierszy::Usun(const std::vector<int> &id_rc)
@@ -275,6 +279,18 @@ void UsuwanieWierszy::UsunPozostawione(const QString &kolejka, const std::vector
     // database lets it through.
     Zadanie z { Zadanie::Wiersze, {}, kolejka };
     z.niezapisane = !ZmienDziennik(m_kto, kolejka, id_rc, true);
+    for (const int id : id_rc)
+        z.wiersze.emplace_back(id, QString());
+    Dodaj(std::move(z));
+}
+
+void UsuwanieWierszy::UsunZakonczone(const std::vector<int> &id_rc)
+{
+    if (id_rc.empty())
+        return;
+    // Two rewrites of the registry store a job cost more than the rest of the host's part.
+    Zadanie z { Zadanie::Wiersze, {}, m_kolejka };
+    z.bezZapisu = true;
     for (const int id : id_rc)
         z.wiersze.emplace_back(id, QString());
     Dodaj(std::move(z));
@@ -337,6 +353,10 @@ void UsuwanieWierszy::Praca()
             // A broken connection is made again for the next try.
             baza.reset();
         }
+        // A finished job's delete that has to wait is recorded after all: it then outlives the
+        // queue as every other does.
+        if (!zrobione && z.bezZapisu)
+            Zapisz(z);
         lock.lock();
         m_wTrakcie = false;
         if (zrobione)
@@ -344,6 +364,21 @@ void UsuwanieWierszy::Praca()
         else
             m_cv.wait_for(lock, PrzerwaPonowienia, [this] { return m_koniec; });
     }
+}
+
+void UsuwanieWierszy::Zapisz(const Zadanie &z)
+{
+    std::vector<int> id_rc;
+    for (const auto &[id, klucz] : z.wiersze)
+        id_rc.push_back(id);
+    const bool zapisane = ZmienDziennik(m_kto, z.kolejka, id_rc, true);
+    std::lock_guard lock(m_mutex);
+    for (Zadanie &biezace : m_zadania)
+        if (biezace.bezZapisu && biezace.wiersze == z.wiersze) {
+            biezace.bezZapisu = false;
+            biezace.niezapisane = !zapisane;
+            break;
+        }
 }
 
 bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)
@@ -368,7 +403,8 @@ bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)
             q->ExecSQL();
             id_rc.push_back(id);
         }
-        ZmienDziennik(m_kto, z.kolejka, id_rc, false);
+        if (!z.bezZapisu)
+            ZmienDziennik(m_kto, z.kolejka, id_rc, false);
         return true;
     }
     case Zadanie::Wszystkie: {

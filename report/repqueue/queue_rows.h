@@ -79,6 +79,10 @@ public:
     // The rows of these ids that are this queue's (queued under its `kto`, held or claimed by
     // it).
     void Usun(const std::vector<int> &id_rc);
+    // The rows of jobs this queue ran to their end: recorded only once the delete has to wait or
+    // the queue ends first. Should the host die before they go, the next queue shows each as
+    // cut short, with the files its process recorded.
+    void UsunZakonczone(const std::vector<int> &id_rc);
     // The rows of these ids left by the ended queue `kolejka`, recorded as its deletes.
     void UsunPozostawione(const QString &kolejka, const std::vector<int> &id_rc);
     // Every row of this queue.
@@ -95,11 +99,14 @@ private:
         std::vector<std::pair<int, QString>> wiersze; // ids, with the key each has now
         QString kolejka; // whose rows a delete names
         bool niezapisane = false; // a delete that is not in the record
+        bool bezZapisu = false; // nor meant to be
         int proby = 0;
     };
     void Dodaj(Zadanie z);
     void Praca();
     bool Wykonaj(TADOConnection *baza, const Zadanie &z);
+    // Records a delete made without a record.
+    void Zapisz(const Zadanie &z);
 
     const QString m_polaczenie, m_kto, m_zajety, m_kolejka;
     const std::function<void()> m_niezapisane;

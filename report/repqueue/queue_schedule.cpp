@@ -419,7 +419,7 @@ Widok Harmonogram::KoniecRaportu(bool sukces, int id_rc)
         return w;
     }
     ZakonczElement(*e, w);
-    UsunWierszeKolejki(*e);
+    UsunWierszeKolejki(*e, true);
     if (dalej == UruchamianieZadan::PoKoncu::WpisObcy) {
         UsunElement(m_biezacy, false, w);
     } else if (e->pokazany && e->JakisSukces()) {
@@ -473,7 +473,7 @@ void Harmonogram::ZakonczElement(TElementKolejki &e, Widok &w)
     m_zajety = false;
 }
 
-void Harmonogram::UsunWierszeKolejki(TElementKolejki &e)
+void Harmonogram::UsunWierszeKolejki(TElementKolejki &e, bool poKoncu)
 {
     // Without the host's settings map the rows go, as with the setting off.
     if (UstawieniaMain *mapa = PobierzWskUstawieniaMain())
@@ -481,11 +481,16 @@ void Harmonogram::UsunWierszeKolejki(TElementKolejki &e)
             return;
     // Off the UI thread: a database another program holds locked must not freeze the host,
     // and a delete it refuses is tried again.
-    std::vector<int> wiersze;
+    // At an entry's end the rows of the jobs a report process ran to their end go unrecorded
+    // (each is claimed as this queue's running job); the rest are recorded, so they never run.
+    std::vector<int> wiersze, zakonczone;
     for (const SElementKolejki &r : e.raporty)
-        wiersze.push_back(r.id_rc);
-    if (m_usuwanie)
+        (poKoncu && r.zakonczony && !r.stop && r.oknoProcesu ? zakonczone : wiersze)
+            .push_back(r.id_rc);
+    if (m_usuwanie) {
+        m_usuwanie->UsunZakonczone(zakonczone);
         m_usuwanie->Usun(wiersze);
+    }
 }
 
 void Harmonogram::ZamknijOkno(SElementKolejki &r, Widok &w)

@@ -135,7 +135,7 @@ private:
     // recorded as finished, if any.
     void DodajPrzerwane(int id_rc, const QString &xml, const QString &pliki, const QString &wynik);
     void UruchomWatek(SElementKolejki *raport);
-    void UsunWierszeKolejki(TElementKolejki &e);
+    void UsunWierszeKolejki(TElementKolejki &e, bool poKoncu = false);
     void ZakonczElement(TElementKolejki &e, Widok &w);
     // The entry lets go of the result window of `r`; the panel frees it.
     static void ZamknijOkno(SElementKolejki &r, Widok &w);

@@ -45,6 +45,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace repqueue;
@@ -289,11 +291,22 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
     MakeFrame();
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Pierwszy\""));
     const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"0\" Tytul=\"Drugi\""));
+    const auto store = [] {
+        struct stat s
+        {
+        };
+        ::stat(QFile::encodeName(TRegistry::StoreFile()).constData(), &s);
+        return std::pair(s.st_ino, s.st_mtim.tv_nsec + s.st_mtim.tv_sec * 1000000000LL);
+    };
+    const auto storeBefore = store();
     Announce(a);
     Announce(b);
     EXPECT_TRUE(frame->Zajety());
     ASSERT_TRUE(Until([this] { return Starts() == 2 && !frame->Zajety(); }));
     ASSERT_TRUE(Idle());
+    // Rows of jobs run to their end go without a removal record: the registry store is not
+    // rewritten for every job.
+    EXPECT_EQ(store(), storeBefore);
     // Each process got its own job; the first entry started at position 0 showed its files.
     ASSERT_EQ(procs.size(), 2u);
     std::vector<int> jobs;
