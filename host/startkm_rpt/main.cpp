@@ -57,10 +57,10 @@ int main(int argc, char **argv)
         QApplication::exec();
     if (form->WynikiWyslane()) {
         // An export job left nothing behind in this process that anyone outside it sees but its
-        // window's socket and the database: those are closed, the rest ends with the process
-        // instead of being taken apart first. The queue's next job is waiting meanwhile.
+        // window's socket: that is closed, the rest ends with the process instead of being taken
+        // apart first. The database's connections too: no transaction is open, and the system
+        // lets go of their locks. The queue's next job is waiting meanwhile.
         win::SetWindowFindable(reinterpret_cast<HWND>(form->Handle()), false);
-        host::Session::Instance().Stop();
         std::fflush(nullptr);
         std::_Exit(gotowy ? 0 : 1);
     }

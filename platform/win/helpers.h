@@ -1,5 +1,5 @@
-// Short-lived work of the cross-process messages (a socket's exchange, a peer's request) on
-// threads kept for the next piece of work. Internal to platform/win.
+// Short-lived work off the UI thread (a socket's exchange, a peer's request, the start of a
+// report process) on threads kept for the next piece of work.
 #pragma once
 
 #include <functional>

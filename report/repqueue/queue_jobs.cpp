@@ -7,6 +7,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/win/helpers.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
@@ -278,7 +279,7 @@ void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczen
     blok->zapas = std::exchange(m_zapas, nullptr);
     m_blok = blok;
     m_bloki.push_back(blok);
-    std::thread(WatekRaportu, blok, polaczenie, odpowiedz).detach();
+    win::helpers::Run([blok, polaczenie, odpowiedz] { WatekRaportu(blok, polaczenie, odpowiedz); });
 }
 
 bool UruchamianieZadan::Pracuje() const
@@ -449,10 +450,10 @@ void UruchamianieZadan::NaWatkuZapasu(std::function<void()> praca)
     std::erase_if(m_watkiZapasu, [](const auto &b) { return b->Zakonczony(); });
     auto blok = std::make_shared<BlokWatku>();
     m_watkiZapasu.push_back(blok);
-    std::thread([blok, praca = std::move(praca)] {
+    win::helpers::Run([blok, praca = std::move(praca)] {
         praca();
         KoniecWatku(*blok);
-    }).detach();
+    });
 }
 
 void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
@@ -462,7 +463,7 @@ void UruchamianieZadan::ZamknijProces(HWND okno, bool zamykanie)
     if (zamykanie)
         PostMessage(okno, WM_RAPORT_ZAMKNIJ, 0, 0);
     else
-        std::thread(WatekZamknijRaport, okno).detach();
+        win::helpers::Run([okno] { WatekZamknijRaport(okno); });
 }
 
 bool UruchamianieZadan::ProcesZyje(const SElementKolejki &r)
