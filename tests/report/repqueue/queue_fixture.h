@@ -6,6 +6,7 @@
 #include "report/repqueue/repqueue_frame.h"
 
 #include "platform/ado/adodb.h"
+#include "platform/rtl/handoff.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/messages.h"
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace km::test::queue {
@@ -106,5 +109,20 @@ private:
     std::atomic<bool> m_answered { false };
     std::thread m_watch;
 };
+
+// Runs `work` on the application's thread and waits for it. Not Qt's blocking queued call: its
+// wait is a Qt semaphore ThreadSanitizer does not see, and the caller's stack, which the
+// application's thread reads, is written again by the caller's next work on a kept thread.
+inline void OnUiThreadAndWait(std::function<void()> work)
+{
+    std::promise<void> done;
+    auto zrobione = done.get_future();
+    QMetaObject::invokeMethod(qApp, rtl::queuedCall([&work, &done] {
+        work();
+        done.set_value();
+    }),
+        Qt::QueuedConnection);
+    zrobione.wait();
+}
 
 } // namespace km::test::queue

@@ -47,8 +47,7 @@ protected:
             km::test::queue::StandInReportProgram(host.FilePath(QStringLiteral("StartKM_rpt"))));
         rtl::hooks::setStartProgram([this](const QStringList &argv, bool) {
             const QString title = argv.value(1);
-            QMetaObject::invokeMethod(qApp, rtl::queuedCall([this, title] { MakeProcess(title); }),
-                Qt::BlockingQueuedConnection);
+            km::test::queue::OnUiThreadAndWait([&] { MakeProcess(title); });
             return int64_t(getppid()); // a live process that is not this one
         });
         rtl::hooks::setOpenDocument([](const QString &) { return true; });

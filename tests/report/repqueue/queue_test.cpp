@@ -132,9 +132,7 @@ protected:
         }
         if (z != Zachowanie::BezOkna) {
             const QString title = argv.value(1);
-            QMetaObject::invokeMethod(qApp,
-                rtl::queuedCall([this, title, z] { MakeProcessWindow(title, z); }),
-                Qt::BlockingQueuedConnection);
+            km::test::queue::OnUiThreadAndWait([&] { MakeProcessWindow(title, z); });
         }
         return getppid(); // a live process that is not this one
     }
