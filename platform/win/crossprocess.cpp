@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -65,6 +66,35 @@ uint64_t monotonicNs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+// The sockets in `folder` whose names begin with `prefix`, by name. Read directly: a finder runs
+// for every message to a window found by its caption, and a name filter compiles a pattern.
+QStringList socketsStartingWith(const QString &folder, const QString &prefix)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const QByteArray start = QFile::encodeName(prefix);
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, start.constData(), size_t(start.size())) != 0)
+            continue;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st
+            {
+            };
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISSOCK(st.st_mode))
+                continue;
+        } else if (e->d_type != DT_SOCK) {
+            continue;
+        }
+        names << QFile::decodeName(e->d_name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 QString captionKey(const QString &caption)
@@ -515,7 +545,7 @@ std::optional<Peer> find(const QString &className, const QString &caption, DWORD
         return std::nullopt;
     const QString key = captionKey(caption);
     std::optional<Peer> best;
-    const QStringList names = QDir(folder).entryList({key + QLatin1Char('*')}, QDir::System);
+    const QStringList names = socketsStartingWith(folder, key);
     for (const QString &name : names) {
         const QString path = QDir(folder).filePath(name);
         Peer peer;
@@ -540,7 +570,7 @@ std::optional<Peer> findByHandle(DWORD pid, uint64_t id)
     if (folder.isEmpty() || pid == 0)
         return std::nullopt;
     // Sockets are named by caption, so every window of this user is asked.
-    const QStringList names = QDir(folder).entryList({QStringLiteral("w*")}, QDir::System);
+    const QStringList names = socketsStartingWith(folder, QStringLiteral("w"));
     for (const QString &name : names) {
         const QString path = QDir(folder).filePath(name);
         Peer peer;
