@@ -123,9 +123,8 @@ void TRaportForm::PilnujKolejki(HWND odpowiedz)
         || m_straznik.joinable())
         return;
     // A job runs inside its message: while it runs, only another thread can see that the queue's
-    // process has gone. Its results would reach nobody, so the process ends at once.
-    // The queue has just sent the job: it is first asked after a while, and most jobs are over
-    // by then.
+    // process has gone. Its results would reach nobody, so the process ends at once. The queue
+    // has just sent the job: it is first asked after a while, when most jobs are over.
     m_straznik = std::thread([this, odpowiedz] {
         std::unique_lock lock(m_straznikMutex);
         for (;;) {

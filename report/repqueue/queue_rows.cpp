@@ -261,7 +261,7 @@ UsuwanieWierszy::~UsuwanieWierszy()
     m_cv.notify_all();
     m_watek.join();
     // The queue ends before these finished jobs' rows went: the next one deletes them.
-    for (const Zadanie &z : std::deque<Zadanie>(m_zadania))
+    for (const Zadanie &z : m_zadania)
         if (z.bezZapisu)
             Zapisz(z);
 }
@@ -355,9 +355,12 @@ void UsuwanieWierszy::Praca()
         }
         // A finished job's delete that has to wait is recorded after all: it then outlives the
         // queue as every other does.
-        if (!zrobione && z.bezZapisu)
-            Zapisz(z);
+        const bool zapisane = !zrobione && z.bezZapisu && Zapisz(z);
         lock.lock();
+        if (!zrobione && z.bezZapisu) {
+            m_zadania.front().bezZapisu = false;
+            m_zadania.front().niezapisane = !zapisane;
+        }
         m_wTrakcie = false;
         if (zrobione)
             m_zadania.pop_front();
@@ -366,19 +369,12 @@ void UsuwanieWierszy::Praca()
     }
 }
 
-void UsuwanieWierszy::Zapisz(const Zadanie &z)
+bool UsuwanieWierszy::Zapisz(const Zadanie &z)
 {
     std::vector<int> id_rc;
     for (const auto &[id, klucz] : z.wiersze)
         id_rc.push_back(id);
-    const bool zapisane = ZmienDziennik(m_kto, z.kolejka, id_rc, true);
-    std::lock_guard lock(m_mutex);
-    for (Zadanie &biezace : m_zadania)
-        if (biezace.bezZapisu && biezace.wiersze == z.wiersze) {
-            biezace.bezZapisu = false;
-            biezace.niezapisane = !zapisane;
-            break;
-        }
+    return ZmienDziennik(m_kto, z.kolejka, id_rc, true);
 }
 
 bool UsuwanieWierszy::Wykonaj(TADOConnection *baza, const Zadanie &z)

@@ -105,8 +105,8 @@ private:
     void Dodaj(Zadanie z);
     void Praca();
     bool Wykonaj(TADOConnection *baza, const Zadanie &z);
-    // Records a delete made without a record.
-    void Zapisz(const Zadanie &z);
+    // Records a delete made without a record; false when the record could not be changed.
+    bool Zapisz(const Zadanie &z);
 
     const QString m_polaczenie, m_kto, m_zajety, m_kolejka;
     const std::function<void()> m_niezapisane;
