@@ -10,7 +10,6 @@
 #include "platform/ado/adodb.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -24,12 +23,35 @@ HMODULE orgbase()
         funkcje::programFolder() + QStringLiteral("dane\\rozliczenia_new\\Orgbase.dll"));
 }
 
+// A value of a /proc/meminfo line ("MemTotal:   1000 kB"), or -1. Scanned by hand: the tab limit
+// check reads it before every report a report process runs.
 qint64 meminfoValue(const QString &text, const QString &name)
 {
-    const QRegularExpression re(
-        QStringLiteral("^%1:\\s+(\\d+)").arg(name), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    const auto odstep = [&](qsizetype j) {
+        return j < text.size() && QStringView(u" \t\n\r\f\v").contains(text.at(j));
+    };
+    const auto cyfra
+        = [&](qsizetype j) { return j < text.size() && text.at(j) >= u'0' && text.at(j) <= u'9'; };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype koniec = text.indexOf(QLatin1Char('\n'), i);
+        if (koniec < 0)
+            koniec = text.size();
+        if (QStringView(text).mid(i, koniec - i).startsWith(name) && i + name.size() < text.size()
+            && text.at(i + name.size()) == u':') {
+            const qsizetype poNazwie = i + name.size() + 1;
+            qsizetype j = poNazwie;
+            while (odstep(j))
+                ++j;
+            const qsizetype cyfry = j;
+            while (cyfra(j))
+                ++j;
+            if (j > cyfry && cyfry > poNazwie)
+                return QStringView(text).mid(cyfry, j - cyfry).toLongLong();
+        }
+        i = koniec + 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -91,8 +113,7 @@ HMODULE PobierzUchwytDLL(const QString &sciezka)
 void ZnajdzPodrzedneFormularze(TForm *forma, std::vector<TForm *> &okna)
 {
     funkcje::HostLibrary hubstate(kHubstate);
-    auto getFunk
-        = hubstate.get(contract::hubstate::Get_Funk_ZnajdzPodrzedneFormularzeDlaListy);
+    auto getFunk = hubstate.get(contract::hubstate::Get_Funk_ZnajdzPodrzedneFormularzeDlaListy);
     if (!getFunk)
         return;
     if (host::ZnajdzPodrzedneFormularzeDlaListyFn znajdz = getFunk())

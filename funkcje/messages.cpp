@@ -87,7 +87,10 @@ bool CzyProgramRaportowy()
 {
     if (!Application)
         return false;
-    return PobierzNazweWewnetrzna(Application->ExeName()) == kReportProcess;
+    // The running program stays what it is; its version block is read once, not at every
+    // report and message of a job.
+    static const bool raportowy = PobierzNazweWewnetrzna(Application->ExeName()) == kReportProcess;
+    return raportowy;
 }
 
 void PokazWyjatek(const QString &prefix, vcl::Exception *e)

@@ -128,6 +128,10 @@ TEST(MemoryLoad, MemoryAndSwapInUseInPercent)
                                          u"SwapTotal: 1000 kB\nSwapFree: 100 kB\n"_s),
         50);
     EXPECT_EQ(funkcje::memoryLoadPercent(QString()), 0);
+    // Only a line's own name counts, and the value may follow on the next line.
+    EXPECT_EQ(funkcje::memoryLoadPercent(u"HugeMemTotal: 5 kB\nMemTotal:\n 200 kB\n"
+                                         u"MemAvailable: 50 kB\nSwapTotal: x kB\n"_s),
+        75);
 }
 
 } // namespace
