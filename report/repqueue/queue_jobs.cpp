@@ -131,6 +131,27 @@ void KoniecWatku(BlokWatku &blok)
     blok.koniec.notify_all();
 }
 
+// A job thread's connection, kept for the next job the same thread starts: opening one reads
+// the database's whole schema again. One that failed is let go of.
+thread_local std::unique_ptr<TADOConnection> t_baza;
+thread_local QString t_polaczenie;
+
+TADOConnection *PolaczenieWatku(const QString &polaczenie)
+{
+    if (t_baza && t_baza->Connected() && t_polaczenie == polaczenie)
+        return t_baza.get();
+    t_baza.reset();
+    auto baza = std::make_unique<TADOConnection>(nullptr);
+    baza->SetLoginPrompt(false);
+    baza->SetConnectionString(polaczenie);
+    // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
+    baza->SetBusyTimeout(1000);
+    baza->Open();
+    t_baza = std::move(baza);
+    t_polaczenie = polaczenie;
+    return t_baza.get();
+}
+
 // The start of one report, on its own thread with its own connection.
 void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
 {
@@ -139,33 +160,29 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     bool wczytane = false;
     WynikZajecia zajecie = WynikZajecia::Blad;
     {
-        auto baza = std::make_unique<TADOConnection>(nullptr);
-        baza->SetLoginPrompt(false);
-        baza->SetConnectionString(polaczenie);
-        // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
-        baza->SetBusyTimeout(1000);
         opis.IdProcesu = 0;
         opis.Proces = {};
         try {
-            baza->Open();
+            TADOConnection *baza = PolaczenieWatku(polaczenie);
             // The row is this queue's before anything runs: another queue of the same user
             // on this computer, or a second announcement, never runs it again.
             // A locked database is waited for (a few minutes at most), in real time: the
             // queue's own deletes hold the lock only for a moment.
             int proby = 0;
             zajecie = ZajmijWiersz(
-                baza.get(), raport.id_rc, blok->kto, blok->zajety, raport.kluczPrzejecia, [&] {
+                baza, raport.id_rc, blok->kto, blok->zajety, raport.kluczPrzejecia, [&] {
                     if (raport.stop || ++proby >= 300)
                         return false;
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     return !raport.stop.load();
                 });
             if (zajecie == WynikZajecia::Zajete || zajecie == WynikZajecia::Brak)
-                wczytane = opis.WczytajZadanie(raport.id_rc, baza.get());
+                wczytane = opis.WczytajZadanie(raport.id_rc, baza);
         } catch (...) {
             zajecie = WynikZajecia::Blad;
         }
         if (zajecie == WynikZajecia::Blad) {
+            t_baza.reset();
             opis.Id_rc = raport.id_rc;
             opis.DodajBlad(
                 QStringLiteral("CRXmlParams::Nie można odczytać zadania [%1]").arg(raport.id_rc));
