@@ -152,7 +152,7 @@ TADOConnection *PolaczenieWatku(const QString &polaczenie)
     return t_baza.get();
 }
 
-// The start of one report, on its own thread with its own connection.
+// The start of one report, on a kept thread with that thread's connection.
 void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
 {
     SElementKolejki &raport = *blok->raport;
