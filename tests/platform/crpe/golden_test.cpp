@@ -1,10 +1,12 @@
 // Golden outputs: every shipped report definition and one small definition per mechanism, on 1,
 // 2, 100 and 1,000 or 3,000 rows, written in every format with a fixed clock and zone and compared
 // with what is kept under golden/expected. Text formats byte for byte; PDF (export and print into a
-// file) as poppler's text and page count; XLS as its bytes' digest and libfreexl's cells. A kept
-// output above 8 KiB is its digest with its first and last lines. KM_UPDATE_GOLDEN=1 (run by
+// file) as poppler's text and page count; XLS as its bytes' digest with its records and cells
+// (formats, widths) as text. A long run's output is kept as its digest with a readable part of it;
+// when it differs, the whole output is written beside the build. KM_UPDATE_GOLDEN=1 (run by
 // scripts/regen-golden) writes them anew; a changed output is then a diff to review.
 #include "tests/platform/crpe/crpe_fixture.h"
+#include "tests/platform/crpe/xls_dump.h"
 
 #include "platform/rtl/hooks.h"
 
@@ -16,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +28,7 @@ namespace {
 
 const QString kGolden = QStringLiteral(KM_GOLDEN_DIR);
 const QString kShipped = QStringLiteral(KM_REPORTS_DIR);
-constexpr qsizetype kWholeUpTo = 8 * 1024;
+constexpr qsizetype kWholeUpTo = 64 * 1024;
 
 struct Definition
 {
@@ -348,62 +351,60 @@ QByteArray sha256(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// The workbook's digest, then each sheet's cells as libfreexl reads them, one a line.
-QByteArray xlsCells(const QString &file)
-{
-    QByteArray out = "sha256 " + sha256(readFile(file)) + "\n";
-    const void *h = nullptr;
-    if (freexl_open(file.toUtf8().constData(), &h) != FREEXL_OK)
-        return out + "not a workbook\n";
-    unsigned sheets = 0;
-    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    for (unsigned short s = 0; s < sheets; ++s) {
-        const char *name = nullptr;
-        freexl_get_worksheet_name(h, s, &name);
-        unsigned rows = 0;
-        unsigned short columns = 0;
-        freexl_select_active_worksheet(h, s);
-        freexl_worksheet_dimensions(h, &rows, &columns);
-        out += "sheet " + QByteArray(name ? name : "") + " " + QByteArray::number(rows) + "x"
-            + QByteArray::number(columns) + "\n";
-        for (unsigned r = 0; r < rows; ++r)
-            for (unsigned short col = 0; col < columns; ++col) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, col, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL)
-                    continue;
-                QByteArray cell;
-                if (v.type == FREEXL_CELL_INT)
-                    cell = "= " + QByteArray::number(v.value.int_value);
-                else if (v.type == FREEXL_CELL_DOUBLE)
-                    cell = "= " + QByteArray::number(v.value.double_value, 'g', 15);
-                else if (v.value.text_value)
-                    cell = "'"
-                        + QByteArray(v.value.text_value).replace("\\", "\\\\").replace("\n", "\\n");
-                out += QByteArray::number(r) + ":" + QByteArray::number(col) + " " + cell + "\n";
-            }
-    }
-    freexl_close(h);
-    return out;
-}
-
-// What is kept of an output: the whole of it, or above the bound its digest with its first and
-// last lines to show where it changed.
+// What is kept of an output: the whole of it, or above the bound (the long runs) its digest
+// and a readable part of it: its first lines; then each line of a form not seen before (digits
+// and spaces folded), so a changed format or width shows wherever it first appears; the digest
+// of each block of lines, to tell where it changed; and its last lines.
 QByteArray kept(const QByteArray &output, bool &whole)
 {
     whole = output.size() <= kWholeUpTo;
     if (whole)
         return output;
+    constexpr qsizetype kHead = 100, kForms = 200, kBlock = 1000, kTail = 20;
     QList<QByteArray> lines = output.split('\n');
     for (QByteArray &l : lines)
         if (l.endsWith('\r'))
             l.chop(1);
     QByteArray out = "sha256 " + sha256(output) + "\nbytes " + QByteArray::number(output.size())
         + "\nlines " + QByteArray::number(lines.size()) + "\n--- first lines\n";
-    const auto line = [&](qsizetype i) { out += lines[i].left(160) + "\n"; };
-    for (qsizetype i = 0; i < std::min<qsizetype>(15, lines.size()); ++i)
+    const auto line
+        = [&](qsizetype i) { out += QByteArray::number(i + 1) + ": " + lines[i].left(400) + "\n"; };
+    const auto form = [](const QByteArray &l) {
+        QByteArray f;
+        for (char c : l) {
+            const char k = c >= '0' && c <= '9' ? '9' : c;
+            if (!(f.endsWith(k) && (k == '9' || k == ' ')))
+                f += k;
+        }
+        return f;
+    };
+    QSet<QByteArray> seen;
+    const qsizetype head = std::min(kHead, lines.size());
+    for (qsizetype i = 0; i < head; ++i) {
         line(i);
+        seen.insert(form(lines[i]));
+    }
+    out += "--- lines of a new form\n";
+    qsizetype forms = 0;
+    for (qsizetype i = head; i < lines.size(); ++i)
+        if (!seen.contains(form(lines[i]))) {
+            seen.insert(form(lines[i]));
+            if (++forms <= kForms)
+                line(i);
+        }
+    if (forms > kForms)
+        out += QByteArray::number(forms - kForms) + " more\n";
+    out += "--- blocks of " + QByteArray::number(kBlock) + " lines\n";
+    for (qsizetype from = 0; from < lines.size(); from += kBlock) {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        for (qsizetype i = from; i < std::min(from + kBlock, lines.size()); ++i) {
+            h.addData(lines[i]);
+            h.addData("\n");
+        }
+        out += QByteArray::number(from + 1) + " " + h.result().toHex().left(16) + "\n";
+    }
     out += "--- last lines\n";
-    for (qsizetype i = std::max<qsizetype>(15, lines.size() - 8); i < lines.size(); ++i)
+    for (qsizetype i = std::max(head, lines.size() - kTail); i < lines.size(); ++i)
         line(i);
     return out;
 }
@@ -457,8 +458,8 @@ void Golden::check(int n)
         EXPECT_EQ(pdfTextAndPages(path("print.pdf")), outputs.back().second);
     }
     outputs.emplace_back("csv", readFile(exportAs(etSeparatedValues, "out.csv")));
-    outputs.emplace_back("xls-pages.txt", xlsCells(exportAs(etExcel, "pages.xls", 2)));
-    outputs.emplace_back("xls-once.txt", xlsCells(exportAs(etExcel, "once.xls", 1)));
+    outputs.emplace_back("xls-pages.txt", xlsDump(exportAs(etExcel, "pages.xls", 2)));
+    outputs.emplace_back("xls-once.txt", xlsDump(exportAs(etExcel, "once.xls", 1)));
     outputs.emplace_back("html", readFile(exportAs(etHTML, "out.html")));
     outputs.emplace_back("xml", readFile(exportAs(etXML, "out.xml")));
     outputs.emplace_back("rtf", readFile(exportAs(etRTF, "out.rtf")));
@@ -490,6 +491,11 @@ void Golden::check(int n)
             QFile f(actual.filePath(name));
             if (f.open(QIODevice::WriteOnly))
                 f.write(mine);
+            if (!whole) {
+                QFile w(actual.filePath(stem));
+                if (w.open(QIODevice::WriteOnly))
+                    w.write(output);
+            }
             ADD_FAILURE() << expected.filePath(name).toStdString() << " differs from "
                           << actual.filePath(name).toStdString() << " at "
                           << (theirs.isEmpty() ? std::string("its start (nothing kept)")
