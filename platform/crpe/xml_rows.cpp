@@ -119,6 +119,15 @@ bool appendText(std::string *out, const char *b, const char *e)
     return true;
 }
 
+// A field's bytes less a leading byte-order mark: texts decoded from UTF-8 lose it, so every
+// writer, bytes or texts, shows the field alike.
+std::pair<size_t, size_t> withoutMark(const std::string &data, size_t at)
+{
+    if (data.compare(at, 3, "\xEF\xBB\xBF") == 0)
+        at += 3;
+    return { at, data.size() - at };
+}
+
 } // namespace
 
 // Markup and text of the file in 1 MiB blocks; a token is always whole in the buffer.
@@ -537,7 +546,7 @@ bool XmlRows::plainField(size_t field, Row &out)
             out.data.append(text, size_t(close - text));
         else
             appendText(&out.data, text, close);
-        out.spans[size_t(column)] = { at, out.data.size() - at };
+        out.spans[size_t(column)] = withoutMark(out.data, at);
     }
     s.p = size_t(close + 3 + length - base);
     return true;
@@ -562,7 +571,11 @@ const QString &XmlRows::text(int row, int column)
     const size_t c = size_t(column);
     if (!r.made[c]) {
         const std::string_view b = r.field(c);
-        r.texts[c] = b.empty() ? QString() : QString::fromUtf8(b.data(), qsizetype(b.size()));
+        // The decoder drops a leading mark; one left after withoutMark() belongs to the text.
+        if (b.substr(0, 3) == "\xEF\xBB\xBF")
+            r.texts[c] = QChar(0xFEFF) + QString::fromUtf8(b.data() + 3, qsizetype(b.size() - 3));
+        else
+            r.texts[c] = b.empty() ? QString() : QString::fromUtf8(b.data(), qsizetype(b.size()));
         r.made[c] = true;
     }
     return r.texts[c];
@@ -603,8 +616,9 @@ void XmlRows::read(int row, Row &out)
                 break; // an empty row
         } else if (k == Scanner::Close) {
             if (--depth == 1 && column >= 0 && !text.empty()) {
-                out.spans[size_t(column)] = { out.data.size(), text.size() };
+                const size_t at = out.data.size();
                 out.data += text;
+                out.spans[size_t(column)] = withoutMark(out.data, at);
             }
             if (depth <= 0)
                 break;

@@ -364,6 +364,72 @@ TEST_F(ListReport, HtmlXmlCsvAndRtfHoldTheRows)
     EXPECT_TRUE(r.contains("Wiersz 60\\tab \\u321?\\u243?d\\u378?-4"));
 }
 
+// A data file's field that starts with a byte-order mark shows without it in every format, be
+// it copied as bytes (the CSV's plain fields) or written as a text; a mark further on stays.
+TEST_F(ListReport, ALeadingByteOrderMarkOfAFieldGoesInEveryFormat)
+{
+    const QString mark(QChar(0xFEFF));
+    TCrpe c;
+    writeListData("SYS_R.xml",
+        { { mark + "Wiersz", mark + QString::fromUtf8("z \"cudzysłowem\""), "7,50",
+            "w" + mark + "środku" } });
+    c.SetReportName(path("SYS_R.rpt"));
+    c.ParamByName("@tytul")->SetCurrentValue("Lista");
+    c.ParamByName("@nazwa_programu")->SetCurrentValue("Kelvo");
+    layColumns(c, captions, { 2500, 2000, 1500, 2000 });
+    // Each file's texts as it holds them, a mark as U+FEFF; "|" first, so the decoder keeps one.
+    const auto textOf = [&](const QString &file) -> QString {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray raw = f.readAll();
+        if (file.endsWith(".csv") && raw.startsWith("\xEF\xBB\xBF"))
+            raw.remove(0, 3); // the file's own mark
+        if (file.endsWith(".rtf"))
+            return QString::fromLatin1(raw).replace("\\u-257?", mark);
+        if (file.endsWith(".pdf"))
+            return "|" + pdfText(file);
+        if (!file.endsWith(".xls"))
+            return QString::fromUtf8("|" + raw);
+        const void *h = nullptr;
+        QByteArray cells = "|";
+        unsigned rows = 0;
+        unsigned short columns = 0;
+        if (freexl_open(file.toUtf8().constData(), &h) != FREEXL_OK)
+            return {};
+        if (freexl_select_active_worksheet(h, 0) == FREEXL_OK
+            && freexl_worksheet_dimensions(h, &rows, &columns) == FREEXL_OK)
+            for (unsigned r = 0; r < rows; ++r)
+                for (unsigned short k = 0; k < columns; ++k) {
+                    FreeXL_CellValue v;
+                    if (freexl_get_cell_value(h, r, k, &v) == FREEXL_OK
+                        && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
+                        cells += QByteArray(v.value.text_value) + "|";
+                }
+        freexl_close(h);
+        return QString::fromUtf8(cells);
+    };
+    const struct
+    {
+        int type;
+        const char *file;
+    } formats[] = { { etPDF, "b.pdf" }, { etExcel, "b.xls" }, { etSeparatedValues, "b.csv" },
+        { etHTML, "b.html" }, { etXML, "b.xml" }, { etRTF, "b.rtf" } };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.file);
+        c.ExportOptions()->SetFileType(f.type);
+        c.ExportOptions()->SetFileName(path(f.file));
+        ASSERT_TRUE(c.Export());
+        const QString text = textOf(path(f.file));
+        EXPECT_TRUE(text.contains("Wiersz")) << text.toStdString();
+        EXPECT_FALSE(text.contains(mark + "Wiersz"));
+        EXPECT_FALSE(text.contains(mark + "z "));
+        if (f.type != etPDF && f.type != etRTF) {
+            EXPECT_TRUE(text.contains(QString("w" + mark + QString::fromUtf8("środku"))));
+        }
+    }
+}
+
 // Read back by the readers a user's programs use, every row of the text exports has a cell
 // for each column, an empty value as an empty cell under its caption. In the workbook a number
 // column's amounts are numbers in the format they show in, whatever their alignment; the
