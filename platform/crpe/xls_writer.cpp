@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kMaxRows = 65536;
 constexpr int kMaxRecordData = 8224;
+// Cell formats: the plain one, one that wraps a text of several lines (readers show one line
+// of a cell that does not wrap), then one a number format.
+constexpr uint16_t kCellXf = 15, kWrapXf = 16, kFormatXf = 17;
+constexpr uint16_t kRowHeight = 255; // twips, a line of the 10-point font
 
 void put16(QByteArray &b, uint16_t v)
 {
@@ -73,13 +77,13 @@ QByteArray font(const QString &name, bool bold)
     return d;
 }
 
-QByteArray xf(bool style, uint16_t format = 0)
+QByteArray xf(bool style, uint16_t format = 0, bool wrap = false)
 {
     QByteArray d;
     put16(d, 0);                        // font
     put16(d, format); // number format, 0 "General"
     put16(d, style ? 0xFFF5 : 0x0001);  // locked; a style XF has no parent
-    d += char(0x20);                    // bottom-aligned
+    d += char(wrap ? 0x28 : 0x20); // bottom-aligned; a text of several lines wraps
     d += char(0);
     d += char(0);
     d += char(style ? 0 : char(0xF8));  // a cell XF uses its own attributes
@@ -181,7 +185,8 @@ QByteArray globalsOf(const std::vector<QString> &formats, const QStringList &she
     for (int i = 0; i < 15; ++i)
         record(g, 0x00E0, xf(true));
     record(g, 0x00E0, xf(false));
-    // Cells of number format k use the cell XF 16 + k.
+    record(g, 0x00E0, xf(false, 0, true)); // kWrapXf
+    // Cells of number format k use the cell XF kFormatXf + k.
     for (size_t i = 0; i < formats.size(); ++i)
         record(g, 0x00E0, xf(false, formatNumber(formats[i], int(i))));
     QByteArray st;
@@ -615,6 +620,26 @@ struct XlsStream::Impl
         }
         Part &part = s.parts.back();
         const uint16_t r = uint16_t(rowNumber % kMaxRows);
+        // A row with a text of several lines is as high as its longest: readers keep a row at
+        // one line's height.
+        qsizetype lines = 1;
+        for (const Cell &c : row)
+            if (!c.number)
+                lines = std::max(lines, c.text.count(QLatin1Char('\n')) + 1);
+        if (lines > 1) {
+            char e[22];
+            le16(e, 0x0208); // ROW
+            le16(e + 2, 16);
+            le16(e + 4, r);
+            le32(e + 6, uint32_t(row.back().column)); // the last column, numbered on writing
+            le16(e + 10, 0); // its end, set on writing
+            le16(e + 12, uint16_t(std::min<qsizetype>(lines, 32) * kRowHeight));
+            le32(e + 14, 0);
+            le16(e + 18, 0x0140); // a height of its own
+            le16(e + 20, kCellXf);
+            cells.append(e, 22);
+            part.bytes += 20;
+        }
         for (size_t i = 0; i < row.size(); ++i) {
             const Cell &c = row[i];
             if (i + 1 < row.size() && row[i + 1].column == c.column)
@@ -622,7 +647,10 @@ struct XlsStream::Impl
             char e[20];
             le16(e + 4, r);
             le32(e + 6, uint32_t(c.column));
-            le16(e + 10, uint16_t(c.number && c.format >= 0 ? 16 + c.format : 15));
+            le16(e + 10,
+                c.number ? uint16_t(c.format >= 0 ? kFormatXf + c.format : kCellXf)
+                    : lines > 1 && c.text.contains(QLatin1Char('\n')) ? kWrapXf
+                                                                      : kCellXf);
             qsizetype size = 0;
             if (c.number) {
                 le16(e, 0x0203);
@@ -660,36 +688,64 @@ struct XlsStream::Impl
             std::lower_bound(s.positions.begin(), s.positions.end(), given) - s.positions.begin());
     }
 
+    // The sheet's records before its cells, in the order readers expect: some take a page
+    // setting only where it belongs (a footer straight after BOF is lost).
     QByteArray head(const Sheet &s, const Part &p) const
     {
         QByteArray b;
+        const auto word = [&b](uint16_t type, uint16_t value) {
+            QByteArray d;
+            put16(d, value);
+            record(b, type, d);
+        };
         record(b, 0x0809, bof(0x0010));
+        word(0x000D, 1); // CALCMODE: automatic
+        word(0x000C, 100); // CALCCOUNT
+        word(0x000F, 1); // REFMODE: A1
+        word(0x0011, 0); // ITERATION off
+        QByteArray delta(8, '\0');
+        const double step = 0.001;
+        std::memcpy(delta.data(), &step, 8);
+        record(b, 0x0010, delta); // DELTA
+        word(0x005F, 1); // SAVERECALC
+        word(0x002A, 0); // PRINTHEADERS
+        word(0x002B, 0); // PRINTGRIDLINES
+        word(0x0082, 1); // GRIDSET
+        record(b, 0x0080, QByteArray(8, '\0')); // GUTS: no outline
+        QByteArray rowHeight;
+        put16(rowHeight, 0);
+        put16(rowHeight, 255);
+        record(b, 0x0225, rowHeight); // DEFAULTROWHEIGHT
+        word(0x0081, 0x04C1); // WSBOOL
         if (!s.footer.isEmpty()) {
             const QString f = s.footer.left(255);
             QByteArray ft;
             put16(ft, uint16_t(f.size()));
             ft += char(1);
             putUtf16(ft, f);
-            record(b, 0x0015, ft);
+            record(b, 0x0015, ft); // FOOTER
         }
+        word(0x0083, 0); // HCENTER
+        word(0x0084, 0); // VCENTER
+        word(0x0055, 8); // DEFCOLWIDTH
         const int cols = p.lastColumn < 0 ? 0 : columnOf(s, p.lastColumn) + 1;
+        if (cols > 0) {
+            QByteArray ci;
+            put16(ci, 0);
+            put16(ci, uint16_t(cols - 1));
+            put16(ci, uint16_t(std::min(s.columnWidth, 255) * 256));
+            put16(ci, kCellXf);
+            put16(ci, 0);
+            put16(ci, 0);
+            record(b, 0x007D, ci); // COLINFO
+        }
         QByteArray dim;
         put32(dim, 0);
         put32(dim, uint32_t(p.rows));
         put16(dim, 0);
         put16(dim, uint16_t(cols));
         put16(dim, 0);
-        record(b, 0x0200, dim);
-        if (cols > 0) {
-            QByteArray ci;
-            put16(ci, 0);
-            put16(ci, uint16_t(cols - 1));
-            put16(ci, uint16_t(std::min(s.columnWidth, 255) * 256));
-            put16(ci, 15);
-            put16(ci, 0);
-            put16(ci, 0);
-            record(b, 0x007D, ci);
-        }
+        record(b, 0x0200, dim); // DIMENSIONS
         return b;
     }
 
@@ -775,19 +831,25 @@ struct XlsStream::Impl
         for (size_t i = 0; i < parts.size() && !failed; ++i) {
             put(heads[i]);
             for (qint64 left = parts[i]->to - parts[i]->from; left > 0 && !failed;) {
-                if (in.size() - pos < 20) {
+                if (in.size() - pos < 22) {
                     in.remove(0, pos);
                     pos = 0;
                     in += cells.next();
                 }
                 const char *e = in.constData() + pos;
                 const qsizetype len = in.size() - pos < 6 ? 0 : rd16(e + 2);
-                if (len < 4 || len > 14 || in.size() - pos < len + 6)
+                if (len < 4 || len > 16 || in.size() - pos < len + 6)
                     return false; // the temporary file came back short
                 char rec[20];
                 std::memcpy(rec, e, 6);
-                le16(rec + 6, columnOf(*sheetOf[i], int(rd32(e + 6))));
+                const uint16_t column = columnOf(*sheetOf[i], int(rd32(e + 6)));
                 std::memcpy(rec + 8, e + 10, size_t(len - 4));
+                if (rd16(e) == 0x0208) {
+                    le16(rec + 6, 0); // a row's columns: from the first to past its last
+                    le16(rec + 8, uint16_t(column + 1));
+                } else {
+                    le16(rec + 6, column);
+                }
                 o.append(rec, len + 4);
                 pos += len + 6;
                 left -= len + 6;

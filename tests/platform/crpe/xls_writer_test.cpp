@@ -239,6 +239,75 @@ TEST(XlsWriter, StreamedRowsTakeTheirColumnsFromTheDistinctPositions)
     EXPECT_EQ(b.text(1, 1), "y");
 }
 
+// The sheet's records stand in the order readers expect, the printed footer among the page
+// settings (a reader drops a footer met straight after the sheet's first record), and a text
+// of several lines has a format that wraps, in a row as high as its lines, while a one-line
+// text and a number have none.
+// libfreexl ignores both, so the records are read here as they lie.
+TEST(XlsWriter, SheetRecordsComeInOrderAndTextsOfSeveralLinesWrap)
+{
+    XlsWorkbook book;
+    const int format = book.numberFormat("#,##0.00");
+    XlsSheet &s = book.addSheet("Lista");
+    s.footer = "&LKelvo&RStrona &P z &N";
+    s.setText(0, 0, "jedna linia");
+    s.setText(0, 1, "dwie\nlinie");
+    s.setNumber(1, 1, 12.5, format);
+    const QByteArray w = book.workbookStream();
+    struct Record
+    {
+        uint16_t type;
+        QByteArray data;
+    };
+    std::vector<Record> globals, sheet;
+    int substream = 0;
+    for (qsizetype at = 0; at + 4 <= w.size();) {
+        const auto rd16
+            = [&](qsizetype p) { return uint16_t(uint8_t(w[p]) | uint8_t(w[p + 1]) << 8); };
+        const uint16_t type = rd16(at), size = rd16(at + 2);
+        if (type == 0x0809)
+            ++substream;
+        (substream == 1 ? globals : sheet).push_back({ type, w.mid(at + 4, size) });
+        at += 4 + size;
+    }
+    std::vector<uint16_t> head, cells, tail;
+    for (const Record &r : sheet)
+        (r.type == 0x00FD || r.type == 0x0203 || r.type == 0x0208 ? cells
+                : cells.empty()                                   ? head
+                                                                  : tail)
+            .push_back(r.type);
+    const std::vector<uint16_t> expected = {
+        0x0809, // BOF
+        0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, // calculation settings
+        0x002A, 0x002B, 0x0082, 0x0080, 0x0225, 0x0081, // PRINTHEADERS .. WSBOOL
+        0x0015, 0x0083, 0x0084, // FOOTER, HCENTER, VCENTER
+        0x0055, 0x007D, 0x0200, // DEFCOLWIDTH, COLINFO, DIMENSIONS
+    };
+    EXPECT_EQ(head, expected);
+    // The row of two lines is two lines high; the others keep the default height.
+    EXPECT_EQ(cells, (std::vector<uint16_t> { 0x0208, 0x00FD, 0x00FD, 0x0203 }));
+    const QByteArray row = sheet[head.size()].data;
+    ASSERT_EQ(row.size(), 16);
+    EXPECT_EQ(uint8_t(row[0]) | uint8_t(row[1]) << 8, 0); // the first row
+    EXPECT_EQ(uint8_t(row[6]) | uint8_t(row[7]) << 8, 2 * 255);
+    EXPECT_EQ(tail, (std::vector<uint16_t> { 0x023E, 0x000A })); // WINDOW2, EOF
+
+    std::vector<QByteArray> xfs;
+    for (const Record &r : globals)
+        if (r.type == 0x00E0)
+            xfs.push_back(r.data);
+    const auto wraps = [&](const Record &cell) {
+        const size_t xf = uint8_t(cell.data[4]) | uint8_t(cell.data[5]) << 8;
+        EXPECT_LT(xf, xfs.size());
+        return xf < xfs.size() && (uint8_t(xfs[xf][6]) & 0x08) != 0;
+    };
+    std::vector<bool> wrapped;
+    for (const Record &r : sheet)
+        if (r.type == 0x00FD || r.type == 0x0203)
+            wrapped.push_back(wraps(r));
+    EXPECT_EQ(wrapped, (std::vector<bool> { false, true, false }));
+}
+
 // Free texts beyond what the writer remembers for sharing: every text comes back whole over
 // several sheets, a text that recurs through them keeps coming back, and the string table stays
 // about one entry a distinct text.
