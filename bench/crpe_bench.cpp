@@ -13,6 +13,7 @@
 //                            own pass; --only xls-100k,csv-1M: these of them
 //   crpe_bench --data DIR N  writes the report and N rows into DIR; then
 //   crpe_bench --child report|reference first|preview|print|pdf|xls|csv DIR N  runs one action,
+//                            (the references also xls-plain and csv-runs: reading in runs)
 //   crpe_user_path first|pdf|xls|csv DIR/SYS_R.xml N                       or the user's path
 //   CRPE_BENCH_PAIRS=n       pairs a ratio is the median of (5)
 #include "platform/crpe/crpe.h"
@@ -266,6 +267,59 @@ template <class F> void streamRows(const QString &file, F &&onRow)
     }
 }
 
+// The same rows, each field's bytes copied in runs: from one reference (or the field's end) to
+// the next, found with memchr, as a writer that cares for speed reads a data file.
+template <class F> void streamRowsByRuns(const QString &file, F &&onRow)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    std::string buf, cell[kColumns];
+    constexpr qint64 kBlock = 1 << 20;
+    const auto find = [](const char *p, const char *end, char c) {
+        return static_cast<const char *>(std::memchr(p, c, size_t(end - p)));
+    };
+    for (;;) {
+        const size_t old = buf.size();
+        buf.resize(old + size_t(kBlock));
+        const qint64 got = f.read(buf.data() + old, kBlock);
+        buf.resize(old + size_t(std::max<qint64>(got, 0)));
+        const char *const b = buf.data(), *const end = b + buf.size();
+        const char *p = b;
+        for (;;) {
+            const char *s = static_cast<const char *>(memmem(p, size_t(end - p), "<row>", 5));
+            const char *e
+                = s ? static_cast<const char *>(memmem(s, size_t(end - s), "</row>", 6)) : nullptr;
+            if (!e)
+                break;
+            const char *q = s + 5;
+            for (int k = 0; k < kColumns; ++k) {
+                const char *gt = find(q, e, '>') + 1, *lt = find(gt, e, '<');
+                std::string &c = cell[k];
+                c.clear();
+                for (const char *r = gt; r < lt;) {
+                    const char *amp = find(r, lt, '&');
+                    c.append(r, size_t((amp ? amp : lt) - r));
+                    if (!amp)
+                        break;
+                    const char *semi = find(amp, lt, ';');
+                    const std::string_view ent(amp + 1, size_t(semi - amp - 1));
+                    c += ent == "amp" ? '&' : ent == "lt" ? '<' : ent == "gt" ? '>' : '\'';
+                    r = semi + 1;
+                }
+                q = find(lt, e, '>') + 1;
+            }
+            Row row;
+            for (int k = 0; k < kColumns; ++k)
+                row.cells[k] = cell[k].c_str();
+            onRow(row);
+            p = e + 6;
+        }
+        buf.erase(0, size_t(p - b));
+        if (got <= 0)
+            break;
+    }
+}
+
 // The report's page: margins, bands and fonts of SYS_R.rpt, in twips.
 struct Grid
 {
@@ -411,8 +465,10 @@ private:
 class BareCsv
 {
 public:
-    explicit BareCsv(const QString &file, int rows)
+    // `runs`: a cell's bytes copied from quote to quote, not a byte at a time.
+    explicit BareCsv(const QString &file, int rows, bool runs = false)
         : m_rows(rows)
+        , m_runs(runs)
     {
         m_file = std::fopen(file.toUtf8().constData(), "wb");
         m_buf = "\xEF\xBB\xBF";
@@ -446,10 +502,17 @@ private:
             if (i)
                 m_buf += ';';
             m_buf += '"';
-            for (const char *c = cells[i]; *c; ++c) {
-                if (*c == '"')
-                    m_buf += '"';
-                m_buf += *c;
+            if (m_runs) {
+                const char *c = cells[i];
+                for (const char *q; (q = std::strchr(c, '"')) != nullptr; c = q + 1)
+                    m_buf.append(c, size_t(q + 1 - c)) += '"';
+                m_buf += c;
+            } else {
+                for (const char *c = cells[i]; *c; ++c) {
+                    if (*c == '"')
+                        m_buf += '"';
+                    m_buf += *c;
+                }
             }
             m_buf += '"';
         }
@@ -462,6 +525,7 @@ private:
     std::FILE *m_file;
     std::string m_buf;
     int m_rows;
+    bool m_runs;
 };
 
 // Bytes written in order and read back once: in memory up to 1 MiB, then in a temporary file
@@ -538,9 +602,11 @@ private:
 class BareXls
 {
 public:
-    explicit BareXls(const QString &file, int rows)
+    // Without `share`, every text is an entry of its own.
+    explicit BareXls(const QString &file, int rows, bool share = true)
         : m_file(file.toStdString())
         , m_rows(rows)
+        , m_share(share)
         , m_cells(QFileInfo(file).absolutePath().toStdString())
         , m_sst(QFileInfo(file).absolutePath().toStdString())
         , m_recent(kRecent)
@@ -811,11 +877,14 @@ private:
     uint32_t stringIndex(const char *text)
     {
         const std::string_view t(text);
-        auto &[slot, index] = m_recent[std::hash<std::string_view> {}(t) % kRecent];
-        if (!slot.empty() && slot == t)
-            return index;
-        slot = t;
-        index = m_unique++;
+        if (m_share) {
+            auto &[slot, index] = m_recent[std::hash<std::string_view> {}(t) % kRecent];
+            if (!slot.empty() && slot == t)
+                return index;
+            slot = t;
+            index = m_unique;
+        }
+        const uint32_t index = m_unique++;
         m_utf16.clear();
         utf16Into(m_utf16, t);
         const std::string &u = m_utf16;
@@ -898,6 +967,7 @@ private:
 
     std::string m_file;
     int m_rows, m_row = 0;
+    bool m_share;
     uint32_t m_total = 0, m_unique = 0;
     std::vector<Part> m_parts;
     BareSpool m_cells, m_sst;
@@ -919,6 +989,14 @@ void runReference(const QString &action, const QString &dir, int rows)
     if (action == QLatin1String("xls")) {
         BareXls out(dir + "/bare.xls", rows);
         runBare(out, data);
+    } else if (action == QLatin1String("xls-plain")) {
+        BareXls out(dir + "/bare.xls", rows, false);
+        streamRowsByRuns(data, [&](const Row &r) { out.row(r); });
+        out.finish();
+    } else if (action == QLatin1String("csv-runs")) {
+        BareCsv out(dir + "/bare.csv", rows, true);
+        streamRowsByRuns(data, [&](const Row &r) { out.row(r); });
+        out.finish();
     } else if (action == QLatin1String("csv")) {
         BareCsv out(dir + "/bare.csv", rows);
         runBare(out, data);
@@ -1096,8 +1174,13 @@ int main(int argc, char **argv)
     // preview's button (the preview has read the rows and laid out its first page) and as the
     // engine's own pass (what the report queue and the batch renderer run: the definition, the
     // data file read, checked and laid out, the file written).
-    std::printf("exports / their bare references (export ms, reference ms):\n");
-    std::map<QString, std::map<int, Paired>> user, engine;
+    // The engine's pass is also paired with faster references: a CSV writer that reads the data
+    // file in 1 MiB blocks and copies each field's bytes in runs, and a BIFF8 writer reading so
+    // that spills as the engine does and shares no string table entries.
+    std::printf("exports / their bare references (export ms, reference ms); the engine's pass "
+                "also / a run-copying reference:\n");
+    std::map<QString, std::map<int, Paired>> user, engine, fast;
+    const std::map<QString, QString> faster = { { "xls", "xls-plain" }, { "csv", "csv-runs" } };
     for (const QString action : { "xls", "csv" })
         for (int rows : sizes) {
             if (only.contains(QStringLiteral("%1-%2").arg(action, label(rows))) == only.isEmpty())
@@ -1106,10 +1189,14 @@ int main(int argc, char **argv)
                 = pairs(Side::User, action, Side::Reference, action, dir[rows], rows, n);
             engine[action][rows]
                 = pairs(Side::Engine, action, Side::Reference, action, dir[rows], rows, n);
-            const Paired &u = user[action][rows], &e = engine[action][rows];
+            fast[action][rows] = pairs(
+                Side::Engine, action, Side::Reference, faster.at(action), dir[rows], rows, n);
+            const Paired &u = user[action][rows], &e = engine[action][rows],
+                         &f = fast[action][rows];
             std::printf("  %s %-4s  button %5.2fx (%6.0f ms, %6.0f ms)   engine pass %5.2fx "
-                        "(%6.0f ms, %6.0f ms)\n",
-                qPrintable(action), qPrintable(label(rows)), u.ratio, u.a, u.b, e.ratio, e.a, e.b);
+                        "(%6.0f ms, %6.0f ms)   engine / runs %5.2fx (%6.0f ms, %6.0f ms)\n",
+                qPrintable(action), qPrintable(label(rows)), u.ratio, u.a, u.b, e.ratio, e.a, e.b,
+                f.ratio, f.a, f.b);
             std::fflush(stdout);
         }
     for (const QString action : { "xls", "csv" })
@@ -1122,7 +1209,14 @@ int main(int argc, char **argv)
             line(QStringLiteral("%1 at %2, the engine's own pass / its reference")
                      .arg(action.toUpper(), label(rows)),
                 engine[action][rows].ratio, 2, "x");
+            line(QStringLiteral("%1 at %2, the engine's own pass / its run-copying reference")
+                     .arg(action.toUpper(), label(rows)),
+                fast[action][rows].ratio, 2, "x");
         }
+    for (const QString action : { "xls", "csv" })
+        if (fast[action].count(medium) && fast[action].count(large))
+            line(QStringLiteral("growth of the engine's own %1 pass, %2 -> %3").arg(action, M, L),
+                fast[action][large].a / fast[action][medium].a, 11, "x");
     if (exportsOnly)
         return 0;
 
