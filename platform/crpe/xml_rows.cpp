@@ -130,13 +130,69 @@ std::pair<size_t, size_t> withoutMark(const std::string &data, size_t at)
 
 } // namespace
 
+namespace {
+
+// The bytes read of the file, with a NUL past them; room made for a block is not cleared first,
+// as the read fills it.
+class Bytes
+{
+public:
+    const char *data() const { return m_data ? m_data.get() : ""; }
+    char *data() { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void clear() { setSize(0); }
+    // Room for `n` more bytes past size(), filled by the caller and taken with setSize().
+    char *room(size_t n)
+    {
+        if (m_size + n + 1 > m_capacity) {
+            const size_t capacity = std::max(m_size + n + 1, 2 * m_capacity);
+            std::unique_ptr<char[]> d(new char[capacity]);
+            if (m_size)
+                std::memcpy(d.get(), m_data.get(), m_size);
+            m_data = std::move(d);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void setSize(size_t n)
+    {
+        m_size = n;
+        if (m_data)
+            m_data[n] = '\0';
+    }
+    void erase(size_t n)
+    {
+        std::memmove(m_data.get(), m_data.get() + n, m_size - n);
+        setSize(m_size - n);
+    }
+    size_t find(std::string_view what, size_t from) const
+    {
+        return std::string_view(data(), m_size).find(what, from);
+    }
+    bool startsWith(std::string_view what) const
+    {
+        return std::string_view(data(), m_size).substr(0, what.size()) == what;
+    }
+    void release()
+    {
+        m_data.reset();
+        m_size = m_capacity = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0, m_capacity = 0;
+};
+
+} // namespace
+
 // Markup and text of the file in 1 MiB blocks; a token is always whole in the buffer.
 struct XmlRows::Scanner
 {
     enum Kind { End, Text, Start, Empty, Close, CData, Other, Error };
 
     QFile *file = nullptr;
-    std::string buf;
+    Bytes buf;
     size_t p = 0;
     qint64 base = 0; // file position of buf[0]
     bool eof = false;
@@ -157,16 +213,16 @@ struct XmlRows::Scanner
     bool more()
     {
         if (p > 0) {
-            buf.erase(0, p);
+            buf.erase(p);
             base += qint64(p);
             p = 0;
         }
         const size_t old = buf.size();
-        buf.resize(old + size_t(kBlock));
+        char *const into = buf.room(size_t(kBlock));
         qint64 n = -1;
         if (file->seek(base + qint64(old)))
-            n = file->read(buf.data() + old, kBlock);
-        buf.resize(old + size_t(std::max<qint64>(n, 0)));
+            n = file->read(into, kBlock);
+        buf.setSize(old + size_t(std::max<qint64>(n, 0)));
         eof = n <= 0;
         return !eof;
     }
@@ -382,7 +438,7 @@ bool XmlRows::index(QString *error)
     std::vector<size_t> starts;
     bool rootSeen = false, rootClosed = false;
     const char *why = nullptr;
-    if (s.more() && s.buf.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (s.more() && s.buf.startsWith("\xEF\xBB\xBF"))
         s.p = 3;
     while (!why) {
         // A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
@@ -456,7 +512,7 @@ bool XmlRows::index(QString *error)
         }
         *error = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(why)).arg(line);
     }
-    s.buf = std::string(); // the block's memory goes back
+    s.buf.release(); // the block's memory goes back
     return !why;
 }
 
