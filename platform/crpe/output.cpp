@@ -822,13 +822,26 @@ QString printedFooter(const Result &r, const std::vector<const Op *> &cells)
 // The sheet rows of a band, top to bottom. Texts standing below one another in the band get
 // rows of their own, and texts in one column never share a row, so nothing drawn on the page
 // overwrites another. Empty texts are blank cells.
-std::vector<std::vector<const Op *>> sheetRows(
-    const ExportLine &line, const std::function<int(int)> &columnOf)
+template <class ColumnOf>
+void sheetRows(const ExportLine &line, const ColumnOf &columnOf,
+    std::vector<std::vector<const Op *>> &out, std::vector<const Op *> &cells)
 {
-    std::vector<const Op *> cells;
+    cells.clear();
     for (const Op *op : line.cells)
         if (op->kind != OpKind::Text || !op->text.isEmpty())
             cells.push_back(op);
+    // Most bands are one row: texts side by side, each in a column of its own. Their row is
+    // the cells as they come, left to right.
+    bool oneRow = true;
+    for (size_t i = 1; i < cells.size() && oneRow; ++i)
+        oneRow = cells[i]->y == cells[0]->y && cells[i - 1]->x < cells[i]->x
+            && columnOf(cells[i - 1]->x) != columnOf(cells[i]->x);
+    if (oneRow) {
+        out.resize(cells.empty() ? 0 : 1);
+        if (!cells.empty())
+            out[0].assign(cells.begin(), cells.end());
+        return;
+    }
     std::stable_sort(cells.begin(), cells.end(),
         [](const Op *a, const Op *b) { return a->y != b->y ? a->y < b->y : a->x < b->x; });
     struct Row
@@ -853,11 +866,9 @@ std::vector<std::vector<const Op *>> sheetRows(
             row->cells.push_back(op);
         }
     }
-    std::vector<std::vector<const Op *>> out;
-    out.reserve(rows.size());
+    out.clear();
     for (Row &row : rows)
         out.push_back(std::move(row.cells));
-    return out;
 }
 
 } // namespace
@@ -878,7 +889,7 @@ WriteError writeXls(
     // report without details, every distinct left edge of the exported texts, numbered once all
     // are seen.
     const std::vector<int> &detail = r.detailColumns;
-    const std::function<int(int)> columnOf = [&detail](int x) {
+    const auto columnOf = [&detail](int x) {
         if (detail.empty())
             return x;
         const auto after = std::upper_bound(detail.begin(), detail.end(), x);
@@ -890,8 +901,13 @@ WriteError writeXls(
     std::vector<const Op *> footerCells;
     QHash<QString, int> formats;
     int row = 0;
+    // Room that serves again: the pages of a list are alike.
+    std::vector<ExportLine> lines;
+    std::vector<std::vector<const Op *>> rows;
+    std::vector<const Op *> cellRoom;
     r.forEachPage([&](const Page &page) {
-        for (const ExportLine &l : exportLines(r, page, headersOncePerReport)) {
+        exportLines(r, page, headersOncePerReport, lines);
+        for (const ExportLine &l : lines) {
             if (isFooter(l)) {
                 footerCells.insert(footerCells.end(), l.cells.begin(), l.cells.end());
                 continue;
@@ -901,7 +917,7 @@ WriteError writeXls(
             // that shows one. Each keeps the format it shows in.
             const bool body
                 = l.band->area != QLatin1String("PH") && l.band->area != QLatin1String("PF");
-            const std::vector<std::vector<const Op *>> rows = sheetRows(l, columnOf);
+            sheetRows(l, columnOf, rows, cellRoom);
             if (rows.empty())
                 ++row; // a record without values is a blank row
             for (const std::vector<const Op *> &cells : rows) {
