@@ -94,8 +94,10 @@ bool appendText(std::string *out, const char *b, const char *e)
 {
     while (b < e) {
         const char *amp = static_cast<const char *>(std::memchr(b, '&', size_t(e - b)));
-        const char *cr
-            = static_cast<const char *>(std::memchr(b, '\r', size_t((amp ? amp : e) - b)));
+        // A check (no output) looks for references alone: line ends change nothing there.
+        const char *cr = out
+            ? static_cast<const char *>(std::memchr(b, '\r', size_t((amp ? amp : e) - b)))
+            : nullptr;
         const char *stop = cr ? cr : amp ? amp : e;
         if (out)
             out->append(b, size_t(stop - b));
