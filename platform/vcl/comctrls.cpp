@@ -214,8 +214,9 @@ bool TToolButton::OnArrow(int x, int y) const
 bool TToolButton::WidgetEvent(QEvent *event)
 {
     // The arrow opens its menu as the button goes down, and the release that follows clicks
-    // nothing; an arrow without a menu is part of the face.
-    if (event->type() == QEvent::MouseButtonPress) {
+    // nothing; an arrow without a menu is part of the face. A quick second press on the arrow
+    // comes as a double click and opens the menu again.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto *me = static_cast<QMouseEvent *>(event);
         const QPoint p = me->position().toPoint();
         if (me->button() == Qt::LeftButton && Enabled() && m_dropdownMenu

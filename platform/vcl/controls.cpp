@@ -576,14 +576,25 @@ bool TControl::WidgetEvent(QEvent *event)
         if (OnMouseLeave)
             OnMouseLeave(this);
         break;
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Qt gives a second press within the double-click time as a double click alone. It is a
+        // press all the same, so the release after it clicks as any other does.
         auto *me = static_cast<QMouseEvent *>(event);
+        const bool twice = event->type() == QEvent::MouseButtonDblClick;
         if (me->button() == Qt::LeftButton)
             m_mousePressed = true;
+        const QPointer<TControl> alive(this);
+        if (twice && OnDblClick)
+            OnDblClick(this);
+        if (!alive)
+            return true;
         if (OnMouseDown) {
             const QPoint p = me->position().toPoint();
-            OnMouseDown(this, buttonOf(me->button()), shiftOf(me->modifiers(), me->buttons()),
-                        p.x(), p.y());
+            TShiftState shift = shiftOf(me->modifiers(), me->buttons());
+            if (twice)
+                shift << ssDouble;
+            OnMouseDown(this, buttonOf(me->button()), shift, p.x(), p.y());
         }
         break;
     }
@@ -601,10 +612,6 @@ bool TControl::WidgetEvent(QEvent *event)
             Click();
         break;
     }
-    case QEvent::MouseButtonDblClick:
-        if (OnDblClick)
-            OnDblClick(this);
-        break;
     case QEvent::ContextMenu:
         if (m_popupMenu) {
             auto *ce = static_cast<QContextMenuEvent *>(event);

@@ -253,7 +253,8 @@ bool TSplitter::WidgetEvent(QEvent *event)
 {
     const bool vertical = Align() == alLeft || Align() == alRight;
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto *me = static_cast<QMouseEvent *>(event);
         m_dragStart = vertical ? int(me->globalPosition().x()) : int(me->globalPosition().y());
         break;

@@ -2,10 +2,12 @@
 
 #include "platform/rtl/sysutils.h"
 
-#include <QRegularExpressionValidator>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -97,6 +99,22 @@ TVDXCheckListBox::TVDXCheckListBox(TComponent *owner)
         if (!m_settingState && OnClickCheck)
             OnClickCheck(this);
     });
+    list()->viewport()->installEventFilter(this);
+}
+
+bool TVDXCheckListBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt's list takes a quick second click as a double click and leaves the check mark as it
+    // is; here it is a press of its own and turns the mark again.
+    if (watched == list()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        QMouseEvent press(QEvent::MouseButtonPress, me->position(), me->scenePosition(),
+            me->globalPosition(), me->button(), me->buttons(), me->modifiers(),
+            me->pointingDevice());
+        QCoreApplication::sendEvent(watched, &press);
+        return true;
+    }
+    return TWinControl::eventFilter(watched, event);
 }
 
 TVDXCheckListBox::~TVDXCheckListBox() = default;

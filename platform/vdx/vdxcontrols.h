@@ -57,6 +57,9 @@ public:
 
     QListWidget *list() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<TVDXCheckListStrings> m_items;
     bool m_allowGrayed = false;

@@ -1298,9 +1298,25 @@ void TBaseVirtualTree::viewportMouseRelease(QMouseEvent *e)
 
 void TBaseVirtualTree::viewportMouseDoubleClick(QMouseEvent *e)
 {
+    // Qt gives a second press within the double-click time as a double click alone: it still
+    // goes down as a press and ticks a check box as one.
     const QPoint pos = e->position().toPoint();
+    const QPointer<TBaseVirtualTree> alive(this);
+    if (OnMouseDown)
+        OnMouseDown(this, buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()) << ssDouble,
+            pos.x(), pos.y());
+    if (!alive)
+        return;
     THitInfo hit;
     GetHitTestInfoAt(pos.x(), pos.y(), hit);
+    if (hit.HitNode && e->button() == Qt::LeftButton
+        && hit.HitPositions.Contains(hiOnItemCheckbox)) {
+        SetCheckState(hit.HitNode,
+            hit.HitNode->CheckState == csCheckedNormal ? csUncheckedNormal : csCheckedNormal);
+        if (!alive)
+            return;
+        GetHitTestInfoAt(pos.x(), pos.y(), hit);
+    }
     if (hit.HitNode && e->button() == Qt::LeftButton && OnNodeDblClick)
         OnNodeDblClick(this, hit);
     if (OnDblClick)

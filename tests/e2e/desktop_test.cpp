@@ -192,6 +192,66 @@ TEST_F(DesktopTest, TheRatesModuleOpensFromTheMenuAndFromTheStripAndIsListedUnde
     CloseMenu();
 }
 
+// Two quick clicks on the column chooser's "move down" move the column two places: the second
+// click, which the desktop reports as a double click, is a click all the same.
+TEST_F(DesktopTest, TwoQuickClicksOnMoveDownMoveTheColumnTwoPlaces)
+{
+    const QString chooser = QStringLiteral("Tramka_dostosuj_form");
+    const auto headers = [this](const QJsonObject &d) {
+        QStringList texts;
+        const QJsonObject grid = km::test::Control(Main(d), QStringLiteral("TVDXVirtualDBGrid"));
+        for (const QJsonValue &h : grid["headers"].toArray())
+            texts << h["text"].toString();
+        return texts;
+    };
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = ExpectListShown("the rates module did not open");
+    const QStringList before = headers(dump);
+    ASSERT_GE(before.size(), 4) << before.join(" | ").toStdString();
+
+    const QJsonObject widoczne
+        = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("widoczne"));
+    ASSERT_FALSE(widoczne.isEmpty()) << "no column chooser button on the rate list";
+    desktop->Click(km::test::CentreOf(widoczne["geometry"]));
+    dump = ExpectSettled([&](const QJsonObject &d) { return km::test::WindowWithForm(d, chooser); },
+        "the column chooser did not open");
+    // The first visible column, chosen with a click on the top line of its list.
+    const QRect list = km::test::RectOf(km::test::Control(km::test::WindowWithForm(dump, chooser),
+        QStringLiteral("TListBox"), QStringLiteral("widoczne"))["geometry"]);
+    ASSERT_TRUE(list.isValid()) << "no list of visible columns";
+    desktop->Click(QPoint(list.left() + 30, list.top() + 8));
+    const auto down = [&](const QJsonObject &d) {
+        return km::test::Control(km::test::WindowWithForm(d, chooser),
+            QStringLiteral("TSpeedButton"), QStringLiteral("down"));
+    };
+    dump = Expect([&](const QJsonObject &d) { return down(d)["enabled"].toBool(); },
+        "choosing the first column did not enable moving it down");
+    const QPoint at = km::test::CentreOf(down(dump)["geometry"]);
+    desktop->Xdotool({ QStringLiteral("mousemove"), QString::number(at.x()),
+        QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
+        QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+        QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("1") });
+    desktop->Screenshot(QStringLiteral("moved-down-twice"));
+    desktop->Key(QStringLiteral("Escape"));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return km::test::WindowWithForm(d, chooser).isEmpty()
+                && headers(d).size() == before.size();
+        },
+        "the column chooser did not close on Esc");
+
+    // One column has moved two places to the right; the others kept their order.
+    const QStringList after = headers(dump);
+    bool movedTwo = false;
+    for (qsizetype i = 0; i + 2 < before.size() && !movedTwo; ++i) {
+        QStringList expected = before;
+        expected.move(i, i + 2);
+        movedTwo = after == expected;
+    }
+    EXPECT_TRUE(movedTwo) << "before: " << before.join(" | ").toStdString()
+                          << "\nafter:  " << after.join(" | ").toStdString();
+}
+
 TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOnDel)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);

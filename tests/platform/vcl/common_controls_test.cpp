@@ -5,6 +5,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
+#include "window_mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,155 @@ TEST_F(ControlsTest, ADropDownToolButtonsFaceClicksItAndItsArrowOpensTheMenu)
     button->SetEnabled(false);
     EXPECT_FALSE(button->CheckMenuDropdown());
     vcl::modal::RemoveResponder(QStringLiteral("Formaty"));
+}
+
+// Qt delivers a press that comes within the double-click time as a double click alone; every
+// control that clicks on the mouse going up still clicks once per press.
+TEST_F(ControlsTest, TheSecondOfTwoQuickClicksClicksAsTheFirstDid)
+{
+    form->SetBounds(0, 0, 400, 300);
+    form->Show();
+    TPopupMenu menu(form.get());
+    menu.SetName(QStringLiteral("Formaty"));
+    QStringList happened;
+    vcl::modal::SetResponder(QStringLiteral("Formaty"), [&happened](vcl::modal::Window &w) {
+        happened << QStringLiteral("menu");
+        w.Close(0);
+    });
+    const auto record = [&happened](const char *what) {
+        return [&happened, what](TObject *) { happened << QString::fromLatin1(what); };
+    };
+    auto *bar = add<TToolBar>();
+    auto *panel = add<TPanel>();
+    panel->SetAlign(alClient);
+
+    struct Case
+    {
+        const char *what;
+        // Makes the control, wires its handlers and gives the point to click.
+        std::function<std::pair<TControl *, QPoint>()> make;
+        QStringList expected;
+        std::function<void()> check;
+    };
+    TSpeedButton *upAgain = nullptr;
+    TToolButton *checks = nullptr;
+    TCheckBox *box = nullptr;
+    const Case cases[] = {
+        { "a button",
+            [&]() -> std::pair<TControl *, QPoint> {
+                auto *b = new TButton(form.get());
+                b->SetParent(panel);
+                b->OnClick = record("click");
+                return { b, { 10, 10 } };
+            },
+            { "click", "click" }, {} },
+        { "a speed button",
+            [&]() -> std::pair<TControl *, QPoint> {
+                auto *b = new TSpeedButton(form.get());
+                b->SetParent(panel);
+                b->OnClick = record("click");
+                return { b, { 5, 5 } };
+            },
+            { "click", "click" }, {} },
+        { "a speed button that stays down until clicked again",
+            [&]() -> std::pair<TControl *, QPoint> {
+                upAgain = new TSpeedButton(form.get());
+                upAgain->SetParent(panel);
+                upAgain->SetGroupIndex(1);
+                upAgain->SetAllowAllUp(true);
+                upAgain->OnClick = record("click");
+                return { upAgain, { 5, 5 } };
+            },
+            { "click", "click" }, [&] { EXPECT_FALSE(upAgain->Down()); } },
+        { "a tool button's face",
+            [&]() -> std::pair<TControl *, QPoint> {
+                auto *b = new TToolButton(form.get());
+                b->SetParent(bar);
+                b->SetStyle(tbsDropDown);
+                b->SetDropdownMenu(&menu);
+                b->OnClick = record("face");
+                return { b, { 3, 5 } };
+            },
+            { "face", "face" }, {} },
+        { "a tool button's arrow",
+            [&]() -> std::pair<TControl *, QPoint> {
+                auto *b = new TToolButton(form.get());
+                b->SetParent(bar);
+                b->SetStyle(tbsDropDown);
+                b->SetDropdownMenu(&menu);
+                b->OnClick = record("face");
+                return { b, { b->Width() - 3, 5 } };
+            },
+            { "menu", "menu" }, {} },
+        { "a tool button that checks",
+            [&]() -> std::pair<TControl *, QPoint> {
+                checks = new TToolButton(form.get());
+                checks->SetParent(bar);
+                checks->SetStyle(tbsCheck);
+                checks->OnClick = record("click");
+                return { checks, { 5, 5 } };
+            },
+            { "click", "click" }, [&] { EXPECT_FALSE(checks->Down()); } },
+        { "a check box",
+            [&]() -> std::pair<TControl *, QPoint> {
+                box = new TCheckBox(form.get());
+                box->SetParent(panel);
+                box->OnClick = record("click");
+                return { box, { 5, box->Height() / 2 } };
+            },
+            { "click", "click" }, [&] { EXPECT_EQ(box->State(), cbUnchecked); } },
+        { "a panel that also answers double clicks",
+            [&]() -> std::pair<TControl *, QPoint> {
+                auto *p = new TPanel(form.get());
+                p->SetParent(panel);
+                p->SetBounds(0, 0, 50, 50);
+                p->OnClick = record("click");
+                p->OnDblClick = record("double");
+                p->OnMouseDown = [&happened](TObject *, TMouseButton, TShiftState s, int, int) {
+                    happened << (s.Contains(ssDouble) ? QStringLiteral("down twice")
+                                                      : QStringLiteral("down"));
+                };
+                return { p, { 10, 10 } };
+            },
+            { "down", "click", "double", "down twice", "click" }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [control, at] = c.make();
+        control->BringToFront();
+        happened.clear();
+        window_mouse::twoQuickClicks(control->Widget(), at);
+        EXPECT_EQ(happened, c.expected);
+        if (c.check)
+            c.check();
+        control->SetVisible(false);
+    }
+    vcl::modal::RemoveResponder(QStringLiteral("Formaty"));
+}
+
+// A splitter dragged a second time right after a short drag moves again.
+TEST_F(ControlsTest, ASplitterPressedAgainQuicklyDragsAgain)
+{
+    form->SetBounds(0, 0, 400, 300);
+    form->Show();
+    auto *left = add<TPanel>();
+    left->SetAlign(alLeft);
+    left->SetWidth(100);
+    auto *splitter = add<TSplitter>();
+    splitter->SetLeft(100);
+    ASSERT_EQ(splitter->FindControl(), left);
+    QWidget *w = splitter->Widget();
+    const int start = window_mouse::clock() += 10000;
+    using window_mouse::send;
+    send(w, { 1, 50 }, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, start);
+    send(w, { 3, 50 }, QEvent::MouseMove, Qt::LeftButton, Qt::NoButton, start + 20);
+    send(w, { 3, 50 }, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, start + 40);
+    ASSERT_EQ(left->Width(), 102);
+    // The splitter has followed; the second press lands on it where the first one ended.
+    send(w, { 1, 50 }, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, start + 150);
+    send(w, { 41, 50 }, QEvent::MouseMove, Qt::LeftButton, Qt::NoButton, start + 170);
+    send(w, { 41, 50 }, QEvent::MouseButtonRelease, Qt::NoButton, Qt::LeftButton, start + 190);
+    EXPECT_EQ(left->Width(), 142);
 }
 
 TEST_F(ControlsTest, StatusBarPanelsShareTheWidthLastTakingTheRest)
