@@ -9,6 +9,9 @@ namespace vcl {
 
 // Appends under an exclusive lock of the file, in one write where the kernel allows; with
 // `ownLine`, a file whose last line lacks its break gets one first. False when not written whole.
+// A lock held elsewhere is waited for a few hundred milliseconds at most: then the line stays
+// queued, behind any other line that waits, and a thread of the log writes it when the lock
+// frees; the caller goes on (true).
 bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine);
 
 // Appends one line to debug.log (UTF-8, CR LF):

@@ -338,6 +338,9 @@ TEST_F(ExceptionDisplay, AnUnexpectedErrorsLineWaitsForAnotherWriterOfTheLog)
     ModalResponder ok(QStringLiteral("TMessageForm"), [](vcl::modal::Window &w) { w.Close(IDOK); });
     ThrowThroughTheLoop([] { throw std::runtime_error("po innym"); });
     ASSERT_TRUE(other.state() == QProcess::NotRunning || other.waitForFinished(60000));
+    // The line may still be on its way from the log's own thread.
+    WaitUntil([&] { return DebugLog().contains(QStringLiteral("po innym")); },
+        std::chrono::seconds(30), "the unexpected error's line");
     EXPECT_TRUE(DebugLog().startsWith(QStringLiteral("inny\r\nstd::runtime_error: po innym")))
         << DebugLog().toStdString();
 }
