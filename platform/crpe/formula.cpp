@@ -49,24 +49,28 @@ QDateTime toQDateTime(double days)
 }
 
 // A date-time in a format of Qt's letters. The value carries no zone, so a zone letter ("t",
-// outside quotes) shows the local zone in force at that wall-clock time.
+// outside quotes) shows the local zone in force at that wall-clock time. The format is read
+// whole ("AP" anywhere gives "h" its 12 hours), with a mark for the zone that is no letter and
+// not in the format, replaced by the zone's name afterwards.
 QString formatDateTime(double days, const QString &format)
 {
-    const QDateTime dt = toQDateTime(days);
-    QString out, zone;
-    bool quoted = false;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == QLatin1Char('\''))
+    char16_t mark = 0xE000;
+    while (format.contains(QChar(mark)) && mark < 0xF8FF)
+        ++mark;
+    QString f = format;
+    bool quoted = false, zone = false;
+    for (QChar &c : f) {
+        if (c == QLatin1Char('\''))
             quoted = !quoted;
-        else if (format[i] == QLatin1Char('t') && !quoted) {
-            if (zone.isNull())
-                zone = LocalZoneName(TDateTime(days));
-            out += dt.toString(format.mid(from, i - from)) + zone;
-            from = i + 1;
+        else if (c == QLatin1Char('t') && !quoted) {
+            c = QChar(mark);
+            zone = true;
         }
     }
-    return from == 0 ? dt.toString(format) : out + dt.toString(format.mid(from));
+    QString out = toQDateTime(days).toString(f);
+    if (zone)
+        out.replace(QChar(mark), LocalZoneName(TDateTime(days)));
+    return out;
 }
 
 QString formatNumber(double v, int decimals, bool thousands)

@@ -112,6 +112,12 @@ TEST(Formula, DateTimesAreTheWallClockWritten)
         { "ToText(#2024-10-27 03:00:00#, 'HH:mm t')", "03:00 CET" },
         { "ToText(#2024-07-15 13:45:00#, \"t HH 'at''t' t\")", "CEST 13 at't CEST" },
         { "ToText(CurrentDateTime, 'HH:mm t')", "06:51 CET" },
+        // The 12-hour clock holds whatever stands between the hour and "AP".
+        { "ToText(#2024-06-14 13:45:00#, 'h:mm t AP')", "1:45 CEST PM" },
+        { "ToText(#2024-01-15 00:30:00#, 'h:mm t ap')", "12:30 CET am" },
+        { "ToText(#2024-06-14 13:45:00#, \"AP t'x' hh\")", "PM CESTx 01" },
+        { "ToText(#2024-06-14 13:45:00#, \"'a't h:mm A\")", "aCEST 1:45 PM" },
+        { "ToText(#2024-06-14 13:45:00#, \"h 'AP' t\")", "13 AP CEST" },
     };
     const rtl::hooks::NowFn clock = rtl::hooks::setNow(
         [] { return TDateTime(toDays(2026, 12, 16) + (6 * 60 + 51) / 1440.0); });
