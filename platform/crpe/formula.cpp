@@ -446,8 +446,15 @@ private:
             if (!(m_tok.kind == Token::Ident && isVarType(m_tok.text)))
                 error(QStringLiteral("a variable type expected"));
         }
+        // A variable declared without a value starts as its type's empty value.
+        Value start = Value::string(QString());
         if (m_tok.kind == Token::Ident && isVarType(m_tok.text)) {
             declaration = true;
+            const QString type = m_tok.text.toLower();
+            if (type == QLatin1String("numbervar") || type == QLatin1String("currencyvar"))
+                start = Value::number(0);
+            else if (type == QLatin1String("booleanvar"))
+                start = Value::boolean(false);
             next();
         }
         if (declaration) {
@@ -455,6 +462,7 @@ private:
                 error(QStringLiteral("a variable name expected"));
             Node n;
             n.kind = NodeKind::Declare;
+            n.value = start;
             n.name = m_tok.text.toLower();
             n.shared = shared;
             next();
@@ -883,7 +891,7 @@ private:
             }
             if (auto it = scope.find(n.name); it != scope.end())
                 return it->second;
-            return scope[n.name] = Value::string(QString());
+            return scope[n.name] = n.value;
         }
         case NodeKind::Assign: {
             Value v = eval(n.args[0]);
