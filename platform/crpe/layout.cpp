@@ -742,6 +742,40 @@ private:
             subreport(r, *p);
     }
 
+    // Whether a formula changes nothing but its own value: it sets no variable itself or through
+    // the formulas it refers to.
+    bool quietFormula(Report &r, const QString &name)
+    {
+        std::vector<int> seen;
+        const std::function<bool(const QString &)> quietOne = [&](const QString &n) {
+            const int i = r.formulaIndex.value(n.toLower(), -1);
+            if (i < 0 || std::find(seen.begin(), seen.end(), i) != seen.end())
+                return true; // an error, or seen already
+            seen.push_back(i);
+            const Formula &f = r.formulas[size_t(i)];
+            if (f.assigns())
+                return false;
+            const QStringList refs = f.formulas();
+            return std::all_of(refs.begin(), refs.end(), quietOne);
+        };
+        return quietOne(name);
+    }
+
+    // A special whose text is a formula's value that sets a variable ("page N of M" with a
+    // translated pattern that counts): it is evaluated on pages only counted too.
+    bool assigningSpecial(Report &r, const Placed &p)
+    {
+        if (p.kind != ObjKind::Special)
+            return false;
+        const auto known = m_assigning.find(&p);
+        if (known != m_assigning.end())
+            return known->second;
+        const QString name = formulaNamed(p.ref);
+        const bool result = !name.isEmpty() && !quietFormula(r, name);
+        m_assigning.emplace(&p, result);
+        return result;
+    }
+
     // Whether a section's objects change nothing but their own output: no sub-report, no
     // hyperlink, no formula that sets a variable itself or through the formulas it refers to,
     // placed or giving a graph its values.
@@ -750,29 +784,14 @@ private:
         const auto known = m_quiet.find(&s);
         if (known != m_quiet.end())
             return known->second;
-        std::vector<int> seen;
-        const std::function<bool(const QString &)> quietFormula = [&](const QString &name) {
-            const int i = r.formulaIndex.value(name.toLower(), -1);
-            if (i < 0 || std::find(seen.begin(), seen.end(), i) != seen.end())
-                return true; // an error, or seen already
-            seen.push_back(i);
-            const Formula &f = r.formulas[size_t(i)];
-            if (f.assigns())
-                return false;
-            const QStringList refs = f.formulas();
-            return std::all_of(refs.begin(), refs.end(), quietFormula);
-        };
         bool result = true;
         for (int idx : s.objects) {
             const Placed &p = r.def->placed[size_t(idx)];
             const auto *graph
                 = p.kind == ObjKind::Graph ? static_cast<TCrpeGraphsItem *>(p.item) : nullptr;
             if (p.kind == ObjKind::Subreport || !p.link.isEmpty()
-                || (p.kind == ObjKind::Formula && !quietFormula(p.ref))
-                || (p.kind == ObjKind::Special && !quietFormula(formulaNamed(p.ref)))
-                || (graph
-                    && !(quietFormula(formulaNamed(graph->Category()))
-                        && quietFormula(formulaNamed(graph->Value()))))) {
+                || (p.kind == ObjKind::Formula && !quietFormula(r, p.ref)) || assigningSpecial(r, p)
+                || (graph && !quietGraph(r, *graph))) {
                 result = false;
                 break;
             }
@@ -781,16 +800,25 @@ private:
         return result;
     }
 
-    // Whether a section holds only texts, fields, specials, lines and boxes.
+    bool quietGraph(Report &r, const TCrpeGraphsItem &g)
+    {
+        return quietFormula(r, formulaNamed(g.Category()))
+            && quietFormula(r, formulaNamed(g.Value()));
+    }
+
+    // Whether a section holds only texts, fields, specials that set no variable, lines and
+    // boxes.
     bool inert(Report &r, const SectionDef &s)
     {
         const auto known = m_inert.find(&s);
         if (known != m_inert.end())
             return known->second;
         const bool result = std::all_of(s.objects.begin(), s.objects.end(), [&](int idx) {
-            const ObjKind k = r.def->placed[size_t(idx)].kind;
-            return k == ObjKind::Text || k == ObjKind::Field || k == ObjKind::Special
-                || k == ObjKind::Line || k == ObjKind::Box;
+            const Placed &p = r.def->placed[size_t(idx)];
+            const ObjKind k = p.kind;
+            return k == ObjKind::Text || k == ObjKind::Field
+                || (k == ObjKind::Special && !assigningSpecial(r, p)) || k == ObjKind::Line
+                || k == ObjKind::Box;
         });
         m_inert.emplace(&s, result);
         return result;
@@ -831,8 +859,9 @@ private:
         // A page only counted: what these show changes nothing else; a field is read on the
         // first row alone, for its errors.
         if (!m_keep
-            && (p.kind == ObjKind::Text || p.kind == ObjKind::Special || p.kind == ObjKind::Line
-                || p.kind == ObjKind::Box || (p.kind == ObjKind::Field && r.row > 0)))
+            && (p.kind == ObjKind::Text || (p.kind == ObjKind::Special && !assigningSpecial(r, p))
+                || p.kind == ObjKind::Line || p.kind == ObjKind::Box
+                || (p.kind == ObjKind::Field && r.row > 0)))
             return;
         TCrpeObjectItem &it = *p.item;
         Op op = placedBox(p, left, top);
@@ -966,7 +995,8 @@ private:
         }
         case ObjKind::Graph: {
             auto *g = static_cast<TCrpeGraphsItem *>(p.item);
-            if (op.w <= 0 || op.h <= 0 || !m_keep)
+            // On a page only counted, a graph whose formulas set variables still sets them.
+            if (op.w <= 0 || op.h <= 0 || (!m_keep && quietGraph(r, *g)))
                 return;
             op.kind = OpKind::Graph;
             op.aux = graph(r, *g);
@@ -1076,6 +1106,7 @@ private:
     bool m_headersOnce = false;
     bool m_utf8Fields = false;
     std::unordered_map<const SectionDef *, bool> m_quiet, m_inert;
+    std::unordered_map<const Placed *, bool> m_assigning;
     // How much wider the page's printable width is than the one the report was designed for.
     int m_stretch = 0;
     int m_y = 0;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -369,6 +370,125 @@ TEST_F(CrpeFixture, CsvPageHeaderOnceStillCountsItsPages)
         "\xEF\xBB\xBF\"Lista 2\"\r\n\"I\"\r\n"
         "\"W1\";\"I\"\r\n\"W2\";\"I\"\r\n\"W3\";\"I\"\r\n\"W4\";\"I\"\r\n\"W5\";\"I\"\r\n"
         "\"W6\";\"II\"\r\n\"W7\";\"II\"\r\n\"Strona 2 z 2\"\r\n");
+}
+
+// The texts a widget paints, in the order it paints them.
+class PaintedTexts : public QPaintDevice
+{
+public:
+    explicit PaintedTexts(QSize size)
+        : m_size(size)
+    { }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QString text() const { return m_engine.texts.join(QLatin1Char('\n')); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        QStringList texts;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// A page laid out alone (a print of some pages, the preview's page, a search from a page) shows
+// what it shows in the whole print, also where the page footer's "page N of M" pattern is a
+// formula that counts the pages in a variable, and the next page header shows that count.
+TEST_F(CrpeFixture, APageShowsWhatItShowsInTheWholePrint)
+{
+    write("l.rpt", R"rpt(<report title="l">
+      <margins left="0" right="0" top="0" bottom="0"/>
+      <formulas>
+        <formula name="wzor" type="string">Shared NumberVar liczone; liczone := liczone + 1; "Strona %1 z %2 (liczone " + ToText(liczone, 0) + ")"</formula>
+        <formula name="pokaz" type="string">Shared NumberVar liczone; "po " + ToText(liczone, 0) + " stronach"</formula>
+      </formulas>
+      <data><xml file="l.xml" row="r"/></data>
+      <section name="PH" height="500"><formula name="pokaz" left="0" width="4000" height="240"/></section>
+      <section name="D" height="3000"><field name="{t.n}" left="0" width="3000" height="240"/></section>
+      <section name="PF" height="500"><special kind="pagenofm" text="{@wzor}" left="0" width="4000" height="240"/></section>
+    </report>)rpt");
+    QByteArray rows;
+    for (int i = 1; i <= 20; ++i)
+        rows += QStringLiteral("<r><n>W%1</n></r>").arg(i).toUtf8();
+    write("l.xml", "<d>" + rows + "</d>");
+    TCrpe c;
+    c.SetReportName(path("l.rpt"));
+    ASSERT_EQ(c.Pages()->Count(), 4);
+    c.ExportOptions()->SetFileType(etPDF);
+    c.ExportOptions()->SetFileName(path("l.pdf"));
+    ASSERT_TRUE(c.Export());
+    const auto pdfPage = [&](const QString &file, int p) {
+        return run("pdftotext", { "-f", QString::number(p), "-l", QString::number(p), file, "-" });
+    };
+    const auto shows = [](const QString &text, int p) {
+        return text.contains(QStringLiteral("Strona %1 z 4 (liczone %1)").arg(p))
+            && text.contains(QStringLiteral("po %1 stronach").arg(p - 1));
+    };
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_TRUE(shows(pdfPage(path("l.pdf"), p), p)) << "whole print, page " << p;
+
+    // Printed pages 2-3 into a file.
+    c.PrintOptions()->Clear();
+    c.PrintOptions()->SetStartPage(2);
+    c.PrintOptions()->SetStopPage(3);
+    c.PrintOptions()->SetOutputFileName(path("zakres.pdf"));
+    ASSERT_TRUE(c.Print());
+    EXPECT_TRUE(shows(pdfPage(path("zakres.pdf"), 1), 2)) << "print of pages 2-3, page 2";
+    EXPECT_TRUE(shows(pdfPage(path("zakres.pdf"), 2), 3)) << "print of pages 2-3, page 3";
+
+    // The preview: each page as it is painted, reached by a jump, by the next page and back.
+    c.PrintOptions()->SetOutputFileName(QString());
+    ASSERT_TRUE(c.Show());
+    auto *view = static_cast<crpe::PageView *>(c.ReportWindow());
+    view->resize(900, 1200);
+    const auto painted = [&] {
+        PaintedTexts texts(view->viewport()->size());
+        view->viewport()->render(&texts);
+        return texts.text();
+    };
+    for (int p : { 3, 2, 4 }) {
+        c.Pages()->GoToPage(p);
+        EXPECT_TRUE(shows(painted(), p)) << "preview, page " << p << ":\n"
+                                         << painted().toStdString();
+    }
+    c.Pages()->Previous();
+    EXPECT_TRUE(shows(painted(), 3)) << "preview, back to page 3";
+
+    // A search from page 3 lays out the pages from there.
+    c.Pages()->GoToPage(3);
+    ASSERT_TRUE(c.Search(QStringLiteral("po 3 stronach")));
+    EXPECT_EQ(c.Pages()->GetIndex(), 4);
 }
 
 // A data file that is not well-formed fails the run with 512, however deep it nests.
