@@ -353,11 +353,23 @@ WriteError saveText(const QString &file, const QByteArray &bytes)
     return saveWhole(file, bytes);
 }
 
+// Only what XML 1.0 allows is written: other control characters and the non-characters U+FFFE
+// and U+FFFF are left out; half a surrogate pair becomes U+FFFD.
 QString xmlEscape(const QString &s)
 {
     QString out;
     out.reserve(s.size());
-    for (QChar c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                out += c;
+                out += s[++i];
+            } else {
+                out += QChar(QChar::ReplacementCharacter);
+            }
+            continue;
+        }
         switch (c.unicode()) {
         case '<':
             out += QStringLiteral("&lt;");
@@ -372,8 +384,8 @@ QString xmlEscape(const QString &s)
             out += QStringLiteral("&quot;");
             break;
         default:
-            if (c.unicode() < 0x20 && c != '\n' && c != '\t')
-                continue; // not allowed in XML 1.0
+            if ((c.unicode() < 0x20 && c != '\n' && c != '\t') || c.unicode() >= 0xFFFE)
+                continue;
             out += c;
         }
     }
@@ -650,11 +662,17 @@ WriteError writeXml(const Result &r, const QString &file)
 
 namespace {
 
+// Half a surrogate pair becomes U+FFFD, as the other writers give it.
 QByteArray rtfText(const QString &s)
 {
     QByteArray out;
-    for (QChar c : s) {
-        const ushort u = c.unicode();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        const bool paired = c.isHighSurrogate()
+            ? i + 1 < s.size() && s[i + 1].isLowSurrogate()
+            : c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
+        const ushort u
+            = c.isSurrogate() && !paired ? ushort(QChar::ReplacementCharacter) : c.unicode();
         if (u == '\\' || u == '{' || u == '}') {
             out += '\\';
             out += char(u);

@@ -34,9 +34,27 @@ void put32(QByteArray &b, uint32_t v)
     put16(b, uint16_t(v >> 16));
 }
 
+// Half a surrogate pair makes a reader refuse the whole workbook: it becomes U+FFFD.
+QString wellFormed(const QString &s)
+{
+    const auto lone = [&](qsizetype i) {
+        return s[i].isHighSurrogate()
+            ? i + 1 == s.size() || !s[i + 1].isLowSurrogate()
+            : s[i].isLowSurrogate() && (i == 0 || !s[i - 1].isHighSurrogate());
+    };
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i].isSurrogate() && lone(i)) {
+            if (out.isNull())
+                out = s;
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    return out.isNull() ? s : out;
+}
+
 void putUtf16(QByteArray &b, const QString &s)
 {
-    for (QChar c : s)
+    for (QChar c : wellFormed(s))
         put16(b, c.unicode());
 }
 
@@ -415,6 +433,8 @@ public:
 
     uint32_t index(const QString &text)
     {
+        if (const QString w = wellFormed(text); w.constData() != text.constData())
+            return index(w);
         // A cell holds at most 32,767 characters; a longer text is cut there, not split within
         // a character.
         if (text.size() > kMaxCellText) {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -426,6 +427,89 @@ TEST_F(ListReport, ALeadingByteOrderMarkOfAFieldGoesInEveryFormat)
         EXPECT_FALSE(text.contains(mark + "z "));
         if (f.type != etPDF && f.type != etRTF) {
             EXPECT_TRUE(text.contains(QString("w" + mark + QString::fromUtf8("środku"))));
+        }
+    }
+}
+
+// Characters a file's reader refuses, from the data and from a formula: every writer gives a
+// file its reader takes (xmllint for XML and XHTML, libfreexl for XLS, Python's csv module for
+// CSV, poppler for PDF; an RTF's \u escapes pair their surrogates), with the text around them.
+TEST_F(CrpeFixture, HostileCharactersGiveFilesTheirReadersTake)
+{
+    for (const char *name : { "KolmarMDF", "KolmarKONFIG" }) {
+        QFile f(path(QString(name) + ".db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *what, *sql, *formula;
+    } cases[] = {
+        { "U+FFFE from the data", "'a' || char(65534) || 'b'", "'-'" },
+        { "U+FFFF from the data", "'a' || char(65535) || 'b'", "'-'" },
+        { "U+FFFE from a formula", "'-'", "'a' + Chr(65534) + 'b'" },
+        { "U+FFFF from a formula", "'-'", "'a' + Chr(65535) + 'b'" },
+        { "a high surrogate alone", "'-'", "'a' + Chr(55296) + 'b'" },
+        { "a low surrogate alone", "'-'", "'a' + Chr(56320) + 'b'" },
+        { "a high surrogate at the end", "'-'", "'a' + 'b' + Chr(56319)" },
+        { "two high surrogates", "'-'", "'a' + Chr(55357) + Chr(55357) + Chr(56832) + 'b'" },
+        { "a control character", "'a' || char(1) || 'b'", "'a' + Chr(27) + 'b'" },
+    };
+    const struct
+    {
+        int type;
+        const char *file;
+    } formats[] = { { etXML, "z.xml" }, { etHTML, "z.html" }, { etRTF, "z.rtf" },
+        { etExcel, "z.xls" }, { etSeparatedValues, "z.csv" }, { etPDF, "z.pdf" } };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        write("z.rpt",
+            QStringLiteral(R"(<report title="z">
+          <formulas><formula name="f" type="string">%1</formula></formulas>
+          <data table="t"><sql>select %2 as s</sql></data>
+          <section name="D" height="300">
+            <field name="{t.s}" left="0" width="3000" height="240"/>
+            <formula name="f" left="3100" width="3000" height="240"/>
+          </section></report>)")
+                .arg(QString::fromUtf8(k.formula).toHtmlEscaped(), QString::fromUtf8(k.sql))
+                .toUtf8());
+        TCrpe c;
+        c.SetReportName(path("z.rpt"));
+        c.Connect()->SetServerName(dir.path());
+        c.Connect()->SetDatabaseName("KolmarMDF");
+        for (const auto &f : formats) {
+            SCOPED_TRACE(f.file);
+            c.ExportOptions()->SetFileType(f.type);
+            c.ExportOptions()->SetFileName(path(f.file));
+            ASSERT_TRUE(c.Export());
+            const QString file = path(f.file);
+            const QByteArray suffix = QByteArray(f.file).mid(2);
+            if (suffix == "xml" || suffix == "html") {
+                QProcess lint;
+                lint.start("xmllint", { "--noout", file });
+                ASSERT_TRUE(lint.waitForFinished(-1));
+                EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+                continue;
+            }
+            if (suffix == "rtf") {
+                QFile rtf(file);
+                ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+                const QByteArray bytes = rtf.readAll();
+                QString text;
+                static const QRegularExpression escape(QStringLiteral("\\\\u(-?\\d+)\\?"));
+                for (const auto &m : escape.globalMatch(QString::fromLatin1(bytes)))
+                    text += QChar(char16_t(m.captured(1).toShort()));
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (text[i].isHighSurrogate())
+                        EXPECT_TRUE(i + 1 < text.size() && text[++i].isLowSurrogate()) << i;
+                    else
+                        EXPECT_FALSE(text[i].isLowSurrogate()) << i;
+                }
+                EXPECT_TRUE(bytes.contains("a") && bytes.contains("b"));
+                continue;
+            }
+            const QString read = km::test::ReadBack(file);
+            EXPECT_TRUE(read.contains(QLatin1Char('a')) && read.contains(QLatin1Char('b')))
+                << "read back: " << read.toStdString();
         }
     }
 }
