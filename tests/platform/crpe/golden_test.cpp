@@ -37,6 +37,9 @@ struct Definition
     // The long run's rows: fewer where each row or page costs more (a sub-report a row, a graph
     // over every row on every page).
     int many = 3000;
+    // Whether every format shows the same cells: not where a cell holds characters some format
+    // does not carry (XML leaves out U+FFFE, a font has no glyph for them).
+    bool sameCells = true;
 };
 
 const Definition kDefinitions[] = {
@@ -58,6 +61,8 @@ const Definition kDefinitions[] = {
     { "puste_pola", false },
     { "kwoty_ujemne", false },
     { "wykres_naglowek", false, 1000 },
+    { "strony_liczone", false },
+    { "znaki_strefy", false, 3000, false },
 };
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -456,6 +461,21 @@ void Golden::check(int n)
         c.PrintOptions()->SetOutputFileName(path("print.pdf"));
         EXPECT_TRUE(c.Print());
         EXPECT_EQ(pdfTextAndPages(path("print.pdf")), outputs.back().second);
+        // Pages printed alone show what they show in the whole print.
+        if (c.Pages()->Count() >= 3) {
+            c.PrintOptions()->SetStartPage(2);
+            c.PrintOptions()->SetStopPage(3);
+            c.PrintOptions()->SetOutputFileName(path("range.pdf"));
+            EXPECT_TRUE(c.Print());
+            const auto text = [](const QString &file, const char *from, const char *to) {
+                return output(QStringLiteral("pdftotext"),
+                    { QStringLiteral("-layout"), QStringLiteral("-f"), from, QStringLiteral("-l"),
+                        to, file, QStringLiteral("-") });
+            };
+            EXPECT_EQ(text(path("range.pdf"), "1", "2"), text(path("print.pdf"), "2", "3"));
+            c.PrintOptions()->SetStartPage(1);
+            c.PrintOptions()->SetStopPage(65535);
+        }
     }
     outputs.emplace_back("csv", readFile(exportAs(etSeparatedValues, "out.csv")));
     outputs.emplace_back("xls-pages.txt", xlsDump(exportAs(etExcel, "pages.xls", 2)));
@@ -719,6 +739,8 @@ std::string unlike(const QStringList &expected, const QStringList &actual)
 // its cells.
 TEST_P(Golden, EveryFormatShowsTheSameCells)
 {
+    if (!definition().sameCells)
+        GTEST_SKIP() << "its cells hold characters some formats do not carry";
     const int n = 100;
     rtl::VirtualTime clock(EncodeDateTime(2024, 7, 15, 13, 45, 30, 0));
     writeData(n);
