@@ -363,6 +363,11 @@ QString TRaportForm::OpisNiepowodzenia(
             rtl::NativePath(plik.isEmpty() ? z.NazwaPliku : plik), nullptr);
     if (wynik == WynikBrakPamieci)
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
+    // The component's error, from the engine's result or raised: its own text stays in debug.log.
+    int numer = 0;
+    QString tekst;
+    if (RozbierzWynikBledu(wynik, &numer, &tekst))
+        return OpisBleduRaportu(numer, tekst);
     return wynik;
 }
 

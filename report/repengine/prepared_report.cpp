@@ -3,6 +3,7 @@
 #include "contract/messages.h"
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
+#include "funkcje/logs.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
@@ -10,6 +11,7 @@
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/controls.h"
+#include "platform/win/messages.h"
 #include "platform/win/registry.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_logon.h"
@@ -64,12 +66,39 @@ struct raport_info
 };
 std::vector<raport_info> g_separatory;
 
-void pokazBladSilnika(TCrpe *raport, int numer)
+// The component's own words for its error, without the number it begins with.
+QString tekstBledu(const ECrpeError &blad)
 {
+    const QString przedrostek = QStringLiteral("Error:%1 ").arg(blad.ErrNo);
+    return blad.Message.startsWith(przedrostek) ? blad.Message.mid(przedrostek.size())
+                                                : blad.Message;
+}
+
+// The error stays with the report for the run's result. A job the report process generates has
+// nobody to read a box: the job fails saying why in the user's words, and debug.log keeps the
+// component's own.
+bool zachowajBlad(PreparedReport &raport, int numer, const QString &tekst)
+{
+    raport.bladRaportu = numer;
+    raport.tekstBleduRaportu = tekst;
+    if (!raport.wProcesieRaportow)
+        return false;
+    ZapiszDebugLog(QStringLiteral("repengine\\prepared_report"), QStringLiteral("zachowajBlad"), 0,
+        QStringLiteral("%1: Error:%2 %3")
+            .arg(ExtractFileName(raport.zadanie.ReportName))
+            .arg(numer)
+            .arg(tekst));
+    return true;
+}
+
+// Anywhere but in a job of the report process the user is told at once.
+void pokazBladSilnika(PreparedReport &raport, int numer, const QString &tekst)
+{
+    if (zachowajBlad(raport, numer, tekst))
+        return;
     PokazKomunikat(T("Resstrings_IDS_import_discora__blad_importu_unit__blad_importu_form")
-            + QLatin1Char(' ') + QString::number(numer) + QLatin1Char('\n')
-            + raport->LastErrString(),
-        16);
+            + QLatin1Char(' ') + QString::number(numer) + QLatin1Char('\n') + tekst,
+        MB_ICONERROR, nullptr);
 }
 
 // 542 and 543 (window closed, job cancelled) are the user's doing; a negative number is a run
@@ -379,9 +408,11 @@ void runReportStep(
             pokaz();
         *wynik = glowny->LastErrNumber();
         if (czyBladDoPokazania(*wynik))
-            pokazBladSilnika(glowny, *wynik);
+            pokazBladSilnika(raport, *wynik, glowny->LastErrString());
     } catch (const vcl::Exception &e) {
         if (e.Message.contains(QLatin1String("Error:500"))) {
+            raport.bladRaportu = 500;
+            raport.tekstBleduRaportu = e.Message;
             KomunikatBlad(
                 T("Resstrings_IDS_NiewystarczajacaIloscPamieci") + QLatin1Char('\n') + e.Message);
             *wynik = 500;
@@ -390,7 +421,7 @@ void runReportStep(
             *wynik = blad->ErrNo;
             raport.czasZapytania = queryTimedOut(*blad);
             if (czyBladDoPokazania(*wynik))
-                pokazBladSilnika(glowny, *wynik);
+                pokazBladSilnika(raport, *wynik, tekstBledu(*blad));
         }
     }
 }
@@ -400,8 +431,23 @@ bool queryTimedOut(const ECrpeError &blad)
     return blad.ErrNo == crpeDatabaseError && blad.SQLState == ado::TimeoutState;
 }
 
-int countPages(PreparedReport &raport)
+void keepReportError(PreparedReport &raport, const ECrpeError &blad)
 {
+    zachowajBlad(raport, blad.ErrNo, tekstBledu(blad));
+    raport.czasZapytania = queryTimedOut(blad);
+}
+
+bool runFailed(int32_t wynik)
+{
+    return czyBladDoPokazania(wynik);
+}
+
+int countPages(PreparedReport &raport, int32_t wynik)
+{
+    if (runFailed(wynik)) {
+        raport.stronyGlowne = 0;
+        return 0;
+    }
     try {
         raport.stronyGlowne = raport.CrystalRaport->Pages()->Count();
     } catch (const vcl::Exception &) {
@@ -421,7 +467,7 @@ int prepareUnseen(PreparedReport &raport)
     kroki.przygotujCzesci = [&] { prepareParts(raport, &daty, &czesci); };
     kroki.wykonaj = [&raport](int tryb, int32_t *wynik) {
         runReportStep(raport, tryb, wynik, {});
-        return uint32_t(countPages(raport));
+        return uint32_t(countPages(raport, *wynik));
     };
     return prepareReport(raport, 0, std::move(kroki));
 }

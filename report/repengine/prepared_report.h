@@ -61,6 +61,9 @@ public:
     bool bladEksportu = false;
     // Set when the report's query ran out of its time limit (in its run or its export).
     bool czasZapytania = false;
+    // The component's error that stopped the run or the export (0: none) and its own text.
+    int bladRaportu = 0;
+    QString tekstBleduRaportu;
 
     // The caption a window of this report shows: the window's own where there is one.
     virtual QString reportCaption() const { return m_podpis; }
@@ -119,7 +122,8 @@ void prepareParts(PreparedReport &raport, TADOQuery *daty, TADOQuery *czesci);
 // re-layout), the pages counted. Raises what the component raises.
 void runReport(PreparedReport &raport, int tryb);
 
-// The run step with the engine's errors told to the user: `pokaz` shows the report where it is
+// The run step with the engine's errors told to the user, or, in a job the report process
+// generates, kept with the report for the job's failure: `pokaz` shows the report where it is
 // shown. The result code goes through `wynik`.
 void runReportStep(
     PreparedReport &raport, int tryb, int32_t *wynik, const std::function<void()> &pokaz);
@@ -127,8 +131,16 @@ void runReportStep(
 // The component's error is its query's time limit running out.
 bool queryTimedOut(const ECrpeError &blad);
 
-// The pages counted once more after the run step (none when the report cannot run).
-int countPages(PreparedReport &raport);
+// The run step failed: the report has no run to show or count (the user's closing of the window
+// or cancelling of the job is no failure of the run).
+bool runFailed(int32_t wynik);
+
+// Keeps the component's error that stopped the run or the export with the report.
+void keepReportError(PreparedReport &raport, const ECrpeError &blad);
+
+// The pages counted once more after the run step (none when the report cannot run). A run step
+// that failed is not repeated: counting would run the report's query again.
+int countPages(PreparedReport &raport, int32_t wynik = 0);
 
 // A report that runs unseen: prepared with its own parts' queries, its caption kept with it.
 int prepareUnseen(PreparedReport &raport);

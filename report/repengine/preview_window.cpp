@@ -567,6 +567,9 @@ int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
         if (okno->trybWyjscia == twOknoLubDrukarka && okno->czyRMKPP)
             okno->Orientation->SetEnabled(false);
     });
+    // A failed run ends the preparation: showing or counting its pages would run it again.
+    if (repengine::runFailed(*wynik))
+        return 0;
     okno->Podglady()->OsadzWszystkie();
     return repengine::showWindowPages(okno);
 }

@@ -26,6 +26,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <functional>
 #include <optional>
@@ -318,6 +319,17 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
     repengine::removeJobLeftovers(r.zadanie, repengine::stagingKey(), czyscDummy, nullptr);
 }
 
+// The result of a run the component stopped. A job of the report process says why: the
+// component's error goes with it; elsewhere the user has been told already.
+QString wynikBledu(const repengine::PreparedReport &r, int wynik)
+{
+    if (r.czasZapytania)
+        return WynikCzasZapytania;
+    if (wynik > 0 && wynik != crpeNotEnoughMemory && r.wProcesieRaportow && r.bladRaportu > 0)
+        return WynikBleduRaportu(r.bladRaportu, r.tekstBleduRaportu);
+    return WynikPrzygotowania(wynik);
+}
+
 // A job that shows nothing runs with no window: prepared unseen, then exported (or mailed)
 // through the service or printed; a prepare-only run ends after the preparation.
 QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, const QString &raport,
@@ -336,7 +348,7 @@ QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, co
 
     const int wynik = repengine::prepareUnseen(r);
     if (wynik != 0)
-        return r.czasZapytania ? WynikCzasZapytania : WynikPrzygotowania(wynik);
+        return wynikBledu(r, wynik);
     if (trasa == TrasaRaportu::TylkoPrzygotuj)
         return QString();
     if (trasa == TrasaRaportu::Wydruk) {
@@ -348,7 +360,13 @@ QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, co
     *plikWyjsciowy = r.plikiWynikowe;
     if (odpowiedz)
         *odpowiedz = r.odpowiedzNadpisania;
-    return zapisany ? QString() : r.czasZapytania ? WynikCzasZapytania : WynikBladEksportu;
+    if (zapisany)
+        return QString();
+    // A file the component could not write is the file's failure; any other error is the
+    // report's.
+    if (r.czasZapytania || (r.bladRaportu > 0 && r.bladRaportu != crpeCannotWriteFile))
+        return wynikBledu(r, r.bladRaportu);
+    return WynikBladEksportu;
 }
 
 // The job with no window, cleaned up after on every way out; an error of the clean-up reaches
@@ -408,7 +426,7 @@ bool uruchomWOknie(QString &wynikRuchu, Tcrystal_raport_form *okno, TrasaRaportu
     const int wynik = PrzygotujRaport(okno, 0);
     if (wynik != 0) {
         // A preview without data stays open for the user like any other.
-        wynikRuchu = WynikPrzygotowania(wynik);
+        wynikRuchu = okno->wProcesieRaportow ? wynikBledu(*okno, wynik) : WynikPrzygotowania(wynik);
         return wynik == -1 && trasa == TrasaRaportu::Podglad && okno->Visible()
             && !okno->wProcesieRaportow;
     }
@@ -459,6 +477,38 @@ QString WynikPrzygotowania(int wynik)
     if (wynik == -1)
         return WynikBrakDanych;
     return QString();
+}
+
+QString WynikBleduRaportu(int numer, const QString &tekst)
+{
+    return QStringLiteral("Error:%1 %2").arg(numer).arg(tekst);
+}
+
+bool RozbierzWynikBledu(const QString &wynik, int *numer, QString *tekst)
+{
+    static const QRegularExpression wzor(
+        QStringLiteral("^Error:(\\d+) (.*)$"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = wzor.match(wynik);
+    if (!m.hasMatch())
+        return false;
+    *numer = m.captured(1).toInt();
+    *tekst = m.captured(2);
+    return true;
+}
+
+QString OpisBleduRaportu(int numer, const QString &tekst)
+{
+    if (numer == crpeFormulaError) {
+        static const QRegularExpression formula(QStringLiteral("\\{@([^}]+)\\}"));
+        const QRegularExpressionMatch m = formula.match(tekst);
+        return m.hasMatch()
+            ? TekstZParametrami(
+                QStringLiteral("Resstrings_IDS_raport_blad_formuly"), m.captured(1), nullptr)
+            : PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_formuly_raportu"));
+    }
+    if (numer == crpeDatabaseError)
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_zapytania"));
+    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
 }
 
 TrasaRaportu WybierzTrase(int format, int trybWyjscia, bool podglad, int modalny,

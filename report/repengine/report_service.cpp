@@ -419,7 +419,7 @@ bool eksportujGlowny(PreparedReport &raport, const QString &nazwa)
         } catch (const ECrpeError &e) {
             if (e.ErrNo == crpeCannotWriteFile)
                 PokazKomunikat(T("Resstrings_IDS_nie_mozna_nadpisac"), MB_ICONERROR);
-            raport.czasZapytania = queryTimedOut(e);
+            keepReportError(raport, e);
             return nieudany();
         }
     }
@@ -762,6 +762,8 @@ bool exportInFormat(PreparedReport &raport, unsigned format, ReportUser &uzytkow
 {
     raport.bladEksportu = false;
     raport.czasZapytania = false;
+    raport.bladRaportu = 0;
+    raport.tekstBleduRaportu.clear();
     if (raport.trybWyjscia < 2)
         exportToFile(raport, format, uzytkownik);
     else

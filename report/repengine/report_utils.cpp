@@ -5,6 +5,7 @@
 #include "funkcje/file_version.h"
 #include "funkcje/host_library.h"
 #include "funkcje/hostless_services.h"
+#include "funkcje/messages.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -78,6 +79,10 @@ bool openedAnywhere(const QString &canonical, int ownFd)
 
 int PokazKomunikat(const QString &tekst, int typ)
 {
+    // Nobody sees the report process while it generates a job: its window takes the text, as
+    // it takes every other message of the job.
+    if (CzyProgramRaportowy())
+        return PokazKomunikat(tekst, UINT(typ), HWND(nullptr));
     QString tytul = QStringLiteral("Kolmar");
     HWND wlasciciel = nullptr;
     if (Application) {

@@ -15,7 +15,8 @@
 class QImage;
 class TADOConnection;
 
-// The plain message box: no owner of the caller's, never handed to the report process's window.
+// The plain message box: no owner of the caller's. In the report process its window takes the
+// text, as it takes every message of a job.
 int PokazKomunikat(const QString &tekst, int typ);
 
 // Writes a host setting through the settings library; nothing without the library or export.

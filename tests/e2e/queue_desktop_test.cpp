@@ -301,6 +301,41 @@ TEST_F(QueueDesktopTest, AFailedJobSaysInItsRowWhatWentWrong)
     EXPECT_FALSE(texts.contains(QStringLiteral("repbatch"))) << texts.toStdString();
 }
 
+// A report whose formula cannot be calculated fails its job at once: the report process shows
+// no box that would hold the queue up, and the row names the formula in the user's words.
+TEST_F(QueueDesktopTest, AJobWhoseFormulaFailsNamesItInItsRowWithoutABox)
+{
+    QFile rpt(folder.FilePath(QStringLiteral("dane/Raporty/TEST_FORMULA.rpt")));
+    ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
+    rpt.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Formula"><formulas><formula name="iloraz" type="number">1 / 0</formula></formulas>
+<section name="RH" height="400"><formula name="iloraz" left="0" top="0" width="2000" height="300"/></section></report>)");
+    rpt.close();
+    const QString title = Main(desktop->Dump())["title"].toString();
+    const int id = Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"Zestawienie "
+                                         "z formułą\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+                              .arg(folder.FilePath(QStringLiteral("tmp/Discora/wyniki/f.csv"))),
+        QStringLiteral("TEST_FORMULA.rpt"));
+    const HWND host = FindWindow(QString(), title);
+    ASSERT_NE(host, nullptr);
+    SendMessage(host, 1225, 0, id);
+    QJsonObject dump = Expect(Counter(QStringLiteral("1 z 1")), "the job is held up");
+    const QJsonObject tree
+        = km::test::Control(Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"));
+    ASSERT_FALSE(tree.isEmpty()) << "no queue list on the main window";
+    const QRect list = km::test::RectOf(tree["geometry"]);
+    desktop->Click(QPoint(list.left() + 150, list.top() + 30));
+    const QString said = QStringLiteral("Nie można obliczyć formuły „iloraz”");
+    dump = Expect(
+        [this, &said](const QJsonObject &d) {
+            return km::test::TextsOf(Main(d)).join(QLatin1Char('\n')).contains(said);
+        },
+        "the row's hint does not name the formula");
+    desktop->Screenshot(QStringLiteral("failed-formula"), list.adjusted(0, -40, 0, 45));
+    const QString texts = km::test::TextsOf(Main(dump)).join(QLatin1Char('\n'));
+    EXPECT_FALSE(texts.contains(QStringLiteral("division by zero"))) << texts.toStdString();
+}
+
 // A failed set of templates shows its row's status in red, as a failed export does.
 TEST_F(QueueDesktopTest, AFailedSetOfTemplatesShowsItsStatusInRed)
 {

@@ -190,6 +190,19 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_raport_czas_zapytania',
      'Przekroczono limit czasu zapytania do bazy danych. Raportu nie wygenerowano.',
      'The database query ran past its time limit. The report was not generated.'),
+    ('Resstrings_IDS_raport_blad_formuly',
+     'Nie można obliczyć formuły „%1” raportu (na przykład dzielenie przez zero albo zbyt długi '
+         || 'tekst). Raportu nie wygenerowano.',
+     'The report''s formula “%1” could not be calculated (a division by zero or a text too long, '
+         || 'say). The report was not generated.'),
+    ('Resstrings_IDS_raport_blad_formuly_raportu',
+     'Nie można obliczyć jednej z formuł raportu (na przykład dzielenie przez zero albo zbyt '
+         || 'długi tekst). Raportu nie wygenerowano.',
+     'One of the report''s formulas could not be calculated (a division by zero or a text too '
+         || 'long, say). The report was not generated.'),
+    ('Resstrings_IDS_raport_blad_zapytania',
+     'Nie udało się pobrać danych raportu z bazy danych. Raportu nie wygenerowano.',
+     'The report''s data could not be read from the database. The report was not generated.'),
     ('Resstrings_IDS_raport_baza_zablokowana',
      'Baza danych była zbyt długo zablokowana przez inny program. Raportu nie wygenerowano.',
      'The database was locked by another program for too long. The report was not generated.'),

@@ -1,0 +1,129 @@
+// This test program carries the report process's internal name: run from the host folder it is
+// the report process, and its engine (the host folder's repengine) treats it as one.
+#include "host/core/libraries.h"
+#include "host/startkm_rpt/report_process.h"
+#include "report/repqueue/queue_messages.h"
+
+#include "platform/ado/procedures.h"
+#include "platform/rtl/hooks.h"
+#include "platform/vcl/modal.h"
+#include "platform/win/ipc.h"
+#include "platform/win/messages.h"
+#include "tests/report/repengine/engine_error_cases.h"
+#include "tests/report/repengine/report_fixture.h"
+#include "tests/report/repqueue/queue_fixture.h"
+#include "tests/support/host_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace repqueue;
+
+namespace {
+
+class ReportProcessJob : public km::test::HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        // The program as the host folder holds it, so that it is known as the report process.
+        ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), Application->ExeName()));
+        ASSERT_NE(host::LoadHostLibrary(u"repengine.dll"_s), nullptr);
+        reply = win::CreateWindowHandle(u"TQueue"_s, [this](HWND, UINT msg, WPARAM w, LPARAM l) {
+            if (msg == WM_COPYDATA) {
+                QString text;
+                int target = 0;
+                const auto *block = reinterpret_cast<const COPYDATASTRUCT *>(l);
+                if (w == WM_RAPORT_ZAMKNIJ && RekordLoguBloku(block, &text, &target))
+                    logs << text;
+            } else if (msg == WM_RAPORT_KONIEC) {
+                ended = { int(w), int(l) };
+            }
+            return LRESULT(0);
+        });
+    }
+    void TearDown() override
+    {
+        win::ReleaseWindowHandle(reply);
+        HostFixture::TearDown();
+    }
+
+    int Insert(const QString &attributes)
+    {
+        return km::test::queue::InsertJob(Baza(),
+            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report AktywnaFirma=\"1\" "
+            "Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" Tytul=\"Próba\" %1/>"
+            "<Params><Param name=\"@kto\" value=\"Zażółć\" FieldType=\"1\"/></Params>"_s.arg(
+                attributes),
+            u"PC.1"_s);
+    }
+
+    QString DebugLog() const
+    {
+        QFile f(host.FilePath(u"debug.log"_s));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    HWND reply = nullptr;
+    QStringList logs;
+    std::pair<int, int> ended { -1, -1 };
+};
+
+} // namespace
+
+// A report the component cannot generate fails its job at once, whether the job exports or
+// previews it: nobody is there to read a box, so none shows; the queue hears the cause in the
+// user's words, debug.log keeps the component's own, and a query past its time limit ends the
+// job once that limit has passed, not after its query ran a second time.
+TEST_F(ReportProcessJob, AReportTheComponentCannotGenerateFailsItsJobWithoutABox)
+{
+    const struct
+    {
+        const char *route;
+        const char *attributes;
+    } routes[] = {
+        { "CSV", "PrintOrExport=\"1\" Format=\"2\" NazwaPliku=\"b.csv\"" },
+        { "PDF", "PrintOrExport=\"1\" Format=\"0\" NazwaPliku=\"b.pdf\"" },
+        { "preview", "PrintOrExport=\"0\"" },
+    };
+    for (const repengine::test::EngineErrorCase &c : repengine::test::engineErrorCases()) {
+        repengine::test::writeReport(
+            host, QString::fromLatin1(c.file), repengine::test::countingRuns(c.definition));
+        for (const auto &r : routes) {
+            SCOPED_TRACE(std::string(c.what) + ", " + r.route);
+            Baza()->Execute(u"delete from dummy where kto = 'Zażółć'"_s);
+            repengine::test::stageEngineErrorRows(Baza(), u"Zażółć"_s, c.rows);
+            const int id = Insert(
+                u"ReportName=\"%1\" %2"_s.arg(QLatin1String(c.file), QLatin1String(r.attributes)));
+            auto *form = vcl::Create<TRaportForm>(Application, u"RunCrystal.9_%1"_s.arg(id));
+            Application->SetMainForm(form);
+            vcl::modal::ClearHistory();
+            logs.clear();
+            repengine::test::queryRuns() = 0;
+            // The clock moves a second at every look: only a statement that runs long sees its
+            // time limit pass.
+            int64_t now = 0;
+            const auto previousTick = rtl::hooks::setTickCount(
+                [&now, slow = c.slow]() -> int64_t { return slow ? now += 1000 : now; });
+            const bool done = form->WykonajZadanie(id, reply);
+            rtl::hooks::setTickCount(previousTick);
+            Application->SetMainForm(nullptr);
+            vcl::Free(form);
+
+            EXPECT_FALSE(done);
+            EXPECT_EQ(ended, std::make_pair(0, id));
+            EXPECT_TRUE(vcl::modal::History().empty())
+                << vcl::modal::History().front().Text.toStdString();
+            ASSERT_FALSE(logs.isEmpty());
+            EXPECT_EQ(logs.last().toStdString(), c.said.toStdString());
+            EXPECT_TRUE(DebugLog().contains(QLatin1String(c.logged))) << DebugLog().toStdString();
+            // A failed run ends the job: its query is not run again.
+            EXPECT_EQ(repengine::test::queryRuns(), c.queryRuns);
+            QFile::remove(host.FilePath(u"debug.log"_s));
+        }
+    }
+}
