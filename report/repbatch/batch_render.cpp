@@ -165,11 +165,18 @@ void wykonajBezKomunikatow(
         if (pokaz)
             pokaz();
         *wynik = raport->LastErrNumber();
+        if (*wynik > 0) {
+            r.bladRaportu = *wynik;
+            r.tekstBleduRaportu = raport->LastErrString();
+        }
     } catch (const vcl::Exception &e) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
+        const auto *blad = dynamic_cast<const ECrpeError *>(&e);
+        if (blad)
+            repengine::keepReportError(r, *blad);
         if (e.Message.contains(QLatin1String("Error:500")))
             *wynik = crpeNotEnoughMemory;
-        else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e))
+        else if (blad)
             *wynik = bladRaportu(blad->ErrNo);
         else
             *wynik = bladRaportu(0);
@@ -289,6 +296,9 @@ void UstawZachowanieOkna(Tcrystal_raport_form *okno)
 int WykonajRaport(Tcrystal_raport_form *okno, int tryb, int32_t *wynik)
 {
     wykonajBezKomunikatow(*okno, tryb, wynik, [okno] { repengine::showWindowReport(okno); });
+    // A failed run ends the preparation: showing or counting its pages would run it again.
+    if (repengine::runFailed(*wynik))
+        return 0;
     if (okno->trybWyjscia == twOknoLubDrukarka)
         okno->Podglady()->OsadzWszystkie();
     return repengine::showWindowPages(okno);
@@ -364,14 +374,20 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
     kroki.przygotujCzesci = [&] { repengine::prepareParts(r, &daty, &czesci); };
     kroki.wykonaj = [&r](int tryb, int32_t *kod) {
         wykonajBezKomunikatow(r, tryb, kod, {});
-        return uint32_t(repengine::countPages(r));
+        return uint32_t(repengine::countPages(r, *kod));
     };
     const int kod = repengine::prepareReport(r, 0, std::move(kroki));
     wynik.kod = kod;
+    const auto bladRaportu = [&wynik, &r] {
+        wynik.bladRaportu = r.bladRaportu;
+        wynik.czasZapytania = r.czasZapytania;
+    };
+    bladRaportu();
     if (kod == 0) {
         if (format == frTylkoPrzygotuj)
             return wynik;
         wynik.zapisany = eksportujWgFormatu(r, format);
+        bladRaportu();
         // Not written: the component could not write it, or the export found the folder
         // missing or the file locked before asking the component (no number then).
         const int blad = r.CrystalRaport->LastErrNumber();
@@ -452,6 +468,8 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
 
     const int r = repbatch::PrzygotujRaport(okno.get(), 0);
     wynik.kod = r;
+    wynik.bladRaportu = okno->bladRaportu;
+    wynik.czasZapytania = okno->czasZapytania;
     if (r == 0) {
         if (format == frTylkoPrzygotuj)
             return wynik;

@@ -20,7 +20,8 @@ namespace repbatch {
 
 // What one run of the entry left: its result text, whether the export wrote the file, and the
 // component's code of the preparation (0 ready, -1 no data, else an error number); when the
-// export tried and failed to write the file, the component's words for it.
+// export tried and failed to write the file, the component's words for it; the component's
+// error that stopped the run or the export, and whether it was the query's time running out.
 struct WynikRenderu
 {
     QString tekst;
@@ -28,6 +29,8 @@ struct WynikRenderu
     int kod = 0;
     bool bladZapisu = false;
     QString opisBleduZapisu;
+    int bladRaportu = 0;
+    bool czasZapytania = false;
 };
 
 WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,

@@ -2,6 +2,7 @@
 
 #include "funkcje/logs.h"
 #include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
 #include "platform/win/ipc.h"
@@ -9,6 +10,7 @@
 #include "report/repbatch/batch_render.h"
 #include "report/repbatch/batch_services.h"
 #include "report/repengine/batch_handoff.h"
+#include "report/repengine/prepared_report.h"
 
 #include <chrono>
 #include <climits>
@@ -70,6 +72,19 @@ void wczytajListe(const pugi::xml_node &lista, std::deque<parm> &pozycje)
         p.value = tekstAtrybutu(wezel, "value");
         pozycje.push_back(std::move(p));
     }
+}
+
+// The answer for the component's error: the sender tells its cause in the user's words; the
+// component's own words are in debug.log.
+intptr_t przyczynaBledu(int blad, bool czasZapytania)
+{
+    if (czasZapytania)
+        return OdpowiedzCzasZapytania;
+    if (blad == crpeFormulaError)
+        return OdpowiedzBladFormuly;
+    if (blad == crpeDatabaseError)
+        return OdpowiedzBladZapytania;
+    return OdpowiedzBlad;
 }
 
 } // namespace
@@ -219,7 +234,10 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
             m_odpowiedz = WykonajZadanie();
         } catch (const vcl::Exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), e.Message);
-            m_odpowiedz = OdpowiedzPoBledzie();
+            const auto *blad = dynamic_cast<const ECrpeError *>(&e);
+            m_odpowiedz = OdpowiedzPoBledzie(blad
+                    ? przyczynaBledu(blad->ErrNo, repengine::queryTimedOut(*blad))
+                    : OdpowiedzBlad);
         } catch (const std::exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QString::fromLocal8Bit(e.what()));
             m_odpowiedz = OdpowiedzPoBledzie();
@@ -308,14 +326,16 @@ intptr_t TForm27::WykonajZadanie()
     const bool zapisany = wynik.zapisany && FileSizeOf(zadanie.plikWyjsciowy) > 0;
     if (!zapisany && !m_bladZgloszony)
         ZglosBlad(funkcja, QStringLiteral("no file was written"));
-    return m_bladZgloszony || !zapisany ? OdpowiedzPoBledzie() : RepbatchGotowe;
+    if (!m_bladZgloszony && zapisany)
+        return RepbatchGotowe;
+    return OdpowiedzPoBledzie(przyczynaBledu(wynik.bladRaportu, wynik.czasZapytania));
 }
 
-intptr_t TForm27::OdpowiedzPoBledzie()
+intptr_t TForm27::OdpowiedzPoBledzie(intptr_t przyczyna)
 {
     // Asked only after the render: a report of several variants may render from another file.
     if (m_raport.isEmpty() || FileExists(m_raport))
-        return OdpowiedzBlad;
+        return przyczyna;
     ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"),
         QStringLiteral("the report file %1 does not exist").arg(m_raport));
     return OdpowiedzBrakRaportu;

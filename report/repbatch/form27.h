@@ -72,8 +72,8 @@ public:
     void PrzejmijOknaModalne();
 
 private:
-    // The answer to a failed job: no report file, or the render failed.
-    intptr_t OdpowiedzPoBledzie();
+    // The answer to a failed job: no report file, else the cause given.
+    intptr_t OdpowiedzPoBledzie(intptr_t przyczyna = OdpowiedzBlad);
 
     std::unique_ptr<repbatch::UslugiRepbatch> m_uslugi;
     QString m_raport; // the report file of the job taken

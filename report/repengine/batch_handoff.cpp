@@ -5,6 +5,7 @@
 #include "funkcje/logs.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/textfile.h"
@@ -247,6 +248,13 @@ QString WynikOdpowiedziRepbatch(intptr_t odpowiedz, const QString &raport, const
     case OdpowiedzBrakRaportu:
         return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"),
             ExtractFileName(raport), nullptr);
+    case OdpowiedzCzasZapytania:
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_czas_zapytania"));
+    // The answer is a number: the formula's name stays in the renderer's lines of debug.log.
+    case OdpowiedzBladFormuly:
+        return OpisBleduRaportu(crpeFormulaError, QString());
+    case OdpowiedzBladZapytania:
+        return OpisBleduRaportu(crpeDatabaseError, QString());
     default:
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
     }

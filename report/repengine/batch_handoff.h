@@ -19,6 +19,9 @@ constexpr intptr_t OdpowiedzBlad = 5; // the render failed; debug.log says why
 constexpr intptr_t OdpowiedzZajety = 6; // a job was already taken
 constexpr intptr_t OdpowiedzNieZapisano = 7; // the file could not be written (disk full, rights)
 constexpr intptr_t OdpowiedzBrakRaportu = 8; // the report file does not exist
+constexpr intptr_t OdpowiedzCzasZapytania = 9; // the report's query ran past its time limit
+constexpr intptr_t OdpowiedzBladFormuly = 10; // a formula of the report could not be calculated
+constexpr intptr_t OdpowiedzBladZapytania = 11; // the report's query failed
 // How long a render may take before the renderer counts as hung and is ended (ten minutes;
 // tests shorten it). Returns the previous limit.
 unsigned UstawCzasRenderowania(unsigned ms);
@@ -38,8 +41,9 @@ QByteArray DokumentZadaniaRepbatch(const crystal_param &zadanie, const QString &
                                    int format);
 
 // The hand-off itself: "" when repbatch wrote the file, "1" when no window of it was found,
-// "NO_DATA" when the report found no data, otherwise what went wrong as a person reads it (the
-// renderer's answer goes to debug.log).
+// "NO_DATA" when the report found no data, otherwise what went wrong as a person reads it, in
+// the user's language (the renderer's answer goes to debug.log, its reasons are in its own lines
+// there).
 QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy, int format);
 
 // The result of an answer other than "written" (the report file and the output file name it).

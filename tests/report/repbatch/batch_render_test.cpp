@@ -3,11 +3,13 @@
 #include "report/repbatch/batch_render.h"
 
 #include "platform/crpe/crpe.h"
+#include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/modal.h"
 #include "report/repbatch/form27.h"
 #include "report/repengine/preview_window.h"
 #include "tests/report/repbatch/repbatch_fixture.h"
+#include "tests/report/repengine/engine_error_cases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,11 +122,13 @@ TEST_F(BatchRender, AnErrorDuringTheRunFailsTheJob)
         const char *injectCall;
         int injectError;
         const char *logged;
+        LRESULT answer;
     } cases[] = {
-        { "a query that fails", broken, nullptr, 0, "Error:520" },
-        { "pages cannot be counted", report, "Pages", crpeWindowClosed, "542" },
-        { "out of memory", report, "Pages", crpeNotEnoughMemory, "Error:500" },
-        { "the export fails", report, "Export", crpeExportFormatError, "no file was written" },
+        { "a query that fails", broken, nullptr, 0, "Error:520", OdpowiedzBladZapytania },
+        { "pages cannot be counted", report, "Pages", crpeWindowClosed, "542", OdpowiedzBlad },
+        { "out of memory", report, "Pages", crpeNotEnoughMemory, "Error:500", OdpowiedzBlad },
+        { "the export fails", report, "Export", crpeExportFormatError, "no file was written",
+            OdpowiedzBlad },
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -134,12 +138,52 @@ TEST_F(BatchRender, AnErrorDuringTheRunFailsTheJob)
             TCrpe::InjectError(QString::fromLatin1(c.injectCall), c.injectError);
         Job job = JobFor(u"KOMP.E"_s, host.FilePath(u"blad%1.pdf"_s.arg(++n)));
         job.report = c.report;
-        EXPECT_EQ(Run(job), OdpowiedzBlad);
+        EXPECT_EQ(Run(job), c.answer);
         TCrpe::ClearInjectedErrors();
         EXPECT_FALSE(QFile::exists(job.out));
         EXPECT_TRUE(debugLog(host).contains(QString::fromLatin1(c.logged)))
             << qPrintable(debugLog(host));
         EXPECT_EQ(ReportWindows(), 0);
+    }
+}
+
+// The reports the component cannot generate, as the report process meets them: the renderer
+// answers with the cause, the engine that handed the job over tells it in the user's words (the
+// failed formula unnamed: the answer is a number), debug.log keeps the component's own words,
+// nothing is shown, and a failed run is not run again.
+TEST_F(BatchRender, AReportTheComponentCannotGenerateIsAnsweredWithItsCause)
+{
+    const auto cases = repengine::test::engineErrorCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const repengine::test::EngineErrorCase &c = cases[i];
+        const QString path = repengine::test::writeReport(
+            host, QString::fromLatin1(c.file), repengine::test::countingRuns(c.definition));
+        for (const int format : { 0, 4 }) {
+            SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(format));
+            // The job's rows go when its render ends.
+            repengine::test::stageEngineErrorRows(Baza(), u"KOMP.E"_s, c.rows);
+            Job job = JobFor(u"KOMP.E"_s, host.FilePath(u"e%1.pdf"_s.arg(format)));
+            job.report = path;
+            job.format = format;
+            vcl::modal::ClearHistory();
+            repengine::test::queryRuns() = 0;
+            int64_t now = 0;
+            const auto previousTick = rtl::hooks::setTickCount(
+                [&now, slow = c.slow]() -> int64_t { return slow ? now += 1000 : now; });
+            const LRESULT answer = Run(job);
+            rtl::hooks::setTickCount(previousTick);
+
+            // The texts as the job's language gives them, now that the job brought it.
+            const QString said = repengine::test::engineErrorCases()[i].saidByRenderer;
+            EXPECT_EQ(WynikOdpowiedziRepbatch(answer, job.report, job.out).toStdString(),
+                said.toStdString());
+            EXPECT_FALSE(QFile::exists(job.out));
+            EXPECT_TRUE(vcl::modal::History().empty());
+            EXPECT_TRUE(debugLog(host).contains(QLatin1String(c.logged)))
+                << qPrintable(debugLog(host));
+            EXPECT_EQ(repengine::test::queryRuns(), c.queryRuns);
+            QFile::remove(host.FilePath(u"debug.log"_s));
+        }
     }
 }
 
@@ -235,7 +279,7 @@ TEST_F(BatchRender, TheConnectionStringIsNeverLogged)
     Job job = JobFor(u"KOMP.H"_s, host.FilePath(u"h.pdf"_s));
     job.connection = u"Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=KolmarMDF;"
                      "User ID=sa;Password=Sekret-123"_s.arg(host.FilePath(u"nie_ma"_s));
-    EXPECT_EQ(Run(job), OdpowiedzBlad);
+    EXPECT_EQ(Run(job), OdpowiedzBladZapytania);
     const QString log = debugLog(host);
     EXPECT_FALSE(log.isEmpty());
     EXPECT_FALSE(log.contains(u"Sekret-123"_s)) << qPrintable(log);

@@ -280,7 +280,8 @@ TEST_F(JobWindow, MutatedDocumentsEndInAClearFailure)
         form = vcl::Create<TForm27>(nullptr, QString());
         const LRESULT answer = SendMessage(form->Handle(), WM_COPYDATA, 0, message.lParam());
         EXPECT_TRUE(answer == OdpowiedzZleZadanie || answer == OdpowiedzBlad
-            || answer == OdpowiedzBrakDanych || answer == OdpowiedzBrakRaportu)
+            || answer == OdpowiedzBrakDanych || answer == OdpowiedzBrakRaportu
+            || answer == OdpowiedzBladZapytania)
             << answer;
     }
     EXPECT_TRUE(QFile::exists(report)) << "the report definition is never deleted";

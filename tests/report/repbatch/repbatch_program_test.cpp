@@ -10,6 +10,7 @@
 #include "report/repengine/batch_handoff.h"
 #include "report/repengine/report_utils.h"
 #include "tests/report/repbatch/repbatch_fixture.h"
+#include "tests/report/repengine/engine_error_cases.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -161,6 +162,22 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
     EXPECT_EQ(intptr_t(answer), OdpowiedzBrakRaportu);
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(Ended(process), 1);
+
+    // A formula the component cannot calculate: the answer carries the cause across, and the
+    // engine that handed the job over tells it.
+    for (const repengine::test::EngineErrorCase &c : repengine::test::engineErrorCases()) {
+        if (QLatin1String(c.file) != QLatin1String("ERR_FORMULA.rpt"))
+            continue;
+        crystal_param failing;
+        failing.ReportName
+            = repengine::test::writeReport(host, QString::fromLatin1(c.file), c.definition);
+        repengine::test::addParam(failing, u"@kto"_s, u"KOMP.4"_s);
+        repengine::test::stageEngineErrorRows(Baza(), u"KOMP.4"_s, c.rows);
+        const QString pdf = host.FilePath(u"formula.pdf"_s);
+        EXPECT_EQ(PrzekazDoRepbatch(failing, pdf, 0).toStdString(), c.saidByRenderer.toStdString());
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_TRUE(debugLog(host).contains(QLatin1String(c.logged))) << qPrintable(debugLog(host));
+    }
 
     // The export cannot write over a folder: the report code's message box is nobody's to
     // answer, so it is logged and the job fails at once, as a file not written.

@@ -240,6 +240,10 @@ TEST_F(BatchHandoff, AFailedRenderSaysWhatWentWrong)
             TekstZParametrami(
                 u"Resstrings_IDS_raport_brak_pliku_raportu"_s, u"answer8.rpt"_s, nullptr),
             "(8)" },
+        { "answer9.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_czas_zapytania"_s), "(9)" },
+        { "answer10.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_formuly_raportu"_s),
+            "(10)" },
+        { "answer11.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_zapytania"_s), "(11)" },
         { "crash.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_generator_zakonczony"_s),
             "Błąd komunikacji z [repbatch.exe]" },
     };

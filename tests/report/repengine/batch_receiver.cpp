@@ -1,8 +1,8 @@
 // Stands in for repbatch in the hand-off tests: its window takes the caption given, and a job
 // sent to it is written, as received, into the job's output file. It answers 1 (written), 3
-// for a report whose name holds "fail", N for one whose name holds "answerN"; one whose name
-// holds "hang" never answers, and one whose name holds "crash" ends without answering. Any job
-// it receives leaves "<pid>.got" in the runtime folder. It ends after one job.
+// for a report whose name holds "fail", N for one whose name holds "answerN" (N of any digits);
+// one whose name holds "hang" never answers, and one whose name holds "crash" ends without
+// answering. Any job it receives leaves "<pid>.got" in the runtime folder. It ends after one job.
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/textfile.h"
 #include "platform/win/ipc.h"
@@ -44,8 +44,12 @@ int main(int argc, char **argv)
             ::_exit(9);
         if (report.contains("fail"))
             return 3;
-        if (const qsizetype at = report.indexOf("answer"); at >= 0)
-            return report.mid(at + 6, 1).toInt();
+        if (const qsizetype at = report.indexOf("answer"); at >= 0) {
+            qsizetype end = at + 6;
+            while (end < report.size() && report.at(end).isDigit())
+                ++end;
+            return report.mid(at + 6, end - at - 6).toInt();
+        }
         QFile out(rtl::NativePath(
             QString::fromStdString(job.child("dane").attribute("nazwa_pliku").value())));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
