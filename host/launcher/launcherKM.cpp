@@ -1,36 +1,45 @@
-// launcherKM: starts the host program of its own folder. With -relogin (the connection-lost
-// window's "restart", the host's "log in again") it first waits, for a bounded time, until the
-// host program that asked for the restart has ended, so the new one starts on a clean slate;
-// "-u LOGIN" passes the user who asked on.
-#include "platform/rtl/hooks.h"
+// launcherKM: starts the host program of its own folder.
+//   launcherKM [-relogin] [-u LOGIN] [-lang CODE] [-host PROCESS]
+// With -relogin (the connection-lost window's "restart", the host's "log in again") it first
+// waits, for a bounded time, until the host that asked has ended (PROCESS names it with its start
+// time, so another program that gets its id later is not waited for; other hosts of the folder
+// may run on), and passes -relogin and "-u LOGIN" on. When the host cannot be started the user
+// is told so in a box, in the language CODE.
 #include "platform/rtl/hostpath.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/guarded_application.h"
+#include "platform/win/messages.h"
+#include "platform/win/process.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 
 namespace {
 
-constexpr int WaitForHostMs = 30000;
-constexpr int PollMs = 100;
+constexpr unsigned WaitForHostMs = 30000;
 
-// Whether a host program started from `program` still runs.
-bool HostRuns(const QString &program)
+QString Option(const QStringList &args, const char *name)
 {
-    const QString wanted = QFileInfo(program).canonicalFilePath();
-    const QStringList entries
-        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
-        if (!exe.isEmpty() && QFileInfo(exe).canonicalFilePath() == wanted)
-            return true;
-    }
-    return false;
+    const qsizetype at = args.indexOf(QLatin1String(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+// The launcher's own words: Polish for a Polish user (and when nobody said), else English.
+QString Words(const QString &language, const char *polish, const char *english)
+{
+    return QString::fromUtf8(
+        language.isEmpty() || language == QLatin1String("pl") ? polish : english);
+}
+
+// The user would otherwise be left with no program and no word of why.
+int Tell(int argc, char **argv, const QString &text, int exitCode)
+{
+    std::fprintf(stderr, "launcherKM: %s\n", qPrintable(text));
+    vcl::GuardedApplication app(argc, argv);
+    Application->SetTitle(QStringLiteral("Kolmar"));
+    Application->MessageBox(text, QStringLiteral("Kolmar"), MB_ICONERROR);
+    return exitCode;
 }
 
 } // namespace
@@ -41,27 +50,33 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const bool relogin = args.contains(QStringLiteral("-relogin"));
+    const QString login = Option(args, "-u");
+    const QString language = Option(args, "-lang");
 
     const QString program = rtl::HostPath(QStringLiteral("StartKM"));
-    if (!QFileInfo(program).isExecutable()) {
-        std::fprintf(stderr, "launcherKM: no host program at %s\n", qPrintable(program));
-        return 1;
-    }
+    if (!QFileInfo(program).isExecutable())
+        return Tell(argc, argv,
+            Words(language, "Nie można uruchomić programu: brak pliku %1.",
+                "The program cannot be started: %1 is missing.")
+                .arg(program),
+            1);
     if (relogin) {
-        const int64_t start = rtl::hooks::tickCount();
-        while (HostRuns(program)) {
-            if (rtl::hooks::tickCount() - start > WaitForHostMs) {
-                std::fprintf(stderr, "launcherKM: the running host did not end\n");
-                return 2;
-            }
-            rtl::hooks::sleep(PollMs);
-        }
+        // A host that has not ended by then is stuck on its way out: the user gets a program
+        // rather than none.
+        const win::ProcessName asking = win::ProcessName::FromText(Option(args, "-host"));
+        if (!win::ProcessHandle::Attach(asking).WaitForEnd(WaitForHostMs))
+            std::fprintf(
+                stderr, "launcherKM: the host that asked has not ended; starting anyway\n");
     }
     QStringList command { program };
     if (relogin)
         command << QStringLiteral("-relogin");
-    const qsizetype user = args.indexOf(QStringLiteral("-u"));
-    if (user >= 0 && user + 1 < args.size() && !args[user + 1].isEmpty())
-        command << QStringLiteral("-u") << args[user + 1];
-    return rtl::hooks::startProgram(command) > 0 ? 0 : 1;
+    if (!login.isEmpty())
+        command << QStringLiteral("-u") << login;
+    if (win::StartProcess(command) > 0)
+        return 0;
+    return Tell(argc, argv,
+        Words(language, "Nie można uruchomić programu %1.", "The program %1 cannot be started.")
+            .arg(program),
+        1);
 }
