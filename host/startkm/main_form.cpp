@@ -532,15 +532,9 @@ void THostMainForm::BuildMenu()
 
     TMenuItem *tools = addItem(m_menu->Items(), Words("&Narzędzia", "&Tools"), {});
     tools->SetName(QStringLiteral("mNarzedzia"));
-    // The user who asks logs in again, in the language of that user.
-    addItem(tools, Words("Zaloguj ponownie", "Log in again"), [](TObject *) {
-        const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
-        if (QFileInfo(launcher).isExecutable()
-            && win::StartProcess({ launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
-                   Session::Instance().Login() })
-                > 0)
-            Application->Terminate();
-    });
+    addItem(tools, Words("Zaloguj ponownie", "Log in again"), [this](TObject *) {
+        LogInAgain();
+    })->SetName(QStringLiteral("mZalogujPonownie"));
     addItem(tools, UpgradeCaption(), [this](TObject *) { RunUpgrade(); })
         ->SetName(QStringLiteral("mAktualizacja"));
     addItem(tools, QStringLiteral("-"), {});
@@ -550,6 +544,28 @@ void THostMainForm::BuildMenu()
     m_windowMenu->SetName(QStringLiteral("mOkna"));
     UpdateWindowMenu();
     SetMenu(m_menu);
+}
+
+bool THostMainForm::LogInAgain()
+{
+    const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
+    if (!QFileInfo(launcher).isExecutable())
+        return false;
+    // The user who asks logs in again, in the language of that user.
+    const QStringList command { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
+        Session::Instance().Login(), QStringLiteral("-lang"), Session::Instance().LanguageKey(),
+        QStringLiteral("-host"), win::ProcessName::Current().ToText() };
+    // The windows close as on "Zakończ": each asks about its unsaved changes, and a window
+    // that stays keeps the program running and starts nothing.
+    Close();
+    if (!Application->Terminated())
+        return false;
+    if (win::StartProcess(command) > 0)
+        return true;
+    Application->MessageBox(Words("Nie można uruchomić programu launcherKM.",
+                                "The program launcherKM cannot be started."),
+        Application->Title(), MB_ICONERROR);
+    return false;
 }
 
 void THostMainForm::UpdateWindowMenu()

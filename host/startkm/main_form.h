@@ -60,6 +60,12 @@ public:
     int RunUpgrade();
     TProgressBar *UpgradeProgress() const { return m_upgradeProgress; }
 
+    // "Narzędzia" / "Zaloguj ponownie": closes the program as "Zakończ" does, the windows
+    // asking about their unsaved changes, and then starts the launcher to bring the program
+    // back for the same user in the same language. False when a window stayed open (the
+    // program runs on) or nothing could be started.
+    bool LogInAgain();
+
     // Frees the child windows still open (at the end of the program, once they agreed to
     // close), the newest first.
     void FreeChildWindows();

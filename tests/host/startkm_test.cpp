@@ -16,6 +16,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win/messages.h"
+#include "platform/win/process.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/printers.h"
@@ -427,6 +428,72 @@ TEST_F(MainFormTest, AnUpgradeLibraryThatCannotBeLoadedIsReported)
     EXPECT_EQ(shown, std::vector<QString> { "Nie można załadować biblioteki aktualizacji "
                                             "aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll." });
 }
+
+struct ReloginUser
+{
+    const char *login;
+    const char *language;
+};
+
+class LogInAgainTest : public MainFormTest, public testing::WithParamInterface<ReloginUser>
+{
+protected:
+    QString Login() const override { return QString::fromLatin1(GetParam().login); }
+};
+
+// "Zaloguj ponownie" closes the program as "Zakończ" does: every window is asked about its
+// unsaved changes first, and one that stays keeps the program running and starts nothing. Only
+// then does the launcher start, for the same user in that user's language, waiting for this
+// very process to end.
+TEST_P(LogInAgainTest, AsksEveryWindowAndStartsTheLauncherOnlyWhenAllClose)
+{
+    QStringList started;
+    const rtl::hooks::StartProgramFn previous
+        = rtl::hooks::setStartProgram([&](const QStringList &argv, bool) {
+              started = argv;
+              return int64_t(4242);
+          });
+    form->Show();
+    QStringList asked;
+    bool canClose = false;
+    std::vector<QPointer<TForm>> edits;
+    for (const char *caption : { "Stawka", "Definicja importu" }) {
+        TForm *edit = vcl::Create<TForm>(Application);
+        edit->SetCaption(QString::fromUtf8(caption));
+        edit->SetFormStyle(fsMDIChild);
+        edit->Show();
+        edit->OnCloseQuery = [&asked, &canClose, edit](TObject *, bool &can) {
+            asked << edit->Caption();
+            can = canClose;
+        };
+        edits.emplace_back(edit);
+    }
+
+    EXPECT_FALSE(form->LogInAgain()) << "a window with unsaved changes stayed";
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(edits[0] && edits[0]->Visible());
+
+    asked.clear();
+    canClose = true;
+    EXPECT_TRUE(form->LogInAgain());
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList { "Definicja importu", "Stawka" }));
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(started,
+        (QStringList { host.FilePath("launcherKM"), "-relogin", "-u", GetParam().login, "-lang",
+            GetParam().language, "-host", win::ProcessName::Current().ToText() }));
+    rtl::hooks::setStartProgram(previous);
+    for (const QPointer<TForm> &edit : edits)
+        if (edit)
+            vcl::Free(edit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, LogInAgainTest,
+    testing::Values(ReloginUser { "admin", "pl" }, ReloginUser { "jkowalski", "en" }),
+    [](const testing::TestParamInfo<ReloginUser> &info) { return std::string(info.param.login); });
 
 TEST(StartKMOptions, TakesWhatItKnowsAndRefusesTheRestWithTheReason)
 {
