@@ -1,11 +1,14 @@
 #include "funkcje/conn_err_unit.h"
 
 #include "funkcje/host_library.h"
+#include "funkcje/host_settings.h"
+#include "funkcje/messages.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
 #include "platform/win/process.h"
 
 #include <QPointer>
@@ -67,6 +70,37 @@ TButton *button(Tconn_err_form *form, const char *name, int left, const QString 
     b->SetBounds(left, 73, 137, 25);
     b->SetCaption(caption);
     return b;
+}
+
+// The login of the user this program runs for, read on the host's connection (repaired by
+// the time anyone restarts); empty when it cannot be read. No guarded try: the window that a
+// lost server would bring up is the one asking.
+QString loginOfCurrentUser()
+{
+    TADOConnection *baza = nullptr;
+    {
+        funkcje::HostLibrary datalib(QStringLiteral("datalib.dll"));
+        if (auto get = datalib.get(contract::datalib::Baza))
+            baza = get();
+    }
+    const int idU = PobierzIdu();
+    if (!baza || idU <= 0)
+        return QString();
+    try {
+        TADOQuery zapytanie(nullptr);
+        zapytanie.SetConnection(baza);
+        zapytanie.SQL()->SetText(
+            QStringLiteral("select uzytkownik from uzytkownik where uid = :id_u"));
+        TParameter *id = zapytanie.Parameters()->ParamByName(QStringLiteral("id_u"));
+        id->SetDataType(ftInteger);
+        id->SetValue(idU);
+        zapytanie.Open();
+        return zapytanie.IsEmpty()
+            ? QString()
+            : zapytanie.FieldByName(QStringLiteral("uzytkownik"))->AsString().trimmed();
+    } catch (...) {
+        return QString();
+    }
 }
 
 } // namespace
@@ -210,11 +244,32 @@ int ZakonczProgramGlowny()
 
 void PonowneLogowanie()
 {
+    // The report process serves a host that still runs: started again from here, the program
+    // would stand twice. The report process ends alone; its host stays as it is.
+    if (CzyProgramRaportowy())
+        return;
     const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
     if (!FileExists(launcher))
         return;
+    // The program comes back for the user who asked, in that user's language: without a login
+    // it would come back as the first administrator.
+    const QString login = loginOfCurrentUser();
+    const QString language = PobierzKluczJezyka();
+    if (login.isEmpty()) {
+        PokazKomunikat(language.isEmpty() || language == QLatin1String("pl")
+                ? QStringLiteral("Nie można ustalić zalogowanego użytkownika: program nie "
+                                 "zostanie uruchomiony ponownie.")
+                : QStringLiteral("The logged-in user cannot be found: the program will not be "
+                                 "started again."),
+            MB_ICONERROR);
+        return;
+    }
     // An argument vector: a folder with blanks cannot make another program run.
-    rtl::hooks::startProgram({ launcher, QStringLiteral("-relogin") }, true);
+    QStringList command { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"), login };
+    if (!language.isEmpty())
+        command << QStringLiteral("-lang") << language;
+    command << QStringLiteral("-host") << win::ProcessName::Current().ToText();
+    rtl::hooks::startProgram(command, true);
 }
 
 namespace funkcje {

@@ -47,7 +47,9 @@ int ZakonczProces(const wchar_t *nazwaExe);
 int ZakonczProces(const QString &nazwaExe);
 // Ends this program, the one the modules run in.
 int ZakonczProgramGlowny();
-// Starts the launcher to log in again (nothing when it is missing).
+// Starts the launcher to bring the program back for the same user in the same language, once
+// this program has ended (nothing when the launcher is missing; nothing from the report
+// process, whose host runs on; a box when the user cannot be read).
 void PonowneLogowanie();
 
 namespace funkcje {

@@ -1,8 +1,16 @@
 #include "funkcje/conn_err_unit.h"
 
+#include "funkcje/database.h"
+#include "host/db/hostdb.h"
+#include "platform/ado/adodb.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win/messages.h"
+#include "platform/win/process.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/modal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +19,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -50,17 +60,24 @@ private:
     rtl::hooks::EndProcessFn m_oldEnd;
 };
 
-TEST_F(Processes, ReloginStartsTheLauncherWithAnArgumentVector)
+TEST_F(Processes, ReloginWithoutALauncherOrAUserStartsNothing)
 {
     PonowneLogowanie();
     EXPECT_TRUE(started.isEmpty()) << "no launcher, nothing started";
 
+    // Without the host's session nobody is known: the program would come back as the first
+    // administrator, so it does not come back and the user is told.
     QFile launcher(m_dir.filePath(u"launcherKM"_s));
     ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
     launcher.close();
+    QString told;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        told = w.Text;
+        w.Close(IDOK);
+    });
     PonowneLogowanie();
-    EXPECT_EQ(started, (QStringList { m_dir.filePath(u"launcherKM"_s), u"-relogin"_s }));
-    EXPECT_TRUE(startedHidden);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(told.contains(u"użytkownika"_s)) << told.toStdString();
 }
 
 TEST_F(Processes, TheProgramEndsItsOwnProcess)
@@ -73,10 +90,10 @@ TEST_F(Processes, TheProgramEndsItsOwnProcess)
     launcher.close();
     endedWith.reset();
     auto *window = vcl::Create<Tconn_err_form>(nullptr, nullptr);
+    km::test::ModalResponder box(u"MessageBox"_s, [](vcl::modal::Window &w) { w.Close(IDOK); });
     window->uruchom->SetEnabled(true);
     EXPECT_THROW(window->uruchom->Click(), rtl::hooks::EndProcessRequested);
-    EXPECT_EQ(started.size(), 2);
-    EXPECT_EQ(endedWith, std::optional<int>(0));
+    EXPECT_EQ(endedWith, std::optional<int>(0)) << "ended, whether the launcher came or not";
     vcl::Free(window);
 }
 
@@ -113,5 +130,100 @@ TEST(ConnErrWindow, LooksAsDesigned)
     EXPECT_FALSE(CzySerwerDostepny(nullptr));
     vcl::Free(window);
 }
+
+// "Uruchom ponownie" of the connection-lost window, whichever call met the lost server, brings
+// the program back for the user who was logged in, in that user's language, once this very
+// process has ended; the program ends at once (the window holds the failed call).
+struct RouteUser
+{
+    const char *login;
+    const char *language;
+};
+
+class RestartRoutes : public km::test::HostFixture, public testing::WithParamInterface<RouteUser>
+{
+protected:
+    QString Login() const override { return QString::fromLatin1(GetParam().login); }
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        m_time.emplace(EncodeDateTime(2024, 3, 5, 14, 7, 0, 0));
+        m_oldStart = rtl::hooks::setStartProgram([this](const QStringList &argv, bool) {
+            started.push_back(argv);
+            return int64_t(4242);
+        });
+        m_oldEnd = rtl::hooks::setEndProcess([this](int code) { ended.push_back(code); });
+    }
+    void TearDown() override
+    {
+        if (TForm *shared = PobierzOknoBleduPolaczenia()) {
+            UstawOknoBleduPolaczenia(nullptr);
+            vcl::Free(shared);
+        }
+        rtl::hooks::setEndProcess(m_oldEnd);
+        rtl::hooks::setStartProgram(m_oldStart);
+        m_time.reset();
+        HostFixture::TearDown();
+    }
+
+    std::vector<QStringList> started;
+    std::vector<int> ended;
+    std::optional<rtl::VirtualTime> m_time;
+
+private:
+    rtl::hooks::StartProgramFn m_oldStart;
+    rtl::hooks::EndProcessFn m_oldEnd;
+};
+
+TEST_P(RestartRoutes, EveryLostConnectionRouteComesBackAsTheUserWhoWasLoggedIn)
+{
+    const QString mainFile = hostdb::FilesIn(host.Path()).main;
+    TADOQuery odczyt(nullptr);
+    odczyt.SetName(u"Odczyt"_s);
+    odczyt.SetConnection(Baza());
+    odczyt.SQL()->SetText(u"select id_f from firma"_s);
+    TADOQuery polecenie(nullptr);
+    polecenie.SetName(u"Polecenie"_s);
+    polecenie.SetConnection(Baza());
+    polecenie.SQL()->SetText(u"update firma set nazwa = nazwa"_s);
+    TADOStoredProc procedura(nullptr);
+    procedura.SetName(u"Zapis"_s);
+    procedura.SetConnection(Baza());
+    procedura.SetProcedureName(u"PZapUst;1"_s);
+    procedura.Parameters()->Refresh();
+    procedura.Parameters()->ParamByName(u"@co"_s)->SetValue(u"test"_s);
+    const struct
+    {
+        const char *route;
+        std::function<void()> call;
+    } routes[] = {
+        { "a dataset open", [&] { OtworzDataSet(&odczyt, false); } },
+        { "a statement", [&] { WykonajZapytanie(&polecenie, false); } },
+        { "a procedure", [&] { WykonajProcedure(&procedura, false); } },
+    };
+    km::test::ModalResponder window(u"conn_err_form"_s, [&](vcl::modal::Window &w) {
+        auto *form = static_cast<Tconn_err_form *>(w.Form);
+        ASSERT_TRUE(QFile::rename(mainFile + u".away"_s, mainFile));
+        m_time->advance(5000);
+        ASSERT_TRUE(form->uruchom->Enabled()) << "the server is back";
+        form->uruchom->Click();
+    });
+    const QStringList expected { host.FilePath(u"launcherKM"_s), u"-relogin"_s, u"-u"_s, Login(),
+        u"-lang"_s, QString::fromLatin1(GetParam().language), u"-host"_s,
+        win::ProcessName::Current().ToText() };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.route);
+        started.clear();
+        ended.clear();
+        ASSERT_TRUE(QFile::rename(mainFile, mainFile + u".away"_s));
+        EXPECT_THROW(r.call(), rtl::hooks::EndProcessRequested);
+        EXPECT_EQ(started, std::vector<QStringList> { expected });
+        EXPECT_EQ(ended, std::vector<int> { 0 });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, RestartRoutes,
+    testing::Values(RouteUser { "admin", "pl" }, RouteUser { "jkowalski", "en" }),
+    [](const testing::TestParamInfo<RouteUser> &info) { return std::string(info.param.login); });
 
 } // namespace

@@ -1,13 +1,20 @@
 // This test program carries the report process's internal name, so it runs as that process.
+#include "funkcje/conn_err_unit.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/messages.h"
+#include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win/messages.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +84,38 @@ TEST_F(ReportProcess, TheComputerNameCarriesTheMainWindowsHint)
     const QString plain
         = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15);
     EXPECT_EQ(PobierzNazweKomputera(), u"rc_"_s + plain + u".A7_3"_s);
+}
+
+// The report process serves a host that runs on: "Uruchom ponownie" of its connection-lost
+// window ends it alone, and no second host is started beside the first.
+TEST_F(ReportProcess, RestartingFromTheConnectionLostWindowStartsNoSecondHost)
+{
+    ASSERT_TRUE(CzyProgramRaportowy());
+    QTemporaryDir dir;
+    const QString previous = rtl::ProgramPath();
+    rtl::SetProgramPath(dir.path());
+    QFile launcher(dir.filePath(QStringLiteral("launcherKM")));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.close();
+    QStringList started;
+    const rtl::hooks::StartProgramFn oldStart
+        = rtl::hooks::setStartProgram([&](const QStringList &argv, bool) {
+              started = argv;
+              return int64_t(4242);
+          });
+    std::optional<int> ended;
+    const rtl::hooks::EndProcessFn oldEnd
+        = rtl::hooks::setEndProcess([&](int code) { ended = code; });
+    auto *window = vcl::Create<Tconn_err_form>(nullptr, nullptr);
+    window->uruchom->SetEnabled(true);
+    EXPECT_THROW(window->uruchom->Click(), rtl::hooks::EndProcessRequested);
+    EXPECT_TRUE(started.isEmpty()) << started.join(' ').toStdString();
+    EXPECT_EQ(ended, std::optional<int>(0));
+    EXPECT_TRUE(vcl::modal::History().empty()) << "nothing asked";
+    vcl::Free(window);
+    rtl::hooks::setEndProcess(oldEnd);
+    rtl::hooks::setStartProgram(oldStart);
+    rtl::SetProgramPath(previous);
 }
 
 } // namespace
