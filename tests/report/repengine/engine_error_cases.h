@@ -64,6 +64,9 @@ inline std::vector<EngineErrorCase> engineErrorCases()
             engineErrorReport(
                 "select str1 from dummy where kto = {?@kto} and str1 &lt;&gt; {?@brak}"),
             2, false, 0, generowanie, generowanie, "The parameter @brak has no value" },
+        { "a definition that does not load", "ERR_DEFINICJA.rpt",
+            R"(<?xml version="1.0" encoding="UTF-8"?><report title="Urwany"><section)", 2, false, 0,
+            generowanie, generowanie, "Error:504" },
     };
 }
 
