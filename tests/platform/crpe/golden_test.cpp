@@ -172,11 +172,15 @@ protected:
 
     void check(int n);
 
+    // A data file's name field starts with a byte-order mark on every fourth row, which no
+    // export shows.
+    static QString markedName(int i) { return i % 4 == 0 ? QChar(0xFEFF) + nazwa(i) : nazwa(i); }
+
     void writeData(int n)
     {
         QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dane>\n";
         for (int i = 1; i <= n; ++i)
-            x += "<r><nr>" + QByteArray::number(i) + "</nr><nazwa>" + xmlText(nazwa(i))
+            x += "<r><nr>" + QByteArray::number(i) + "</nr><nazwa>" + xmlText(markedName(i))
                 + "</nazwa><grupa>" + xmlText(grupa(i)) + "</grupa><kwota>" + kwotaText(i).toUtf8()
                 + "</kwota><opis>" + xmlText(opis(i)) + "</opis><data>"
                 + dzien(i).toString(Qt::ISODate).toUtf8() + "</data></r>\n";
@@ -192,7 +196,7 @@ protected:
         // The list print's data file: the columns the list lays out below.
         std::vector<QStringList> list;
         for (int i = 1; i <= n; ++i)
-            list.push_back({ nazwa(i), grupa(i), kwotaText(i).replace('.', ','), opis(i) });
+            list.push_back({ markedName(i), grupa(i), kwotaText(i).replace('.', ','), opis(i) });
         writeListData("SYS_R.xml", list);
     }
 
