@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -432,6 +433,27 @@ void TCrpePrintOptions::Clear()
     m_copies = 1;
     m_collation = true;
     m_outputFile.clear();
+    m_pageSet = AllPages;
+    m_ranges.clear();
+    m_reverse = false;
+}
+
+std::vector<int> TCrpePrintOptions::ChosenPages(int count) const
+{
+    std::vector<int> pages;
+    const int last = std::min<int>(m_stop, count);
+    for (int n = std::max<int>(m_start, 1); n <= last; ++n) {
+        if ((m_pageSet == OddPages && n % 2 == 0) || (m_pageSet == EvenPages && n % 2 != 0))
+            continue;
+        if (!m_ranges.empty()
+            && std::none_of(m_ranges.begin(), m_ranges.end(),
+                [n](const std::pair<int, int> &r) { return n >= r.first && n <= r.second; }))
+            continue;
+        pages.push_back(n);
+    }
+    if (m_reverse)
+        std::reverse(pages.begin(), pages.end());
+    return pages;
 }
 
 // ---- the component ----

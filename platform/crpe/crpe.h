@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -631,7 +632,8 @@ private:
 class TCrpePrintOptions
 {
 public:
-    // Start page 1, stop page 65535 (past every page), one copy, collated, no output file.
+    // Start page 1, stop page 65535 (past every page), one copy, collated, no output file, every
+    // page in order.
     void Clear();
     uint16_t StartPage() const { return m_start; }
     uint16_t GetStartPage() const { return m_start; }
@@ -648,12 +650,27 @@ public:
     // When set, Print writes a PDF file instead of using a printer.
     QString OutputFileName() const { return m_outputFile; }
     void SetOutputFileName(const QString &file) { m_outputFile = file; }
+    // Which pages from start to stop the printer dialog chose, by their numbers in the report:
+    // the odd or the even ones, those in a list of ranges (first, last; empty: all); and
+    // whether the last comes out first.
+    enum PageSet { AllPages, OddPages, EvenPages };
+    PageSet GetPageSet() const { return m_pageSet; }
+    void SetPageSet(PageSet set) { m_pageSet = set; }
+    const std::vector<std::pair<int, int>> &GetPageRanges() const { return m_ranges; }
+    void SetPageRanges(std::vector<std::pair<int, int>> ranges) { m_ranges = std::move(ranges); }
+    bool GetReverseOrder() const { return m_reverse; }
+    void SetReverseOrder(bool on) { m_reverse = on; }
+    // The pages Print prints of a report of `count` pages (numbered from 1), in printing order.
+    std::vector<int> ChosenPages(int count) const;
 
 private:
     uint16_t m_start = 1, m_stop = 65535;
     int m_copies = 1;
     bool m_collation = true;
     QString m_outputFile;
+    PageSet m_pageSet = AllPages;
+    std::vector<std::pair<int, int>> m_ranges;
+    bool m_reverse = false;
 };
 
 class TCrpeExportOptions

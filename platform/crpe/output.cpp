@@ -7,15 +7,22 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/controls.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLineEdit>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <algorithm>
 #include <charconv>
@@ -1007,9 +1014,10 @@ bool exportReport(TCrpe *owner, const Result &r)
 
 namespace {
 
-// The chosen pages, copies and collation onto a paged device whose painter draws in twips.
-void paintRange(QPagedPaintDevice &device, QPainter &p, const Result &r, int start, int stop,
-    int copies, bool collate)
+// The chosen pages (numbered from 1, in printing order), copies and collation onto a paged
+// device whose painter draws in twips.
+void paintPages(QPagedPaintDevice &device, QPainter &p, const Result &r,
+    const std::vector<int> &pages, int copies, bool collate)
 {
     const FontCache fonts(r);
     bool first = true;
@@ -1019,48 +1027,114 @@ void paintRange(QPagedPaintDevice &device, QPainter &p, const Result &r, int sta
         first = false;
         paintPage(p, r, fonts, page);
     };
-    if (collate) {
-        for (int c = 0; c < copies; ++c)
+    // Pages in their own order are laid out in one pass; others one at a time.
+    auto each = [&](const std::function<void(const Page &)> &paint) {
+        if (pages.empty())
+            return;
+        if (std::is_sorted(pages.begin(), pages.end())) {
+            size_t next = 0;
             r.forEachPage(
                 [&](const Page &page) {
-                    one(page);
-                    return true;
+                    if (page.number + 1 == pages[next]) {
+                        paint(page);
+                        ++next;
+                    }
+                    return next < pages.size();
                 },
-                start - 1, stop - 1);
+                pages.front() - 1, pages.back() - 1);
+            return;
+        }
+        for (const int n : pages)
+            r.forEachPage(
+                [&](const Page &page) {
+                    paint(page);
+                    return false;
+                },
+                n - 1, n - 1);
+    };
+    if (collate) {
+        for (int c = 0; c < copies; ++c)
+            each(one);
     } else {
-        r.forEachPage(
-            [&](const Page &page) {
-                for (int c = 0; c < copies; ++c)
-                    one(page);
-                return true;
-            },
-            start - 1, stop - 1);
+        each([&](const Page &page) {
+            for (int c = 0; c < copies; ++c)
+                one(page);
+        });
     }
 }
+
+// The dialog's "Pages" field takes a list of ranges ("2,5"; "1-3,7"): its print button is
+// offered only for a list that can be printed, and the list reaches the printer.
+class PrintDialog : public QPrintDialog
+{
+public:
+    PrintDialog(QPrinter *printer, QWidget *parent)
+        : QPrintDialog(printer, parent)
+    {
+        m_pages = findChild<QRadioButton *>(QStringLiteral("pagesRadioButton"));
+        m_list = findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"));
+        auto *buttons = findChild<QDialogButtonBox *>();
+        m_print = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (!m_pages || !m_list || !m_print)
+            return;
+        const auto offer
+            = [this] { m_print->setEnabled(!m_pages->isChecked() || !ranges().isEmpty()); };
+        connect(m_pages, &QRadioButton::toggled, this, offer);
+        connect(m_list, &QLineEdit::textChanged, this, offer);
+    }
+
+    void accept() override
+    {
+        // The toolkit checks the list it has not yet taken from the field.
+        if (m_pages && m_pages->isChecked()) {
+            if (ranges().isEmpty())
+                return;
+            printer()->setPageRanges(ranges());
+        }
+        QPrintDialog::accept();
+    }
+
+    // The page set the dialog offers where the printer takes one: every, odd or even pages.
+    TCrpePrintOptions::PageSet pageSet() const
+    {
+        const auto *set = findChild<QComboBox *>(QStringLiteral("pageSetCombo"));
+        if (!set || !set->isEnabled())
+            return TCrpePrintOptions::AllPages;
+        return set->currentIndex() == 1 ? TCrpePrintOptions::OddPages
+            : set->currentIndex() == 2  ? TCrpePrintOptions::EvenPages
+                                        : TCrpePrintOptions::AllPages;
+    }
+
+private:
+    QPageRanges ranges() const { return QPageRanges::fromString(m_list->text()); }
+
+    QRadioButton *m_pages = nullptr;
+    QLineEdit *m_list = nullptr;
+    QPushButton *m_print = nullptr;
+};
 
 } // namespace
 
 bool printReport(TCrpe *owner, const Result &r)
 {
     TCrpePrintOptions *o = owner->PrintOptions();
-    const int count = r.pageCount();
-    const int start = std::max<int>(o->StartPage(), 1);
-    const int stop = std::min<int>(o->StopPage(), count);
-    if (start > stop)
+    const std::vector<int> pages = o->ChosenPages(r.pageCount());
+    if (pages.empty())
         return false;
     const int copies = std::max(o->Copies(), 1);
     const bool collate = o->Collation();
+    const auto paint
+        = [&](QPdfWriter &w, QPainter &p) { paintPages(w, p, r, pages, copies, collate); };
     if (!o->OutputFileName().isEmpty()) {
         // Printing to a file writes that PDF whole or not at all, as an export does.
-        const WriteError error = writePdfFile(r, rtl::NativePath(o->OutputFileName()),
-            [&](QPdfWriter &w, QPainter &p) { paintRange(w, p, r, start, stop, copies, collate); });
+        const WriteError error = writePdfFile(r, rtl::NativePath(o->OutputFileName()), paint);
         if (!error.isEmpty())
             owner->fail(crpeCannotWriteFile, error);
         return true;
     }
     const QString queue
         = owner->Printer()->PrinterOptions() & popPrinter ? owner->Printer()->Name() : QString();
-    // The toolkit spools into any queue without a word: ask the print system first.
+    // The print system would take a job for any queue without a word: ask it first.
     const PrinterStatus status = printerStatus(queue);
     switch (status.state) {
     case PrinterStatus::Ready:
@@ -1073,22 +1147,15 @@ bool printReport(TCrpe *owner, const Result &r)
         owner->fail(crpeCannotWriteFile,
             QStringLiteral("The printer \"%1\" does not accept jobs.").arg(status.name));
     }
-    const int jobBefore = lastJobId(status.name);
-    QPrinter printer(QPrinter::HighResolution);
-    if (!status.name.isEmpty())
-        printer.setPrinterName(status.name);
-    printer.setDocName(r.title);
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(r));
-    QPainter p;
-    if (!p.begin(&printer))
-        owner->fail(crpeCannotWriteFile,
-            QStringLiteral("The printer \"%1\" cannot print.").arg(status.name));
-    const double scale = printer.resolution() / 1440.0;
-    p.scale(scale, scale);
-    paintRange(printer, p, r, start, stop, copies, collate);
-    // Whether the queue took the document shows only in its list of jobs.
-    return p.end() && lastJobId(status.name) > jobBefore;
+    // The document reaches the print system as a PDF of its own, so that the job it makes is
+    // known by its id (a list of the user's jobs shows only the oldest ones).
+    QTemporaryDir spool;
+    const QString document = spool.filePath(QStringLiteral("wydruk.pdf"));
+    const WriteError error
+        = spool.isValid() ? writePdfFile(r, document, paint) : spool.errorString();
+    if (!error.isEmpty())
+        owner->fail(crpeCannotWriteFile, error);
+    return jobAlive(sendToPrinter(status.name, document, r.title));
 }
 
 bool promptPrinter(TCrpe *owner)
@@ -1100,7 +1167,7 @@ bool promptPrinter(TCrpe *owner)
     printer.setCopyCount(o->Copies());
     printer.setCollateCopies(o->Collation());
     QWidget *parent = owner->DialogParent() ? owner->DialogParent()->Widget() : nullptr;
-    QPrintDialog dialog(&printer, parent);
+    PrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, std::max(owner->Pages()->Count(), 1));
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -1110,10 +1177,18 @@ bool promptPrinter(TCrpe *owner)
     // "Print to file" in the dialog: this print goes into that PDF file.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         o->SetOutputFileName(printer.outputFileName());
-    if (printer.printRange() == QPrinter::PageRange) {
-        o->SetStartPage(uint16_t(printer.fromPage()));
-        o->SetStopPage(uint16_t(printer.toPage()));
+    std::vector<std::pair<int, int>> ranges;
+    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
+        for (const QPageRanges::Range &range : printer.pageRanges().toRangeList())
+            ranges.emplace_back(range.from, range.to);
+        o->SetStartPage(uint16_t(std::min(ranges.front().first, 65535)));
+        o->SetStopPage(uint16_t(std::min(ranges.back().second, 65535)));
     }
+    // One range is the start and stop pages themselves.
+    if (ranges.size() > 1)
+        o->SetPageRanges(std::move(ranges));
+    o->SetPageSet(dialog.pageSet());
+    o->SetReverseOrder(printer.pageOrder() == QPrinter::LastPageFirst);
     o->SetCopies(printer.copyCount());
     o->SetCollation(printer.collateCopies());
     return true;

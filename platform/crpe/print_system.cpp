@@ -2,8 +2,11 @@
 
 #include <cups/cups.h>
 
-#include <algorithm>
+#include <QFile>
+
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace crpe {
 
@@ -21,40 +24,101 @@ bool serviceAnswers()
     return true;
 }
 
+struct DestFree
+{
+    void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
+};
+using Dest = std::unique_ptr<cups_dest_t, DestFree>;
+
+// The queue and instance a printer name stands for ("queue/instance"); the default queue when
+// the name is empty. Null when the service knows no such queue or instance.
+Dest findDest(const QString &name)
+{
+    const int slash = name.indexOf(QLatin1Char('/'));
+    const QByteArray queue = (slash < 0 ? name : name.left(slash)).toUtf8();
+    const QByteArray instance = slash < 0 ? QByteArray() : name.mid(slash + 1).toUtf8();
+    if (!instance.isEmpty()) {
+        // An instance nobody set up is no printer, though its queue is.
+        cups_dest_t *dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const bool known
+            = cupsGetDest(queue.constData(), instance.constData(), count, dests) != nullptr;
+        cupsFreeDests(count, dests);
+        if (!known)
+            return nullptr;
+    }
+    return Dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.isEmpty() ? nullptr : queue.constData(),
+        instance.isEmpty() ? nullptr : instance.constData()));
+}
+
+// The destination's options that are settings for a job (the queue's defaults and the
+// instance's own), not descriptions of the printer.
+bool isJobOption(const char *name)
+{
+    for (const char *prefix : { "printer-", "marker-", "device-uri", "auth-info-" })
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 PrinterStatus printerStatus(const QString &name)
 {
     PrinterStatus status;
     status.name = name;
-    const QByteArray queue = name.toUtf8();
-    cups_dest_t *dest = cupsGetNamedDest(
-        CUPS_HTTP_DEFAULT, name.isEmpty() ? nullptr : queue.constData(), nullptr);
+    const Dest dest = findDest(name);
     if (!dest) {
         status.state = serviceAnswers() ? PrinterStatus::NoSuchPrinter : PrinterStatus::NoService;
         return status;
     }
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         status.name = QString::fromUtf8(dest->name);
+        if (dest->instance)
+            status.name += QLatin1Char('/') + QString::fromUtf8(dest->instance);
+    }
     const char *accepting
         = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     if (accepting && std::strcmp(accepting, "false") == 0)
         status.state = PrinterStatus::NotAccepting;
-    cupsFreeDests(1, dest);
+    const char *state = cupsGetOption("printer-state", dest->num_options, dest->options);
+    status.paused = state && std::atoi(state) == IPP_PSTATE_STOPPED;
     return status;
 }
 
-int lastJobId(const QString &name)
+int sendToPrinter(const QString &name, const QString &pdf, const QString &title)
 {
-    const QByteArray queue = name.toUtf8();
-    cups_job_t *jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs,
-        name.isEmpty() ? nullptr : queue.constData(), 1, CUPS_WHICHJOBS_ALL);
-    int last = 0;
-    for (int i = 0; i < count; ++i)
-        last = std::max(last, jobs[i].id);
-    cupsFreeJobs(count, jobs);
-    return last;
+    const Dest dest = findDest(name);
+    if (!dest)
+        return 0;
+    cups_option_t *options = nullptr;
+    int count = 0;
+    for (int i = 0; i < dest->num_options; ++i)
+        if (isJobOption(dest->options[i].name))
+            count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, &options);
+    count = cupsAddOption("document-format", "application/pdf", count, &options);
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, QFile::encodeName(pdf).constData(),
+        title.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    return id;
+}
+
+bool jobAlive(int id)
+{
+    if (id <= 0)
+        return false;
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    const int value = state ? ippGetInteger(state, 0) : 0;
+    ippDelete(response);
+    return value != 0 && value != IPP_JSTATE_CANCELED && value != IPP_JSTATE_ABORTED;
 }
 
 } // namespace crpe

@@ -1,5 +1,6 @@
-// What the print system (CUPS) says of a printer queue: whether it can take a job now, and
-// whether a job reached it.
+// What the print system (CUPS) says of a printer queue, and sending it a document: whether it
+// can take a job now, the job it took and whether it waits. A printer name may name an instance
+// of a queue ("PDF/duplex", from lpoptions), which prints on its queue with its own options.
 #pragma once
 
 #include <QString>
@@ -15,14 +16,19 @@ struct PrinterStatus
         NotAccepting, // the queue refuses new jobs
     };
     State state = Ready;
-    QString name; // the queue; for the default queue its name, when the service gave one
+    QString name; // the printer; for the default queue its name, when the service gave one
+    bool paused = false; // the queue takes jobs but holds them until it is resumed
 };
 
-// The queue `name`, or the system's default queue when it is empty.
+// The printer `name`, or the system's default queue when it is empty.
 PrinterStatus printerStatus(const QString &name);
 
-// The newest of this user's jobs the queue has had, in any state; 0 for none or when the
-// service does not answer. A print created a job when this grew.
-int lastJobId(const QString &name);
+// Sends the PDF file to the printer `name` (the default queue when empty) as one job titled
+// `title`, with the printer's own options; the id the print system gave the job, 0 when it took
+// none.
+int sendToPrinter(const QString &name, const QString &pdf, const QString &title);
+
+// Whether the print system holds the job of that id and it has not been cancelled or aborted.
+bool jobAlive(int id);
 
 } // namespace crpe

@@ -20,6 +20,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/registry.h"
 #include "platform/win/virtual_keys.h"
+#include "report/repengine/printing.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_logon.h"
 #include "report/repengine/report_preparation.h"
@@ -605,7 +606,7 @@ void Tcrystal_raport_form::CrystalTimerTimer(TObject *)
 void Tcrystal_raport_form::OrientationClick(TObject *)
 {
     if (brakDrukarki()) {
-        PokazKomunikat(T("Resstrings_IDS_Brak_domyslnej_drukarki"), MB_ICONWARNING);
+        PokazKomunikat(repengine::PowodBrakuDrukarki(), MB_ICONWARNING);
         return;
     }
     Panel2->SetEnabled(false);

@@ -51,6 +51,30 @@ Drukarka RozbierzDrukarke(const QString &urzadzenie)
     return d;
 }
 
+bool WybierzStronyCzesci(
+    const TCrpePrintOptions &calosc, TCrpePrintOptions &czesc, int przed, int strony)
+{
+    TCrpePrintOptions::PageSet zestaw = calosc.GetPageSet();
+    if (przed % 2 != 0 && zestaw != TCrpePrintOptions::AllPages)
+        zestaw = zestaw == TCrpePrintOptions::OddPages ? TCrpePrintOptions::EvenPages
+                                                       : TCrpePrintOptions::OddPages;
+    czesc.SetPageSet(zestaw);
+    std::vector<std::pair<int, int>> zakresy;
+    for (const auto &[od, do_] : calosc.GetPageRanges())
+        if (std::max(od - przed, 1) <= std::min(do_ - przed, strony))
+            zakresy.emplace_back(std::max(od - przed, 1), std::min(do_ - przed, strony));
+    const bool cokolwiek = calosc.GetPageRanges().empty() || !zakresy.empty();
+    czesc.SetPageRanges(std::move(zakresy));
+    return cokolwiek;
+}
+
+QString PowodBrakuDrukarki()
+{
+    if (crpe::printerStatus(QString()).state == crpe::PrinterStatus::NoService)
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_drukowanie_usluga_nie_dziala"));
+    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki"));
+}
+
 } // namespace repengine
 
 namespace {
@@ -87,8 +111,7 @@ void ukladListy(repengine::PreparedReport &r, bool naPapier)
 void repengine::printReport(PreparedReport &r, bool zDialogiem)
 {
     if (r.brakDrukarki()) {
-        PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_domyslnej_drukarki")),
-            MB_ICONWARNING);
+        PokazKomunikat(repengine::PowodBrakuDrukarki(), MB_ICONWARNING);
         return;
     }
     ukladListy(r, true);
@@ -111,11 +134,14 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
     // A failed print is tried again from the part that failed, so that nothing already printed
     // comes out twice; after the last try the user is told why.
     TCrpe *czesci[3] = { r.CrystalRaport, r.cr_ROZ_RWU, r.cr_ROZ_RON };
+    const int stronyCzesci[3] = { r.stronyGlowne, r.stronyRWU, r.stronyRON };
     std::array<repengine::ZakresCzesci, 3> zakresy {};
+    std::array<int, 3> kolejnosc { 0, 1, 2 };
     bool zakresUstalony = false;
     int nastepnaCzesc = 0;
     QString blad;
     QString odmowa;
+    bool wyslano = false;
     crpe::PrinterStatus stan;
     stan.name = drukarka.nazwa;
     int proba = 0;
@@ -135,6 +161,7 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
                         czesc->PrintOptions()->SetCopies(opcje->GetCopies());
                         czesc->PrintOptions()->SetCollation(opcje->GetCollation());
                         czesc->PrintOptions()->SetOutputFileName(opcje->OutputFileName());
+                        czesc->PrintOptions()->SetReverseOrder(opcje->GetReverseOrder());
                         czesc->Printer()->SetName(r.CrystalRaport->Printer()->Name());
                         czesc->Printer()->SetDriver(r.CrystalRaport->Printer()->Driver());
                         czesc->Printer()->SetPort(r.CrystalRaport->Printer()->Port());
@@ -142,9 +169,35 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
                     }
                     zakresy = repengine::PodzielZakresWydruku(
                         start, stop, r.stronyGlowne, r.stronyRWU, r.stronyRON);
+                    int pierwsza = r.stronyGlowne;
+                    for (int i = 1; i < 3; ++i) {
+                        if (!repengine::WybierzStronyCzesci(
+                                *opcje, *czesci[i]->PrintOptions(), pierwsza, stronyCzesci[i]))
+                            zakresy[size_t(i)] = {};
+                        pierwsza += stronyCzesci[i];
+                    }
+                    // The last page first: the parts too come out from the last.
+                    if (opcje->GetReverseOrder())
+                        kolejnosc = { 2, 1, 0 };
                 } else {
                     zakresy = { repengine::ZakresCzesci { start, stop } };
                 }
+                // The odd or even pages of a range, or a list, may leave a part nothing.
+                for (int i = 0; i < 3; ++i) {
+                    repengine::ZakresCzesci &z = zakresy[size_t(i)];
+                    if (z.od == 0)
+                        continue;
+                    TCrpePrintOptions *czesc = czesci[i]->PrintOptions();
+                    if (r.czyRMKPP) {
+                        czesc->SetStartPage(uint16_t(z.od));
+                        czesc->SetStopPage(uint16_t(z.do_));
+                    }
+                    if (czesc->ChosenPages(r.czyRMKPP ? stronyCzesci[i] : razem).empty())
+                        z = {};
+                }
+                if (std::all_of(zakresy.begin(), zakresy.end(),
+                        [](const repengine::ZakresCzesci &z) { return z.od == 0; }))
+                    break;
                 zakresUstalony = true;
             }
             // A queue that cannot take the job now will not take it on a second try either.
@@ -157,26 +210,34 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
                     break;
             }
             for (; nastepnaCzesc < 3; ++nastepnaCzesc) {
-                const repengine::ZakresCzesci &z = zakresy[size_t(nastepnaCzesc)];
+                const int i = kolejnosc[size_t(nastepnaCzesc)];
+                const repengine::ZakresCzesci &z = zakresy[size_t(i)];
                 if (z.od == 0)
                     continue;
-                TCrpe *czesc = czesci[nastepnaCzesc];
+                TCrpe *czesc = czesci[i];
                 if (r.czyRMKPP) {
                     czesc->PrintOptions()->SetStartPage(uint16_t(z.od));
                     czesc->PrintOptions()->SetStopPage(uint16_t(z.do_));
                 }
-                if (!czesc->Print() && czesc->PrintOptions()->OutputFileName().isEmpty()) {
+                const bool doPliku = !czesc->PrintOptions()->OutputFileName().isEmpty();
+                if (!czesc->Print() && !doPliku) {
                     odmowa = TekstZParametrami(
                         QStringLiteral("Resstrings_IDS_drukowanie_nie_przyjeto"), stan.name,
                         nullptr);
                     break;
                 }
+                wyslano = wyslano || !doPliku;
             }
             break;
         } catch (const vcl::Exception &e) {
             blad = e.Message;
         }
     }
+    // A paused printer keeps the job until it is resumed: the user should not think it printed,
+    // nor that it is lost.
+    if (odmowa.isEmpty() && wyslano && stan.paused)
+        odmowa = TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_drukowanie_wstrzymana"), stan.name, nullptr);
     if (!odmowa.isEmpty()) {
         PokazKomunikat(odmowa, MB_ICONWARNING);
     } else if (proba == ProbyWydruku) {

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class TCrpePrintOptions;
+
 namespace repengine {
 
 class PreparedReport;
@@ -15,6 +17,10 @@ class PreparedReport;
 // dialog asks first for the printer, pages, copies and collation. Without a printer the user is
 // told and nothing prints.
 void printReport(PreparedReport &raport, bool zDialogiem);
+
+// Why no printer can be found, in the user's words: a print service that does not answer, else
+// no default printer set up.
+QString PowodBrakuDrukarki();
 
 // Pages of one part to print; nothing when `od` is 0.
 struct ZakresCzesci
@@ -27,6 +33,12 @@ struct ZakresCzesci
 // The range start..stop of the whole document laid over the parts in the order main, RWU, RON
 // (page counts S, W, N).
 std::array<ZakresCzesci, 3> PodzielZakresWydruku(int start, int stop, int S, int W, int N);
+
+// The pages the printer dialog chose by their numbers in the whole document (the odd or even
+// ones, a list of ranges), given to a part whose first page follows `przed` pages of the
+// document; false when none of its `strony` pages is chosen.
+bool WybierzStronyCzesci(
+    const TCrpePrintOptions &calosc, TCrpePrintOptions &czesc, int przed, int strony);
 
 struct Drukarka
 {

@@ -1,19 +1,21 @@
 #include "tests/support/print_server.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
 #include <cups/cups.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace km::test {
 
@@ -21,6 +23,34 @@ namespace {
 
 constexpr int StartTimeout = 60000;
 constexpr const char *PdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+constexpr const char *PdfPrinterFolder = "/etc/cups";
+constexpr const char *FolderPrefix = "km-cups-";
+
+// Settings of the PDF printer left by a server whose test was killed: its folder has gone.
+void RemoveOrphanedPdfPrinterSettings()
+{
+    const QDir machine(QString::fromLatin1(PdfPrinterFolder));
+    for (const QString &file :
+        machine.entryList({ QStringLiteral("cups-pdf-%1*.conf").arg(QLatin1String(FolderPrefix)) },
+            QDir::Files)) {
+        const QString folder = file.mid(9).chopped(5);
+        if (!QFileInfo::exists(QDir::temp().filePath(folder))
+            && !QFileInfo::exists(QStringLiteral("/tmp/") + folder))
+            QFile::remove(machine.filePath(file));
+    }
+}
+
+QString ReadPdf(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(StartTimeout)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 QString GroupName(gid_t gid)
 {
@@ -32,7 +62,7 @@ QString GroupName(gid_t gid)
 
 // A short folder: the socket's path must fit a socket address.
 PrintServer::PrintServer()
-    : m_dir(QStringLiteral("/tmp/km-cups-XXXXXX"))
+    : m_dir(QStringLiteral("/tmp/%1XXXXXX").arg(QLatin1String(FolderPrefix)))
 {
     for (const char *tool : { "cupsd", "lpadmin", "lpstat", "cupsreject", "cupsaccept" })
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool),
@@ -43,8 +73,14 @@ PrintServer::PrintServer()
                              .arg(QString::fromLatin1(tool));
     if (::geteuid() == 0 && !QFile::exists(QString::fromLatin1(PdfDriver)))
         m_problem += QStringLiteral("printer-driver-cups-pdf is not installed. ");
+    for (const char *tool : { "pdftotext", "qpdf" })
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            m_problem += QStringLiteral("%1 is not installed (scripts/setup installs it). ")
+                             .arg(QString::fromLatin1(tool));
     if (!m_problem.isEmpty())
         return;
+    if (::geteuid() == 0)
+        RemoveOrphanedPdfPrinterSettings();
     if (!m_dir.isValid() || !WriteConfiguration()) {
         m_problem = QStringLiteral("the print server's folder cannot be made");
         return;
@@ -53,44 +89,60 @@ PrintServer::PrintServer()
     m_hadServer = qEnvironmentVariableIsSet("CUPS_SERVER");
     m_previousServer = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(Socket()));
+    // The printer instances the users have (lpoptions) are read from the server's folder.
+    m_hadServerRoot = qEnvironmentVariableIsSet("CUPS_SERVERROOT");
+    m_previousServerRoot = qgetenv("CUPS_SERVERROOT");
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(m_dir.filePath(QStringLiteral("conf"))));
     // The print library keeps the server it first found for the rest of the thread.
     cupsSetServer(QFile::encodeName(Socket()).constData());
-    m_started = QDateTime::currentDateTime();
     if (!Start())
         return;
+    QString output;
+    if (!AddQueue(&output))
+        m_problem = QStringLiteral("the queue could not be added: ") + output;
+}
+
+bool PrintServer::AddQueue(QString *output)
+{
     const QString device = ::geteuid() == 0
-        ? QStringLiteral("cups-pdf:/")
-        : QStringLiteral("file://") + m_dir.filePath(QStringLiteral("printed"));
+        ? QStringLiteral("cups-pdf:/") + QFileInfo(m_dir.path()).fileName()
+        : QStringLiteral("file:///dev/null");
     QStringList queue { QStringLiteral("-p"), QString::fromLatin1(Queue), QStringLiteral("-E"),
         QStringLiteral("-v"), device };
     if (::geteuid() == 0)
         queue << QStringLiteral("-P") << QString::fromLatin1(PdfDriver);
-    QString output;
-    if (!Run(QStringLiteral("lpadmin"), queue, &output)
-        || !Run(QStringLiteral("lpadmin"), { QStringLiteral("-d"), QString::fromLatin1(Queue) },
-            &output))
-        m_problem = QStringLiteral("the queue could not be added: ") + output;
+    return Run(QStringLiteral("lpadmin"), queue, output)
+        && Run(QStringLiteral("lpadmin"), { QStringLiteral("-d"), QString::fromLatin1(Queue) },
+            output);
 }
 
 PrintServer::~PrintServer()
 {
-    // The PDF printer writes each job into its user's PDF folder: the test's own go with it.
-    if (::geteuid() == 0 && m_scheduler.state() == QProcess::Running && WaitUntilIdle(30000)) {
-        const passwd *user = ::getpwuid(::geteuid());
-        QDir out(user ? QString::fromLocal8Bit(user->pw_dir) + QStringLiteral("/PDF") : QString());
-        for (const QFileInfo &file :
-            out.entryInfoList({ QStringLiteral("*job_*.pdf") }, QDir::Files))
-            if (file.lastModified() >= m_started)
-                QFile::remove(file.filePath());
-    }
+    // A job still printing finishes into the server's folder, which goes with it.
+    if (m_scheduler.state() == QProcess::Running)
+        WaitUntilIdle(30000);
     Stop();
+    if (!PdfPrinterSettings().isEmpty())
+        QFile::remove(PdfPrinterSettings());
     if (!m_pointed)
         return;
     if (m_hadServer)
         qputenv("CUPS_SERVER", m_previousServer);
     else
         qunsetenv("CUPS_SERVER");
+    if (m_hadServerRoot)
+        qputenv("CUPS_SERVERROOT", m_previousServerRoot);
+    else
+        qunsetenv("CUPS_SERVERROOT");
     cupsSetServer(nullptr);
+}
+
+QString PrintServer::PdfPrinterSettings() const
+{
+    if (::geteuid() != 0 || !m_dir.isValid())
+        return {};
+    return QStringLiteral("%1/cups-pdf-%2.conf")
+        .arg(QLatin1String(PdfPrinterFolder), QFileInfo(m_dir.path()).fileName());
 }
 
 QString PrintServer::Socket() const
@@ -101,12 +153,12 @@ QString PrintServer::Socket() const
 bool PrintServer::WriteConfiguration()
 {
     const QDir dir(m_dir.path());
-    for (const char *sub : { "conf", "spool", "cache", "state", "tmp", "log" })
+    for (const char *sub : { "conf", "spool", "cache", "state", "tmp", "log", "printed" })
         if (!dir.mkpath(QString::fromLatin1(sub)))
             return false;
     // The scheduler's filters run as lp: they read the configuration and write their temporary
     // files.
-    for (const char *sub : { "", "conf", "cache", "state", "log" })
+    for (const char *sub : { "", "conf", "cache", "state", "log", "printed" })
         QFile::setPermissions(dir.filePath(QString::fromLatin1(sub)),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
@@ -122,14 +174,24 @@ bool PrintServer::WriteConfiguration()
         files += QStringLiteral("User lp\nGroup lp\nSystemGroup root\nFileDevice No\n");
     else
         files += QStringLiteral("SystemGroup %1\nFileDevice Yes\n").arg(GroupName(::getegid()));
-    // Every operation is allowed without asking who: only the test talks to this scheduler.
+    // Every operation is allowed without asking who: only the test talks to this scheduler. The
+    // documents of the jobs stay, and so do any number of jobs.
     const QString server = QStringLiteral("Listen %1\nBrowsing No\nWebInterface No\nLogLevel info\n"
+                                          "PreserveJobFiles Yes\nMaxJobs 0\nDirtyCleanInterval 0\n"
                                           "DefaultAuthType None\n<Policy default>\n  <Limit All>\n"
                                           "    Order deny,allow\n  </Limit>\n</Policy>\n")
                                .arg(Socket());
-    for (const auto &[name, text] :
-        { std::pair { "conf/cups-files.conf", files }, std::pair { "conf/cupsd.conf", server } }) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
+    std::vector<std::pair<QString, QString>> settings {
+        { dir.filePath(QStringLiteral("conf/cups-files.conf")), files },
+        { dir.filePath(QStringLiteral("conf/cupsd.conf")), server },
+    };
+    if (root)
+        settings.emplace_back(PdfPrinterSettings(),
+            QStringLiteral("Out %1/printed\nAnonDirName %1/printed\nSpool %1/tmp\nGSTmp %1/tmp\n"
+                           "Log %1/log\nUserUMask 0022\n")
+                .arg(m_dir.path()));
+    for (const auto &[name, text] : settings) {
+        QFile file(name);
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(text.toUtf8());
@@ -187,6 +249,100 @@ bool PrintServer::Reject(const QString &queue)
 bool PrintServer::Accept(const QString &queue)
 {
     return Run(QStringLiteral("cupsaccept"), { queue });
+}
+
+bool PrintServer::Pause(const QString &queue)
+{
+    return Run(QStringLiteral("cupsdisable"), { queue });
+}
+
+bool PrintServer::Resume(const QString &queue)
+{
+    return Run(QStringLiteral("cupsenable"), { queue });
+}
+
+bool PrintServer::Remove(const QString &queue)
+{
+    return Run(QStringLiteral("lpadmin"), { QStringLiteral("-x"), queue });
+}
+
+bool PrintServer::AddInstance(const QString &instance, const QStringList &options)
+{
+    // lpoptions run as root writes the user's own file, outside the server's folder: the
+    // machine-wide file of the server's folder says the same to every user.
+    QFile file(m_dir.filePath(QStringLiteral("conf/lpoptions")));
+    if (!file.open(QIODevice::Append))
+        return false;
+    file.write(
+        QStringLiteral("Dest %1 %2\n").arg(instance, options.join(QLatin1Char(' '))).toUtf8());
+    return true;
+}
+
+int PrintServer::LastJob()
+{
+    // Every job the server keeps has its control file in the spool; a list of jobs from the
+    // server would give only the oldest 500.
+    int last = 0;
+    for (const QString &file : QDir(m_dir.filePath(QStringLiteral("spool")))
+                                   .entryList({ QStringLiteral("c*") }, QDir::Files))
+        last = std::max(last, file.mid(1).toInt());
+    return last;
+}
+
+QString PrintServer::QueuedDocument(int id) const
+{
+    return m_dir.filePath(QStringLiteral("spool/d%1-001").arg(id, 5, 10, QLatin1Char('0')));
+}
+
+QString PrintServer::PrintedDocument(int id) const
+{
+    if (::geteuid() != 0)
+        return QueuedDocument(id);
+    const QFileInfoList files
+        = QDir(m_dir.filePath(QStringLiteral("printed")))
+              .entryInfoList({ QStringLiteral("*job_%1.pdf").arg(id) }, QDir::Files);
+    return files.isEmpty() ? QString() : files.front().filePath();
+}
+
+PrintedJob PrintServer::Printed(int id, int milliseconds)
+{
+    PrintedJob job;
+    job.id = id;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = QByteArray("ipp://localhost/jobs/") + QByteArray::number(id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ippAddString(
+            request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+        const bool answered = response != nullptr;
+        ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        ipp_attribute_t *sides = ippFindAttribute(response, "sides", IPP_TAG_KEYWORD);
+        const int value = state ? ippGetInteger(state, 0) : 0;
+        job.state = state ? QString::fromLatin1(ippEnumString("job-state", value))
+                          : QStringLiteral("unknown");
+        job.sides = sides ? QString::fromLatin1(ippGetString(sides, 0, nullptr)) : QString();
+        ippDelete(response);
+        if (!answered || value >= IPP_JSTATE_STOPPED || timer.elapsed() > milliseconds)
+            break;
+        QThread::msleep(100);
+    }
+    // The printer's output is complete once the job is. The PDF printer keeps the pages but not
+    // what their letters say: the texts are read from the document the queue was given.
+    const QString printed = PrintedDocument(id);
+    if (!printed.isEmpty())
+        job.pages = ReadPdf(QStringLiteral("qpdf"), { QStringLiteral("--show-npages"), printed })
+                        .trimmed()
+                        .toInt();
+    if (!QFileInfo::exists(QueuedDocument(id)))
+        return job;
+    job.text = ReadPdf(QStringLiteral("pdftotext"), { QueuedDocument(id), QStringLiteral("-") });
+    job.pageTexts = job.text.split(QLatin1Char('\f'));
+    if (!job.pageTexts.isEmpty() && job.pageTexts.back().trimmed().isEmpty())
+        job.pageTexts.removeLast();
+    return job;
 }
 
 int PrintServer::Jobs(const QString &queue)

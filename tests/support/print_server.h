@@ -1,18 +1,31 @@
 // A print system of the test's own: a CUPS scheduler (cupsd) with its own configuration folder,
 // socket, spool and logs, and its PDF printer (cups-pdf) as the default queue "PDF". Starting it
-// points this process and every program it starts at it (CUPS_SERVER), so the tests never touch
-// the machine's own printers. Run as root (as CI runs) the queue is the real cups-pdf printer;
-// run as another user, who cannot run that backend, the queue writes to a file in its folder.
+// points this process and every program it starts at it (CUPS_SERVER, and CUPS_SERVERROOT for
+// the printer instances of its lpoptions), so the tests never touch the machine's own printers.
+// Run as root (as CI runs) the queue is the real cups-pdf printer, writing into the server's
+// folder; run as another user, who cannot run that backend, the queue discards what it prints
+// and the documents the queue was given (kept in its spool) stand for what it printed.
 //
 // Link `km_printserver` to use it.
 #pragma once
 
-#include <QDateTime>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace km::test {
+
+// One job as the print system ended it, and what the printer made of it.
+struct PrintedJob
+{
+    int id = 0;
+    QString state; // "completed", "aborted", "canceled", ...; "unknown": no such job
+    QString sides; // the job's "sides" option, as the print system holds it
+    int pages = -1; // of what the printer made; -1 when it made nothing
+    QString text; // of the document the queue was given, read with pdftotext
+    QStringList pageTexts; // the text of each of its pages
+};
 
 class PrintServer
 {
@@ -36,21 +49,38 @@ public:
     // The print service stops, as `systemctl stop cups` stops it; Start brings it back.
     void Stop();
     bool Start();
+    // The printer is paused (cupsdisable): it takes jobs, which wait; Resume lets them print.
+    bool Pause(const QString &queue = QString::fromLatin1(Queue));
+    bool Resume(const QString &queue = QString::fromLatin1(Queue));
+    // Removes the queue (lpadmin -x); AddQueue adds the default queue "PDF" again.
+    bool Remove(const QString &queue = QString::fromLatin1(Queue));
+    bool AddQueue(QString *output = nullptr);
+    // A printer instance "queue/instance" with these options ("sides=two-sided-long-edge"), as
+    // `lpoptions -p queue/instance -o ...` gives the machine's users.
+    bool AddInstance(const QString &instance, const QStringList &options);
     // Jobs the queue was given, in any state.
     int Jobs(const QString &queue = QString::fromLatin1(Queue));
+    // The newest job the server was given; 0 for none.
+    int LastJob();
+    // Waits until the job has ended (or the time ran out) and reads what the printer made of it.
+    PrintedJob Printed(int id, int milliseconds = 60000);
     // Waits until no job of the queue is pending or processing; false when the time ran out.
     bool WaitUntilIdle(int milliseconds = 60000);
 
 private:
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     bool WriteConfiguration();
+    // The PDF printer reads its settings only from the machine's configuration folder: one
+    // file of this server's own there, named after its folder, sends its output into the folder.
+    QString PdfPrinterSettings() const;
+    QString PrintedDocument(int id) const;
+    QString QueuedDocument(int id) const;
 
     QTemporaryDir m_dir;
     QString m_problem;
     QProcess m_scheduler;
-    QDateTime m_started;
-    QByteArray m_previousServer;
-    bool m_hadServer = false;
+    QByteArray m_previousServer, m_previousServerRoot;
+    bool m_hadServer = false, m_hadServerRoot = false;
     bool m_pointed = false; // CUPS_SERVER names this server
 };
 

@@ -132,7 +132,13 @@ insert into demo_tlumaczenie values
      'The printer "%1" did not take the print.'),
     ('Resstrings_IDS_drukowanie_blad',
      'Nie udało się wydrukować raportu na drukarce „%1”.',
-     'The report could not be printed on the printer "%1".');
+     'The report could not be printed on the printer "%1".'),
+    ('Resstrings_IDS_drukowanie_usluga_nie_dziala',
+     'Nie można drukować: usługa drukowania nie działa.',
+     'Cannot print: the print service is not running.'),
+    ('Resstrings_IDS_drukowanie_wstrzymana',
+     'Drukarka „%1” jest wstrzymana: wydruk czeka w jej kolejce i wyjdzie, gdy zostanie wznowiona.',
+     'The printer "%1" is paused: the print waits in its queue and comes out once it is resumed.');
 
 -- The generation summary (translated as a window) and the queue's refusals.
 insert into demo_tlumaczenie values

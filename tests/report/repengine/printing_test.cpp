@@ -9,7 +9,6 @@
 #include "tests/support/print_server.h"
 
 #include <QFile>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -43,6 +42,44 @@ TEST(PrintRange, TheRangeIsLaidOverMainRwuAndRon)
         EXPECT_EQ(parts[0], c.main) << c.start << ".." << c.stop;
         EXPECT_EQ(parts[1], c.rwu) << c.start << ".." << c.stop;
         EXPECT_EQ(parts[2], c.ron) << c.start << ".." << c.stop;
+    }
+}
+
+// The odd or even pages and a list of pages chosen by their numbers in the whole three-part
+// document (3 main pages, 2 RWU pages, 4 RON pages) are the parts' own pages.
+TEST(PrintRange, TheChosenPagesOfTheDocumentAreLaidOverItsParts)
+{
+    using Set = TCrpePrintOptions::PageSet;
+    struct Case
+    {
+        const char *what;
+        Set set;
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<int> main, rwu, ron;
+    } cases[] = {
+        { "every page", Set::AllPages, {}, { 1, 2, 3 }, { 1, 2 }, { 1, 2, 3, 4 } },
+        { "odd pages", Set::OddPages, {}, { 1, 3 }, { 2 }, { 2, 4 } },
+        { "even pages", Set::EvenPages, {}, { 2 }, { 1 }, { 1, 3 } },
+        { "pages 2 and 6-7", Set::AllPages, { { 2, 2 }, { 6, 7 } }, { 2 }, {}, { 1, 2 } },
+        { "the odd ones of pages 3-5 and 9", Set::OddPages, { { 3, 5 }, { 9, 9 } }, { 3 }, { 2 },
+            { 4 } },
+    };
+    const int pages[] = { 3, 2, 4 };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpePrintOptions document;
+        document.SetPageSet(c.set);
+        document.SetPageRanges(c.ranges);
+        const std::vector<int> *expected[] = { &c.main, &c.rwu, &c.ron };
+        int before = 0;
+        for (int i = 0; i < 3; ++i) {
+            TCrpePrintOptions part;
+            const bool any = i == 0
+                ? (part = document, true)
+                : repengine::WybierzStronyCzesci(document, part, before, pages[i]);
+            EXPECT_EQ(any ? part.ChosenPages(pages[i]) : std::vector<int>(), *expected[i]) << i;
+            before += pages[i];
+        }
     }
 }
 
@@ -107,26 +144,47 @@ protected:
     TCrpePrinter::PromptFn previousHook;
 };
 
-TEST_F(Printing, WithoutAnyPrinterTheUserIsToldAndNothingPrints)
+// Without a printer the print and orientation buttons say why: a print service that is not
+// running, or no default printer set up, and nothing prints.
+TEST_F(Printing, WithoutAnyPrinterTheUserIsToldWhyAndNothingPrints)
 {
-    if (!QPrinterInfo::defaultPrinterName().isEmpty())
-        GTEST_SKIP() << "this machine has a default printer queue";
-    setDevice(QString());
-    Tcrystal_raport_form *okno = prepared(5);
-    EXPECT_TRUE(okno->brakDrukarki());
-    int prompts = 0;
-    TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
-    QStringList shown;
-    km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
-        shown << w.Text;
-        w.Close(mrOk);
-    });
-    okno->DrukujTBClick(okno->DrukujTB);
-    EXPECT_EQ(
-        shown, QStringList { PobierzTekstZasobu(u"Resstrings_IDS_Brak_domyslnej_drukarki"_s) });
-    EXPECT_EQ(prompts, 0);
-    okno->OrientationClick(okno->Orientation);
-    EXPECT_EQ(shown.size(), 2) << "nor can the orientation change";
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    const struct
+    {
+        const char *what;
+        bool stopped; // else the service runs without any printer
+        const char *key;
+    } cases[] = {
+        { "the print service is not running", true, "Resstrings_IDS_drukowanie_usluga_nie_dziala" },
+        { "no printer is set up", false, "Resstrings_IDS_Brak_domyslnej_drukarki" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stopped) {
+            server.Stop();
+        } else {
+            ASSERT_TRUE(server.Start());
+            ASSERT_TRUE(server.Remove(QString::fromLatin1(km::test::PrintServer::Queue)));
+        }
+        setDevice(QString());
+        Tcrystal_raport_form *okno = prepared(5);
+        EXPECT_TRUE(okno->brakDrukarki());
+        int prompts = 0;
+        TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        okno->DrukujTBClick(okno->DrukujTB);
+        okno->OrientationClick(okno->Orientation);
+        EXPECT_EQ(shown, QStringList(2, PobierzTekstZasobu(QString::fromLatin1(c.key))))
+            << "the print and the orientation buttons say the same";
+        EXPECT_EQ(prompts, 0);
+        vcl::Free(okno);
+    }
+    EXPECT_EQ(server.LastJob(), 0);
 }
 
 TEST_F(Printing, APreviewPrintsThePagesChosenInTheDialogOnTheStoredPrinter)
@@ -199,14 +257,15 @@ TEST_F(Printing, AFailedPrintIsTriedAgainWithoutAskingAgainAndAtLastReported)
         << "three failures are reported once, naming the printer";
 }
 
-// On a print system of the test's own: a queue that takes the print gets its job and the user
-// reads nothing; a queue that refuses jobs, one that is not there and a stopped print service
-// are each told in the user's words naming the printer, and no job is sent.
+// On a print system of the test's own: a queue that takes the print prints it and the user
+// reads nothing; a paused queue keeps the job, and the user reads that it waits; a queue that
+// refuses jobs, one that is not there and a stopped print service are each told in the user's
+// words naming the printer, and no job is sent.
 TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrinted)
 {
     km::test::PrintServer server;
     ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
-    enum Step { Takes, Refuses, Stopped };
+    enum Step { Takes, Paused, Refuses, Stopped };
     const struct
     {
         const char *what;
@@ -214,27 +273,31 @@ TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrin
         QString device;
         const char *key; // of the message, naming `printer`; none when it printed
         QString printer;
+        bool job; // the print system got the job
     } cases[] = {
-        { "the queue takes the print", Takes, u"PDF,,"_s, nullptr, {} },
+        { "the queue takes the print", Takes, u"PDF,,"_s, nullptr, {}, true },
+        { "the queue is paused", Paused, u"PDF,,"_s, "Resstrings_IDS_drukowanie_wstrzymana",
+            u"PDF"_s, true },
         { "the queue refuses jobs", Refuses, u"PDF,,"_s,
-            "Resstrings_IDS_drukowanie_drukarka_odrzuca", u"PDF"_s },
+            "Resstrings_IDS_drukowanie_drukarka_odrzuca", u"PDF"_s, false },
         { "no such queue", Takes, u"Biuro,winspool,Ne01:"_s,
-            "Resstrings_IDS_drukowanie_brak_drukarki", u"Biuro"_s },
+            "Resstrings_IDS_drukowanie_brak_drukarki", u"Biuro"_s, false },
         { "the print service is stopped", Stopped, u"PDF,,"_s,
-            "Resstrings_IDS_drukowanie_brak_uslugi", u"PDF"_s },
+            "Resstrings_IDS_drukowanie_brak_uslugi", u"PDF"_s, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.step == Takes) {
-            ASSERT_TRUE(server.Accept());
-        } else if (c.step == Refuses) {
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(c.step == Paused ? server.Pause() : server.Resume());
+        if (c.step == Refuses) {
             ASSERT_TRUE(server.Reject());
         }
-        const int jobs = server.Jobs();
+        const int jobs = server.LastJob();
         if (c.step == Stopped)
             server.Stop();
         setDevice(c.device);
-        Tcrystal_raport_form *okno = prepared(5, false);
+        Tcrystal_raport_form *okno = prepared(150, false);
+        const int pages = okno->stronyGlowne;
         QStringList shown;
         km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
             shown << w.Text;
@@ -248,9 +311,22 @@ TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrin
         } else {
             EXPECT_EQ(shown, QStringList());
         }
-        if (c.step != Stopped) {
-            EXPECT_EQ(server.Jobs(), jobs + (c.key ? 0 : 1));
+        if (c.step == Stopped) {
+            ASSERT_TRUE(server.Start());
         }
+        EXPECT_EQ(server.LastJob(), jobs + (c.job ? 1 : 0));
+        if (!c.job)
+            continue;
+        // What waited in a paused queue prints once it is resumed.
+        ASSERT_TRUE(server.Resume());
+        const km::test::PrintedJob printed = server.Printed(server.LastJob());
+        EXPECT_EQ(printed.state, u"completed"_s);
+        EXPECT_EQ(printed.pages, pages);
+        ASSERT_GE(printed.pageTexts.size(), 2);
+        EXPECT_TRUE(printed.pageTexts.front().contains(u"Wiersz 1\n"_s))
+            << printed.pageTexts.front().toStdString();
+        EXPECT_TRUE(printed.pageTexts.back().contains(u"Wiersz 150\n"_s))
+            << printed.pageTexts.back().toStdString();
     }
 }
 
@@ -266,7 +342,11 @@ TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
     TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, false; });
     okno->DrukujTBClick(nullptr);
     EXPECT_EQ(prompts, 0);
-    EXPECT_EQ(server.Jobs(), 1);
+    const km::test::PrintedJob printed = server.Printed(server.LastJob());
+    EXPECT_EQ(printed.id, 1);
+    EXPECT_EQ(printed.state, u"completed"_s);
+    EXPECT_EQ(printed.pages, 1);
+    EXPECT_TRUE(printed.text.contains(u"Wiersz 5\n"_s)) << printed.text.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,234 @@
+// Printing on a print system of the test's own (cupsd with its PDF printer): what the printer
+// dialog chooses reaches the printer, and a print is proved by what the printer made of it.
+#include "platform/crpe/print_system.h"
+#include "tests/platform/crpe/crpe_fixture.h"
+#include "tests/support/print_server.h"
+#include "tests/support/printers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cups/cups.h>
+
+namespace {
+
+constexpr int Sheets = 6;
+
+class PrintSystem : public CrpeFixture
+{
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<km::test::PrintServer>();
+        ASSERT_TRUE(server->Ready()) << server->Problem().toStdString();
+        // One sheet a page, each saying which it is.
+        write("k.rpt", R"rpt(<report title="Kartki">
+          <margins left="567" right="567" top="567" bottom="567"/>
+          <data><xml file="k.xml" row="r"/></data>
+          <section name="D" height="14000"><field name="{t.nazwa}" left="0" width="6000" height="300"/></section>
+        </report>)rpt");
+        QByteArray rows;
+        for (int i = 1; i <= Sheets; ++i)
+            rows += QStringLiteral("<r><nazwa>Kartka %1 zażółć</nazwa></r>").arg(i).toUtf8();
+        write("k.xml", "<d>" + rows + "</d>");
+    }
+
+    void open(TCrpe &c)
+    {
+        c.SetReportName(path("k.rpt"));
+        ASSERT_EQ(c.Pages()->Count(), Sheets);
+    }
+
+    // The printer dialog, answered as the user does: `choose` fills its fields, then its print
+    // button is pressed when the dialog offers it. Whether the dialog printed.
+    bool answerDialog(
+        TCrpe &c, const std::function<void(QPrintDialog &)> &choose, bool *offered = nullptr)
+    {
+        bool answered = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            choose(*dialog);
+            QPushButton *print
+                = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            if (offered)
+                *offered = print->isEnabled();
+            if (print->isEnabled())
+                print->click();
+            else
+                dialog->reject();
+        });
+        user.start(10);
+        const bool printed = c.Printer()->Prompt();
+        EXPECT_TRUE(answered);
+        return printed;
+    }
+
+    // The sheets of a printed job, as "1 3 5".
+    static QString sheetsOf(const km::test::PrintedJob &job)
+    {
+        QStringList sheets;
+        for (const QString &page : job.pageTexts) {
+            const QString text = page.simplified();
+            sheets << (text.startsWith(QLatin1String("Kartka "))
+                    ? text.section(QLatin1Char(' '), 1, 1)
+                    : QStringLiteral("[%1]").arg(text));
+        }
+        return sheets.join(QLatin1Char(' '));
+    }
+
+    std::unique_ptr<km::test::PrintServer> server;
+};
+
+// Pages chosen in the dialog, odd or even pages and the last page first reach the printer as
+// chosen: each job is read back from what the PDF printer made.
+TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
+{
+    const struct
+    {
+        const char *what;
+        int from, to; // the "pages from ... to" fields; 0: all pages
+        const char *list; // the "Pages" field; empty: not used
+        int set; // the page set: 0 all, 1 odd, 2 even pages
+        bool reverse;
+        const char *sheets;
+    } cases[] = {
+        { "every page", 0, 0, "", 0, false, "1 2 3 4 5 6" },
+        { "odd pages", 0, 0, "", 1, false, "1 3 5" },
+        { "even pages, the last first", 0, 0, "", 2, true, "6 4 2" },
+        { "pages 2 to 5, the even ones", 2, 5, "", 2, false, "2 4" },
+        { "pages 3 to 4, the last first", 3, 4, "", 0, true, "4 3" },
+        { "a list of pages", 0, 0, "2,5", 0, false, "2 5" },
+        { "the odd pages of a list, the last first", 0, 0, "1-3,5-6", 1, true, "5 3 1" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        ASSERT_TRUE(answerDialog(report, [&](QPrintDialog &d) {
+            if (c.from) {
+                d.findChild<QRadioButton *>(QStringLiteral("printRange"))->setChecked(true);
+                d.findChild<QSpinBox *>(QStringLiteral("from"))->setValue(c.from);
+                d.findChild<QSpinBox *>(QStringLiteral("to"))->setValue(c.to);
+            }
+            if (*c.list) {
+                d.findChild<QRadioButton *>(QStringLiteral("pagesRadioButton"))->setChecked(true);
+                d.findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"))
+                    ->setText(QString::fromLatin1(c.list));
+            }
+            d.findChild<QComboBox *>(QStringLiteral("pageSetCombo"))->setCurrentIndex(c.set);
+            d.findChild<QCheckBox *>(QStringLiteral("reverse"))->setChecked(c.reverse);
+        }));
+        const int before = server->LastJob();
+        ASSERT_TRUE(report.Print());
+        const int job = server->LastJob();
+        ASSERT_GT(job, before);
+        const km::test::PrintedJob printed = server->Printed(job);
+        EXPECT_EQ(printed.state, QStringLiteral("completed"));
+        EXPECT_EQ(sheetsOf(printed), QString::fromLatin1(c.sheets));
+        EXPECT_EQ(printed.pages, int(printed.pageTexts.size())) << "pages the printer made";
+        EXPECT_TRUE(printed.text.contains(QString::fromUtf8("zażółć")))
+            << printed.text.toStdString();
+    }
+}
+
+// The "Pages" field offers the print only for a list of pages that can be printed.
+TEST_F(PrintSystem, TheDialogOffersToPrintOnlyAListOfPagesThatCanBePrinted)
+{
+    const struct
+    {
+        const char *list;
+        bool offered;
+    } cases[] = { { "2,5", true }, { "1-3, 6", true }, { "5-2", false }, { "dwa", false },
+        { "", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        TCrpe report;
+        open(report);
+        bool offered = false;
+        const bool printed = answerDialog(
+            report,
+            [&](QPrintDialog &d) {
+                d.findChild<QRadioButton *>(QStringLiteral("pagesRadioButton"))->setChecked(true);
+                d.findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"))
+                    ->setText(QString::fromLatin1(c.list));
+            },
+            &offered);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(printed, c.offered);
+    }
+}
+
+// A printer instance ("PDF/duplex", as lpoptions makes one) offered by the dialog or named as the
+// default printer prints on its queue with its own options.
+TEST_F(PrintSystem, APrinterInstancePrintsOnItsQueueWithItsOptions)
+{
+    ASSERT_TRUE(server->AddInstance(
+        QStringLiteral("PDF/duplex"), { QStringLiteral("sides=two-sided-long-edge") }));
+    const crpe::PrinterStatus status = crpe::printerStatus(QStringLiteral("PDF/duplex"));
+    EXPECT_EQ(status.state, crpe::PrinterStatus::Ready);
+    EXPECT_EQ(
+        crpe::printerStatus(QStringLiteral("PDF/brak")).state, crpe::PrinterStatus::NoSuchPrinter)
+        << "an instance nobody set up is no printer";
+    for (const bool dialog : { true, false }) {
+        SCOPED_TRACE(dialog ? "chosen in the dialog" : "named by the caller");
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        if (dialog) {
+            ASSERT_TRUE(answerDialog(report, [](QPrintDialog &d) {
+                auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+                const int instance = printers->findText(QStringLiteral("PDF/duplex"));
+                ASSERT_GE(instance, 0) << "the dialog does not offer the instance";
+                printers->setCurrentIndex(instance);
+            }));
+        } else {
+            report.Printer()->SetName(QStringLiteral("PDF/duplex"));
+            report.Printer()->SetPrinterOptions(popPrinter);
+        }
+        EXPECT_EQ(report.Printer()->Name(), QStringLiteral("PDF/duplex"));
+        const int before = server->LastJob();
+        ASSERT_TRUE(report.Print());
+        const km::test::PrintedJob printed = server->Printed(server->LastJob());
+        EXPECT_GT(printed.id, before);
+        EXPECT_EQ(printed.state, QStringLiteral("completed"));
+        EXPECT_EQ(printed.sides, QStringLiteral("two-sided-long-edge"));
+        EXPECT_EQ(printed.pages, Sheets);
+    }
+}
+
+// With more of the user's jobs in the queue's history than a list of jobs gives (the oldest 500),
+// a print is still known by the job the print system gave it.
+TEST_F(PrintSystem, APrintIsKnownByItsJobAmongManyOldOnes)
+{
+    ASSERT_TRUE(server->Pause());
+    for (int i = 0; i < 501; ++i) {
+        const int id
+            = cupsCreateJob(CUPS_HTTP_DEFAULT, km::test::PrintServer::Queue, "stary", 0, nullptr);
+        ASSERT_GT(id, 0) << cupsLastErrorString();
+        ASSERT_TRUE(cupsCancelJob2(CUPS_HTTP_DEFAULT, km::test::PrintServer::Queue, id, 0)
+            == IPP_STATUS_OK);
+    }
+    ASSERT_TRUE(server->Resume());
+    TCrpe report;
+    open(report);
+    report.PrintOptions()->Clear();
+    EXPECT_TRUE(report.Print()) << "a print that printed is reported as not taken";
+    const km::test::PrintedJob printed = server->Printed(server->LastJob());
+    EXPECT_EQ(printed.state, QStringLiteral("completed"));
+    EXPECT_EQ(printed.pages, Sheets);
+}
+
+} // namespace
