@@ -8,10 +8,13 @@
 #include "host/startkm/options.h"
 #include "host/startkm/program_icon.h"
 #include "host/startkm/user_language.h"
+#include "host/startkm/window_dump.h"
 #include "host/startkm_rpt/report_process.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/guarded_application.h"
 #include "platform/win/ipc.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,11 @@ int main(int argc, char **argv)
     // libraries and logs in, and the job waits for them among the window's messages.
     auto *form = vcl::Create<TRaportForm>(Application, tytul);
     Application->SetMainForm(form);
+    // Its windows are described beside the host's, for the end-to-end tests.
+    const QString opis = qEnvironmentVariable("KM_WINDOW_DUMP");
+    if (!opis.isEmpty())
+        host::InstallWindowDump(
+            opis + QStringLiteral(".%1").arg(QCoreApplication::applicationPid()));
     bool gotowy = false;
     try {
         host::LoadHostLibraries();

@@ -91,7 +91,8 @@ QRect RectOf(const QJsonValue &geometry)
 
 QPoint CentreOf(const QJsonValue &geometry)
 {
-    return RectOf(geometry).center();
+    const QRect rect = RectOf(geometry);
+    return rect.isEmpty() ? QPoint(-1, -1) : rect.center();
 }
 
 QJsonObject WindowWithForm(const QJsonObject &dump, const QString &formClass)
@@ -427,6 +428,39 @@ QJsonObject Desktop::Dump(int milliseconds)
     return {};
 }
 
+QJsonObject Desktop::DumpOf(qint64 pid, int milliseconds)
+{
+    if (pid <= 0 || !CatchesSignal(pid, SIGUSR1))
+        return {};
+    ::kill(static_cast<pid_t>(pid), SIGUSR1);
+    const QString file = m_dumpFile + QStringLiteral(".%1").arg(pid);
+    QElapsedTimer timer;
+    timer.start();
+    while (
+        timer.elapsed() < milliseconds && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly)) {
+            const QJsonObject dump = QJsonDocument::fromJson(in.readAll()).object();
+            if (dump["count"].toInt() > m_processDumpCounts[pid]) {
+                m_processDumpCounts[pid] = dump["count"].toInt();
+                return dump;
+            }
+        }
+        Pause(25);
+    }
+    return {};
+}
+
+qint64 Desktop::ProcessOfWindow(const QString &pattern)
+{
+    const auto windows = ViewableWindowsNamed(pattern);
+    if (windows.empty())
+        return 0;
+    QString pid;
+    Run(QStringLiteral("xdotool"), { QStringLiteral("getwindowpid"), windows.front().first }, &pid);
+    return pid.trimmed().toLongLong();
+}
+
 std::optional<QJsonObject> Desktop::WaitFor(
     const std::function<bool(const QJsonObject &)> &test, int milliseconds)
 {
@@ -547,8 +581,19 @@ void Desktop::Type(const QString &text)
                                        QStringLiteral("60"), text });
 }
 
+namespace {
+
+void RequireOnScreen(const QPoint &point)
+{
+    if (point.x() < 0 || point.y() < 0)
+        throw StepEnded("nothing to click there: the window or control is missing");
+}
+
+} // namespace
+
 void Desktop::Click(const QPoint &point, int button)
 {
+    RequireOnScreen(point);
     Run(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
             QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"),
@@ -557,12 +602,14 @@ void Desktop::Click(const QPoint &point, int button)
 
 void Desktop::MoveMouse(const QPoint &point)
 {
+    RequireOnScreen(point);
     Run(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()) });
 }
 
 void Desktop::DoubleClick(const QPoint &point)
 {
+    RequireOnScreen(point);
     Run(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
             QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"),
@@ -639,13 +686,21 @@ QJsonObject DesktopFixture::Failed(const char *what)
     ADD_FAILURE() << what << (desktop->HostRunning() ? "" : " (the host has ended)") << "\n"
                   << TextsOf(Main(desktop->Dump())).join(QLatin1Char('\n')).toStdString()
                   << desktop->HostOutput().toStdString();
-    return {};
+    throw StepEnded(what);
+}
+
+void DesktopFixture::Require(bool condition, const QString &what)
+{
+    if (condition)
+        return;
+    ADD_FAILURE() << what.toStdString();
+    throw StepEnded(what.toStdString());
 }
 
 QJsonObject DesktopFixture::OpenBarMenu(const QString &menu)
 {
     const QJsonObject bar = MenuItem(Main(desktop->Dump())["menuBar"].toArray(), menu);
-    EXPECT_FALSE(bar.isEmpty()) << "no menu " << menu.toStdString();
+    Require(!bar.isEmpty(), QStringLiteral("no menu ") + menu);
     desktop->Click(CentreOf(bar["geometry"]));
     return OpenMenu(
         Expect([](const QJsonObject &d) { return !OpenMenu(d).isEmpty(); }, "no menu opened"));
@@ -654,20 +709,20 @@ QJsonObject DesktopFixture::OpenBarMenu(const QString &menu)
 void DesktopFixture::ChooseFromMenu(const QString &menu, const QString &item)
 {
     const QJsonObject entry = MenuItem(OpenBarMenu(menu)["items"].toArray(), item);
-    ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString();
+    Require(!entry.isEmpty(), QStringLiteral("no item ") + item);
     desktop->Click(CentreOf(entry["geometry"]));
 }
 
 void DesktopFixture::ChooseFromButtonMenu(
     const QJsonObject &button, const QString &item, const QString &shot)
 {
-    ASSERT_FALSE(button.isEmpty()) << "no button for " << item.toStdString();
+    Require(!button.isEmpty(), QStringLiteral("no button for ") + item);
     desktop->Click(CentreOf(button["geometry"]));
     const QJsonObject menu = OpenMenu(Expect(
         [](const QJsonObject &d) { return !OpenMenu(d).isEmpty(); }, "the button opened no menu"));
     desktop->Screenshot(shot);
     const QJsonObject entry = MenuItem(menu["items"].toArray(), item);
-    ASSERT_FALSE(entry.isEmpty()) << "no item " << item.toStdString() << " in the button's menu";
+    Require(!entry.isEmpty(), QStringLiteral("no item %1 in the button's menu").arg(item));
     desktop->Click(CentreOf(entry["geometry"]));
 }
 

@@ -14,14 +14,25 @@
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace km::test {
 
-// A JSON rectangle [x, y, width, height] and its centre, where a click lands.
+// Ends a step whose window or control is missing: the helpers throw it instead of clicking
+// elsewhere, and the test framework reports it and runs TearDown.
+class StepEnded : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A JSON rectangle [x, y, width, height] and its centre, where a click lands; a point off the
+// screen, where no click goes, when there is no rectangle.
 QRect RectOf(const QJsonValue &geometry);
 QPoint CentreOf(const QJsonValue &geometry);
 
@@ -77,6 +88,11 @@ public:
 
     // The host's description of its windows now; empty when it does not answer within the time.
     QJsonObject Dump(int milliseconds = 30000);
+    // The description of the windows of a report process the host started (which writes it
+    // beside the host's); empty when it does not answer within the time.
+    QJsonObject DumpOf(qint64 pid, int milliseconds = 30000);
+    // The process showing the first window in sight whose name matches; 0 when there is none.
+    qint64 ProcessOfWindow(const QString &pattern);
     // Asks again until `test` holds or the time runs out; the last description either way.
     std::optional<QJsonObject> WaitFor(
         const std::function<bool(const QJsonObject &)> &test, int milliseconds = 60000);
@@ -100,6 +116,7 @@ public:
 
     void Key(const QString &keys);
     void Type(const QString &text);
+    // A point off the screen (the centre of a control that is missing) ends the step instead.
     void Click(const QPoint &point, int button = 1);
     // Rests the pointer on a point, as a user does to read a hint.
     void MoveMouse(const QPoint &point);
@@ -124,6 +141,7 @@ private:
     QString m_shots;
     QString m_dumpFile;
     int m_dumpCount = 0;
+    std::map<qint64, int> m_processDumpCounts;
     int m_shotCount = 0;
     QProcess m_server;
     QProcess m_windowManager;
@@ -149,11 +167,13 @@ protected:
 
     // The host's main window in a description.
     static QJsonObject Main(const QJsonObject &dump);
-    // Waits until the description holds; fails with what the main window shows when it never
-    // does (an empty description then).
+    // Waits until the description holds; when it never does, fails with what the main window
+    // shows and ends the step.
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
         int milliseconds = 60000);
-    QJsonObject Failed(const char *what);
+    [[noreturn]] QJsonObject Failed(const char *what);
+    // Ends the step, failing with `what`, unless `condition` holds.
+    void Require(bool condition, const QString &what);
     // Opens a menu of the main window's bar with a click; the open menu's description.
     QJsonObject OpenBarMenu(const QString &menu);
     // Chooses an item of a menu of the main window's bar with the mouse.

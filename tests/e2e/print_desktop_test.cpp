@@ -2,8 +2,9 @@
 // English user, against a real print system: a print server of the test's own (cupsd with its
 // PDF printer as the default queue) that the host and its report processes reach through
 // CUPS_SERVER. The user prints from the host's preview and from a preview the queue opened while
-// the queue takes, refuses or has no print service; the generation summary's close question
-// stands in front of the summary (which stays on top) and takes the click.
+// the queue takes, holds or refuses the print, or the printer or the print service is gone; a
+// print is proved by what the printer made of it. The generation summary's close question stands
+// in front of the summary (which stays on top) and takes the click.
 // Screenshots go to build/e2e-screenshots/<test>/ for review.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
@@ -13,8 +14,10 @@
 #include "platform/win/messages.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSysInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -33,7 +36,7 @@ struct Language
     const char *of; // the queue's counter: "1 z 1"
     const char *modules, *rates;
     const char *summaryTitle, *summaryCount, *summaryNote, *closeQuestion, *yes, *no;
-    const char *refused, *noService;
+    const char *refused, *noService, *removed, *paused, *serviceDown, *noPrinter;
 };
 
 const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki wynagrodzenia",
@@ -41,13 +44,20 @@ const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki 
     "Uwaga! Brak zatwierdzenia spowoduje usunięcie pliku raportu",
     "Niezatwierdzone pliki zostaną usunięte. Zamknąć bez zatwierdzenia?", "Tak", "Nie",
     "Nie można drukować: drukarka „PDF” nie przyjmuje wydruków.",
-    "Nie można drukować na drukarce „PDF”: usługa drukowania nie działa." };
+    "Nie można drukować na drukarce „PDF”: usługa drukowania nie działa.",
+    "Nie można drukować: nie ma drukarki „PDF”.",
+    "Drukarka „PDF” jest wstrzymana: wydruk czeka w jej kolejce i wyjdzie, gdy zostanie wznowiona.",
+    "Nie można drukować: usługa drukowania nie działa.", "Brak zdefiniowanej drukarki domyślnej." };
 const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minimum wage rates",
     "Summary of the generated files", "Generated 0 of 1 reports",
     "Note: a report file that is not approved will be deleted",
     "The files not approved will be deleted. Close without approving?", "Yes", "No",
     "Cannot print: the printer \"PDF\" does not accept print jobs.",
-    "Cannot print on the printer \"PDF\": the print service is not running." };
+    "Cannot print on the printer \"PDF\": the print service is not running.",
+    "Cannot print: there is no printer \"PDF\".",
+    "The printer \"PDF\" is paused: the print waits in its queue and comes out once it is "
+    "resumed.",
+    "Cannot print: the print service is not running.", "No default printer is set up." };
 
 constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Wydruk"><parameters><parameter name="@kto" type="string"/></parameters>
@@ -151,6 +161,15 @@ protected:
             "the print opened no preview on its first page");
     }
 
+    // The page count the preview shows beside its page box ("z 3").
+    static int PreviewPages(const QJsonObject &dump)
+    {
+        const QString of = km::test::TextOfKind(
+            km::test::Control(Main(dump), QStringLiteral("TLabel"), QStringLiteral("LabelStronZ")),
+            QStringLiteral("Caption"));
+        return of.section(QLatin1Char(' '), -1).toInt();
+    }
+
     // Answers the print dialog that shows with its default: print on the default queue.
     // `meanwhile` runs while the dialog is open.
     void PrintFromTheDialog(const QPoint &printButton, const std::function<void()> &meanwhile = {})
@@ -167,6 +186,57 @@ protected:
         if (meanwhile)
             meanwhile();
         desktop->Key(QStringLiteral("Return"));
+    }
+
+    // Waits until the report process's description holds; ends the step when it never does.
+    QJsonObject ExpectOf(
+        qint64 process, const std::function<bool(const QJsonObject &)> &test, const char *what)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QJsonObject dump;
+        while (timer.elapsed() < 60000) {
+            dump = desktop->DumpOf(process);
+            if (!dump.isEmpty() && test(dump))
+                return dump;
+            QThread::msleep(100);
+        }
+        QStringList windows;
+        for (const QJsonValue &w : dump["windows"].toArray())
+            windows << w["class"].toString() + QLatin1Char(' ') + w["form"].toString()
+                    + (w["active"].toBool() ? QStringLiteral(" (active) ") : QStringLiteral(" "))
+                    + km::test::TextsOf(w.toObject()).join(QStringLiteral(" | "));
+        ADD_FAILURE() << "the report process's windows:\n"
+                      << windows.join(QLatin1Char('\n')).toStdString();
+        Failed(what);
+    }
+
+    // Where the print button of a queued preview stands within the preview's window, as the
+    // report process describes it.
+    QPoint PrintButtonOffset(qint64 process)
+    {
+        QPoint offset(-1, -1);
+        ExpectOf(
+            process,
+            [&](const QJsonObject &d) {
+                for (const QJsonValue &w : d["windows"].toArray()) {
+                    const QJsonObject button = km::test::Control(
+                        w.toObject(), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"));
+                    if (w["title"].toString().startsWith(QLatin1String("RunCrystal"))
+                        && button["enabled"].toBool() && !button.isEmpty()) {
+                        // The preview fills the process's window, which stands where the
+                        // host embedded it.
+                        const QJsonObject preview = km::test::Control(
+                            w.toObject(), QStringLiteral("Tcrystal_raport_form"));
+                        offset
+                            = CentreOf(button["geometry"]) - RectOf(preview["geometry"]).topLeft();
+                        return !preview.isEmpty();
+                    }
+                }
+                return false;
+            },
+            "the queued preview shows no print button");
+        return offset;
     }
 
     // The description once the window `find` picks is active and stands still.
@@ -189,6 +259,7 @@ TEST_P(PrintDesktopTest, TheHostsPreviewSaysWhyThePrintSystemTookNothing)
     const QJsonObject preview = OpenPreview();
     const QPoint print = CentreOf(km::test::Control(
         Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]);
+    const int pages = PreviewPages(preview);
     const struct
     {
         const char *what;
@@ -198,7 +269,7 @@ TEST_P(PrintDesktopTest, TheHostsPreviewSaysWhyThePrintSystemTookNothing)
               { "the print service is stopped", GetParam().noService } };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
-        const int jobs = server->Jobs();
+        const int jobs = server->LastJob();
         if (step.said == GetParam().refused) {
             ASSERT_TRUE(server->Reject());
         }
@@ -210,9 +281,14 @@ TEST_P(PrintDesktopTest, TheHostsPreviewSaysWhyThePrintSystemTookNothing)
         if (!step.said) {
             Expect(
                 [&](const QJsonObject &d) {
-                    return Box(d).isEmpty() && server->Jobs() == jobs + 1;
+                    return Box(d).isEmpty() && server->LastJob() == jobs + 1;
                 },
                 "the print reached no queue");
+            // What the printer made: the list's pages with their title and rows.
+            const km::test::PrintedJob printed = server->Printed(jobs + 1);
+            EXPECT_EQ(printed.state, QStringLiteral("completed"));
+            EXPECT_EQ(printed.pages, pages);
+            EXPECT_TRUE(printed.text.contains(U(GetParam().rates))) << printed.text.toStdString();
             continue;
         }
         const QJsonObject dump = Expect(
@@ -225,7 +301,7 @@ TEST_P(PrintDesktopTest, TheHostsPreviewSaysWhyThePrintSystemTookNothing)
             CentreOf(km::test::ControlWithText(Box(dump), QStringLiteral("OK"))["geometry"]));
         Expect([](const QJsonObject &d) { return Box(d).isEmpty(); }, "the message did not close");
         if (step.said != GetParam().noService) {
-            EXPECT_EQ(server->Jobs(), jobs);
+            EXPECT_EQ(server->LastJob(), jobs);
         }
     }
 }
@@ -308,56 +384,125 @@ TEST_P(PrintDesktopTest, TheSummarysCloseQuestionStandsInFrontAndTakesTheClick)
     EXPECT_FALSE(QFile::exists(file)) << "the file not approved stays";
 }
 
-// A preview the queue opened is a window the user works in: when the queue refuses its print,
-// the user is told there, in front of it, and nothing is sent.
-TEST_P(PrintDesktopTest, AQueuedPreviewTellsTheUserWhyNothingPrinted)
+// A preview the queue opened is a window the user works in: its print button prints what the
+// printer then makes, or the user is told there, in front of it and in the user's words, why
+// nothing printed, whatever the print system was doing when the preview opened or does while
+// the user chooses in the print dialog.
+TEST_P(PrintDesktopTest, AQueuedPreviewPrintsOrTellsTheUserWhyNothingPrinted)
 {
-    ASSERT_TRUE(server->Reject());
-    const int jobs = server->Jobs();
-    Queue(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" Nazwa=\"Podgląd\" "
-                         "GroupStart=\"0\""));
-    QRect report;
-    Expect(
-        [&](const QJsonObject &d) {
-            const QJsonObject child
-                = km::test::ChildWindow(Main(d), QStringLiteral("Trun_cr_form"));
-            report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
-            return child["visible"].toBool() && child["active"].toBool() && report.isValid()
-                && report.height() > 100;
-        },
-        "the queued preview did not come in front");
-    // The print button stands on the report's tool bar after the page buttons and the page box.
-    desktop->Screenshot(QStringLiteral("queued-preview-%1").arg(U(GetParam().name)), report);
-    desktop->Click(report.topLeft() + QPoint(274, 17));
-    // The windows of the report process: neither its report nor the host's main window.
-    const QString main = Main(desktop->Dump())["id"].toString() + QStringLiteral(" ");
-    auto fromTheReportProcess = [&](const QString &active) {
-        return !active.startsWith(main) && !active.contains(QStringLiteral(" RunCrystal"))
-            && active.size() > 2;
+    enum Act { Nothing, Reject, Pause, Stop, Remove };
+    const struct
+    {
+        const char *what;
+        Act before; // before the preview opens
+        Act meanwhile; // while the user chooses in the print dialog
+        const char *said; // nothing: printed
+    } steps[] = {
+        { "the queue takes it", Nothing, Nothing, nullptr },
+        { "the queue is paused", Pause, Nothing, GetParam().paused },
+        { "the queue refuses jobs", Reject, Nothing, GetParam().refused },
+        { "the print service stops meanwhile", Nothing, Stop, GetParam().noService },
+        { "the printer is removed meanwhile", Nothing, Remove, GetParam().removed },
+        { "the print service was down", Stop, Nothing, GetParam().serviceDown },
+        { "there is no printer", Remove, Nothing, GetParam().noPrinter },
     };
-    QString dialog;
-    Expect(
-        [&](const QJsonObject &) {
-            dialog = desktop->ActiveWindow();
-            return fromTheReportProcess(dialog);
-        },
-        "the print button opened no print dialog");
-    desktop->Key(QStringLiteral("Return"));
-    Expect(
-        [&](const QJsonObject &) {
-            const QString active = desktop->ActiveWindow();
-            return fromTheReportProcess(active) && active != dialog
-                && active.endsWith(QStringLiteral(" Kolmar"));
-        },
-        "the preview said nothing in front of it");
-    desktop->Screenshot(QStringLiteral("queued-preview-refused-%1").arg(U(GetParam().name)));
-    EXPECT_EQ(server->Jobs(), jobs);
-    desktop->Key(QStringLiteral("Return"));
-    Expect(
-        [&](const QJsonObject &) {
-            return desktop->TopLevelWindowsNamed(QStringLiteral("^Kolmar$")).size() == 1;
-        },
-        "the message did not close");
+    const auto act = [this](Act a) {
+        switch (a) {
+        case Nothing:
+            return true;
+        case Reject:
+            return server->Reject();
+        case Pause:
+            return server->Pause();
+        case Stop:
+            server->Stop();
+            return true;
+        case Remove:
+            return server->Remove();
+        }
+        return false;
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        const int jobs = server->LastJob();
+        ASSERT_TRUE(act(step.before));
+        Queue(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
+                             "Nazwa=\"Podgląd\" GroupStart=\"0\""));
+        QRect report;
+        Expect(
+            [&](const QJsonObject &d) {
+                const QJsonObject child
+                    = km::test::ChildWindow(Main(d), QStringLiteral("Trun_cr_form"));
+                report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+                return child["visible"].toBool() && child["active"].toBool() && report.isValid()
+                    && report.height() > 100;
+            },
+            "the queued preview did not come in front");
+        const qint64 process = desktop->ProcessOfWindow(QStringLiteral("^RunCrystal"));
+        Require(process > 0, QStringLiteral("the queued preview's process is not known"));
+        desktop->Screenshot(
+            QStringLiteral("queued-preview-%1-%2").arg(U(GetParam().name), U(step.what)), report);
+        desktop->Click(report.topLeft() + PrintButtonOffset(process));
+        if (step.before != Stop && step.before != Remove) {
+            ExpectOf(
+                process,
+                [](const QJsonObject &d) {
+                    for (const QJsonValue &w : d["windows"].toArray())
+                        if (w["class"].toString() == QStringLiteral("QPrintDialog"))
+                            return w["active"].toBool();
+                    return false;
+                },
+                "the print button opened no print dialog");
+            ASSERT_TRUE(act(step.meanwhile));
+            desktop->Key(QStringLiteral("Return"));
+        }
+        if (step.said) {
+            const QJsonObject dump = ExpectOf(
+                process, [](const QJsonObject &d) { return Box(d)["active"].toBool(); },
+                "the preview said nothing in front of it");
+            desktop->Screenshot(
+                QStringLiteral("queued-preview-said-%1-%2").arg(U(GetParam().name), U(step.what)));
+            EXPECT_TRUE(km::test::TextsOf(Box(dump)).contains(
+                QStringLiteral("TLabel Message Caption: ") + U(step.said)))
+                << km::test::TextsOf(Box(dump)).join('\n').toStdString();
+            desktop->Click(
+                CentreOf(km::test::ControlWithText(Box(dump), QStringLiteral("OK"))["geometry"]));
+            ExpectOf(
+                process, [](const QJsonObject &d) { return Box(d).isEmpty(); },
+                "the message did not close");
+        }
+        // The print system is itself again; then what it printed is read.
+        if (step.before == Stop || step.meanwhile == Stop) {
+            ASSERT_TRUE(server->Start());
+        }
+        if (step.before == Remove || step.meanwhile == Remove) {
+            ASSERT_TRUE(server->AddQueue());
+        }
+        ASSERT_TRUE(server->Accept());
+        ASSERT_TRUE(server->Resume());
+        if (!step.said || step.before == Pause) {
+            if (!step.said)
+                Expect([&](const QJsonObject &) { return server->LastJob() == jobs + 1; },
+                    "the print reached no queue");
+            const km::test::PrintedJob printed = server->Printed(jobs + 1);
+            EXPECT_EQ(printed.state, QStringLiteral("completed"));
+            EXPECT_EQ(printed.pages, 1);
+            EXPECT_TRUE(
+                printed.text.contains(QString::fromUtf8("Zestawienie czasu pracy kierowców"))
+                && printed.text.contains(QString::fromUtf8("Zażółć gęślą jaźń")))
+                << printed.text.toStdString();
+        } else if (step.before != Remove && step.meanwhile != Remove) {
+            // (A queue removed takes the jobs it kept with it.)
+            EXPECT_EQ(server->LastJob(), jobs);
+        }
+        // The user closes the preview with Esc.
+        desktop->Key(QStringLiteral("Escape"));
+        Expect(
+            [](const QJsonObject &d) {
+                return km::test::ChildWindow(Main(d), QStringLiteral("Trun_cr_form")).isEmpty();
+            },
+            "Esc did not close the queued preview");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, PrintDesktopTest, testing::Values(Polish, English),
