@@ -4,6 +4,7 @@
 #include "modules/impdefs/lista_definicja_importu_wartosc_frame.h"
 
 #include "funkcje/database.h"
+#include "platform/ostoja/dbengine.h"
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
 #include "platform/ostoja/sysfirma.h"
@@ -57,12 +58,15 @@ std::vector<TRozObiekt *> ZapiszListe(TRozListaObiekt *lista, const Opisy &opisy
     return nieudane;
 }
 
-// An element whose record someone else deleted meanwhile cannot be saved again: it goes.
+// An element whose record someone else deleted meanwhile cannot be saved again: it goes. One
+// someone else changed shows what is stored now, so a new save starts from that.
 void UsunZniknione(TRozListaObiekt *lista, const std::vector<TRozObiekt *> &nieudane)
 {
     for (TRozObiekt *o : nieudane)
         if (o->Get_kod_zapisu() == wzUsuniety)
             lista->EraseGuid(o->Get_guid(), true);
+        else if (o->Get_kod_zapisu() == wzZmieniony)
+            o->Odswiez(true);
 }
 
 } // namespace
@@ -183,9 +187,12 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
 
     if (bledy.isEmpty())
         return;
-    QString tekst = QStringLiteral("Nie zapisano wszystkich zmian definicji importu:\n")
-        + bledy.join(QLatin1Char('\n'));
+    const int jezyk = m_firma->Get_lang_id();
+    QString tekst = ostoja::Tekst(jezyk, "Nie zapisano wszystkich zmian definicji importu:",
+                        "Not all changes to the import definitions were saved:")
+        + QLatin1Char('\n') + bledy.join(QLatin1Char('\n'));
     if (!zapisane.isEmpty())
-        tekst += QStringLiteral("\nZapisano:\n") + zapisane.join(QLatin1Char('\n'));
+        tekst += QLatin1Char('\n') + ostoja::Tekst(jezyk, "Zapisano:", "Saved:") + QLatin1Char('\n')
+            + zapisane.join(QLatin1Char('\n'));
     throw vcl::Exception(tekst);
 }

@@ -157,6 +157,7 @@ void TRozListaObiekt::OdswiezZBazy(bool powiadom)
         TRozObiekt *o = (*this)(TGUID(), w->Get_id());
         if (o) {
             o->KopiujWartosci(*w);
+            o->m_odczyt = w->m_odczyt;
             o->m_zmiana = false;
             o->m_doUsuniecia = false;
             o->m_usuniety = false;

@@ -8,6 +8,7 @@
 #include "platform/rtl/thread_checks.h"
 
 #include <algorithm>
+#include <memory>
 #include <typeinfo>
 
 namespace {
@@ -67,6 +68,12 @@ QString TekstKodu(int idJezyka, int kod)
     case wzUsuniety:
         return ostoja::Tekst(idJezyka, "Rekord został usunięty przez innego użytkownika.",
                              "The record has been deleted by another user.");
+    case wzZmieniony:
+        return ostoja::Tekst(idJezyka,
+            "Rekord został zmieniony przez innego użytkownika. Zmian nie "
+            "zapisano: otwórz rekord ponownie.",
+            "The record has been changed by another user. The changes were not "
+            "saved: open the record again.");
     case wzSynchronizacja:
         return ostoja::Tekst(idJezyka,
                              "Nie można wprowadzać nowych rekordów do czasu synchronizacji danych",
@@ -130,6 +137,7 @@ void TRozObiekt::JakoNowyRekord()
 {
     m_id = 0;
     CreateGUID(m_guid);
+    m_odczyt.clear();
     m_doUsuniecia = false;
     m_usuniety = false;
     m_wymus = false;
@@ -147,6 +155,7 @@ void TRozObiekt::Kopiuj(const TRozObiekt &zrodlo)
                                               QString::fromLatin1(typeid(zrodlo).name())));
     m_id = zrodlo.m_id;
     m_guid = zrodlo.m_guid;
+    m_odczyt = zrodlo.m_odczyt;
     KopiujWartosci(zrodlo);
     m_zmiana = zrodlo.m_zmiana;
     m_doUsuniecia = zrodlo.m_doUsuniecia;
@@ -286,11 +295,16 @@ int TRozObiekt::WywolajZapis(TZapisWBazie &zapis, const QString &procedura,
                              const QString &parametrId,
                              const std::vector<std::pair<QString, Variant>> &wartosci)
 {
+    // A whole record read earlier is written back only over what was read: another user's
+    // change in between is not overwritten with old values.
+    const bool wymus = zapis.wymus || m_wymus;
+    if (m_id > 0 && !m_doUsuniecia && !wymus && ZmienionyPrzezInnego(zapis.baza))
+        return wzZmieniony;
     auto proc = zapis.baza.Procedura(procedura, wartosci);
     TParameters *p = proc->Parameters();
     p->ParamByName(parametrId)->SetValue(m_id > 0 ? Variant(m_id) : Null());
     p->ParamByName(QStringLiteral("@do_usuniecia"))->SetValue(m_doUsuniecia);
-    p->ParamByName(QStringLiteral("@wymus"))->SetValue(zapis.wymus || m_wymus);
+    p->ParamByName(QStringLiteral("@wymus"))->SetValue(wymus);
     proc->ExecProc();
     const int kod = p->ParamByName(QStringLiteral("@RETURN_VALUE"))->Value().toInt();
     if (kod == wzZapisano && !m_doUsuniecia) {
@@ -300,8 +314,28 @@ int TRozObiekt::WywolajZapis(TZapisWBazie &zapis, const QString &procedura,
             m_id = noweId.toInt();
             zapis.przyWycofaniu.push_back([this, stareId] { m_id = stareId; });
         }
+        // What is stored now is what the next save compares with.
+        const QString staryOdczyt = m_odczyt;
+        m_odczyt = StanWBazie(zapis.baza);
+        zapis.przyWycofaniu.push_back([this, staryOdczyt] { m_odczyt = staryOdczyt; });
     }
     return kod;
+}
+
+QString TRozObiekt::StanWBazie(TDBEngine &baza) const
+{
+    if (m_id <= 0)
+        return {};
+    std::unique_ptr<TRozObiekt> stan(KopiaW(m_kontekst));
+    return stan->WczytajZBazy(baza, false) ? stan->StanRekordu() : QString();
+}
+
+bool TRozObiekt::ZmienionyPrzezInnego(TDBEngine &baza) const
+{
+    if (m_id <= 0 || m_odczyt.isEmpty())
+        return false;
+    const QString teraz = StanWBazie(baza);
+    return !teraz.isEmpty() && teraz != m_odczyt;
 }
 
 bool TRozObiekt::Odswiez(bool zPodrzednymi)

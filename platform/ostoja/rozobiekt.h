@@ -25,9 +25,10 @@ enum Propert { id = -2 };
 
 // @RETURN_VALUE of the save procedures. Any other value is an error code of the procedure.
 enum EWynikZapisu {
-    wzZapisano = 1,       // saved, or deleted as asked
-    wzUsuniety = 101,     // the record was deleted meanwhile
+    wzZapisano = 1, // saved, or deleted as asked
+    wzUsuniety = 101, // the record was deleted meanwhile
     wzSynchronizacja = 102, // no new records until the data are synchronised
+    wzZmieniony = 103, // another user changed the record since this object read it
 };
 
 // What validation found: faulty property ids with their texts, and warnings.
@@ -100,6 +101,8 @@ public:
     // is no longer in the database.
     void WymusZapis(bool wymus) { m_wymus = wymus; }
     bool Get_wymus_zapis() const { return m_wymus; }
+    // The record's values when this object read it or last saved it (empty: never stored).
+    const QString &Get_odczyt() const { return m_odczyt; }
     // Made for a list that it has not joined yet; cleared when pushed into a list.
     bool Get_nowy_poza_lista() const { return m_nowyPozaLista; }
     void Set_nowy_poza_lista(bool nowy) { m_nowyPozaLista = nowy; }
@@ -164,6 +167,17 @@ protected:
     // After a committed save.
     virtual void PoZapisie() {}
 
+    // The stored values of the record as this object holds them, one text to compare: what it
+    // read (or last saved) against what is stored now.
+    virtual QString StanRekordu() const { return {}; }
+    // The record as stored now, as StanRekordu gives it; empty when it is gone.
+    virtual QString StanWBazie(TDBEngine &baza) const;
+    // Whether someone else changed the stored record (or what it carries) since this object
+    // read it. A record that is gone is not changed: its procedure tells that.
+    virtual bool ZmienionyPrzezInnego(TDBEngine &baza) const;
+    // Called by each class once it has read its record's values.
+    void ZapamietajOdczyt() { m_odczyt = StanRekordu(); }
+
     // Sets the change flag and tells the viewers.
     void Zmieniono();
     template<class T> void Ustaw(T &pole, const T &wartosc)
@@ -197,6 +211,7 @@ private:
     TRozListaObiekt *m_lista = nullptr;
     int m_id;
     TGUID m_guid;
+    QString m_odczyt;
     bool m_doUsuniecia = false;
     bool m_usuniety = false; // its record was deleted by a save
     bool m_wymus = false;

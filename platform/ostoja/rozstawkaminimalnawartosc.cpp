@@ -54,6 +54,14 @@ void TRozStawkaMinimalnaWartosc::Wypelnij(const TDataSet &wiersz)
     m_wartosc = wiersz.FieldByName(QStringLiteral("wartosc"))->AsInteger();
     m_kwota = wiersz.FieldByName(QStringLiteral("kwota"))->AsCurrency();
     m_waluta = wiersz.FieldByName(QStringLiteral("waluta"))->AsString();
+    ZapamietajOdczyt();
+}
+
+QString TRozStawkaMinimalnaWartosc::StanRekordu() const
+{
+    return QStringList { QString::number(m_typ), QString::number(m_wartosc),
+        QString::number(m_kwota.Val), m_waluta }
+        .join(QChar(0x1F));
 }
 
 bool TRozStawkaMinimalnaWartosc::WczytajZBazy(TDBEngine &baza, bool)

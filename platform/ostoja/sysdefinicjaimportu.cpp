@@ -74,6 +74,12 @@ void TSysDefinicjaImportu::Wypelnij(const TDataSet &wiersz)
     Set_id(wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger());
     m_idF = wiersz.FieldByName(QStringLiteral("id_f"))->AsInteger();
     m_nazwa = wiersz.FieldByName(QStringLiteral("nazwa"))->AsString();
+    ZapamietajOdczyt();
+}
+
+QString TSysDefinicjaImportu::StanRekordu() const
+{
+    return QString::number(m_idF) + QChar(0x1F) + m_nazwa;
 }
 
 bool TSysDefinicjaImportu::WczytajZBazy(TDBEngine &baza, bool)
@@ -245,6 +251,12 @@ void TSysDefinicjaImportuWartosc::Wypelnij(const TDataSet &wiersz)
     m_idDi = wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger();
     m_guidDi = TGUID();
     m_wartosc = wiersz.FieldByName(QStringLiteral("wartosc"))->AsString();
+    ZapamietajOdczyt();
+}
+
+QString TSysDefinicjaImportuWartosc::StanRekordu() const
+{
+    return QString::number(m_idDi) + QChar(0x1F) + m_wartosc;
 }
 
 bool TSysDefinicjaImportuWartosc::WczytajZBazy(TDBEngine &baza, bool)

@@ -41,6 +41,7 @@ protected:
     void Waliduj(TWynikSprawdzenia &wynik) const override;
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
+    QString StanRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:
@@ -109,6 +110,7 @@ protected:
     // stores only its definition.
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
+    QString StanRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:

@@ -103,59 +103,92 @@ TEST_F(OknoKierowcow, UnsavedChangesAreMarkedAndAskedAboutOnClosing)
 
 using km::test::Znajdz;
 
-TEST_F(OknoKierowcow, ASaveRefusedForWhatAnotherHostDeletedLeavesNothingMarkedUnsaved)
+TEST_F(OknoKierowcow, ASaveRefusedForWhatAnotherHostChangedOrDeletedLeavesNothingMarkedUnsaved)
 {
-    host::TKierowcaForm *okno = Otworz();
-    ASSERT_NE(okno, nullptr);
-    Wybierz(okno, "Nowak Piotr");
-    WierszeListy(okno);
-    // The driver's card number changed in the grid, as a user changes it.
     const int idWartosci = Wartosc("select id_diw from definicja_import_wartosc"
                                    " where id_k = 1 and id_di = 3")
                                .toInt();
-    TFrame *ramka
-        = Komponent<TFrame>(okno->ListaDefinicji(), "lista_definicja_importu_wartosc_frame");
-    auto *siatka = Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid");
-    for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
-        if (siatka->GetNodeData(w)->id == idWartosci) {
-            siatka->ClearSelection();
-            siatka->AddToSelection(w);
-            siatka->SetFocusedNode(w);
-        }
-    Komponent<TToolButton>(ramka, "edycja")->Click();
-    auto *pole = qobject_cast<TEdit *>(Znajdz(ramka, QStringLiteral("wartoscE")));
-    ASSERT_NE(pole, nullptr);
-    pole->SetText(QStringLiteral("PL0000000000001"));
-    uint16_t enter = 13;
-    pole->OnKeyDown(pole, enter, {});
-    Poczekaj([&] { return okno->CzyZmiany(); });
-    ASSERT_EQ(okno->Caption(), "Kierowcy *");
+    // What another host does meanwhile, what the refusal says, and what the list shows then.
+    const struct
+    {
+        const char *meanwhile;
+        QStringList sql;
+        const char *told;
+        int rows;
+        const char *stored; // the value the list shows afterwards, if still listed
+    } cases[] = {
+        { "changed",
+            { QStringLiteral("update definicja_import_wartosc set wartosc = 'PL0000000000999'"
+                             " where id_diw = %1")
+                    .arg(idWartosci) },
+            "zmieniony przez innego użytkownika", 3, "PL0000000000999" },
+        { "deleted",
+            { QStringLiteral("delete from definicja_import_wartosc where id_di = 3"),
+                QStringLiteral("delete from definicja_import where id_di = 3") },
+            "usunięty przez innego użytkownika", 2, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        host::TKierowcaForm *okno = Otworz();
+        ASSERT_NE(okno, nullptr);
+        Wybierz(okno, "Nowak Piotr");
+        WierszeListy(okno);
+        // The driver's card number changed in the grid, as a user changes it.
+        TFrame *ramka
+            = Komponent<TFrame>(okno->ListaDefinicji(), "lista_definicja_importu_wartosc_frame");
+        auto *siatka = Komponent<TVDXVirtualDBGrid>(ramka, "ListaGrid");
+        for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+            if (siatka->GetNodeData(w)->id == idWartosci) {
+                siatka->ClearSelection();
+                siatka->AddToSelection(w);
+                siatka->SetFocusedNode(w);
+            }
+        Komponent<TToolButton>(ramka, "edycja")->Click();
+        auto *pole = qobject_cast<TEdit *>(Znajdz(ramka, QStringLiteral("wartoscE")));
+        ASSERT_NE(pole, nullptr);
+        pole->SetText(QStringLiteral("PL0000000000001"));
+        uint16_t enter = 13;
+        pole->OnKeyDown(pole, enter, {});
+        Poczekaj([&] { return okno->CzyZmiany(); });
+        ASSERT_EQ(okno->Caption(), "Kierowcy *");
 
-    // Another host deletes that definition; the save is refused and says so.
-    Wykonaj(QStringLiteral("delete from definicja_import_wartosc where id_di = 3"));
-    Wykonaj(QStringLiteral("delete from definicja_import where id_di = 3"));
-    QStringList komunikaty;
-    km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
-        komunikaty << w.Text;
-        w.Close(IDYES);
-    });
-    EXPECT_FALSE(okno->Zapisz());
-    ASSERT_EQ(komunikaty.size(), 1);
-    EXPECT_TRUE(komunikaty[0].contains("usunięty przez innego użytkownika"))
-        << komunikaty[0].toStdString();
+        // Another host changes or deletes that value; the save is refused and says so.
+        for (const QString &sql : c.sql)
+            Wykonaj(sql);
+        QStringList komunikaty;
+        km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+            komunikaty << w.Text;
+            w.Close(IDYES);
+        });
+        EXPECT_FALSE(okno->Zapisz());
+        ASSERT_EQ(komunikaty.size(), 1);
+        EXPECT_TRUE(komunikaty[0].contains(QString::fromUtf8(c.told)))
+            << komunikaty[0].toStdString();
+        EXPECT_EQ(Wartosc(QStringLiteral("select count(*) from definicja_import_wartosc"
+                                         " where wartosc = 'PL0000000000001'"))
+                      .toInt(),
+            0)
+            << "nothing of it written";
 
-    // Nothing is left to save: no mark, no button, and closing asks nothing.
-    // The list is read again without the deleted definition.
-    auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
-    Poczekaj([&] { return zbior->Active() && zbior->RecordCount() == 2; });
-    EXPECT_FALSE(okno->CzyZmiany());
-    EXPECT_EQ(okno->Caption(), "Kierowcy");
-    EXPECT_FALSE(okno->ZapiszBTN->Enabled());
-    QPointer<TForm> straz(okno);
-    okno->Close();
-    Application->ProcessMessages();
-    EXPECT_EQ(komunikaty.size(), 1);
-    EXPECT_TRUE(straz.isNull());
+        // Nothing is left to save: no mark, no button, and closing asks nothing. The list
+        // shows what is stored now.
+        auto *zbior = Komponent<TVDXADODataSet>(ramka, "Lista");
+        const auto pokazane = [&] {
+            return zbior->Active() && zbior->RecordCount() == c.rows
+                && (!c.stored
+                    || Wiersze(zbior, { "wartosc" }).contains(QString::fromUtf8(c.stored)));
+        };
+        Poczekaj(pokazane);
+        EXPECT_TRUE(pokazane()) << WierszeListy(okno).join('\n').toStdString();
+        EXPECT_FALSE(okno->CzyZmiany());
+        EXPECT_EQ(okno->Caption(), "Kierowcy");
+        EXPECT_FALSE(okno->ZapiszBTN->Enabled());
+        QPointer<TForm> straz(okno);
+        okno->Close();
+        Application->ProcessMessages();
+        EXPECT_EQ(komunikaty.size(), 1);
+        EXPECT_TRUE(straz.isNull());
+    }
 }
 
 } // namespace
