@@ -17,10 +17,14 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxedits.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +39,21 @@ void DodajKolumne(TDBGridColumns *kolumny, const char *pole, int szerokosc = 0)
         Enum_types::PropertyZPolaStawki(QString::fromLatin1(pole))));
     if (szerokosc > 0)
         k->SetWidth(szerokosc);
+}
+
+// The width of a date column: 90, or what the longest month and year of the user's language
+// needs in the list's font (the dates show as "MMMM yyyy").
+int SzerokoscDaty()
+{
+    TCanvas plotno;
+    UstawCzcionkeListy(plotno.Font());
+    plotno.Font()->SetStyle(TFontStyles { fsBold }); // a system rate's row is bold
+    int najszersza = 0;
+    for (int miesiac = 1; miesiac <= 12; ++miesiac)
+        najszersza = std::max(najszersza,
+            plotno.TextWidth(
+                FormatDateTime(QStringLiteral("MMMM yyyy"), EncodeDate(2000, miesiac, 1))));
+    return std::max(90, najszersza + 15);
 }
 
 } // namespace
@@ -64,8 +83,8 @@ Tlista_stawka_minimalna_frame::Tlista_stawka_minimalna_frame(KontekstVCL *ctx)
 
     TDBGridColumns *kolumny = ListaGrid->Columns();
     DodajKolumne(kolumny, "panstwo", 100);
-    DodajKolumne(kolumny, "data_od", 90);
-    DodajKolumne(kolumny, "data_do", 90);
+    DodajKolumne(kolumny, "data_od", SzerokoscDaty());
+    DodajKolumne(kolumny, "data_do", SzerokoscDaty());
     DodajKolumne(kolumny, "kwota", 150);
     DodajKolumne(kolumny, "waluta");
     DodajKolumne(kolumny, "opis", 500);
@@ -159,7 +178,7 @@ int Tlista_stawka_minimalna_frame::SzerokoscKolumny(TColumn *kolumna)
 {
     if (kolumna->FieldName() == QLatin1String("data_od")
         || kolumna->FieldName() == QLatin1String("data_do"))
-        return 90;
+        return SzerokoscDaty();
     return Tramka_lista_core_VCL::SzerokoscKolumny(kolumna);
 }
 
@@ -219,9 +238,10 @@ TRozObiekt *Tlista_stawka_minimalna_frame::KopiaObiektu(TRozObiekt *obiekt)
 
 bool Tlista_stawka_minimalna_frame::CzyAktualna(const TRozStawkaMinimalna *stawka)
 {
+    // Valid through the whole of its last day, as the list's query has it.
     const double teraz = Now().Val;
     const double koniec = stawka->Get_data_do().Val;
-    return stawka->Get_data_od().Val <= teraz && (koniec == 0 || teraz <= koniec);
+    return stawka->Get_data_od().Val <= teraz && (koniec == 0 || teraz < std::floor(koniec) + 1);
 }
 
 void Tlista_stawka_minimalna_frame::OnFillDataset()

@@ -25,9 +25,10 @@ QString RateListQuery(int idFirmy, int idJezyka, bool tylkoAktualne)
         "(stawki.data_do <= v.data_do or stawki.data_do is null) ")
                       .arg(idFirmy)
                       .arg(idJezyka);
+    // A rate is valid through the whole of its last day, whatever time that day holds.
     if (tylkoAktualne)
-        sql += QStringLiteral(" and getdate() between stawki.data_od and isnull(stawki.data_do, "
-                              "getdate() + 1) ");
+        sql += QStringLiteral(" and stawki.data_od <= getdate() and (stawki.data_do is null or "
+                              "getdate() < cast(stawki.data_do as integer) + 1) ");
     return sql;
 }
 

@@ -4,8 +4,12 @@
 #include "tests/modules/minrates/minrates_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include "platform/ostoja/kontekst.h"
+#include "platform/ostoja/rozstawkaminimalna.h"
+#include "platform/ostoja/sysfirma.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
+#include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxdatetimepicker.h"
@@ -117,9 +121,10 @@ TEST_F(ListaStawek, ListsTheCompanysAndTheSystemRatesValidNowOrAll)
     EXPECT_EQ(systemowe.size(), 7);
 }
 
-TEST_F(ListaStawek, OnlyCurrentComparesWithTheCurrentMoment)
+TEST_F(ListaStawek, OnlyCurrentListsARateThroughItsLastDay)
 {
-    // Now is 15 June 2024, 10:00.
+    // Now is 15 June 2024, 10:00. The edit window stores a month chosen as the end as that
+    // month's last day at 00:00; such a rate is valid through that day.
     const struct
     {
         int id;
@@ -129,8 +134,9 @@ TEST_F(ListaStawek, OnlyCurrentComparesWithTheCurrentMoment)
         { 30, Dzien(2024, 6, 15), 0, true }, // starts today
         { 31, Dzien(2024, 6, 16), 0, false }, // starts tomorrow
         { 32, Dzien(2024, 1, 1), Dzien(2024, 6, 14), false }, // ended yesterday
-        { 33, Dzien(2024, 1, 1), Dzien(2024, 6, 15), false }, // ended at today's start
-        { 34, Dzien(2024, 1, 1), Dzien(2024, 6, 16), true }, // ends tomorrow
+        { 33, Dzien(2024, 1, 1), Dzien(2024, 6, 15), true }, // ends today
+        { 34, Dzien(2024, 1, 1), Dzien(2024, 6, 15) + 0.25, true }, // ends today at 06:00
+        { 35, Dzien(2024, 1, 1), Dzien(2024, 6, 16), true }, // ends tomorrow
     };
     Wykonaj(QStringLiteral("delete from RozStawkaMinimalna"));
     for (const auto &p : przypadki)
@@ -139,13 +145,31 @@ TEST_F(ListaStawek, OnlyCurrentComparesWithTheCurrentMoment)
                                "'EUR', 15)")
                     .arg(p.id)
                     .arg(p.od)
-                    .arg(p.doDnia ? QString::number(p.doDnia) : QStringLiteral("null")));
-    Otworz();
+                    .arg(p.doDnia ? QString::number(p.doDnia, 'f', 4) : QStringLiteral("null")));
     QStringList oczekiwane;
     for (const auto &p : przypadki)
         if (p.listed)
             oczekiwane << QString::number(p.id);
-    EXPECT_EQ(Stawki(), oczekiwane);
+
+    // The list the host opens asks the database; over a caller's list the frame judges the
+    // caller's objects itself. Both list the same rates.
+    Otworz();
+    EXPECT_EQ(Stawki(), oczekiwane) << "database's list";
+
+    TSysFirma firma(1, Baza(), true, false);
+    TRozListaStawkaMinimalna *stawki = firma.Get_Kontekst()->Get_RozListaStawkaMinimalna();
+    stawki->PobierzListe(true, false);
+    QStringList nadListaWywolujacego;
+    km::test::ModalResponder odpowiedz("Tlista_stawka_minimalna_form", [&](vcl::modal::Window &w) {
+        okno = w.Form;
+        Podlacz();
+        if (!lista->Active() && w.Step < 150)
+            return; // a delayed refresh may be refilling it
+        nadListaWywolujacego = Stawki();
+        w.Close(mrCancel);
+    });
+    Eksport(contract::minrates::ShowListFormModal)(stawki, false, TDateTime(0.0), TDateTime(0.0));
+    EXPECT_EQ(nadListaWywolujacego, oczekiwane) << "caller's list";
 }
 
 TEST_F(ListaStawek, TheDateRangeBoundsStartAndEnd)
@@ -205,6 +229,38 @@ TEST_F(ListaStawek, DatesShowAsMonthAndYear)
         EXPECT_EQ(do_->View(), dvMonth) << kind;
     }
 }
+
+// Every month and year shows whole in the date columns as the list opens, in the user's language.
+class ListaStawekUzytkownika : public ListaStawek, public testing::WithParamInterface<const char *>
+{
+protected:
+    QString Login() const override { return QString::fromLatin1(GetParam()); }
+};
+
+TEST_P(ListaStawekUzytkownika, DateColumnsShowEveryMonthWhole)
+{
+    Otworz();
+    ASSERT_NE(ramka, nullptr);
+    TCanvas plotno;
+    plotno.Font()->Assign(siatka->Font());
+    plotno.Font()->SetStyle(TFontStyles { fsBold });
+    for (const char *pole : { "data_od", "data_do" }) {
+        TColumn *kolumna = nullptr;
+        for (int i = 0; i < siatka->Columns()->Count(); ++i)
+            if (siatka->Columns()->Items(i)->FieldName() == QLatin1String(pole))
+                kolumna = siatka->Columns()->Items(i);
+        ASSERT_NE(kolumna, nullptr) << pole;
+        for (int miesiac = 1; miesiac <= 12; ++miesiac) {
+            const QString tekst
+                = FormatDateTime(QStringLiteral("MMMM yyyy"), EncodeDate(2024, miesiac, 1));
+            EXPECT_GE(kolumna->Width(), plotno.TextWidth(tekst) + 8)
+                << pole << " " << tekst.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PolishAndEnglish, ListaStawekUzytkownika, testing::Values("admin", "jkowalski"));
 
 TEST_F(ListaStawek, SystemRatesCannotBeDeletedAndCompanyRatesOnlyWithWriteAccess)
 {
