@@ -642,8 +642,9 @@ void Tramka_lista_frame::ListaAfterOpen(TDataSet *)
         UstawPrzyciski();
 
     if (pPanelFiltry->Visible()) {
+        // After a refresh the search keeps to the columns the menu shows checked.
         kolumnyFrazy.Clear();
-        UstalKolumnyFrazy(false);
+        UstalKolumnyFrazy(pmWyszWgFrazy->Items()->Count() > 0);
         if (pmWyszWgFrazy->Items()->Count() == 0) {
             TMenuItem *wszystkie = ramka::addAllColumnsPhraseItem(pmWyszWgFrazy);
             wszystkie->OnClick = [this, wszystkie](TObject *) { KolumnaFrazyClick(wszystkie); };

@@ -432,7 +432,10 @@ void Tramka_lista_frame::widoczneClick(TObject *)
     kolumnyFrazy.Clear();
     UstalKolumnyFrazy(false);
     if (pPanelFiltry->Visible()) {
+        // The menu offers every visible column again; the search keeps to those it checks.
         UtworzMenuFrazy();
+        kolumnyFrazy.Clear();
+        UstalKolumnyFrazy(true);
         if (!szukany_tekst->Text().isEmpty())
             WarunekWyszukiwania();
     }

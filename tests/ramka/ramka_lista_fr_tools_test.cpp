@@ -136,6 +136,56 @@ TEST_F(NarzedziaSiatki, PhraseSearchNarrowsTheLoadedRowsAndTakesQuotesLiterally)
     EXPECT_EQ(Wiersze().size(), 12);
 }
 
+TEST_F(NarzedziaSiatki, PhraseSearchKeepsToTheMenusColumnsAfterARefreshOrTheColumnDialog)
+{
+    Wypelnij(12);
+    przygotuj = [](RamkaPozycji *r) {
+        TColumn *k = r->ListaGrid->Columns()->Add();
+        k->SetFieldName(QStringLiteral("opis"));
+        k->Title()->SetCaption(QStringLiteral("Opis"));
+        r->Lista->SetCommandText(QStringLiteral(
+            "select p.id, p.guid, p.nazwa, 'Inna ' || p.id as opis, p.kwota, p.data, p.system, "
+            "p.zaplacone, 0 as czy_zaznaczono_ramka from pozycja_test p order by p.id"));
+    };
+    Otworz();
+    TMenuItem *menu = ramka->pmWyszWgFrazy->Items();
+    const auto pozycja = [menu](const char *nazwa) -> TMenuItem * {
+        for (int i = 1; i < menu->Count(); ++i)
+            if (menu->Items(i)->Name() == QLatin1String(nazwa))
+                return menu->Items(i);
+        return nullptr;
+    };
+    ASSERT_NE(pozycja("opis"), nullptr);
+    ASSERT_NE(pozycja("nazwa"), nullptr);
+    pozycja("nazwa")->Click(); // only the names are searched now
+    Szukaj(QStringLiteral("Inna"));
+    ASSERT_TRUE(Wiersze().isEmpty());
+
+    const struct
+    {
+        const char *droga;
+        std::function<void()> wykonaj;
+    } drogi[] = {
+        { "refresh", [this] { ramka->odswiezClick(ramka->odswiez); } },
+        { "column dialog",
+            [this] {
+                ModalResponder dialog(QStringLiteral("ramka_dostosuj_form"),
+                    [](vcl::modal::Window &w) { w.Close(mrOk); });
+                ramka->widoczne->Click();
+            } },
+    };
+    for (const auto &d : drogi) {
+        d.wykonaj();
+        EXPECT_EQ(ramka->kolumnyFrazy.ToStringList(), QStringList { "nazwa" }) << d.droga;
+        EXPECT_TRUE(pozycja("nazwa") && pozycja("nazwa")->Checked()) << d.droga;
+        EXPECT_FALSE(menu->Items(0)->Checked()) << d.droga;
+        Szukaj(QStringLiteral("Inna"));
+        EXPECT_TRUE(Wiersze().isEmpty()) << d.droga;
+        Szukaj(QStringLiteral("Pozycja 1"));
+        EXPECT_EQ(Wiersze(), (QList<int> { 1, 10, 11, 12 })) << d.droga;
+    }
+}
+
 TEST_F(NarzedziaSiatki, TheSummaryRowSumsTheRowsInViewUnderTheirColumn)
 {
     Wypelnij(4);
