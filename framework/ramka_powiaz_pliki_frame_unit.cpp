@@ -1059,9 +1059,26 @@ void Tramka_powiaz_pliki_frame::lbListaPlikowKeyUp(TObject *, uint16_t &Key, TSh
 
 void Tramka_powiaz_pliki_frame::bEdycjaClick(TObject *)
 {
-    for (int i = 0; i < lbListaPlikow->Count(); ++i)
-        if (lbListaPlikow->Selected(i) && !PelnaSciezka(i).isEmpty())
-            rtl::hooks::openDocument(rtl::NativePath(PelnaSciezka(i)), {});
+    for (int i = 0; i < lbListaPlikow->Count(); ++i) {
+        if (!lbListaPlikow->Selected(i) || PelnaSciezka(i).isEmpty())
+            continue;
+        const QString plik = rtl::NativePath(PelnaSciezka(i));
+        // A file gone from its place is said so; the desktop's opener would only stay silent.
+        if (!QFileInfo(plik).isFile()) {
+            KomunikatNaWierzchu(
+                TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_nie_znaleziono_pliku"), plik, nullptr),
+                MB_ICONWARNING);
+            continue;
+        }
+        rtl::hooks::openDocument(plik, [plik](bool otwarty) {
+            if (!otwarty)
+                KomunikatNaWierzchu(
+                    TekstZParametrami(
+                        QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), plik, nullptr),
+                    MB_ICONWARNING);
+        });
+    }
 }
 
 void Tramka_powiaz_pliki_frame::Otwrzzapomoc1Click(TObject *)

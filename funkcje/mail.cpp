@@ -73,7 +73,13 @@ void keepUndelivered(const rtl::hooks::MailMessage &mail)
         PokazKomunikat(
             TekstZParametrami(QStringLiteral("Resstrings_IDS_brak_programu_pocztowego"), folder),
             MB_ICONWARNING);
-        rtl::hooks::openDocument(folder, {});
+        rtl::hooks::openDocument(folder, [folder](bool otwarty) {
+            if (!otwarty)
+                PokazKomunikat(
+                    TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_folderu"),
+                        folder, nullptr),
+                    MB_ICONWARNING);
+        });
     };
     if (TThread::IsMainThread() || !QCoreApplication::instance())
         tell();

@@ -151,9 +151,13 @@ void Tgeneruj_form::Label2Click(TObject *Sender)
     const int i = l->Name().mid(5).toInt(&liczba) - 2;
     if (!liczba || i < 0 || i >= pliki.size())
         return;
-    if (!FileExists(pliki[i]))
-        return;
     const QString plik = rtl::NativePath(pliki[i]);
+    if (!FileExists(pliki[i])) {
+        PokazKomunikat(
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_znaleziono_pliku"), plik, nullptr),
+            MB_ICONWARNING);
+        return;
+    }
     rtl::hooks::openDocument(plik, [plik](bool otwarty) {
         if (!otwarty)
             PokazKomunikat(
@@ -184,6 +188,14 @@ void Tgeneruj_form::OtworzFolderPierwszego()
         return;
     // Empty for a bare file name.
     const QString folder = ExtractFilePath(pliki.first());
-    if (!folder.isEmpty() && CzyKatalogIstnieje(folder))
-        rtl::hooks::openDocument(rtl::NativePath(folder), {});
+    if (folder.isEmpty() || !CzyKatalogIstnieje(folder))
+        return;
+    const QString sciezka = rtl::NativePath(folder);
+    rtl::hooks::openDocument(sciezka, [sciezka](bool otwarty) {
+        if (!otwarty)
+            PokazKomunikat(
+                TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_folderu"), sciezka, nullptr),
+                MB_ICONWARNING);
+    });
 }

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -664,8 +665,10 @@ TEST_F(LinkedFiles, OpenCopyToAndMailActOnEverySelectedEntry)
     selectAll(f);
 
     f->bEdycjaClick(nullptr);
-    EXPECT_EQ(
-        opened, (QStringList { company(u"a.jpg"_s), company(u"b.txt"_s), company(u"brak.pdf"_s) }));
+    EXPECT_EQ(opened, (QStringList { company(u"a.jpg"_s), company(u"b.txt"_s) }));
+    EXPECT_EQ(asked,
+        QStringList { TekstZParametrami(
+            u"Resstrings_IDS_nie_znaleziono_pliku"_s, company(u"brak.pdf"_s), nullptr) });
 
     std::promise<rtl::hooks::MailMessage> sent;
     rtl::hooks::setSendMail([&sent](const rtl::hooks::MailMessage &m) {
@@ -698,6 +701,53 @@ TEST_F(LinkedFiles, OpenCopyToAndMailActOnEverySelectedEntry)
     EXPECT_EQ(asked.last(),
         TekstZParametrami(u"Resstrings_IDS_blad_kopiowania_pliku"_s, company(u"brak.pdf"_s),
             target.path() + u"/brak.pdf"_s, nullptr));
+}
+
+TEST_F(LinkedFiles, OpeningAFileNothingOpensOrThatIsGoneIsTold)
+{
+    placed(u"a.jpg"_s);
+    link(u"PTW\\a.jpg"_s);
+    link(u"PTW\\brak.pdf"_s);
+    auto *f = frame();
+    const struct
+    {
+        const char *route;
+        std::function<void()> open;
+    } routes[] = {
+        { "button", [f] { f->bEdycja->OnClick(f->bEdycja); } },
+        { "menu", [f] { f->Otworz1->Click(); } },
+        { "double click", [f] { f->lbListaPlikow->OnDblClick(f->lbListaPlikow); } },
+    };
+    const struct
+    {
+        int entry;
+        bool openerTakes;
+        QStringList opened;
+        QString told;
+    } cases[] = {
+        { 0, true, { company(u"a.jpg"_s) }, {} },
+        { 0, false, { company(u"a.jpg"_s) },
+            TekstZParametrami(
+                u"Resstrings_IDS_nie_mozna_otworzyc_pliku"_s, company(u"a.jpg"_s), nullptr) },
+        { 1, true, {},
+            TekstZParametrami(
+                u"Resstrings_IDS_nie_znaleziono_pliku"_s, company(u"brak.pdf"_s), nullptr) },
+    };
+    for (const auto &r : routes)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(r.route) + " " + std::to_string(c.entry)
+                + (c.openerTakes ? " taken" : " refused"));
+            rtl::hooks::setOpenDocument([this, &c](const QString &file) {
+                opened << file;
+                return c.openerTakes;
+            });
+            opened.clear();
+            asked.clear();
+            select(f, c.entry);
+            r.open();
+            EXPECT_EQ(opened, c.opened);
+            EXPECT_EQ(asked, c.told.isEmpty() ? QStringList() : QStringList { c.told });
+        }
 }
 
 TEST_F(LinkedFiles, OpenWithStartsTheProgramTheUserPicks)

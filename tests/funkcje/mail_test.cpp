@@ -216,6 +216,18 @@ TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(opened, QStringList { folder });
     EXPECT_EQ(QDir(folder).entryList({ u"*.eml"_s }, QDir::Files).size(), 2);
+
+    // A folder nothing opens is said so too.
+    rtl::hooks::setOpenDocument([this](const QString &target) {
+        opened << target;
+        return false;
+    });
+    told.clear();
+    WyslijMailMAPI(&job);
+    ASSERT_TRUE(km::test::WaitUntil([&] { return told.size() == 2; }, std::chrono::seconds(60),
+        "the message that the folder did not open"));
+    EXPECT_EQ(told[1],
+        TekstZParametrami(u"Resstrings_IDS_nie_mozna_otworzyc_folderu"_s, folder, nullptr));
 }
 
 // Every letter a user types reaches the mail program as typed, and a report is attached

@@ -112,6 +112,11 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_nie_mozna_otworzyc_pliku',
      'Nie można otworzyć pliku %1:' || char(10) || 'brak programu, który go otwiera.',
      'The file %1 cannot be opened:' || char(10) || 'no program opens it.'),
+    ('Resstrings_IDS_nie_znaleziono_pliku', 'Nie znaleziono pliku %1.',
+     'The file %1 was not found.'),
+    ('Resstrings_IDS_nie_mozna_otworzyc_folderu',
+     'Nie można otworzyć folderu %1:' || char(10) || 'brak programu, który go otwiera.',
+     'The folder %1 cannot be opened:' || char(10) || 'no program opens it.'),
     ('Resstrings_IDS_nie_mozna_otworzyc_adresu',
      'Nie można otworzyć adresu %1:' || char(10) || 'brak przeglądarki, która go otwiera.',
      'The address %1 cannot be opened:' || char(10) || 'no web browser opens it.');

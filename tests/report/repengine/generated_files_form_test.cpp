@@ -127,8 +127,16 @@ TEST_F(GeneratedFiles, DeletedFileOrBareNameOpensNothing)
     okno->pliki = Pliki(2);
     okno->UstawPliki(2);
     QFile::remove(folder + u"/raport_1.pdf"_s);
+    QStringList komunikaty;
+    km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDOK);
+    });
     okno->Label2->Click();
     EXPECT_TRUE(otwarte.isEmpty());
+    EXPECT_EQ(komunikaty,
+        QStringList { TekstZParametrami(
+            u"Resstrings_IDS_nie_znaleziono_pliku"_s, folder + u"/raport_1.pdf"_s, nullptr) });
 
     // A name without any folder: neither "..." nor the folder item has a folder to open.
     okno->pliki = QStringList { u"raport.pdf"_s };
@@ -159,6 +167,25 @@ TEST_F(GeneratedFiles, AFileNoProgramOpensIsSaidSo)
         TekstZParametrami(
             u"Resstrings_IDS_nie_mozna_otworzyc_pliku"_s, folder + u"/raport_1.pdf"_s, nullptr));
     EXPECT_TRUE(komunikaty[0].startsWith(u"Nie można otworzyć pliku "_s));
+
+    // The folder, from its row and from the menu.
+    okno->pliki = Pliki(12);
+    okno->UstawPliki(12);
+    rtl::hooks::setOpenDocument([this](const QString &cel) {
+        otwarte << cel;
+        return false;
+    });
+    for (TObject *droga : { static_cast<TObject *>(okno->Label12),
+             static_cast<TObject *>(okno->Otworzlokalizacjepliku) }) {
+        komunikaty.clear();
+        if (droga == okno->Label12)
+            okno->Label12->Click();
+        else
+            okno->Otworzlokalizacjepliku->Click();
+        EXPECT_EQ(komunikaty,
+            QStringList { TekstZParametrami(
+                u"Resstrings_IDS_nie_mozna_otworzyc_folderu"_s, folder + u'/', nullptr) });
+    }
 }
 
 TEST_F(GeneratedFiles, MenuOpensTheFileItWasOpenedOn)
