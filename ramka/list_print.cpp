@@ -96,14 +96,15 @@ crystal_param printJob(const QString &reportPath, const PrintParams &p, std::deq
     job.ReportName = reportPath;
     job.ParamsByName.resize(7);
     const std::pair<const char *, QString> values[] = {
-        {"@nazwa_programu", p.programName},
-        {"@data_rap", QString::number(std::abs(p.reportDates))},
-        {"@tytul", p.title},
-        {"@uzytk_rap", p.userName},
-        {"@nazwa_pliku", p.title},
-        {"@nazwa_pliku2", p.dateRange},
-        {"@chrome_tabs_caption",
-         p.oneRowSelected ? QStringLiteral("PasteNewCaptionPrintPreview") : QString()},
+        { "@nazwa_programu", p.programName },
+        { "@data_rap", QString::number(std::abs(p.reportDates)) },
+        { "@tytul", p.title },
+        { "@uzytk_rap", p.userName },
+        { "@nazwa_pliku", p.title },
+        { "@nazwa_pliku2", p.dateRange },
+        // A list's preview is titled the same whatever rows are selected: with the list's name
+        // and the report's title.
+        { "@chrome_tabs_caption", QString() },
     };
     for (size_t i = 0; i < job.ParamsByName.size(); ++i) {
         job.ParamsByName[i].name = QString::fromLatin1(values[i].first);

@@ -66,8 +66,7 @@ struct PrintParams
     int reportDates = 0;   // @data_rap: the setting daty_rap (its absolute value is sent)
     QString title;         // @tytul and @nazwa_pliku
     QString userName;      // @uzytk_rap
-    QString dateRange;     // @nazwa_pliku2
-    bool oneRowSelected = false; // @chrome_tabs_caption
+    QString dateRange; // @nazwa_pliku2
 };
 
 crystal_param printJob(const QString &reportPath, const PrintParams &params,

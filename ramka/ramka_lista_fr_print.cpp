@@ -79,9 +79,6 @@ ramka::ListPrintRequest Tramka_lista_frame::zadanieWydruku(bool zWyboru)
 
 void Tramka_lista_frame::DrukujRaport(bool podglad, int modalny, bool zWyboru)
 {
-    std::vector<sIdGuid> zaznaczoneWiersze;
-    PobierzZaznaczone(zaznaczoneWiersze);
-
     ramka::ListPrintRequest wydruk = zadanieWydruku(zWyboru);
     wydruk.preview = podglad;
     wydruk.modal = modalny;
@@ -99,7 +96,6 @@ void Tramka_lista_frame::DrukujRaport(bool podglad, int modalny, bool zWyboru)
                 QStringLiteral("Resstrings_IDS_Quintor__drukuj_czas_pracy_unit__Label4")),
             PobierzTekstZasobu(
                 QStringLiteral("Resstrings_IDS_Quintor__drukuj_czas_pracy_unit__Label3")));
-    wydruk.params.oneRowSelected = zaznaczoneWiersze.size() == 1;
     wydruk.extraTitle = TytulDodatkowyWydruku();
     if (CzyPodsumowanie())
         wydruk.summary = [this](const QString &pole) {

@@ -62,9 +62,6 @@ void Tramka_lista_vtree::DrukujListe(bool podglad)
 
 void Tramka_lista_vtree::UruchomWydruk(bool podglad, int modalny, bool wgWyboru)
 {
-    std::vector<SCheck> zaznaczone;
-    PobierzZaznaczone(&zaznaczone);
-
     ramka::ListPrintRequest wydruk;
     wydruk.preview = podglad;
     wydruk.modal = modalny;
@@ -77,13 +74,14 @@ void Tramka_lista_vtree::UruchomWydruk(bool podglad, int modalny, bool wgWyboru)
     wydruk.params.title = TytulListy;
     if (std::abs(PobierzZmienna(QStringLiteral("uzytk_rap"), QStringLiteral("ALL")).toInt()) == 1)
         wydruk.params.userName = PobierzNazwiskoImieLogin();
-    wydruk.params.dateRange = ramka::printDateRangeText(
-            {pPanelFiltry->Visible(), okres_od->Visible(), okres_do->Visible(), okres_od->Date(),
-             okres_do->Date()},
+    wydruk.params.dateRange
+        = ramka::printDateRangeText({ pPanelFiltry->Visible(), okres_od->Visible(),
+                                        okres_do->Visible(), okres_od->Date(), okres_do->Date() },
             PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_DrukujTrAll")),
-            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Quintor__drukuj_czas_pracy_unit__Label4")),
-            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Quintor__drukuj_czas_pracy_unit__Label3")));
-    wydruk.params.oneRowSelected = zaznaczone.size() == 1;
+            PobierzTekstZasobu(
+                QStringLiteral("Resstrings_IDS_Quintor__drukuj_czas_pracy_unit__Label4")),
+            PobierzTekstZasobu(
+                QStringLiteral("Resstrings_IDS_Quintor__drukuj_czas_pracy_unit__Label3")));
     wydruk.extraTitle = TytulDodatkowyWydruku();
     if (CzyPodsumowanie())
         wydruk.summary = [this](const QString &pole) {

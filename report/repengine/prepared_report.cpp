@@ -263,7 +263,10 @@ QString captionOf(const crystal_param &zadanie, const QString &tytulRaportu)
     const QString plik = nazwaPliku ? nazwaPliku->value + QLatin1Char(' ') : QString();
     QString tytul = PobierzTekstZasobu(tytulRaportu);
     tytul.remove(QLatin1Char('\n'));
-    return stan == 1 ? plik + prefiks : prefiks + plik + tytul;
+    // The preview's words follow the name with one space.
+    if (stan == 1)
+        return (nazwaPliku ? nazwaPliku->value : QString()) + prefiks;
+    return prefiks + plik + tytul;
 }
 
 int prepareReport(PreparedReport &raport, int tryb, PreparationSteps kroki)

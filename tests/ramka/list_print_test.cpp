@@ -90,14 +90,12 @@ TEST(PrintDateRange, TextOfTheFilterPanel)
 
 TEST(PrintJob, SevenParametersInOrder)
 {
-    const crystal_param job = printJob("/h/dane/Raporty/SYS_R.rpt",
-                                       {"Kelvo", -3, "Stawki", "Kowalski Jan", "- wszystkie", true},
-                                       {});
-    const std::pair<const char *, const char *> expected[] = {
-            {"@nazwa_programu", "Kelvo"}, {"@data_rap", "3"},
-            {"@tytul", "Stawki"},         {"@uzytk_rap", "Kowalski Jan"},
-            {"@nazwa_pliku", "Stawki"},   {"@nazwa_pliku2", "- wszystkie"},
-            {"@chrome_tabs_caption", "PasteNewCaptionPrintPreview"}};
+    const crystal_param job = printJob(
+        "/h/dane/Raporty/SYS_R.rpt", { "Kelvo", -3, "Stawki", "Kowalski Jan", "- wszystkie" }, {});
+    const std::pair<const char *, const char *> expected[]
+        = { { "@nazwa_programu", "Kelvo" }, { "@data_rap", "3" }, { "@tytul", "Stawki" },
+              { "@uzytk_rap", "Kowalski Jan" }, { "@nazwa_pliku", "Stawki" },
+              { "@nazwa_pliku2", "- wszystkie" }, { "@chrome_tabs_caption", "" } };
     ASSERT_EQ(job.ParamsByName.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(job.ParamsByName[i].name, expected[i].first);

@@ -295,7 +295,7 @@ TEST_F(DrukSiatki, PrintsTheVisibleColumnsThroughTheHostsEngineAndPutsTheRowBack
     EXPECT_EQ(c->job.ReportName, host.FilePath(QStringLiteral("dane/Raporty/SYS_R.rpt")));
     ASSERT_EQ(c->job.ParamsByName.size(), 7u);
     EXPECT_EQ(c->job.ParamsByName[2].value, "Pozycje");
-    EXPECT_EQ(c->job.ParamsByName[6].value, "PasteNewCaptionPrintPreview");
+    EXPECT_EQ(c->job.ParamsByName[6].value, "") << "one title whatever rows are selected";
     // The grid's visible columns but its check column, in grid order.
     ASSERT_EQ(c->job.Pola.size(), 4u);
     EXPECT_EQ(c->job.Pola[0].nazwa, "pole1");

@@ -395,7 +395,7 @@ TEST_F(DrukListy, PrintsTheVisibleColumnsThroughTheHostsEngine)
     EXPECT_EQ(c->job.ReportName, host.FilePath(QStringLiteral("dane/Raporty/SYS_R.rpt")));
     ASSERT_EQ(c->job.ParamsByName.size(), 7u);
     EXPECT_EQ(c->job.ParamsByName[2].value, "Zlecenia 2024/03");
-    EXPECT_EQ(c->job.ParamsByName[6].value, "PasteNewCaptionPrintPreview");
+    EXPECT_EQ(c->job.ParamsByName[6].value, "") << "one title whatever rows are selected";
     // Six visible columns besides the row check, then the extra title.
     ASSERT_EQ(c->job.Pola.size(), 7u);
     EXPECT_EQ(c->job.Pola[0].nazwa, "pole1");

@@ -126,7 +126,7 @@ TEST_F(PreviewWindow, CaptionFromTheJobsParameters)
         { u"Zbiorczy PasteNewCaptionReport - Lista"_s, {}, u"(Report - Lista) "_s + title },
         { u"Zestawienie"_s, {}, u"Zestawienie "_s + title },
         { u"PasteNewCaptionPrintPreview"_s, u"F1"_s,
-            u"F1  - "_s + T(u"Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1"_s).toLower() },
+            u"F1 - "_s + T(u"Resstrings_IDS_SP_rdsz__drukuj_zlec_unit__GroupBox1"_s).toLower() },
     };
     const QString path = writeReport(host, u"ROZ_PROBA.rpt"_s, rowsReport(1));
     for (const Case &c : cases) {
