@@ -103,6 +103,7 @@ void Tszablon_edycja_core_VCL::PoKonstrukcji()
         zapisz_nast->SetCaption(TekstLub(
             "Resstrings_IDS_Faktura_zatwierdz_nastepny", QStringLiteral("Zatwierdź i następny")));
     }
+    DopasujPrzyciskiZapisu();
 }
 
 bool Tszablon_edycja_core_VCL::Set_base(Tszablon_edycja_base *baza)

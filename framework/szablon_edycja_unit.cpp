@@ -260,6 +260,7 @@ void Tszablon_edycja_form::PoKonstrukcji()
         Log("Tszablon_edycja_form::Tszablon_edycja_form", __LINE__,
             QStringLiteral("Inicjalizacja języka"));
     }
+    DopasujPrzyciskiZapisu();
     bPowiazPliki->SetHint(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_powiaz_pliki")));
     NewToolBarFrontAdditional->SetImages(
             mainFormImageList(QStringLiteral("ilToBaSzEdycjiNewStd")));
@@ -344,6 +345,20 @@ void Tszablon_edycja_form::FormCreateFunk()
     m_zamykanie = false;
     m_lista = nullptr;
     UstawPolaczenieADO(this);
+}
+
+void Tszablon_edycja_form::DopasujPrzyciskiZapisu()
+{
+    int lewa = 0;
+    for (TButton *przycisk : { zapisz_zamknij, zapisz, zapisz_nast }) {
+        const int potrzeba = przycisk->Widget()->sizeHint().width();
+        if (przycisk->Width() < potrzeba)
+            przycisk->SetWidth(potrzeba);
+        przycisk->SetLeft(lewa);
+        lewa += przycisk->Width();
+    }
+    // A margin, so the last button does not touch the window's edge.
+    NewToolBarFront->SetWidth(lewa + 8);
 }
 
 void Tszablon_edycja_form::FormShow(TObject *)

@@ -96,6 +96,10 @@ public:
     // 4 when the record has linked files, else 3: the linked-files button's image.
     int IkonaPowiazPlikow();
 
+    // Widens the save buttons to their captions (which the language and the saving mode set)
+    // and the bar that holds them.
+    void DopasujPrzyciskiZapisu();
+
 protected:
     // Virtual steps, in the order derived windows know them.
     virtual bool Wypelnij_Pola();

@@ -296,6 +296,21 @@ TEST_F(OknoObiektuTest, SaveAndNextLeavesTheSavedObjectInItsListAndStartsAnother
     EXPECT_EQ(lista->Size(), 4);
 }
 
+TEST_F(OknoObiektuTest, TheSaveButtonsShowTheirWholeCaptionsSideBySide)
+{
+    for (int zapis : { 0, 1 }) {
+        OknoObiektu *okno = Otworz(Element(1), zapis);
+        int prawa = 0;
+        for (TButton *b : { okno->zapisz_zamknij, okno->zapisz, okno->zapisz_nast }) {
+            EXPECT_GE(b->Width(), b->Widget()->sizeHint().width()) << b->Caption().toStdString();
+            EXPECT_EQ(b->Left(), prawa) << b->Caption().toStdString();
+            prawa = b->Left() + b->Width();
+        }
+        EXPECT_LE(prawa, okno->NewToolBarFront->Width());
+        vcl::Free(okno);
+    }
+}
+
 TEST_F(OknoObiektuTest, WithoutSavingTheButtonsSayTheyCommitAndUndoIsHidden)
 {
     OknoObiektu *okno = Otworz(Element(1), 0);
