@@ -250,6 +250,9 @@ public:
     TPostepAktualizacji postep = nullptr;
     int nieuzywany2 = 0;
     TADOConnection *polaczenie = nullptr;
+    // The run failed because another program held the database (native 1205): the host says
+    // so in the user's words.
+    bool bazaZajeta = false;
 
     bool Wykonaj(TADOConnection *polaczenie, TPostepAktualizacji postep, bool wszystkieJezyki,
         int nieuzywany2);

@@ -54,6 +54,8 @@ void Tust_aktu_frame::ZapiszBledyADO(
     const QString czas = FormatDateTime(QStringLiteral("dd-MM-yyyy hh:nn"), Now());
     for (int i = bledy->Count() - 1; i >= 0; --i) {
         const TADOError &b = bledy->Item(i);
+        if (b.NativeError == 1205)
+            bazaZajeta = true;
         log_.append(QStringLiteral(";Command: ;") + tekst + QStringLiteral(";"));
         log_.append(QStringLiteral(";Date and Time: ;") + czas + QStringLiteral(";"));
         log_.append(QStringLiteral(";Description: ;") + b.Description + QStringLiteral(";"));

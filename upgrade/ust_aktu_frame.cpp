@@ -44,6 +44,9 @@ QString czescRelease(const QString &prefiks, const QByteArray &release)
 
 const QString bladAktualizacji
     = QStringLiteral("Błąd aktualizacji struktury bazy\nSzczegóły w logu aktualizacji.");
+const QString bazaUzywana
+    = QStringLiteral("Baza danych jest używana przez inny program. Zamknij programy, które z niej "
+                     "korzystają, i uruchom aktualizację ponownie.");
 
 } // namespace
 
@@ -123,6 +126,13 @@ bool Tust_aktu_frame::Wykonaj(TADOConnection *polaczenie_, TPostepAktualizacji p
         log.append(komunikat);
     }
 
+    // A lock is said in words the user can act on; the log keeps the server's.
+    if (!wynik && bazaZajeta) {
+        const bool wznowic = komunikat.contains(wskazowkaWznowienia);
+        komunikat = bazaUzywana;
+        if (wznowic)
+            komunikat += QStringLiteral("\n") + wskazowkaWznowienia;
+    }
     if (!ZapiszLog()) {
         // The host still gets its result; the log stays readable in the run object.
         komunikat += (komunikat.isEmpty() ? QString() : QStringLiteral("\n"))
@@ -170,6 +180,9 @@ bool Tust_aktu_frame::AktualizujBaze(bool wszystkieJezyki)
         }
     } catch (const std::exception &e) {
         // The run fails; its log keeps what went wrong.
+        if (const auto *ole = dynamic_cast<const EOleException *>(&e))
+            for (const TADOError &b : ole->Errors)
+                bazaZajeta = bazaZajeta || b.NativeError == 1205;
         if (const auto *blad = dynamic_cast<const vcl::Exception *>(&e))
             log.append(QStringLiteral("Błąd:\n") + blad->Message);
         else

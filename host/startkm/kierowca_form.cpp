@@ -15,6 +15,13 @@ namespace {
 
 const QString BibliotekaDefinicji = QStringLiteral("impdefs.dll");
 
+// The window's own words: Polish for a Polish user, else English.
+QString Slowa(const char *polski, const char *angielski)
+{
+    const QString jezyk = Session::Instance().LanguageKey();
+    return QString::fromUtf8(jezyk.isEmpty() || jezyk == QLatin1String("pl") ? polski : angielski);
+}
+
 int FlagaUprawnien(const QString &biblioteka)
 {
     TADOQuery q;
@@ -45,7 +52,7 @@ TKierowcaForm::TKierowcaForm(TComponent *owner) : TForm(owner)
     auto *etykieta = new TLabel(this);
     etykieta->SetParent(gora);
     etykieta->SetBounds(8, 11, 60, 13);
-    etykieta->SetCaption(QStringLiteral("Kierowca:"));
+    etykieta->SetCaption(Slowa("Kierowca:", "Driver:"));
     KierowcaCB = new TComboBox(this);
     KierowcaCB->SetName(QStringLiteral("KierowcaCB"));
     KierowcaCB->SetParent(gora);
@@ -59,7 +66,7 @@ TKierowcaForm::TKierowcaForm(TComponent *owner) : TForm(owner)
     ZapiszBTN->SetName(QStringLiteral("ZapiszBTN"));
     ZapiszBTN->SetParent(gora);
     ZapiszBTN->SetBounds(344, 6, 90, 23);
-    ZapiszBTN->SetCaption(QStringLiteral("Zapisz"));
+    ZapiszBTN->SetCaption(Slowa("Zapisz", "Save"));
     ZapiszBTN->SetEnabled(false);
     ZapiszBTN->OnClick = [this](TObject *) { Zapisz(); };
 
@@ -73,7 +80,7 @@ TKierowcaForm::TKierowcaForm(TComponent *owner) : TForm(owner)
     BrakL->SetName(QStringLiteral("BrakL"));
     BrakL->SetParent(DefinicjeP);
     BrakL->SetBounds(8, 8, 600, 13);
-    BrakL->SetCaption(QStringLiteral("Wybierz kierowcę."));
+    BrakL->SetCaption(Slowa("Wybierz kierowcę.", "Choose a driver."));
 
     OnCloseQuery = [this](TObject *, bool &mozna) { mozna = MoznaOpuscic(); };
     OnClose = [](TObject *, TCloseAction &akcja) { akcja = caFree; };
@@ -115,7 +122,8 @@ void TKierowcaForm::WczytajKierowcow()
 
 void TKierowcaForm::UstawTytul()
 {
-    const QString tytul = m_zmiany ? QStringLiteral("Kierowcy *") : QStringLiteral("Kierowcy");
+    const QString tytul
+        = Slowa("Kierowcy", "Drivers") + (m_zmiany ? QStringLiteral(" *") : QString());
     if (tytul == Caption())
         return;
     SetCaption(tytul);
@@ -148,8 +156,10 @@ void TKierowcaForm::PokazKierowce(int idK)
     const auto pokaz = contract::Resolve(m_modul, contract::impdefs::ShowSysListaImpdefsWartosc);
     const int fl = FlagaUprawnien(BibliotekaDefinicji);
     if (!pokaz || fl < 0) {
-        BrakL->SetCaption(!pokaz ? QStringLiteral("Brak modułu definicji importu.")
-                                 : QStringLiteral("Brak uprawnień do definicji importu."));
+        BrakL->SetCaption(!pokaz ? Slowa("Brak modułu definicji importu.",
+                              "The import definitions module is missing.")
+                                 : Slowa("Brak uprawnień do definicji importu.",
+                                     "You have no rights to the import definitions."));
         BrakL->Show();
         UstawTytul();
         return;
@@ -158,7 +168,7 @@ void TKierowcaForm::PokazKierowce(int idK)
     m_lista = reinterpret_cast<TForm *>(pokaz(DefinicjeP, this, idK, false, fl));
     BrakL->SetVisible(!m_lista);
     if (!m_lista)
-        BrakL->SetCaption(QStringLiteral("Nie znaleziono kierowcy."));
+        BrakL->SetCaption(Slowa("Nie znaleziono kierowcy.", "The driver was not found."));
     ZapiszBTN->SetEnabled(false);
     UstawTytul();
 }
@@ -196,8 +206,9 @@ bool TKierowcaForm::MoznaOpuscic()
 {
     if (!m_zmiany || !m_lista)
         return true;
-    switch (Application->MessageBox(QStringLiteral("Zapisać zmiany definicji importu kierowcy?"),
-                                    Caption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (Application->MessageBox(Slowa("Zapisać zmiany definicji importu kierowcy?",
+                                        "Save the changes to the driver's import definitions?"),
+        Caption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return Zapisz();
     case IDNO: return true;
     default: return false;

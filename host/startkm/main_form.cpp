@@ -720,7 +720,12 @@ int THostMainForm::RunUpgrade()
         return 1;
     }
     upgradeBar = nullptr;
-    const QString message = *state ? (*state)->komunikat : QString();
+    QString message = *state ? (*state)->komunikat : QString();
+    if (*state && (*state)->bazaZajeta)
+        message = Words("Baza danych jest używana przez inny program. Zamknij programy, które z "
+                        "niej korzystają, i uruchom aktualizację ponownie.",
+            "The database is in use by another program. Close the programs that use it and run "
+            "the update again.");
     const QStringList log = *state ? (*state)->log : QStringList();
     FreeLibrary(library);
     ShowUpgradeResult(result, message, log);
@@ -745,8 +750,9 @@ void THostMainForm::ShowUpgradeResult(int result, const QString &message, const 
     summary->SetAlign(alTop);
     summary->SetWordWrap(true);
     summary->Font()->SetStyle(TFontStyles { fsBold });
-    QString text = result == 0 ? QStringLiteral("Aktualizacja zakończona powodzeniem.")
-                               : QStringLiteral("Aktualizacja nie powiodła się.");
+    QString text = result == 0
+        ? Words("Aktualizacja zakończona powodzeniem.", "The database update has been completed.")
+        : Words("Aktualizacja nie powiodła się.", "The database update failed.");
     if (!message.isEmpty())
         text += QStringLiteral("\n") + message;
     summary->SetCaption(text);

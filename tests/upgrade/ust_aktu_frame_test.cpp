@@ -227,6 +227,26 @@ TEST_F(Aktualizacja, RunStoppedAfterAnyStepEndsLikeAWholeRun)
     }
 }
 
+TEST_F(Aktualizacja, ADatabaseAnotherProgramHoldsIsSaidSoInTheUsersWords)
+{
+    // Another program writes to the database for as long as the run tries.
+    auto inny = nowePolaczenie();
+    inny->Open();
+    inny->BeginTrans();
+    EXPECT_EQ(aktualizuj(), 1);
+    EXPECT_TRUE(run().bazaZajeta);
+    EXPECT_TRUE(
+        run().komunikat.startsWith(QStringLiteral("Baza danych jest używana przez inny program.")))
+        << run().komunikat.toStdString();
+    EXPECT_TRUE(run().log.join(u'\n').contains(QStringLiteral("Native: ;1205;")));
+
+    // Once it lets go, the run goes through.
+    inny->RollbackTrans();
+    EXPECT_EQ(aktualizuj(), 0);
+    EXPECT_FALSE(run().bazaZajeta);
+    EXPECT_TRUE(run().komunikat.isEmpty()) << run().komunikat.toStdString();
+}
+
 TEST_F(Aktualizacja, KilledProcessResumesAtTheFirstUnmarkedStep)
 {
     ASSERT_EQ(aktualizuj(), 0);
