@@ -321,20 +321,4 @@ bool WriteTextFile(const QString &path, const QString &text, TextEncoding encodi
     return f.write(bytes) == bytes.size();
 }
 
-bool AppendTextFile(const QString &path, const QString &text, TextEncoding encoding)
-{
-    QFile f(NativePath(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    QByteArray bytes = EncodeText(text, encoding);
-    if (f.size() > 0) {
-        // Only a new file gets the byte-order mark.
-        if (encoding == TextEncoding::Utf8)
-            bytes.remove(0, 3);
-        else if (encoding == TextEncoding::Utf16LE)
-            bytes.remove(0, 2);
-    }
-    return f.write(bytes) == bytes.size();
-}
-
 } // namespace rtl

@@ -37,10 +37,9 @@ TextEncoding DetectEncoding(const QByteArray &bytes, TextEncoding withoutBom = T
 // Every line end (CR, LF or CR LF) as CR LF.
 QString ToCrLf(const QString &text);
 
-// Whole files; paths may use '\'. Write replaces the file; Append adds to its end (creating it
-// with the byte-order mark when new). False when the file cannot be read or written.
+// Whole files; paths may use '\'. Write replaces the file. False when the file cannot be read or
+// written.
 bool ReadTextFile(const QString &path, QString &text, TextEncoding withoutBom = TextEncoding::Ansi);
 bool WriteTextFile(const QString &path, const QString &text, TextEncoding encoding);
-bool AppendTextFile(const QString &path, const QString &text, TextEncoding encoding);
 
 } // namespace rtl

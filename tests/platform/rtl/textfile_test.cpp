@@ -82,13 +82,13 @@ TEST(TextFile, EncodingsCarryTheirByteOrderMarks)
     EXPECT_EQ(rtl::ToCrLf("a\nb\r\nc\rd"), "a\r\nb\r\nc\r\nd");
 }
 
-TEST(TextFile, AppendWritesTheByteOrderMarkOnlyOnce)
+TEST(TextFile, WriteReplacesTheFileAtAPathWrittenWithBackslashes)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "\\debug.log"; // the system writes '\'
-    ASSERT_TRUE(rtl::AppendTextFile(path, "one\r\n", rtl::TextEncoding::Utf16LE));
-    ASSERT_TRUE(rtl::AppendTextFile(path, "two\r\n", rtl::TextEncoding::Utf16LE));
+    ASSERT_TRUE(rtl::WriteTextFile(path, "one\r\n", rtl::TextEncoding::Utf16LE));
+    ASSERT_TRUE(rtl::WriteTextFile(path, "two\r\n", rtl::TextEncoding::Utf16LE));
     QString text;
     ASSERT_TRUE(rtl::ReadTextFile(dir.path() + "/debug.log", text));
-    EXPECT_EQ(text, "one\r\ntwo\r\n");
+    EXPECT_EQ(text, "two\r\n");
 }
