@@ -6,6 +6,7 @@
 #include "funkcje/translation.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
 #include <optional>
@@ -26,13 +27,7 @@ std::optional<int> handOffToReportWindow(const QString &tekst, UINT typ)
     const HWND main = Application->MainForm()->Handle();
     if (!main)
         return std::nullopt;
-    QString data = tekst;
-    COPYDATASTRUCT block;
-    block.dwData = typ;
-    block.cbData = DWORD((tekst.size() + 1) * 2);
-    block.lpData = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(data.utf16()));
-    const LRESULT odpowiedz
-        = SendMessage(main, WM_COPYDATA, UserMessageText, reinterpret_cast<LPARAM>(&block));
+    const LRESULT odpowiedz = win::SendCopyDataText(main, UserMessageText, tekst, typ);
     return odpowiedz > 0 ? int(odpowiedz) : IDOK;
 }
 

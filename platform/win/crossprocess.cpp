@@ -714,4 +714,32 @@ bool CopyDataText(LPARAM lParam, QString *text)
     return false;
 }
 
+namespace {
+
+// The text and its zero, in a buffer of the sender's own that the block may point into.
+std::vector<char16_t> CopyDataBuffer(const QString &text)
+{
+    std::vector<char16_t> data(size_t(text.size()) + 1, 0);
+    std::memcpy(data.data(), text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    return data;
+}
+
+} // namespace
+
+LRESULT SendCopyDataText(HWND to, WPARAM kind, const QString &text, ULONG_PTR dwData)
+{
+    std::vector<char16_t> data = CopyDataBuffer(text);
+    COPYDATASTRUCT block { dwData, DWORD(data.size() * sizeof(char16_t)), data.data() };
+    return SendMessage(to, WM_COPYDATA, kind, reinterpret_cast<LPARAM>(&block));
+}
+
+LRESULT SendCopyDataTextTimeout(HWND to, WPARAM kind, const QString &text, ULONG_PTR dwData,
+    UINT flags, UINT timeoutMs, DWORD_PTR *result)
+{
+    std::vector<char16_t> data = CopyDataBuffer(text);
+    COPYDATASTRUCT block { dwData, DWORD(data.size() * sizeof(char16_t)), data.data() };
+    return SendMessageTimeout(
+        to, WM_COPYDATA, kind, reinterpret_cast<LPARAM>(&block), flags, timeoutMs, result);
+}
+
 } // namespace win

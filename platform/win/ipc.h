@@ -51,6 +51,12 @@ constexpr DWORD MaxCopyDataSize = 16u * 1024 * 1024;
 // The zero-terminated UTF-16 text of a WM_COPYDATA block; false for a block with no data, an odd
 // size, or no terminating zero within its size.
 bool CopyDataText(LPARAM lParam, QString *text);
+// Sends `text` with its terminating zero as a WM_COPYDATA block, the kind in wParam and `dwData`
+// in the block; the block lives until the send returns. SendCopyDataTextTimeout sends it as
+// SendMessageTimeout does.
+LRESULT SendCopyDataText(HWND to, WPARAM kind, const QString &text, ULONG_PTR dwData = 0);
+LRESULT SendCopyDataTextTimeout(HWND to, WPARAM kind, const QString &text, ULONG_PTR dwData,
+    UINT flags, UINT timeoutMs, DWORD_PTR *result);
 
 // The process exists and has not ended (a zombie has).
 bool IsProcessRunning(DWORD pid);

@@ -213,14 +213,9 @@ QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsc
     // The text and its terminating zero; the document holds the connection string, so it is
     // never logged.
     const QString tekst = PoszerzPrzezAnsi(DokumentZadaniaRepbatch(zadanie, plikWyjsciowy, format));
-    COPYDATASTRUCT blok;
-    blok.dwData = 0;
-    blok.cbData = DWORD((tekst.size() + 1) * 2);
-    blok.lpData = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(tekst.utf16()));
     DWORD_PTR odpowiedz = 0;
-    const LRESULT doreczono = SendMessageTimeout(okno, WM_COPYDATA, 0,
-                                                 reinterpret_cast<LPARAM>(&blok), SMTO_NORMAL,
-                                                 g_czasRenderowaniaMs.load(), &odpowiedz);
+    const LRESULT doreczono = win::SendCopyDataTextTimeout(
+        okno, 0, tekst, 0, SMTO_NORMAL, g_czasRenderowaniaMs.load(), &odpowiedz);
     if (!doreczono) {
         const bool czas = GetLastError() == ERROR_TIMEOUT;
         // Only the renderer started here is ended, never whoever has its id by now.

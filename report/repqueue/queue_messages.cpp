@@ -1,7 +1,9 @@
 #include "report/repqueue/queue_messages.h"
 
+#include "platform/win/ipc.h"
+
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace repqueue {
 
@@ -23,10 +25,7 @@ bool RekordLoguBloku(const COPYDATASTRUCT *blok, QString *tekst, int *cel)
 
 LRESULT WyslijTekst(HWND okno, WPARAM rodzaj, const QString &tekst, ULONG_PTR dwData)
 {
-    std::vector<char16_t> dane(size_t(tekst.size()) + 1, 0);
-    std::memcpy(dane.data(), tekst.utf16(), size_t(tekst.size()) * sizeof(char16_t));
-    COPYDATASTRUCT blok{dwData, DWORD(dane.size() * sizeof(char16_t)), dane.data()};
-    return SendMessage(okno, WM_COPYDATA, rodzaj, LPARAM(&blok));
+    return win::SendCopyDataText(okno, rodzaj, tekst, dwData);
 }
 
 LRESULT WyslijLog(HWND okno, const QString &tekst, int cel)

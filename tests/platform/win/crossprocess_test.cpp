@@ -81,9 +81,7 @@ protected:
 
 LRESULT SendText(HWND h, const QString &text)
 {
-    COPYDATASTRUCT block{0, DWORD((text.size() + 1) * 2),
-                         const_cast<char16_t *>(reinterpret_cast<const char16_t *>(text.utf16()))};
-    return SendMessage(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+    return win::SendCopyDataText(h, 0, text);
 }
 
 } // namespace
@@ -224,13 +222,8 @@ TEST_F(CrossProcess, APeerThatEndsOrHangsDoesNotHoldTheSender)
     QProcess *hanging = StartPeer("Zawieszony");
     h = WaitForWindow("Zawieszony", hanging);
     ASSERT_NE(h, nullptr);
-    const QString text = "hang";
-    COPYDATASTRUCT block{0, DWORD((text.size() + 1) * 2),
-                         const_cast<char16_t *>(reinterpret_cast<const char16_t *>(text.utf16()))};
     DWORD_PTR answer = 99;
-    EXPECT_EQ(SendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block), SMTO_NORMAL,
-                                 300, &answer),
-              0);
+    EXPECT_EQ(win::SendCopyDataTextTimeout(h, 0, "hang", 0, SMTO_NORMAL, 300, &answer), 0);
     EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
     EXPECT_EQ(answer, 99u);
 }
@@ -408,4 +401,37 @@ TEST(CopyDataText, TakesOnlyAZeroTerminatedTextWithinTheBlock)
         EXPECT_EQ(got, QString(c.expected));
     }
     EXPECT_FALSE(win::CopyDataText(0, nullptr));
+}
+
+// The sender's block carries the kind in wParam, dwData, and the text with its zero, which the
+// reading takes whole; with a time limit too.
+TEST(CopyDataText, ASentTextArrivesWholeWithItsKindAndData)
+{
+    struct Got
+    {
+        WPARAM kind = 0;
+        ULONG_PTR data = 0;
+        DWORD size = 0;
+        QString text;
+    } got;
+    HWND h = win::CreateWindowHandle("TTest", [&got](HWND, UINT msg, WPARAM w, LPARAM l) {
+        if (msg != WM_COPYDATA)
+            return LRESULT(0);
+        const auto *block = reinterpret_cast<const COPYDATASTRUCT *>(l);
+        got = { w, block->dwData, block->cbData, {} };
+        return LRESULT(win::CopyDataText(l, &got.text) ? 7 : -1);
+    });
+    for (const QString &text : { QString(), QString::fromUtf8("zażółć\ngęślą") }) {
+        EXPECT_EQ(win::SendCopyDataText(h, 1225, text, 3), 7);
+        EXPECT_EQ(got.kind, 1225u);
+        EXPECT_EQ(got.data, 3u);
+        EXPECT_EQ(got.size, DWORD((text.size() + 1) * 2));
+        EXPECT_EQ(got.text, text);
+        DWORD_PTR answer = 0;
+        EXPECT_NE(win::SendCopyDataTextTimeout(h, 1231, text, 0, SMTO_NORMAL, 5000, &answer), 0);
+        EXPECT_EQ(answer, 7u);
+        EXPECT_EQ(got.kind, 1231u);
+        EXPECT_EQ(got.text, text);
+    }
+    win::ReleaseWindowHandle(h);
 }
