@@ -78,6 +78,14 @@ struct RekordLogu
 #pragma pack(pop)
 static_assert(sizeof(RekordLogu) == 12016);
 
+// A report process the queue starts ahead of its job ("RunCrystal.<tick>.<queue>_0") ends itself
+// when no job came within CzasNaZadanieMs. The queue hands it a job only while it is younger
+// than WiekZapasuMs: the job's claim and hand-over must reach it before it gives up.
+constexpr int CzasNaZadanieMs = 60000;
+constexpr int WiekZapasuMs = CzasNaZadanieMs / 2;
+static_assert(CzasNaZadanieMs - WiekZapasuMs >= 15000,
+    "a process started ahead must outlive the hand-over of the job given it at its oldest");
+
 // ---- To the report process's own window ----------------------------------------------------
 
 // WM_COPYDATA kind: a message box's text, which the report process takes as a line of its job's

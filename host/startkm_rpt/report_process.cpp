@@ -156,7 +156,7 @@ void TRaportForm::AfterConstruction()
     // A process whose job never comes (its queue gave up on it, or the program that started it
     // ended) does not wait for good either.
     m_straz = new TTimer(this);
-    m_straz->SetInterval(1000);
+    m_straz->SetInterval(TaktStrazyMs);
     m_straz->OnTimer = [this](TObject *) {
         if (m_odpowiedz ? !IsWindow(m_odpowiedz)
                         : ++m_bezZadania >= CzasNaZadanie || getppid() != m_uruchamiajacy)

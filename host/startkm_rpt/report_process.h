@@ -4,6 +4,7 @@
 // itself once the queue's window is gone.
 #pragma once
 
+#include "contract/messages.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/wintypes.h"
 
@@ -70,11 +71,12 @@ private:
     TTimer *m_straz = nullptr;
     bool m_koniec = false;
     bool m_wynikiWyslane = false;
-    int m_bezZadania = 0; // seconds without a job
+    int m_bezZadania = 0; // watch ticks without a job
     int m_uruchamiajacy = 0; // the process that started this one
     std::thread m_straznik;
     std::mutex m_straznikMutex;
     std::condition_variable m_straznikCv;
     bool m_straznikKoniec = false;
-    static constexpr int CzasNaZadanie = 60;
+    static constexpr int TaktStrazyMs = 1000;
+    static constexpr int CzasNaZadanie = CzasNaZadanieMs / TaktStrazyMs;
 };
