@@ -7,6 +7,7 @@
 #include "report/repqueue/queue_messages.h"
 #include "report/repqueue/repqueue_frame.h"
 
+#include "funkcje/host_settings.h"
 #include "host/startkm/main_form.h"
 #include "platform/rtl/hooks.h"
 #include "platform/vcl/thread.h"
@@ -184,7 +185,7 @@ protected:
                     "<Params><Param name=\"@kto\" value=\"Zażółć\" FieldType=\"1\"/></Params>")
                     .arg(i)
                     .arg(Out("q", batch * kJobs + i)),
-                frame->Kto()));
+                PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu())));
         const Koszt przed = CpuAfterChildren();
         QElapsedTimer t;
         t.start();
@@ -192,16 +193,16 @@ protected:
             SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_KOLEJKA_NOWY, 0, id);
         EXPECT_TRUE(WaitInTheEventLoop(
             [this] {
-                return !frame->Zajety() && !frame->WatekPracuje()
-                    && km::test::queue::JobRows(Baza()) == 0;
+                return !frame->tAnimacja->Enabled() && km::test::queue::JobRows(Baza()) == 0;
             },
-            [this] { return !frame->Zajety(); }))
+            [this] { return !frame->tAnimacja->Enabled(); }))
             << "the queue did not run every job";
         const Koszt k = Job(t, przed);
+        const TElementKolejki *last = frame->ElementWiersza(frame->vdt->GetLast());
         for (int i = 0; i < kJobs; ++i)
             EXPECT_GT(QFileInfo(Out("q", batch * kJobs + i)).size(), 0)
-                << qPrintable(frame->ListaUruchomien().back().raporty.front().log) << " / "
-                << qPrintable(frame->ListaUruchomien().back().raporty.front().wynikTekst);
+                << (last ? qPrintable(last->raporty.front().log) : "") << " / "
+                << (last ? qPrintable(last->raporty.front().wynikTekst) : "");
         return k;
     }
 

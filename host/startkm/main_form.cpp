@@ -413,6 +413,8 @@ THostMainForm::THostMainForm(TComponent *owner)
 
     Session::Instance().SetChildFormsFinder(
         [this](TForm *list, std::vector<TForm *> *windows) { FindChildForms(list, windows); });
+    // Closing the main window ends the program ("Zakończ" or the window's close button).
+    OnClose = [this](TObject *, TCloseAction &) { CloseReportQueue(); };
 }
 
 THostMainForm::~THostMainForm()
@@ -647,6 +649,12 @@ TFrame *THostMainForm::ReportQueue() const
 {
     const auto variable = contract::Resolve(m_repqueue, contract::repqueue::ramka_repqueue);
     return variable ? *variable : nullptr;
+}
+
+void THostMainForm::CloseReportQueue()
+{
+    if (TFrame *queue = ReportQueue())
+        vcl::Free(queue);
 }
 
 void THostMainForm::ToggleReportQueue(TObject *)

@@ -53,6 +53,9 @@ public:
     TFrame *ReportQueue() const;
     // Opens or closes the report queue's panel: imgRepqueue's OnClick.
     void ToggleReportQueue(TObject *sender);
+    // Lets the report queue's panel go before the program ends (closed, or for a new login),
+    // while the queue can still tell the user what its end leaves undone.
+    void CloseReportQueue();
 
     // Runs the database upgrade library of the host folder on the host's connection, with its
     // progress under the menu, then shows its result and its log. The library's result: 0

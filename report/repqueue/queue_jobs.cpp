@@ -42,6 +42,7 @@ struct BlokWatku
     CRXmlParams *opis = nullptr; // the worker's alone until it hands its results over
     QString kto, zajety; // the queue's owner key and the key of its claimed rows
     std::weak_ptr<UruchamianieZadan *> wlasciciel;
+    std::shared_ptr<PolaczenieZadan> polaczenia;
     // The process started ahead that the start was given; what of it the worker did not use
     // goes back to the runner with the results.
     std::shared_ptr<ZapasProcesu> zapas;
@@ -69,10 +70,6 @@ struct BlokWatku
 
 namespace {
 
-// A process started ahead waits for its job at most this long: it ends itself after a minute
-// without one, and must not do so just as its job comes.
-constexpr uint64_t kWiekZapasuMs = 30000;
-
 // Takes the process started ahead, once its start is over; none when the job was stopped first
 // (it is then closed once started) or when it waited too long (it is then put in `stary`).
 ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport, ProcesRaportu *stary)
@@ -88,7 +85,7 @@ ProcesRaportu WezZapas(ZapasProcesu &zapas, const SElementKolejki &raport, Proce
         }
         proces = std::exchange(zapas.proces, {});
     }
-    if (proces.Jest() && GetTickCount64() - proces.start > kWiekZapasuMs) {
+    if (proces.Jest() && GetTickCount64() - proces.start > uint64_t(WiekZapasuMs)) {
         *stary = proces;
         return {};
     }
@@ -131,28 +128,7 @@ void KoniecWatku(BlokWatku &blok)
     blok.koniec.notify_all();
 }
 
-// A job thread's connection, kept for the next job the same thread starts: opening one reads
-// the database's whole schema again. One that failed is let go of.
-thread_local std::unique_ptr<TADOConnection> t_baza;
-thread_local QString t_polaczenie;
-
-TADOConnection *PolaczenieWatku(const QString &polaczenie)
-{
-    if (t_baza && t_baza->Connected() && t_polaczenie == polaczenie)
-        return t_baza.get();
-    t_baza.reset();
-    auto baza = std::make_unique<TADOConnection>(nullptr);
-    baza->SetLoginPrompt(false);
-    baza->SetConnectionString(polaczenie);
-    // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
-    baza->SetBusyTimeout(1000);
-    baza->Open();
-    t_baza = std::move(baza);
-    t_polaczenie = polaczenie;
-    return t_baza.get();
-}
-
-// The start of one report, on a kept thread with that thread's connection.
+// The start of one report, on a helper thread, with the connection the starts keep.
 void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpowiedz)
 {
     SElementKolejki &raport = *blok->raport;
@@ -162,8 +138,10 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
     {
         opis.IdProcesu = 0;
         opis.Proces = {};
+        std::unique_ptr<TADOConnection> wziete;
         try {
-            TADOConnection *baza = PolaczenieWatku(polaczenie);
+            wziete = blok->polaczenia->Wez(polaczenie);
+            TADOConnection *baza = wziete.get();
             // The row is this queue's before anything runs: another queue of the same user
             // on this computer, or a second announcement, never runs it again.
             // A locked database is waited for (a few minutes at most), in real time: the
@@ -181,8 +159,10 @@ void WatekRaportu(std::shared_ptr<BlokWatku> blok, QString polaczenie, HWND odpo
         } catch (...) {
             zajecie = WynikZajecia::Blad;
         }
+        // A connection that failed is not kept: the next start opens one anew.
+        if (wziete)
+            blok->polaczenia->Oddaj(std::move(wziete), zajecie != WynikZajecia::Blad);
         if (zajecie == WynikZajecia::Blad) {
-            t_baza.reset();
             opis.Id_rc = raport.id_rc;
             opis.DodajBlad(
                 QStringLiteral("CRXmlParams::Nie można odczytać zadania [%1]").arg(raport.id_rc));
@@ -263,11 +243,52 @@ bool TElementKolejki::JakisSukces() const
 
 namespace repqueue {
 
+PolaczenieZadan::~PolaczenieZadan()
+{
+    Zamknij();
+}
+
+std::unique_ptr<TADOConnection> PolaczenieZadan::Wez(const QString &polaczenie)
+{
+    std::unique_ptr<TADOConnection> kept;
+    {
+        std::lock_guard lock(m_mutex);
+        kept = std::move(m_baza);
+    }
+    if (kept && kept->Connected() && kept->ConnectionString() == polaczenie)
+        return kept;
+    kept.reset();
+    auto baza = std::make_unique<TADOConnection>(nullptr);
+    baza->SetLoginPrompt(false);
+    baza->SetConnectionString(polaczenie);
+    // Short waits for a lock, so that a stopped job is seen soon; the claim tries again.
+    baza->SetBusyTimeout(1000);
+    baza->Open();
+    return baza;
+}
+
+void PolaczenieZadan::Oddaj(std::unique_ptr<TADOConnection> baza, bool sprawna)
+{
+    if (!baza || !sprawna || !baza->Connected())
+        return;
+    std::unique_ptr<TADOConnection> poprzednia;
+    std::lock_guard lock(m_mutex);
+    poprzednia = std::exchange(m_baza, std::move(baza));
+}
+
+void PolaczenieZadan::Zamknij()
+{
+    std::unique_ptr<TADOConnection> baza;
+    std::lock_guard lock(m_mutex);
+    baza = std::move(m_baza);
+}
+
 UruchamianieZadan::UruchamianieZadan(QString kto, QString zajety, Koniec koniec)
     : m_kto(std::move(kto))
     , m_zajety(std::move(zajety))
     , m_koniec(std::move(koniec))
     , m_opis(std::make_unique<CRXmlParams>(QString()))
+    , m_baza(std::make_shared<PolaczenieZadan>())
     , m_ja(std::make_shared<UruchamianieZadan *>(this))
 { }
 
@@ -280,6 +301,7 @@ UruchamianieZadan::~UruchamianieZadan()
         std::unique_lock lock(blok->mutex);
         blok->koniec.wait(lock, [&] { return blok->zakonczony; });
     }
+    m_baza->Zamknij();
 }
 
 void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczenie, HWND odpowiedz)
@@ -293,6 +315,7 @@ void UruchamianieZadan::Uruchom(SElementKolejki *raport, const QString &polaczen
     blok->kto = m_kto;
     blok->zajety = m_zajety;
     blok->wlasciciel = m_ja;
+    blok->polaczenia = m_baza;
     blok->zapas = std::exchange(m_zapas, nullptr);
     m_blok = blok;
     m_bloki.push_back(blok);
@@ -365,35 +388,27 @@ UruchamianieZadan::PoKoncu UruchamianieZadan::KoniecRaportu(
     return ZakonczWpis(e) ? PoKoncu::WpisObcy : PoKoncu::KoniecWpisu;
 }
 
-UruchamianieZadan::Pokaz UruchamianieZadan::ZakonczElement(TElementKolejki &e, bool autoPokaz)
+void UruchamianieZadan::ZakonczElement(TElementKolejki &e)
 {
     SElementKolejki &r = e.Biezacy();
     if (r.daneKarty) {
         // The card data was shown as it came.
         e.pokazany = true;
         r.wynik = true;
-        return Pokaz::Nic;
+        return;
     }
-    if (r.mail) {
-        if (e.raporty.size() > 1) {
-            e.status.clear();
-            if (e.JakisSukces())
-                r.log.clear();
-            r.Nazwa.clear();
-        }
-        return autoPokaz ? Pokaz::Mail : Pokaz::Nic;
+    if (r.mail && e.raporty.size() > 1) {
+        e.status.clear();
+        if (e.JakisSukces())
+            r.log.clear();
+        r.Nazwa.clear();
+        return;
     }
-    if (r.plikiOtwierane)
-        return autoPokaz ? Pokaz::Pliki : Pokaz::Nic;
-    if (r.podsumowanie)
-        return !r.wynikTekst.isEmpty() && autoPokaz && r.wynik ? Pokaz::Podsumowanie : Pokaz::Nic;
     // A preview stopped meanwhile has nothing to show.
-    if (e.stop) {
+    if (!r.Eksport() && e.stop) {
         e.pokazany = false;
         r.wynik = false;
-        return Pokaz::Nic;
     }
-    return Pokaz::Okno;
 }
 
 bool UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc)

@@ -1,6 +1,7 @@
 // The queue's jobs and their runner: the worker that claims a job's row and starts its report
 // process, the messages a running job sends, the end of a job and the watch over its process.
-// The panel owns the runner and keeps the entries; the runner never touches a widget.
+// The schedule (Harmonogram) owns the runner and keeps the entries; the runner never touches a
+// widget.
 #pragma once
 
 #include "platform/win/process.h"
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -69,7 +71,33 @@ struct TElementKolejki
     bool JakisSukces() const;
 };
 
+class TADOConnection;
+
 namespace repqueue {
+
+// The job starts' database connection, kept from one start to the next: opening one reads the
+// database's whole schema again. A start takes it and gives it back; the runner that owns it
+// closes it at its end. Any thread.
+class PolaczenieZadan
+{
+public:
+    PolaczenieZadan() = default;
+    ~PolaczenieZadan();
+    PolaczenieZadan(const PolaczenieZadan &) = delete;
+    PolaczenieZadan &operator=(const PolaczenieZadan &) = delete;
+
+    // The kept connection when it is open on `polaczenie`; else (none kept, it was lost, or it
+    // is on another database) a new one, and the kept one is closed. Throws as opening does.
+    std::unique_ptr<TADOConnection> Wez(const QString &polaczenie);
+    // Kept for the next start; one that failed (`sprawna` false, or no longer open) is closed.
+    void Oddaj(std::unique_ptr<TADOConnection> baza, bool sprawna);
+    // Closes the kept one.
+    void Zamknij();
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<TADOConnection> m_baza;
+};
 
 // Starts the queue's jobs one at a time, each on a worker of its own with its own connection,
 // and answers for what the workers share with the UI thread. Used on the UI thread only.
@@ -120,8 +148,9 @@ public:
         Podsumowanie, // the generation summary
         Okno, // the preview's window is made (and shown when `autoPokaz`)
     };
-    // The entry `e` has ended: its result's state as the user is to see it, and what shows it.
-    static Pokaz ZakonczElement(TElementKolejki &e, bool autoPokaz);
+    // The entry `e` has ended: its result's state as the user is to see it (how it shows is the
+    // schedule's decision, Harmonogram::JakPokazac).
+    static void ZakonczElement(TElementKolejki &e);
     // Waits for every worker to end (they read the records about to go); once their jobs are
     // stopped that is soon. No worker waits on the UI thread nor on a report process it does
     // not run, so this may be called anywhere on it, even while the end of a job is handled.
@@ -172,6 +201,7 @@ private:
     std::vector<std::shared_ptr<BlokWatku>> m_watkiZapasu;
     std::vector<std::pair<bool, int>> m_konce; // ends that came before their start was over
     std::shared_ptr<ZapasProcesu> m_zapas;
+    std::shared_ptr<PolaczenieZadan> m_baza;
     // The workers' queued calls find the runner through it while it lives.
     std::shared_ptr<UruchamianieZadan *> m_ja;
 };

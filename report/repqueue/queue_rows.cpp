@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,6 +24,17 @@ namespace {
 // A lock another program holds is waited for this long per try; the thread stays quick to end.
 constexpr int CzasBlokady = 1000;
 constexpr auto PrzerwaPonowienia = std::chrono::milliseconds(500);
+
+} // namespace
+
+namespace {
+
+// A removal that nothing keeps once the queue ends: neither in the record nor done. A finished
+// job's row left behind is shown as cut short, never run again.
+bool Utracone(const auto &z)
+{
+    return z.niezapisane && !z.zakonczone;
+}
 
 } // namespace
 
@@ -254,16 +266,34 @@ UsuwanieWierszy::UsuwanieWierszy(const QString &polaczenie, const QString &kto,
 
 UsuwanieWierszy::~UsuwanieWierszy()
 {
+    Zakoncz(std::chrono::milliseconds(0));
+}
+
+std::vector<int> UsuwanieWierszy::Zakoncz(std::chrono::milliseconds czas)
+{
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        if (m_zakonczone)
+            return {};
+        m_zakonczone = true;
+        m_postep.wait_for(lock, czas, [this] {
+            return std::none_of(
+                m_zadania.begin(), m_zadania.end(), [](const Zadanie &z) { return Utracone(z); });
+        });
         m_koniec = true;
     }
     m_cv.notify_all();
     m_watek.join();
-    // The queue ends before these finished jobs' rows went: the next one deletes them.
-    for (const Zadanie &z : m_zadania)
-        if (z.bezZapisu)
-            Zapisz(z);
+    std::vector<int> utracone;
+    for (const Zadanie &z : m_zadania) {
+        // The queue ends before these finished jobs' rows went: the next one deletes them. A
+        // removal the record could not take before may go into it now.
+        if ((z.bezZapisu || z.niezapisane) && !Zapisz(z) && Utracone(z))
+            for (const auto &[id, klucz] : z.wiersze)
+                utracone.push_back(id);
+    }
+    m_zadania.clear();
+    return utracone;
 }
 
 void UsuwanieWierszy::Usun(const std::vector<int> &id_rc)
@@ -291,6 +321,7 @@ void UsuwanieWierszy::UsunZakonczone(const std::vector<int> &id_rc)
     // Two rewrites of the registry store a job cost more than the rest of the host's part.
     Zadanie z { Zadanie::Wiersze, {}, m_kolejka };
     z.bezZapisu = true;
+    z.zakonczone = true;
     for (const int id : id_rc)
         z.wiersze.emplace_back(id, QString());
     Dodaj(std::move(z));
@@ -364,7 +395,8 @@ void UsuwanieWierszy::Praca()
         m_wTrakcie = false;
         if (zrobione)
             m_zadania.pop_front();
-        else
+        m_postep.notify_all();
+        if (!zrobione)
             m_cv.wait_for(lock, PrzerwaPonowienia, [this] { return m_koniec; });
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,6 +92,12 @@ public:
     void Trzymaj(const std::vector<std::pair<int, QString>> &wiersze);
     // Nothing is waiting to be written.
     bool Bezczynne() const;
+    // The queue ends: the deletes that no record holds are waited for (at most `czas`) and
+    // those still not done are recorded once more; the writes still waiting are then dropped
+    // (the next queue of the user does the recorded deletes and takes up the held rows). The
+    // ids of removed jobs whose delete was neither done nor recorded: they may run at the next
+    // start.
+    std::vector<int> Zakoncz(std::chrono::milliseconds czas);
 
 private:
     struct Zadanie
@@ -100,6 +107,7 @@ private:
         QString kolejka; // whose rows a delete names
         bool niezapisane = false; // a delete that is not in the record
         bool bezZapisu = false; // nor meant to be
+        bool zakonczone = false; // the rows of jobs run to their end
         int proby = 0;
     };
     void Dodaj(Zadanie z);
@@ -112,9 +120,11 @@ private:
     const std::function<void()> m_niezapisane;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
+    std::condition_variable m_postep; // a write was done or failed
     std::deque<Zadanie> m_zadania;
     bool m_wTrakcie = false;
     bool m_koniec = false;
+    bool m_zakonczone = false;
     std::thread m_watek;
 };
 

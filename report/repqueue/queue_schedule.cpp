@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace repqueue {
@@ -24,6 +25,9 @@ namespace {
 
 // Completed loops of the busy mark after which the running job's process is looked at.
 constexpr int PetliStrazy = 10;
+// How long the queue's end waits for a removal that is in no record: two tries of the row
+// writer while another program holds the database.
+constexpr auto CzasNaUsuniecia = std::chrono::milliseconds(3000);
 
 } // namespace
 
@@ -78,8 +82,9 @@ Harmonogram::Harmonogram(
                 if (!app)
                     return;
                 QMetaObject::invokeMethod(app, rtl::queuedCall([ja] {
+                    // A queue that has ended has said what its end lost itself.
                     const auto h = ja.lock();
-                    if (!h || !(*h)->m_zmiana)
+                    if (!h || !(*h)->m_zmiana || (*h)->m_zamkniety)
                         return;
                     Widok w;
                     w.ostrzezenie = PobierzTekstZasobu(
@@ -442,35 +447,94 @@ void Harmonogram::ZakonczElement(TElementKolejki &e, Widok &w)
     w.licznik = true;
     if (!e.Zakonczony())
         return;
-    const auto jak = UruchamianieZadan::ZakonczElement(e, m_autoPokaz);
-    if (jak != UruchamianieZadan::Pokaz::Nic) {
-        const SElementKolejki &r = e.Biezacy();
-        Widok::Wynik x;
-        x.jak = jak;
-        x.id = e.id;
-        x.pokolenie = m_pokolenie;
-        x.autoPokaz = m_autoPokaz;
-        x.sukces = r.wynik;
-        x.tylkoOdczyt = e.pokazany;
-        x.pliki = PlikiDoWyslania(e);
-        x.status1 = r.status1;
-        x.status2 = r.status2;
-        x.Tytul = r.Tytul;
-        x.wynikTekst = r.wynikTekst;
-        x.PrintOrExport = r.PrintOrExport;
-        x.pt_to_list = r.pt_to_list;
-        x.proces = r.proces;
-        x.oknoProcesu = r.oknoProcesu;
-        // Shown as far as the queue goes: the panel shows it once the queue has gone on.
-        if (jak == UruchamianieZadan::Pokaz::Okno)
-            e.pokazany = m_autoPokaz;
-        else if (jak != UruchamianieZadan::Pokaz::Mail || !x.pliki.isEmpty())
-            e.pokazany = true;
-        w.wyniki.push_back(std::move(x));
-    }
+    UruchamianieZadan::ZakonczElement(e);
+    DodajWynik(e, JakPokazac(e, true), w);
     w.odswiez = true;
     StopAnimacji();
     m_zajety = false;
+}
+
+UruchamianieZadan::Pokaz Harmonogram::JakPokazac(const TElementKolejki &e, bool naKoncu) const
+{
+    using Pokaz = UruchamianieZadan::Pokaz;
+    if (!e.Zakonczony())
+        return Pokaz::Nic;
+    const SElementKolejki &r = e.raporty.at(size_t(e.biezacy));
+    // Card data were shown as they came.
+    if (r.daneKarty)
+        return Pokaz::Nic;
+    Pokaz jak = Pokaz::Okno;
+    if (r.mail)
+        jak = Pokaz::Mail;
+    else if (r.plikiOtwierane)
+        jak = Pokaz::Pliki;
+    else if (r.podsumowanie)
+        jak = r.wynikTekst.isEmpty() ? Pokaz::Nic : Pokaz::Podsumowanie;
+    if (naKoncu) {
+        // A preview stopped meanwhile has nothing to show.
+        if (jak == Pokaz::Okno)
+            return e.stop ? Pokaz::Nic : Pokaz::Okno;
+        if (!m_autoPokaz || (jak == Pokaz::Podsumowanie && !r.wynik))
+            return Pokaz::Nic;
+        return jak;
+    }
+    if (!e.JakisSukces() || (jak == Pokaz::Okno && r.oknoWyniku.isNull()))
+        return Pokaz::Nic;
+    return jak;
+}
+
+bool Harmonogram::PokazWynik(int id, Widok &w)
+{
+    TElementKolejki *e = Wpis(id);
+    if (!e || !e->Zakonczony())
+        return false;
+    DodajWynik(*e, JakPokazac(*e, false), w);
+    return true;
+}
+
+void Harmonogram::DodajWynik(TElementKolejki &e, UruchamianieZadan::Pokaz jak, Widok &w)
+{
+    if (jak == UruchamianieZadan::Pokaz::Nic)
+        return;
+    const SElementKolejki &r = e.Biezacy();
+    Widok::Wynik x;
+    x.jak = jak;
+    x.id = e.id;
+    x.pokolenie = m_pokolenie;
+    x.autoPokaz = m_autoPokaz;
+    x.sukces = r.wynik;
+    x.tylkoOdczyt = e.pokazany;
+    x.pliki = PlikiDoWyslania(e);
+    x.status1 = r.status1;
+    x.status2 = r.status2;
+    x.Tytul = r.Tytul;
+    x.wynikTekst = r.wynikTekst;
+    x.PrintOrExport = r.PrintOrExport;
+    x.pt_to_list = r.pt_to_list;
+    x.proces = r.proces;
+    x.oknoProcesu = r.oknoProcesu;
+    x.okno = r.oknoWyniku;
+    // Shown as far as the queue goes: the panel shows it once the queue has gone on. A preview's
+    // window made at the end is shown only with auto-show; a mail without files sends nothing.
+    if (jak == UruchamianieZadan::Pokaz::Okno && x.okno.isNull())
+        e.pokazany = m_autoPokaz;
+    else if (jak != UruchamianieZadan::Pokaz::Mail || !x.pliki.isEmpty())
+        e.pokazany = true;
+    w.wyniki.push_back(std::move(x));
+}
+
+void Harmonogram::UstawOknoWyniku(int id, int pokolenie, QPointer<Trun_cr_form> okno)
+{
+    if (pokolenie != m_pokolenie)
+        return;
+    if (TElementKolejki *e = Wpis(id))
+        e->Biezacy().oknoWyniku = okno;
+}
+
+void Harmonogram::OznaczPokazany(int id)
+{
+    if (TElementKolejki *e = Wpis(id))
+        e->pokazany = true;
 }
 
 void Harmonogram::UsunWierszeKolejki(TElementKolejki &e, bool poKoncu)
@@ -672,8 +736,23 @@ Widok Harmonogram::Zamknij()
     m_zamykanie = false;
     m_zamkniety = true;
     // Writes still waiting are dropped: the next queue of this user does the deletes, and
-    // takes up the jobs this one held.
-    m_usuwanie.reset();
+    // takes up the jobs this one held. A removal that is in no record gets a while to be done;
+    // one that is still lost then is said, as the host can still say it.
+    if (m_usuwanie) {
+        const std::vector<int> utracone = m_usuwanie->Zakoncz(CzasNaUsuniecia);
+        if (!utracone.empty()) {
+            QStringList id;
+            for (const int i : utracone)
+                id << QString::number(i);
+            ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("Zamknij"), __LINE__,
+                QStringLiteral("Usunięte zadania [%1] nie zostały zapisane ani usunięte z "
+                               "run_crystal: mogą zostać wykonane przy następnym uruchomieniu")
+                    .arg(id.join(QStringLiteral(", "))));
+            w.ostrzezenie
+                = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_kolejka_usuniecie_utracone"));
+        }
+        m_usuwanie.reset();
+    }
     KolejkaZakonczona(m_kluczZajecia);
     return w;
 }

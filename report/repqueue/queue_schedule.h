@@ -51,6 +51,8 @@ struct Widok
         int PrintOrExport = 0, pt_to_list = 0;
         win::ProcessName proces;
         HWND oknoProcesu = nullptr;
+        // A preview's window made before (shown when it is hidden); none: the window is made.
+        QPointer<Trun_cr_form> okno;
     };
     std::vector<Wynik> wyniki;
     // Result windows whose entries let go of them.
@@ -103,6 +105,18 @@ public:
     void OknoZamkniete(HWND okno);
     // Card data were shown for the running job.
     void DaneKarty();
+    // How the result of the ended entry `e` is shown, by its current report's kind, the same at
+    // the entry's end (`naKoncu`) and when the user asks. At the end a preview's window is made
+    // (shown with auto-show), the rest shows only with auto-show, a summary only when it
+    // succeeded; when asked, an entry shows only with a success, a preview only by its window.
+    UruchamianieZadan::Pokaz JakPokazac(const TElementKolejki &e, bool naKoncu) const;
+    // The user asks to see the result of the entry `id`: false when it has not ended. What shows
+    // it goes into `w`; an entry something was shown of counts as shown.
+    bool PokazWynik(int id, Widok &w);
+    // The panel made the result window `okno` for the ended entry `id` of clearing `pokolenie`.
+    void UstawOknoWyniku(int id, int pokolenie, QPointer<Trun_cr_form> okno);
+    // The user saw the entry's results elsewhere (their files' folder).
+    void OznaczPokazany(int id);
     void UstawAutoPokaz(bool wartosc) { m_autoPokaz = wartosc; }
     // One loop of the busy mark: true when the running job's process is gone and its end is due.
     bool PetlaAnimacji();
@@ -137,6 +151,8 @@ private:
     void UruchomWatek(SElementKolejki *raport);
     void UsunWierszeKolejki(TElementKolejki &e, bool poKoncu = false);
     void ZakonczElement(TElementKolejki &e, Widok &w);
+    // The result of `e` to show as `jak`; `e` counts as shown when something shows.
+    void DodajWynik(TElementKolejki &e, UruchamianieZadan::Pokaz jak, Widok &w);
     // The entry lets go of the result window of `r`; the panel frees it.
     static void ZamknijOkno(SElementKolejki &r, Widok &w);
     void ZamknijProces(HWND okno);

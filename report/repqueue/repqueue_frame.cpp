@@ -311,72 +311,9 @@ void Tramka_repqueue::FrameResize(TObject *)
 
 TElementKolejki *Tramka_repqueue::ElementWiersza(PVirtualNode node)
 {
-    if (!node || !m_harmonogram || node->Index >= ListaWierszy().size())
+    if (!node || !m_harmonogram || node->Index >= m_harmonogram->ListaWierszy().size())
         return nullptr;
-    return ListaWierszy()[node->Index];
-}
-
-const std::deque<TElementKolejki> &Tramka_repqueue::ListaUruchomien() const
-{
-    return m_harmonogram->ListaUruchomien();
-}
-
-const std::deque<TElementKolejki *> &Tramka_repqueue::ListaWierszy() const
-{
-    return m_harmonogram->ListaWierszy();
-}
-
-int Tramka_repqueue::BiezacyIndeks() const
-{
-    return m_harmonogram->BiezacyIndeks();
-}
-
-bool Tramka_repqueue::Zajety() const
-{
-    return m_harmonogram->Zajety();
-}
-
-bool Tramka_repqueue::AutoPokaz() const
-{
-    return m_harmonogram->AutoPokaz();
-}
-
-QString Tramka_repqueue::Kto() const
-{
-    return m_harmonogram->Kto();
-}
-
-QString Tramka_repqueue::KluczZajecia() const
-{
-    return m_harmonogram->KluczZajecia();
-}
-
-int Tramka_repqueue::WierszUruchomiony() const
-{
-    return m_harmonogram->WierszUruchomiony();
-}
-
-bool Tramka_repqueue::WatekPracuje() const
-{
-    return m_harmonogram->WatekPracuje();
-}
-
-bool Tramka_repqueue::WierszeUsuniete() const
-{
-    return m_harmonogram->WierszeUsuniete();
-}
-
-int Tramka_repqueue::DodajDoKolejki(int id_rc, const QString &xml)
-{
-    Widok w;
-    const int r = m_harmonogram->DodajDoKolejki(id_rc, xml, w);
-    Pokaz(std::move(w));
-    return r;
-}
-
-void Tramka_repqueue::UruchomElement(int index)
-{
-    Pokaz(m_harmonogram->UruchomElement(index));
+    return m_harmonogram->ListaWierszy()[node->Index];
 }
 
 bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
@@ -385,11 +322,6 @@ bool Tramka_repqueue::UsunElement(int pozycja, bool pokaz)
     const bool usuniety = m_harmonogram->UsunElement(pozycja, pokaz, w);
     Pokaz(std::move(w));
     return usuniety;
-}
-
-void Tramka_repqueue::WyczyscKolejke()
-{
-    Pokaz(m_harmonogram->WyczyscKolejke());
 }
 
 // ---- what the schedule shows ---------------------------------------------------------------
@@ -406,7 +338,7 @@ void Tramka_repqueue::Pokaz(Widok w)
     else if (w.odswiez)
         vdt->Invalidate();
     if (w.przewin)
-        vdt->SetOffsetY(-int(ListaWierszy().size()) * WysokoscWiersza);
+        vdt->SetOffsetY(-int(m_harmonogram->ListaWierszy().size()) * WysokoscWiersza);
     if (w.dopasuj)
         DopasujWysokosc();
     else if (w.licznik)
@@ -438,6 +370,16 @@ void Tramka_repqueue::Pokaz(Widok w)
             PokazPodsumowanieGeneracji(x.wynikTekst, qKolejka->Connection(), x.tylkoOdczyt);
             break;
         case UruchamianieZadan::Pokaz::Okno: {
+            if (Trun_cr_form *okno = x.okno.data()) {
+                if (!okno->Pokazany()) {
+                    okno->Osadz(x.oknoProcesu);
+                    okno->Pokaz(true);
+                } else if (okno->PrintOrExport == rwPodglad) {
+                    okno->BringToFront();
+                    SendMessage(oknoGlowne(), WM_OKNO_ROZMIAR, 0, 0);
+                }
+                break;
+            }
             // The worker's description is the worker's: the window takes the job's values the
             // queue keeps itself.
             CRXmlParams opis { QString() };
@@ -445,11 +387,8 @@ void Tramka_repqueue::Pokaz(Widok w)
             opis.pt_to_list = x.pt_to_list;
             opis.IdProcesu = x.proces.pid;
             opis.Proces = x.proces;
-            Trun_cr_form *okno = UtworzOknoPostepu(opis, x.oknoProcesu, x.autoPokaz, x.sukces);
-            TElementKolejki *e
-                = x.pokolenie == m_harmonogram->Pokolenie() ? m_harmonogram->Wpis(x.id) : nullptr;
-            if (e)
-                e->Biezacy().oknoWyniku = okno;
+            m_harmonogram->UstawOknoWyniku(
+                x.id, x.pokolenie, UtworzOknoPostepu(opis, x.oknoProcesu, x.autoPokaz, x.sukces));
             break;
         }
         }
@@ -464,6 +403,12 @@ void Tramka_repqueue::Pokaz(Widok w)
 
 void Tramka_repqueue::ObsluzKomunikat(TMessage &m)
 {
+    // A closed queue runs nothing more, even while it still tells the user of its end.
+    if (m_zamknieta) {
+        if (m_poprzedniaProc)
+            m_poprzedniaProc(m);
+        return;
+    }
     switch (m.Msg) {
     case WM_KOLEJKA_NOWY:
         if (m.WParam == 0) {
@@ -542,14 +487,14 @@ void Tramka_repqueue::ZsynchronizujAnimacje()
         tAnimacja->SetEnabled(animacja);
         gif->SetVisible(animacja);
     }
-    const int wiersz = WierszUruchomiony();
+    const int wiersz = m_harmonogram->WierszUruchomiony();
     if (animacja && wiersz >= 0)
         gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
 }
 
 void Tramka_repqueue::PetlaAnimacji()
 {
-    const int wiersz = WierszUruchomiony();
+    const int wiersz = m_harmonogram->WierszUruchomiony();
     if (!tAnimacja->Enabled() || wiersz < 0)
         return;
     gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
@@ -561,7 +506,7 @@ void Tramka_repqueue::PetlaAnimacji()
 
 void Tramka_repqueue::InicjujWezly()
 {
-    vdt->SetRootNodeCount(unsigned(ListaWierszy().size()));
+    vdt->SetRootNodeCount(unsigned(m_harmonogram->ListaWierszy().size()));
     for (PVirtualNode n = vdt->GetFirst(); n; n = vdt->GetNext(n))
         vdt->ReinitNode(n);
     vdt->Invalidate();
@@ -571,9 +516,9 @@ void Tramka_repqueue::OdswiezLicznik()
 {
     if (!lblKolejka || lblKolejka->ButtonCount() < 1)
         return;
-    const auto &wiersze = ListaWierszy();
+    const auto &wiersze = m_harmonogram->ListaWierszy();
     const int n = int(wiersze.size());
-    const int a = WierszUruchomiony();
+    const int a = m_harmonogram->WierszUruchomiony();
     int k = a;
     if (a == -1 || (wiersze[size_t(a)]->Zakonczony() && !wiersze[size_t(a)]->stop))
         ++k;
@@ -591,7 +536,7 @@ void Tramka_repqueue::DopasujWysokosc()
     int wiersze = dostepne / WysokoscWiersza;
     if (wiersze == 0)
         wiersze = 1;
-    wiersze = std::min<int>(wiersze, int(ListaWierszy().size()));
+    wiersze = std::min<int>(wiersze, int(m_harmonogram->ListaWierszy().size()));
     btnClear->SetEnabled(wiersze > 0 && btnClear->Tag() == 0);
     vdt->SetHeight(WysokoscWiersza * wiersze);
     Panel1->SetTop(vdt->Top() + vdt->Height());
@@ -648,7 +593,7 @@ void Tramka_repqueue::vdtMouseMove(int x, int y)
     vdt->SetHint(hint);
     if (naZnaku == e->hot)
         return;
-    for (TElementKolejki *inny : ListaWierszy())
+    for (TElementKolejki *inny : m_harmonogram->ListaWierszy())
         inny->hot = false;
     e->hot = naZnaku;
     vdt->Invalidate();
@@ -664,8 +609,8 @@ void Tramka_repqueue::vdtPMPopup(TObject *)
             miOtworzPlik->SetVisible(r.plikiOtwierane);
         }
     }
-    miUsun->SetEnabled(!ListaWierszy().empty());
-    miClear->SetEnabled(!ListaWierszy().empty());
+    miUsun->SetEnabled(!m_harmonogram->ListaWierszy().empty());
+    miClear->SetEnabled(!m_harmonogram->ListaWierszy().empty());
 }
 
 void Tramka_repqueue::btnClearClick(TObject *)
@@ -704,35 +649,12 @@ void Tramka_repqueue::btnClearPrintedClick(TObject *)
 bool Tramka_repqueue::PokazWynik(PVirtualNode node)
 {
     TElementKolejki *e = ElementWiersza(node);
-    if (!e || e->hot || !e->Zakonczony())
+    if (!e || e->hot)
         return false;
-    if (!e->JakisSukces())
-        return true;
-    SElementKolejki &r = e->Biezacy();
-    if (!r.oknoWyniku || r.Eksport()) {
-        if (r.podsumowanie && !r.wynikTekst.isEmpty()) {
-            PokazPodsumowanieGeneracji(r.wynikTekst, qKolejka->Connection(), e->pokazany);
-            e->pokazany = true;
-        } else if (r.plikiOtwierane) {
-            OtworzPliki(r.status1);
-            e->pokazany = true;
-        } else if (r.mail) {
-            WyslijPlikiMailem(*e);
-            e->pokazany = true;
-        }
-        return true;
-    }
-    Trun_cr_form *okno = r.oknoWyniku.data();
-    if (!okno->Pokazany()) {
-        okno->Osadz(r.oknoProcesu);
-        okno->Pokaz(true);
-        e->pokazany = true;
-        return true;
-    }
-    if (okno->PrintOrExport != rwPodglad)
-        return true;
-    okno->BringToFront();
-    SendMessage(oknoGlowne(), WM_OKNO_ROZMIAR, 0, 0);
+    Widok w;
+    if (!m_harmonogram->PokazWynik(e->id, w))
+        return false;
+    Pokaz(std::move(w));
     return true;
 }
 
@@ -768,17 +690,7 @@ void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
     const QStringList czesci = plik.split(ZnakListyPlikow);
     const QString sciezka = czesci.size() > 2 ? czesci[1] : plik.trimmed();
     rtl::hooks::showInFolder(sciezka);
-    e->pokazany = true;
-}
-
-void Tramka_repqueue::WyslijPlikiMailem(TElementKolejki &e)
-{
-    const QStringList pliki = PlikiDoWyslania(e);
-    if (pliki.isEmpty())
-        return;
-    SElementKolejki &r = e.Biezacy();
-    WyslijRaportMailem(pliki, r.status2, r.Tytul, 0, 0);
-    e.pokazany = true;
+    m_harmonogram->OznaczPokazany(e->id);
 }
 
 void WyslijRaportMailem(const QStringList &pliki, const QString &nazwaRaportu,

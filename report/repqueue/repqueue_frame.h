@@ -41,17 +41,13 @@ public:
     void Zamknij();
     void FrameResize(TObject *sender);
 
-    int DodajDoKolejki(int id_rc, const QString &xml);
-    void UruchomElement(int index);
     bool UsunElement(int pozycja, bool pokaz);
-    void WyczyscKolejke();
     void OdswiezLicznik();
     void DopasujWysokosc();
     void TlumaczKontrolki();
     bool PokazWynik(PVirtualNode node);
     void OtworzPliki(const QString &lista);
     void OtworzLokalizacjePliku(PVirtualNode node);
-    void WyslijPlikiMailem(TElementKolejki &e);
     void OdswiezUstawienie(const QString &tekst);
     // The watchdog's step: one completed loop of the busy animation.
     void PetlaAnimacji();
@@ -59,23 +55,8 @@ public:
     void btnClearClick(TObject *sender);
     void btnClearPrintedClick(TObject *sender);
 
-    // The queue's schedule, which this panel shows.
-    repqueue::Harmonogram &Plan() const { return *m_harmonogram; }
-    // State, for the host and the tests.
-    const std::deque<TElementKolejki> &ListaUruchomien() const;
-    const std::deque<TElementKolejki *> &ListaWierszy() const;
+    // The entry the list shows in the row of `node`.
     TElementKolejki *ElementWiersza(PVirtualNode node);
-    int BiezacyIndeks() const;
-    bool Zajety() const;
-    bool AutoPokaz() const;
-    bool OtwartaPrzezKolejke() const { return m_otwartaPrzezKolejke; }
-    QString Kto() const;
-    // The owner key this queue writes into the rows it has taken.
-    QString KluczZajecia() const;
-    // No row of the queue is still waiting to be written (held or deleted).
-    bool WierszeUsuniete() const;
-    int WierszUruchomiony() const;
-    bool WatekPracuje() const;
 
     TLabel *Raporty = nullptr;
     TQueueTree *vdt = nullptr;

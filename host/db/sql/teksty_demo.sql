@@ -229,7 +229,13 @@ insert into demo_tlumaczenie values
          || 'usunięte zadania mogą zostać wykonane przy jego następnym uruchomieniu.',
      'The removal of report queue jobs could not be recorded, and another program holds the '
          || 'database locked. If the program is closed before the database is free, the removed '
-         || 'jobs may run at its next start.');
+         || 'jobs may run at its next start.'),
+    ('Resstrings_IDS_kolejka_usuniecie_utracone',
+     'Nie można zapisać usunięcia zadań z kolejki raportów, a baza danych jest nadal zablokowana '
+         || 'przez inny program. Usunięte zadania zostaną wykonane przy następnym uruchomieniu '
+         || 'programu.',
+     'The removal of report queue jobs could not be recorded, and another program still holds '
+         || 'the database locked. The removed jobs will run at the next start of the program.');
 
 insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)

@@ -4,6 +4,7 @@
 #include "report/repqueue/queue_jobs.h"
 #include "report/repqueue/run_cr_form.h"
 
+#include "host/db/hostdb.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
@@ -186,6 +187,52 @@ TEST_F(JobRowTest, AVanishedRowFailsInsteadOfKeepingThePreviousJob)
     EXPECT_TRUE(p.Parametry.empty());
     EXPECT_FALSE(p.SprawdzParametry());
     EXPECT_FALSE(p.WczytajZadanie(0, Baza()));
+}
+
+// The job starts keep one connection from one start to the next, and only while it serves them:
+// one given back as failed, one that lost its database, and one kept for another database are
+// not taken again.
+TEST_F(JobRowTest, TheJobStartsTakeTheirKeptConnectionOnlyWhileItServesTheirDatabase)
+{
+    QTemporaryDir otherHost;
+    ASSERT_TRUE(QDir(otherHost.path()).mkpath(QStringLiteral("baza")));
+    hostdb::PrepareDatabases(otherHost.path());
+    const QString here = Baza()->ConnectionString();
+    const QString there = hostdb::ConnectionString(otherHost.path());
+    ASSERT_NE(here, there);
+    enum Givenback { Working, Failed, Closed };
+    const struct
+    {
+        const char *what;
+        Givenback givenBack;
+        QString next; // the database the next start wants
+        bool sameConnection;
+    } cases[] = {
+        { "kept", Working, here, true },
+        { "failed", Failed, here, false },
+        { "closed", Closed, here, false },
+        { "another database", Working, there, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        repqueue::PolaczenieZadan kept;
+        std::unique_ptr<TADOConnection> first = kept.Wez(here);
+        ASSERT_TRUE(first->Connected());
+        first->SetTag(7);
+        if (c.givenBack == Closed)
+            first->Close();
+        kept.Oddaj(std::move(first), c.givenBack != Failed);
+        std::unique_ptr<TADOConnection> next = kept.Wez(c.next);
+        EXPECT_TRUE(next->Connected());
+        EXPECT_EQ(next->ConnectionString(), c.next);
+        EXPECT_EQ(next->Tag() == 7, c.sameConnection);
+        // It reads its own database.
+        TADOQuery q;
+        q.SetConnection(next.get());
+        q.SQL()->SetText(QStringLiteral("select count(*) as n from run_crystal"));
+        q.Open();
+        EXPECT_FALSE(q.Eof());
+    }
 }
 
 // A report process started ahead of its job that ended (killed, crashed, or tired of waiting)

@@ -7,20 +7,30 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/handoff.h"
+#include "platform/rtl/hooks.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/messages.h"
 
 #include <QFile>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace km::test::queue {
 
@@ -124,5 +134,165 @@ inline void OnUiThreadAndWait(std::function<void()> work)
         Qt::QueuedConnection);
     zrobione.wait();
 }
+
+// How a stand-in report process behaves once it gets its job. `BezKonca` sends its results
+// but not its end; `Milczy` says nothing at all; `BezOkna` never shows its window.
+enum class Zachowanie { Sukces, Porazka, BezOkna, Milczy, BezKonca };
+
+struct Proces
+{
+    int id_rc = 0;
+    QString tytul;
+    bool zamkniety = false;
+    HWND rodzic = nullptr;
+    bool przedPrzekazaniem = false; // it ended its job before the worker handed the start over
+};
+
+// Report processes stood in for by windows of this process: a program the queue starts becomes a
+// window with the caption the queue looks for, made on the UI thread as a process of its own
+// would show it, which runs its job as `behaviour` says and answers to the window the job names.
+// The starts, the ends of processes and the files opened on the desktop are recorded.
+class StandInProcesses
+{
+public:
+    // The start, end and opener hooks.
+    void InstallHooks()
+    {
+        rtl::hooks::setStartProgram([this](const QStringList &argv, bool) { return Start(argv); });
+        rtl::hooks::setTerminateProcess([this](int64_t, int) {
+            std::lock_guard lock(mutex);
+            ++terminated;
+            return true;
+        });
+        rtl::hooks::setOpenDocument([this](const QString &f) {
+            opened << f;
+            return true;
+        });
+    }
+
+    void ReleaseProcesses()
+    {
+        for (auto &[h, p] : procs)
+            win::ReleaseWindowHandle(h);
+        procs.clear();
+    }
+
+    // Called on the queue's worker thread.
+    int64_t Start(const QStringList &argv)
+    {
+        // The launcher of a new login: nothing of the queue's.
+        if (argv.value(0).endsWith(QLatin1String("launcherKM")))
+            return getppid();
+        Zachowanie z;
+        {
+            std::unique_lock lock(mutex);
+            starts << argv;
+            z = behaviour;
+            if (argv.value(1).endsWith(QLatin1String("_0")))
+                aheadAfterBegun << begun;
+            // A process started ahead of its job that is still logging in.
+            if (holdAhead && argv.value(1).endsWith(QLatin1String("_0"))) {
+                aheadStarting = true;
+                released.wait(lock, [this] { return !holdAhead; });
+            }
+        }
+        if (z != Zachowanie::BezOkna) {
+            const QString title = argv.value(1);
+            OnUiThreadAndWait([&] { MakeProcessWindow(title, z); });
+        }
+        return getppid(); // a live process that is not this one
+    }
+
+    void MakeProcessWindow(const QString &title, Zachowanie z)
+    {
+        HWND h = win::CreateWindowHandle(
+            QStringLiteral("TRunCrystal"), [this, z](HWND self, UINT msg, WPARAM w, LPARAM l) {
+                Proces &p = procs[self];
+                if (msg == WM_RAPORT_START) {
+                    p.id_rc = int(w);
+                    const HWND reply = reinterpret_cast<HWND>(l);
+                    if (z == Zachowanie::Milczy)
+                        return LRESULT(0);
+                    repqueue::WyslijTekst(reply, WM_KOLEJKA_NOWY, QStringLiteral("Strona 1"));
+                    repqueue::WyslijLog(reply, QStringLiteral("przygotowanie"), 1);
+                    repqueue::WyslijTekst(reply, WM_RAPORT_START,
+                        QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(p.id_rc));
+                    if (z == Zachowanie::BezKonca)
+                        return LRESULT(0);
+                    repqueue::WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
+                    p.przedPrzekazaniem = startInProgress && startInProgress();
+                    SendMessage(
+                        reply, WM_RAPORT_KONIEC, z == Zachowanie::Sukces ? 1 : 0, LPARAM(p.id_rc));
+                } else if (msg == WM_RAPORT_ZAMKNIJ) {
+                    p.zamkniety = true;
+                } else if (msg == WM_RAPORT_RODZIC) {
+                    p.rodzic = reinterpret_cast<HWND>(l);
+                    repqueue::WyslijLog(p.rodzic, QStringLiteral("do pierwszego"), 1);
+                    repqueue::WyslijLog(p.rodzic, QStringLiteral("do drugiego"), 0);
+                    repqueue::WyslijTekst(
+                        p.rodzic, WM_RAPORT_START, QStringLiteral("/tmp/podglad.pdf"));
+                }
+                return LRESULT(0);
+            });
+        win::SetWindowCaption(h, title);
+        procs[h].tytul = title;
+    }
+
+    // Processes that were handed a job; one started ahead of its job may be waiting without one.
+    int RunCount() const
+    {
+        return int(std::count_if(
+            procs.begin(), procs.end(), [](const auto &p) { return p.second.id_rc != 0; }));
+    }
+
+    // The jobs handed to processes, in id order.
+    std::vector<int> JobsRun() const
+    {
+        std::vector<int> run;
+        for (const auto &[h, p] : procs)
+            if (p.id_rc)
+                run.push_back(p.id_rc);
+        std::sort(run.begin(), run.end());
+        return run;
+    }
+
+    HWND ProcessOf(int id_rc) const
+    {
+        for (const auto &[h, p] : procs)
+            if (p.id_rc == id_rc)
+                return h;
+        return nullptr;
+    }
+
+    // The window of the process started last before its job was known.
+    HWND StartedAhead() const
+    {
+        HWND ahead = nullptr;
+        for (const auto &[h, p] : procs)
+            if (p.tytul.endsWith(QLatin1String("_0")))
+                ahead = h;
+        return ahead;
+    }
+
+    int Starts()
+    {
+        std::lock_guard lock(mutex);
+        return int(starts.size());
+    }
+
+    // Whether the queue's current start is still being handed over.
+    std::function<bool()> startInProgress;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holdAhead = false;
+    bool aheadStarting = false;
+    bool begun = false; // the test sent the running process's messages for it
+    QList<bool> aheadAfterBegun; // `begun` as each process started ahead was started
+    QList<QStringList> starts;
+    int terminated = 0;
+    Zachowanie behaviour = Zachowanie::Sukces;
+    std::map<HWND, Proces> procs;
+    QStringList opened;
+};
 
 } // namespace km::test::queue

@@ -1,17 +1,16 @@
-// The report queue with real StartKM_rpt processes on the test's host folder: jobs announced by
-// message 1225 run one after another in processes of their own, which report back across the
-// process boundary; a process that dies, a burst of jobs and a host that closes mid-run leave
+// The queue's schedule with real StartKM_rpt processes on the test's host folder: jobs announced
+// to it run one after another in processes of their own, which report back across the process
+// boundary; a process that dies, a burst of jobs and a host that closes mid-run leave
 // every job accounted for and no process behind.
 #include "report/repqueue/crxmlparams.h"
 #include "report/repqueue/queue_messages.h"
-#include "report/repqueue/repqueue_frame.h"
+#include "report/repqueue/queue_schedule.h"
 
+#include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
 #include "host/db/hostdb.h"
-#include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
-#include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
@@ -78,6 +77,7 @@ protected:
             opened << f;
             return true;
         });
+        kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
         MakeHost();
     }
 
@@ -91,31 +91,50 @@ protected:
         HostFixture::TearDown();
     }
 
-    // The host's main window with the queue's panel; the host relays the queue's messages.
+    // The queue's schedule, with a window the report processes of other processes find and
+    // answer to, which hands their messages to it as the host's main window hands them to the
+    // panel.
     void MakeHost()
     {
-        form = vcl::Create<host::THostMainForm>(Application);
-        Application->SetMainForm(form);
-        frame = vcl::Create<Tramka_repqueue>(form);
-        frame->SetParent(form);
-        km::test::queue::RelayToPanel(form, frame);
+        reply = win::CreateWindowHandle(
+            QStringLiteral("TKolejkaTestu"), [this](HWND, UINT msg, WPARAM w, LPARAM l) {
+                if (!schedule)
+                    return LRESULT(0);
+                if (msg == WM_RAPORT_KONIEC)
+                    Show(schedule->KoniecRaportu(w != 0, int(l)));
+                else if (msg == WM_COPYDATA)
+                    Show(schedule->Dane(w, reinterpret_cast<const COPYDATASTRUCT *>(l)));
+                return LRESULT(0);
+            });
+        win::SetWindowCaption(reply, QStringLiteral("Kolejka testu"));
+        win::SetWindowFindable(reply, true);
+        schedule = std::make_unique<Harmonogram>(
+            kto, Baza(), reply, [this](Widok w) { Show(std::move(w)); });
+        Show(schedule->Wczytaj());
     }
 
-    // As the host ends: the queue's library lets go of its panel, then the main window goes.
+    // As the host ends: the queue closes, then its window goes.
     void CloseHost()
     {
-        if (frame)
-            vcl::Free(frame);
-        frame = nullptr;
-        if (form)
-            vcl::Free(form);
-        form = nullptr;
+        if (schedule)
+            Show(schedule->Zamknij());
+        schedule.reset();
+        if (reply)
+            win::ReleaseWindowHandle(reply);
+        reply = nullptr;
+    }
+
+    void Show(Widok w) { shown.push_back(std::move(w)); }
+
+    // The watchdog's judgement on one loop of the busy mark, and the end it sends.
+    void Watch()
+    {
+        if (schedule->PetlaAnimacji())
+            SendMessage(reply, WM_RAPORT_KONIEC, 0, 0);
     }
 
     int Insert(const QString &report, const QString &attributes)
     {
-        if (frame)
-            kto = frame->Kto();
         return km::test::queue::InsertJob(Baza(),
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%1\" "
                            "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" "
@@ -143,10 +162,7 @@ protected:
 
     int Rows() { return km::test::queue::JobRows(Baza()); }
 
-    void Announce(int id_rc)
-    {
-        SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_KOLEJKA_NOWY, 0, id_rc);
-    }
+    void Announce(int id_rc) { Show(schedule->Nowy(id_rc)); }
 
     std::set<int64_t> Pids()
     {
@@ -186,22 +202,22 @@ protected:
     bool Finished(std::chrono::milliseconds deadline)
     {
         return WaitUntil(
-            [this] { return !frame->Zajety() && !frame->WatekPracuje() && Rows() == 0; },
+            [this] { return !schedule->Zajety() && !schedule->WatekPracuje() && Rows() == 0; },
             deadline, "the queue to run every job");
     }
 
     // The report running now, once its process has started on it (its status text came).
     const SElementKolejki *Running(const TElementKolejki *&entry)
     {
-        const int i = frame->BiezacyIndeks();
-        if (i < 0 || size_t(i) >= frame->ListaUruchomien().size())
+        entry = schedule->BiezacyElement();
+        if (!entry)
             return nullptr;
-        entry = &frame->ListaUruchomien()[size_t(i)];
         return entry->status.isEmpty() ? nullptr : &entry->raporty.front();
     }
 
-    host::THostMainForm *form = nullptr;
-    Tramka_repqueue *frame = nullptr;
+    HWND reply = nullptr;
+    std::unique_ptr<Harmonogram> schedule;
+    std::vector<Widok> shown;
     std::mutex mutex;
     std::set<int64_t> pids;
     QStringList opened;
@@ -219,19 +235,24 @@ TEST_F(QueueProcessesTest, AnnouncedJobsRunOneAfterAnotherInReportProcessesOfThe
         ids.push_back(InsertExport(Out(i), titles[i]));
     for (int id : ids)
         Announce(id);
-    EXPECT_TRUE(frame->Zajety());
+    EXPECT_TRUE(schedule->Zajety());
     ASSERT_TRUE(Finished(60s));
 
     // One process per job, each ending by itself once its report ended.
     EXPECT_EQ(Pids().size(), ids.size());
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
-    // The first entry (started at position 0) showed its file at once and left the list.
-    EXPECT_EQ(opened, QStringList{Out(0)});
-    ASSERT_EQ(frame->ListaWierszy().size(), 2u);
+    // The first entry (started at position 0) left its file to show at once and left the list.
+    std::vector<Widok::Wynik> results;
+    for (const Widok &w : shown)
+        results.insert(results.end(), w.wyniki.begin(), w.wyniki.end());
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.front().jak, UruchamianieZadan::Pokaz::Pliki);
+    EXPECT_EQ(results.front().status1, QLatin1Char('"') + Out(0) + QLatin1Char('"'));
+    ASSERT_EQ(schedule->ListaWierszy().size(), 2u);
     for (int i = 0; i < titles.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(QFileInfo(Out(i)).size(), 0);
-        const TElementKolejki &e = frame->ListaUruchomien().at(size_t(i));
+        const TElementKolejki &e = schedule->ListaUruchomien().at(size_t(i));
         const SElementKolejki &r = e.raporty.front();
         EXPECT_TRUE(r.wynik);
         EXPECT_EQ(r.id_rc, ids[size_t(i)]);
@@ -263,7 +284,7 @@ TEST_F(QueueProcessesTest, AReportProcessKilledMidJobFailsThatJobAndTheQueueGoes
     // The busy mark's loops drive the watchdog; ten of them end the dead job.
     ASSERT_TRUE(WaitUntil(
         [&] {
-            frame->PetlaAnimacji();
+            Watch();
             return r->zakonczony;
         },
         20s, "the dead job to end"));
@@ -272,7 +293,7 @@ TEST_F(QueueProcessesTest, AReportProcessKilledMidJobFailsThatJobAndTheQueueGoes
               PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
     ASSERT_TRUE(Finished(60s));
     EXPECT_GT(QFileInfo(Out(1)).size(), 0);
-    EXPECT_TRUE(frame->ListaUruchomien().at(1).raporty.front().wynik);
+    EXPECT_TRUE(schedule->ListaUruchomien().at(1).raporty.front().wynik);
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
 }
 
@@ -291,7 +312,7 @@ TEST_F(QueueProcessesTest, AReportProcessWritesItsPdfAndXmlFilesItself)
     Announce(xmlJob);
     ASSERT_TRUE(Finished(60s));
     for (size_t i = 0; i < 2; ++i) {
-        const SElementKolejki &r = frame->ListaUruchomien().at(i).raporty.front();
+        const SElementKolejki &r = schedule->ListaUruchomien().at(i).raporty.front();
         EXPECT_TRUE(r.wynik) << i << ": " << r.log.toStdString();
     }
     QFile pdfFile(Out(0));
@@ -315,7 +336,7 @@ TEST_F(QueueProcessesTest, AnExportsProcessEndsOnceItsResultsAreSent)
     ASSERT_TRUE(p.waitForStarted());
     const HWND okno = win::WaitForWindow(title, DWORD(p.processId()), true, 30000);
     ASSERT_TRUE(okno);
-    PostMessage(okno, WM_RAPORT_START, WPARAM(id), LPARAM(form->Handle()));
+    PostMessage(okno, WM_RAPORT_START, WPARAM(id), LPARAM(reply));
     ASSERT_TRUE(WaitUntil(
         [&] { return p.state() == QProcess::NotRunning; }, 30s, "the process to end by itself"));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -331,7 +352,7 @@ TEST_F(QueueProcessesTest, AReportProcessThatCannotStartFailsItsJobWithTheReason
     ASSERT_TRUE(QFile::remove(host.FilePath(QStringLiteral("Hubstate.so"))));
     Announce(InsertExport(Out(0), QStringLiteral("Bez biblioteki")));
     ASSERT_TRUE(Finished(60s));
-    const SElementKolejki &r = frame->ListaUruchomien().at(0).raporty.front();
+    const SElementKolejki &r = schedule->ListaUruchomien().at(0).raporty.front();
     EXPECT_FALSE(r.wynik);
     EXPECT_EQ(r.log.toStdString(), "Nie można załadować biblioteki Hubstate.dll");
     EXPECT_EQ(Pids().size(), 1u);
@@ -348,11 +369,11 @@ TEST_F(QueueProcessesTest, ABurstOfFiftyJobsCompletesWithEveryFileAndRow)
         Announce(id);
     ASSERT_TRUE(Finished(600s));
     EXPECT_EQ(Rows(), 0);
-    ASSERT_EQ(frame->ListaUruchomien().size(), size_t(n));
+    ASSERT_EQ(schedule->ListaUruchomien().size(), size_t(n));
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(QFileInfo(Out(i)).size(), 0);
-        const SElementKolejki &r = frame->ListaUruchomien().at(size_t(i)).raporty.front();
+        const SElementKolejki &r = schedule->ListaUruchomien().at(size_t(i)).raporty.front();
         EXPECT_EQ(r.id_rc, ids[size_t(i)]);
         EXPECT_TRUE(r.zakonczony && r.wynik);
     }
@@ -386,7 +407,7 @@ TEST_F(QueueProcessesTest, ClosingTheHostMidRunLeavesNoProcessAndTheRestRunsNext
         EXPECT_GT(QFileInfo(Out(i)).size(), 0) << i;
     // The job cut short is not run again: it shows as failed, with the reason.
     EXPECT_EQ(Pids().size(), rest.size());
-    const auto &entries = frame->ListaUruchomien();
+    const auto &entries = schedule->ListaUruchomien();
     const auto cut = std::find_if(entries.begin(), entries.end(),
         [&](const TElementKolejki &e) { return e.raporty.front().id_rc == slow; });
     ASSERT_NE(cut, entries.end());
@@ -418,7 +439,6 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
             = QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(id));
         return kto.IsNull() ? QString() : kto.toString();
     };
-    kto = frame->Kto();
     int round = 0;
     for (const auto &c : rounds) {
         SCOPED_TRACE(round);
@@ -479,7 +499,7 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
         MakeHost();
         if (other) {
             ASSERT_TRUE(WaitUntil(
-                [this] { return frame->WatekPracuje(); }, 20s, "the next queue's first start"));
+                [this] { return schedule->WatekPracuje(); }, 20s, "the next queue's first start"));
             sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
             sqlite3_close(other);
         }
@@ -487,12 +507,12 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
         for (size_t i = 0; i < waiting.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_GT(QFileInfo(Out(100 * round + int(i) + 1)).size(), 0);
-            const auto &entries = frame->ListaUruchomien();
+            const auto &entries = schedule->ListaUruchomien();
             const auto n = std::count_if(entries.begin(), entries.end(),
                 [&](const TElementKolejki &e) { return e.raporty.front().id_rc == waiting[i]; });
             EXPECT_EQ(n, 1);
         }
-        for (const TElementKolejki &e : frame->ListaUruchomien()) {
+        for (const TElementKolejki &e : schedule->ListaUruchomien()) {
             const SElementKolejki &r = e.raporty.front();
             if (r.id_rc == slow) {
                 EXPECT_EQ(

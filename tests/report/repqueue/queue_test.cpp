@@ -17,6 +17,8 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/menus.h"
+#include "platform/vdx/virtualtrees.h"
 #include "platform/win/messages.h"
 #include "platform/win/registry.h"
 #include "report/repengine/mailing.h"
@@ -27,6 +29,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/stub_mail_program.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,21 +56,10 @@ using namespace repqueue;
 
 namespace {
 
-// How a stand-in report process behaves once it gets its job. `BezKonca` sends its results
-// but not its end; `Milczy` says nothing at all.
-enum class Zachowanie { Sukces, Porazka, BezOkna, Milczy, BezKonca };
+using km::test::queue::Proces;
+using km::test::queue::Zachowanie;
 
-struct Proces
-{
-    int id_rc = 0;
-    QString tytul;
-    HWND okno = nullptr;
-    bool zamkniety = false;
-    HWND rodzic = nullptr;
-    bool przedPrzekazaniem = false; // it ended its job before the worker handed the start over
-};
-
-class QueueTest : public km::test::HostFixture
+class QueueTest : public km::test::HostFixture, protected km::test::queue::StandInProcesses
 {
 protected:
     void SetUp() override
@@ -77,16 +69,8 @@ protected:
             km::test::queue::StandInReportProgram(host.FilePath(QStringLiteral("StartKM_rpt"))));
         form = vcl::Create<host::THostMainForm>(Application);
         Application->SetMainForm(form);
-        rtl::hooks::setStartProgram([this](const QStringList &argv, bool) { return Start(argv); });
-        rtl::hooks::setTerminateProcess([this](int64_t, int) {
-            std::lock_guard lock(mutex);
-            ++terminated;
-            return true;
-        });
-        rtl::hooks::setOpenDocument([this](const QString &f) {
-            opened << f;
-            return true;
-        });
+        InstallHooks();
+        kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
     }
     void TearDown() override
     {
@@ -99,8 +83,7 @@ protected:
                 vcl::Free(w);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         vcl::Free(form);
-        for (auto &[h, p] : procs)
-            win::ReleaseWindowHandle(h);
+        ReleaseProcesses();
         rtl::hooks::resetAll();
         HostFixture::TearDown();
     }
@@ -113,97 +96,14 @@ protected:
         return frame;
     }
 
-    // Called on the queue's worker thread: the window is made on the UI thread, as a process
-    // of its own would show it.
-    int64_t Start(const QStringList &argv)
-    {
-        Zachowanie z;
-        {
-            std::unique_lock lock(mutex);
-            starts << argv;
-            z = behaviour;
-            if (argv.value(1).endsWith(QLatin1String("_0")))
-                aheadAfterBegun << begun;
-            // A process started ahead of its job that is still logging in.
-            if (holdAhead && argv.value(1).endsWith(QLatin1String("_0"))) {
-                aheadStarting = true;
-                released.wait(lock, [this] { return !holdAhead; });
-            }
-        }
-        if (z != Zachowanie::BezOkna) {
-            const QString title = argv.value(1);
-            km::test::queue::OnUiThreadAndWait([&] { MakeProcessWindow(title, z); });
-        }
-        return getppid(); // a live process that is not this one
-    }
-
-    void MakeProcessWindow(const QString &title, Zachowanie z)
-    {
-        HWND h = win::CreateWindowHandle(
-            QStringLiteral("TRunCrystal"), [this, z](HWND self, UINT msg, WPARAM w, LPARAM l) {
-                Proces &p = procs[self];
-                if (msg == WM_RAPORT_START) {
-                    p.id_rc = int(w);
-                    const HWND reply = reinterpret_cast<HWND>(l);
-                    if (z == Zachowanie::Milczy)
-                        return LRESULT(0);
-                    WyslijTekst(reply, WM_KOLEJKA_NOWY, QStringLiteral("Strona 1"));
-                    WyslijLog(reply, QStringLiteral("przygotowanie"), 1);
-                    WyslijTekst(reply, WM_RAPORT_START,
-                                QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(p.id_rc));
-                    if (z == Zachowanie::BezKonca)
-                        return LRESULT(0);
-                    WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
-                    p.przedPrzekazaniem = frame && frame->WatekPracuje();
-                    SendMessage(reply, WM_RAPORT_KONIEC, z == Zachowanie::Sukces ? 1 : 0,
-                                LPARAM(p.id_rc));
-                } else if (msg == WM_RAPORT_ZAMKNIJ) {
-                    p.zamkniety = true;
-                } else if (msg == WM_RAPORT_RODZIC) {
-                    p.rodzic = reinterpret_cast<HWND>(l);
-                    WyslijLog(p.rodzic, QStringLiteral("do pierwszego"), 1);
-                    WyslijLog(p.rodzic, QStringLiteral("do drugiego"), 0);
-                    WyslijTekst(p.rodzic, WM_RAPORT_START, QStringLiteral("/tmp/podglad.pdf"));
-                }
-                return LRESULT(0);
-            });
-        win::SetWindowCaption(h, title);
-        procs[h].tytul = title;
-    }
-
-    // Processes that were handed a job; one started ahead of its job may be waiting without one.
-    int Run() const
-    {
-        return int(std::count_if(
-            procs.begin(), procs.end(), [](const auto &p) { return p.second.id_rc != 0; }));
-    }
-
-    HWND ProcessOf(int id_rc) const
-    {
-        for (const auto &[h, p] : procs)
-            if (p.id_rc == id_rc)
-                return h;
-        return nullptr;
-    }
-
-    // The window of the process started last before its job was known.
-    HWND StartedAhead()
-    {
-        HWND ahead = nullptr;
-        for (const auto &[h, p] : procs)
-            if (p.tytul.endsWith(QLatin1String("_0")))
-                ahead = h;
-        return ahead;
-    }
-
-    int Insert(const QString &attributes, const QString &kto = {})
+    int Insert(const QString &attributes, const QString &owner = {})
     {
         return km::test::queue::InsertJob(Baza(),
             QStringLiteral(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"R.rpt\" "
                 "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" %1/><Params/>")
                 .arg(attributes),
-            kto.isEmpty() && frame ? frame->Kto() : kto);
+            owner.isEmpty() ? kto : owner);
     }
 
     int Rows() { return km::test::queue::JobRows(Baza()); }
@@ -226,63 +126,30 @@ protected:
         return true;
     }
 
-    bool Idle()
+    // The busy mark runs beside the running row.
+    bool Busy() const { return frame->tAnimacja->Enabled() && frame->gif->Visible(); }
+    // No job runs and the rows of the ended ones went.
+    bool Idle(int rows = 0)
     {
-        return Until([this] {
-            return !frame->Zajety() && !frame->WatekPracuje() && frame->WierszeUsuniete();
-        });
+        return Until([this, rows] { return !Busy() && Rows() == rows; });
     }
 
-    int Starts()
+    unsigned RowCount() const { return frame->vdt->RootNodeCount(); }
+    // The entry the list shows in row `n`.
+    TElementKolejki *Row(unsigned n) const
     {
-        std::lock_guard lock(mutex);
-        return int(starts.size());
+        PVirtualNode node = frame->vdt->GetFirst();
+        for (unsigned i = 0; node && i < n; ++i)
+            node = frame->vdt->GetNext(node);
+        return frame->ElementWiersza(node);
     }
 
     host::THostMainForm *form = nullptr;
     Tramka_repqueue *frame = nullptr;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool holdAhead = false;
-    bool aheadStarting = false;
-    bool begun = false; // the test sent the running process's messages for it
-    QList<bool> aheadAfterBegun; // `begun` as each process started ahead was started
-    QList<QStringList> starts;
-    int terminated = 0;
-    Zachowanie behaviour = Zachowanie::Sukces;
-    std::map<HWND, Proces> procs;
-    QStringList opened;
+    QString kto; // this computer's user
 };
 
 } // namespace
-
-TEST_F(QueueTest, JobsJoinAnEntryOnlyWhenGroupedWithTheSameGenerationTime)
-{
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    struct Case { int group; const char *stamp; size_t entries; size_t reportsOfLast; int result; };
-    const Case cases[] = {
-        {0, "A", 1, 1, 0},
-        {1, "A", 1, 2, 0},   // joins A
-        {0, "A", 2, 1, 0},   // 0 always starts a new entry
-        {2, "B", 3, 1, 0},   // no entry B yet
-        {1, "B", 3, 2, 0},
-        {-1, "C", 4, 1, -1},
-        {-3, "C", 5, 1, -3},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.group);
-        const int r = frame->DodajDoKolejki(
-            7, QStringLiteral("<Report GroupStart=\"%1\" DataGeneracji=\"%2\" Tytul=\"T\"/>")
-                   .arg(c.group)
-                   .arg(QLatin1String(c.stamp)));
-        EXPECT_EQ(r, c.result);
-        ASSERT_EQ(frame->ListaUruchomien().size(), c.entries);
-        EXPECT_EQ(frame->ListaWierszy().size(), c.entries);
-        EXPECT_EQ(frame->ListaUruchomien().back().raporty.size(), c.reportsOfLast);
-        EXPECT_EQ(frame->ListaUruchomien().back().id, int(c.entries) - 1);
-    }
-}
 
 TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
 {
@@ -299,9 +166,8 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
     const auto storeBefore = store();
     Announce(a);
     Announce(b);
-    EXPECT_TRUE(frame->Zajety());
-    ASSERT_TRUE(Until([this] { return Starts() == 2 && !frame->Zajety(); }));
-    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Busy());
+    ASSERT_TRUE(Until([this] { return Starts() == 2 && !Busy() && Rows() == 0; }));
     // Rows of jobs run to their end go without a removal record: the registry store is not
     // rewritten for every job.
     EXPECT_EQ(store(), storeBefore);
@@ -318,8 +184,8 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
     for (const auto &[h, p] : procs)
         EXPECT_FALSE(p.zamkniety) << p.id_rc;
     // The shown entry left the list; the second waits to be shown.
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    const SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
+    ASSERT_EQ(RowCount(), 1u);
+    const SElementKolejki &r = Row(0)->raporty.front();
     EXPECT_TRUE(r.wynik);
     EXPECT_EQ(r.status2, QStringLiteral("R.rpt"));
     EXPECT_EQ(r.log, QStringLiteral("przygotowanie"));
@@ -329,670 +195,118 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
               QStringLiteral("1") + PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ")) + QStringLiteral("1 "));
 }
 
-// A process that ends its job before its worker handed the start over (its window and process
-// id): the end waits for the hand-over, so a preview is embedded; no process is asked to close
-// (an export's ends by itself, a preview's stays for its window).
-TEST_F(QueueTest, AnEndBeforeTheStartIsHandedOverWaitsForIt)
+// The ways the host or its queue's panel goes away.
+enum class Odejscie { Zakoncz, Krzyzyk, PonowneLogowanie, ZwolnienieOkna };
+
+struct KoniecHosta
 {
-    MakeFrame();
-    const struct
-    {
-        const char *attributes;
-        bool embedded;
-    } cases[] = {
-        // The first job of a queue is shown at once.
-        { "PrintOrExport=\"0\" Tytul=\"Podgląd\"", true },
-        { "PrintOrExport=\"1\" Tytul=\"Eksport\"", false },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.attributes);
-        const int a = Insert(QString::fromUtf8(c.attributes));
-        Announce(a);
-        ASSERT_TRUE(Idle());
-        const auto p = std::find_if(
-            procs.begin(), procs.end(), [a](const auto &p) { return p.second.id_rc == a; });
-        ASSERT_NE(p, procs.end());
-        EXPECT_TRUE(p->second.przedPrzekazaniem);
-        EXPECT_EQ(p->second.rodzic != nullptr, c.embedded);
-        EXPECT_FALSE(p->second.zamkniety);
-    }
-}
+    Odejscie droga; // ZwolnienieOkna: the library lets go of its panel
+    bool bazaZwolniona; // the other program lets go of the database as the host ends
+};
 
-TEST_F(QueueTest, AReportWhoseWindowNeverShowsIsTriedFiveTimesAndItsProcessesEnded)
+class QueueEndTest : public QueueTest, public ::testing::WithParamInterface<KoniecHosta>
 {
-    rtl::VirtualTime time;
-    MakeFrame();
-    behaviour = Zachowanie::BezOkna;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    Announce(a);
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Starts(), 5);
-    EXPECT_EQ(terminated, 5); // none left running unseen
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    const TElementKolejki &e = *frame->ListaWierszy().front();
-    EXPECT_TRUE(e.Zakonczony());
-    EXPECT_FALSE(e.raporty.front().wynik);
-    EXPECT_EQ(e.raporty.front().log.toStdString(), "Nie można znaleźć okna [StartKM_rpt.exe]");
-    EXPECT_EQ(Rows(), 0); // a failed job's row goes too
-}
+};
 
-TEST_F(QueueTest, AJobWhoseRowVanishedFailsWithoutStartingAProcess)
+// A job removed while the record of removals cannot be written and another program holds the
+// database: whichever way the host ends, its end waits a while for the delete and, when the
+// database still refuses it, tells the user that the removed job will run at the next start,
+// before the program is gone. A database freed meanwhile takes the delete, and nothing is said.
+TEST_P(QueueEndTest, ARemovalTheHostsEndCannotKeepIsToldOnEveryWay)
 {
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    // Announced, and gone before its worker reads it, after another job was read.
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    Announce(a);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(b);
-    TADOQuery gone;
-    gone.SetConnection(Baza());
-    gone.SQL()->SetText(QStringLiteral("delete from run_crystal where id_rc = %1").arg(b));
-    gone.ExecSQL();
-    SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 1, a);
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Run(), 1); // the previous job was not run again
-    const TElementKolejki &e = *frame->ListaWierszy().back();
-    EXPECT_TRUE(e.Zakonczony());
-    EXPECT_FALSE(e.raporty.front().wynik);
-}
-
-TEST_F(QueueTest, AnnouncementsOfJobsWithoutARowEndAtOnceWithALogLine)
-{
-    MakeFrame();
-    for (int i = 0; i < 50; ++i)
-        Announce(100000 + i);
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
-    EXPECT_FALSE(frame->Zajety());
-    EXPECT_FALSE(frame->Visible());
-    EXPECT_EQ(Starts(), 0);
-    for (int i = 0; i < Application->ComponentCount(); ++i)
-        EXPECT_EQ(dynamic_cast<Trun_cr_form *>(Application->Components(i)), nullptr);
-    QFile log(host.FilePath(QStringLiteral("debug.log")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_EQ(text.count(QStringLiteral("run_crystal")), 50) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("100049")));
-    // The queue is free for a job that exists.
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    Announce(a);
-    EXPECT_TRUE(frame->Zajety());
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Starts(), 1);
-}
-
-TEST_F(QueueTest, AnEndReportedForAnotherJobIsNotTakenForTheCurrentOne)
-{
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    // Not shown at once, so its entry stays in the list when it ends.
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
-    Announce(a);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 1; }));
-    const HWND main = reinterpret_cast<HWND>(form->Handle());
-    // A process closed earlier still says it ended.
-    SendMessage(main, WM_RAPORT_KONIEC, 1, a + 1000);
-    EXPECT_TRUE(frame->Zajety());
-    EXPECT_FALSE(frame->ListaWierszy().front()->Zakonczony());
-    SendMessage(main, WM_RAPORT_KONIEC, 1, a);
-    EXPECT_FALSE(frame->Zajety());
-    ASSERT_EQ(frame->ListaUruchomien().size(), 1u);
-    EXPECT_TRUE(frame->ListaUruchomien().front().raporty.front().wynik);
-}
-
-TEST_F(QueueTest, ADeadExportProcessFailsItsJobAndTheQueueGoesOn)
-{
-    rtl::VirtualTime time;
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"2\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(a); }));
-    // The process dies without a word.
-    win::ReleaseWindowHandle(ProcessOf(a));
-    time.advance(5000);
-    EXPECT_TRUE(frame->Zajety());
-    time.advance(5000);
-    ASSERT_TRUE(Until([&] { return ProcessOf(b) != nullptr; }));
-    const SElementKolejki &r = frame->ListaUruchomien().front().raporty.front();
-    EXPECT_TRUE(r.zakonczony);
-    EXPECT_FALSE(r.wynik);
-    EXPECT_EQ(r.log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
-    EXPECT_EQ(frame->BiezacyIndeks(), 1);
-}
-
-// A grouped entry whose running report ends with 0 (the report process, or the watchdog for a
-// process that died) ends whole, and the next job starts.
-TEST_F(QueueTest, AGroupedEntryEndsWholeWhenItsRunningReportEndsTheEntry)
-{
-    for (const bool processDies : { false, true }) {
-        SCOPED_TRACE(processDies ? "the process died" : "the process ended the entry");
-        rtl::VirtualTime time;
-        MakeFrame();
-        behaviour = Zachowanie::Milczy;
-        const QString group = QStringLiteral("PrintOrExport=\"1\" DataGeneracji=\"G\" ");
-        Insert(group + QStringLiteral("GroupStart=\"0\" Tytul=\"A\""));
-        for (int i = 0; i < 2; ++i)
-            Insert(group + QStringLiteral("GroupStart=\"1\" Tytul=\"A\""));
-        const int next = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-        for (int id = next - 3; id <= next; ++id)
-            Announce(id);
-        ASSERT_EQ(frame->ListaUruchomien().size(), 2u);
-        ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(next - 3); }));
-        if (processDies) {
-            win::ReleaseWindowHandle(ProcessOf(next - 3));
-            time.advance(10000);
-        } else {
-            SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 0, 0);
-        }
-        ASSERT_TRUE(Until([&] {
-            return std::any_of(
-                procs.begin(), procs.end(), [&](const auto &p) { return p.second.id_rc == next; });
-        }));
-        const TElementKolejki &grouped = frame->ListaUruchomien().front();
-        EXPECT_TRUE(grouped.Zakonczony());
-        EXPECT_FALSE(grouped.JakisSukces());
-        EXPECT_EQ(frame->BiezacyIndeks(), 1);
-        ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
-        EXPECT_EQ(Rows(), 1); // the grouped entry's three rows went, the next job's waits
-        EXPECT_EQ(Run(), 2);
-        frame->WyczyscKolejke();
-        vcl::Free(frame);
-        frame = nullptr;
-        TADOQuery clear;
-        clear.SetConnection(Baza());
-        clear.SQL()->SetText(QStringLiteral("delete from run_crystal"));
-        clear.ExecSQL();
-        std::lock_guard lock(mutex);
-        starts.clear();
-        for (auto &[h, p] : procs)
-            win::ReleaseWindowHandle(h);
-        procs.clear();
-    }
-}
-
-// Another program holds the database's write lock while jobs end: the host goes on at once,
-// the finished job's row goes once the database is free, and a queue started again meanwhile
-// never runs that job again.
-TEST_F(QueueTest, AFinishedJobWaitsForNoLockAndNeverRunsAgain)
-{
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    const HWND main = reinterpret_cast<HWND>(form->Handle());
-    int sleepsOnTheUiThread = 0;
-    const auto previousSleep = rtl::hooks::setSleep([&](unsigned ms) {
-        if (QThread::currentThread() == qApp->thread())
-            ++sleepsOnTheUiThread;
-        QThread::msleep(ms);
-    });
-    const auto restoreSleep = qScopeGuard([&] { rtl::hooks::setSleep(previousSleep); });
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(
-        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
-        SQLITE_OK);
-    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
-    const auto finishUnderLock = [&](int id) {
-        Announce(id);
-        // The queue holds the job's row for itself off the UI thread, maybe after its worker
-        // claimed it: the lock is taken once that write is done, or it would find the database
-        // busy.
-        ASSERT_TRUE(Until([&] {
-            return !frame->WatekPracuje() && frame->WierszeUsuniete()
-                && std::any_of(procs.begin(), procs.end(),
-                    [&](const auto &p) { return p.second.id_rc == id; });
-        }));
-        ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
-        sleepsOnTheUiThread = 0;
-        SendMessage(main, WM_RAPORT_KONIEC, 1, id);
-        EXPECT_EQ(sleepsOnTheUiThread, 0);
-        EXPECT_FALSE(frame->Zajety());
-        EXPECT_EQ(Rows(), 1);
-        EXPECT_FALSE(frame->WierszeUsuniete());
-    };
-
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
-    finishUnderLock(a);
-    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
-    EXPECT_EQ(Rows(), 0);
-
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\" GroupStart=\"-1\""));
-    finishUnderLock(b);
-    vcl::Free(frame); // the host ends before the database is free
-    frame = nullptr;
-    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-    MakeFrame();
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Starts(), 2);
-}
-
-// A job row is run by one queue only: announced twice, or already taken by another queue of
-// the same user on this computer. A row a queue took before its process ended goes unrun.
-TEST_F(QueueTest, AJobRowIsRunByOneQueueOnly)
-{
-    MakeFrame();
-    const QString me = frame->Kto();
-    vcl::Free(frame);
-    frame = nullptr;
-    const QString ofADeadQueue = me + QStringLiteral("#2147483000.1");
-    Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"Porzucony\""), ofADeadQueue);
-    MakeFrame();
-    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete() && Rows() == 0; }));
-    ASSERT_EQ(frame->ListaUruchomien().size(), 1u);
-    EXPECT_TRUE(frame->ListaUruchomien().front().Zakonczony());
-    EXPECT_EQ(Starts(), 0);
-    frame->WyczyscKolejke();
-
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
-    Announce(a);
-    Announce(a);
-    ASSERT_TRUE(Until([this] {
-        return !frame->Zajety() && !frame->WatekPracuje() && frame->BiezacyIndeks() == 1;
-    }));
-    EXPECT_EQ(Run(), 1);
-
-    const QString ofALiveQueue = me + QStringLiteral("#%1.1").arg(getppid());
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""), ofALiveQueue);
-    Announce(b);
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Run(), 1);
-    for (const TElementKolejki *e : frame->ListaWierszy())
-        EXPECT_NE(e->raporty.front().id_rc, b);
-    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
-    EXPECT_EQ(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(b))
-                  .toString(),
-        ofALiveQueue);
-}
-
-// At its start a queue takes up the jobs of its user that no living queue holds: those queued
-// for nobody yet and those a queue that ended held. A job a queue was running when it ended
-// never runs again: it shows as failed with the reason, and debug.log names it. Jobs it takes
-// up, and jobs announced to it, it holds, so that a queue starting later leaves them alone.
-TEST_F(QueueTest, AQueueTakesUpOnlyJobsNoLivingQueueHolds)
-{
-    MakeFrame();
-    const QString me = frame->Kto();
-    vcl::Free(frame);
-    frame = nullptr;
-    behaviour = Zachowanie::Milczy;
-    const QString dead = QStringLiteral("2147483000.1");
-    const QString live = QStringLiteral("%1.1").arg(getppid());
-    const struct
-    {
-        QString kto;
-        bool takenUp; // joins this queue's list to run
-    } cases[] = {
-        { me, true },
-        { me + QLatin1Char('@') + dead, true },
-        { me + QLatin1Char('@') + live, false },
-        { me + QLatin1Char('#') + live, false },
-    };
-    std::map<int, QString> rows;
-    for (const auto &c : cases)
-        rows[Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"%1\"").arg(c.kto), c.kto)] = c.kto;
-    const int cut = Insert(
-        QStringLiteral("PrintOrExport=\"1\" Tytul=\"Przerwany\""), me + QLatin1Char('#') + dead);
-
-    MakeFrame();
-    ASSERT_TRUE(
-        Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete() && Run() >= 1; }));
-    const QString holds
-        = QString(frame->KluczZajecia()).replace(QLatin1Char('#'), QLatin1Char('@'));
-    std::vector<int> listed;
-    for (const TElementKolejki &e : frame->ListaUruchomien())
-        listed.push_back(e.raporty.front().id_rc);
-    size_t i = 0;
-    for (const auto &[id, kto] : rows) {
-        SCOPED_TRACE(kto.toStdString());
-        const bool takenUp = cases[i++].takenUp;
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), id), takenUp ? 1 : 0);
-        const QString now
-            = QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(id))
-                  .toString();
-        if (takenUp)
-            EXPECT_TRUE(now == holds || now == frame->KluczZajecia()) << now.toStdString();
-        else
-            EXPECT_EQ(now, kto);
-    }
-    EXPECT_EQ(Run(), 1);
-
-    ASSERT_EQ(listed.back(), cut);
-    const TElementKolejki &interrupted = frame->ListaUruchomien().back();
-    EXPECT_TRUE(interrupted.Zakonczony());
-    EXPECT_FALSE(interrupted.raporty.front().wynik);
-    EXPECT_EQ(interrupted.raporty.front().log.toStdString(),
-        "przerwane: program zakończył pracę w trakcie generowania");
-    EXPECT_TRUE(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(cut))
-                    .IsNull());
-    QFile log(host.FilePath(QStringLiteral("debug.log")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString logged = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(logged.contains(QStringLiteral("[%1] \"Przerwany\"").arg(cut)))
-        << logged.toStdString();
-
-    const int announced = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"Nowy\""), me);
-    Announce(announced);
-    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
-    EXPECT_EQ(
-        QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(announced))
-            .toString(),
-        holds);
-}
-
-// The user removes waiting jobs while another program holds the database's write lock, and the
-// host ends before the lock does: the removal holds, and the queue that starts next runs none
-// of them.
-TEST_F(QueueTest, JobsRemovedUnderALockNeverRunAfterTheHostEnds)
-{
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    std::vector<int> ids;
-    for (const char *title : { "A", "B", "C" })
-        ids.push_back(Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"%1\" GroupStart=\"-1\"")
-                                 .arg(QLatin1String(title))));
-    for (const int id : ids)
-        Announce(id);
-    ASSERT_TRUE(Until(
-        [&] { return !frame->WatekPracuje() && ProcessOf(ids[0]) && frame->WierszeUsuniete(); }));
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(
-        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
-        SQLITE_OK);
-    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
-    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_TRUE(frame->UsunElement(2, false));
-    ASSERT_TRUE(frame->UsunElement(1, false));
-    EXPECT_EQ(frame->ListaWierszy().size(), 1u);
-    EXPECT_FALSE(frame->WierszeUsuniete());
-    vcl::Free(frame);
-    frame = nullptr;
-    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-
-    MakeFrame();
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Run(), 1);
-    for (const TElementKolejki &e : frame->ListaUruchomien())
-        EXPECT_EQ(e.raporty.front().id_rc, ids[0]); // the one running when the host ended
-    EXPECT_EQ(Rows(), 0);
-}
-
-// The queue's only job turns out to be another live queue's: its entry leaves and the emptied
-// queue clears itself while the host goes on answering. A host that stops answering would hang
-// the test; the guard ends the run as a failure instead.
-TEST_F(QueueTest, AnOnlyJobAnotherQueueTookLeavesWithoutFreezingTheHost)
-{
-    MakeFrame();
-    const km::test::queue::HangGuard guard("the host stopped answering");
-    const QString ofALiveQueue = frame->Kto() + QStringLiteral("#%1.1").arg(getppid());
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""), ofALiveQueue);
-    Announce(a);
-    ASSERT_TRUE(Until([this] { return frame->ListaUruchomien().empty() && !frame->Zajety(); }));
-    EXPECT_FALSE(frame->WatekPracuje());
-    EXPECT_EQ(Starts(), 0);
-    EXPECT_EQ(QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(a))
-                  .toString(),
-        ofALiveQueue);
-}
-
-TEST_F(QueueTest, RemovingARunningExportEntryFreesTheQueue)
-{
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(a); }));
-    ASSERT_TRUE(frame->UsunElement(0, false));
-    ASSERT_TRUE(Until([&] { return ProcessOf(b) && procs[ProcessOf(a)].zamkniety; }));
-    EXPECT_EQ(frame->BiezacyIndeks(), 1);
-    EXPECT_EQ(frame->ListaWierszy().size(), 1u);
-}
-
-// While a job runs and another waits, a report process is started ahead for the waiting one: it
-// takes that job when its turn comes, so the job need not wait for a process to start and log in.
-TEST_F(QueueTest, AWaitingJobTakesAReportProcessStartedAheadOfItsTurn)
-{
-    MakeFrame();
-    behaviour = Zachowanie::BezKonca;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 2; }));
-    const HWND ahead = StartedAhead();
-    ASSERT_NE(ahead, nullptr);
-    EXPECT_EQ(procs[ahead].id_rc, 0);
-    const HWND main = reinterpret_cast<HWND>(form->Handle());
-    SendMessage(main, WM_RAPORT_KONIEC, 1, a);
-    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && procs[ahead].id_rc == b; }));
-    SendMessage(main, WM_RAPORT_KONIEC, 1, b);
-    ASSERT_TRUE(Idle());
-    // Nothing waited behind B: no process was started ahead of it.
-    EXPECT_EQ(Starts(), 2);
-}
-
-// The next job's process starts only once the running job's process has its results: two
-// report processes at work side by side each take far more processor time.
-TEST_F(QueueTest, AProcessIsStartedAheadOnlyOnceTheRunningOneHasItsResults)
-{
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && ProcessOf(a); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(StartedAhead(), nullptr);
-    {
-        std::lock_guard lock(mutex);
-        begun = true;
-    }
-    const HWND main = reinterpret_cast<HWND>(form->Handle());
-    WyslijTekst(main, WM_KOLEJKA_NOWY, QStringLiteral("Strona 1"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(StartedAhead(), nullptr) << "started as the running one began its job";
-    WyslijTekst(main, WM_RAPORT_START, QStringLiteral("\"/tmp/ra.pdf\"\r\nR.rpt"));
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && StartedAhead(); }));
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_EQ(aheadAfterBegun, QList<bool> { true });
-    }
-    SendMessage(main, WM_RAPORT_KONIEC, 1, a);
-    ASSERT_TRUE(Until([&] { return procs[StartedAhead()].id_rc == b; }));
-    SendMessage(main, WM_RAPORT_KONIEC, 1, b);
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Starts(), 2);
-}
-
-// A process started ahead that no job will take is closed: when the job it waited for was removed
-// and the queue ran out of jobs, and when the queue is cleared.
-TEST_F(QueueTest, AReportProcessStartedAheadIsClosedOnceNoJobWaitsForIt)
-{
-    MakeFrame();
-    behaviour = Zachowanie::BezKonca;
-    const HWND main = reinterpret_cast<HWND>(form->Handle());
-    for (const bool clear : { false, true }) {
-        SCOPED_TRACE(clear ? "cleared" : "removed");
-        const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-        const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-        const size_t before = procs.size();
-        Announce(a);
-        Announce(b);
-        ASSERT_TRUE(Until([&] { return !frame->WatekPracuje() && procs.size() == before + 2; }));
-        const HWND ahead = StartedAhead();
-        ASSERT_NE(ahead, nullptr);
-        if (clear) {
-            frame->WyczyscKolejke();
-        } else {
-            ASSERT_TRUE(frame->UsunElement(int(frame->ListaUruchomien().size()) - 1, false));
-            SendMessage(main, WM_RAPORT_KONIEC, 1, a);
-        }
-        EXPECT_TRUE(Until([&] { return procs[ahead].zamkniety; }));
-        EXPECT_EQ(procs[ahead].id_rc, 0);
-    }
-    EXPECT_EQ(Starts(), 4);
-}
-
-// A process started ahead that died before its job's turn: the job gets a process of its own.
-TEST_F(QueueTest, AJobWhoseProcessStartedAheadIsGoneGetsOneOfItsOwn)
-{
-    rtl::VirtualTime time;
-    MakeFrame();
-    behaviour = Zachowanie::BezKonca;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 2; }));
-    const HWND ahead = StartedAhead();
-    ASSERT_NE(ahead, nullptr);
-    win::ReleaseWindowHandle(ahead);
-    SendMessage(reinterpret_cast<HWND>(form->Handle()), WM_RAPORT_KONIEC, 1, a);
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && procs.size() == 3; }));
-    EXPECT_EQ(std::prev(procs.end())->second.id_rc, b);
-    EXPECT_TRUE(frame->Zajety());
-    EXPECT_EQ(Starts(), 3);
-}
-
-// A finished export's report process has ended by itself: closing the queue sends it nothing.
-TEST_F(QueueTest, ClosingTheQueueAsksNoFinishedExportsProcessToClose)
-{
-    MakeFrame();
-    // Not shown at once, so its entry stays in the list when it ends.
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\" GroupStart=\"-1\""));
-    Announce(a);
-    ASSERT_TRUE(Idle());
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    frame->Zamknij();
-    QCoreApplication::processEvents();
-    ASSERT_NE(ProcessOf(a), nullptr);
-    EXPECT_FALSE(procs[ProcessOf(a)].zamkniety);
-}
-
-TEST_F(QueueTest, ClearingWaitsForAStartingWorkerAndStopsItsProcess)
-{
-    MakeFrame();
-    behaviour = Zachowanie::BezOkna; // the worker keeps looking for the window
-    const int a = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"A\""));
-    Announce(a);
-    ASSERT_TRUE(Until([this] { return Starts() >= 1; }));
-    frame->WyczyscKolejke();
-    EXPECT_FALSE(frame->WatekPracuje());
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
-    EXPECT_EQ(frame->BiezacyIndeks(), -1);
-    const int before = Starts();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Starts(), before);
-}
-
-// Clearing the queue while a report process started ahead is still starting (logging in) does
-// not wait for it: the host goes on answering, and the process is closed once it has started.
-// A host that waits would hang the test; the guard ends the run as a failure instead.
-TEST_F(QueueTest, ClearingTheQueueDoesNotWaitForAReportProcessStartingAhead)
-{
-    MakeFrame();
-    behaviour = Zachowanie::BezKonca;
-    holdAhead = true;
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(Until([this] {
-        std::lock_guard lock(mutex);
-        return aheadStarting && !frame->WatekPracuje();
-    }));
-    {
-        const km::test::queue::HangGuard guard("clearing the queue waited for a report process");
-        frame->WyczyscKolejke();
-    }
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
-    EXPECT_FALSE(frame->Zajety());
-    {
-        std::lock_guard lock(mutex);
-        holdAhead = false;
-    }
-    released.notify_all();
-    ASSERT_TRUE(Until([this] {
-        const HWND ahead = StartedAhead();
-        return ahead && procs[ahead].zamkniety;
-    }));
-    EXPECT_EQ(procs[StartedAhead()].id_rc, 0);
-}
-
-// A removal holds across the host's end, or the user is told: with the record of removals not
-// writable and the database held by another program, the user learns in Polish that the removed
-// job may still run. A value in the record that is not a queue's does not hide the others.
-TEST_F(QueueTest, ARemovalThatCannotBeRecordedIsToldAndABadRecordValueIsSkipped)
-{
-    MakeFrame();
+    const KoniecHosta c = GetParam();
     behaviour = Zachowanie::Milczy;
     QStringList told;
     km::test::ModalResponder box(QStringLiteral("MessageBox"), [&told](vcl::modal::Window &w) {
         told << w.Text;
         w.Close(IDOK);
     });
+    // The queue of the host's own library, as StartKM runs it; the host relays its messages.
+    ASSERT_TRUE(form->StartReportLibraries());
+    TFrame *panel = form->ReportQueue();
+    ASSERT_NE(panel, nullptr);
+    const QString kto = PobierzNazweKomputera() + QLatin1Char('.') + QString::number(PobierzIdu());
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""), kto);
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""), kto);
+    Announce(a);
+    Announce(b);
+    const auto owner = [this](int id) {
+        const Variant kto
+            = QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(id));
+        return kto.IsNull() ? QString() : kto.toString();
+    };
+    // A runs and B is held for this queue: no write of the queue is waiting.
+    ASSERT_TRUE(Until([&] {
+        return ProcessOf(a) && owner(b).startsWith(kto + QLatin1Char('@'))
+            && owner(a).startsWith(kto + QLatin1Char('#'));
+    }));
     const QString store = TRegistry::StoreFile();
     QFile::remove(store);
     ASSERT_TRUE(QDir().mkpath(store)); // the record cannot be written
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"B\""));
-    Announce(a);
-    Announce(b);
-    ASSERT_TRUE(
-        Until([&] { return !frame->WatekPracuje() && ProcessOf(a) && frame->WierszeUsuniete(); }));
+    const auto restoreStore = qScopeGuard([&] { QDir(store).removeRecursively(); });
     sqlite3 *other = nullptr;
     ASSERT_EQ(
         sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
         SQLITE_OK);
     const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
     ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_TRUE(frame->UsunElement(1, false));
-    ASSERT_TRUE(Until([&] { return !told.isEmpty(); }));
-    EXPECT_EQ(told,
-        QStringList {
-            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_kolejka_usuniecie_niezapisane")) });
-    EXPECT_TRUE(told.front().startsWith(QStringLiteral("Nie można zapisać")));
-    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
-    EXPECT_TRUE(
-        QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(b)).IsNull());
-    vcl::Free(frame);
-    frame = nullptr;
-    ASSERT_TRUE(QDir(store).removeRecursively());
 
-    // Another program's value of the wrong type stands first in the record.
-    MakeFrame(); // it shows the job cut short by the host's end and deletes its row
-    const QString me = frame->Kto();
-    ASSERT_TRUE(Until([this] { return frame->WierszeUsuniete(); }));
-    vcl::Free(frame);
-    frame = nullptr;
-    const QString ended = QStringLiteral("2147483001.1");
-    const int removed
-        = Insert(QStringLiteral("PrintOrExport=\"1\" Tytul=\"C\""), me + QLatin1Char('@') + ended);
-    {
-        TRegistry record;
-        record.SetRootKey(HKEY_CURRENT_USER);
-        ASSERT_TRUE(record.OpenKey(QStringLiteral("\\Software\\Kolmar\\Kolejka\\") + me, true));
-        record.WriteInteger(QStringLiteral("2147483000.1"), 7);
-        record.WriteString(ended, QString::number(removed));
+    // The user removes B from the list.
+    auto *list = dynamic_cast<TBaseVirtualTree *>(panel->FindComponent(QStringLiteral("vdt")));
+    auto *remove = dynamic_cast<TMenuItem *>(panel->FindComponent(QStringLiteral("miUsun")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(remove, nullptr);
+    ASSERT_EQ(list->RootNodeCount(), 2u);
+    list->SetSelected(list->GetNext(list->GetFirst()), true);
+    remove->Click();
+    ASSERT_EQ(list->RootNodeCount(), 1u);
+    if (c.bazaZwolniona)
+        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+
+    // At once, before the queue would have said anything on its own.
+    auto *tools = dynamic_cast<TMenuItem *>(form->FindComponent(QStringLiteral("mNarzedzia")));
+    ASSERT_NE(tools, nullptr);
+    switch (c.droga) {
+    case Odejscie::Zakoncz:
+        ASSERT_NE(tools->Find(QStringLiteral("Zakończ")), nullptr);
+        tools->Find(QStringLiteral("Zakończ"))->Click();
+        break;
+    case Odejscie::Krzyzyk: {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form->Widget(), &close);
+        break;
     }
-    const int before = Starts();
-    MakeFrame();
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && frame->WierszeUsuniete(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Starts(), before);
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
-    EXPECT_TRUE(
-        QueryValue(QStringLiteral("select kto from run_crystal where id_rc = %1").arg(removed))
-            .IsNull());
+    case Odejscie::PonowneLogowanie:
+        ASSERT_NE(tools->Find(QStringLiteral("Zaloguj ponownie")), nullptr);
+        tools->Find(QStringLiteral("Zaloguj ponownie"))->Click();
+        break;
+    case Odejscie::ZwolnienieOkna:
+        // The library lets go of its panel, as at its unload.
+        vcl::Free(panel);
+        break;
+    }
+    EXPECT_EQ(form->ReportQueue(), nullptr) << "the panel went before the host";
+    EXPECT_EQ(Application->Terminated(), c.droga != Odejscie::ZwolnienieOkna);
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    if (c.bazaZwolniona) {
+        EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(owner(b).isEmpty());
+    } else {
+        EXPECT_EQ(told,
+            QStringList {
+                PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_kolejka_usuniecie_utracone")) });
+        EXPECT_TRUE(owner(b).startsWith(kto + QLatin1Char('@'))) << "left for the next start";
+        QFile log(host.FilePath(QStringLiteral("debug.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("[%1]").arg(b)));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drogi, QueueEndTest,
+    ::testing::Values(KoniecHosta { Odejscie::Zakoncz, false },
+        KoniecHosta { Odejscie::Krzyzyk, false }, KoniecHosta { Odejscie::PonowneLogowanie, false },
+        KoniecHosta { Odejscie::ZwolnienieOkna, false }, KoniecHosta { Odejscie::Zakoncz, true },
+        KoniecHosta { Odejscie::PonowneLogowanie, true }));
 
 TEST_F(QueueTest, ASettingChangedElsewhereIsReadWithItsNameBound)
 {
@@ -1067,12 +381,12 @@ TEST_F(QueueTest, AtStartTheQueueReloadsItsJobsAndClearsTemporaryReportsOfAnIdle
         f.open(QIODevice::WriteOnly);
     };
     touch();
-    const QString me = PobierzNazweKomputera() + QStringLiteral(".") + QString::number(PobierzIdu());
+    const QString me = kto;
     // Another user of this computer still has a job: the copies stay.
     Insert(QStringLiteral("Tytul=\"Cudzy\""), PobierzNazweKomputera() + QStringLiteral(".999"));
     MakeFrame();
     EXPECT_TRUE(QFileInfo::exists(stale));
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
+    EXPECT_EQ(RowCount(), 0u);
     vcl::Free(frame);
     frame = nullptr;
 
@@ -1092,12 +406,12 @@ TEST_F(QueueTest, AtStartTheQueueReloadsItsJobsAndClearsTemporaryReportsOfAnIdle
     Insert(QStringLiteral("GroupStart=\"0\" DataGeneracji=\"B\" PrintOrExport=\"1\""), me);
     MakeFrame();
     EXPECT_TRUE(QFileInfo::exists(stale));
-    ASSERT_EQ(frame->ListaUruchomien().size(), 2u);
-    EXPECT_EQ(frame->ListaUruchomien().front().raporty.size(), 2u);
-    EXPECT_EQ(frame->BiezacyIndeks(), 0);
-    EXPECT_TRUE(frame->Zajety());
-    EXPECT_FALSE(frame->AutoPokaz());
-    ASSERT_TRUE(Until([this] { return !frame->WatekPracuje() && Run() == 1; }));
+    // One row per entry; the first starts at once, its busy mark beside the first row.
+    ASSERT_EQ(RowCount(), 2u);
+    EXPECT_EQ(Row(0)->raporty.size(), 2u);
+    EXPECT_TRUE(Busy());
+    ASSERT_TRUE(Until([this] { return RunCount() == 1; }));
+    EXPECT_NE(ProcessOf(Row(0)->raporty.front().id_rc), nullptr);
 }
 
 TEST_F(QueueTest, AnIdleStartWithoutATemporaryFolderDeletesNothingOfTheHostFolder)
@@ -1135,7 +449,7 @@ TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
     MakeFrame();
     const int a = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Podgląd\" pt_to_list=\"7\""));
     Announce(a);
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(Until([this] { return !Busy() && RowCount() == 0 && Rows() == 0; }));
     // Auto-show: embedded in the host at once, and the entry left the list.
     ASSERT_EQ(procs.size(), 1u);
     Proces &p = procs.begin()->second;
@@ -1149,15 +463,14 @@ TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
     EXPECT_EQ(shown->mLog1->Lines()->Text().trimmed(), QStringLiteral("do pierwszego"));
     EXPECT_EQ(shown->mLog2->Lines()->Text().trimmed(), QStringLiteral("do drugiego"));
     EXPECT_EQ(shown->PlikTekst, QStringLiteral("/tmp/podglad.pdf"));
-    EXPECT_TRUE(frame->ListaWierszy().empty());
 
     // Auto-show off: a hidden, plain window until the user shows it.
     const HWND main = reinterpret_cast<HWND>(form->Handle());
     const int b = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Drugi\" GroupStart=\"-1\""));
     Announce(b);
-    ASSERT_TRUE(Idle());
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    Trun_cr_form *hidden = frame->ListaWierszy().front()->raporty.front().oknoWyniku.data();
+    ASSERT_TRUE(Until([this] { return !Busy() && RowCount() == 1 && Rows() == 0; }));
+    TElementKolejki *entry = Row(0);
+    Trun_cr_form *hidden = entry->raporty.front().oknoWyniku.data();
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->Visible());
     EXPECT_NE(hidden->FormStyle(), fsMDIChild);
@@ -1167,7 +480,7 @@ TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
     // Closing the window stops its entry and closes its process.
     hidden->Close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(frame->ListaUruchomien().back().stop);
+    EXPECT_TRUE(entry->stop);
     (void)main;
 }
 
@@ -1185,24 +498,42 @@ TEST_F(EnglishQueueTest, APreviewWindowSpeaksTheUsersLanguage)
     vcl::Free(window);
 }
 
+// The auto-show switch (1232): 0 turns showing results at once off and closes the panel the
+// queue opened itself; 2 leaves showing as it is and makes that panel the user's, which a later 0
+// no longer closes. A job that ends then shows its files at once only while showing is on.
 TEST_F(QueueTest, TheAutoShowSwitchClosesOnlyThePanelTheQueueOpened)
 {
-    MakeFrame();
-    behaviour = Zachowanie::Milczy;
+    behaviour = Zachowanie::BezKonca;
     const HWND main = reinterpret_cast<HWND>(form->Handle());
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"0\""));
-    Announce(a);
-    EXPECT_TRUE(frame->Visible());
-    EXPECT_TRUE(frame->OtwartaPrzezKolejke());
-    SendMessage(main, WM_KOLEJKA_AUTOPOKAZ, 0, 2);
-    EXPECT_FALSE(frame->OtwartaPrzezKolejke());
-    EXPECT_TRUE(frame->Visible());
-    EXPECT_TRUE(frame->AutoPokaz());
-    frame->PokazKolejke(); // already visible: nothing
-    EXPECT_FALSE(frame->OtwartaPrzezKolejke());
-    SendMessage(main, WM_KOLEJKA_AUTOPOKAZ, 0, 0);
-    EXPECT_FALSE(frame->AutoPokaz());
-    EXPECT_TRUE(frame->Visible());
+    const struct
+    {
+        std::vector<int> switches;
+        bool stillOpen;
+        bool filesOpened;
+    } cases[] = {
+        { {}, true, true },
+        { { 0 }, false, false },
+        { { 1 }, true, true },
+        { { 2 }, true, true },
+        { { 2, 0 }, true, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.switches));
+        MakeFrame();
+        opened.clear();
+        const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"0\""));
+        Announce(a);
+        ASSERT_TRUE(frame->Visible()) << "the queue opens its panel";
+        for (const int value : c.switches)
+            SendMessage(main, WM_KOLEJKA_AUTOPOKAZ, 0, value);
+        EXPECT_EQ(frame->Visible(), c.stillOpen);
+        ASSERT_TRUE(Until([&] { return ProcessOf(a) != nullptr; }));
+        SendMessage(main, WM_RAPORT_KONIEC, 1, a);
+        ASSERT_TRUE(Until([this] { return !Busy(); }));
+        EXPECT_EQ(opened.contains(QStringLiteral("/tmp/r%1.pdf").arg(a)), c.filesOpened);
+        vcl::Free(frame);
+        frame = nullptr;
+    }
 }
 
 TEST_F(QueueTest, TheListFitsTheWindowAndTheCounterFollowsTheRunningRow)
@@ -1211,8 +542,11 @@ TEST_F(QueueTest, TheListFitsTheWindowAndTheCounterFollowsTheRunningRow)
     MakeFrame();
     frame->SetTop(30);
     behaviour = Zachowanie::Milczy;
+    std::vector<int> ids;
     for (int i = 0; i < 10; ++i)
-        frame->DodajDoKolejki(100 + i, QStringLiteral("<Report Tytul=\"R%1\" PrintOrExport=\"1\"/>").arg(i));
+        ids.push_back(Insert(QStringLiteral("Tytul=\"R%1\" PrintOrExport=\"1\"").arg(i)));
+    for (const int id : ids)
+        Announce(id);
     frame->DopasujWysokosc();
     EXPECT_EQ(frame->vdt->Height(), 240);
     EXPECT_EQ(frame->vdt->VisibleRowCount(), 4) << "no header strip over the rows";
@@ -1220,27 +554,8 @@ TEST_F(QueueTest, TheListFitsTheWindowAndTheCounterFollowsTheRunningRow)
     const QString of = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_PodgladZ"));
     EXPECT_EQ(counter->Buttons(0)->Caption(), QStringLiteral("0") + of + QStringLiteral("10 "));
     EXPECT_TRUE(dynamic_cast<TControl *>(form->FindComponent(QStringLiteral("panRepqueue")))->Visible());
-}
-
-TEST_F(QueueTest, RemovingTheLastRowClearsTheQueueAndDebugKeepsTheRows)
-{
-    MakeFrame();
-    host::Session::Instance().MainSettings()[QStringLiteral("kolejkaDebug")] = Variant(true);
-    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
-    Announce(a);
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Rows(), 1);
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    EXPECT_TRUE(frame->UsunElement(frame->ListaWierszy().front()->id, false));
-    EXPECT_TRUE(frame->ListaUruchomien().empty());
-    EXPECT_EQ(frame->BiezacyIndeks(), -1);
-    host::Session::Instance().MainSettings()[QStringLiteral("kolejkaDebug")] = Variant(false);
-    const int b = Insert(QStringLiteral("PrintOrExport=\"1\""));
-    Announce(b);
-    EXPECT_EQ(frame->ListaUruchomien().front().id, 0);
-    EXPECT_TRUE(frame->AutoPokaz());
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(Rows(), 1); // the debug-kept row of the first job
+    // The first job's stand-in process is made on this thread: it gets its job before the end.
+    ASSERT_TRUE(Until([&] { return ProcessOf(ids.front()) != nullptr; }));
 }
 
 TEST_F(QueueTest, AMailedOrderGoesToTheOutboxWithItsFilesUnderItsTitle)
@@ -1346,8 +661,8 @@ TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
     Announce(a);
     ASSERT_TRUE(Idle());
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
+    ASSERT_EQ(RowCount(), 1u);
+    SElementKolejki &r = Row(0)->raporty.front();
     ASSERT_TRUE(r.wynik);
     r.status1 = QStringLiteral("\"/tmp/wyniki 1/a.pdf\" \"/tmp/wyniki 1/b.csv\"");
     rtl::hooks::setOpenDocument([this](const QString &f) {
@@ -1380,8 +695,8 @@ TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
     Announce(a);
     ASSERT_TRUE(Idle());
-    ASSERT_EQ(frame->ListaWierszy().size(), 1u);
-    SElementKolejki &r = frame->ListaWierszy().front()->raporty.front();
+    ASSERT_EQ(RowCount(), 1u);
+    SElementKolejki &r = Row(0)->raporty.front();
     const struct
     {
         QString status;
