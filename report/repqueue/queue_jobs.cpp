@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -255,6 +256,9 @@ std::unique_ptr<TADOConnection> PolaczenieZadan::Wez(const QString &polaczenie)
         std::lock_guard lock(m_mutex);
         kept = std::move(m_baza);
     }
+    // A connection lives on one thread: the one kept is taken over by this one.
+    if (kept)
+        kept->moveToThread(QThread::currentThread());
     if (kept && kept->Connected() && kept->ConnectionString() == polaczenie)
         return kept;
     kept.reset();
@@ -271,16 +275,26 @@ void PolaczenieZadan::Oddaj(std::unique_ptr<TADOConnection> baza, bool sprawna)
 {
     if (!baza || !sprawna || !baza->Connected())
         return;
+    // Let go of by this thread, for whichever takes it next.
+    baza->moveToThread(nullptr);
     std::unique_ptr<TADOConnection> poprzednia;
-    std::lock_guard lock(m_mutex);
-    poprzednia = std::exchange(m_baza, std::move(baza));
+    {
+        std::lock_guard lock(m_mutex);
+        poprzednia = std::exchange(m_baza, std::move(baza));
+    }
+    if (poprzednia)
+        poprzednia->moveToThread(QThread::currentThread());
 }
 
 void PolaczenieZadan::Zamknij()
 {
     std::unique_ptr<TADOConnection> baza;
-    std::lock_guard lock(m_mutex);
-    baza = std::move(m_baza);
+    {
+        std::lock_guard lock(m_mutex);
+        baza = std::move(m_baza);
+    }
+    if (baza)
+        baza->moveToThread(QThread::currentThread());
 }
 
 UruchamianieZadan::UruchamianieZadan(QString kto, QString zajety, Koniec koniec)
