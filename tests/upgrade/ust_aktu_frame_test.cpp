@@ -150,10 +150,12 @@ TEST_F(Aktualizacja, ReleaseRunsOnTheDemoDatabaseAndASecondRunIsRefused)
     EXPECT_EQ(wartosc(QStringLiteral("select count(*) from jezyk")), QStringLiteral("21"));
     EXPECT_EQ(*magazyn, nullptr);
 
-    Tust_aktu_frame *pierwszy = *przebieg;
+    // The second run has a run object of its own: a mark left on the first one is gone. (Its
+    // address says nothing: the new object may take the freed one's place.)
+    run().bazaZajeta = true;
     postepy.clear();
     EXPECT_EQ(aktualizuj(), 1);
-    EXPECT_NE(*przebieg, pierwszy);
+    EXPECT_FALSE(run().bazaZajeta);
     const QString odmowa = QStringLiteral("Zła wersja aktualizacji. Aktualizacja dla wersji bazy: "
                                           "4.5.001 r07\nAktualna wersja: 4.5.001 r08");
     EXPECT_EQ(run().komunikat, odmowa);
