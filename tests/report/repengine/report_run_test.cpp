@@ -240,12 +240,20 @@ TEST_F(ReportRun, AJobStraightToThePrinterReachesTheDefaultQueueWithoutAWord)
         w.Close(mrOk);
     });
     const int jobs = printers.Jobs();
+    const int last = printers.LastJob();
     Run r;
     r.preview = false;
     r.keepName = true;
     EXPECT_EQ(Start(Job(u"DL_LISTA.rpt"_s, rowsReport(5)), r), QString());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
     EXPECT_EQ(printers.Jobs(), jobs + 1) << "jobs the print system took";
+    // What reached the printer: the job ended printed, with the report's page and its rows.
+    ASSERT_EQ(printers.LastJob(), last + 1);
+    const km::test::PrintedJob printed = printers.Printed(last + 1);
+    EXPECT_EQ(printed.state, u"completed"_s);
+    EXPECT_EQ(printed.pages, 1);
+    for (const QString &row : { u"Wiersz 1"_s, u"Wiersz 5"_s, u"bez zmian"_s })
+        EXPECT_TRUE(printed.text.contains(row)) << printed.text.toStdString();
     EXPECT_TRUE(ReportWindows().empty());
     EXPECT_TRUE(TemporaryCopies().isEmpty());
 }
