@@ -23,12 +23,20 @@ extern "C" void __tsan_release(void *addr);
 namespace rtl {
 
 namespace detail {
-// The mark of queued calls: the receiver cannot name a call's functor before reading it.
-inline char queuedCalls;
+// The mark of queued calls: the receiver cannot name a call's functor before reading it. It is
+// the application object, the one address every library of the process shares: an inline
+// variable of this header would be a copy of each library's own (hidden symbols).
+inline const void *queuedCalls()
+{
+    static char withoutApplication;
+    if (const QCoreApplication *app = QCoreApplication::instance())
+        return app;
+    return &withoutApplication;
+}
 } // namespace detail
 
 // Before posting `what` (by default: before a queued call).
-inline void handOver([[maybe_unused]] const void *what = &detail::queuedCalls)
+inline void handOver([[maybe_unused]] const void *what = detail::queuedCalls())
 {
 #ifdef KM_THREAD_SANITIZER
     __tsan_release(const_cast<void *>(what));
@@ -36,7 +44,7 @@ inline void handOver([[maybe_unused]] const void *what = &detail::queuedCalls)
 }
 
 // In the receiving thread, before reading what was handed over.
-inline void takeOver([[maybe_unused]] const void *what = &detail::queuedCalls)
+inline void takeOver([[maybe_unused]] const void *what = detail::queuedCalls())
 {
 #ifdef KM_THREAD_SANITIZER
     __tsan_acquire(const_cast<void *>(what));
