@@ -34,9 +34,32 @@ void put32(QByteArray &b, uint32_t v)
     put16(b, uint16_t(v >> 16));
 }
 
+// Whether any character is half of a surrogate pair, four at a time: nearly every text has none.
+bool anySurrogate(QStringView s)
+{
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    constexpr uint64_t top5 = 0xF800F800F800F800ull, half = 0xD800D800D800D800ull;
+    constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t x = (w & top5) ^ half; // a surrogate's lane becomes 0
+        if ((x - ones) & ~x & highs)
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
 // Half a surrogate pair makes a reader refuse the whole workbook: it becomes U+FFFD.
 QString wellFormed(const QString &s)
 {
+    if (!anySurrogate(s))
+        return s;
     const auto lone = [&](qsizetype i) {
         return s[i].isHighSurrogate()
             ? i + 1 == s.size() || !s[i + 1].isLowSurrogate()
@@ -356,13 +379,14 @@ public:
     bool failed() const { return m_failed; }
     void append(const char *p, qsizetype n)
     {
-        m_buf.insert(m_buf.end(), p, p + n);
+        if (m_used + n > qsizetype(m_buf.size()))
+            makeRoom(n);
+        std::memcpy(m_buf.data() + m_used, p, size_t(n));
+        m_used += n;
         m_size += n;
-        if (qsizetype(m_buf.size()) >= kSpill)
-            spill();
     }
     void append(const QByteArray &b) { append(b.constData(), b.size()); }
-    // Back to the first byte for next().
+    // Back to the first byte for read().
     bool rewind()
     {
         m_read = 0;
@@ -373,47 +397,103 @@ public:
             m_failed = true;
         return !m_failed;
     }
-    // The next bytes, at most about kSpill; empty at the end (or after a failed read).
-    QByteArray next()
+    // The next bytes, at most `max`, into `to`; 0 at the end (or after a failed read).
+    qsizetype read(char *to, qsizetype max)
     {
         if (!m_file) {
-            const qsizetype n = std::min<qsizetype>(kSpill, qsizetype(m_buf.size()) - m_read);
-            const QByteArray b(m_buf.data() + m_read, n);
+            const qsizetype n = std::min(max, m_used - m_read);
+            std::memcpy(to, m_buf.data() + m_read, size_t(n));
             m_read += n;
-            return b;
+            return n;
         }
-        return m_failed ? QByteArray() : m_file->read(kSpill);
+        const qint64 n = m_failed ? 0 : m_file->read(to, max);
+        return n > 0 ? qsizetype(n) : 0;
     }
     // The temporary file goes; the bytes with it.
     void drop()
     {
         m_file.reset();
         m_buf = {};
+        m_used = 0;
     }
 
 private:
+    void makeRoom(qsizetype n)
+    {
+        if (m_used > 0 && m_used + n > kSpill) {
+            spill();
+            if (n <= qsizetype(m_buf.size()))
+                return;
+        }
+        const qsizetype grown
+            = std::min<qsizetype>(std::max<qsizetype>(2 * qsizetype(m_buf.size()), 65536), kSpill);
+        m_buf.resize(size_t(std::max(m_used + n, grown)));
+    }
+
+    // Once a write failed the bytes are dropped: the workbook fails anyway.
     void spill()
     {
-        if (m_failed)
-            return;
-        if (!m_file) {
+        if (!m_failed && !m_file) {
             const QString folder = m_folder.isEmpty() ? QDir::tempPath() : m_folder;
             m_file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/xls_XXXXXX.tmp"));
-            if (!m_file->open()) {
+            if (!m_file->open())
                 m_failed = true;
-                return;
-            }
         }
-        if (m_file->write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+        if (!m_failed && m_file->write(m_buf.data(), qint64(m_used)) != qint64(m_used))
             m_failed = true;
-        m_buf.clear();
+        m_used = 0;
     }
 
     QString m_folder;
     std::unique_ptr<QTemporaryFile> m_file;
     std::vector<char> m_buf;
+    qsizetype m_used = 0; // bytes of m_buf not yet in the file
     qint64 m_size = 0;
     qsizetype m_read = 0;
+    bool m_failed = false;
+};
+
+// The workbook's bytes to their device in writes of about kChunk.
+class Output
+{
+public:
+    explicit Output(QIODevice &out)
+        : m_out(out)
+        , m_buf(size_t(kChunk))
+    { }
+    bool failed() const { return m_failed; }
+    // Room for `n` bytes (at most kChunk), filled by the caller, who then calls took(n).
+    char *room(qsizetype n)
+    {
+        if (m_used + n > kChunk)
+            flush();
+        return m_buf.data() + m_used;
+    }
+    void took(qsizetype n) { m_used += n; }
+    void put(const char *p, qsizetype n)
+    {
+        if (n >= kChunk) {
+            flush();
+            if (!m_failed && m_out.write(p, n) != n)
+                m_failed = true;
+            return;
+        }
+        std::memcpy(room(n), p, size_t(n));
+        m_used += n;
+    }
+    void put(const QByteArray &b) { put(b.constData(), b.size()); }
+    bool flush()
+    {
+        if (m_used > 0 && !m_failed && m_out.write(m_buf.data(), m_used) != m_used)
+            m_failed = true;
+        m_used = 0;
+        return !m_failed;
+    }
+
+private:
+    QIODevice &m_out;
+    std::vector<char> m_buf;
+    qsizetype m_used = 0;
     bool m_failed = false;
 };
 
@@ -431,10 +511,25 @@ public:
         m_first.resize(8); // the two counts
     }
 
-    uint32_t index(const QString &text)
+    // The hash index() takes for `text`. Its slots are fetched meanwhile: by the time the
+    // text's row is written they are at hand.
+    uint32_t expect(const QString &text)
     {
-        if (const QString w = wellFormed(text); w.constData() != text.constData())
-            return index(w);
+        if (text.size() > kSharedLength)
+            return 0;
+        const uint32_t hash = uint32_t(qHash(text));
+        __builtin_prefetch(&m_sets[hash & (kSets - 1)]);
+        return hash;
+    }
+
+    uint32_t index(const QString &text) { return index(text, expect(text)); }
+
+    uint32_t index(const QString &text, uint32_t hash)
+    {
+        if (anySurrogate(text)) {
+            if (const QString w = wellFormed(text); w.constData() != text.constData())
+                return index(w);
+        }
         // A cell holds at most 32,767 characters; a longer text is cut there, not split within
         // a character.
         if (text.size() > kMaxCellText) {
@@ -442,19 +537,22 @@ public:
             return index(text.left(pair ? kMaxCellText - 1 : kMaxCellText));
         }
         ++m_total;
+        const std::u16string_view s = view(text);
         if (text.size() <= kSharedLength) {
-            const size_t hash = qHash(text);
-            Slot *set = &m_slots[(hash & (kSets - 1)) * 2];
+            Slot *set = m_sets[hash & (kSets - 1)].way;
             for (int way = 0; way < 2; ++way)
-                if (set[way].index != kNone && set[way].hash == hash && set[way].text == text) {
+                if (set[way].index != kNone && set[way].hash == hash && holds(set[way], s)) {
                     if (way == 1)
                         std::swap(set[0], set[1]);
+                    // A text found again keeps its characters from being written over.
+                    if (m_written - (set[0].where >> 8) > kArena / 2)
+                        set[0].where = remember(s);
                     return set[0].index;
                 }
-            set[1] = std::move(set[0]);
-            set[0] = { hash, m_count, text };
+            set[1] = set[0];
+            set[0] = { remember(s), hash, m_count };
         }
-        add(view(text));
+        add(s);
         return m_count++;
     }
 
@@ -466,29 +564,29 @@ public:
         return 4 + m_first.size() + m_rest.size() + (m_open ? 4 + m_cur.size() : 0);
     }
 
-    // The records in order into `put`; false when the spool cannot be read back whole.
-    template <class Put> bool write(Put put)
+    // The records in order into `out`; false when the spool cannot be read back whole.
+    bool write(Output &out)
     {
         le32(m_first.data(), m_total);
         le32(m_first.data() + 4, m_count);
         QByteArray h;
         record(h, 0x00FC, m_first);
-        put(h);
+        out.put(h);
         if (!m_rest.rewind())
             return false;
-        qint64 left = m_rest.size();
-        while (left > 0) {
-            const QByteArray b = m_rest.next();
-            if (b.isEmpty())
+        std::vector<char> buf(size_t(std::min<qint64>(kSpill, m_rest.size())));
+        for (qint64 left = m_rest.size(); left > 0;) {
+            const qsizetype n = m_rest.read(buf.data(), qsizetype(buf.size()));
+            if (n == 0)
                 return false; // the temporary file came back short
-            put(b);
-            left -= b.size();
+            out.put(buf.data(), n);
+            left -= n;
         }
         m_rest.drop();
         if (m_open) {
             h.clear();
             record(h, 0x003C, m_cur);
-            put(h);
+            out.put(h);
         }
         return true;
     }
@@ -497,16 +595,46 @@ private:
     // A text is remembered in the set of two slots its hash picks, first in the set (so is a
     // text found there), in place of the one used longer ago; a text repeated often stays while
     // texts seen once pass through. Longer texts are not remembered, so the slots stay small.
+    // Their characters go round a ring of kArena: a slot whose characters were written over
+    // since holds nothing.
     static constexpr size_t kSets = 16384;
     static constexpr qsizetype kSharedLength = 255;
     static constexpr uint32_t kNone = UINT32_MAX;
     static constexpr qsizetype kMaxCellText = 32767;
+    static constexpr uint64_t kArena = 1 << 19;
     struct Slot
     {
-        size_t hash = 0;
+        uint64_t where = 0; // the characters' place in the ring (counted from its start) << 8,
+                            // and their count
+        uint32_t hash = 0;
         uint32_t index = kNone;
-        QString text;
     };
+    struct alignas(32) Set
+    {
+        Slot way[2];
+    };
+
+    bool holds(const Slot &slot, std::u16string_view s) const
+    {
+        const uint64_t at = slot.where >> 8;
+        return (slot.where & 0xFF) == s.size() && m_written - at <= kArena
+            && std::memcmp(m_arena.data() + at % kArena, s.data(), 2 * s.size()) == 0;
+    }
+
+    uint64_t remember(std::u16string_view s)
+    {
+        size_t at = size_t(m_written % kArena);
+        if (at + s.size() > kArena) {
+            m_written += kArena - at;
+            at = 0;
+        }
+        if (at + s.size() > m_arena.size())
+            m_arena.resize(std::min<size_t>(kArena, std::max(2 * m_arena.size(), at + 4096)));
+        std::memcpy(m_arena.data() + at, s.data(), 2 * s.size());
+        const uint64_t where = m_written << 8 | s.size();
+        m_written += s.size();
+        return where;
+    }
 
     QByteArray &cur() { return m_open ? m_cur : m_first; }
 
@@ -550,7 +678,9 @@ private:
     QByteArray m_cur; // the CONTINUE record being filled, once the SST record is full
     bool m_open = false;
     Spool m_rest;
-    std::vector<Slot> m_slots = std::vector<Slot>(2 * kSets);
+    std::vector<Set> m_sets = std::vector<Set>(kSets);
+    std::vector<char16_t> m_arena;
+    uint64_t m_written = 0; // characters that went round the ring
     uint32_t m_count = 0, m_total = 0;
 };
 
@@ -583,6 +713,7 @@ struct XlsStream::Impl
         int16_t format = -1;
         double value = 0;
         QString text;
+        uint32_t hash = 0; // StringTable::expect
     };
 
     Impl(Columns c, const QString &folder)
@@ -628,8 +759,9 @@ struct XlsStream::Impl
     {
         if (row.empty())
             return;
-        std::stable_sort(row.begin(), row.end(),
-            [](const Cell &a, const Cell &b) { return a.column < b.column; });
+        const auto byColumn = [](const Cell &a, const Cell &b) { return a.column < b.column; };
+        if (!std::is_sorted(row.begin(), row.end(), byColumn))
+            std::stable_sort(row.begin(), row.end(), byColumn);
         Sheet &s = sheets.back();
         const size_t p = size_t(rowNumber / kMaxRows);
         while (s.parts.size() <= p) {
@@ -644,7 +776,7 @@ struct XlsStream::Impl
         // one line's height.
         qsizetype lines = 1;
         for (const Cell &c : row)
-            if (!c.number)
+            if (!c.number && c.text.contains(QLatin1Char('\n')))
                 lines = std::max(lines, c.text.count(QLatin1Char('\n')) + 1);
         if (lines > 1) {
             char e[22];
@@ -683,7 +815,7 @@ struct XlsStream::Impl
             } else {
                 le16(e, 0x00FD);
                 le16(e + 2, 10);
-                le32(e + 12, strings.index(c.text));
+                le32(e + 12, strings.index(c.text, c.hash));
                 size = 16;
             }
             cells.append(e, size);
@@ -826,41 +958,33 @@ struct XlsStream::Impl
         if (size > qint64(UINT32_MAX))
             return false; // more than a compound file's stream can hold
 
-        bool failed = false;
-        QByteArray o;
-        const auto put = [&](const QByteArray &bytes) {
-            o += bytes;
-            if (o.size() >= kChunk) {
-                if (out.write(o) != o.size())
-                    failed = true;
-                o.resize(0);
-            }
-        };
+        Output o(out);
         if (compound)
-            put(compoundHead(QStringLiteral("Workbook"), size));
-        put(globalsOf(formats, names, offsets));
-        if (!strings.write(put))
+            o.put(compoundHead(QStringLiteral("Workbook"), size));
+        o.put(globalsOf(formats, names, offsets));
+        if (!strings.write(o))
             return false;
-        put(eof);
+        o.put(eof);
 
         // The cell entries in order, each with its sheet column.
-        QByteArray in;
-        qsizetype pos = 0;
+        std::vector<char> in(size_t(std::min<qint64>(kSpill, cells.size())) + 22);
+        qsizetype pos = 0, have = 0;
         if (!cells.rewind())
             return false;
-        for (size_t i = 0; i < parts.size() && !failed; ++i) {
-            put(heads[i]);
-            for (qint64 left = parts[i]->to - parts[i]->from; left > 0 && !failed;) {
-                if (in.size() - pos < 22) {
-                    in.remove(0, pos);
+        for (size_t i = 0; i < parts.size() && !o.failed(); ++i) {
+            o.put(heads[i]);
+            for (qint64 left = parts[i]->to - parts[i]->from; left > 0;) {
+                if (have - pos < 22) {
+                    std::memmove(in.data(), in.data() + pos, size_t(have - pos));
+                    have -= pos;
                     pos = 0;
-                    in += cells.next();
+                    have += cells.read(in.data() + have, qsizetype(in.size()) - have);
                 }
-                const char *e = in.constData() + pos;
-                const qsizetype len = in.size() - pos < 6 ? 0 : rd16(e + 2);
-                if (len < 4 || len > 16 || in.size() - pos < len + 6)
+                const char *e = in.data() + pos;
+                const qsizetype len = have - pos < 6 ? 0 : rd16(e + 2);
+                if (len < 4 || len > 16 || have - pos < len + 6)
                     return false; // the temporary file came back short
-                char rec[20];
+                char *rec = o.room(len + 4);
                 std::memcpy(rec, e, 6);
                 const uint16_t column = columnOf(*sheetOf[i], int(rd32(e + 6)));
                 std::memcpy(rec + 8, e + 10, size_t(len - 4));
@@ -870,19 +994,15 @@ struct XlsStream::Impl
                 } else {
                     le16(rec + 6, column);
                 }
-                o.append(rec, len + 4);
+                o.took(len + 4);
                 pos += len + 6;
                 left -= len + 6;
-                if (o.size() >= kChunk)
-                    put({});
             }
-            put(end);
+            o.put(end);
         }
         if (compound)
-            put(QByteArray(compoundPadding(size), '\0'));
-        if (!failed && !o.isEmpty() && out.write(o) != o.size())
-            failed = true;
-        return !failed;
+            o.put(QByteArray(compoundPadding(size), '\0'));
+        return o.flush();
     }
 };
 
@@ -914,7 +1034,7 @@ int XlsStream::numberFormat(const QString &code)
 
 void XlsStream::setText(int row, int column, const QString &text)
 {
-    d->add(row, { column, false, -1, 0, text });
+    d->add(row, { column, false, -1, 0, text, d->strings.expect(text) });
 }
 
 void XlsStream::setNumber(int row, int column, double value, int format)

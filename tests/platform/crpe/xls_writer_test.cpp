@@ -309,8 +309,8 @@ TEST(XlsWriter, SheetRecordsComeInOrderAndTextsOfSeveralLinesWrap)
 }
 
 // Free texts beyond what the writer remembers for sharing: every text comes back whole over
-// several sheets, a text that recurs through them keeps coming back, and the string table stays
-// about one entry a distinct text.
+// several sheets, a text that recurs through them keeps coming back, and the string table holds
+// one entry a distinct text: the recurring one is never forgotten.
 TEST(XlsWriter, ManyDistinctTextsOverSeveralSheetsComeBackWhole)
 {
     QTemporaryDir dir;
@@ -334,8 +334,7 @@ TEST(XlsWriter, ManyDistinctTextsOverSeveralSheetsComeBackWhole)
     ASSERT_EQ(b.sheets(), 3u);
     unsigned strings = 0;
     freexl_get_info(b.h, FREEXL_BIFF_STRING_COUNT, &strings);
-    EXPECT_GT(strings, unsigned(rows));
-    EXPECT_LT(strings, unsigned(rows) + 100);
+    EXPECT_EQ(strings, unsigned(rows) + 1);
     for (int i : { 0, 1, 20000, 65535, 65536, 100000, 131071, 131072, rows - 1 }) {
         const unsigned sheet = unsigned(i / 65536), r = unsigned(i % 65536);
         unsigned n = 0;
