@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -735,9 +736,9 @@ namespace {
 
 // A text as the report shows a number: an optional minus, digits (grouped in threes by a blank
 // or the thousands separator, or not at all), an optional decimal separator and digits; no
-// leading zero, so codes such as "007" stay texts. Gives the value and the spreadsheet format
-// that shows it the same way.
-bool shownNumber(const QString &text, double &value, QString &format)
+// leading zero, so codes such as "007" stay texts. Gives the value and how it is shown: grouped
+// in threes or not, and its decimals.
+bool shownNumber(const QString &text, double &value, bool &grouped, int &decimals)
 {
     const QChar decimal = FormatSettings.DecimalSeparator.isNull()
         ? QLatin1Char('.')
@@ -763,7 +764,8 @@ bool shownNumber(const QString &text, double &value, QString &format)
         ++i;
     }
     int run = 0, groups = 0, whole = 0;
-    bool grouped = false, leadingZero = false;
+    bool leadingZero = false;
+    grouped = false;
     for (; i < n && text[i] != decimal; ++i) {
         if (text[i].isDigit() && text[i].unicode() < 0x80) {
             if (whole == 0)
@@ -783,7 +785,7 @@ bool shownNumber(const QString &text, double &value, QString &format)
         return false;
     if (whole > 1 && leadingZero)
         return false;
-    int decimals = 0;
+    decimals = 0;
     if (i < n) {
         keep('.');
         for (++i; i < n; ++i, ++decimals) {
@@ -798,12 +800,16 @@ bool shownNumber(const QString &text, double &value, QString &format)
     if (whole + decimals > 15)
         return false;
     const auto [end, error] = std::from_chars(digits, digits + used, value);
-    if (error != std::errc() || end != digits + used)
-        return false;
-    format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    return error == std::errc() && end == digits + used;
+}
+
+// The spreadsheet format that shows a number as shownNumber read it.
+QString numberFormatOf(bool grouped, int decimals)
+{
+    QString format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
     if (decimals > 0)
         format += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    return true;
+    return format;
 }
 
 // The page footer as the sheet's printed footer: what stands on the left half of the page on
@@ -924,7 +930,10 @@ WriteError writeXls(
         QFileInfo(file).absolutePath());
     book.addSheet(r.title.isEmpty() ? QStringLiteral("Raport") : r.title, columnWidthChars);
     std::vector<const Op *> footerCells;
-    QHash<QString, int> formats;
+    // The workbook's number formats by grouping and decimals (a number has at most 15 digits).
+    std::array<std::array<int, 16>, 2> formats;
+    for (auto &f : formats)
+        f.fill(-1);
     int row = 0;
     // Room that serves again: the pages of a list are alike.
     std::vector<ExportLine> lines;
@@ -949,13 +958,14 @@ WriteError writeXls(
                 for (const Op *op : cells) {
                     const QString t = opText(r, *op, l.band->page);
                     double v = 0;
-                    QString format;
+                    bool grouped = false;
+                    int decimals = 0;
                     if ((op->number || (body && op->kind == OpKind::Text && op->align == haRight))
-                        && shownNumber(t, v, format)) {
-                        auto f = formats.find(format);
-                        if (f == formats.end())
-                            f = formats.insert(format, book.numberFormat(format));
-                        book.setNumber(row, columnOf(op->x), v, *f);
+                        && shownNumber(t, v, grouped, decimals)) {
+                        int &f = formats[grouped][size_t(decimals)];
+                        if (f < 0)
+                            f = book.numberFormat(numberFormatOf(grouped, decimals));
+                        book.setNumber(row, columnOf(op->x), v, f);
                     } else {
                         book.setText(row, columnOf(op->x), t);
                     }
