@@ -248,19 +248,28 @@ void PonowneLogowanie()
     // would stand twice. The report process ends alone; its host stays as it is.
     if (CzyProgramRaportowy())
         return;
+    const QString language = PobierzKluczJezyka();
+    const bool polish = language.isEmpty() || language == QLatin1String("pl");
+    // The program ends after this whatever happens: a restart that cannot come is told, so the
+    // user does not wait for it.
+    auto cannotStart = [polish] {
+        PokazKomunikat(polish ? QStringLiteral("Nie można uruchomić programu launcherKM.")
+                              : QStringLiteral("The program launcherKM cannot be started."),
+            MB_ICONERROR);
+    };
     const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
-    if (!FileExists(launcher))
+    if (!FileExists(launcher)) {
+        cannotStart();
         return;
+    }
     // The program comes back for the user who asked, in that user's language: without a login
     // it would come back as the first administrator.
     const QString login = loginOfCurrentUser();
-    const QString language = PobierzKluczJezyka();
     if (login.isEmpty()) {
-        PokazKomunikat(language.isEmpty() || language == QLatin1String("pl")
-                ? QStringLiteral("Nie można ustalić zalogowanego użytkownika: program nie "
-                                 "zostanie uruchomiony ponownie.")
-                : QStringLiteral("The logged-in user cannot be found: the program will not be "
-                                 "started again."),
+        PokazKomunikat(polish ? QStringLiteral("Nie można ustalić zalogowanego użytkownika: "
+                                               "program nie zostanie uruchomiony ponownie.")
+                              : QStringLiteral("The logged-in user cannot be found: the program "
+                                               "will not be started again."),
             MB_ICONERROR);
         return;
     }
@@ -269,7 +278,8 @@ void PonowneLogowanie()
     if (!language.isEmpty())
         command << QStringLiteral("-lang") << language;
     command << QStringLiteral("-host") << win::ProcessName::Current().ToText();
-    rtl::hooks::startProgram(command, true);
+    if (rtl::hooks::startProgram(command, true) <= 0)
+        cannotStart();
 }
 
 namespace funkcje {

@@ -414,7 +414,10 @@ THostMainForm::THostMainForm(TComponent *owner)
     Session::Instance().SetChildFormsFinder(
         [this](TForm *list, std::vector<TForm *> *windows) { FindChildForms(list, windows); });
     // Closing the main window ends the program ("Zakończ" or the window's close button).
-    OnClose = [this](TObject *, TCloseAction &) { CloseReportQueue(); };
+    OnClose = [this](TObject *, TCloseAction &) {
+        CloseReportQueue();
+        StartRelogin();
+    };
 }
 
 THostMainForm::~THostMainForm()
@@ -548,26 +551,44 @@ void THostMainForm::BuildMenu()
     SetMenu(m_menu);
 }
 
-bool THostMainForm::LogInAgain()
+namespace {
+
+bool TellLauncherCannotStart()
 {
-    const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
-    if (!QFileInfo(launcher).isExecutable())
-        return false;
-    // The user who asks logs in again, in the language of that user.
-    const QStringList command { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
-        Session::Instance().Login(), QStringLiteral("-lang"), Session::Instance().LanguageKey(),
-        QStringLiteral("-host"), win::ProcessName::Current().ToText() };
-    // The windows close as on "Zakończ": each asks about its unsaved changes, and a window
-    // that stays keeps the program running and starts nothing.
-    Close();
-    if (!Application->Terminated())
-        return false;
-    if (win::StartProcess(command) > 0)
-        return true;
     Application->MessageBox(Words("Nie można uruchomić programu launcherKM.",
                                 "The program launcherKM cannot be started."),
         Application->Title(), MB_ICONERROR);
     return false;
+}
+
+} // namespace
+
+bool THostMainForm::LogInAgain()
+{
+    // Told before any window closes: without the launcher the program stays as it is.
+    const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
+    if (!QFileInfo(launcher).isExecutable())
+        return TellLauncherCannotStart();
+    // The user who asks logs in again, in the language of that user.
+    m_relogin = QStringList { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
+        Session::Instance().Login(), QStringLiteral("-lang"), Session::Instance().LanguageKey(),
+        QStringLiteral("-host"), win::ProcessName::Current().ToText() };
+    m_reloginStarted = false;
+    // The windows close as on "Zakończ": each asks about its unsaved changes, and a window
+    // that stays keeps the program running and starts nothing. The launcher starts as the main
+    // window closes (StartRelogin), while a box can still tell the user it did not.
+    Close();
+    m_relogin.clear();
+    return Application->Terminated() && m_reloginStarted;
+}
+
+void THostMainForm::StartRelogin()
+{
+    if (m_relogin.isEmpty())
+        return;
+    m_reloginStarted = win::StartProcess(m_relogin) > 0;
+    if (!m_reloginStarted)
+        TellLauncherCannotStart();
 }
 
 void THostMainForm::UpdateWindowMenu()

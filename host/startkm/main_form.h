@@ -7,6 +7,7 @@
 #include "platform/vcl/forms.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
     // Lets the report queue's panel go before the program ends (closed, or for a new login),
     // while the queue can still tell the user what its end leaves undone.
     void CloseReportQueue();
+    // Starts the launcher of a pending "Zaloguj ponownie", telling the user when it cannot.
+    void StartRelogin();
 
     // Runs the database upgrade library of the host folder on the host's connection, with its
     // progress under the menu, then shows its result and its log. The library's result: 0
@@ -98,6 +101,9 @@ private:
     TPanel *m_upgradePanel = nullptr;
     TProgressBar *m_upgradeProgress = nullptr;
     HINSTANCE__ *m_repqueue = nullptr;
+    // The launcher's command while "Zaloguj ponownie" closes the program, and whether it came.
+    QStringList m_relogin;
+    bool m_reloginStarted = false;
     std::vector<QPointer<TForm>> m_windows;
     std::map<TForm *, QPointer<TForm>> m_openedFrom; // window -> the list it was opened from
     QPointer<TForm> m_editingList; // between the two WM_LISTA_EDYCJA

@@ -60,11 +60,8 @@ private:
     rtl::hooks::EndProcessFn m_oldEnd;
 };
 
-TEST_F(Processes, ReloginWithoutALauncherOrAUserStartsNothing)
+TEST_F(Processes, ReloginWithoutAUserStartsNothing)
 {
-    PonowneLogowanie();
-    EXPECT_TRUE(started.isEmpty()) << "no launcher, nothing started";
-
     // Without the host's session nobody is known: the program would come back as the first
     // administrator, so it does not come back and the user is told.
     QFile launcher(m_dir.filePath(u"launcherKM"_s));

@@ -1,5 +1,6 @@
 // The host program: its main window as the system's windows find and message it, and the
 // program itself started on a host folder.
+#include "funkcje/conn_err_unit.h"
 #include "host/core/session.h"
 #include "host/startkm/main_form.h"
 #include "host/startkm/options.h"
@@ -32,6 +33,7 @@
 
 #include <QColor>
 #include <QSet>
+#include <functional>
 
 namespace {
 
@@ -494,6 +496,68 @@ TEST_P(LogInAgainTest, AsksEveryWindowAndStartsTheLauncherOnlyWhenAllClose)
 INSTANTIATE_TEST_SUITE_P(Users, LogInAgainTest,
     testing::Values(ReloginUser { "admin", "pl" }, ReloginUser { "jkowalski", "en" }),
     [](const testing::TestParamInfo<ReloginUser> &info) { return std::string(info.param.login); });
+
+// Both ways of starting the program again tell the user when the launcher cannot come, in the
+// user's language, whether it is missing or refuses to start: the user is not left waiting for
+// a program that never appears.
+TEST_P(LogInAgainTest, EveryRouteBackInSaysWhenTheLauncherCannotStart)
+{
+    const QString launcher = host.FilePath("launcherKM");
+    const QString expected = QString::fromLatin1(GetParam().language) == "pl"
+        ? "Nie można uruchomić programu launcherKM."
+        : "The program launcherKM cannot be started.";
+    bool refuse = false;
+    int starts = 0;
+    const rtl::hooks::StartProgramFn previousStart
+        = rtl::hooks::setStartProgram([&](const QStringList &, bool) {
+              ++starts;
+              return refuse ? int64_t(-1) : int64_t(4242);
+          });
+    std::vector<int> ended;
+    const rtl::hooks::EndProcessFn previousEnd
+        = rtl::hooks::setEndProcess([&](int code) { ended.push_back(code); });
+    QStringList told;
+    km::test::ModalResponder box("MessageBox", [&](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    form->Show();
+    const struct
+    {
+        const char *route;
+        bool missing; // else the launcher is there and refuses to start
+        std::function<void()> call;
+        int starts;
+    } routes[] = {
+        // The menu's refusal comes last: it has closed the main window by then.
+        { "Zaloguj ponownie, launcher missing", true, [&] { EXPECT_FALSE(form->LogInAgain()); },
+            0 },
+        { "Uruchom ponownie after a lost connection, launcher missing", true,
+            [&] { PonowneLogowanie(); }, 0 },
+        { "Uruchom ponownie after a lost connection, launcher refuses", false,
+            [&] { PonowneLogowanie(); }, 1 },
+        { "Zaloguj ponownie, launcher refuses", false, [&] { EXPECT_FALSE(form->LogInAgain()); },
+            1 },
+    };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.route);
+        told.clear();
+        starts = 0;
+        refuse = !r.missing;
+        if (r.missing) {
+            ASSERT_TRUE(QFile::rename(launcher, launcher + ".away"));
+        }
+        r.call();
+        if (r.missing) {
+            ASSERT_TRUE(QFile::rename(launcher + ".away", launcher));
+        }
+        EXPECT_EQ(told, QStringList { expected });
+        EXPECT_EQ(starts, r.starts);
+    }
+    EXPECT_TRUE(ended.empty()) << "the caller ends the program, not the restart";
+    rtl::hooks::setEndProcess(previousEnd);
+    rtl::hooks::setStartProgram(previousStart);
+}
 
 TEST(StartKMOptions, TakesWhatItKnowsAndRefusesTheRestWithTheReason)
 {
