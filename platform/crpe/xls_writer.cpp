@@ -377,16 +377,19 @@ public:
     { }
     qint64 size() const { return m_size; }
     bool failed() const { return m_failed; }
+    // At most kSpill bytes at a time.
     void append(const char *p, qsizetype n)
     {
-        if (m_used + n > qsizetype(m_buf.size()))
-            makeRoom(n);
-        std::memcpy(m_buf.data() + m_used, p, size_t(n));
+        if (m_used + n > kSpill)
+            spill();
+        if (!m_buf)
+            m_buf = std::make_unique_for_overwrite<char[]>(size_t(kSpill));
+        std::memcpy(m_buf.get() + m_used, p, size_t(n));
         m_used += n;
         m_size += n;
     }
     void append(const QByteArray &b) { append(b.constData(), b.size()); }
-    // Back to the first byte for read().
+    // Back to the first byte for more().
     bool rewind()
     {
         m_read = 0;
@@ -397,39 +400,30 @@ public:
             m_failed = true;
         return !m_failed;
     }
-    // The next bytes, at most `max`, into `to`; 0 at the end (or after a failed read).
-    qsizetype read(char *to, qsizetype max)
+    // The bytes not yet taken, the last `unread` of what the call before gave, then the next
+    // ones, about kSpill in all; valid until the next call. Only those `unread` at the end (or
+    // after a failed read).
+    std::string_view more(qsizetype unread)
     {
         if (!m_file) {
-            const qsizetype n = std::min(max, m_used - m_read);
-            std::memcpy(to, m_buf.data() + m_read, size_t(n));
-            m_read += n;
-            return n;
+            const qsizetype from = m_read - unread;
+            m_read = m_used;
+            return { m_buf.get() + from, size_t(m_used - from) };
         }
-        const qint64 n = m_failed ? 0 : m_file->read(to, max);
-        return n > 0 ? qsizetype(n) : 0;
+        std::memmove(m_buf.get(), m_buf.get() + m_read - unread, size_t(unread));
+        const qint64 n = m_failed ? 0 : m_file->read(m_buf.get() + unread, kSpill - unread);
+        m_read = unread + qsizetype(std::max<qint64>(n, 0));
+        return { m_buf.get(), size_t(m_read) };
     }
     // The temporary file goes; the bytes with it.
     void drop()
     {
         m_file.reset();
-        m_buf = {};
+        m_buf.reset();
         m_used = 0;
     }
 
 private:
-    void makeRoom(qsizetype n)
-    {
-        if (m_used > 0 && m_used + n > kSpill) {
-            spill();
-            if (n <= qsizetype(m_buf.size()))
-                return;
-        }
-        const qsizetype grown
-            = std::min<qsizetype>(std::max<qsizetype>(2 * qsizetype(m_buf.size()), 65536), kSpill);
-        m_buf.resize(size_t(std::max(m_used + n, grown)));
-    }
-
     // Once a write failed the bytes are dropped: the workbook fails anyway.
     void spill()
     {
@@ -439,17 +433,17 @@ private:
             if (!m_file->open())
                 m_failed = true;
         }
-        if (!m_failed && m_file->write(m_buf.data(), qint64(m_used)) != qint64(m_used))
+        if (!m_failed && m_file->write(m_buf.get(), qint64(m_used)) != qint64(m_used))
             m_failed = true;
         m_used = 0;
     }
 
     QString m_folder;
     std::unique_ptr<QTemporaryFile> m_file;
-    std::vector<char> m_buf;
+    std::unique_ptr<char[]> m_buf; // kSpill bytes once any come
     qsizetype m_used = 0; // bytes of m_buf not yet in the file
     qint64 m_size = 0;
-    qsizetype m_read = 0;
+    qsizetype m_read = 0; // the end of what more() gave
     bool m_failed = false;
 };
 
@@ -459,7 +453,7 @@ class Output
 public:
     explicit Output(QIODevice &out)
         : m_out(out)
-        , m_buf(size_t(kChunk))
+        , m_buf(std::make_unique_for_overwrite<char[]>(size_t(kChunk)))
     { }
     bool failed() const { return m_failed; }
     // Room for `n` bytes (at most kChunk), filled by the caller, who then calls took(n).
@@ -467,7 +461,7 @@ public:
     {
         if (m_used + n > kChunk)
             flush();
-        return m_buf.data() + m_used;
+        return m_buf.get() + m_used;
     }
     void took(qsizetype n) { m_used += n; }
     void put(const char *p, qsizetype n)
@@ -484,7 +478,7 @@ public:
     void put(const QByteArray &b) { put(b.constData(), b.size()); }
     bool flush()
     {
-        if (m_used > 0 && !m_failed && m_out.write(m_buf.data(), m_used) != m_used)
+        if (m_used > 0 && !m_failed && m_out.write(m_buf.get(), m_used) != m_used)
             m_failed = true;
         m_used = 0;
         return !m_failed;
@@ -492,7 +486,7 @@ public:
 
 private:
     QIODevice &m_out;
-    std::vector<char> m_buf;
+    std::unique_ptr<char[]> m_buf;
     qsizetype m_used = 0;
     bool m_failed = false;
 };
@@ -574,13 +568,12 @@ public:
         out.put(h);
         if (!m_rest.rewind())
             return false;
-        std::vector<char> buf(size_t(std::min<qint64>(kSpill, m_rest.size())));
         for (qint64 left = m_rest.size(); left > 0;) {
-            const qsizetype n = m_rest.read(buf.data(), qsizetype(buf.size()));
-            if (n == 0)
+            const std::string_view b = m_rest.more(0);
+            if (b.empty())
                 return false; // the temporary file came back short
-            out.put(buf.data(), n);
-            left -= n;
+            out.put(b.data(), qsizetype(b.size()));
+            left -= qint64(b.size());
         }
         m_rest.drop();
         if (m_open) {
@@ -618,7 +611,7 @@ private:
     {
         const uint64_t at = slot.where >> 8;
         return (slot.where & 0xFF) == s.size() && m_written - at <= kArena
-            && std::memcmp(m_arena.data() + at % kArena, s.data(), 2 * s.size()) == 0;
+            && std::memcmp(m_arena.get() + at % kArena, s.data(), 2 * s.size()) == 0;
     }
 
     uint64_t remember(std::u16string_view s)
@@ -628,9 +621,9 @@ private:
             m_written += kArena - at;
             at = 0;
         }
-        if (at + s.size() > m_arena.size())
-            m_arena.resize(std::min<size_t>(kArena, std::max(2 * m_arena.size(), at + 4096)));
-        std::memcpy(m_arena.data() + at, s.data(), 2 * s.size());
+        if (!m_arena)
+            m_arena = std::make_unique_for_overwrite<char16_t[]>(kArena);
+        std::memcpy(m_arena.get() + at, s.data(), 2 * s.size());
         const uint64_t where = m_written << 8 | s.size();
         m_written += s.size();
         return where;
@@ -679,7 +672,7 @@ private:
     bool m_open = false;
     Spool m_rest;
     std::vector<Set> m_sets = std::vector<Set>(kSets);
-    std::vector<char16_t> m_arena;
+    std::unique_ptr<char16_t[]> m_arena;
     uint64_t m_written = 0; // characters that went round the ring
     uint32_t m_count = 0, m_total = 0;
 };
@@ -967,7 +960,7 @@ struct XlsStream::Impl
         o.put(eof);
 
         // The cell entries in order, each with its sheet column.
-        std::vector<char> in(size_t(std::min<qint64>(kSpill, cells.size())) + 22);
+        std::string_view in;
         qsizetype pos = 0, have = 0;
         if (!cells.rewind())
             return false;
@@ -975,10 +968,9 @@ struct XlsStream::Impl
             o.put(heads[i]);
             for (qint64 left = parts[i]->to - parts[i]->from; left > 0;) {
                 if (have - pos < 22) {
-                    std::memmove(in.data(), in.data() + pos, size_t(have - pos));
-                    have -= pos;
+                    in = cells.more(have - pos);
+                    have = qsizetype(in.size());
                     pos = 0;
-                    have += cells.read(in.data() + have, qsizetype(in.size()) - have);
                 }
                 const char *e = in.data() + pos;
                 const qsizetype len = have - pos < 6 ? 0 : rd16(e + 2);
