@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPolygonF>
+#include <QThread>
 
 namespace host {
 
@@ -418,11 +419,18 @@ THostMainForm::THostMainForm(TComponent *owner)
         CloseReportQueue();
         StartRelogin();
     };
+    // The program also ends without its main window closing (the connection-lost window's
+    // buttons): the queue still keeps its removals then, or says it could not.
+    m_previousBeforeEnd = rtl::hooks::setBeforeEnd([this] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            CloseReportQueue();
+    });
 }
 
 THostMainForm::~THostMainForm()
 {
     Session::Instance().SetChildFormsFinder({});
+    rtl::hooks::setBeforeEnd(std::move(m_previousBeforeEnd));
 }
 
 void THostMainForm::BuildImageLists()

@@ -287,6 +287,7 @@ ShowInFolderFn g_showInFolder;
 PrintDocumentFn g_printDocument;
 SendMailFn g_sendMail;
 TerminateProcessFn g_terminateProcess;
+BeforeEndFn g_beforeEnd;
 
 template<class Fn>
 Fn current(const Fn &slot)
@@ -401,6 +402,8 @@ int random(int n)
 
 void endProcess(int exitCode)
 {
+    if (BeforeEndFn before = exchange(g_beforeEnd, {}))
+        before();
     if (auto fn = current(g_endProcess)) {
         fn(exitCode);
         throw EndProcessRequested{exitCode};
@@ -491,6 +494,11 @@ TerminateProcessFn setTerminateProcess(TerminateProcessFn fn)
     return exchange(g_terminateProcess, std::move(fn));
 }
 
+BeforeEndFn setBeforeEnd(BeforeEndFn fn)
+{
+    return exchange(g_beforeEnd, std::move(fn));
+}
+
 void resetAll()
 {
     std::lock_guard lock(g_mutex);
@@ -505,6 +513,7 @@ void resetAll()
     g_printDocument = {};
     g_sendMail = {};
     g_terminateProcess = {};
+    g_beforeEnd = {};
 }
 
 } // namespace rtl::hooks

@@ -68,6 +68,7 @@ struct EndProcessRequested
     int exitCode;
 };
 
+// Ends the program; what was set with setBeforeEnd runs first, once.
 [[noreturn]] void endProcess(int exitCode);
 int64_t startProgram(const QStringList &argv, bool hidden = false);
 // Hands a file or an address to the desktop's opener and returns at once. `answered` hears
@@ -91,6 +92,10 @@ ShowInFolderFn setShowInFolder(ShowInFolderFn fn);
 PrintDocumentFn setPrintDocument(PrintDocumentFn fn);
 SendMailFn setSendMail(SendMailFn fn);
 TerminateProcessFn setTerminateProcess(TerminateProcessFn fn);
+// What the program keeps of its work when it ends through endProcess rather than by closing its
+// main window (the host closes its report queue there); returns the previous one.
+using BeforeEndFn = std::function<void()>;
+BeforeEndFn setBeforeEnd(BeforeEndFn fn);
 
 // Puts every hook back to its real default.
 void resetAll();

@@ -5,6 +5,7 @@
 #include "report/repqueue/queue_messages.h"
 #include "report/repqueue/repqueue_frame.h"
 
+#include "funkcje/conn_err_unit.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/translation.h"
 #include "host/core/libraries.h"
@@ -196,7 +197,8 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
 }
 
 // The ways the host or its queue's panel goes away.
-enum class Odejscie { Zakoncz, Krzyzyk, PonowneLogowanie, ZwolnienieOkna };
+// UtrataPolaczenia: a button of the connection-lost window ends the program at once.
+enum class Odejscie { Zakoncz, Krzyzyk, PonowneLogowanie, ZwolnienieOkna, UtrataPolaczenia };
 
 struct KoniecHosta
 {
@@ -284,9 +286,19 @@ TEST_P(QueueEndTest, ARemovalTheHostsEndCannotKeepIsToldOnEveryWay)
         // The library lets go of its panel, as at its unload.
         vcl::Free(panel);
         break;
+    case Odejscie::UtrataPolaczenia: {
+        std::vector<int> ended;
+        const rtl::hooks::EndProcessFn previous
+            = rtl::hooks::setEndProcess([&](int code) { ended.push_back(code); });
+        EXPECT_THROW(ZakonczProgramGlowny(), rtl::hooks::EndProcessRequested);
+        rtl::hooks::setEndProcess(previous);
+        EXPECT_EQ(ended, std::vector<int> { 0 });
+        break;
+    }
     }
     EXPECT_EQ(form->ReportQueue(), nullptr) << "the panel went before the host";
-    EXPECT_EQ(Application->Terminated(), c.droga != Odejscie::ZwolnienieOkna);
+    EXPECT_EQ(Application->Terminated(),
+        c.droga != Odejscie::ZwolnienieOkna && c.droga != Odejscie::UtrataPolaczenia);
     sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
     if (c.bazaZwolniona) {
         EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
@@ -305,8 +317,10 @@ TEST_P(QueueEndTest, ARemovalTheHostsEndCannotKeepIsToldOnEveryWay)
 INSTANTIATE_TEST_SUITE_P(Drogi, QueueEndTest,
     ::testing::Values(KoniecHosta { Odejscie::Zakoncz, false },
         KoniecHosta { Odejscie::Krzyzyk, false }, KoniecHosta { Odejscie::PonowneLogowanie, false },
-        KoniecHosta { Odejscie::ZwolnienieOkna, false }, KoniecHosta { Odejscie::Zakoncz, true },
-        KoniecHosta { Odejscie::PonowneLogowanie, true }));
+        KoniecHosta { Odejscie::ZwolnienieOkna, false },
+        KoniecHosta { Odejscie::UtrataPolaczenia, false }, KoniecHosta { Odejscie::Zakoncz, true },
+        KoniecHosta { Odejscie::PonowneLogowanie, true },
+        KoniecHosta { Odejscie::UtrataPolaczenia, true }));
 
 TEST_F(QueueTest, ASettingChangedElsewhereIsReadWithItsNameBound)
 {
