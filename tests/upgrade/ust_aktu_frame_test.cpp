@@ -281,9 +281,17 @@ TEST_F(Aktualizacja, KilledProcessResumesAtTheFirstUnmarkedStep)
     }
 }
 
+// The statements of a run are shared among this many tests, so that they run side by side.
+constexpr int KillShares = 4;
+
+class KilledRun : public Aktualizacja, public ::testing::WithParamInterface<int>
+{
+};
+
 // The process is killed before each statement of a whole run in turn (steps 4 and 5 write the
 // new pair before the translations, the state table goes last); the next run always finishes.
-TEST_F(Aktualizacja, RunKilledAtAnyStatementFinishesOnTheNextRun)
+// Each test takes every KillShares-th statement.
+TEST_P(KilledRun, RunKilledAtAnyStatementFinishesOnTheNextRun)
 {
     int wszystkie = 0;
     ado::faults::setStatementHook(plikBazy(), [&] { ++wszystkie; });
@@ -305,7 +313,7 @@ TEST_F(Aktualizacja, RunKilledAtAnyStatementFinishesOnTheNextRun)
     const QStringList calosc = bezHistorii(stanBazy());
     ASSERT_GT(wszystkie, 20);
 
-    for (int przed = 1; przed <= wszystkie; ++przed) {
+    for (int przed = 1 + GetParam(); przed <= wszystkie; przed += KillShares) {
         przywrocBaze();
         polaczenie.reset();
         const pid_t dziecko = fork();
@@ -330,6 +338,8 @@ TEST_F(Aktualizacja, RunKilledAtAnyStatementFinishesOnTheNextRun)
         EXPECT_EQ(bezHistorii(stanBazy()), calosc) << przed;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Aktualizacja, KilledRun, ::testing::Range(0, KillShares));
 
 TEST_F(Aktualizacja, TranslationFailureLeavesTheOldPairAndTheNextRunFinishes)
 {
