@@ -186,6 +186,10 @@ struct Report
     std::vector<int> evaluating;      // formula recursion guard
     QHash<QString, int> columnCache;
     std::vector<int> placedColumn; // column of each placed field once looked up, or kUnknown
+    // Each placed field's operation as a pass taking a data file's bytes lays it, less its
+    // band's top: its box, look and kind do not change within a pass. Made as first needed.
+    std::vector<Op> utf8Ops;
+    std::vector<uint8_t> utf8Made;
     Context ctx;
 };
 
@@ -322,6 +326,8 @@ private:
         // time zone, and every page's date is the print's.
         m_now = rtl::hooks::now().Val;
         m_shared.clear();
+        main.utf8Ops.clear();
+        main.utf8Made.clear();
         main.row = main.data.empty() ? -1 : 0;
         evaluateShared(main);
         try {
@@ -726,12 +732,19 @@ private:
         const bool counted = !m_keep && r.row > 0 && inert(r, s);
         static const std::vector<int> kNone;
         std::vector<const Placed *> subs;
+        // A data file's fields taken as bytes, the most of a list's rows, skip the general
+        // path once each field's column is known.
+        const bool bytes = m_keep && m_utf8Fields && r.data.xml && r.row >= 0
+            && r.row < r.data.count() && !r.placedColumn.empty();
         for (int idx : empty || counted ? kNone : s.objects) {
             const Placed &p = r.def->placed[size_t(idx)];
             if (p.kind == ObjKind::Subreport) {
                 subs.push_back(&p);
                 continue;
             }
+            if (bytes && p.kind == ObjKind::Field && r.placedColumn[size_t(idx)] >= 0
+                && p.link.isEmpty() && utf8Field(r, p, size_t(idx), left))
+                continue;
             object(r, p, left, m_y);
         }
         b.last = uint32_t(m_cur.ops.size());
@@ -1012,6 +1025,36 @@ private:
         case ObjKind::Subreport:
             return;
         }
+    }
+
+    // A data file's field at a column already known, laid as its bytes: what object() does
+    // for it, without looking its box and format up again. False when its bytes do not fit the
+    // page's room for them (object() takes it as a text).
+    bool utf8Field(Report &r, const Placed &p, size_t idx, int left)
+    {
+        const std::string_view bytes = r.data.xml->bytes(r.row, r.placedColumn[idx]);
+        if (m_cur.utf8.size() + bytes.size() > UINT32_MAX)
+            return false;
+        if (r.utf8Made.size() <= idx) {
+            r.utf8Made.resize(r.def->placed.size(), 0);
+            r.utf8Ops.resize(r.def->placed.size());
+        }
+        Op &made = r.utf8Ops[idx];
+        if (!r.utf8Made[idx]) {
+            made = placedBox(p, left, 0);
+            const int align = p.item->Format()->Alignment();
+            made.align = uint8_t(align != haDefault ? align : haLeft);
+            made.number = numericType(static_cast<TCrpeDatabaseFieldsItem *>(p.item)->FieldType());
+            r.utf8Made[idx] = 1;
+        }
+        if (bytes.empty() && !holdsCell(made))
+            return true;
+        Op &op = m_cur.ops.emplace_back(made);
+        op.y += m_y;
+        op.utf8At = uint32_t(m_cur.utf8.size());
+        op.utf8Size = uint32_t(bytes.size());
+        m_cur.utf8 += bytes;
+        return true;
     }
 
     const Formula &linkFormula(const QString &text, const QString &name)

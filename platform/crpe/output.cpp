@@ -548,6 +548,7 @@ WriteError writeCsv(
     FileCommit out(file);
     out.write("\xEF\xBB\xBF");
     const QByteArray sep = separator.toUtf8(), delim = delimiter.toUtf8();
+    const QByteArray sepDelim = sep + delim;
     ByteBlock bytes;
     const auto flush = [&] {
         out.write(bytes.bytes());
@@ -565,18 +566,24 @@ WriteError writeCsv(
         for (const ExportLine &line : lines) {
             bool first = true;
             for (const Op *op : line.cells) {
-                if (!first)
-                    bytes.put(sep);
+                const QByteArray &opening = first ? delim : sepDelim;
                 first = false;
-                bytes.put(delim);
                 if (op->utf8Size > 0) {
                     const std::string_view field = page.utf8Of(*op);
                     if (asciiDelimiter && plainUtf8(field, '\n', stop)) {
-                        bytes.put(field.data(), qsizetype(field.size()));
-                        bytes.put(delim);
+                        // The cell whole at once: most of a list's cells come this way.
+                        const qsizetype n = opening.size() + qsizetype(field.size()) + delim.size();
+                        char *o = bytes.room(n);
+                        std::memcpy(o, opening.constData(), size_t(opening.size()));
+                        o += opening.size();
+                        std::memcpy(o, field.data(), field.size());
+                        o += field.size();
+                        std::memcpy(o, delim.constData(), size_t(delim.size()));
+                        bytes.take(o + delim.size());
                         continue;
                     }
                 }
+                bytes.put(opening);
                 const QString &t = op->utf8Size > 0 ? (number = QString::fromUtf8(page.utf8Of(*op)))
                     : op->kind == OpKind::Text      ? op->text
                                                     : (number = opText(r, *op, line.band->page));

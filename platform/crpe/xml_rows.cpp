@@ -13,6 +13,8 @@ namespace {
 constexpr qint64 kBlock = 1 << 20;
 // The document, a row, a field and 64 levels inside the field: deeper data is no list.
 constexpr size_t kMaxDepth = 3 + 64;
+// The names of a row's first fields are remembered for the next row.
+constexpr size_t kNamesKept = 256;
 
 bool isSpace(char c)
 {
@@ -24,13 +26,46 @@ bool isNameEnd(char c)
     return isSpace(c) || c == '/' || c == '>';
 }
 
-// Short runs, as names are, compare faster without a call.
-bool sameBytes(const char *a, const char *b, size_t n)
+// Room past the bytes read (and a NUL after them) that a word-wide look may read.
+constexpr size_t kPad = 8;
+
+[[gnu::always_inline]] inline uint64_t word(const char *p)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Short runs, as names are, compare a word at a time: both may be read up to 7 bytes past n.
+[[gnu::always_inline]] inline bool sameBytes(const char *a, const char *b, size_t n)
+{
+    for (; n >= 8; n -= 8, a += 8, b += 8)
+        if (word(a) != word(b))
             return false;
-    return true;
+    return n == 0 || ((word(a) ^ word(b)) & (~uint64_t(0) >> (64 - 8 * n))) == 0;
+}
+
+// The bytes of `w` equal to `c` (their high bits, exact up to the first such byte).
+[[gnu::always_inline]] inline uint64_t bytesOf(uint64_t w, unsigned char c)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t x = w ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHigh;
+}
+
+// The first '<', '&', NUL or (with `cr`) CR from `p` on, a word at a time: a text ends at one,
+// or needs decoding. The bytes are read up to 7 past the NUL that ends a buffer.
+[[gnu::always_inline]] inline const char *textStop(const char *p, bool cr)
+{
+    if (*p == '<')
+        return p; // many fields are empty
+    for (;; p += 8) {
+        const uint64_t w = word(p);
+        const uint64_t hits
+            = bytesOf(w, '<') | bytesOf(w, '&') | bytesOf(w, 0) | (cr ? bytesOf(w, '\r') : 0);
+        if (hits)
+            return p + (__builtin_ctzll(hits) >> 3);
+    }
 }
 
 void appendUtf8(std::string &out, uint32_t cp)
@@ -125,7 +160,8 @@ bool appendText(std::string *out, const char *b, const char *e)
 // writer, bytes or texts, shows the field alike.
 std::pair<size_t, size_t> withoutMark(const std::string &data, size_t at)
 {
-    if (data.compare(at, 3, "\xEF\xBB\xBF") == 0)
+    if (data.size() - at >= 3 && data[at] == '\xEF' && data[at + 1] == '\xBB'
+        && data[at + 2] == '\xBF')
         at += 3;
     return { at, data.size() - at };
 }
@@ -148,7 +184,7 @@ public:
     {
         if (m_size + n + 1 > m_capacity) {
             const size_t capacity = std::max(m_size + n + 1, 2 * m_capacity);
-            std::unique_ptr<char[]> d(new char[capacity]);
+            std::unique_ptr<char[]> d(new char[capacity + kPad]);
             if (m_size)
                 std::memcpy(d.get(), m_data.get(), m_size);
             m_data = std::move(d);
@@ -383,38 +419,67 @@ struct XmlRows::Scanner
 // "<name>text</name>" at the scanner's position, whole in its buffer and well-formed, with a
 // text whose references are good: passed over, true. False, with nothing read, for anything
 // else; the scanner's tokens check that.
-bool XmlRows::plainElement(Scanner &s)
+bool XmlRows::plainElement(Scanner &s, Name *expected)
 {
     const char *const base = s.buf.data();
     const char *const end = base + s.buf.size();
     const char *const b = base + s.p;
     if (end - b < 4 || b[0] != '<' || b[1] == '/' || b[1] == '!' || b[1] == '?')
         return false;
-    // One look-up a byte for the name's end (the string ends in a NUL past the buffer's bytes).
+    const char *n = b + 1;
+    // Rows mostly name their fields alike: the name this field had in the row before first.
+    if (expected && expected->size > 0 && size_t(end - n) > expected->size
+        && sameBytes(n, expected->tag, expected->size + 1)) {
+        n += expected->size;
+    } else {
+        n = nameEnd(n);
+        if (n >= end || *n != '>' || n == b + 1)
+            return false;
+        if (expected)
+            expected->set(std::string_view(b + 1, size_t(n - b - 1)));
+    }
+    const size_t length = size_t(n - b - 1);
+    const char *const text = n + 1;
+    const char *close = text;
+    bool references = false;
+    for (;; ++close) {
+        close = textStop(close, false);
+        if (*close == '<' || close >= end)
+            break; // the string ends in a NUL past the buffer's bytes
+        references = references || *close == '&';
+    }
+    if (close >= end || size_t(end - close) < length + 3 || close[1] != '/'
+        || close[2 + length] != '>' || !sameBytes(close + 2, b + 1, length))
+        return false;
+    if (references && !appendText(nullptr, text, close))
+        return false;
+    s.p = size_t(close + 3 + length - base);
+    return true;
+}
+
+// Where the name at `n` ends: one look-up a byte (the string ends in a NUL past the buffer's
+// bytes).
+const char *XmlRows::nameEnd(const char *n)
+{
     static constexpr auto kNameStop = [] {
         std::array<bool, 256> t {};
         for (char c : { ' ', '\t', '\r', '\n', '/', '>', '<', '\0' })
             t[uint8_t(c)] = true;
         return t;
     }();
-    const char *n = b + 1;
     while (!kNameStop[uint8_t(*n)])
         ++n;
-    if (n >= end || *n != '>' || n == b + 1)
-        return false;
-    const size_t length = size_t(n - b - 1);
-    const char *const text = n + 1;
-    // Many fields are empty.
-    const char *const close = *text == '<'
-        ? text
-        : static_cast<const char *>(std::memchr(text, '<', size_t(end - text)));
-    if (!close || size_t(end - close) < length + 3 || close[1] != '/' || close[2 + length] != '>'
-        || !sameBytes(close + 2, b + 1, length))
-        return false;
-    if (close > text && !appendText(nullptr, text, close))
-        return false;
-    s.p = size_t(close + 3 + length - base);
-    return true;
+    return n;
+}
+
+void XmlRows::Name::set(std::string_view name)
+{
+    size = name.size() < sizeof tag - kPad ? name.size() : 0;
+    if (size == 0)
+        return;
+    std::memcpy(tag, name.data(), size);
+    tag[size] = '>';
+    std::memset(tag + size + 1, 0, sizeof tag - size - 1);
 }
 
 XmlRows::XmlRows(std::shared_ptr<QFile> file, const QString &rowName, const QStringList &columns)
@@ -440,12 +505,25 @@ bool XmlRows::index(QString *error)
     std::vector<size_t> starts;
     bool rootSeen = false, rootClosed = false;
     const char *why = nullptr;
+    // The field of the row that comes next, and the names of the fields of the rows before.
+    size_t field = 0;
+    std::vector<Name> fieldNames;
     if (s.more() && s.buf.startsWith("\xEF\xBB\xBF"))
         s.p = 3;
     while (!why) {
         // A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
-        if (starts.size() >= 2 && starts.size() < kMaxDepth && plainElement(s))
-            continue;
+        if (starts.size() >= 2 && starts.size() < kMaxDepth) {
+            Name *expected = nullptr;
+            if (starts.size() == 2 && field < kNamesKept) {
+                if (field >= fieldNames.size())
+                    fieldNames.emplace_back();
+                expected = &fieldNames[field];
+            }
+            if (plainElement(s, expected)) {
+                field += starts.size() == 2;
+                continue;
+            }
+        }
         const Scanner::Kind k = s.next();
         if (k == Scanner::End) {
             if (!rootClosed)
@@ -478,6 +556,10 @@ bool XmlRows::index(QString *error)
             rootSeen = true;
             if (starts.size() == 1 && s.token() == m_rowName)
                 m_offsets.push_back(s.at);
+            if (starts.size() == 1)
+                field = 0;
+            else if (starts.size() == 2)
+                ++field;
             if (k == Scanner::Empty) {
                 rootClosed = starts.empty();
             } else if (starts.size() >= kMaxDepth) {
@@ -520,11 +602,14 @@ bool XmlRows::index(QString *error)
 
 int XmlRows::columnAt(size_t field, std::string_view name)
 {
-    if (field >= m_columnAt.size())
+    if (field >= m_columnAt.size()) {
         m_columnAt.emplace_back(std::string(), -1);
+        m_columnTags.emplace_back();
+    }
     auto &known = m_columnAt[field];
     if (known.second == -2 || known.first != name) {
         known.first = std::string(name);
+        m_columnTags[field].set(name);
         const std::string lower
             = QString::fromUtf8(known.first.data(), qsizetype(known.first.size()))
                   .toLower()
@@ -559,9 +644,11 @@ bool XmlRows::plainField(size_t field, Row &out)
     int column = -2;
     if (field < m_columnAt.size()) {
         const auto &known = m_columnAt[field];
+        const Name &tag = m_columnTags[field];
         const size_t size = known.first.size();
-        if (size_t(end - name) > size && name[size] == '>'
-            && sameBytes(name, known.first.data(), size)) {
+        if (tag.size > 0 ? size_t(end - name) > size && sameBytes(name, tag.tag, size + 1)
+                         : size_t(end - name) > size && name[size] == '>'
+                    && std::memcmp(name, known.first.data(), size) == 0) {
             n = name + size;
             column = known.second;
         }
@@ -575,19 +662,10 @@ bool XmlRows::plainField(size_t field, Row &out)
     const size_t length = size_t(n - name);
     // The text runs to the next markup; references and CRs need decoding.
     const char *const text = n + 1;
-    // One look-up a byte: 1 ends the text, 2 needs decoding, 3 may be the buffer's end.
-    static constexpr auto kStop = [] {
-        std::array<uint8_t, 256> t {};
-        t[uint8_t('<')] = 1;
-        t[uint8_t('&')] = t[uint8_t('\r')] = 2;
-        t[0] = 3;
-        return t;
-    }();
     const char *close = text;
     bool plain = true;
     for (;; ++close) {
-        while (!kStop[uint8_t(*close)])
-            ++close;
+        close = textStop(close, true);
         if (*close == '<' || close >= end)
             break; // the string ends in a NUL past the buffer's bytes
         if (*close != 0)

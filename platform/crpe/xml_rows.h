@@ -45,9 +45,18 @@ private:
         }
     };
     struct Scanner;
+    // A name as "name>", with room past it for a word-wide comparison; size 0 for none kept.
+    struct Name
+    {
+        char tag[48] = {};
+        size_t size = 0;
+        void set(std::string_view name);
+    };
     Row &slot(int row);
     void read(int row, Row &out);
-    static bool plainElement(Scanner &s);
+    // `expected`: the name a row's field had in the row before, updated to this one's.
+    static bool plainElement(Scanner &s, Name *expected);
+    static const char *nameEnd(const char *n);
     // The column the field-th field of a row, named `name`, goes to; -1 for none.
     int columnAt(size_t field, std::string_view name);
     bool plainField(size_t field, Row &out);
@@ -62,6 +71,7 @@ private:
     int m_nextSlot = 0;
     // The n-th field of a row, as last seen, and its column.
     std::vector<std::pair<std::string, int>> m_columnAt;
+    std::vector<Name> m_columnTags; // m_columnAt's names, compared a word at a time
     std::unique_ptr<Scanner> m_scanner;
     std::string m_text; // a field's text as it is read
 };

@@ -517,6 +517,11 @@ TEST_F(CrpeFixture, AMalformedDataFileIsError512)
         { "second document element", "<d></d><d></d>" },
         { "unterminated comment", "<d><r><a>x</a></r></d><!--" },
         { "nested 300,000 deep", "<d>" + deep },
+        // The rows before name the fields: a later row is checked against what it holds.
+        { "a later row's end tag unlike its start", "<d><r><a>x</a></r><r><a>y</b></r></d>" },
+        { "a later row's end tag longer", "<d><r><a>x</a></r><r><a>y</ab></r></d>" },
+        { "a later row's start tag longer", "<d><r><a>x</a></r><r><ab>y</a></r></d>" },
+        { "a later row's unknown entity", "<d><r><a>x</a></r><r><a>y &nbsp;</a></r></d>" },
     };
     for (const auto &k : cases) {
         write("m.xml", k.xml);
