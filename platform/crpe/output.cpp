@@ -32,6 +32,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace crpe {
 
@@ -495,18 +498,45 @@ bool plainUtf8(std::string_view text, char stop, char stop2)
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = p + text.size();
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    // The bytes of `w` equal to `c`, exact up to the first.
     const auto holds = [](uint64_t w, unsigned char c) {
         const uint64_t x = w ^ (kOnes * c);
-        return ((x - kOnes) & ~x & kHigh) != 0;
+        return (x - kOnes) & ~x & kHigh;
     };
     while (p < end) {
-        // Eight ASCII bytes at a time, none of them a stop.
+        // Sixteen or eight bytes at a time: up to the first that is a stop (none) or not ASCII
+        // (checked below).
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const int stops = _mm_movemask_epi8(_mm_or_si128(
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(stop)), _mm_cmpeq_epi8(v, _mm_set1_epi8(stop2))));
+            const int hits = stops | _mm_movemask_epi8(v);
+            if (hits == 0) {
+                p += 16;
+                continue;
+            }
+            const int at = __builtin_ctz(unsigned(hits));
+            if (stops & (1 << at))
+                return false;
+            p += at;
+            break;
+        }
+#endif
         while (end - p >= 8) {
             uint64_t w;
             std::memcpy(&w, p, sizeof w);
-            if ((w & kHigh) != 0 || holds(w, uint8_t(stop)) || holds(w, uint8_t(stop2)))
-                break;
-            p += 8;
+            // Exact up to the first hit, which is all that is read of them.
+            const uint64_t hits = (w & kHigh) | holds(w, uint8_t(stop)) | holds(w, uint8_t(stop2));
+            if (hits == 0) {
+                p += 8;
+                continue;
+            }
+            const int at = __builtin_ctzll(hits) >> 3;
+            if ((w & (0x80ull << (8 * at))) == 0)
+                return false; // a stop
+            p += at;
+            break;
         }
         if (p == end)
             break;

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace crpe {
 
@@ -15,6 +18,11 @@ constexpr qint64 kBlock = 1 << 20;
 constexpr size_t kMaxDepth = 3 + 64;
 // The names of a row's first fields are remembered for the next row.
 constexpr size_t kNamesKept = 256;
+// What plainElement() saw: a name unlike the one expected.
+constexpr unsigned kRenamed = 1;
+// A row offset's mark: the row is "<row>", then its fields as the plain rows name them, each
+// "<name>text</name>", then its end.
+constexpr qint64 kPlainRow = qint64(1) << 62;
 
 bool isSpace(char c)
 {
@@ -27,7 +35,7 @@ bool isNameEnd(char c)
 }
 
 // Room past the bytes read (and a NUL after them) that a word-wide look may read.
-constexpr size_t kPad = 8;
+constexpr size_t kPad = 16;
 
 [[gnu::always_inline]] inline uint64_t word(const char *p)
 {
@@ -53,12 +61,25 @@ constexpr size_t kPad = 8;
     return (x - kOnes) & ~x & kHigh;
 }
 
-// The first '<', '&', NUL or (with `cr`) CR from `p` on, a word at a time: a text ends at one,
-// or needs decoding. The bytes are read up to 7 past the NUL that ends a buffer.
+// The first '<', '&', NUL or (with `cr`) CR from `p` on, 16 bytes or a word at a time: a text
+// ends at one, or needs decoding. The bytes are read up to 15 past the NUL that ends a buffer.
 [[gnu::always_inline]] inline const char *textStop(const char *p, bool cr)
 {
     if (*p == '<')
         return p; // many fields are empty
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), nul = _mm_setzero_si128(),
+                  ret = _mm_set1_epi8('\r');
+    for (;; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, nul));
+        if (cr)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, ret));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
     for (;; p += 8) {
         const uint64_t w = word(p);
         const uint64_t hits
@@ -416,10 +437,29 @@ struct XmlRows::Scanner
     std::string_view token() const { return std::string_view(buf.data() + begin, end - begin); }
 };
 
+void XmlRows::Name::set(std::string_view name)
+{
+    size = name.size() < sizeof tag - kPad ? name.size() : 0;
+    if (size == 0)
+        return;
+    std::memcpy(tag, name.data(), size);
+    tag[size] = '>';
+    std::memset(tag + size + 1, 0, sizeof tag - size - 1);
+    mask = size + 1 < 8 ? ~uint64_t(0) >> (64 - 8 * (size + 1)) : ~uint64_t(0);
+    head = word(tag) & mask;
+}
+
+[[gnu::always_inline]] inline bool XmlRows::Name::at(const char *p) const
+{
+    if (size + 1 <= 8)
+        return (word(p) & mask) == head;
+    return sameBytes(p, tag, size + 1);
+}
+
 // "<name>text</name>" at the scanner's position, whole in its buffer and well-formed, with a
 // text whose references are good: passed over, true. False, with nothing read, for anything
 // else; the scanner's tokens check that.
-bool XmlRows::plainElement(Scanner &s, Name *expected)
+bool XmlRows::plainElement(Scanner &s, Name *expected, unsigned *seen)
 {
     const char *const base = s.buf.data();
     const char *const end = base + s.buf.size();
@@ -428,8 +468,7 @@ bool XmlRows::plainElement(Scanner &s, Name *expected)
         return false;
     const char *n = b + 1;
     // Rows mostly name their fields alike: the name this field had in the row before first.
-    if (expected && expected->size > 0 && size_t(end - n) > expected->size
-        && sameBytes(n, expected->tag, expected->size + 1)) {
+    if (expected && expected->size > 0 && size_t(end - n) > expected->size && expected->at(n)) {
         n += expected->size;
     } else {
         n = nameEnd(n);
@@ -437,6 +476,7 @@ bool XmlRows::plainElement(Scanner &s, Name *expected)
             return false;
         if (expected)
             expected->set(std::string_view(b + 1, size_t(n - b - 1)));
+        *seen |= kRenamed;
     }
     const size_t length = size_t(n - b - 1);
     const char *const text = n + 1;
@@ -448,8 +488,11 @@ bool XmlRows::plainElement(Scanner &s, Name *expected)
             break; // the string ends in a NUL past the buffer's bytes
         references = references || *close == '&';
     }
+    // The end tag: the name just read, as `expected` now holds it when it keeps one.
     if (close >= end || size_t(end - close) < length + 3 || close[1] != '/'
-        || close[2 + length] != '>' || !sameBytes(close + 2, b + 1, length))
+        || !(expected && expected->size > 0
+                ? expected->at(close + 2)
+                : close[2 + length] == '>' && sameBytes(close + 2, b + 1, length)))
         return false;
     if (references && !appendText(nullptr, text, close))
         return false;
@@ -470,16 +513,6 @@ const char *XmlRows::nameEnd(const char *n)
     while (!kNameStop[uint8_t(*n)])
         ++n;
     return n;
-}
-
-void XmlRows::Name::set(std::string_view name)
-{
-    size = name.size() < sizeof tag - kPad ? name.size() : 0;
-    if (size == 0)
-        return;
-    std::memcpy(tag, name.data(), size);
-    tag[size] = '>';
-    std::memset(tag + size + 1, 0, sizeof tag - size - 1);
 }
 
 XmlRows::XmlRows(std::shared_ptr<QFile> file, const QString &rowName, const QStringList &columns)
@@ -508,6 +541,21 @@ bool XmlRows::index(QString *error)
     // The field of the row that comes next, and the names of the fields of the rows before.
     size_t field = 0;
     std::vector<Name> fieldNames;
+    // Whether the row is plain so far, what its fields showed, and whether the names of the
+    // rows before are the plain rows' (m_plainNames).
+    bool inRow = false, rowPlain = false, namesPlain = false;
+    unsigned seen = 0;
+    const auto sameNames = [&] {
+        if (fieldNames.size() < m_plainNames.size())
+            return false;
+        for (size_t i = 0; i < m_plainNames.size(); ++i)
+            if (fieldNames[i].size != m_plainNames[i].size
+                || std::memcmp(fieldNames[i].tag, m_plainNames[i].tag, m_plainNames[i].size) != 0)
+                return false;
+        return true;
+    };
+    m_plainNames.clear();
+    m_plainColumns.clear();
     if (s.more() && s.buf.startsWith("\xEF\xBB\xBF"))
         s.p = 3;
     while (!why) {
@@ -519,8 +567,9 @@ bool XmlRows::index(QString *error)
                     fieldNames.emplace_back();
                 expected = &fieldNames[field];
             }
-            if (plainElement(s, expected)) {
+            if (plainElement(s, expected, &seen)) {
                 field += starts.size() == 2;
+                rowPlain = rowPlain && expected;
                 continue;
             }
         }
@@ -530,6 +579,9 @@ bool XmlRows::index(QString *error)
                 why = "Premature end of document";
             break;
         }
+        // Anything in a row but its fields as plain elements, and its end, makes it not plain.
+        if (starts.size() > 2 || (starts.size() == 2 && k != Scanner::Close))
+            rowPlain = false;
         switch (k) {
         case Scanner::Error:
             why = s.error;
@@ -554,8 +606,16 @@ bool XmlRows::index(QString *error)
                 break;
             }
             rootSeen = true;
-            if (starts.size() == 1 && s.token() == m_rowName)
+            if (starts.size() == 1 && s.token() == m_rowName) {
                 m_offsets.push_back(s.at);
+                // "<row>" itself, with no attributes.
+                rowPlain = k == Scanner::Start
+                    && s.base + qint64(s.p) - s.at == qint64(m_rowName.size() + 2);
+                inRow = k == Scanner::Start;
+                seen = 0;
+            } else if (starts.size() == 1) {
+                inRow = false;
+            }
             if (starts.size() == 1)
                 field = 0;
             else if (starts.size() == 2)
@@ -573,6 +633,19 @@ bool XmlRows::index(QString *error)
             if (starts.empty() || std::string_view(names).substr(starts.back()) != s.token()) {
                 why = "Opening and ending tag mismatch";
                 break;
+            }
+            if (starts.size() == 2 && inRow) {
+                if (rowPlain && field > 0 && m_plainNames.empty() && field <= fieldNames.size()
+                    && std::all_of(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field),
+                        [](const Name &n) { return n.size > 0; })) {
+                    m_plainNames.assign(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field));
+                    namesPlain = true;
+                } else if (seen & kRenamed) {
+                    namesPlain = !m_plainNames.empty() && sameNames();
+                }
+                if (rowPlain && namesPlain && field == m_plainNames.size())
+                    m_offsets.back() |= kPlainRow;
+                inRow = false;
             }
             names.resize(starts.back());
             starts.pop_back();
@@ -597,6 +670,12 @@ bool XmlRows::index(QString *error)
         *error = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(why)).arg(line);
     }
     s.buf.release(); // the block's memory goes back
+    for (const Name &n : m_plainNames) {
+        const std::string lower
+            = QString::fromUtf8(n.tag, qsizetype(n.size)).toLower().toStdString();
+        const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
+        m_plainColumns.push_back(it == m_columns.end() ? -1 : int(it - m_columns.begin()));
+    }
     return !why;
 }
 
@@ -646,7 +725,7 @@ bool XmlRows::plainField(size_t field, Row &out)
         const auto &known = m_columnAt[field];
         const Name &tag = m_columnTags[field];
         const size_t size = known.first.size();
-        if (tag.size > 0 ? size_t(end - name) > size && sameBytes(name, tag.tag, size + 1)
+        if (tag.size > 0 ? size_t(end - name) > size && tag.at(name)
                          : size_t(end - name) > size && name[size] == '>'
                     && std::memcmp(name, known.first.data(), size) == 0) {
             n = name + size;
@@ -678,11 +757,20 @@ bool XmlRows::plainField(size_t field, Row &out)
         column = columnAt(field, std::string_view(name, length));
     if (column >= 0 && close > text) {
         const size_t at = out.data.size();
-        if (plain)
-            out.data.append(text, size_t(close - text));
-        else
+        if (plain) {
+            // Less a leading mark, seen in the file as it is in the data.
+            const size_t mark
+                = close - text >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF'
+                ? 3
+                : 0;
+            out.data.append(text + mark, size_t(close - text) - mark);
+            auto &span = out.spans[size_t(column)];
+            span.first = at;
+            span.second = out.data.size() - at;
+        } else {
             appendText(&out.data, text, close);
-        out.spans[size_t(column)] = withoutMark(out.data, at);
+            out.spans[size_t(column)] = withoutMark(out.data, at);
+        }
     }
     s.p = size_t(close + 3 + length - base);
     return true;
@@ -717,14 +805,79 @@ const QString &XmlRows::text(int row, int column)
     return r.texts[c];
 }
 
+// A plain row (see kPlainRow) read as the check found it: each field's text runs from its
+// start tag, of a known length, to the next '<'. False, with the row not read, when the row is
+// not plain, is the last (its end is not known), or is no longer as it was.
+bool XmlRows::readPlain(int row, Row &out)
+{
+    if (!(m_offsets[size_t(row)] & kPlainRow) || size_t(row) + 1 >= m_offsets.size())
+        return false;
+    const qint64 offset = m_offsets[size_t(row)] & ~kPlainRow;
+    const qint64 next = m_offsets[size_t(row) + 1] & ~kPlainRow;
+    if (next - offset > 4 * kBlock)
+        return false; // a long row, or much between it and the next: the general way holds less
+    Scanner &s = *m_scanner;
+    // The row whole in the buffer: its bytes end where the next row starts.
+    if (offset >= s.base && offset <= s.base + qint64(s.buf.size()))
+        s.p = size_t(offset - s.base);
+    else
+        s.seek(offset);
+    while (s.base + qint64(s.buf.size()) < next && !s.eof)
+        s.more();
+    if (s.base + qint64(s.buf.size()) < next)
+        return false;
+    const char *const base = s.buf.data();
+    const char *const stop = base + (next - s.base);
+    const char *p = base + (offset - s.base) + m_rowName.size() + 2;
+    for (size_t f = 0; f < m_plainNames.size(); ++f) {
+        const Name &name = m_plainNames[f];
+        const char *const text = p + name.size + 2;
+        if (text > stop || p[0] != '<' || !name.at(p + 1))
+            return false;
+        // References and CRs need decoding.
+        const char *close = text;
+        bool plain = true;
+        for (;; ++close) {
+            close = textStop(close, true);
+            if (*close == '<' || close >= stop)
+                break;
+            plain = plain && *close == 0;
+        }
+        if (close + name.size + 3 > stop || close[1] != '/' || !name.at(close + 2))
+            return false;
+        const int column = m_plainColumns[f];
+        if (column >= 0 && close > text) {
+            const size_t at = out.data.size();
+            if (plain) {
+                const size_t mark = close - text >= 3 && text[0] == '\xEF' && text[1] == '\xBB'
+                        && text[2] == '\xBF'
+                    ? 3
+                    : 0;
+                out.data.append(text + mark, size_t(close - text) - mark);
+                out.spans[size_t(column)] = { at, out.data.size() - at };
+            } else {
+                appendText(&out.data, text, close);
+                out.spans[size_t(column)] = withoutMark(out.data, at);
+            }
+        }
+        p = close + name.size + 3;
+    }
+    s.p = size_t(p - base);
+    return true;
+}
+
 void XmlRows::read(int row, Row &out)
 {
     out.data.clear();
     out.spans.assign(m_columns.size(), { 0, 0 });
     out.made.assign(m_columns.size(), false);
     out.texts.resize(m_columns.size());
+    if (readPlain(row, out))
+        return;
+    out.data.clear();
+    out.spans.assign(m_columns.size(), { 0, 0 });
     Scanner &s = *m_scanner;
-    const qint64 offset = m_offsets[size_t(row)];
+    const qint64 offset = m_offsets[size_t(row)] & ~kPlainRow;
     // Rows are read one after another: the block read for one row usually holds the next.
     if (offset >= s.base && offset < s.base + qint64(s.buf.size()))
         s.p = size_t(offset - s.base);

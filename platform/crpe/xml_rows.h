@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,12 +51,16 @@ private:
     {
         char tag[48] = {};
         size_t size = 0;
+        uint64_t head = 0, mask = 0; // the tag's first word, and the bytes of it that count
         void set(std::string_view name);
+        // Whether "name>" is at `p`, which may be read 7 bytes past it.
+        bool at(const char *p) const;
     };
     Row &slot(int row);
     void read(int row, Row &out);
     // `expected`: the name a row's field had in the row before, updated to this one's.
-    static bool plainElement(Scanner &s, Name *expected);
+    static bool plainElement(Scanner &s, Name *expected, unsigned *seen);
+    bool readPlain(int row, Row &out);
     static const char *nameEnd(const char *n);
     // The column the field-th field of a row, named `name`, goes to; -1 for none.
     int columnAt(size_t field, std::string_view name);
@@ -64,7 +69,10 @@ private:
     std::shared_ptr<QFile> m_file;
     std::string m_rowName;
     std::vector<std::string> m_columns;
-    std::vector<qint64> m_offsets;
+    std::vector<qint64> m_offsets; // each row's, marked when the row is plain (kPlainRow)
+    // The field names of plain rows, and the column each goes to (-1 for none).
+    std::vector<Name> m_plainNames;
+    std::vector<int> m_plainColumns;
     // Two decoded rows: the layout reads the current row and the one before it.
     int m_cachedRow[2] = { -1, -1 };
     Row m_cached[2];

@@ -532,6 +532,43 @@ TEST_F(CrpeFixture, AMalformedDataFileIsError512)
     }
 }
 
+// Rows of a data file in any form read alike: those the check found plain and those it did not,
+// one after another, the last row and a field's references, line ends and byte-order mark.
+TEST_F(CrpeFixture, RowsOfEveryFormReadAlike)
+{
+    write("w.rpt", R"rpt(<report title="w"><data><xml file="w.xml" row="r"/></data>
+      <section name="D" height="300">
+        <field name="{t.a}" left="0" top="0" width="2000" height="240"/>
+        <field name="{t.b}" left="2100" top="0" width="2000" height="240"/>
+      </section></report>)rpt");
+    write("w.xml",
+        "<d>\n<r><a>1</a><b>x</b></r>\n"
+        "<r><a>2 &amp; 3</a><b>y\r\nz</b></r>\n"
+        "<r><b>w</b><a>4</a></r>\n"
+        "<r><a k=\"1\">5</a><b>v</b></r>\n"
+        "<r>\n <a>6</a>\n <b>u</b>\n</r>\n"
+        "<r><a>7</a></r>\n"
+        "<r><a>8</a><c>-</c><b>t</b></r>\n"
+        "<r><a><![CDATA[9 <x>]]></a><b>s</b></r>\n"
+        "<r k=\"1\"><a>10</a><b>r</b></r>\n"
+        "<r><a>\xEF\xBB\xBF"
+        "11</a><b>q</b></r>\n"
+        "<r><a>12</a><b></b></r>\n"
+        "<r><a>13</a><b>p</b></r>\n</d>");
+    TCrpe c;
+    c.SetReportName(path("w.rpt"));
+    c.ExportOptions()->SetFileType(etSeparatedValues);
+    c.ExportOptions()->SetFileName(path("w.csv"));
+    ASSERT_TRUE(c.Export());
+    QFile f(path("w.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList expected = { "\"1\";\"x\"", "\"2 & 3\";\"y z\"", "\"4\";\"w\"", "\"5\";\"v\"",
+        "\"6\";\"u\"", "\"7\";\"\"", "\"8\";\"t\"", "\"9 <x>\";\"s\"", "\"10\";\"r\"",
+        "\"11\";\"q\"", "\"12\";\"\"", "\"13\";\"p\"" };
+    EXPECT_EQ(
+        f.readAll().toStdString(), "\xEF\xBB\xBF" + expected.join("\r\n").toStdString() + "\r\n");
+}
+
 // A click on a linked field hands its link text to the drill event; elsewhere nothing happens.
 TEST_F(CrpeFixture, ClickOnALinkReachesTheDrillEvent)
 {
