@@ -133,13 +133,20 @@ QJsonObject ChildWindow(const QJsonObject &window, const QString &formClass)
     return {};
 }
 
-QJsonObject ColumnChooserPrintButton(const QJsonObject &dump)
+QJsonObject ColumnChooser(const QJsonObject &dump)
 {
     for (const QJsonValue &w : dump["windows"].toArray())
         if (w["name"].toString() == QStringLiteral("print_preview"))
-            return Control(w.toObject(), QStringLiteral("TSpeedButton"),
-                QStringLiteral("print_preview_button"));
+            return w.toObject();
     return {};
+}
+
+QJsonObject ColumnChooserPrintButton(const QJsonObject &dump)
+{
+    const QJsonObject chooser = ColumnChooser(dump);
+    if (chooser.isEmpty())
+        return {};
+    return Control(chooser, QStringLiteral("TSpeedButton"), QStringLiteral("print_preview_button"));
 }
 
 QJsonObject Control(const QJsonObject &window, const QString &cls, const QString &name)
@@ -676,6 +683,15 @@ QJsonObject DesktopFixture::Expect(
     const std::function<bool(const QJsonObject &)> &test, const char *what, int milliseconds)
 {
     const auto dump = desktop->WaitFor(test, milliseconds);
+    if (dump)
+        return *dump;
+    return Failed(what);
+}
+
+QJsonObject DesktopFixture::ExpectSettled(
+    const std::function<QJsonObject(const QJsonObject &)> &find, const char *what)
+{
+    const auto dump = desktop->WaitSettled(find);
     if (dump)
         return *dump;
     return Failed(what);

@@ -45,7 +45,8 @@ QJsonObject MenuItem(const QJsonArray &items, const QString &text);
 QJsonObject ChildWindow(const QJsonObject &window, const QString &formClass);
 // The first control of the window (any depth) of that VCL or Qt class and, when given, name.
 QJsonObject Control(const QJsonObject &window, const QString &cls, const QString &name = {});
-// The print button of the list printout's column chooser ("print_preview"), once it shows.
+// The list printout's column chooser ("print_preview") and its print button, once it shows.
+QJsonObject ColumnChooser(const QJsonObject &dump);
 QJsonObject ColumnChooserPrintButton(const QJsonObject &dump);
 // The first control showing exactly that text (as caption, button or label).
 QJsonObject ControlWithText(const QJsonObject &window, const QString &text);
@@ -171,6 +172,10 @@ protected:
     // shows and ends the step.
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
         int milliseconds = 60000);
+    // Waits until the window `find` picks is placed and active, so that a click or a key
+    // reaches it; when it never is, fails and ends the step as Expect does.
+    QJsonObject ExpectSettled(
+        const std::function<QJsonObject(const QJsonObject &)> &find, const char *what);
     [[noreturn]] QJsonObject Failed(const char *what);
     // Ends the step, failing with `what`, unless `condition` holds.
     void Require(bool condition, const QString &what);

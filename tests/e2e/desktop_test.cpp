@@ -46,17 +46,6 @@ QPoint CloseButtonOf(const QJsonObject &child)
 class DesktopTest : public km::test::DesktopFixture
 {
 protected:
-    // Waits until the window that `find` picks is placed and active, so that a click or a key
-    // reaches it.
-    QJsonObject ExpectSettled(
-        const std::function<QJsonObject(const QJsonObject &)> &find, const char *what)
-    {
-        const auto dump = desktop->WaitSettled(find);
-        if (dump)
-            return *dump;
-        return Failed(what);
-    }
-
     // Esc on the open menu; waits until it is gone, so that the next click is not taken by it.
     void CloseMenu()
     {
@@ -436,12 +425,7 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
         = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("podglad"));
     ASSERT_FALSE(print.isEmpty()) << "no print button on the rate list";
     desktop->Click(km::test::CentreOf(print["geometry"]));
-    auto chooser = [](const QJsonObject &d) {
-        for (const QJsonValue &w : d["windows"].toArray())
-            if (w["name"].toString() == QStringLiteral("print_preview"))
-                return w.toObject();
-        return QJsonObject();
-    };
+    const auto chooser = km::test::ColumnChooser;
     dump = ExpectSettled(chooser, "the print button opened no column chooser");
     CheckWindows(QStringLiteral("print-chooser"));
     const QJsonObject go = km::test::Control(

@@ -142,9 +142,9 @@ TEST_F(ImpdefsDesktopTest, TheSelectedDefinitionIsEditedAndQuickAddStoresNoValue
         "the edit window did not close");
     Click(km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("nowy")),
         "no new button on the list");
-    Expect(
+    ExpectSettled(
         [](const QJsonObject &d) {
-            return !km::test::WindowWithForm(d, QStringLiteral("Tprosty_nowy_form")).isEmpty();
+            return km::test::WindowWithForm(d, QStringLiteral("Tprosty_nowy_form"));
         },
         "the quick-add row did not open");
     desktop->Type(QStringLiteral("Karta paliwowa Orlen"));
@@ -210,7 +210,7 @@ TEST_F(ImpdefsDesktopTest, ADriversSaveRefusedForADeletedDefinitionLeavesNothing
                      " delete from definicja_import where id_di = 3");
     Click(km::test::Control(Main(dump), QStringLiteral("TButton"), QStringLiteral("ZapiszBTN")),
         "no save button in the drivers window");
-    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+    dump = ExpectSettled([](const QJsonObject &d) { return km::test::MessageBox(d); },
         "the refused save said nothing");
     desktop->Screenshot(QStringLiteral("refused-save"));
     desktop->Key(QStringLiteral("Return"));

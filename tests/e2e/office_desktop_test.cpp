@@ -391,10 +391,8 @@ TEST_P(OfficeDesktopTest, TheOverwriteQuestionOfAnExportAnswersInTheUsersLanguag
     QJsonObject dump = OpenAllRates();
     desktop->Click(km::test::CentreOf(km::test::Control(
         Main(dump), QStringLiteral("TToolButton"), QStringLiteral("podglad"))["geometry"]));
-    const auto chooser = km::test::ColumnChooserPrintButton;
-    dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
-        "the print button opened no column chooser");
-    desktop->Click(km::test::CentreOf(chooser(dump)["geometry"]));
+    dump = ExpectSettled(km::test::ColumnChooser, "the print button opened no column chooser");
+    desktop->Click(km::test::CentreOf(km::test::ColumnChooserPrintButton(dump)["geometry"]));
     const auto modal = [](const QJsonObject &d) {
         for (const QJsonValue &w : d["windows"].toArray())
             if (w["modal"].toBool())
@@ -418,8 +416,7 @@ TEST_P(OfficeDesktopTest, TheOverwriteQuestionOfAnExportAnswersInTheUsersLanguag
     const QPoint face(button.left() + 12, button.center().y());
     const QString pdf = folder.FilePath(QStringLiteral("lista.pdf"));
     const auto nameTheFile = [&] {
-        Expect([&](const QJsonObject &d) { return !modal(d).isEmpty(); },
-            "the export asked for no file name");
+        ExpectSettled(modal, "the export asked for no file name");
         desktop->Key(QStringLiteral("ctrl+a"));
         desktop->Type(pdf);
         desktop->Key(QStringLiteral("Return"));

@@ -145,10 +145,8 @@ protected:
             = Expect([&](const QJsonObject &d) { return !button(d, "podglad").isEmpty(); },
                 "the rates module did not open");
         desktop->Click(CentreOf(button(dump, "podglad")["geometry"]));
-        const auto chooser = km::test::ColumnChooserPrintButton;
-        dump = Expect([&](const QJsonObject &d) { return !chooser(d).isEmpty(); },
-            "the print button opened no column chooser");
-        desktop->Click(CentreOf(chooser(dump)["geometry"]));
+        dump = ExpectSettled(km::test::ColumnChooser, "the print button opened no column chooser");
+        desktop->Click(CentreOf(km::test::ColumnChooserPrintButton(dump)["geometry"]));
         return Expect(
             [&](const QJsonObject &d) {
                 return Box(d).isEmpty() && button(d, "DrukujTB")["enabled"].toBool(true)

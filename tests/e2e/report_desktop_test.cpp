@@ -81,10 +81,8 @@ protected:
             },
             "the rates module did not open");
         desktop->Click(km::test::CentreOf(Button(dump, "podglad")["geometry"]));
-        const auto chooserButton = km::test::ColumnChooserPrintButton;
-        dump = Expect([&](const QJsonObject &d) { return !chooserButton(d).isEmpty(); },
-            "the print button opened no column chooser");
-        desktop->Click(km::test::CentreOf(chooserButton(dump)["geometry"]));
+        dump = ExpectSettled(km::test::ColumnChooser, "the print button opened no column chooser");
+        desktop->Click(km::test::CentreOf(km::test::ColumnChooserPrintButton(dump)["geometry"]));
         // On a busy machine the preview shows its first page before it becomes the active
         // child window: the state waited for is the preview in front.
         return Expect(
