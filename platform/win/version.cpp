@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QList>
 #include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,6 +117,41 @@ QString takeText(const char *&p, const char *end, const char16_t **start = nullp
     return text;
 }
 
+// The block of a file, kept for the last file read while that file stays as it was: a caller
+// asks for a block's size and then for the block, and a report job asks for its own program's
+// several times.
+QByteArray versionBlock(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    struct Kept
+    {
+        QString path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified {};
+        QByteArray block;
+    };
+    static std::mutex mutex;
+    static Kept kept;
+    const auto same = [&](const Kept &k) {
+        return k.path == path && k.device == st.st_dev && k.inode == st.st_ino
+            && k.size == st.st_size && k.modified.tv_sec == st.st_mtim.tv_sec
+            && k.modified.tv_nsec == st.st_mtim.tv_nsec;
+    };
+    {
+        std::lock_guard lock(mutex);
+        if (same(kept))
+            return kept.block;
+    }
+    const QByteArray block = buildBlock(readSection(path));
+    std::lock_guard lock(mutex);
+    kept = { path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, block };
+    return block;
+}
+
 } // namespace
 
 DWORD GetFileVersionInfoSize(const QString &fileName, DWORD *handle)
@@ -125,7 +163,7 @@ DWORD GetFileVersionInfoSize(const QString &fileName, DWORD *handle)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
-    const QByteArray block = buildBlock(readSection(path));
+    const QByteArray block = versionBlock(path);
     if (block.isEmpty()) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return 0;
@@ -135,7 +173,7 @@ DWORD GetFileVersionInfoSize(const QString &fileName, DWORD *handle)
 
 BOOL GetFileVersionInfo(const QString &fileName, DWORD, DWORD len, void *data)
 {
-    const QByteArray block = buildBlock(readSection(versionFile(fileName)));
+    const QByteArray block = versionBlock(versionFile(fileName));
     if (block.isEmpty()) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return FALSE;

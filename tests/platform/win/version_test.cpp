@@ -89,3 +89,15 @@ TEST(VersionInfo, AFileWithoutTheSectionHasNoVersionResource)
         EXPECT_NE(GetLastError(), 0u);
     }
 }
+
+// A file replaced at the same path gives its own version, not the one read before.
+TEST(VersionInfo, AFileReplacedAtItsPathIsReadAnew)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/program";
+    ASSERT_TRUE(QFile::copy(KM_TESTLIB, file));
+    EXPECT_EQ(stringValue(versionBlock(file), "InternalName"), "km_testlib");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), file));
+    EXPECT_EQ(stringValue(versionBlock(file), "InternalName"), "StartKM_rpt");
+}
