@@ -296,15 +296,47 @@ bool CzyPlikZablokowany(const QString &sciezka, bool doZapisu)
     return zablokowany;
 }
 
+namespace {
+
+// Whether a name matches a mask of '*' (any run) and '?' (any one character), in any case.
+bool pasujeDoMaski(QStringView nazwa, QStringView maska)
+{
+    qsizetype n = 0, m = 0, gwiazdka = -1, poGwiazdce = 0;
+    while (n < nazwa.size()) {
+        if (m < maska.size() && maska[m] == u'*') {
+            gwiazdka = m++;
+            poGwiazdce = n;
+        } else if (m < maska.size()
+            && (maska[m] == u'?' || maska[m].toCaseFolded() == nazwa[n].toCaseFolded())) {
+            ++m;
+            ++n;
+        } else if (gwiazdka >= 0) {
+            m = gwiazdka + 1;
+            n = ++poGwiazdce;
+        } else {
+            return false;
+        }
+    }
+    while (m < maska.size() && maska[m] == u'*')
+        ++m;
+    return m == maska.size();
+}
+
+} // namespace
+
 void UsunPlikiWgMaski(const QString &katalog, const QString &maska)
 {
     const QString wzor = rtl::NativePath(katalog + maska);
     const QDir folder(ExtractFileDir(wzor).isEmpty() ? QStringLiteral(".") : ExtractFileDir(wzor));
-    const QStringList nazwy = folder.entryList(
-        { ExtractFileName(wzor) },
+    const QString nazwaMaski = ExtractFileName(wzor);
+    // A mask of '*' and '?' is matched here: the pattern the listing would compile costs every
+    // job's clean-up more than the few names it looks at.
+    const bool reczna = !nazwaMaski.contains(QLatin1Char('['));
+    const QStringList nazwy = folder.entryList(reczna ? QStringList() : QStringList { nazwaMaski },
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &nazwa : nazwy)
-        DeleteFile(katalog + nazwa);
+        if (!reczna || pasujeDoMaski(nazwa, nazwaMaski))
+            DeleteFile(katalog + nazwa);
 }
 
 void PrzekolorujBitmape(QImage &obraz, int wysokosc, int szerokosc, bool aktywna)

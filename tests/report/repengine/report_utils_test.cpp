@@ -204,6 +204,19 @@ TEST_F(ReportUtils, FilesAreDeletedByMask)
     UsunPlikiWgMaski(folder + u"\\"_s, u"*.pdf"_s);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { u"c.txt"_s });
     UsunPlikiWgMaski(host.FilePath(u"nie_ma"_s) + u"\\"_s, u"*.*"_s);
+
+    // A job's left-overs: its key and report name first, a dot somewhere after them.
+    for (const QString &name : { u"rc_k.1_RAP0.rpt"_s, u"RC_K.1_rap12.x.tmp"_s, u"rc_k.1_RAP"_s,
+             u"x_rc_k.1_RAP0.rpt"_s, u"rc_k.1_RA.rpt"_s }) {
+        QFile f(folder + u"/"_s + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    UsunPlikiWgMaski(folder + u"\\"_s, u"rc_k.1_RAP*.*"_s);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList { u"c.txt"_s, u"rc_k.1_RA.rpt"_s, u"rc_k.1_RAP"_s, u"x_rc_k.1_RAP0.rpt"_s }));
+    UsunPlikiWgMaski(folder + u"\\"_s, u"?.txt"_s);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList { u"rc_k.1_RA.rpt"_s, u"rc_k.1_RAP"_s, u"x_rc_k.1_RAP0.rpt"_s }));
 }
 
 TEST(ReportUtilsImage, BluishPixelsTurnRedOrGrey)
