@@ -1178,3 +1178,74 @@ TEST_F(ScheduleTest, AResultShowsTheSameWayAtItsEndAndWhenTheUserAsks)
         }
     }
 }
+
+// At its end an entry counts as shown by what its kind showed: card data were shown as they came
+// (and count as a success), a preview's window counts with auto-show unless the preview was
+// stopped meanwhile, an export counts once its files opened or went by mail or its summary
+// showed. A shown entry that succeeded leaves the list.
+TEST_F(ScheduleTest, AnEndedEntryCountsAsShownByWhatItsKindShowed)
+{
+    StartSchedule();
+    behaviour = Zachowanie::Milczy;
+    const struct
+    {
+        int printOrExport;
+        bool autoShow;
+        bool success;
+        bool results; // its files and its result text came
+        bool cardData;
+        bool windowClosed; // the report process's window was closed before its end
+        bool leaves;
+        bool shown; // while it stays
+    } cases[] = {
+        { 0, true, true, true, false, false, true, true },
+        { 0, false, true, true, false, false, false, false },
+        { 0, true, false, true, false, false, false, true },
+        { 0, true, true, true, false, true, false, false },
+        { 0, false, false, false, true, false, true, true },
+        { 0, true, true, true, true, true, true, true },
+        { 1, true, true, true, false, false, true, true },
+        { 1, false, true, true, false, false, false, false },
+        { 1, true, false, true, false, false, false, true },
+        { 2, true, true, true, false, false, true, true },
+        { 2, true, true, false, false, false, false, false },
+        { 2, false, true, true, false, false, false, false },
+        { 2, false, false, false, true, false, true, true },
+        { 3, true, true, true, false, false, true, true },
+        { 3, true, false, true, false, false, false, false },
+        { 3, true, true, false, false, false, false, false },
+        { 3, false, true, true, false, false, false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("PrintOrExport %1%2, %3%4%5%6")
+                         .arg(c.printOrExport)
+                         .arg(c.autoShow ? " shown at once" : "")
+                         .arg(c.success ? "success" : "failure")
+                         .arg(c.results ? ", with results" : "")
+                         .arg(c.cardData ? ", card data" : "")
+                         .arg(c.windowClosed ? ", window closed" : "")
+                         .toStdString());
+        Clear();
+        const int id = Job(QStringLiteral("PrintOrExport=\"%1\" GroupStart=\"%2\"")
+                               .arg(c.printOrExport)
+                               .arg(c.autoShow ? 0 : -1));
+        Announce(id);
+        ASSERT_TRUE(Until([&] { return !schedule->WatekPracuje() && ProcessOf(id); }));
+        if (c.results) {
+            WyslijTekst(
+                reply, WM_RAPORT_START, QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(id));
+            WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
+        }
+        if (c.cardData)
+            schedule->DaneKarty();
+        if (c.windowClosed)
+            schedule->OknoZamkniete(ProcessOf(id));
+        End(c.success, id);
+        EXPECT_FALSE(schedule->Zajety());
+        EXPECT_EQ(schedule->ListaWierszy().empty(), c.leaves);
+        if (!c.leaves && !schedule->ListaWierszy().empty()) {
+            EXPECT_EQ(schedule->ListaWierszy().front()->pokazany, c.shown);
+        }
+    }
+    Clear();
+}
