@@ -10,11 +10,16 @@ function(km_platform_library name)
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
-# km_test(<name> SOURCES ... LIBS ...)
+# km_test(<name> [COST seconds] SOURCES ... LIBS ...)
 # A test program under build/tests; each test runs in its own process, labelled with the
-# program's name.
+# program's name. COST: about how long the program's longest test takes under AddressSanitizer
+# on a busy machine. CTest starts the costliest tests first, so a long one never runs alone at
+# the end of a run; a fresh build folder has no timings of its own to order by.
 function(km_test name)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "COST" "SOURCES;LIBS" ${ARGN})
+    if(NOT A_COST)
+        set(A_COST 0)
+    endif()
     add_executable(${name} ${A_SOURCES})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
@@ -22,7 +27,7 @@ function(km_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} km_testmain GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name} COST ${A_COST}
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
