@@ -219,6 +219,54 @@ TEST_F(ReportUtils, FilesAreDeletedByMask)
         (QStringList { u"rc_k.1_RA.rpt"_s, u"rc_k.1_RAP"_s, u"x_rc_k.1_RAP0.rpt"_s }));
 }
 
+// The masks a clean-up is given: '*' any run, '?' any one character, '[...]' one of a set (or,
+// with '!' or '^', none of it), letters in any case, dots and other signs as they stand; a
+// leading dot is no different from any other character.
+TEST_F(ReportUtils, AMaskMatchesNamesAsTheCleanUpsExpect)
+{
+    const struct
+    {
+        const char16_t *mask;
+        QStringList names;
+        QStringList kept;
+    } cases[] = {
+        { u"*.rpt", { u"a.rpt"_s, u"B.RPT"_s, u".x.rpt"_s, u"a.rpt.bak"_s, u"rpt"_s },
+            { u"a.rpt.bak"_s, u"rpt"_s } },
+        { u"KOMP-1.7_SP_RZLEC*.*",
+            { u"komp-1.7_sp_rzlec.pdf"_s, u"KOMP-1.7_SP_RZLEC_2.x.xls"_s, u"KOMP-1.7_SP_RZLEC"_s,
+                u"KOMP-1.7_SP_RZLE.pdf"_s, u"KOMP-1.7_SP_RZLECpdf"_s },
+            { u"KOMP-1.7_SP_RZLE.pdf"_s, u"KOMP-1.7_SP_RZLEC"_s, u"KOMP-1.7_SP_RZLECpdf"_s } },
+        { u"?.txt", { u"a.txt"_s, u"ł.txt"_s, u"..txt"_s, u"ab.txt"_s, u".txt"_s },
+            { u".txt"_s, u"ab.txt"_s } },
+        { u"ŁÓDŹ_*.rpt", { u"łódź_1.rpt"_s, u"ŁóDź_2.RPT"_s, u"lodz_3.rpt"_s },
+            { u"lodz_3.rpt"_s } },
+        { u"a+b(1)$^{x}*.pdf", { u"a+b(1)$^{x}y.pdf"_s, u"aab(1)$^{x}y.pdf"_s, u"a+b1y.pdf"_s },
+            { u"a+b1y.pdf"_s, u"aab(1)$^{x}y.pdf"_s } },
+        { u"[ab]*.pdf", { u"a1.pdf"_s, u"B2.pdf"_s, u"c3.pdf"_s, u"[ab]1.pdf"_s },
+            { u"[ab]1.pdf"_s, u"c3.pdf"_s } },
+        { u"[!a]?.pdf", { u"a1.pdf"_s, u"A2.pdf"_s, u"b3.pdf"_s, u"!4.pdf"_s },
+            { u"A2.pdf"_s, u"a1.pdf"_s } },
+        { u"[^a]?.pdf", { u"a1.pdf"_s, u"A2.pdf"_s, u"b3.pdf"_s, u"^4.pdf"_s },
+            { u"A2.pdf"_s, u"a1.pdf"_s } },
+        { u"R[0-9].rpt", { u"r1.rpt"_s, u"R12.rpt"_s, u"Rx.rpt"_s },
+            { u"R12.rpt"_s, u"Rx.rpt"_s } },
+        { u"[a-c]x.pdf", { u"Bx.pdf"_s, u"dx.pdf"_s }, { u"dx.pdf"_s } },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString mask = QString::fromUtf16(c.mask);
+        SCOPED_TRACE(mask.toStdString());
+        const QString folder = host.FilePath(u"maska%1"_s.arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &name : c.names) {
+            QFile f(folder + u"/"_s + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        UsunPlikiWgMaski(folder + u"\\"_s, mask);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.kept);
+    }
+}
+
 TEST(ReportUtilsImage, BluishPixelsTurnRedOrGrey)
 {
     const struct
