@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -296,46 +297,19 @@ bool CzyPlikZablokowany(const QString &sciezka, bool doZapisu)
     return zablokowany;
 }
 
-namespace {
-
-// Whether a name matches a mask of '*' (any run) and '?' (any one character), in any case.
-bool pasujeDoMaski(QStringView nazwa, QStringView maska)
-{
-    qsizetype n = 0, m = 0, gwiazdka = -1, poGwiazdce = 0;
-    while (n < nazwa.size()) {
-        if (m < maska.size() && maska[m] == u'*') {
-            gwiazdka = m++;
-            poGwiazdce = n;
-        } else if (m < maska.size()
-            && (maska[m] == u'?' || maska[m].toCaseFolded() == nazwa[n].toCaseFolded())) {
-            ++m;
-            ++n;
-        } else if (gwiazdka >= 0) {
-            m = gwiazdka + 1;
-            n = ++poGwiazdce;
-        } else {
-            return false;
-        }
-    }
-    while (m < maska.size() && maska[m] == u'*')
-        ++m;
-    return m == maska.size();
-}
-
-} // namespace
-
 void UsunPlikiWgMaski(const QString &katalog, const QString &maska)
 {
     const QString wzor = rtl::NativePath(katalog + maska);
     const QDir folder(ExtractFileDir(wzor).isEmpty() ? QStringLiteral(".") : ExtractFileDir(wzor));
-    const QString nazwaMaski = ExtractFileName(wzor);
-    // A mask of '*' and '?' is matched here: the pattern the listing would compile costs every
-    // job's clean-up more than the few names it looks at.
-    const bool reczna = !nazwaMaski.contains(QLatin1Char('['));
-    const QStringList nazwy = folder.entryList(reczna ? QStringList() : QStringList { nazwaMaski },
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Matched here, not by the listing's name filter: the pattern it compiles costs every job's
+    // clean-up more than the few names it looks at. A leading dot is an ordinary character, and
+    // a backslash no escape.
+    const QByteArray nazwaMaski = QFile::encodeName(ExtractFileName(wzor));
+    const int flagi = FNM_CASEFOLD | FNM_NOESCAPE;
+    const QStringList nazwy
+        = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &nazwa : nazwy)
-        if (!reczna || pasujeDoMaski(nazwa, nazwaMaski))
+        if (fnmatch(nazwaMaski.constData(), QFile::encodeName(nazwa).constData(), flagi) == 0)
             DeleteFile(katalog + nazwa);
 }
 
