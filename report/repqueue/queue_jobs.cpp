@@ -407,7 +407,6 @@ void UruchamianieZadan::ZakonczElement(TElementKolejki &e)
     SElementKolejki &r = e.Biezacy();
     if (r.daneKarty) {
         // The card data was shown as it came.
-        e.pokazany = true;
         r.wynik = true;
         return;
     }
@@ -419,10 +418,8 @@ void UruchamianieZadan::ZakonczElement(TElementKolejki &e)
         return;
     }
     // A preview stopped meanwhile has nothing to show.
-    if (!r.Eksport() && e.stop) {
-        e.pokazany = false;
+    if (!r.Eksport() && e.stop)
         r.wynik = false;
-    }
 }
 
 bool UruchamianieZadan::PrzejmijWynik(SElementKolejki &r, bool sukces, int id_rc)

@@ -148,8 +148,8 @@ public:
         Podsumowanie, // the generation summary
         Okno, // the preview's window is made (and shown when `autoPokaz`)
     };
-    // The entry `e` has ended: its result's state as the user is to see it (how it shows is the
-    // schedule's decision, Harmonogram::JakPokazac).
+    // The entry `e` has ended: its result's state as the user is to see it (how it shows, and
+    // whether it then counts as shown, is the schedule's decision, Harmonogram::JakPokazac).
     static void ZakonczElement(TElementKolejki &e);
     // Waits for every worker to end (they read the records about to go); once their jobs are
     // stopped that is soon. No worker waits on the UI thread nor on a report process it does

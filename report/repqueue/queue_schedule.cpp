@@ -454,15 +454,15 @@ void Harmonogram::ZakonczElement(TElementKolejki &e, Widok &w)
     m_zajety = false;
 }
 
-UruchamianieZadan::Pokaz Harmonogram::JakPokazac(const TElementKolejki &e, bool naKoncu) const
+Pokazanie Harmonogram::JakPokazac(const TElementKolejki &e, bool naKoncu) const
 {
     using Pokaz = UruchamianieZadan::Pokaz;
     if (!e.Zakonczony())
-        return Pokaz::Nic;
+        return {};
     const SElementKolejki &r = e.raporty.at(size_t(e.biezacy));
     // Card data were shown as they came.
     if (r.daneKarty)
-        return Pokaz::Nic;
+        return { Pokaz::Nic, naKoncu ? std::optional(true) : std::nullopt };
     Pokaz jak = Pokaz::Okno;
     if (r.mail)
         jak = Pokaz::Mail;
@@ -472,15 +472,22 @@ UruchamianieZadan::Pokaz Harmonogram::JakPokazac(const TElementKolejki &e, bool 
         jak = r.wynikTekst.isEmpty() ? Pokaz::Nic : Pokaz::Podsumowanie;
     if (naKoncu) {
         // A preview stopped meanwhile has nothing to show.
-        if (jak == Pokaz::Okno)
-            return e.stop ? Pokaz::Nic : Pokaz::Okno;
-        if (!m_autoPokaz || (jak == Pokaz::Podsumowanie && !r.wynik))
-            return Pokaz::Nic;
-        return jak;
+        if (jak == Pokaz::Okno && e.stop)
+            return { Pokaz::Nic, false };
+        if (jak != Pokaz::Okno && (!m_autoPokaz || (jak == Pokaz::Podsumowanie && !r.wynik)))
+            return {};
+    } else if (!e.JakisSukces() || (jak == Pokaz::Okno && r.oknoWyniku.isNull())) {
+        return {};
     }
-    if (!e.JakisSukces() || (jak == Pokaz::Okno && r.oknoWyniku.isNull()))
-        return Pokaz::Nic;
-    return jak;
+    if (jak == Pokaz::Nic)
+        return {};
+    // Shown as far as the queue goes: the panel shows it once the queue has gone on. A preview's
+    // window made at the end is shown only with auto-show; a mail without files sends nothing.
+    if (jak == Pokaz::Okno && r.oknoWyniku.isNull())
+        return { jak, m_autoPokaz };
+    if (jak == Pokaz::Mail && PlikiDoWyslania(e).isEmpty())
+        return { jak, std::nullopt };
+    return { jak, true };
 }
 
 bool Harmonogram::PokazWynik(int id, Widok &w)
@@ -492,18 +499,21 @@ bool Harmonogram::PokazWynik(int id, Widok &w)
     return true;
 }
 
-void Harmonogram::DodajWynik(TElementKolejki &e, UruchamianieZadan::Pokaz jak, Widok &w)
+void Harmonogram::DodajWynik(TElementKolejki &e, const Pokazanie &p, Widok &w)
 {
-    if (jak == UruchamianieZadan::Pokaz::Nic)
+    const bool pokazanyWczesniej = e.pokazany;
+    if (p.pokazany)
+        e.pokazany = *p.pokazany;
+    if (p.jak == UruchamianieZadan::Pokaz::Nic)
         return;
     const SElementKolejki &r = e.Biezacy();
     Widok::Wynik x;
-    x.jak = jak;
+    x.jak = p.jak;
     x.id = e.id;
     x.pokolenie = m_pokolenie;
     x.autoPokaz = m_autoPokaz;
     x.sukces = r.wynik;
-    x.tylkoOdczyt = e.pokazany;
+    x.tylkoOdczyt = pokazanyWczesniej;
     x.pliki = PlikiDoWyslania(e);
     x.status1 = r.status1;
     x.status2 = r.status2;
@@ -514,12 +524,6 @@ void Harmonogram::DodajWynik(TElementKolejki &e, UruchamianieZadan::Pokaz jak, W
     x.proces = r.proces;
     x.oknoProcesu = r.oknoProcesu;
     x.okno = r.oknoWyniku;
-    // Shown as far as the queue goes: the panel shows it once the queue has gone on. A preview's
-    // window made at the end is shown only with auto-show; a mail without files sends nothing.
-    if (jak == UruchamianieZadan::Pokaz::Okno && x.okno.isNull())
-        e.pokazany = m_autoPokaz;
-    else if (jak != UruchamianieZadan::Pokaz::Mail || !x.pliki.isEmpty())
-        e.pokazany = true;
     w.wyniki.push_back(std::move(x));
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TADOConnection;
@@ -63,6 +64,13 @@ struct Widok
     void Dodaj(Widok &&inny);
 };
 
+// How the result of an ended entry shows, and what that makes of the entry's shown mark.
+struct Pokazanie
+{
+    UruchamianieZadan::Pokaz jak = UruchamianieZadan::Pokaz::Nic;
+    std::optional<bool> pokazany; // none: the mark stays as it is
+};
+
 class Harmonogram
 {
 public:
@@ -106,10 +114,11 @@ public:
     // Card data were shown for the running job.
     void DaneKarty();
     // How the result of the ended entry `e` is shown, by its current report's kind, the same at
-    // the entry's end (`naKoncu`) and when the user asks. At the end a preview's window is made
-    // (shown with auto-show), the rest shows only with auto-show, a summary only when it
-    // succeeded; when asked, an entry shows only with a success, a preview only by its window.
-    UruchamianieZadan::Pokaz JakPokazac(const TElementKolejki &e, bool naKoncu) const;
+    // the entry's end (`naKoncu`) and when the user asks, and whether the entry then counts as
+    // shown. At the end a preview's window is made (shown with auto-show), the rest shows only
+    // with auto-show, a summary only when it succeeded; when asked, an entry shows only with a
+    // success, a preview only by its window. Card data count as shown at the end.
+    Pokazanie JakPokazac(const TElementKolejki &e, bool naKoncu) const;
     // The user asks to see the result of the entry `id`: false when it has not ended. What shows
     // it goes into `w`; an entry something was shown of counts as shown.
     bool PokazWynik(int id, Widok &w);
@@ -151,8 +160,8 @@ private:
     void UruchomWatek(SElementKolejki *raport);
     void UsunWierszeKolejki(TElementKolejki &e, bool poKoncu = false);
     void ZakonczElement(TElementKolejki &e, Widok &w);
-    // The result of `e` to show as `jak`; `e` counts as shown when something shows.
-    void DodajWynik(TElementKolejki &e, UruchamianieZadan::Pokaz jak, Widok &w);
+    // The result of `e` to show, and its shown mark, as `p` says.
+    void DodajWynik(TElementKolejki &e, const Pokazanie &p, Widok &w);
     // The entry lets go of the result window of `r`; the panel frees it.
     static void ZamknijOkno(SElementKolejki &r, Widok &w);
     void ZamknijProces(HWND okno);
