@@ -731,3 +731,39 @@ TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
     }
     EXPECT_TRUE(opened.isEmpty());
 }
+
+// The delete mark under the mouse removes its row when clicked; a click beside it removes
+// nothing, and a row that came to the place of the marked one under a mouse that has not moved
+// since is not removed.
+TEST_F(QueueTest, AClickRemovesTheRowWhoseDeleteMarkIsUnderTheMouse)
+{
+    MakeFrame();
+    const auto move = [this](int x, int y) { frame->vdt->OnMouseMove(frame->vdt, {}, x, y); };
+    const auto click
+        = [this](int x, int y) { frame->vdt->OnMouseUp(frame->vdt, mbLeft, {}, x, y); };
+    const auto job = [this](const char *title) {
+        Announce(Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\" Tytul=\"%1\"")
+                            .arg(QLatin1String(title))));
+    };
+    job("A");
+    job("B");
+    ASSERT_TRUE(Until([this] { return !Busy() && Rows() == 0 && RowCount() == 2; }));
+    move(300, 69);
+    click(300, 69);
+    EXPECT_EQ(RowCount(), 2u);
+    move(368, 69);
+    click(368, 69);
+    ASSERT_EQ(RowCount(), 1u);
+    EXPECT_EQ(Row(0)->raporty.front().Tytul, QStringLiteral("A"));
+
+    move(368, 9);
+    frame->UsunElement(Row(0)->id, false);
+    ASSERT_EQ(RowCount(), 0u);
+    job("C");
+    ASSERT_TRUE(Until([this] { return !Busy() && Rows() == 0 && RowCount() == 1; }));
+    click(368, 9);
+    EXPECT_EQ(RowCount(), 1u);
+    move(368, 9);
+    click(368, 9);
+    EXPECT_EQ(RowCount(), 0u);
+}
