@@ -58,7 +58,6 @@ struct TElementKolejki
 {
     bool stop = false;
     bool pokazany = false;
-    bool hot = false;
     int id = 0;
     int biezacy = 0;
     QString status;
@@ -68,6 +67,7 @@ struct TElementKolejki
     void Zatrzymaj();
     bool Zakonczony() const { return !raporty.empty() && raporty.back().zakonczony; }
     SElementKolejki &Biezacy() { return raporty.at(size_t(biezacy)); }
+    const SElementKolejki &Biezacy() const { return raporty.at(size_t(biezacy)); }
     bool JakisSukces() const;
 };
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <utility>
 
 namespace repqueue {
 
@@ -108,16 +109,16 @@ Harmonogram::~Harmonogram()
     m_ja.reset();
 }
 
-TElementKolejki *Harmonogram::Wpis(int id)
+const TElementKolejki *Harmonogram::Wpis(int id) const
 {
     if (id < 0 || size_t(id) >= m_uruchomienia.size())
         return nullptr;
     return &m_uruchomienia[size_t(id)];
 }
 
-TElementKolejki *Harmonogram::BiezacyElement()
+TElementKolejki *Harmonogram::Wpis(int id)
 {
-    return Wpis(m_biezacy);
+    return const_cast<TElementKolejki *>(std::as_const(*this).Wpis(id));
 }
 
 int Harmonogram::WierszUruchomiony() const
@@ -412,7 +413,7 @@ void Harmonogram::StopAnimacji()
 Widok Harmonogram::KoniecRaportu(bool sukces, int id_rc)
 {
     Widok w;
-    TElementKolejki *e = BiezacyElement();
+    TElementKolejki *e = Wpis(m_biezacy);
     if (!e)
         return w;
     const auto dalej = m_zadania->KoniecRaportu(*e, sukces, id_rc);
@@ -581,7 +582,7 @@ bool Harmonogram::PetlaAnimacji()
     if (m_petle != PetliStrazy)
         return false;
     m_petle = 0;
-    TElementKolejki *e = BiezacyElement();
+    TElementKolejki *e = Wpis(m_biezacy);
     if (!e)
         return false;
     SElementKolejki &r = e->Biezacy();
@@ -597,7 +598,7 @@ bool Harmonogram::PetlaAnimacji()
 Widok Harmonogram::Dane(WPARAM co, const COPYDATASTRUCT *blok)
 {
     Widok w;
-    if (TElementKolejki *e = BiezacyElement())
+    if (TElementKolejki *e = Wpis(m_biezacy))
         w.odswiez = UruchamianieZadan::ZastosujDane(*e, co, blok);
     // The running job's process has its results: the next one may begin its start.
     if (co == WM_RAPORT_START && !m_procesPoStarcie) {
@@ -618,7 +619,7 @@ void Harmonogram::OknoZamkniete(HWND okno)
 
 void Harmonogram::DaneKarty()
 {
-    if (TElementKolejki *e = BiezacyElement())
+    if (TElementKolejki *e = Wpis(m_biezacy))
         e->Biezacy().daneKarty = true;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <vector>
 
 class TADOConnection;
@@ -133,11 +134,14 @@ public:
     // messages, the rows not written yet are left to the next queue of the user.
     Widok Zamknij();
 
-    // The entry of run-list position `id` (its id), null when there is none.
-    TElementKolejki *Wpis(int id);
-    TElementKolejki *BiezacyElement();
+    // The entry that runs or ran last, null when there is none.
+    const TElementKolejki *BiezacyElement() const { return Wpis(m_biezacy); }
     const std::deque<TElementKolejki> &ListaUruchomien() const { return m_uruchomienia; }
-    const std::deque<TElementKolejki *> &ListaWierszy() const { return m_wiersze; }
+    // The entries of the list's rows, in their order.
+    auto ListaWierszy() const
+    {
+        return std::views::transform(m_wiersze, [](const TElementKolejki *e) { return e; });
+    }
     // The first row whose entry has not ended; the last row when all have; -1 without rows.
     int WierszUruchomiony() const;
     int BiezacyIndeks() const { return m_biezacy; }
@@ -153,6 +157,9 @@ public:
     bool WatekPracuje() const;
 
 private:
+    // The entry of run-list position `id` (its id), null when there is none.
+    const TElementKolejki *Wpis(int id) const;
+    TElementKolejki *Wpis(int id);
     SElementKolejki &NowyRaport(TElementKolejki &e, int id_rc, const AtrybutyZadania &a);
     // A job whose queue ended while it ran; `pliki` and `wynik`: the results its report process
     // recorded as finished, if any.

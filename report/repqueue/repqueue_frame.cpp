@@ -185,7 +185,7 @@ void Tramka_repqueue::ZbudujKomponenty()
     miOtworzPlik = item("miOtworzPlik", QStringLiteral("Otwórz lokalizację pliku"),
                         [this, pierwszy](TObject *) { OtworzLokalizacjePliku(pierwszy()); });
     miUsun = item("miUsun", QStringLiteral("Usun"), [this, pierwszy](TObject *) {
-        if (TElementKolejki *e = ElementWiersza(pierwszy()))
+        if (const TElementKolejki *e = ElementWiersza(pierwszy()))
             UsunElement(e->id, false);
     });
     miClear = item("miClear", QStringLiteral("Wyczyść listę"),
@@ -199,8 +199,8 @@ void Tramka_repqueue::ZbudujKomponenty()
     vdt->OnMouseUp = [this](TObject *, TMouseButton button, TShiftState, int x, int y) {
         if (button != mbLeft)
             return;
-        TElementKolejki *e = ElementWiersza(vdt->GetNodeAt(x, y));
-        if (!e || !e->hot)
+        const TElementKolejki *e = ElementWiersza(vdt->GetNodeAt(x, y));
+        if (!NaZnaku(e))
             return;
         SetEnabled(false);
         UsunElement(e->id, false);
@@ -309,7 +309,7 @@ void Tramka_repqueue::FrameResize(TObject *)
         DopasujWysokosc();
 }
 
-TElementKolejki *Tramka_repqueue::ElementWiersza(PVirtualNode node)
+const TElementKolejki *Tramka_repqueue::ElementWiersza(PVirtualNode node)
 {
     if (!node || !m_harmonogram || node->Index >= m_harmonogram->ListaWierszy().size())
         return nullptr;
@@ -557,7 +557,7 @@ void Tramka_repqueue::DopasujWysokosc()
 
 void Tramka_repqueue::PokazIUsun(PVirtualNode node)
 {
-    TElementKolejki *e = ElementWiersza(node);
+    const TElementKolejki *e = ElementWiersza(node);
     if (!e || !PokazWynik(node))
         return;
     // The shown entry leaves the list a moment later; nothing else may start meanwhile.
@@ -578,31 +578,34 @@ void Tramka_repqueue::PokazIUsun(PVirtualNode node)
 void Tramka_repqueue::vdtMouseMove(int x, int y)
 {
     PVirtualNode node = vdt->GetNodeAt(x, y);
-    TElementKolejki *e = ElementWiersza(node);
+    const TElementKolejki *e = ElementWiersza(node);
     if (!e)
         return;
     const int wiersz = int(node->Index);
     const int gora = WysokoscWiersza * wiersz + vdt->Przesuniecie;
     const bool naZnaku = x >= 362 && x < 375 && y >= gora + 3 && y < gora + 16;
-    SElementKolejki &r = e->Biezacy();
+    const SElementKolejki &r = e->Biezacy();
     QString hint = r.Tytul;
     if (!r.Nazwa.isEmpty())
         hint += QLatin1Char('\n') + r.Nazwa;
     if (!r.log.isEmpty())
         hint += QLatin1Char('\n') + r.log;
     vdt->SetHint(hint);
-    if (naZnaku == e->hot)
+    if (naZnaku == NaZnaku(e))
         return;
-    for (TElementKolejki *inny : m_harmonogram->ListaWierszy())
-        inny->hot = false;
-    e->hot = naZnaku;
+    m_naZnaku = naZnaku ? std::pair(e->id, m_harmonogram->Pokolenie()) : std::pair(-1, -1);
     vdt->Invalidate();
+}
+
+bool Tramka_repqueue::NaZnaku(const TElementKolejki *e) const
+{
+    return e && m_naZnaku == std::pair(e->id, m_harmonogram->Pokolenie());
 }
 
 void Tramka_repqueue::vdtPMPopup(TObject *)
 {
     if (PVirtualNode node = vdt->GetFirstSelected()) {
-        if (TElementKolejki *e = ElementWiersza(node)) {
+        if (const TElementKolejki *e = ElementWiersza(node)) {
             const SElementKolejki &r = e->Biezacy();
             miPokaz->SetEnabled(r.wynik);
             miOtworzPlik->SetEnabled(r.wynik);
@@ -648,8 +651,8 @@ void Tramka_repqueue::btnClearPrintedClick(TObject *)
 
 bool Tramka_repqueue::PokazWynik(PVirtualNode node)
 {
-    TElementKolejki *e = ElementWiersza(node);
-    if (!e || e->hot)
+    const TElementKolejki *e = ElementWiersza(node);
+    if (!e || NaZnaku(e))
         return false;
     Widok w;
     if (!m_harmonogram->PokazWynik(e->id, w))
@@ -678,10 +681,10 @@ void Tramka_repqueue::OtworzPliki(const QString &lista)
 
 void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
 {
-    TElementKolejki *e = ElementWiersza(node);
+    const TElementKolejki *e = ElementWiersza(node);
     if (!e)
         return;
-    SElementKolejki &r = e->Biezacy();
+    const SElementKolejki &r = e->Biezacy();
     const QString plik = r.oknoWyniku ? r.oknoWyniku->PlikTekst : r.status1;
     if (plik.isEmpty())
         return;
@@ -795,11 +798,11 @@ void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex co
                              const TRect &cell)
 {
     TVirtualStringTree::DoPaintCell(canvas, node, column, cell);
-    TElementKolejki *e = m_frame->ElementWiersza(node);
+    const TElementKolejki *e = m_frame->ElementWiersza(node);
     QPainter *p = canvas->ActivePainter();
     if (!e || !p)
         return;
-    SElementKolejki &r = e->Biezacy();
+    const SElementKolejki &r = e->Biezacy();
     p->save();
     p->translate(cell.Left, cell.Top);
     QFont regular = p->font();
@@ -889,7 +892,7 @@ void TQueueTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex co
     }
     p->setPen(QColor(0xA6, 0xCA, 0xF0));
     p->drawLine(10, WysokoscWiersza - 1, ClientWidth() - 20, WysokoscWiersza - 1);
-    p->setPen(e->hot ? Qt::red : Qt::gray);
+    p->setPen(m_frame->NaZnaku(e) ? Qt::red : Qt::gray);
     p->drawLine(364, 5, 373, 14);
     p->drawLine(373, 5, 364, 14);
     p->restore();

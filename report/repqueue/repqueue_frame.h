@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 class TADOQuery;
 namespace repqueue {
@@ -56,7 +57,7 @@ public:
     void btnClearPrintedClick(TObject *sender);
 
     // The entry the list shows in the row of `node`.
-    TElementKolejki *ElementWiersza(PVirtualNode node);
+    const TElementKolejki *ElementWiersza(PVirtualNode node);
 
     TLabel *Raporty = nullptr;
     TQueueTree *vdt = nullptr;
@@ -89,12 +90,16 @@ private:
     void vdtPMPopup(TObject *sender);
     void vdtMouseMove(int x, int y);
     void PokazIUsun(PVirtualNode node);
+    // The mouse is over the delete mark of `e`'s row.
+    bool NaZnaku(const TElementKolejki *e) const;
 
     TWndMethod m_poprzedniaProc;
     bool m_zamknieta = false;
     bool m_otwartaPrzezKolejke = false;
     QString m_separator;
     std::unique_ptr<repqueue::Harmonogram> m_harmonogram;
+    // The entry (its id and the schedule's clearing) whose delete mark the mouse is over.
+    std::pair<int, int> m_naZnaku { -1, -1 };
 
     TImage *imgRepqueue = nullptr;
     TToolBar *lblKolejka = nullptr;

@@ -1162,7 +1162,7 @@ TEST_F(ScheduleTest, AResultShowsTheSameWayAtItsEndAndWhenTheUserAsks)
             if (atOnce)
                 continue;
             ASSERT_EQ(schedule->ListaWierszy().size(), 1u);
-            TElementKolejki &e = *schedule->ListaWierszy().front();
+            const TElementKolejki &e = *schedule->ListaWierszy().front();
             EXPECT_FALSE(e.pokazany);
             for (const bool again : { false, true }) {
                 Widok w;

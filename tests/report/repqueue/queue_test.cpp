@@ -137,12 +137,17 @@ protected:
 
     unsigned RowCount() const { return frame->vdt->RootNodeCount(); }
     // The entry the list shows in row `n`.
-    TElementKolejki *Row(unsigned n) const
+    const TElementKolejki *Row(unsigned n) const
     {
         PVirtualNode node = frame->vdt->GetFirst();
         for (unsigned i = 0; node && i < n; ++i)
             node = frame->vdt->GetNext(node);
         return frame->ElementWiersza(node);
+    }
+    // The report of row `n`, for a test that sets what its report process would have sent.
+    SElementKolejki &ReportToSet(unsigned n) const
+    {
+        return const_cast<SElementKolejki &>(Row(n)->raporty.front());
     }
 
     host::THostMainForm *form = nullptr;
@@ -483,7 +488,7 @@ TEST_F(QueueTest, AFinishedPreviewGetsItsWindowShownAtOnceOrWhenTheUserAsks)
     const int b = Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Drugi\" GroupStart=\"-1\""));
     Announce(b);
     ASSERT_TRUE(Until([this] { return !Busy() && RowCount() == 1 && Rows() == 0; }));
-    TElementKolejki *entry = Row(0);
+    const TElementKolejki *entry = Row(0);
     Trun_cr_form *hidden = entry->raporty.front().oknoWyniku.data();
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->Visible());
@@ -676,7 +681,7 @@ TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
     Announce(a);
     ASSERT_TRUE(Idle());
     ASSERT_EQ(RowCount(), 1u);
-    SElementKolejki &r = Row(0)->raporty.front();
+    SElementKolejki &r = ReportToSet(0);
     ASSERT_TRUE(r.wynik);
     r.status1 = QStringLiteral("\"/tmp/wyniki 1/a.pdf\" \"/tmp/wyniki 1/b.csv\"");
     rtl::hooks::setOpenDocument([this](const QString &f) {
@@ -710,7 +715,7 @@ TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
     Announce(a);
     ASSERT_TRUE(Idle());
     ASSERT_EQ(RowCount(), 1u);
-    SElementKolejki &r = Row(0)->raporty.front();
+    SElementKolejki &r = ReportToSet(0);
     const struct
     {
         QString status;
