@@ -47,11 +47,16 @@ protected:
         // The report processes write only under their results folder (the host's TEMP).
         ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
         JobsBeforeTheHostStarts();
-        DesktopFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
+        ASSERT_NO_FATAL_FAILURE(StartHost(
+            Login().isEmpty() ? QStringList() : QStringList { QStringLiteral("-u"), Login() }));
     }
 
     // Jobs queued before the host starts: its queue takes them up at its start.
     virtual void JobsBeforeTheHostStarts() { }
+
+    // The user who logs in, and whose jobs are queued; empty: the demo administrator.
+    virtual QString Login() const { return {}; }
 
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
         int milliseconds = 90000)
@@ -75,14 +80,20 @@ protected:
         return km::test::Control(Main(dump), QStringLiteral("Tramka_repqueue"));
     }
 
-    // A preview job announced to the running host, as the writing module announces it.
-    void QueuePreview()
+    // A job announced to the running host, as the writing module announces it.
+    void Announce(int id)
     {
         const HWND host = FindWindow(QString(), Main(desktop->Dump())["title"].toString());
         ASSERT_NE(host, nullptr) << "the host's main window cannot be found from another process";
-        SendMessage(host, 1225, 0,
-            Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
-                                  "Nazwa=\"Podgląd\" GroupStart=\"0\"")));
+        SendMessage(host, 1225, 0, id);
+    }
+
+    // A preview job announced to the running host.
+    void QueuePreview(const QString &title = QStringLiteral("Czas pracy kierowców"))
+    {
+        Announce(Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"%1\" Nazwa=\"Podgląd\" "
+                                       "GroupStart=\"0\"")
+                            .arg(title)));
     }
 
     // A job written to run_crystal as another module of the system writes it; its id.
@@ -93,24 +104,33 @@ protected:
         EXPECT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         int uid = 0;
+        int language = 1;
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db,
-                           "select uid from uzytkownik where czy_administrator = 1 and "
-                           "czy_aktywny = 1 order by uid limit 1",
-                           -1, &st, nullptr);
-        if (sqlite3_step(st) == SQLITE_ROW)
+            "select uid, id_jezyka from uzytkownik where czy_aktywny = 1 and "
+            "(uzytkownik = ?1 or (?1 = '' and czy_administrator = 1)) "
+            "order by uid limit 1",
+            -1, &st, nullptr);
+        const QByteArray login = Login().toUtf8();
+        sqlite3_bind_text(st, 1, login.constData(), int(login.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
             uid = sqlite3_column_int(st, 0);
+            language = sqlite3_column_int(st, 1);
+        }
         sqlite3_finalize(st);
-        const QString kto = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
+        const QString kto
+            = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
             + QLatin1Char('.') + QString::number(uid);
         const QByteArray xml = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%3\" "
-            "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"1\" str_kto=\"k\" MessageCase=\"0\" %2/>"
+            "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"%4\" str_kto=\"k\" MessageCase=\"0\" %2/>"
             "<Params><Param name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/></Params>")
                                    .arg(uid)
                                    .arg(attributes, report)
+                                   .arg(language)
                                    .toUtf8();
-        sqlite3_prepare_v2(db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, xml.constData(), int(xml.size()), SQLITE_TRANSIENT);
         const QByteArray k = kto.toUtf8();
         sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
