@@ -220,6 +220,9 @@ QJsonObject DescribeWindow(QWidget *window, const std::map<const QWidget *, TCon
                 { "geometry", Rect(GlobalRect(sub)) } };
             if (sub->widget())
                 child["client"] = Rect(GlobalRect(sub->widget()));
+            // The X window it is drawn in: its own, or its nearest native ancestor's.
+            if (const QWidget *native = sub->internalWinId() ? sub : sub->nativeParentWidget())
+                child["window"] = QString::number(native->internalWinId());
             if (TForm *form = sub->widget() ? FormOf(sub->widget()) : nullptr) {
                 child["form"] = form->ClassName();
                 child["name"] = form->Name();

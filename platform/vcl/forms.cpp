@@ -64,6 +64,17 @@ QMdiSubWindow *LeaveMdiArea(QMdiSubWindow *sub)
 
 void FocusMdiChild(QMdiSubWindow *sub, bool later);
 
+// Once a child holds a window of another process, its siblings get X windows of their own too;
+// one made after the others starts on top of them, whatever Qt's order of the children says, and
+// Qt raises no child it already counts on top. The X windows take Qt's order again.
+void StackMdiChildWindows(QMdiArea *area)
+{
+    for (QObject *child : area->viewport()->children())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(child); sub && sub->internalWinId())
+            if (QWindow *window = sub->windowHandle())
+                window->raise();
+}
+
 // The child to activate as soon as the area can: it activates no child while a dialog holds
 // the main window or while the child is disabled (a preview while its report is made), and
 // would then bring back the one active before.
@@ -557,7 +568,9 @@ void TForm::SetFormStyle(TFormStyle v)
         m_mdiArea->show();
         // As on Windows the children share one maximised state: when the maximised child
         // closes, the one that comes forward is maximised too, not left in its old frame.
+        // The child that comes forward takes the state over; the others keep theirs.
         QMdiArea *area = m_mdiArea;
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
         connect(area, &QMdiArea::subWindowActivated, area, [area](QMdiSubWindow *sub) {
             if (!sub)
                 return;
@@ -565,6 +578,7 @@ void TForm::SetFormStyle(TFormStyle v)
                 && !sub->isMinimized())
                 sub->showMaximized();
             area->setProperty(kChildMaximized, sub->isMaximized());
+            StackMdiChildWindows(area);
         });
     }
     applyWindowFlags();
@@ -1069,6 +1083,12 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The event's type first: while the sub-window is being destroyed it is no QMdiSubWindow
     // any more, and comparing it through the pointer would cast it to one.
+    if (event->type() == QEvent::WinIdChange && !m_destroying && watched == m_mdiSub) {
+        // Made after its siblings', the child's X window stands over them: the order comes back
+        // once Qt has finished making it.
+        if (QMdiArea *area = m_mdiSub->mdiArea())
+            QTimer::singleShot(0, area, [area] { StackMdiChildWindows(area); });
+    }
     if (event->type() == QEvent::WindowStateChange && !m_destroying && watched == m_mdiSub) {
         // Qt puts the frame back where it was after this event; the bounds set while it was
         // maximised go on top of that.

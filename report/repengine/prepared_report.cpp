@@ -256,7 +256,8 @@ QString captionOf(const crystal_param &zadanie, const QString &tytulRaportu)
         } else if (wartosc.contains(QLatin1String("PasteNewCaptionReport - "))) {
             prefiks = QLatin1Char('(') + wartosc.mid(24) + QStringLiteral(") ");
             stan = 2;
-        } else {
+        } else if (!wartosc.isEmpty()) {
+            // An empty one, as a list's printout sends, puts no blank in front of the caption.
             prefiks = wartosc + QLatin1Char(' ');
         }
     }

@@ -540,6 +540,43 @@ std::vector<std::pair<QString, QString>> Desktop::ViewableWindowsNamed(
     return windows;
 }
 
+std::vector<qulonglong> Desktop::WindowsAt(const QPoint &point)
+{
+    // xwininfo lists a window's children top-most first, with where they stand on the screen.
+    static const QRegularExpression child(QStringLiteral(
+        "^\\s*(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)\\s*$"));
+    std::vector<qulonglong> path;
+    QString parent = QStringLiteral("-root");
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        QString children;
+        const QStringList which = parent == QLatin1String("-root")
+            ? QStringList { parent }
+            : QStringList { QStringLiteral("-id"), parent };
+        if (!Run(QStringLiteral("xwininfo"), QStringList { QStringLiteral("-children") } + which,
+                &children))
+            break;
+        for (const QString &line : children.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = child.match(line);
+            if (!m.hasMatch()
+                || !QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                    m.captured(3).toInt())
+                        .contains(point))
+                continue;
+            QString info;
+            if (!Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), m.captured(1) }, &info)
+                || !info.contains(QLatin1String("Map State: IsViewable"))
+                || info.contains(QLatin1String("Class: InputOnly")))
+                continue;
+            path.push_back(m.captured(1).toULongLong(nullptr, 16));
+            parent = m.captured(1);
+            deeper = true;
+            break;
+        }
+    }
+    return path;
+}
+
 QString Desktop::ActiveWindow()
 {
     QString id;
@@ -667,9 +704,9 @@ void DesktopFixture::StartDesktop(const QString &screen)
     ASSERT_TRUE(desktop->Ready()) << desktop->Problem().toStdString();
 }
 
-void DesktopFixture::StartHost()
+void DesktopFixture::StartHost(const QStringList &arguments)
 {
-    ASSERT_TRUE(desktop->StartHost(folder))
+    ASSERT_TRUE(desktop->StartHost(folder, arguments))
         << "the host's main window did not come (exit code " << desktop->WaitForHostExit(0) << ")\n"
         << desktop->HostOutput().toStdString();
 }

@@ -109,6 +109,9 @@ public:
     // Where the first window in sight, of any depth, whose name matches stands on the screen,
     // as the X server has it; invalid when there is none.
     QRect WindowGeometry(const QString &pattern);
+    // The X windows in sight at a point of the screen, as the X server stacks them: from the
+    // root's child there down to the innermost one, whose picture the user sees there.
+    std::vector<qulonglong> WindowsAt(const QPoint &point);
     // The window that has the keyboard, as the window manager has it: "<id> <name>".
     QString ActiveWindow();
     // Whether the first window of any depth whose name matches carries an icon for the window
@@ -164,7 +167,7 @@ protected:
     // The desktop, ready (on a screen of that size when given); then the host on it, its main
     // window shown.
     void StartDesktop(const QString &screen = {});
-    void StartHost();
+    void StartHost(const QStringList &arguments = {});
 
     // The host's main window in a description.
     static QJsonObject Main(const QJsonObject &dump);

@@ -1,6 +1,8 @@
 // The report queue on a real desktop: jobs written to run_crystal and announced to the running
 // host run in StartKM_rpt processes; the preview ends in its window inside the host, the finished
-// exports wait in the queue's panel and the template set's summary opens from its row.
+// exports wait in the queue's panel and the template set's summary opens from its row. Beside the
+// list printout, an edit window, the summary or another queued preview, whichever window comes
+// last stands in front, in Polish and in English.
 // Screenshots go to build/e2e-screenshots/<test>/ for review.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
@@ -14,6 +16,11 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <map>
+#include <ostream>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -47,11 +54,16 @@ protected:
         // The report processes write only under their results folder (the host's TEMP).
         ASSERT_TRUE(QDir().mkpath(folder.FilePath(QStringLiteral("tmp/Discora/wyniki"))));
         JobsBeforeTheHostStarts();
-        DesktopFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
+        ASSERT_NO_FATAL_FAILURE(StartHost(
+            Login().isEmpty() ? QStringList() : QStringList { QStringLiteral("-u"), Login() }));
     }
 
     // Jobs queued before the host starts: its queue takes them up at its start.
     virtual void JobsBeforeTheHostStarts() { }
+
+    // The user who logs in, and whose jobs are queued; empty: the demo administrator.
+    virtual QString Login() const { return {}; }
 
     QJsonObject Expect(const std::function<bool(const QJsonObject &)> &test, const char *what,
         int milliseconds = 90000)
@@ -75,14 +87,20 @@ protected:
         return km::test::Control(Main(dump), QStringLiteral("Tramka_repqueue"));
     }
 
-    // A preview job announced to the running host, as the writing module announces it.
-    void QueuePreview()
+    // A job announced to the running host, as the writing module announces it.
+    void Announce(int id)
     {
         const HWND host = FindWindow(QString(), Main(desktop->Dump())["title"].toString());
         ASSERT_NE(host, nullptr) << "the host's main window cannot be found from another process";
-        SendMessage(host, 1225, 0,
-            Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
-                                  "Nazwa=\"Podgląd\" GroupStart=\"0\"")));
+        SendMessage(host, 1225, 0, id);
+    }
+
+    // A preview job announced to the running host.
+    void QueuePreview(const QString &title = QStringLiteral("Czas pracy kierowców"))
+    {
+        Announce(Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"%1\" Nazwa=\"Podgląd\" "
+                                       "GroupStart=\"0\"")
+                            .arg(title)));
     }
 
     // A job written to run_crystal as another module of the system writes it; its id.
@@ -93,24 +111,33 @@ protected:
         EXPECT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         int uid = 0;
+        int language = 1;
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db,
-                           "select uid from uzytkownik where czy_administrator = 1 and "
-                           "czy_aktywny = 1 order by uid limit 1",
-                           -1, &st, nullptr);
-        if (sqlite3_step(st) == SQLITE_ROW)
+            "select uid, id_jezyka from uzytkownik where czy_aktywny = 1 and "
+            "(uzytkownik = ?1 or (?1 = '' and czy_administrator = 1)) "
+            "order by uid limit 1",
+            -1, &st, nullptr);
+        const QByteArray login = Login().toUtf8();
+        sqlite3_bind_text(st, 1, login.constData(), int(login.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
             uid = sqlite3_column_int(st, 0);
+            language = sqlite3_column_int(st, 1);
+        }
         sqlite3_finalize(st);
-        const QString kto = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
+        const QString kto
+            = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15)
             + QLatin1Char('.') + QString::number(uid);
         const QByteArray xml = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%3\" "
-            "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"1\" str_kto=\"k\" MessageCase=\"0\" %2/>"
+            "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"%4\" str_kto=\"k\" MessageCase=\"0\" %2/>"
             "<Params><Param name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/></Params>")
                                    .arg(uid)
                                    .arg(attributes, report)
+                                   .arg(language)
                                    .toUtf8();
-        sqlite3_prepare_v2(db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, xml.constData(), int(xml.size()), SQLITE_TRANSIENT);
         const QByteArray k = kto.toUtf8();
         sqlite3_bind_text(st, 2, k.constData(), int(k.size()), SQLITE_TRANSIENT);
@@ -752,3 +779,271 @@ TEST_F(QueueCutAtStartDesktopTest, AJobCutAfterItsFileWasWrittenSaysTheFileIsWho
         "the rows of the cut jobs stayed");
     EXPECT_FALSE(QFile::exists(file + QStringLiteral("x")));
 }
+
+namespace {
+
+// What the user reads, in the user's language.
+struct Language
+{
+    const char *name;
+    const char *login; // empty: the demo administrator, who works in Polish
+    const char *modules, *rates;
+    const char *of; // the queue's counter: "1 z 1"
+    const char *printout; // the list printout's title
+};
+
+const Language Polish { "Polish", "", "Moduły", "Minimalne stawki wynagrodzenia", " z ",
+    "Minimalne stawki wynagrodzenia Wydruk listy" };
+const Language English { "English", "jkowalski", "Modules", "Minimum wage rates", " of ",
+    "Minimum wage rates List printout" };
+
+// A window the user opens beside the others.
+enum class Opened { ListPrintout, EditWindow, QueuedPreview, SecondQueuedPreview, Summary };
+
+struct Pair
+{
+    const char *name;
+    Opened first, second;
+};
+
+// Each pair holds a queued preview, whose report is a window of another process held inside the
+// host; the second is a child window of the host.
+const Pair Pairs[] = {
+    { "ListPrintoutThenQueuedPreview", Opened::ListPrintout, Opened::QueuedPreview },
+    { "QueuedPreviewThenListPrintout", Opened::QueuedPreview, Opened::ListPrintout },
+    { "EditWindowThenQueuedPreview", Opened::EditWindow, Opened::QueuedPreview },
+    { "QueuedPreviewThenEditWindow", Opened::QueuedPreview, Opened::EditWindow },
+    { "SummaryThenQueuedPreview", Opened::Summary, Opened::QueuedPreview },
+    { "QueuedPreviewThenAnother", Opened::QueuedPreview, Opened::SecondQueuedPreview },
+};
+
+void PrintTo(const Language &language, std::ostream *os)
+{
+    *os << language.name;
+}
+
+void PrintTo(const Pair &pair, std::ostream *os)
+{
+    *os << pair.name;
+}
+
+// A window as the host describes it: its form and, where two share a form, its title.
+struct Shown
+{
+    QString form;
+    QString title;
+    bool child = true; // a child window of the host, not a window of its own on the desktop
+};
+
+class TwoWindowsDesktopTest : public QueueDesktopTest,
+                              public testing::WithParamInterface<std::tuple<Language, Pair>>
+{
+protected:
+    QString Login() const override { return U(language().login); }
+    static const Language &language() { return std::get<0>(GetParam()); }
+    static QString U(const char *text) { return QString::fromUtf8(text); }
+
+    static QJsonObject Find(const QJsonObject &d, const Shown &w)
+    {
+        if (!w.child)
+            return km::test::WindowWithForm(d, w.form);
+        for (const QJsonValue &c : Main(d)["mdi"].toArray())
+            if (c["form"].toString() == w.form
+                && (w.title.isEmpty() || c["title"].toString() == w.title))
+                return c.toObject();
+        return {};
+    }
+
+    QJsonObject Button(const QJsonObject &d, const char *name)
+    {
+        return km::test::Control(Main(d), QStringLiteral("TToolButton"), QString::fromLatin1(name));
+    }
+
+    // The rates list opened from the bar's menu.
+    QJsonObject RatesList()
+    {
+        const Shown list { QStringLiteral("Tlista_stawka_minimalna_form"), {} };
+        ChooseFromMenu(U(language().modules), U(language().rates));
+        return Expect(
+            [&](const QJsonObject &d) {
+                return Find(d, list)["active"].toBool()
+                    && !km::test::RowWithTexts(Main(d), { QStringLiteral("Austria") }).isEmpty();
+            },
+            "the rates list did not come in front");
+    }
+
+    Shown Open(Opened what)
+    {
+        switch (what) {
+        case Opened::ListPrintout: {
+            const QJsonObject dump = RatesList();
+            desktop->Click(km::test::CentreOf(Button(dump, "podglad")["geometry"]));
+            const QJsonObject chooser = ExpectSettled(
+                km::test::ColumnChooser, "the print button opened no column chooser");
+            desktop->Click(
+                km::test::CentreOf(km::test::ColumnChooserPrintButton(chooser)["geometry"]));
+            const Shown printout { QStringLiteral("Tcrystal_raport_form"), {} };
+            const QJsonObject shown = Expect(
+                [&](const QJsonObject &d) {
+                    return Find(d, printout)["active"].toBool()
+                        && km::test::TextOfKind(km::test::Control(Main(d), QStringLiteral("TEdit"),
+                                                    QStringLiteral("MemoStronaZ")),
+                               QStringLiteral("Text"))
+                        == QStringLiteral("1");
+                },
+                "the list printout did not open on its first page");
+            // As the Windows menu lists it: no blank in front.
+            EXPECT_EQ(Find(shown, printout)["title"].toString(), U(language().printout));
+            return printout;
+        }
+        case Opened::EditWindow: {
+            const QJsonObject dump = RatesList();
+            desktop->Click(km::test::CentreOf(
+                km::test::RowWithTexts(Main(dump), { QStringLiteral("Austria") })["geometry"]));
+            desktop->Click(km::test::CentreOf(Button(dump, "edycja")["geometry"]));
+            const Shown edit { QStringLiteral("Tpustak_child_form"), {} };
+            Expect(
+                [&](const QJsonObject &d) {
+                    return Find(d, edit)["active"].toBool()
+                        && !km::test::Control(Main(d), QStringLiteral("TVDXDateTimePickerEdit"),
+                            QStringLiteral("data_doDTPE"))
+                                .isEmpty();
+                },
+                "the rate's edit window did not open");
+            return edit;
+        }
+        case Opened::QueuedPreview:
+        case Opened::SecondQueuedPreview: {
+            const Shown preview { QStringLiteral("Trun_cr_form"),
+                what == Opened::QueuedPreview ? QStringLiteral("Czas pracy kierowców")
+                                              : QStringLiteral("Karta drogowa kierowcy") };
+            QueuePreview(preview.title);
+            Expect(
+                [&](const QJsonObject &d) {
+                    const QJsonObject w = Find(d, preview);
+                    return w["active"].toBool() && w["maximized"].toBool()
+                        && desktop->WindowGeometry(QStringLiteral("^RunCrystal")).height() > 100;
+                },
+                "the queued preview did not come with its report");
+            return preview;
+        }
+        case Opened::Summary: {
+            Announce(
+                Insert(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
+                                      "Nazwa=\"Karta drogowa\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+                           .arg(folder.FilePath(QStringLiteral("tmp/Discora/wyniki/s.pdf")))));
+            // The summary shows by itself when the set finishes while the queue's panel is
+            // shown; otherwise the user opens it from the set's row.
+            const Shown summary { QStringLiteral("Tpodsumowanie_gen_raport_form"), {}, false };
+            const auto finished
+                = Counter(QStringLiteral("1") + U(language().of) + QStringLiteral("1"));
+            const QJsonObject dump = Expect(
+                [&](const QJsonObject &d) { return !Find(d, summary).isEmpty() || finished(d); },
+                "the set of templates did not finish");
+            if (Find(dump, summary).isEmpty()) {
+                const QRect list = km::test::RectOf(km::test::Control(
+                    Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"))["geometry"]);
+                desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 30));
+            }
+            Expect([&](const QJsonObject &d) { return !Find(d, summary).isEmpty(); },
+                "the summary did not open");
+            return summary;
+        }
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+// Whichever window comes last stands in front of the other, painted, where the user sees it;
+// the one that was there keeps its state.
+TEST_P(TwoWindowsDesktopTest, TheWindowThatComesLastStandsInFrontAndTheOtherKeepsItsState)
+{
+    const Pair &pair = std::get<1>(GetParam());
+    const Shown first = Open(pair.first);
+    const QJsonObject before = Find(desktop->Dump(), first);
+    desktop->Screenshot(QStringLiteral("first"));
+    const Shown second = Open(pair.second);
+
+    // The points of the newcomer where no window of the host's own stands over it: its tool bar's
+    // strip and its middle.
+    const auto points = [](const QJsonObject &d, const QRect &client) {
+        std::vector<QPoint> in;
+        for (const QPoint &p : { QPoint(client.left() + client.width() / 4, client.top() + 12),
+                 QPoint(client.center().x(), client.top() + 12), client.center() }) {
+            bool covered = false;
+            for (const QJsonValue &w : d["windows"].toArray())
+                covered = covered
+                    || (w["form"].toString() != QStringLiteral("host::THostMainForm")
+                        && km::test::RectOf(w["geometry"]).contains(p));
+            if (!covered)
+                in.push_back(p);
+        }
+        return in;
+    };
+    // Whose picture the user sees at a point: the child windows drawn in the innermost X window
+    // there that holds any (several when they share one, which Qt then paints in its order).
+    const auto seenAt = [this](const QJsonObject &d, const QPoint &p) {
+        std::map<qulonglong, QStringList> windows;
+        for (const QJsonValue &c : Main(d)["mdi"].toArray())
+            windows[c["window"].toString().toULongLong()]
+                << c["form"].toString() + QLatin1Char(' ') + c["title"].toString();
+        QStringList seen;
+        for (const qulonglong id : desktop->WindowsAt(p))
+            if (windows.count(id))
+                seen = windows[id];
+        return seen;
+    };
+    QString wrong = QStringLiteral("it is not the active child window");
+    const auto inFront = desktop->WaitFor(
+        [&](const QJsonObject &d) {
+            const QJsonObject newcomer = Find(d, second);
+            if (!newcomer["active"].toBool() || !newcomer["visible"].toBool())
+                return false;
+            const QString own
+                = newcomer["form"].toString() + QLatin1Char(' ') + newcomer["title"].toString();
+            wrong.clear();
+            for (const QPoint &p : points(d, km::test::RectOf(newcomer["client"])))
+                if (const QStringList seen = seenAt(d, p); !seen.contains(own))
+                    wrong += QStringLiteral("at %1,%2 the user sees %3; ")
+                                 .arg(p.x())
+                                 .arg(p.y())
+                                 .arg(seen.join(QStringLiteral(", ")));
+            return wrong.isEmpty();
+        },
+        30000);
+    desktop->Screenshot(QStringLiteral("second-in-front"));
+    ASSERT_TRUE(inFront) << "the window that came last does not stand in front: "
+                         << wrong.toStdString();
+    const QJsonObject dump = *inFront;
+
+    // The one that was there keeps its state.
+    const QJsonObject after = Find(dump, first);
+    ASSERT_FALSE(after.isEmpty()) << "the first window went";
+    if (first.child) {
+        EXPECT_TRUE(after["visible"].toBool());
+        EXPECT_EQ(after["maximized"].toBool(), before["maximized"].toBool());
+    }
+
+    // A queued preview in front shows its report's tool bar: the red × among its buttons.
+    if (second.form == QStringLiteral("Trun_cr_form")) {
+        const QRect client = km::test::RectOf(Find(dump, second)["client"]);
+        const QImage shot(desktop->Screenshot(
+            QStringLiteral("report-tool-bar"), QRect(client.topLeft(), QSize(client.width(), 60))));
+        ASSERT_FALSE(shot.isNull());
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+            }
+        EXPECT_GT(red, 4) << "the report's tool bar is not in sight";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TwoWindowsDesktopTest,
+    testing::Combine(testing::Values(Polish, English), testing::ValuesIn(Pairs)),
+    [](const testing::TestParamInfo<std::tuple<Language, Pair>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });

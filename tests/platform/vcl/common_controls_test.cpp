@@ -499,6 +499,34 @@ TEST(MdiForms, TheChildThatComesForwardWhenAMaximisedOneClosesIsMaximisedToo)
     Application->SetMainForm(nullptr);
 }
 
+TEST(MdiForms, AMaximisedChildStaysMaximisedBehindTheChildThatComesForward)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+
+    Owned<TForm> printout(vcl::Create<TForm>(Application));
+    printout->SetFormStyle(fsMDIChild);
+    printout->SetWindowState(wsMaximized);
+    printout->SetClientWidth(900);
+    printout->SetClientHeight(560);
+    QCoreApplication::processEvents();
+    Owned<TForm> preview(vcl::Create<TForm>(Application));
+    preview->SetFormStyle(fsMDIChild);
+    QCoreApplication::processEvents();
+    QWidget *front = preview->Widget()->parentWidget();
+    QWidget *behind = printout->Widget()->parentWidget();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), front);
+    EXPECT_TRUE(front->isMaximized());
+    EXPECT_TRUE(behind->isMaximized());
+    EXPECT_EQ(behind->size(), main->MdiArea()->viewport()->size());
+    preview.reset();
+    printout.reset();
+    Application->SetMainForm(nullptr);
+}
+
 TEST(MdiForms, AChildMaximisedWhileMadeFillsTheAreaWhateverSizeItIsGivenAfterwards)
 {
     Owned<TForm> main(vcl::Create<TForm>(nullptr));

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using repengine::test::addParam;
@@ -117,11 +118,13 @@ TEST_F(PreviewWindow, CaptionFromTheJobsParameters)
     const QString title = u"Raport wierszy"_s;
     struct Case
     {
-        QString tabsCaption; // empty: no such parameter
+        std::optional<QString> tabsCaption; // none: no such parameter
         QString fileName; // empty: no such parameter
         QString expected;
     } cases[] = {
         { {}, {}, title },
+        // A list's preview sends an empty one: no blank in front of its caption.
+        { u""_s, u"Minimalne stawki"_s, u"Minimalne stawki "_s + title },
         { u"PasteNewCaptionReport - Lista"_s, u"plik.pdf"_s, u"(Lista) plik.pdf "_s + title },
         { u"Zbiorczy PasteNewCaptionReport - Lista"_s, {}, u"(Report - Lista) "_s + title },
         { u"Zestawienie"_s, {}, u"Zestawienie "_s + title },
@@ -131,15 +134,15 @@ TEST_F(PreviewWindow, CaptionFromTheJobsParameters)
     const QString path = writeReport(host, u"ROZ_PROBA.rpt"_s, rowsReport(1));
     for (const Case &c : cases) {
         crystal_param job;
-        if (!c.tabsCaption.isEmpty())
-            addParam(job, u"@chrome_tabs_caption"_s, c.tabsCaption);
+        if (c.tabsCaption)
+            addParam(job, u"@chrome_tabs_caption"_s, *c.tabsCaption);
         if (!c.fileName.isEmpty())
             addParam(job, u"@nazwa_pliku"_s, c.fileName);
-        if (!c.tabsCaption.isEmpty())
+        if (c.tabsCaption)
             addParam(job, u"@chrome_tabs_caption"_s, u"drugi się nie liczy"_s);
         Tcrystal_raport_form *okno = open(path, false, job);
         UstawTytulZakladki(okno);
-        EXPECT_EQ(okno->Caption(), c.expected) << c.tabsCaption.toStdString();
+        EXPECT_EQ(okno->Caption(), c.expected) << c.tabsCaption.value_or(u"none"_s).toStdString();
         EXPECT_TRUE(of(WM_OKNO_TYTUL).empty()) << "only a host child window announces it";
         vcl::Free(okno);
     }
