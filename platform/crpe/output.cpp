@@ -479,12 +479,20 @@ bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t st
         }
     }
     if (p < end) {
-        // Pairs, and halves of pairs, as Qt encodes them.
+        // Pairs as Qt encodes them; half a pair becomes U+FFFD, as the other writers give it.
         const QStringView rest(p, end);
         if ((stop && rest.contains(QChar(stop))) || (stop2 && rest.contains(QChar(stop2))))
             return false;
+        QString whole = rest.toString();
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            const bool paired = whole[i].isHighSurrogate()
+                ? i + 1 < whole.size() && whole[i + 1].isLowSurrogate()
+                : whole[i].isLowSurrogate() && i > 0 && whole[i - 1].isHighSurrogate();
+            if (whole[i].isSurrogate() && !paired)
+                whole[i] = QChar(QChar::ReplacementCharacter);
+        }
         out.take(o);
-        out.put(rest.toUtf8());
+        out.put(whole.toUtf8());
         return true;
     }
     out.take(o);
