@@ -2,6 +2,7 @@
 
 #include "platform/crpe/file_commit.h"
 #include "platform/crpe/print_system.h"
+#include "platform/crpe/text_rules.h"
 #include "platform/crpe/xls_writer.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -365,22 +366,13 @@ WriteError saveText(const QString &file, const QByteArray &bytes)
 }
 
 // Only what XML 1.0 allows is written: other control characters and the non-characters U+FFFE
-// and U+FFFF are left out; half a surrogate pair becomes U+FFFD.
+// and U+FFFF are left out.
 QString xmlEscape(const QString &s)
 {
+    const QString clean = wellFormed(s);
     QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c.isSurrogate()) {
-            if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-                out += c;
-                out += s[++i];
-            } else {
-                out += QChar(QChar::ReplacementCharacter);
-            }
-            continue;
-        }
+    out.reserve(clean.size());
+    for (const QChar c : clean) {
         switch (c.unicode()) {
         case '<':
             out += QStringLiteral("&lt;");
@@ -479,20 +471,12 @@ bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t st
         }
     }
     if (p < end) {
-        // Pairs as Qt encodes them; half a pair becomes U+FFFD, as the other writers give it.
+        // Pairs, and halves of pairs as U+FFFD.
         const QStringView rest(p, end);
         if ((stop && rest.contains(QChar(stop))) || (stop2 && rest.contains(QChar(stop2))))
             return false;
-        QString whole = rest.toString();
-        for (qsizetype i = 0; i < whole.size(); ++i) {
-            const bool paired = whole[i].isHighSurrogate()
-                ? i + 1 < whole.size() && whole[i + 1].isLowSurrogate()
-                : whole[i].isLowSurrogate() && i > 0 && whole[i - 1].isHighSurrogate();
-            if (whole[i].isSurrogate() && !paired)
-                whole[i] = QChar(QChar::ReplacementCharacter);
-        }
         out.take(o);
-        out.put(whole.toUtf8());
+        out.put(wellFormed(rest.toString()).toUtf8());
         return true;
     }
     out.take(o);
@@ -715,17 +699,12 @@ WriteError writeXml(const Result &r, const QString &file)
 
 namespace {
 
-// Half a surrogate pair becomes U+FFFD, as the other writers give it.
 QByteArray rtfText(const QString &s)
 {
+    const QString clean = wellFormed(s);
     QByteArray out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const bool paired = c.isHighSurrogate()
-            ? i + 1 < s.size() && s[i + 1].isLowSurrogate()
-            : c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
-        const ushort u
-            = c.isSurrogate() && !paired ? ushort(QChar::ReplacementCharacter) : c.unicode();
+    for (const QChar c : clean) {
+        const ushort u = c.unicode();
         if (u == '\\' || u == '{' || u == '}') {
             out += '\\';
             out += char(u);

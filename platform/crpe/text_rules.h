@@ -1,0 +1,37 @@
+// Rules every writer of the report component keeps for the texts it writes: one cleaner, so
+// that a text reads back alike from each format.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <cstring>
+
+namespace crpe {
+
+// Whether any unit of `s` is a surrogate, four at a time: nearly every text has none.
+inline bool anySurrogate(QStringView s)
+{
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    constexpr uint64_t top5 = 0xF800F800F800F800ull, half = 0xD800D800D800D800ull;
+    constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t x = (w & top5) ^ half; // a surrogate's lane becomes 0
+        if ((x - ones) & ~x & highs)
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
+// `s` with half a surrogate pair (a high one not followed by a low one, a low one not after a
+// high one) as U+FFFD: a reader refuses it, or shows it as that. `s` itself when it has none.
+QString wellFormed(const QString &s);
+
+} // namespace crpe
