@@ -568,7 +568,7 @@ WriteError writeCsv(
 {
     // Written in blocks as the pages are laid out; the file appears whole or not at all.
     FileCommit out(file);
-    out.write("\xEF\xBB\xBF");
+    out.write(kByteOrderMark);
     const QByteArray sep = separator.toUtf8(), delim = delimiter.toUtf8();
     const QByteArray sepDelim = sep + delim;
     ByteBlock bytes;

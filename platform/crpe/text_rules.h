@@ -1,5 +1,6 @@
-// Rules every writer of the report component keeps for the texts it writes: one cleaner, so
-// that a text reads back alike from each format.
+// Rules every writer of the report component keeps for the texts it writes, and the data
+// file's reader with them: one cleaner and one byte-order mark, so that a text reads back alike
+// from each format.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,16 @@
 #include <cstring>
 
 namespace crpe {
+
+// The byte-order mark in UTF-8. A data file's field loses a leading one: texts decoded from
+// UTF-8 lose it, so every writer, bytes or texts, shows the field alike.
+inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The size of the byte-order mark `text` starts with: 3, or 0 for none.
+inline size_t byteOrderMarkSize(const char *text, size_t size)
+{
+    return size >= 3 && std::memcmp(text, kByteOrderMark, 3) == 0 ? 3 : 0;
+}
 
 // Whether any unit of `s` is a surrogate, four at a time: nearly every text has none.
 inline bool anySurrogate(QStringView s)

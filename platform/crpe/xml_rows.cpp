@@ -1,5 +1,7 @@
 #include "platform/crpe/xml_rows.h"
 
+#include "platform/crpe/text_rules.h"
+
 #include <QFile>
 #include <algorithm>
 #include <array>
@@ -177,16 +179,6 @@ bool appendText(std::string *out, const char *b, const char *e)
     return true;
 }
 
-// A field's bytes less a leading byte-order mark: texts decoded from UTF-8 lose it, so every
-// writer, bytes or texts, shows the field alike.
-std::pair<size_t, size_t> withoutMark(const std::string &data, size_t at)
-{
-    if (data.size() - at >= 3 && data[at] == '\xEF' && data[at + 1] == '\xBB'
-        && data[at + 2] == '\xBF')
-        at += 3;
-    return { at, data.size() - at };
-}
-
 } // namespace
 
 namespace {
@@ -227,10 +219,6 @@ public:
     size_t find(std::string_view what, size_t from) const
     {
         return std::string_view(data(), m_size).find(what, from);
-    }
-    bool startsWith(std::string_view what) const
-    {
-        return std::string_view(data(), m_size).substr(0, what.size()) == what;
     }
     void release()
     {
@@ -556,8 +544,8 @@ bool XmlRows::index(QString *error)
     };
     m_plainNames.clear();
     m_plainColumns.clear();
-    if (s.more() && s.buf.startsWith("\xEF\xBB\xBF"))
-        s.p = 3;
+    if (s.more())
+        s.p = byteOrderMarkSize(s.buf.data(), s.buf.size());
     while (!why) {
         // A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
         if (starts.size() >= 2 && starts.size() < kMaxDepth) {
@@ -755,25 +743,21 @@ bool XmlRows::plainField(size_t field, Row &out)
         return false;
     if (column == -2)
         column = columnAt(field, std::string_view(name, length));
-    if (column >= 0 && close > text) {
-        const size_t at = out.data.size();
-        if (plain) {
-            // Less a leading mark, seen in the file as it is in the data.
-            const size_t mark
-                = close - text >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF'
-                ? 3
-                : 0;
-            out.data.append(text + mark, size_t(close - text) - mark);
-            auto &span = out.spans[size_t(column)];
-            span.first = at;
-            span.second = out.data.size() - at;
-        } else {
-            appendText(&out.data, text, close);
-            out.spans[size_t(column)] = withoutMark(out.data, at);
-        }
-    }
+    if (column >= 0 && close > text)
+        out.add(size_t(column), text, close, plain);
     s.p = size_t(close + 3 + length - base);
     return true;
+}
+
+void XmlRows::Row::add(size_t column, const char *text, const char *end, bool plain)
+{
+    const size_t at = data.size();
+    if (plain)
+        data.append(text, size_t(end - text));
+    else
+        appendText(&data, text, end);
+    const size_t mark = byteOrderMarkSize(data.data() + at, data.size() - at);
+    spans[column] = { at + mark, data.size() - at - mark };
 }
 
 XmlRows::Row &XmlRows::slot(int row)
@@ -795,8 +779,8 @@ const QString &XmlRows::text(int row, int column)
     const size_t c = size_t(column);
     if (!r.made[c]) {
         const std::string_view b = r.field(c);
-        // The decoder drops a leading mark; one left after withoutMark() belongs to the text.
-        if (b.substr(0, 3) == "\xEF\xBB\xBF")
+        // The decoder drops a leading mark; one left after Row::add() belongs to the text.
+        if (byteOrderMarkSize(b.data(), b.size()))
             r.texts[c] = QChar(0xFEFF) + QString::fromUtf8(b.data() + 3, qsizetype(b.size() - 3));
         else
             r.texts[c] = b.empty() ? QString() : QString::fromUtf8(b.data(), qsizetype(b.size()));
@@ -846,20 +830,8 @@ bool XmlRows::readPlain(int row, Row &out)
         if (close + name.size + 3 > stop || close[1] != '/' || !name.at(close + 2))
             return false;
         const int column = m_plainColumns[f];
-        if (column >= 0 && close > text) {
-            const size_t at = out.data.size();
-            if (plain) {
-                const size_t mark = close - text >= 3 && text[0] == '\xEF' && text[1] == '\xBB'
-                        && text[2] == '\xBF'
-                    ? 3
-                    : 0;
-                out.data.append(text + mark, size_t(close - text) - mark);
-                out.spans[size_t(column)] = { at, out.data.size() - at };
-            } else {
-                appendText(&out.data, text, close);
-                out.spans[size_t(column)] = withoutMark(out.data, at);
-            }
-        }
+        if (column >= 0 && close > text)
+            out.add(size_t(column), text, close, plain);
         p = close + name.size + 3;
     }
     s.p = size_t(p - base);
@@ -904,11 +876,8 @@ void XmlRows::read(int row, Row &out)
             else if (depth == 0)
                 break; // an empty row
         } else if (k == Scanner::Close) {
-            if (--depth == 1 && column >= 0 && !text.empty()) {
-                const size_t at = out.data.size();
-                out.data += text;
-                out.spans[size_t(column)] = withoutMark(out.data, at);
-            }
+            if (--depth == 1 && column >= 0 && !text.empty())
+                out.add(size_t(column), text.data(), text.data() + text.size(), true);
             if (depth <= 0)
                 break;
         } else if (depth >= 2 && column >= 0) {

@@ -44,6 +44,9 @@ private:
         {
             return std::string_view(data.data() + spans[column].first, spans[column].second);
         }
+        // The text from `text` to `end` as the column's field, less a leading byte-order mark;
+        // `plain` when it holds no reference and no CR to decode.
+        void add(size_t column, const char *text, const char *end, bool plain);
     };
     struct Scanner;
     // A name as "name>", with room past it for a word-wide comparison; size 0 for none kept.
