@@ -3,6 +3,7 @@
 #include "platform/crpe/file_commit.h"
 #include "platform/crpe/print_system.h"
 #include "platform/crpe/text_rules.h"
+#include "platform/crpe/word_scan.h"
 #include "platform/crpe/xls_writer.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -434,15 +435,11 @@ bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t st
     const char16_t *const end = p + text.size();
     char *o = out.room(text.size() * 3);
     // Four ASCII characters at a time, none of them a stop.
-    constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
-    const auto holds = [](uint64_t w, char16_t c) {
-        const uint64_t x = w ^ (kLanes * c);
-        return c != 0 && ((x - kLanes) & ~x & kHigh) != 0;
-    };
+    const auto holds
+        = [](uint64_t w, char16_t c) { return c != 0 && lanesEqual<char16_t>(w, c) != 0; };
     for (; p < end; ++p) {
         while (end - p >= 4) {
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
+            const uint64_t w = loadWord(p);
             if ((w & 0xFF80FF80FF80FF80ull) != 0 || holds(w, stop) || holds(w, stop2))
                 break;
             o[0] = char(w);
@@ -489,12 +486,6 @@ bool plainUtf8(std::string_view text, char stop, char stop2)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = p + text.size();
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    // The bytes of `w` equal to `c`, exact up to the first.
-    const auto holds = [](uint64_t w, unsigned char c) {
-        const uint64_t x = w ^ (kOnes * c);
-        return (x - kOnes) & ~x & kHigh;
-    };
     while (p < end) {
         // Sixteen or eight bytes at a time: up to the first that is a stop (none) or not ASCII
         // (checked below).
@@ -516,15 +507,15 @@ bool plainUtf8(std::string_view text, char stop, char stop2)
         }
 #endif
         while (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
+            const uint64_t w = loadWord(p);
             // Exact up to the first hit, which is all that is read of them.
-            const uint64_t hits = (w & kHigh) | holds(w, uint8_t(stop)) | holds(w, uint8_t(stop2));
+            const uint64_t hits = (w & kLaneHighs<uint8_t>) | lanesEqual<uint8_t>(w, uint8_t(stop))
+                | lanesEqual<uint8_t>(w, uint8_t(stop2));
             if (hits == 0) {
                 p += 8;
                 continue;
             }
-            const int at = __builtin_ctzll(hits) >> 3;
+            const int at = firstLane<uint8_t>(hits);
             if ((w & (0x80ull << (8 * at))) == 0)
                 return false; // a stop
             p += at;

@@ -3,6 +3,8 @@
 // from each format.
 #pragma once
 
+#include "platform/crpe/word_scan.h"
+
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -27,14 +29,9 @@ inline bool anySurrogate(QStringView s)
     const qsizetype n = s.size();
     qsizetype i = 0;
     constexpr uint64_t top5 = 0xF800F800F800F800ull, half = 0xD800D800D800D800ull;
-    constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        const uint64_t x = (w & top5) ^ half; // a surrogate's lane becomes 0
-        if ((x - ones) & ~x & highs)
+    for (; i + 4 <= n; i += 4)
+        if (zeroLanes<char16_t>((loadWord(p + i) & top5) ^ half)) // a surrogate's lane is 0
             return true;
-    }
     for (; i < n; ++i)
         if ((p[i] & 0xF800) == 0xD800)
             return true;

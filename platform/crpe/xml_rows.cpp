@@ -1,6 +1,7 @@
 #include "platform/crpe/xml_rows.h"
 
 #include "platform/crpe/text_rules.h"
+#include "platform/crpe/word_scan.h"
 
 #include <QFile>
 #include <algorithm>
@@ -39,28 +40,13 @@ bool isNameEnd(char c)
 // Room past the bytes read (and a NUL after them) that a word-wide look may read.
 constexpr size_t kPad = 16;
 
-[[gnu::always_inline]] inline uint64_t word(const char *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 // Short runs, as names are, compare a word at a time: both may be read up to 7 bytes past n.
 [[gnu::always_inline]] inline bool sameBytes(const char *a, const char *b, size_t n)
 {
     for (; n >= 8; n -= 8, a += 8, b += 8)
-        if (word(a) != word(b))
+        if (loadWord(a) != loadWord(b))
             return false;
-    return n == 0 || ((word(a) ^ word(b)) & (~uint64_t(0) >> (64 - 8 * n))) == 0;
-}
-
-// The bytes of `w` equal to `c` (their high bits, exact up to the first such byte).
-[[gnu::always_inline]] inline uint64_t bytesOf(uint64_t w, unsigned char c)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const uint64_t x = w ^ (kOnes * c);
-    return (x - kOnes) & ~x & kHigh;
+    return n == 0 || ((loadWord(a) ^ loadWord(b)) & (~uint64_t(0) >> (64 - 8 * n))) == 0;
 }
 
 // The first '<', '&', NUL or (with `cr`) CR from `p` on, 16 bytes or a word at a time: a text
@@ -83,11 +69,11 @@ constexpr size_t kPad = 16;
     }
 #endif
     for (;; p += 8) {
-        const uint64_t w = word(p);
-        const uint64_t hits
-            = bytesOf(w, '<') | bytesOf(w, '&') | bytesOf(w, 0) | (cr ? bytesOf(w, '\r') : 0);
+        const uint64_t w = loadWord(p);
+        const uint64_t hits = lanesEqual<uint8_t>(w, '<') | lanesEqual<uint8_t>(w, '&')
+            | lanesEqual<uint8_t>(w, 0) | (cr ? lanesEqual<uint8_t>(w, '\r') : 0);
         if (hits)
-            return p + (__builtin_ctzll(hits) >> 3);
+            return p + firstLane<uint8_t>(hits);
     }
 }
 
@@ -434,13 +420,13 @@ void XmlRows::Name::set(std::string_view name)
     tag[size] = '>';
     std::memset(tag + size + 1, 0, sizeof tag - size - 1);
     mask = size + 1 < 8 ? ~uint64_t(0) >> (64 - 8 * (size + 1)) : ~uint64_t(0);
-    head = word(tag) & mask;
+    head = loadWord(tag) & mask;
 }
 
 [[gnu::always_inline]] inline bool XmlRows::Name::at(const char *p) const
 {
     if (size + 1 <= 8)
-        return (word(p) & mask) == head;
+        return (loadWord(p) & mask) == head;
     return sameBytes(p, tag, size + 1);
 }
 
