@@ -501,17 +501,22 @@ XmlRows::XmlRows(std::shared_ptr<QFile> file, const QString &rowName, const QStr
 
 XmlRows::~XmlRows() = default;
 
-bool XmlRows::index(QString *error)
+// The first pass: the markup checked as a parser checks it, each row's start noted, and a row
+// that is its fields alone, named as the plain rows name theirs, marked plain.
+struct XmlRows::Check
 {
-    Scanner &s = *m_scanner;
-    s.seek(0);
-    m_offsets.clear();
-    m_cachedRow[0] = m_cachedRow[1] = -1;
-    // The open elements' names, one after another.
+    Check(XmlRows &rows, Scanner &s)
+        : rows(rows)
+        , s(s)
+    { }
+
+    XmlRows &rows;
+    Scanner &s;
+    // The open elements' names, one after another, and where each starts.
     std::string names;
     std::vector<size_t> starts;
     bool rootSeen = false, rootClosed = false;
-    const char *why = nullptr;
+    const char *why = nullptr; // what is wrong with the file
     // The field of the row that comes next, and the names of the fields of the rows before.
     size_t field = 0;
     std::vector<Name> fieldNames;
@@ -519,34 +524,21 @@ bool XmlRows::index(QString *error)
     // rows before are the plain rows' (m_plainNames).
     bool inRow = false, rowPlain = false, namesPlain = false;
     unsigned seen = 0;
-    const auto sameNames = [&] {
-        if (fieldNames.size() < m_plainNames.size())
-            return false;
-        for (size_t i = 0; i < m_plainNames.size(); ++i)
-            if (fieldNames[i].size != m_plainNames[i].size
-                || std::memcmp(fieldNames[i].tag, m_plainNames[i].tag, m_plainNames[i].size) != 0)
-                return false;
-        return true;
-    };
-    m_plainNames.clear();
-    m_plainColumns.clear();
-    if (s.more())
-        s.p = byteOrderMarkSize(s.buf.data(), s.buf.size());
+
+    void run();
+    bool plainField();
+    void text();
+    void start(Scanner::Kind k);
+    void close();
+    void endRow();
+    bool sameNames() const;
+};
+
+void XmlRows::Check::run()
+{
     while (!why) {
-        // A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
-        if (starts.size() >= 2 && starts.size() < kMaxDepth) {
-            Name *expected = nullptr;
-            if (starts.size() == 2 && field < kNamesKept) {
-                if (field >= fieldNames.size())
-                    fieldNames.emplace_back();
-                expected = &fieldNames[field];
-            }
-            if (plainElement(s, expected, &seen)) {
-                field += starts.size() == 2;
-                rowPlain = rowPlain && expected;
-                continue;
-            }
-        }
+        if (plainField())
+            continue;
         const Scanner::Kind k = s.next();
         if (k == Scanner::End) {
             if (!rootClosed)
@@ -561,13 +553,7 @@ bool XmlRows::index(QString *error)
             why = s.error;
             break;
         case Scanner::Text:
-            if (starts.empty()) {
-                const std::string_view t = s.token();
-                if (std::find_if_not(t.begin(), t.end(), isSpace) != t.end())
-                    why = rootSeen ? "Extra content at end of document" : "Start tag expected";
-            } else if (!appendText(nullptr, s.buf.data() + s.begin, s.buf.data() + s.end)) {
-                why = "Invalid entity or character reference";
-            }
+            text();
             break;
         case Scanner::CData:
             if (starts.empty())
@@ -575,82 +561,162 @@ bool XmlRows::index(QString *error)
             break;
         case Scanner::Start:
         case Scanner::Empty:
-            if (rootClosed) {
-                why = "Extra content at end of document";
-                break;
-            }
-            rootSeen = true;
-            if (starts.size() == 1 && s.token() == m_rowName) {
-                m_offsets.push_back(s.at);
-                // "<row>" itself, with no attributes.
-                rowPlain = k == Scanner::Start
-                    && s.base + qint64(s.p) - s.at == qint64(m_rowName.size() + 2);
-                inRow = k == Scanner::Start;
-                seen = 0;
-            } else if (starts.size() == 1) {
-                inRow = false;
-            }
-            if (starts.size() == 1)
-                field = 0;
-            else if (starts.size() == 2)
-                ++field;
-            if (k == Scanner::Empty) {
-                rootClosed = starts.empty();
-            } else if (starts.size() >= kMaxDepth) {
-                why = "Elements nested too deeply";
-            } else {
-                starts.push_back(names.size());
-                names.append(s.token());
-            }
+            start(k);
             break;
         case Scanner::Close:
-            if (starts.empty() || std::string_view(names).substr(starts.back()) != s.token()) {
-                why = "Opening and ending tag mismatch";
-                break;
-            }
-            if (starts.size() == 2 && inRow) {
-                if (rowPlain && field > 0 && m_plainNames.empty() && field <= fieldNames.size()
-                    && std::all_of(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field),
-                        [](const Name &n) { return n.size > 0; })) {
-                    m_plainNames.assign(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field));
-                    namesPlain = true;
-                } else if (seen & kRenamed) {
-                    namesPlain = !m_plainNames.empty() && sameNames();
-                }
-                if (rowPlain && namesPlain && field == m_plainNames.size())
-                    m_offsets.back() |= kPlainRow;
-                inRow = false;
-            }
-            names.resize(starts.back());
-            starts.pop_back();
-            rootClosed = starts.empty();
+            close();
             break;
         default:
             break;
         }
     }
-    if (why && error) {
-        // The line, counted only now: reading the file again costs nothing on a good one.
-        const qint64 at = s.at;
-        qint64 line = 1, pos = 0;
-        m_file->seek(0);
-        while (pos < at) {
-            const QByteArray block = m_file->read(std::min<qint64>(kBlock, at - pos));
-            if (block.isEmpty())
-                break;
-            line += block.count('\n');
-            pos += block.size();
-        }
-        *error = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(why)).arg(line);
+}
+
+// A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
+bool XmlRows::Check::plainField()
+{
+    if (starts.size() < 2 || starts.size() >= kMaxDepth)
+        return false;
+    Name *expected = nullptr;
+    if (starts.size() == 2 && field < kNamesKept) {
+        if (field >= fieldNames.size())
+            fieldNames.emplace_back();
+        expected = &fieldNames[field];
     }
+    if (!plainElement(s, expected, &seen))
+        return false;
+    field += starts.size() == 2;
+    rowPlain = rowPlain && expected;
+    return true;
+}
+
+void XmlRows::Check::text()
+{
+    if (starts.empty()) {
+        const std::string_view t = s.token();
+        if (std::find_if_not(t.begin(), t.end(), isSpace) != t.end())
+            why = rootSeen ? "Extra content at end of document" : "Start tag expected";
+    } else if (!appendText(nullptr, s.buf.data() + s.begin, s.buf.data() + s.end)) {
+        why = "Invalid entity or character reference";
+    }
+}
+
+void XmlRows::Check::start(Scanner::Kind k)
+{
+    if (rootClosed) {
+        why = "Extra content at end of document";
+        return;
+    }
+    rootSeen = true;
+    if (starts.size() == 1 && s.token() == rows.m_rowName) {
+        rows.m_offsets.push_back(s.at);
+        // "<row>" itself, with no attributes.
+        rowPlain = k == Scanner::Start
+            && s.base + qint64(s.p) - s.at == qint64(rows.m_rowName.size() + 2);
+        inRow = k == Scanner::Start;
+        seen = 0;
+    } else if (starts.size() == 1) {
+        inRow = false;
+    }
+    if (starts.size() == 1)
+        field = 0;
+    else if (starts.size() == 2)
+        ++field;
+    if (k == Scanner::Empty) {
+        rootClosed = starts.empty();
+    } else if (starts.size() >= kMaxDepth) {
+        why = "Elements nested too deeply";
+    } else {
+        starts.push_back(names.size());
+        names.append(s.token());
+    }
+}
+
+void XmlRows::Check::close()
+{
+    if (starts.empty() || std::string_view(names).substr(starts.back()) != s.token()) {
+        why = "Opening and ending tag mismatch";
+        return;
+    }
+    if (starts.size() == 2 && inRow)
+        endRow();
+    names.resize(starts.back());
+    starts.pop_back();
+    rootClosed = starts.empty();
+}
+
+// The first plain row's field names are the plain rows'; a row is marked plain when its
+// fields are named so.
+void XmlRows::Check::endRow()
+{
+    std::vector<Name> &plainNames = rows.m_plainNames;
+    if (rowPlain && field > 0 && plainNames.empty() && field <= fieldNames.size()
+        && std::all_of(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field),
+            [](const Name &n) { return n.size > 0; })) {
+        plainNames.assign(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field));
+        namesPlain = true;
+    } else if (seen & kRenamed) {
+        namesPlain = !plainNames.empty() && sameNames();
+    }
+    if (rowPlain && namesPlain && field == plainNames.size())
+        rows.m_offsets.back() |= kPlainRow;
+    inRow = false;
+}
+
+bool XmlRows::Check::sameNames() const
+{
+    const std::vector<Name> &plainNames = rows.m_plainNames;
+    if (fieldNames.size() < plainNames.size())
+        return false;
+    for (size_t i = 0; i < plainNames.size(); ++i)
+        if (fieldNames[i].size != plainNames[i].size
+            || std::memcmp(fieldNames[i].tag, plainNames[i].tag, plainNames[i].size) != 0)
+            return false;
+    return true;
+}
+
+bool XmlRows::index(QString *error)
+{
+    Scanner &s = *m_scanner;
+    s.seek(0);
+    m_offsets.clear();
+    m_cachedRow[0] = m_cachedRow[1] = -1;
+    m_plainNames.clear();
+    m_plainColumns.clear();
+    if (s.more())
+        s.p = byteOrderMarkSize(s.buf.data(), s.buf.size());
+    Check check(*this, s);
+    check.run();
+    if (check.why && error)
+        *error
+            = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(check.why)).arg(lineAt(s.at));
     s.buf.release(); // the block's memory goes back
-    for (const Name &n : m_plainNames) {
-        const std::string lower
-            = QString::fromUtf8(n.tag, qsizetype(n.size)).toLower().toStdString();
-        const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
-        m_plainColumns.push_back(it == m_columns.end() ? -1 : int(it - m_columns.begin()));
+    for (const Name &n : m_plainNames)
+        m_plainColumns.push_back(columnNamed(std::string_view(n.tag, n.size)));
+    return !check.why;
+}
+
+// Counted only when the file is refused: reading it again costs nothing on a good one.
+qint64 XmlRows::lineAt(qint64 at) const
+{
+    qint64 line = 1, pos = 0;
+    m_file->seek(0);
+    while (pos < at) {
+        const QByteArray block = m_file->read(std::min<qint64>(kBlock, at - pos));
+        if (block.isEmpty())
+            break;
+        line += block.count('\n');
+        pos += block.size();
     }
-    return !why;
+    return line;
+}
+
+int XmlRows::columnNamed(std::string_view name) const
+{
+    const std::string lower
+        = QString::fromUtf8(name.data(), qsizetype(name.size())).toLower().toStdString();
+    const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
+    return it == m_columns.end() ? -1 : int(it - m_columns.begin());
 }
 
 int XmlRows::columnAt(size_t field, std::string_view name)
@@ -663,12 +729,7 @@ int XmlRows::columnAt(size_t field, std::string_view name)
     if (known.second == -2 || known.first != name) {
         known.first = std::string(name);
         m_columnTags[field].set(name);
-        const std::string lower
-            = QString::fromUtf8(known.first.data(), qsizetype(known.first.size()))
-                  .toLower()
-                  .toStdString();
-        const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
-        known.second = it == m_columns.end() ? -1 : int(it - m_columns.begin());
+        known.second = columnNamed(name);
     }
     return known.second;
 }
