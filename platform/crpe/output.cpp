@@ -2,6 +2,8 @@
 
 #include "platform/crpe/file_commit.h"
 #include "platform/crpe/print_system.h"
+#include "platform/crpe/text_rules.h"
+#include "platform/crpe/word_scan.h"
 #include "platform/crpe/xls_writer.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
@@ -365,22 +367,13 @@ WriteError saveText(const QString &file, const QByteArray &bytes)
 }
 
 // Only what XML 1.0 allows is written: other control characters and the non-characters U+FFFE
-// and U+FFFF are left out; half a surrogate pair becomes U+FFFD.
+// and U+FFFF are left out.
 QString xmlEscape(const QString &s)
 {
+    const QString clean = wellFormed(s);
     QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c.isSurrogate()) {
-            if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-                out += c;
-                out += s[++i];
-            } else {
-                out += QChar(QChar::ReplacementCharacter);
-            }
-            continue;
-        }
+    out.reserve(clean.size());
+    for (const QChar c : clean) {
         switch (c.unicode()) {
         case '<':
             out += QStringLiteral("&lt;");
@@ -442,15 +435,11 @@ bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t st
     const char16_t *const end = p + text.size();
     char *o = out.room(text.size() * 3);
     // Four ASCII characters at a time, none of them a stop.
-    constexpr uint64_t kLanes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
-    const auto holds = [](uint64_t w, char16_t c) {
-        const uint64_t x = w ^ (kLanes * c);
-        return c != 0 && ((x - kLanes) & ~x & kHigh) != 0;
-    };
+    const auto holds
+        = [](uint64_t w, char16_t c) { return c != 0 && lanesEqual<char16_t>(w, c) != 0; };
     for (; p < end; ++p) {
         while (end - p >= 4) {
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
+            const uint64_t w = loadWord(p);
             if ((w & 0xFF80FF80FF80FF80ull) != 0 || holds(w, stop) || holds(w, stop2))
                 break;
             o[0] = char(w);
@@ -479,12 +468,12 @@ bool appendUtf8(ByteBlock &out, QStringView text, char16_t stop = 0, char16_t st
         }
     }
     if (p < end) {
-        // Pairs, and halves of pairs, as Qt encodes them.
+        // Pairs, and halves of pairs as U+FFFD.
         const QStringView rest(p, end);
         if ((stop && rest.contains(QChar(stop))) || (stop2 && rest.contains(QChar(stop2))))
             return false;
         out.take(o);
-        out.put(rest.toUtf8());
+        out.put(wellFormed(rest.toString()).toUtf8());
         return true;
     }
     out.take(o);
@@ -497,12 +486,6 @@ bool plainUtf8(std::string_view text, char stop, char stop2)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = p + text.size();
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    // The bytes of `w` equal to `c`, exact up to the first.
-    const auto holds = [](uint64_t w, unsigned char c) {
-        const uint64_t x = w ^ (kOnes * c);
-        return (x - kOnes) & ~x & kHigh;
-    };
     while (p < end) {
         // Sixteen or eight bytes at a time: up to the first that is a stop (none) or not ASCII
         // (checked below).
@@ -524,15 +507,15 @@ bool plainUtf8(std::string_view text, char stop, char stop2)
         }
 #endif
         while (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
+            const uint64_t w = loadWord(p);
             // Exact up to the first hit, which is all that is read of them.
-            const uint64_t hits = (w & kHigh) | holds(w, uint8_t(stop)) | holds(w, uint8_t(stop2));
+            const uint64_t hits = (w & kLaneHighs<uint8_t>) | lanesEqual<uint8_t>(w, uint8_t(stop))
+                | lanesEqual<uint8_t>(w, uint8_t(stop2));
             if (hits == 0) {
                 p += 8;
                 continue;
             }
-            const int at = __builtin_ctzll(hits) >> 3;
+            const int at = firstLane<uint8_t>(hits);
             if ((w & (0x80ull << (8 * at))) == 0)
                 return false; // a stop
             p += at;
@@ -576,7 +559,7 @@ WriteError writeCsv(
 {
     // Written in blocks as the pages are laid out; the file appears whole or not at all.
     FileCommit out(file);
-    out.write("\xEF\xBB\xBF");
+    out.write(kByteOrderMark);
     const QByteArray sep = separator.toUtf8(), delim = delimiter.toUtf8();
     const QByteArray sepDelim = sep + delim;
     ByteBlock bytes;
@@ -707,17 +690,12 @@ WriteError writeXml(const Result &r, const QString &file)
 
 namespace {
 
-// Half a surrogate pair becomes U+FFFD, as the other writers give it.
 QByteArray rtfText(const QString &s)
 {
+    const QString clean = wellFormed(s);
     QByteArray out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const bool paired = c.isHighSurrogate()
-            ? i + 1 < s.size() && s[i + 1].isLowSurrogate()
-            : c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate();
-        const ushort u
-            = c.isSurrogate() && !paired ? ushort(QChar::ReplacementCharacter) : c.unicode();
+    for (const QChar c : clean) {
+        const ushort u = c.unicode();
         if (u == '\\' || u == '{' || u == '}') {
             out += '\\';
             out += char(u);

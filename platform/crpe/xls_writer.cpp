@@ -1,6 +1,7 @@
 #include "platform/crpe/xls_writer.h"
 
 #include "platform/crpe/file_commit.h"
+#include "platform/crpe/text_rules.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -34,47 +35,7 @@ void put32(QByteArray &b, uint32_t v)
     put16(b, uint16_t(v >> 16));
 }
 
-// Whether any character is half of a surrogate pair, four at a time: nearly every text has none.
-bool anySurrogate(QStringView s)
-{
-    const char16_t *p = s.utf16();
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    constexpr uint64_t top5 = 0xF800F800F800F800ull, half = 0xD800D800D800D800ull;
-    constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        const uint64_t x = (w & top5) ^ half; // a surrogate's lane becomes 0
-        if ((x - ones) & ~x & highs)
-            return true;
-    }
-    for (; i < n; ++i)
-        if ((p[i] & 0xF800) == 0xD800)
-            return true;
-    return false;
-}
-
-// Half a surrogate pair makes a reader refuse the whole workbook: it becomes U+FFFD.
-QString wellFormed(const QString &s)
-{
-    if (!anySurrogate(s))
-        return s;
-    const auto lone = [&](qsizetype i) {
-        return s[i].isHighSurrogate()
-            ? i + 1 == s.size() || !s[i + 1].isLowSurrogate()
-            : s[i].isLowSurrogate() && (i == 0 || !s[i - 1].isHighSurrogate());
-    };
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (s[i].isSurrogate() && lone(i)) {
-            if (out.isNull())
-                out = s;
-            out[i] = QChar(QChar::ReplacementCharacter);
-        }
-    return out.isNull() ? s : out;
-}
-
+// Half a surrogate pair makes a reader refuse the whole workbook.
 void putUtf16(QByteArray &b, const QString &s)
 {
     for (QChar c : wellFormed(s))

@@ -1,5 +1,8 @@
 #include "platform/crpe/xml_rows.h"
 
+#include "platform/crpe/text_rules.h"
+#include "platform/crpe/word_scan.h"
+
 #include <QFile>
 #include <algorithm>
 #include <array>
@@ -37,28 +40,13 @@ bool isNameEnd(char c)
 // Room past the bytes read (and a NUL after them) that a word-wide look may read.
 constexpr size_t kPad = 16;
 
-[[gnu::always_inline]] inline uint64_t word(const char *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 // Short runs, as names are, compare a word at a time: both may be read up to 7 bytes past n.
 [[gnu::always_inline]] inline bool sameBytes(const char *a, const char *b, size_t n)
 {
     for (; n >= 8; n -= 8, a += 8, b += 8)
-        if (word(a) != word(b))
+        if (loadWord(a) != loadWord(b))
             return false;
-    return n == 0 || ((word(a) ^ word(b)) & (~uint64_t(0) >> (64 - 8 * n))) == 0;
-}
-
-// The bytes of `w` equal to `c` (their high bits, exact up to the first such byte).
-[[gnu::always_inline]] inline uint64_t bytesOf(uint64_t w, unsigned char c)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const uint64_t x = w ^ (kOnes * c);
-    return (x - kOnes) & ~x & kHigh;
+    return n == 0 || ((loadWord(a) ^ loadWord(b)) & (~uint64_t(0) >> (64 - 8 * n))) == 0;
 }
 
 // The first '<', '&', NUL or (with `cr`) CR from `p` on, 16 bytes or a word at a time: a text
@@ -81,11 +69,11 @@ constexpr size_t kPad = 16;
     }
 #endif
     for (;; p += 8) {
-        const uint64_t w = word(p);
-        const uint64_t hits
-            = bytesOf(w, '<') | bytesOf(w, '&') | bytesOf(w, 0) | (cr ? bytesOf(w, '\r') : 0);
+        const uint64_t w = loadWord(p);
+        const uint64_t hits = lanesEqual<uint8_t>(w, '<') | lanesEqual<uint8_t>(w, '&')
+            | lanesEqual<uint8_t>(w, 0) | (cr ? lanesEqual<uint8_t>(w, '\r') : 0);
         if (hits)
-            return p + (__builtin_ctzll(hits) >> 3);
+            return p + firstLane<uint8_t>(hits);
     }
 }
 
@@ -177,16 +165,6 @@ bool appendText(std::string *out, const char *b, const char *e)
     return true;
 }
 
-// A field's bytes less a leading byte-order mark: texts decoded from UTF-8 lose it, so every
-// writer, bytes or texts, shows the field alike.
-std::pair<size_t, size_t> withoutMark(const std::string &data, size_t at)
-{
-    if (data.size() - at >= 3 && data[at] == '\xEF' && data[at + 1] == '\xBB'
-        && data[at + 2] == '\xBF')
-        at += 3;
-    return { at, data.size() - at };
-}
-
 } // namespace
 
 namespace {
@@ -227,10 +205,6 @@ public:
     size_t find(std::string_view what, size_t from) const
     {
         return std::string_view(data(), m_size).find(what, from);
-    }
-    bool startsWith(std::string_view what) const
-    {
-        return std::string_view(data(), m_size).substr(0, what.size()) == what;
     }
     void release()
     {
@@ -446,13 +420,13 @@ void XmlRows::Name::set(std::string_view name)
     tag[size] = '>';
     std::memset(tag + size + 1, 0, sizeof tag - size - 1);
     mask = size + 1 < 8 ? ~uint64_t(0) >> (64 - 8 * (size + 1)) : ~uint64_t(0);
-    head = word(tag) & mask;
+    head = loadWord(tag) & mask;
 }
 
 [[gnu::always_inline]] inline bool XmlRows::Name::at(const char *p) const
 {
     if (size + 1 <= 8)
-        return (word(p) & mask) == head;
+        return (loadWord(p) & mask) == head;
     return sameBytes(p, tag, size + 1);
 }
 
@@ -527,17 +501,22 @@ XmlRows::XmlRows(std::shared_ptr<QFile> file, const QString &rowName, const QStr
 
 XmlRows::~XmlRows() = default;
 
-bool XmlRows::index(QString *error)
+// The first pass: the markup checked as a parser checks it, each row's start noted, and a row
+// that is its fields alone, named as the plain rows name theirs, marked plain.
+struct XmlRows::Check
 {
-    Scanner &s = *m_scanner;
-    s.seek(0);
-    m_offsets.clear();
-    m_cachedRow[0] = m_cachedRow[1] = -1;
-    // The open elements' names, one after another.
+    Check(XmlRows &rows, Scanner &s)
+        : rows(rows)
+        , s(s)
+    { }
+
+    XmlRows &rows;
+    Scanner &s;
+    // The open elements' names, one after another, and where each starts.
     std::string names;
     std::vector<size_t> starts;
     bool rootSeen = false, rootClosed = false;
-    const char *why = nullptr;
+    const char *why = nullptr; // what is wrong with the file
     // The field of the row that comes next, and the names of the fields of the rows before.
     size_t field = 0;
     std::vector<Name> fieldNames;
@@ -545,34 +524,21 @@ bool XmlRows::index(QString *error)
     // rows before are the plain rows' (m_plainNames).
     bool inRow = false, rowPlain = false, namesPlain = false;
     unsigned seen = 0;
-    const auto sameNames = [&] {
-        if (fieldNames.size() < m_plainNames.size())
-            return false;
-        for (size_t i = 0; i < m_plainNames.size(); ++i)
-            if (fieldNames[i].size != m_plainNames[i].size
-                || std::memcmp(fieldNames[i].tag, m_plainNames[i].tag, m_plainNames[i].size) != 0)
-                return false;
-        return true;
-    };
-    m_plainNames.clear();
-    m_plainColumns.clear();
-    if (s.more() && s.buf.startsWith("\xEF\xBB\xBF"))
-        s.p = 3;
+
+    void run();
+    bool plainField();
+    void text();
+    void start(Scanner::Kind k);
+    void close();
+    void endRow();
+    bool sameNames() const;
+};
+
+void XmlRows::Check::run()
+{
     while (!why) {
-        // A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
-        if (starts.size() >= 2 && starts.size() < kMaxDepth) {
-            Name *expected = nullptr;
-            if (starts.size() == 2 && field < kNamesKept) {
-                if (field >= fieldNames.size())
-                    fieldNames.emplace_back();
-                expected = &fieldNames[field];
-            }
-            if (plainElement(s, expected, &seen)) {
-                field += starts.size() == 2;
-                rowPlain = rowPlain && expected;
-                continue;
-            }
-        }
+        if (plainField())
+            continue;
         const Scanner::Kind k = s.next();
         if (k == Scanner::End) {
             if (!rootClosed)
@@ -587,13 +553,7 @@ bool XmlRows::index(QString *error)
             why = s.error;
             break;
         case Scanner::Text:
-            if (starts.empty()) {
-                const std::string_view t = s.token();
-                if (std::find_if_not(t.begin(), t.end(), isSpace) != t.end())
-                    why = rootSeen ? "Extra content at end of document" : "Start tag expected";
-            } else if (!appendText(nullptr, s.buf.data() + s.begin, s.buf.data() + s.end)) {
-                why = "Invalid entity or character reference";
-            }
+            text();
             break;
         case Scanner::CData:
             if (starts.empty())
@@ -601,82 +561,162 @@ bool XmlRows::index(QString *error)
             break;
         case Scanner::Start:
         case Scanner::Empty:
-            if (rootClosed) {
-                why = "Extra content at end of document";
-                break;
-            }
-            rootSeen = true;
-            if (starts.size() == 1 && s.token() == m_rowName) {
-                m_offsets.push_back(s.at);
-                // "<row>" itself, with no attributes.
-                rowPlain = k == Scanner::Start
-                    && s.base + qint64(s.p) - s.at == qint64(m_rowName.size() + 2);
-                inRow = k == Scanner::Start;
-                seen = 0;
-            } else if (starts.size() == 1) {
-                inRow = false;
-            }
-            if (starts.size() == 1)
-                field = 0;
-            else if (starts.size() == 2)
-                ++field;
-            if (k == Scanner::Empty) {
-                rootClosed = starts.empty();
-            } else if (starts.size() >= kMaxDepth) {
-                why = "Elements nested too deeply";
-            } else {
-                starts.push_back(names.size());
-                names.append(s.token());
-            }
+            start(k);
             break;
         case Scanner::Close:
-            if (starts.empty() || std::string_view(names).substr(starts.back()) != s.token()) {
-                why = "Opening and ending tag mismatch";
-                break;
-            }
-            if (starts.size() == 2 && inRow) {
-                if (rowPlain && field > 0 && m_plainNames.empty() && field <= fieldNames.size()
-                    && std::all_of(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field),
-                        [](const Name &n) { return n.size > 0; })) {
-                    m_plainNames.assign(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field));
-                    namesPlain = true;
-                } else if (seen & kRenamed) {
-                    namesPlain = !m_plainNames.empty() && sameNames();
-                }
-                if (rowPlain && namesPlain && field == m_plainNames.size())
-                    m_offsets.back() |= kPlainRow;
-                inRow = false;
-            }
-            names.resize(starts.back());
-            starts.pop_back();
-            rootClosed = starts.empty();
+            close();
             break;
         default:
             break;
         }
     }
-    if (why && error) {
-        // The line, counted only now: reading the file again costs nothing on a good one.
-        const qint64 at = s.at;
-        qint64 line = 1, pos = 0;
-        m_file->seek(0);
-        while (pos < at) {
-            const QByteArray block = m_file->read(std::min<qint64>(kBlock, at - pos));
-            if (block.isEmpty())
-                break;
-            line += block.count('\n');
-            pos += block.size();
-        }
-        *error = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(why)).arg(line);
+}
+
+// A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
+bool XmlRows::Check::plainField()
+{
+    if (starts.size() < 2 || starts.size() >= kMaxDepth)
+        return false;
+    Name *expected = nullptr;
+    if (starts.size() == 2 && field < kNamesKept) {
+        if (field >= fieldNames.size())
+            fieldNames.emplace_back();
+        expected = &fieldNames[field];
     }
+    if (!plainElement(s, expected, &seen))
+        return false;
+    field += starts.size() == 2;
+    rowPlain = rowPlain && expected;
+    return true;
+}
+
+void XmlRows::Check::text()
+{
+    if (starts.empty()) {
+        const std::string_view t = s.token();
+        if (std::find_if_not(t.begin(), t.end(), isSpace) != t.end())
+            why = rootSeen ? "Extra content at end of document" : "Start tag expected";
+    } else if (!appendText(nullptr, s.buf.data() + s.begin, s.buf.data() + s.end)) {
+        why = "Invalid entity or character reference";
+    }
+}
+
+void XmlRows::Check::start(Scanner::Kind k)
+{
+    if (rootClosed) {
+        why = "Extra content at end of document";
+        return;
+    }
+    rootSeen = true;
+    if (starts.size() == 1 && s.token() == rows.m_rowName) {
+        rows.m_offsets.push_back(s.at);
+        // "<row>" itself, with no attributes.
+        rowPlain = k == Scanner::Start
+            && s.base + qint64(s.p) - s.at == qint64(rows.m_rowName.size() + 2);
+        inRow = k == Scanner::Start;
+        seen = 0;
+    } else if (starts.size() == 1) {
+        inRow = false;
+    }
+    if (starts.size() == 1)
+        field = 0;
+    else if (starts.size() == 2)
+        ++field;
+    if (k == Scanner::Empty) {
+        rootClosed = starts.empty();
+    } else if (starts.size() >= kMaxDepth) {
+        why = "Elements nested too deeply";
+    } else {
+        starts.push_back(names.size());
+        names.append(s.token());
+    }
+}
+
+void XmlRows::Check::close()
+{
+    if (starts.empty() || std::string_view(names).substr(starts.back()) != s.token()) {
+        why = "Opening and ending tag mismatch";
+        return;
+    }
+    if (starts.size() == 2 && inRow)
+        endRow();
+    names.resize(starts.back());
+    starts.pop_back();
+    rootClosed = starts.empty();
+}
+
+// The first plain row's field names are the plain rows'; a row is marked plain when its
+// fields are named so.
+void XmlRows::Check::endRow()
+{
+    std::vector<Name> &plainNames = rows.m_plainNames;
+    if (rowPlain && field > 0 && plainNames.empty() && field <= fieldNames.size()
+        && std::all_of(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field),
+            [](const Name &n) { return n.size > 0; })) {
+        plainNames.assign(fieldNames.begin(), fieldNames.begin() + ptrdiff_t(field));
+        namesPlain = true;
+    } else if (seen & kRenamed) {
+        namesPlain = !plainNames.empty() && sameNames();
+    }
+    if (rowPlain && namesPlain && field == plainNames.size())
+        rows.m_offsets.back() |= kPlainRow;
+    inRow = false;
+}
+
+bool XmlRows::Check::sameNames() const
+{
+    const std::vector<Name> &plainNames = rows.m_plainNames;
+    if (fieldNames.size() < plainNames.size())
+        return false;
+    for (size_t i = 0; i < plainNames.size(); ++i)
+        if (fieldNames[i].size != plainNames[i].size
+            || std::memcmp(fieldNames[i].tag, plainNames[i].tag, plainNames[i].size) != 0)
+            return false;
+    return true;
+}
+
+bool XmlRows::index(QString *error)
+{
+    Scanner &s = *m_scanner;
+    s.seek(0);
+    m_offsets.clear();
+    m_cachedRow[0] = m_cachedRow[1] = -1;
+    m_plainNames.clear();
+    m_plainColumns.clear();
+    if (s.more())
+        s.p = byteOrderMarkSize(s.buf.data(), s.buf.size());
+    Check check(*this, s);
+    check.run();
+    if (check.why && error)
+        *error
+            = QStringLiteral("%1 (line %2)").arg(QString::fromLatin1(check.why)).arg(lineAt(s.at));
     s.buf.release(); // the block's memory goes back
-    for (const Name &n : m_plainNames) {
-        const std::string lower
-            = QString::fromUtf8(n.tag, qsizetype(n.size)).toLower().toStdString();
-        const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
-        m_plainColumns.push_back(it == m_columns.end() ? -1 : int(it - m_columns.begin()));
+    for (const Name &n : m_plainNames)
+        m_plainColumns.push_back(columnNamed(std::string_view(n.tag, n.size)));
+    return !check.why;
+}
+
+// Counted only when the file is refused: reading it again costs nothing on a good one.
+qint64 XmlRows::lineAt(qint64 at) const
+{
+    qint64 line = 1, pos = 0;
+    m_file->seek(0);
+    while (pos < at) {
+        const QByteArray block = m_file->read(std::min<qint64>(kBlock, at - pos));
+        if (block.isEmpty())
+            break;
+        line += block.count('\n');
+        pos += block.size();
     }
-    return !why;
+    return line;
+}
+
+int XmlRows::columnNamed(std::string_view name) const
+{
+    const std::string lower
+        = QString::fromUtf8(name.data(), qsizetype(name.size())).toLower().toStdString();
+    const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
+    return it == m_columns.end() ? -1 : int(it - m_columns.begin());
 }
 
 int XmlRows::columnAt(size_t field, std::string_view name)
@@ -689,12 +729,7 @@ int XmlRows::columnAt(size_t field, std::string_view name)
     if (known.second == -2 || known.first != name) {
         known.first = std::string(name);
         m_columnTags[field].set(name);
-        const std::string lower
-            = QString::fromUtf8(known.first.data(), qsizetype(known.first.size()))
-                  .toLower()
-                  .toStdString();
-        const auto it = std::find(m_columns.begin(), m_columns.end(), lower);
-        known.second = it == m_columns.end() ? -1 : int(it - m_columns.begin());
+        known.second = columnNamed(name);
     }
     return known.second;
 }
@@ -755,25 +790,21 @@ bool XmlRows::plainField(size_t field, Row &out)
         return false;
     if (column == -2)
         column = columnAt(field, std::string_view(name, length));
-    if (column >= 0 && close > text) {
-        const size_t at = out.data.size();
-        if (plain) {
-            // Less a leading mark, seen in the file as it is in the data.
-            const size_t mark
-                = close - text >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF'
-                ? 3
-                : 0;
-            out.data.append(text + mark, size_t(close - text) - mark);
-            auto &span = out.spans[size_t(column)];
-            span.first = at;
-            span.second = out.data.size() - at;
-        } else {
-            appendText(&out.data, text, close);
-            out.spans[size_t(column)] = withoutMark(out.data, at);
-        }
-    }
+    if (column >= 0 && close > text)
+        out.add(size_t(column), text, close, plain);
     s.p = size_t(close + 3 + length - base);
     return true;
+}
+
+void XmlRows::Row::add(size_t column, const char *text, const char *end, bool plain)
+{
+    const size_t at = data.size();
+    if (plain)
+        data.append(text, size_t(end - text));
+    else
+        appendText(&data, text, end);
+    const size_t mark = byteOrderMarkSize(data.data() + at, data.size() - at);
+    spans[column] = { at + mark, data.size() - at - mark };
 }
 
 XmlRows::Row &XmlRows::slot(int row)
@@ -795,8 +826,8 @@ const QString &XmlRows::text(int row, int column)
     const size_t c = size_t(column);
     if (!r.made[c]) {
         const std::string_view b = r.field(c);
-        // The decoder drops a leading mark; one left after withoutMark() belongs to the text.
-        if (b.substr(0, 3) == "\xEF\xBB\xBF")
+        // The decoder drops a leading mark; one left after Row::add() belongs to the text.
+        if (byteOrderMarkSize(b.data(), b.size()))
             r.texts[c] = QChar(0xFEFF) + QString::fromUtf8(b.data() + 3, qsizetype(b.size() - 3));
         else
             r.texts[c] = b.empty() ? QString() : QString::fromUtf8(b.data(), qsizetype(b.size()));
@@ -846,20 +877,8 @@ bool XmlRows::readPlain(int row, Row &out)
         if (close + name.size + 3 > stop || close[1] != '/' || !name.at(close + 2))
             return false;
         const int column = m_plainColumns[f];
-        if (column >= 0 && close > text) {
-            const size_t at = out.data.size();
-            if (plain) {
-                const size_t mark = close - text >= 3 && text[0] == '\xEF' && text[1] == '\xBB'
-                        && text[2] == '\xBF'
-                    ? 3
-                    : 0;
-                out.data.append(text + mark, size_t(close - text) - mark);
-                out.spans[size_t(column)] = { at, out.data.size() - at };
-            } else {
-                appendText(&out.data, text, close);
-                out.spans[size_t(column)] = withoutMark(out.data, at);
-            }
-        }
+        if (column >= 0 && close > text)
+            out.add(size_t(column), text, close, plain);
         p = close + name.size + 3;
     }
     s.p = size_t(p - base);
@@ -904,11 +923,8 @@ void XmlRows::read(int row, Row &out)
             else if (depth == 0)
                 break; // an empty row
         } else if (k == Scanner::Close) {
-            if (--depth == 1 && column >= 0 && !text.empty()) {
-                const size_t at = out.data.size();
-                out.data += text;
-                out.spans[size_t(column)] = withoutMark(out.data, at);
-            }
+            if (--depth == 1 && column >= 0 && !text.empty())
+                out.add(size_t(column), text.data(), text.data() + text.size(), true);
             if (depth <= 0)
                 break;
         } else if (depth >= 2 && column >= 0) {

@@ -44,8 +44,12 @@ private:
         {
             return std::string_view(data.data() + spans[column].first, spans[column].second);
         }
+        // The text from `text` to `end` as the column's field, less a leading byte-order mark;
+        // `plain` when it holds no reference and no CR to decode.
+        void add(size_t column, const char *text, const char *end, bool plain);
     };
     struct Scanner;
+    struct Check;
     // A name as "name>", with room past it for a word-wide comparison; size 0 for none kept.
     struct Name
     {
@@ -62,6 +66,10 @@ private:
     static bool plainElement(Scanner &s, Name *expected, unsigned *seen);
     bool readPlain(int row, Row &out);
     static const char *nameEnd(const char *n);
+    // The line of file position `at`.
+    qint64 lineAt(qint64 at) const;
+    // The column a field named `name` goes to (any case); -1 for none.
+    int columnNamed(std::string_view name) const;
     // The column the field-th field of a row, named `name`, goes to; -1 for none.
     int columnAt(size_t field, std::string_view name);
     bool plainField(size_t field, Row &out);

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -511,6 +512,134 @@ TEST_F(CrpeFixture, HostileCharactersGiveFilesTheirReadersTake)
             EXPECT_TRUE(read.contains(QLatin1Char('a')) && read.contains(QLatin1Char('b')))
                 << "read back: " << read.toStdString();
         }
+    }
+}
+
+// An RTF file's text as a reader shows it: escapes decoded (a \u escape's fallback skipped),
+// tabs, paragraphs and line breaks as blanks, the font table left out.
+QString rtfReadBack(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    QString text;
+    int depth = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c == '{' || c == '}') {
+            depth += c == '{' ? 1 : -1;
+        } else if (c != '\\') {
+            if (depth == 1 && c != '\r' && c != '\n')
+                text += QChar(uchar(c));
+        } else if (i + 1 < b.size() && !std::isalpha(uchar(b[i + 1]))) {
+            text += QChar(uchar(b[++i]));
+        } else {
+            qsizetype e = i + 1;
+            while (e < b.size() && std::isalpha(uchar(b[e])))
+                ++e;
+            const QByteArray word = b.mid(i + 1, e - i - 1);
+            const qsizetype digits = e;
+            while (e < b.size() && (std::isdigit(uchar(b[e])) || (e == digits && b[e] == '-')))
+                ++e;
+            const int value = b.mid(digits, e - digits).toInt();
+            if (e < b.size() && b[e] == ' ')
+                ++e;
+            if (word == "u") {
+                text += QChar(char16_t(short(value)));
+                ++e;
+            } else if (word == "tab" || word == "par" || word == "line") {
+                text += QLatin1Char(' ');
+            }
+            i = e - 1;
+        }
+    }
+    return text.simplified();
+}
+
+// A text reads back alike from every writer: half a surrogate pair as U+FFFD, a pair kept; a
+// data file's field less its leading byte-order mark, whichever way its row is read (as the
+// check found it; field by field, as a row with an attribute is; token by token). Each case is
+// a row: a data file's field and a formula. A PDF shows no glyph for a character its fonts lack
+// (the pair, the mark inside a text).
+TEST_F(CrpeFixture, EveryWriterShowsATextAlike)
+{
+    const struct
+    {
+        const char *what, *row, *field, *formula, *shown;
+        bool pdf;
+    } cases[] = {
+        { "half a pair, high", "<r>", "x", "'a' + Chr(55296) + 'b'", "x a\uFFFDb", true },
+        { "half a pair, low", "<r>", "x", "'a' + Chr(56320) + 'b'", "x a\uFFFDb", true },
+        { "half a pair at the end", "<r>", "x", "'ab' + Chr(56319)", "x ab\uFFFD", true },
+        { "a pair reversed", "<r>", "x", "'a' + Chr(56832) + Chr(55357) + 'b'", "x a\uFFFD\uFFFDb",
+            true },
+        { "a pair", "<r>", "x", "'a' + Chr(55357) + Chr(56832) + 'b'", "x a\U0001F600b", false },
+        { "two highs, then a low", "<r>", "x", "'a' + Chr(55357) + Chr(55357) + Chr(56832) + 'b'",
+            "x a\uFFFD\U0001F600b", false },
+        { "half a pair beside the delimiter", "<r>", "x", "'a\"' + Chr(55296) + 'b'",
+            "x a\"\uFFFDb", true },
+        // \357\273\277: the mark in UTF-8.
+        { "a field led by a byte-order mark", "<r>", "\357\273\277Wiersz", "'-'", "Wiersz -",
+            true },
+        { "... with a reference", "<r>", "\357\273\277a&amp;b", "'-'", "a&b -", true },
+        { "... read field by field", "<r k=\"1\">", "\357\273\277Wiersz", "'-'", "Wiersz -", true },
+        { "... with a reference, field by field", "<r k=\"1\">", "\357\273\277a&amp;b", "'-'",
+            "a&b -", true },
+        { "... in character data", "<r>", "<![CDATA[\357\273\277c]]>", "'-'", "c -", true },
+        { "... with the delimiter", "<r>", "\357\273\277z &quot;q&quot;", "'-'", "z \"q\" -",
+            true },
+        { "a mark further on", "<r>", "w\357\273\277x", "'-'", "w\uFEFFx -", false },
+    };
+    const struct
+    {
+        int type;
+        const char *file;
+    } writers[] = { { etSeparatedValues, "t.csv" }, { etHTML, "t.html" }, { etXML, "t.xml" },
+        { etRTF, "t.rtf" }, { etExcel, "t.xls" }, { etPDF, "t.pdf" } };
+    // The formula gives each row its case's text.
+    QString formula = "''";
+    for (size_t i = std::size(cases); i-- > 0;)
+        formula = "if {t.n} = '" + QString::number(i) + "' then " + cases[i].formula + " else "
+            + formula;
+    write("t.rpt",
+        QStringLiteral(R"(<report title="">
+          <formulas><formula name="f" type="string">%1</formula></formulas>
+          <data><xml file="d.xml" row="r"/></data>
+          <section name="D" height="300">
+            <field name="{t.a}" left="0" top="0" width="3000" height="240"/>
+            <formula name="f" left="3100" top="0" width="3000" height="240"/>
+          </section></report>)")
+            .arg(formula.toHtmlEscaped())
+            .toUtf8());
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.file);
+        QByteArray data = "<d>\n";
+        for (size_t i = 0; i < std::size(cases); ++i)
+            if (w.type != etPDF || cases[i].pdf)
+                data += QByteArray(cases[i].row) + "<n>" + QByteArray::number(qulonglong(i))
+                    + "</n><a>" + cases[i].field + "</a></r>\n";
+        write("d.xml", data + "</d>\n");
+        TCrpe c;
+        c.SetReportName(path("t.rpt"));
+        c.ExportOptions()->SetFileType(w.type);
+        c.ExportOptions()->SetFileName(path(w.file));
+        ASSERT_TRUE(c.Export());
+        const QStringList read
+            = (w.type == etRTF ? rtfReadBack(path(w.file)) : km::test::ReadBack(path(w.file)))
+                  .split(QLatin1Char(' '));
+        // Case by case: each row's words where the whole reads back alike.
+        qsizetype at = 0;
+        for (const auto &k : cases) {
+            if (w.type == etPDF && !k.pdf)
+                continue;
+            const QStringList words = QString::fromUtf8(k.shown).split(QLatin1Char(' '));
+            EXPECT_EQ(
+                read.mid(at, words.size()).join(' ').toStdString(), words.join(' ').toStdString())
+                << k.what;
+            at += words.size();
+        }
+        EXPECT_EQ(at, read.size());
     }
 }
 
