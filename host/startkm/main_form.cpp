@@ -7,7 +7,6 @@
 #include "contract/exports.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
-#include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
@@ -421,7 +420,7 @@ THostMainForm::THostMainForm(TComponent *owner)
     };
     // The program also ends without its main window closing (the connection-lost window's
     // buttons): the queue still keeps its removals then, or says it could not.
-    m_previousBeforeEnd = rtl::hooks::setBeforeEnd([this] {
+    m_endStep = Application->AddEndStep([this] {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             CloseReportQueue();
     });
@@ -430,7 +429,7 @@ THostMainForm::THostMainForm(TComponent *owner)
 THostMainForm::~THostMainForm()
 {
     Session::Instance().SetChildFormsFinder({});
-    rtl::hooks::setBeforeEnd(std::move(m_previousBeforeEnd));
+    Application->RemoveEndStep(m_endStep);
 }
 
 void THostMainForm::BuildImageLists()

@@ -105,7 +105,7 @@ private:
     // The launcher's command while "Zaloguj ponownie" closes the program, and whether it came.
     QStringList m_relogin;
     bool m_reloginStarted = false;
-    std::function<void()> m_previousBeforeEnd;
+    int m_endStep = 0;
     std::vector<QPointer<TForm>> m_windows;
     std::map<TForm *, QPointer<TForm>> m_openedFrom; // window -> the list it was opened from
     QPointer<TForm> m_editingList; // between the two WM_LISTA_EDYCJA
