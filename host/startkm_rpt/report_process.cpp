@@ -134,8 +134,10 @@ void TRaportForm::PilnujKolejki(HWND odpowiedz)
             lock.unlock();
             const bool jest = IsWindow(odpowiedz);
             lock.lock();
-            if (!jest && !m_straznikKoniec)
+            if (!jest && !m_straznikKoniec) {
+                Application->RunEndSteps();
                 std::_Exit(0);
+            }
         }
     });
 }

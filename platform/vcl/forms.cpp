@@ -1201,6 +1201,8 @@ void TApplication::RunEndSteps()
     }
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
         step->second();
+    // Last: the steps may have logged.
+    vcl::KeepHeldBackLogLines();
 }
 
 bool TApplication::UseLanguage(const QString &languageCode)

@@ -4,6 +4,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/modal.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
@@ -348,8 +349,10 @@ StrazNadawcy::StrazNadawcy(const win::ProcessName &nadawca)
     m_watek = std::thread([this, nadawca] {
         std::unique_lock blokada(m_mutex);
         while (!m_koniec) {
-            if (!nadawca.IsAlive())
+            if (!nadawca.IsAlive()) {
+                Application->RunEndSteps();
                 std::_Exit(1);
+            }
             m_warunek.wait_for(blokada, std::chrono::milliseconds(250));
         }
     });
