@@ -756,6 +756,21 @@ int THostMainForm::RunUpgrade()
         return 1;
     }
     upgradeBar = nullptr;
+    // The library refuses a database at its own new version: that one needs no update.
+    const auto newVersion = contract::Resolve(library, contract::upgrade::AktuGetNewVersionW);
+    const auto newRelease = contract::Resolve(library, contract::upgrade::AktuGetNewReleaseW);
+    if (result != 0 && *state && !(*state)->bazaZajeta && newVersion && newRelease
+        && (*state)->wersjaBazy == newVersion() && (*state)->releaseBazy == newRelease()) {
+        const QString version = newVersion() + QStringLiteral(" r") + newRelease();
+        FreeLibrary(library);
+        m_upgradePanel->Hide();
+        Application->MessageBox(
+            Words("Baza danych jest aktualna (wersja %1). Aktualizacja nie jest potrzebna.",
+                "The database is up to date (version %1). No update is needed.")
+                .arg(version),
+            UpgradeCaption(), MB_ICONINFORMATION);
+        return 0;
+    }
     QString message = *state ? (*state)->komunikat : QString();
     if (*state && (*state)->bazaZajeta)
         message = Words("Baza danych jest używana przez inny program. Zamknij programy, które z "

@@ -62,8 +62,9 @@ public:
     void StartRelogin();
 
     // Runs the database upgrade library of the host folder on the host's connection, with its
-    // progress under the menu, then shows its result and its log. The library's result: 0
-    // upgraded, 1 not; -1 (after telling the user) when the library cannot be used.
+    // progress under the menu, then shows its result and its log; a database already at the
+    // library's new version is told so instead. The library's result: 0 upgraded (or already
+    // up to date), 1 not; -1 (after telling the user) when the library cannot be used.
     int RunUpgrade();
     TProgressBar *UpgradeProgress() const { return m_upgradeProgress; }
 
