@@ -128,6 +128,18 @@ protected:
             owner.isEmpty() ? kto : owner);
     }
 
+    // The files a report process recorded as finished for its job.
+    void RecordFiles(int id_rc, const QString &files)
+    {
+        TADOQuery record;
+        record.SetConnection(Baza());
+        record.SQL()->SetText(QStringLiteral(
+            "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
+        record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(id_rc));
+        record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
+        record.ExecSQL();
+    }
+
     // The host announces a job (message 1225).
     void Announce(int id_rc) { Show(schedule->Nowy(id_rc)); }
     // A report process says its job ended (message 1231).
@@ -241,13 +253,7 @@ TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
     const int whole = Insert(QStringLiteral("Zapisany"), dead);
     const int cut = Insert(QStringLiteral("Przerwany"), dead);
     const QString files = QStringLiteral("\"/tmp/zapisany.csv\" \"/tmp/zapisany_RWU.csv\"");
-    TADOQuery record;
-    record.SetConnection(Baza());
-    record.SQL()->SetText(QStringLiteral(
-        "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
-    record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(whole));
-    record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
-    record.ExecSQL();
+    RecordFiles(whole, files);
 
     const Widok start = MakeSchedule().Wczytaj();
     EXPECT_TRUE(start.przerwane);
@@ -577,13 +583,7 @@ TEST_F(ScheduleTest, ADeadExportProcessThatRecordedItsFilesEndsWithThem)
     Announce(b);
     ASSERT_TRUE(Until([&] { return !schedule->WatekPracuje() && ProcessOf(a); }));
     const QString files = QStringLiteral("\"/tmp/a.csv\"");
-    TADOQuery record;
-    record.SetConnection(Baza());
-    record.SQL()->SetText(QStringLiteral(
-        "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
-    record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(a));
-    record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
-    record.ExecSQL();
+    RecordFiles(a, files);
     // The process dies between its record and its report.
     win::ReleaseWindowHandle(ProcessOf(a));
     Watch(12);
