@@ -7,7 +7,6 @@
 #include "contract/exports.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
-#include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
@@ -421,7 +420,7 @@ THostMainForm::THostMainForm(TComponent *owner)
     };
     // The program also ends without its main window closing (the connection-lost window's
     // buttons): the queue still keeps its removals then, or says it could not.
-    m_previousBeforeEnd = rtl::hooks::setBeforeEnd([this] {
+    m_endStep = Application->AddEndStep([this] {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             CloseReportQueue();
     });
@@ -430,7 +429,7 @@ THostMainForm::THostMainForm(TComponent *owner)
 THostMainForm::~THostMainForm()
 {
     Session::Instance().SetChildFormsFinder({});
-    rtl::hooks::setBeforeEnd(std::move(m_previousBeforeEnd));
+    Application->RemoveEndStep(m_endStep);
 }
 
 void THostMainForm::BuildImageLists()
@@ -757,6 +756,21 @@ int THostMainForm::RunUpgrade()
         return 1;
     }
     upgradeBar = nullptr;
+    // The library refuses a database at its own new version: that one needs no update.
+    const auto newVersion = contract::Resolve(library, contract::upgrade::AktuGetNewVersionW);
+    const auto newRelease = contract::Resolve(library, contract::upgrade::AktuGetNewReleaseW);
+    if (result != 0 && *state && !(*state)->bazaZajeta && newVersion && newRelease
+        && (*state)->wersjaBazy == newVersion() && (*state)->releaseBazy == newRelease()) {
+        const QString version = newVersion() + QStringLiteral(" r") + newRelease();
+        FreeLibrary(library);
+        m_upgradePanel->Hide();
+        Application->MessageBox(
+            Words("Baza danych jest aktualna (wersja %1). Aktualizacja nie jest potrzebna.",
+                "The database is up to date (version %1). No update is needed.")
+                .arg(version),
+            UpgradeCaption(), MB_ICONINFORMATION);
+        return 0;
+    }
     QString message = *state ? (*state)->komunikat : QString();
     if (*state && (*state)->bazaZajeta)
         message = Words("Baza danych jest używana przez inny program. Zamknij programy, które z "

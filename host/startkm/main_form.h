@@ -62,8 +62,9 @@ public:
     void StartRelogin();
 
     // Runs the database upgrade library of the host folder on the host's connection, with its
-    // progress under the menu, then shows its result and its log. The library's result: 0
-    // upgraded, 1 not; -1 (after telling the user) when the library cannot be used.
+    // progress under the menu, then shows its result and its log; a database already at the
+    // library's new version is told so instead. The library's result: 0 upgraded (or already
+    // up to date), 1 not; -1 (after telling the user) when the library cannot be used.
     int RunUpgrade();
     TProgressBar *UpgradeProgress() const { return m_upgradeProgress; }
 
@@ -105,7 +106,7 @@ private:
     // The launcher's command while "Zaloguj ponownie" closes the program, and whether it came.
     QStringList m_relogin;
     bool m_reloginStarted = false;
-    std::function<void()> m_previousBeforeEnd;
+    int m_endStep = 0;
     std::vector<QPointer<TForm>> m_windows;
     std::map<TForm *, QPointer<TForm>> m_openedFrom; // window -> the list it was opened from
     QPointer<TForm> m_editingList; // between the two WM_LISTA_EDYCJA

@@ -67,8 +67,10 @@ int main(int argc, char **argv)
         // An export job left nothing behind in this process that anyone outside it sees but its
         // window's socket: that is closed, the rest ends with the process instead of being taken
         // apart first. The database's connections too: no transaction is open, and the system
-        // lets go of their locks. The queue's next job is waiting meanwhile.
+        // lets go of their locks. The queue's next job is waiting meanwhile. The job's lines
+        // that wait for debug.log (another program holds it) stay beside it.
         win::SetWindowFindable(reinterpret_cast<HWND>(form->Handle()), false);
+        Application->RunEndSteps();
         std::fflush(nullptr);
         std::_Exit(gotowy ? 0 : 1);
     }

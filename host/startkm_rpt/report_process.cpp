@@ -134,8 +134,10 @@ void TRaportForm::PilnujKolejki(HWND odpowiedz)
             lock.unlock();
             const bool jest = IsWindow(odpowiedz);
             lock.lock();
-            if (!jest && !m_straznikKoniec)
+            if (!jest && !m_straznikKoniec) {
+                Application->RunEndSteps();
                 std::_Exit(0);
+            }
         }
     });
 }
@@ -254,6 +256,10 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     bool wczytane = false;
     QStringList pliki;
     QString wynik;
+    // Why the job failed, as the engine or the error met says it, and the file it meant.
+    QString blad;
+    QString plikBledu;
+    bool zablokowana = false;
     m_wZadaniu = true;
     m_bladObslugi.clear();
     try {
@@ -292,7 +298,8 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         if (!m_bladObslugi.isEmpty())
             throw vcl::Exception(m_bladObslugi);
         if (!tekst.isEmpty()) {
-            Log(OpisNiepowodzenia(z, tekst, cel));
+            blad = tekst;
+            plikBledu = cel;
         } else if (podglad) {
             sukces = PokazPodglad();
         } else {
@@ -310,19 +317,29 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                       const QFileInfo plik(p);
                       return plik.isFile() && plik.size() > 0;
                   });
-            if (!sukces)
-                Log(OpisNiepowodzenia(z, WynikBladEksportu, cel));
-            else if (z.PrintOrExport == rwPodsumowanie)
+            if (!sukces) {
+                blad = WynikBladEksportu;
+                plikBledu = cel;
+            } else if (z.PrintOrExport == rwPodsumowanie)
                 wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
-        const QString opis = OpisNiepowodzenia(z, QString::fromUtf8(e.what()), QString());
+        blad = QString::fromUtf8(e.what());
+        plikBledu.clear();
         const auto *bazy = dynamic_cast<const EOleException *>(&e);
-        Log(bazy && BazaZablokowana(*bazy)
-                ? PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana"))
-                : opis);
+        zablokowana = bazy && BazaZablokowana(*bazy);
         sukces = false;
         pliki.clear();
+    }
+    if (!blad.isEmpty()) {
+        // The queue's row shows the last log line: a person reads it, debug.log keeps the
+        // details.
+        ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
+            QStringLiteral("TRaportForm::WykonajZadanie"), 0,
+            QStringLiteral("%1 (%2): %3").arg(z.ReportName).arg(z.Id_rc).arg(blad));
+        Log(zablokowana
+                ? PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana"))
+                : OpisNiepowodzenia(z, blad, plikBledu));
     }
     m_wZadaniu = false;
     if (sukces && !pliki.isEmpty())
@@ -347,10 +364,6 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
 QString TRaportForm::OpisNiepowodzenia(
     const CRXmlParams &z, const QString &wynik, const QString &plik)
 {
-    // The queue's row shows the last log line: a person reads it, debug.log keeps the details.
-    ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
-        QStringLiteral("TRaportForm::WykonajZadanie"), 0,
-        QStringLiteral("%1 (%2): %3").arg(z.ReportName).arg(z.Id_rc).arg(wynik));
     if (!z.ReportName.isEmpty() && !FileExists(ZadanieSilnika(z).ReportName))
         return TekstZParametrami(
             QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"), z.ReportName, nullptr);

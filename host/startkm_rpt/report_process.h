@@ -50,8 +50,7 @@ private:
     // The job as the engine takes it, and the file an export job names (empty: the engine's).
     static crystal_param ZadanieSilnika(const CRXmlParams &z);
     static QString PlikWyjsciowy(const CRXmlParams &z);
-    // What a person reads of a failed job, from the engine's result text or the error met
-    // (the text itself goes to debug.log).
+    // What a person reads of a failed job, from the engine's result text or the error met.
     static QString OpisNiepowodzenia(
         const CRXmlParams &z, const QString &wynik, const QString &plik);
     // Records a file of a template set and returns the generated-files document listing it.

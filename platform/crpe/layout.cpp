@@ -50,12 +50,18 @@ struct DataSet
     int column(const QString &reference) const
     {
         // "{t.f}", "t.f" or "f": the field part decides.
-        QString r = reference;
-        if (r.startsWith(QLatin1Char('{')))
-            r = r.mid(1, r.size() - 2);
+        const QString r = bareReference(reference);
         const qsizetype dot = r.lastIndexOf(QLatin1Char('.'));
         const QString name = (dot >= 0 ? r.mid(dot + 1) : r).trimmed().toLower();
         return index.value(name, -1);
+    }
+
+    // A field reference without its braces: "{t.f}" -> "t.f".
+    static QString bareReference(const QString &reference)
+    {
+        if (reference.startsWith(QLatin1Char('{')) && reference.endsWith(QLatin1Char('}')))
+            return reference.mid(1, reference.size() - 2);
+        return reference;
     }
 };
 
@@ -194,6 +200,32 @@ struct Report
 };
 
 constexpr int kUnknown = -1;
+// How an error names what was evaluated: a formula by its name, or a reference as written
+// ("{@name}" a formula, "{t.f}" a field).
+QString evaluated(const QString &what)
+{
+    if (what.startsWith(QLatin1String("{@")))
+        return QStringLiteral("formula ") + what;
+    if (what.startsWith(QLatin1Char('{')))
+        return QStringLiteral("field ") + what;
+    return QStringLiteral("formula {@%1}").arg(what);
+}
+
+// The column of a field whose table is not the report's.
+constexpr int kOtherTable = -2;
+
+// The table a field reference names when the report's data are another table's, else "". A
+// data file keeps any field a report reads, so without this a field of a table the report does
+// not have would print empty.
+QString otherTable(const ReportDef &def, const QString &reference)
+{
+    const QString bare = DataSet::bareReference(reference);
+    const qsizetype dot = bare.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || def.tableName.isEmpty())
+        return {};
+    const QString table = bare.left(dot).trimmed();
+    return table.compare(def.tableName, Qt::CaseInsensitive) == 0 ? QString() : table;
+}
 
 // The name in a special's text that is a formula's value ("{@tl_strona}"), or "".
 QString formulaNamed(const QString &text)
@@ -277,13 +309,17 @@ public:
         auto it = r.columnCache.find(reference);
         int c = it != r.columnCache.end() ? *it : -1;
         if (it == r.columnCache.end()) {
-            c = r.data.column(reference);
+            c = otherTable(*r.def, reference).isEmpty() ? r.data.column(reference) : kOtherTable;
             r.columnCache.insert(reference, c);
         }
         if (c < 0) {
             if (r.def->dataKind == DataKind::None || r.data.empty())
                 return Value();
-            throw FormulaError(QStringLiteral("no field {%1} in the data").arg(reference));
+            const QString bare = DataSet::bareReference(reference);
+            if (c == kOtherTable)
+                throw FormulaError(QStringLiteral("no table %1 in the data for the field {%2}")
+                                       .arg(otherTable(*r.def, reference), bare));
+            throw FormulaError(QStringLiteral("no field {%1} in the data").arg(bare));
         }
         if (row < 0 || row >= r.data.count())
             return Value();
@@ -593,7 +629,7 @@ private:
         try {
             return f();
         } catch (const FormulaError &e) {
-            fail(crpeFormulaError, QStringLiteral("Error in formula {@%1}: %2.").arg(what, e.text));
+            fail(crpeFormulaError, QStringLiteral("Error in %1: %2.").arg(evaluated(what), e.text));
         }
     }
 

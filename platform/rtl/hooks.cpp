@@ -287,7 +287,14 @@ ShowInFolderFn g_showInFolder;
 PrintDocumentFn g_printDocument;
 SendMailFn g_sendMail;
 TerminateProcessFn g_terminateProcess;
-BeforeEndFn g_beforeEnd;
+
+// Set while the libraries load (the application object's constructor): a local static is
+// made on first use, whatever the order of the libraries' initialisers.
+EndHandler &endHandler()
+{
+    static EndHandler handler;
+    return handler;
+}
 
 template<class Fn>
 Fn current(const Fn &slot)
@@ -402,8 +409,8 @@ int random(int n)
 
 void endProcess(int exitCode)
 {
-    if (BeforeEndFn before = exchange(g_beforeEnd, {}))
-        before();
+    if (const EndHandler handler = current(endHandler()))
+        handler();
     if (auto fn = current(g_endProcess)) {
         fn(exitCode);
         throw EndProcessRequested{exitCode};
@@ -494,11 +501,6 @@ TerminateProcessFn setTerminateProcess(TerminateProcessFn fn)
     return exchange(g_terminateProcess, std::move(fn));
 }
 
-BeforeEndFn setBeforeEnd(BeforeEndFn fn)
-{
-    return exchange(g_beforeEnd, std::move(fn));
-}
-
 void resetAll()
 {
     std::lock_guard lock(g_mutex);
@@ -513,12 +515,16 @@ void resetAll()
     g_printDocument = {};
     g_sendMail = {};
     g_terminateProcess = {};
-    g_beforeEnd = {};
 }
 
 } // namespace rtl::hooks
 
 namespace rtl {
+
+EndHandler SetEndHandler(EndHandler handler)
+{
+    return hooks::exchange(hooks::endHandler(), std::move(handler));
+}
 
 namespace {
 

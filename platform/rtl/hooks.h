@@ -68,7 +68,7 @@ struct EndProcessRequested
     int exitCode;
 };
 
-// Ends the program; what was set with setBeforeEnd runs first, once.
+// Ends the program; the program's end handler (rtl::SetEndHandler) runs first.
 [[noreturn]] void endProcess(int exitCode);
 int64_t startProgram(const QStringList &argv, bool hidden = false);
 // Hands a file or an address to the desktop's opener and returns at once. `answered` hears
@@ -92,10 +92,6 @@ ShowInFolderFn setShowInFolder(ShowInFolderFn fn);
 PrintDocumentFn setPrintDocument(PrintDocumentFn fn);
 SendMailFn setSendMail(SendMailFn fn);
 TerminateProcessFn setTerminateProcess(TerminateProcessFn fn);
-// What the program keeps of its work when it ends through endProcess rather than by closing its
-// main window (the host closes its report queue there); returns the previous one.
-using BeforeEndFn = std::function<void()>;
-BeforeEndFn setBeforeEnd(BeforeEndFn fn);
 
 // Puts every hook back to its real default.
 void resetAll();
@@ -103,6 +99,12 @@ void resetAll();
 } // namespace rtl::hooks
 
 namespace rtl {
+
+// What hooks::endProcess does before the program ends, also when a test's recorder takes the
+// end: the application object (platform/vcl) installs its end steps here. Part of the program,
+// not a test hook: hooks::resetAll leaves it. Returns the previous handler.
+using EndHandler = std::function<void()>;
+EndHandler SetEndHandler(EndHandler handler);
 
 // Virtual time for tests: while an instance lives, the clock stands still unless advanced;
 // sleep advances it at once (without firing timers), advance() moves it and fires due timers

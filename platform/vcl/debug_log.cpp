@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
@@ -52,6 +53,77 @@ int openLog(const QByteArray &native)
     return ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
 
+// Where a program that ended before it could write its lines leaves them for the log's next
+// writer.
+QByteArray pendingPath(const QByteArray &log)
+{
+    return log + ".pending";
+}
+
+// Puts the lines an ended program left beside the log into it, under the log's lock the caller
+// holds (so one writer at a time takes them); the side file goes once they are in.
+void takePending(int logFd, const QByteArray &log)
+{
+    const QByteArray side = pendingPath(log);
+    const int fd = ::open(side.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    if (bytes.isEmpty() || appendLocked(logFd, bytes, true))
+        ::unlink(side.constData());
+    ::close(fd);
+}
+
+// Leaves a line beside the log for its next writer. A side file taken meanwhile (unlinked while
+// this waited for its lock) is made anew.
+bool keepPending(const QByteArray &log, const QByteArray &bytes, bool ownLine)
+{
+    const QByteArray side = pendingPath(log);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        const bool written = appendLocked(fd, bytes, ownLine);
+        ::close(fd);
+        return written;
+    }
+    return false;
+}
+
+// The line written at once under the log's lock, after what an ended program left beside it;
+// false when another holds the lock.
+bool writeIfFree(const QByteArray &log, const QByteArray &bytes, bool ownLine, bool *written)
+{
+    *written = false;
+    const int fd = openLog(log);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    takePending(fd, log);
+    *written = appendLocked(fd, bytes, ownLine);
+    ::close(fd);
+    return true;
+}
+
 struct Line
 {
     QByteArray path;
@@ -62,14 +134,19 @@ struct Line
 };
 
 // Lines that found their log locked by someone else, written in order by a thread of their own
-// that waits for the lock as long as it takes.
+// that waits for the lock as long as it takes. When the program ends, the lines still waiting
+// go beside the log.
 class Backlog
 {
 public:
     static Backlog &instance()
     {
         // Never destroyed: its thread may still wait for a lock while the program ends.
-        static Backlog *backlog = new Backlog;
+        static Backlog *backlog = [] {
+            auto *made = new Backlog;
+            std::atexit([] { instance().keep(); });
+            return made;
+        }();
         return *backlog;
     }
 
@@ -77,17 +154,14 @@ public:
     {
         std::unique_lock lock(m_mutex);
         // Lines already waiting go first; without them, a free lock is taken here at once.
-        if (m_lines.empty() && !m_busy) {
-            const int fd = openLog(path);
-            if (fd < 0)
-                return false;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
-                const bool written = appendLocked(fd, bytes, ownLine);
-                ::close(fd);
+        if (m_lines.empty()) {
+            bool written = false;
+            if (writeIfFree(path, bytes, ownLine, &written))
                 return written;
-            }
-            ::close(fd);
         }
+        // The program is ending: nobody is left to wait for the lock.
+        if (m_ending)
+            return keepPending(path, bytes, ownLine);
         auto line = std::make_shared<Line>(Line { path, bytes, ownLine });
         m_lines.push_back(line);
         if (!m_thread) {
@@ -104,27 +178,52 @@ public:
         return true;
     }
 
+    void keep()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        for (const std::shared_ptr<Line> &line : m_lines) {
+            bool written = false;
+            if (!writeIfFree(line->path, line->bytes, line->ownLine, &written))
+                written = keepPending(line->path, line->bytes, line->ownLine);
+            line->done = true;
+            line->written = written;
+        }
+        m_lines.clear();
+        m_work.notify_all();
+        m_done.notify_all();
+    }
+
 private:
     void run()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_work.wait(lock, [this] { return !m_lines.empty(); });
+            m_work.wait(lock, [this] { return !m_lines.empty() || m_ending; });
+            if (m_ending)
+                return;
+            // The line stays queued until it is written: should the program end meanwhile, it
+            // is kept with the others.
             const std::shared_ptr<Line> line = m_lines.front();
-            m_lines.pop_front();
-            m_busy = true;
             lock.unlock();
-            bool written = false;
             const int fd = openLog(line->path);
-            if (fd >= 0) {
+            if (fd >= 0)
                 while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+            lock.lock();
+            if (m_ending) {
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            bool written = false;
+            if (fd >= 0) {
+                takePending(fd, line->path);
                 written = appendLocked(fd, line->bytes, line->ownLine);
                 ::close(fd);
             }
-            lock.lock();
+            m_lines.pop_front();
             line->done = true;
             line->written = written;
-            m_busy = false;
             if (m_lines.empty())
                 m_stalled = false;
             m_done.notify_all();
@@ -135,9 +234,9 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<Line>> m_lines;
-    bool m_busy = false;
     bool m_stalled = false;
     bool m_thread = false;
+    bool m_ending = false;
 };
 
 } // namespace
@@ -146,6 +245,11 @@ bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine)
 {
     return Backlog::instance().append(
         QFile::encodeName(rtl::NativePath(path)), std::move(bytes), ownLine);
+}
+
+void KeepHeldBackLogLines()
+{
+    Backlog::instance().keep();
 }
 
 void WriteDebugLog(

@@ -11,8 +11,13 @@ namespace vcl {
 // `ownLine`, a file whose last line lacks its break gets one first. False when not written whole.
 // A lock held elsewhere is waited for a few hundred milliseconds at most: then the line stays
 // queued, behind any other line that waits, and a thread of the log writes it when the lock
-// frees; the caller goes on (true).
+// frees; the caller goes on (true). A program that ends first leaves the lines still queued
+// beside the log ("<log>.pending"), and the log's next writer puts them in before its own.
 bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine);
+
+// Leaves the queued lines beside their logs now. Runs by itself when the program exits; a
+// program that ends at once (std::_Exit) has Application->RunEndSteps call it.
+void KeepHeldBackLogLines();
 
 // Appends one line to debug.log (UTF-8, CR LF):
 // "<text> | <function> : <line - 1>   <source's file name> [ <time> ]". Never throws: a log that

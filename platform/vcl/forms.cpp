@@ -1,6 +1,7 @@
 #include "platform/vcl/forms.h"
 
 #include "platform/rtl/handoff.h"
+#include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/thread_checks.h"
@@ -1189,9 +1190,40 @@ TApplication::TApplication(TComponent *owner)
             Application->HandleException(Application);
         }
     });
+    rtl::SetEndHandler([this] { RunEndSteps(); });
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    rtl::SetEndHandler({});
+}
+
+int TApplication::AddEndStep(std::function<void()> step)
+{
+    std::lock_guard lock(m_endStepsMutex);
+    m_endSteps.emplace_back(++m_lastEndStep, std::move(step));
+    return m_lastEndStep;
+}
+
+void TApplication::RemoveEndStep(int key)
+{
+    std::lock_guard lock(m_endStepsMutex);
+    std::erase_if(m_endSteps, [key](const auto &step) { return step.first == key; });
+}
+
+void TApplication::RunEndSteps()
+{
+    // Taken out first: a step may add or remove steps, or end the program again.
+    std::vector<std::pair<int, std::function<void()>>> steps;
+    {
+        std::lock_guard lock(m_endStepsMutex);
+        steps.swap(m_endSteps);
+    }
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+        step->second();
+    // Last: the steps may have logged.
+    vcl::KeepHeldBackLogLines();
+}
 
 bool TApplication::UseLanguage(const QString &languageCode)
 {

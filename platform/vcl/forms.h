@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 class QMdiArea;
@@ -293,6 +295,13 @@ public:
     bool UseLanguage(const QString &languageCode);
     QString Language() const { return m_language; }
 
+    // Steps the program takes when it ends without closing its main window (through
+    // rtl::hooks::endProcess, or a program that ends itself at once and calls RunEndSteps): the
+    // latest added first, each once. AddEndStep returns the key that RemoveEndStep takes.
+    int AddEndStep(std::function<void()> step);
+    void RemoveEndStep(int key);
+    void RunEndSteps();
+
     TExceptionEvent OnException;
 
 private:
@@ -307,6 +316,9 @@ private:
     bool m_showHint = true;
     bool m_showingException = false;
     HWND m_handle = nullptr;
+    std::mutex m_endStepsMutex;
+    std::vector<std::pair<int, std::function<void()>>> m_endSteps;
+    int m_lastEndStep = 0;
 };
 
 class TScreen : public TComponent

@@ -380,6 +380,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
     wynik.kod = kod;
     const auto bladRaportu = [&wynik, &r] {
         wynik.bladRaportu = r.bladRaportu;
+        wynik.tekstBleduRaportu = r.tekstBleduRaportu;
         wynik.czasZapytania = r.czasZapytania;
     };
     bladRaportu();
@@ -469,6 +470,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     const int r = repbatch::PrzygotujRaport(okno.get(), 0);
     wynik.kod = r;
     wynik.bladRaportu = okno->bladRaportu;
+    wynik.tekstBleduRaportu = okno->tekstBleduRaportu;
     wynik.czasZapytania = okno->czasZapytania;
     if (r == 0) {
         if (format == frTylkoPrzygotuj)

@@ -21,7 +21,8 @@ namespace repbatch {
 // What one run of the entry left: its result text, whether the export wrote the file, and the
 // component's code of the preparation (0 ready, -1 no data, else an error number); when the
 // export tried and failed to write the file, the component's words for it; the component's
-// error that stopped the run or the export, and whether it was the query's time running out.
+// error that stopped the run or the export (its number and words), and whether it was the
+// query's time running out.
 struct WynikRenderu
 {
     QString tekst;
@@ -30,6 +31,7 @@ struct WynikRenderu
     bool bladZapisu = false;
     QString opisBleduZapisu;
     int bladRaportu = 0;
+    QString tekstBleduRaportu;
     bool czasZapytania = false;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/crpe/crpe.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/modal.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
@@ -11,6 +12,7 @@
 #include "report/repbatch/batch_services.h"
 #include "report/repengine/batch_handoff.h"
 #include "report/repengine/prepared_report.h"
+#include "report/repengine/report_run.h"
 
 #include <chrono>
 #include <climits>
@@ -76,10 +78,12 @@ void wczytajListe(const pugi::xml_node &lista, std::deque<parm> &pozycje)
 
 // The answer for the component's error: the sender tells its cause in the user's words; the
 // component's own words are in debug.log.
-intptr_t przyczynaBledu(int blad, bool czasZapytania)
+intptr_t przyczynaBledu(int blad, const QString &tekst, bool czasZapytania)
 {
     if (czasZapytania)
         return OdpowiedzCzasZapytania;
+    if (BrakPolaWDanych(blad, tekst))
+        return OdpowiedzBrakPola;
     if (blad == crpeFormulaError)
         return OdpowiedzBladFormuly;
     if (blad == crpeDatabaseError)
@@ -236,7 +240,7 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), e.Message);
             const auto *blad = dynamic_cast<const ECrpeError *>(&e);
             m_odpowiedz = OdpowiedzPoBledzie(blad
-                    ? przyczynaBledu(blad->ErrNo, repengine::queryTimedOut(*blad))
+                    ? przyczynaBledu(blad->ErrNo, blad->Message, repengine::queryTimedOut(*blad))
                     : OdpowiedzBlad);
         } catch (const std::exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QString::fromLocal8Bit(e.what()));
@@ -328,7 +332,8 @@ intptr_t TForm27::WykonajZadanie()
         ZglosBlad(funkcja, QStringLiteral("no file was written"));
     if (!m_bladZgloszony && zapisany)
         return RepbatchGotowe;
-    return OdpowiedzPoBledzie(przyczynaBledu(wynik.bladRaportu, wynik.czasZapytania));
+    return OdpowiedzPoBledzie(
+        przyczynaBledu(wynik.bladRaportu, wynik.tekstBleduRaportu, wynik.czasZapytania));
 }
 
 intptr_t TForm27::OdpowiedzPoBledzie(intptr_t przyczyna)
@@ -348,8 +353,10 @@ StrazNadawcy::StrazNadawcy(const win::ProcessName &nadawca)
     m_watek = std::thread([this, nadawca] {
         std::unique_lock blokada(m_mutex);
         while (!m_koniec) {
-            if (!nadawca.IsAlive())
+            if (!nadawca.IsAlive()) {
+                Application->RunEndSteps();
                 std::_Exit(1);
+            }
             m_warunek.wait_for(blokada, std::chrono::milliseconds(250));
         }
     });

@@ -250,6 +250,8 @@ QString WynikOdpowiedziRepbatch(intptr_t odpowiedz, const QString &raport, const
         return OpisBleduRaportu(crpeFormulaError, QString());
     case OdpowiedzBladZapytania:
         return OpisBleduRaportu(crpeDatabaseError, QString());
+    case OdpowiedzBrakPola:
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_brak_pola_raportu"));
     default:
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
     }

@@ -22,6 +22,7 @@ constexpr intptr_t OdpowiedzBrakRaportu = 8; // the report file does not exist
 constexpr intptr_t OdpowiedzCzasZapytania = 9; // the report's query ran past its time limit
 constexpr intptr_t OdpowiedzBladFormuly = 10; // a formula of the report could not be calculated
 constexpr intptr_t OdpowiedzBladZapytania = 11; // the report's query failed
+constexpr intptr_t OdpowiedzBrakPola = 12; // a field names a column or table the data lack
 // How long a render may take before the renderer counts as hung and is ended (ten minutes;
 // tests shorten it). Returns the previous limit.
 unsigned UstawCzasRenderowania(unsigned ms);

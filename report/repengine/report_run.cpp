@@ -496,11 +496,44 @@ bool RozbierzWynikBledu(const QString &wynik, int *numer, QString *tekst)
     return true;
 }
 
+namespace {
+
+// The component's words for a field its data lack: the table, or the field.
+const QRegularExpression &brakTabeli()
+{
+    static const QRegularExpression tabela(
+        QStringLiteral("no table (.+) in the data for the field \\{([^{}]+)\\}"));
+    return tabela;
+}
+
+const QRegularExpression &brakPola()
+{
+    static const QRegularExpression pole(QStringLiteral("no field \\{([^{}]+)\\} in the data"));
+    return pole;
+}
+
+} // namespace
+
+bool BrakPolaWDanych(int numer, const QString &tekst)
+{
+    return numer == crpeFormulaError
+        && (brakTabeli().match(tekst).hasMatch() || brakPola().match(tekst).hasMatch());
+}
+
 QString OpisBleduRaportu(int numer, const QString &tekst)
 {
     if (numer == crpeFormulaError) {
-        static const QRegularExpression formula(QStringLiteral("\\{@([^}]+)\\}"));
-        const QRegularExpressionMatch m = formula.match(tekst);
+        // A field the data lack is named as a field, whether placed or read by a formula.
+        static const QRegularExpression formula(QStringLiteral("Error in formula \\{@(.+?)\\}: "));
+        QRegularExpressionMatch m = brakTabeli().match(tekst);
+        if (m.hasMatch())
+            return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_tabeli"),
+                m.captured(1), m.captured(2), nullptr);
+        m = brakPola().match(tekst);
+        if (m.hasMatch())
+            return TekstZParametrami(
+                QStringLiteral("Resstrings_IDS_raport_brak_pola"), m.captured(1), nullptr);
+        m = formula.match(tekst);
         return m.hasMatch()
             ? TekstZParametrami(
                 QStringLiteral("Resstrings_IDS_raport_blad_formuly"), m.captured(1), nullptr)

@@ -573,8 +573,10 @@ void Harmonogram::ZamknijProces(HWND okno)
     UruchamianieZadan::ZamknijProces(okno, m_zamykanie);
 }
 
-bool Harmonogram::PetlaAnimacji()
+bool Harmonogram::PetlaAnimacji(bool *zapisane)
 {
+    if (zapisane)
+        *zapisane = false;
     if (!m_animacja || WierszUruchomiony() < 0)
         return false;
     if (m_zadania->StartZakonczony() && m_zajety)
@@ -589,8 +591,33 @@ bool Harmonogram::PetlaAnimacji()
     // Every kind of job is watched: a dead export process would keep the queue busy for good.
     if (UruchamianieZadan::ProcesZyje(r) || r.zakonczony)
         return false;
+    // A process that ended after it recorded its files had written them whole: only the end of
+    // its job was lost, as when the host ends.
+    QString wynik;
+    const QString pliki = r.Eksport() ? ZapisanePliki(r.id_rc, &wynik) : QString();
+    if (!pliki.isEmpty()) {
+        r.status1 = pliki;
+        r.wynikTekst = wynik;
+        r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany"));
+        if (zapisane)
+            *zapisane = true;
+        return true;
+    }
     r.log = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu"));
     return true;
+}
+
+QString Harmonogram::ZapisanePliki(int id_rc, QString *wynik)
+{
+    if (!m_baza)
+        return {};
+    auto q = ZapytanieKolejki(
+        m_baza, QStringLiteral("select pliki, wynik from run_crystal_wynik where id_rc = :id_rc"));
+    q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
+    if (OtworzDataSet(q.get(), false) != wobGotowe || q->IsEmpty())
+        return {};
+    *wynik = q->FieldByName(QStringLiteral("wynik"))->AsString();
+    return q->FieldByName(QStringLiteral("pliki"))->AsString();
 }
 
 // ---- messages of the running job -------------------------------------------------------------

@@ -128,8 +128,10 @@ public:
     // The user saw the entry's results elsewhere (their files' folder).
     void OznaczPokazany(int id);
     void UstawAutoPokaz(bool wartosc) { m_autoPokaz = wartosc; }
-    // One loop of the busy mark: true when the running job's process is gone and its end is due.
-    bool PetlaAnimacji();
+    // One loop of the busy mark: true when the running job's process is gone and its end is due;
+    // `zapisane` then says whether the process had recorded its files as finished (the job ends
+    // with them).
+    bool PetlaAnimacji(bool *zapisane = nullptr);
     // The queue closes (the host ends): live report processes are asked to close by posted
     // messages, the rows not written yet are left to the next queue of the user.
     Widok Zamknij();
@@ -164,6 +166,9 @@ private:
     // A job whose queue ended while it ran; `pliki` and `wynik`: the results its report process
     // recorded as finished, if any.
     void DodajPrzerwane(int id_rc, const QString &xml, const QString &pliki, const QString &wynik);
+    // The files a report process recorded as finished for its job (quoted as the queue takes
+    // them) and its result text; empty when it recorded none.
+    QString ZapisanePliki(int id_rc, QString *wynik);
     void UruchomWatek(SElementKolejki *raport);
     void UsunWierszeKolejki(TElementKolejki &e, bool poKoncu = false);
     void ZakonczElement(TElementKolejki &e, Widok &w);

@@ -498,8 +498,9 @@ void Tramka_repqueue::PetlaAnimacji()
     if (!tAnimacja->Enabled() || wiersz < 0)
         return;
     gif->SetTop(vdt->Przesuniecie + WysokoscWiersza * wiersz + 18);
-    if (m_harmonogram->PetlaAnimacji())
-        SendMessage(oknoGlowne(), WM_RAPORT_KONIEC, 0, 0);
+    bool zapisane = false;
+    if (m_harmonogram->PetlaAnimacji(&zapisane))
+        SendMessage(oknoGlowne(), WM_RAPORT_KONIEC, zapisane ? 1 : 0, 0);
 }
 
 // ---- list ----------------------------------------------------------------------------------

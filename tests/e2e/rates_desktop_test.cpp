@@ -1,7 +1,8 @@
 // The rates and the drivers on a real desktop, in Polish (admin) and in English (jkowalski): a
 // rate another host changed while its window was open is not saved over, and the user is told;
 // the list's month columns, the value rows' buttons, the drivers window and the result of a
-// database update held up by another program read whole and in the user's language.
+// database update held up by another program, or of one not needed, read whole and in the
+// user's language.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -26,7 +27,7 @@ struct User
     const char *yes, *ok;
     const char *changed; // the start of the message of a record changed meanwhile
     const char *driversTitle, *driverLabel, *save, *chooseDriver;
-    const char *failed, *inUse; // an update's result
+    const char *failed, *inUse, *upToDate; // an update's result
     const char *preview; // the list printout's title
 };
 
@@ -34,11 +35,15 @@ const User Polish { "admin", "Moduły", "Minimalne stawki wynagrodzenia", "Kiero
     "Aktualizacja bazy danych", "kwiecień 2024", "Tak", "OK",
     "Rekord został zmieniony przez innego użytkownika.", "Kierowcy", "Kierowca:", "Zapisz",
     "Wybierz kierowcę.", "Aktualizacja nie powiodła się.",
-    "Baza danych jest używana przez inny program.", "Minimalne stawki wynagrodzenia Wydruk listy" };
+    "Baza danych jest używana przez inny program.",
+    "Baza danych jest aktualna (wersja 4.5.001 r08). Aktualizacja nie jest potrzebna.",
+    "Minimalne stawki wynagrodzenia Wydruk listy" };
 const User English { "jkowalski", "Modules", "Minimum wage rates", "Drivers", "Tools",
     "Database update", "April 2024", "Yes", "OK", "The record has been changed by another user.",
     "Drivers", "Driver:", "Save", "Choose a driver.", "The database update failed.",
-    "The database is in use by another program.", "Minimum wage rates List printout" };
+    "The database is in use by another program.",
+    "The database is up to date (version 4.5.001 r08). No update is needed.",
+    "Minimum wage rates List printout" };
 
 const QString ListForm = QStringLiteral("Tlista_stawka_minimalna_form");
 const QString ChildForm = QStringLiteral("Tpustak_child_form");
@@ -273,6 +278,27 @@ TEST_P(RatesDesktopTest, AnUpdateHeldUpByAnotherProgramSaysSo)
         << km::test::TextsOf(result).join('\n').toStdString();
     sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(ClickText(result, user().ok));
+}
+
+// An update of a database already at the update's version says so in the user's words, and
+// nothing is said to have failed.
+TEST_P(RatesDesktopTest, AnUpdateOfAnUpToDateDatabaseSaysItIsUpToDate)
+{
+    ExecuteElsewhere("update ustawienia set wartosc = '08' where co = 'release';");
+    ChooseFromMenu(Tr(user().tools), Tr(user().update));
+    const QJsonObject dump = Expect(
+        [](const QJsonObject &d) {
+            return km::test::TextsOf(km::test::WindowTitled(d, Tr(user().update)))
+                .join('\n')
+                .contains(Tr(user().upToDate));
+        },
+        "the update did not say that the database is up to date");
+    const QJsonObject result = km::test::WindowTitled(dump, Tr(user().update));
+    desktop->Screenshot(QStringLiteral("update-up-to-date"), km::test::RectOf(result["geometry"]));
+    const QString shown = km::test::TextsOf(result).join('\n');
+    EXPECT_FALSE(shown.contains(Tr(user().failed))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Zła wersja"))) << shown.toStdString();
     ASSERT_NO_FATAL_FAILURE(ClickText(result, user().ok));
 }
 

@@ -409,11 +409,29 @@ TEST_F(MainFormTest, RunsTheDatabaseUpgradeFromItsMenuAndShowsTheResultWithTheLo
     release.Open();
     EXPECT_EQ(release.Fields()->Fields(0)->AsString(), "08");
 
-    // The database is at the new release now: the step refuses, and says why.
+    // The database is at the new release now: it is told so, and nothing is said to have
+    // failed.
+    QStringList told;
+    km::test::ModalResponder box("TMessageForm", [&](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    EXPECT_EQ(form->RunUpgrade(), 0);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(told,
+        QStringList { "Baza danych jest aktualna (wersja 4.5.001 r08). Aktualizacja nie jest "
+                      "potrzebna." });
+    EXPECT_FALSE(form->UpgradeProgress()->Showing());
+
+    // A database at a release the library does not know is refused, and told why.
+    TADOQuery other;
+    other.SetConnection(Baza());
+    other.SQL()->SetText("update ustawienia set wartosc = '05' where co = 'release'");
+    other.ExecSQL();
     EXPECT_EQ(form->RunUpgrade(), 1);
     ASSERT_EQ(shown.size(), 2u);
     const QString refusal = "Zła wersja aktualizacji. Aktualizacja dla wersji bazy: 4.5.001 r07\n"
-                            "Aktualna wersja: 4.5.001 r08";
+                            "Aktualna wersja: 4.5.001 r05";
     EXPECT_EQ(shown[1].summary, "Aktualizacja nie powiodła się.\n" + refusal);
     EXPECT_EQ(shown[1].log.trimmed(), refusal);
 }

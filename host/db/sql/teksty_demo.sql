@@ -211,6 +211,17 @@ insert into demo_tlumaczenie values
          || 'długi tekst). Raportu nie wygenerowano.',
      'One of the report''s formulas could not be calculated (a division by zero or a text too '
          || 'long, say). The report was not generated.'),
+    ('Resstrings_IDS_raport_brak_pola',
+     'Dane raportu nie mają pola „%1”. Raportu nie wygenerowano.',
+     'The report''s data have no field “%1”. The report was not generated.'),
+    ('Resstrings_IDS_raport_brak_tabeli',
+     'Dane raportu nie mają tabeli „%1” (pole „%2”). Raportu nie wygenerowano.',
+     'The report''s data have no table “%1” (field “%2”). The report was not generated.'),
+    ('Resstrings_IDS_raport_brak_pola_raportu',
+     'Jedno z pól raportu odwołuje się do pola lub tabeli, których nie ma w jego danych. Raportu '
+         || 'nie wygenerowano.',
+     'A field of the report names a field or table its data do not have. The report was not '
+         || 'generated.'),
     ('Resstrings_IDS_raport_blad_zapytania',
      'Nie udało się pobrać danych raportu z bazy danych. Raportu nie wygenerowano.',
      'The report''s data could not be read from the database. The report was not generated.'),

@@ -1,6 +1,7 @@
 // A log whose lock another program holds never stops the caller for long, and loses no line.
 #include "platform/rtl/hostpath.h"
 #include "platform/vcl/debug_log.h"
+#include "platform/vcl/forms.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -144,6 +146,52 @@ TEST_F(LockedLogTest, AWriterGoesOnAtOnceAndItsLinesFollowWhenTheLockFrees)
         WaitUntil([&] { return lines(c.file) == c.expected; }, std::chrono::seconds(30),
             "the held-back lines");
         EXPECT_EQ(lines(c.file), c.expected);
+    }
+}
+
+// A program that ends while another holds its log keeps the lines it could not write, however it
+// ends: at once after its end steps (the report process), or through exit. The log's next
+// writer puts them in before its own line once the lock frees.
+TEST_F(LockedLogTest, AProgramThatEndsWhileTheLogIsHeldKeepsItsLines)
+{
+    const QString path = m_dir.filePath(u"debug.log"_s);
+    const struct
+    {
+        const char *what;
+        void (*end)();
+    } ends[] = {
+        { "at once after its end steps",
+            [] {
+                Application->RunEndSteps();
+                std::_Exit(0);
+            } },
+        { "through exit", [] { std::exit(0); } },
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.what);
+        QFile::remove(path);
+        {
+            // Held by this thread alone: the ending program is a fork of this process, and a
+            // fork has no other threads.
+            const int held
+                = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            GTEST_FLAG_SET(death_test_style, "fast");
+            EXPECT_EXIT(
+                {
+                    vcl::WriteDebugLog(u"/src/a.cpp"_s, u"A::b"_s, 11, u"z procesu"_s);
+                    e.end();
+                },
+                testing::ExitedWithCode(0), "");
+            EXPECT_EQ(Read(u"debug.log"_s), QByteArray()) << "written under another's lock";
+            ::close(held);
+        }
+        vcl::WriteDebugLog(u"/src/a.cpp"_s, u"A::b"_s, 11, u"po nim"_s);
+        static const QRegularExpression time(u" \\[ [^]]* \\]"_s);
+        EXPECT_EQ(QString::fromUtf8(Read(u"debug.log"_s)).remove(time).remove(u'\r').toStdString(),
+            "z procesu | A::b : 10   a.cpp\npo nim | A::b : 10   a.cpp\n");
+        EXPECT_FALSE(QFile::exists(path + u".pending"_s));
     }
 }
 

@@ -45,6 +45,8 @@ inline std::vector<EngineErrorCase> engineErrorCases()
     const QString czas = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_czas_zapytania"));
     const QString zapytanie
         = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_zapytania"));
+    const QString brakPola
+        = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_brak_pola_raportu"));
     return {
         { "a query past its time limit", "ERR_WOLNY.rpt",
             engineErrorReport("select str1 from dummy where kto = {?@kto} order by str1 desc"),
@@ -57,6 +59,29 @@ inline std::vector<EngineErrorCase> engineErrorCases()
                 QStringLiteral("iloraz"), nullptr),
             PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_formuly_raportu")),
             "Error in formula {@iloraz}: division by zero" },
+        { "a field naming a field its data lack", "ERR_POLE.rpt",
+            engineErrorReport("select str1 from dummy where kto = {?@kto}",
+                R"(<section name="RH" height="240"><field number="1" name="{dummy.nie_ma}" left="0" top="0" width="2000" height="240"/></section>)"),
+            2, false, 1,
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pola"),
+                QStringLiteral("dummy.nie_ma"), nullptr),
+            brakPola, "Error in field {dummy.nie_ma}: no field {dummy.nie_ma} in the data" },
+        { "a field naming a table its data lack", "ERR_TABELA.rpt",
+            engineErrorReport("select str1 from dummy where kto = {?@kto}",
+                R"(<section name="RH" height="240"><field number="1" name="{c.str1}" left="0" top="0" width="2000" height="240"/></section>)"),
+            2, false, 1,
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_tabeli"),
+                QStringLiteral("c"), QStringLiteral("c.str1"), nullptr),
+            brakPola, "no table c in the data for the field {c.str1}" },
+        { "a formula reading a field its data lack", "ERR_POLE_FORMULY.rpt",
+            engineErrorReport("select str1 from dummy where kto = {?@kto}",
+                R"(<section name="RH" height="240"><formula name="pole" left="0" top="0" width="2000" height="240"/></section>)")
+                .replace("<formulas>",
+                    R"(<formulas><formula name="pole" type="string">{dummy.nie_ma} + "!"</formula>)"),
+            2, false, 1,
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pola"),
+                QStringLiteral("dummy.nie_ma"), nullptr),
+            brakPola, "Error in formula {@pole}: no field {dummy.nie_ma} in the data" },
         { "a query that fails", "ERR_ZAPYTANIE.rpt",
             engineErrorReport("select str1 from brak_tabeli where kto = {?@kto}"), 2, false, 0,
             zapytanie, zapytanie, "no such table: brak_tabeli" },

@@ -128,6 +128,18 @@ protected:
             owner.isEmpty() ? kto : owner);
     }
 
+    // The files a report process recorded as finished for its job.
+    void RecordFiles(int id_rc, const QString &files)
+    {
+        TADOQuery record;
+        record.SetConnection(Baza());
+        record.SQL()->SetText(QStringLiteral(
+            "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
+        record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(id_rc));
+        record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
+        record.ExecSQL();
+    }
+
     // The host announces a job (message 1225).
     void Announce(int id_rc) { Show(schedule->Nowy(id_rc)); }
     // A report process says its job ended (message 1231).
@@ -154,9 +166,11 @@ protected:
     // `loops` loops of the busy mark: the watchdog's judgement, and the end it sends.
     void Watch(int loops)
     {
-        for (int i = 0; i < loops; ++i)
-            if (schedule->PetlaAnimacji())
-                End(false, 0);
+        for (int i = 0; i < loops; ++i) {
+            bool recorded = false;
+            if (schedule->PetlaAnimacji(&recorded))
+                End(recorded, 0);
+        }
     }
 
     QString Owner(int id)
@@ -239,13 +253,7 @@ TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
     const int whole = Insert(QStringLiteral("Zapisany"), dead);
     const int cut = Insert(QStringLiteral("Przerwany"), dead);
     const QString files = QStringLiteral("\"/tmp/zapisany.csv\" \"/tmp/zapisany_RWU.csv\"");
-    TADOQuery record;
-    record.SetConnection(Baza());
-    record.SQL()->SetText(QStringLiteral(
-        "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
-    record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(whole));
-    record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
-    record.ExecSQL();
+    RecordFiles(whole, files);
 
     const Widok start = MakeSchedule().Wczytaj();
     EXPECT_TRUE(start.przerwane);
@@ -560,6 +568,33 @@ TEST_F(ScheduleTest, ADeadExportProcessFailsItsJobAndTheQueueGoesOn)
     EXPECT_FALSE(r.wynik);
     EXPECT_EQ(
         r.log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_blad_lub_zamkniecie_procesu")));
+    EXPECT_EQ(schedule->BiezacyIndeks(), 1);
+}
+
+// A report process that dies after it recorded its files had written them whole: its job ends
+// with them and says so, as a job cut short by the host's end does, and never that it failed.
+TEST_F(ScheduleTest, ADeadExportProcessThatRecordedItsFilesEndsWithThem)
+{
+    StartSchedule();
+    behaviour = Zachowanie::Milczy;
+    const int a = Job(QStringLiteral("PrintOrExport=\"1\" Tytul=\"A\""));
+    const int b = Job(QStringLiteral("PrintOrExport=\"2\" Tytul=\"B\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Until([&] { return !schedule->WatekPracuje() && ProcessOf(a); }));
+    const QString files = QStringLiteral("\"/tmp/a.csv\"");
+    RecordFiles(a, files);
+    // The process dies between its record and its report.
+    win::ReleaseWindowHandle(ProcessOf(a));
+    Watch(12);
+    ASSERT_TRUE(Until([&] { return ProcessOf(b) != nullptr; }));
+    const SElementKolejki &r = schedule->ListaUruchomien().front().raporty.front();
+    EXPECT_EQ(r.id_rc, a);
+    EXPECT_TRUE(r.zakonczony);
+    EXPECT_TRUE(r.wynik);
+    EXPECT_EQ(r.status1, files);
+    EXPECT_EQ(
+        r.log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")));
     EXPECT_EQ(schedule->BiezacyIndeks(), 1);
 }
 
