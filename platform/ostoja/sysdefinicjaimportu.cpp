@@ -250,13 +250,15 @@ void TSysDefinicjaImportuWartosc::Wypelnij(const TDataSet &wiersz)
     Set_id(wiersz.FieldByName(QStringLiteral("id_diw"))->AsInteger());
     m_idDi = wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger();
     m_guidDi = TGUID();
+    m_idKOdczyt = wiersz.FieldByName(QStringLiteral("id_k"))->AsInteger();
     m_wartosc = wiersz.FieldByName(QStringLiteral("wartosc"))->AsString();
     ZapamietajOdczyt();
 }
 
 QString TSysDefinicjaImportuWartosc::StanRekordu() const
 {
-    return QString::number(m_idDi) + QChar(0x1F) + m_wartosc;
+    return QString::number(m_idDi) + QChar(0x1F) + QString::number(m_idKOdczyt) + QChar(0x1F)
+        + m_wartosc;
 }
 
 bool TSysDefinicjaImportuWartosc::WczytajZBazy(TDBEngine &baza, bool)
@@ -287,6 +289,7 @@ void TSysDefinicjaImportuWartosc::KopiujWartosci(const TRozObiekt &zrodlo)
     m_wartosc = z.m_wartosc;
     m_idDi = z.m_idDi;
     m_guidDi = z.m_guidDi;
+    m_idKOdczyt = z.m_idKOdczyt;
     NazwaDefinicji = z.NazwaDefinicji;
 }
 

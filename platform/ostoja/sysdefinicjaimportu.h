@@ -122,6 +122,8 @@ private:
     // stored (a list read again has new objects for unchanged definitions).
     int m_idDi = 0;
     TGUID m_guidDi;
+    // The driver the stored record names; the save writes the context's driver over it.
+    int m_idKOdczyt = 0;
 };
 
 // The values of one driver (the owner of the list's context), by definition name.

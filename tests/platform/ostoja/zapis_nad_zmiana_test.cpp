@@ -154,4 +154,220 @@ TEST_F(ZapisNadZmiana, AForcedSaveWritesOverAndARecordGoneIsStillToldAsDeleted)
     EXPECT_EQ(pierwsza.Get_kod_zapisu(), wzUsuniety);
 }
 
+// Every column a save writes is one another user may have changed since the object read it.
+// Each route below is a kind of record a user saves; another user first changes one of the
+// columns that save writes (or changes nothing, or deletes the record).
+struct Droga
+{
+    const char *nazwa;
+    // The object as the user's window holds it; the company's lists own theirs.
+    std::function<TRozObiekt *(TSysFirma &, std::unique_ptr<TRozObiekt> &)> wczytaj;
+    std::function<void(TRozObiekt *)> zmiana;
+    const char *zapisane; // what the user's save stores, as one text
+    const char *poZapisie;
+};
+
+TRozStawkaMinimalna *Stawka(TSysFirma &f, std::unique_ptr<TRozObiekt> &trzymany, int id)
+{
+    auto *s = new TRozStawkaMinimalna(f.Get_Kontekst(), id, true);
+    trzymany.reset(s);
+    s->IleWierszy();
+    return s;
+}
+
+TSysDefinicjaImportuWartosc *WartoscKierowcy2(TSysFirma &f)
+{
+    TSysKierowca *k = f.Get_SysListaKierowca()->Get_SysKierowca(2, { zroLista, zroBaza }, false);
+    auto *w = k->Get_SysListaDefinicjaImportuWartosc()->Get(0); // id_diw 4: definition 1
+    w->Get_nazwa(); // the window shows its definition's name
+    return w;
+}
+
+const Droga Drogi[] = {
+    { "Rate",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &t) -> TRozObiekt * {
+            return Stawka(f, t, 5);
+        },
+        [](TRozObiekt *o) {
+            static_cast<TRozStawkaMinimalna *>(o)->Set_data_do(EncodeDate(2030, 12, 31));
+        },
+        "select date(data_do + 2415020.5) from RozStawkaMinimalna where id_sm = 5", "2030-12-31" },
+    { "RateRow",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &t) -> TRozObiekt * {
+            return Stawka(f, t, 8);
+        },
+        [](TRozObiekt *o) { OstatniWiersz(o)->Set_kwota(Currency(20)); },
+        "select group_concat(kwota, '|') from RozStawkaMinimalnaWartosc where id_sm = 8",
+        "13.4|13.9|14.35|20" },
+    { "ImportDefinition",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &) -> TRozObiekt * {
+            return (*f.Get_Kontekst()->Get_SysListaDefinicjaImportu())(RozObiekt::id, Variant(4));
+        },
+        [](TRozObiekt *o) { static_cast<TSysDefinicjaImportu *>(o)->Set_nazwa("Kod płacowy"); },
+        "select nazwa from definicja_import where id_di = 4", "Kod płacowy" },
+    { "DriversValue",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &) -> TRozObiekt * {
+            return WartoscKierowcy2(f);
+        },
+        [](TRozObiekt *o) {
+            static_cast<TSysDefinicjaImportuWartosc *>(o)->Set_wartosc("7034 0000 0000 0002");
+        },
+        "select wartosc from definicja_import_wartosc where id_diw = 4", "7034 0000 0000 0002" },
+    // The value's save writes its renamed definition first, in the same transaction.
+    { "DriversValueRenamingItsDefinition",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &) -> TRozObiekt * {
+            return WartoscKierowcy2(f);
+        },
+        [](TRozObiekt *o) {
+            static_cast<TSysDefinicjaImportuWartosc *>(o)->Set_NazwaDefinicji("Karta DKV");
+        },
+        "select nazwa from definicja_import where id_di = 1", "Karta DKV" },
+};
+
+enum DrogaId { dStawka, dWiersz, dDefinicja, dWartosc, dWartoscZDefinicja };
+
+struct Przypadek
+{
+    DrogaId droga;
+    const char *meanwhile; // what another user did, for the test's name
+    const char *sql; // null: nothing
+    int kod;
+};
+
+void PrintTo(const Przypadek &p, std::ostream *os)
+{
+    *os << Drogi[p.droga].nazwa << ", " << p.meanwhile;
+}
+
+const Przypadek Przypadki[] = {
+    { dStawka, "Nothing", nullptr, wzZapisano },
+    { dStawka, "Country", "update RozStawkaMinimalna set id_p = 3 where id_sm = 5", wzZmieniony },
+    { dStawka, "Company", "update RozStawkaMinimalna set id_f = null where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Start", "update RozStawkaMinimalna set data_od = data_od - 1 where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "End", "update RozStawkaMinimalna set data_do = data_od + 400 where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Amount", "update RozStawkaMinimalna set kwota = 12.2 where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Currency", "update RozStawkaMinimalna set waluta = 'PLN' where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Kind", "update RozStawkaMinimalna set tools_kod = 2 where id_sm = 5", wzZmieniony },
+    { dStawka, "Deleted",
+        "delete from RozStawkaMinimalnaWartosc where id_sm = 5;"
+        "delete from RozStawkaMinimalna where id_sm = 5",
+        wzUsuniety },
+
+    { dWiersz, "Nothing", nullptr, wzZapisano },
+    { dWiersz, "RowsRate",
+        "update RozStawkaMinimalnaWartosc set id_sm = 7 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsType",
+        "update RozStawkaMinimalnaWartosc set typ = 1 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsYears",
+        "update RozStawkaMinimalnaWartosc set wartosc = 11 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsAmount",
+        "update RozStawkaMinimalnaWartosc set kwota = 15 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsCurrency",
+        "update RozStawkaMinimalnaWartosc set waluta = 'PLN' where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowAdded",
+        "insert into RozStawkaMinimalnaWartosc (id_sm, typ, wartosc, kwota, waluta)"
+        " values (8, 2, 15, 15.5, 'EUR')",
+        wzZmieniony },
+    // The rate the user saves is no longer the one read: told as changed.
+    { dWiersz, "Deleted", "delete from RozStawkaMinimalnaWartosc where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+
+    { dDefinicja, "Nothing", nullptr, wzZapisano },
+    { dDefinicja, "Company", "update definicja_import set id_f = 2 where id_di = 4", wzZmieniony },
+    { dDefinicja, "Name", "update definicja_import set nazwa = 'Kod kadrowy' where id_di = 4",
+        wzZmieniony },
+    { dDefinicja, "Deleted",
+        "delete from definicja_import_wartosc where id_di = 4;"
+        "delete from definicja_import where id_di = 4",
+        wzUsuniety },
+
+    { dWartosc, "Nothing", nullptr, wzZapisano },
+    { dWartosc, "Definition", "update definicja_import_wartosc set id_di = 5 where id_diw = 4",
+        wzZmieniony },
+    { dWartosc, "Driver", "update definicja_import_wartosc set id_k = 3 where id_diw = 4",
+        wzZmieniony },
+    { dWartosc, "Value", "update definicja_import_wartosc set wartosc = 'X' where id_diw = 4",
+        wzZmieniony },
+    { dWartosc, "Deleted", "delete from definicja_import_wartosc where id_diw = 4", wzUsuniety },
+
+    { dWartoscZDefinicja, "Nothing", nullptr, wzZapisano },
+    { dWartoscZDefinicja, "DefinitionsName",
+        "update definicja_import set nazwa = 'Karta paliwowa DKV PL' where id_di = 1",
+        wzZmieniony },
+    { dWartoscZDefinicja, "DefinitionDeleted",
+        "delete from definicja_import_wartosc where id_di = 1;"
+        "delete from definicja_import where id_di = 1",
+        wzUsuniety },
+};
+
+class ZapisPoZmianieInnego : public OstojaFixture, public testing::WithParamInterface<Przypadek>
+{
+protected:
+    // Every row of the tables the routes write, as one text.
+    QString Zrzut()
+    {
+        QStringList wiersze;
+        for (const char *tabela : { "RozStawkaMinimalna", "RozStawkaMinimalnaWartosc",
+                 "definicja_import", "definicja_import_wartosc" }) {
+            TADOQuery q;
+            q.SetConnection(&db);
+            q.SQL()->SetText(QStringLiteral("select * from %1 order by 1").arg(tabela));
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) {
+                QStringList pola { QString::fromLatin1(tabela) };
+                for (int i = 0; i < q.FieldCount(); ++i) {
+                    const Variant v = q.Fields()->Fields(i)->Value();
+                    pola << (v.IsNull() ? QStringLiteral("null") : v.toString());
+                }
+                wiersze << pola.join('|');
+            }
+        }
+        return wiersze.join('\n');
+    }
+};
+
+TEST_P(ZapisPoZmianieInnego, IsStoredOnlyOverWhatTheUserRead)
+{
+    const Przypadek &p = GetParam();
+    const Droga &d = Drogi[p.droga];
+    std::unique_ptr<TRozObiekt> trzymany;
+    TRozObiekt *o = d.wczytaj(*firma, trzymany);
+    ASSERT_NE(o, nullptr);
+    if (p.sql)
+        Exec(p.sql);
+    const QString przed = Zrzut();
+
+    d.zmiana(o);
+    const bool zapisano = o->Zapisz();
+    EXPECT_EQ(o->Get_kod_zapisu(), p.kod) << o->Get_blad_zapisu().toStdString();
+    if (p.kod == wzZapisano) {
+        EXPECT_TRUE(zapisano);
+        EXPECT_EQ(Scalar(d.zapisane).toString(), d.poZapisie);
+        EXPECT_FALSE(o->Get_zmiana());
+        return;
+    }
+    EXPECT_FALSE(zapisano);
+    EXPECT_TRUE(o->Get_blad_zapisu().startsWith(p.kod == wzZmieniony
+            ? "Rekord został zmieniony przez innego użytkownika."
+            : "Rekord został usunięty przez innego użytkownika."))
+        << o->Get_blad_zapisu().toStdString();
+    EXPECT_EQ(Zrzut().toStdString(), przed.toStdString()) << "nothing of the save written";
+    EXPECT_TRUE(o->Get_zmiana()) << "the change stays in memory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drogi, ZapisPoZmianieInnego, testing::ValuesIn(Przypadki),
+    [](const testing::TestParamInfo<Przypadek> &i) {
+        return std::string(Drogi[i.param.droga].nazwa) + "_" + i.param.meanwhile;
+    });
+
 } // namespace
