@@ -74,18 +74,17 @@ void TSysDefinicjaImportu::Wypelnij(const TDataSet &wiersz)
     Set_id(wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger());
     m_idF = wiersz.FieldByName(QStringLiteral("id_f"))->AsInteger();
     m_nazwa = wiersz.FieldByName(QStringLiteral("nazwa"))->AsString();
-    ZapamietajOdczyt();
+    ZapamietajOdczyt(wiersz);
 }
 
-QString TSysDefinicjaImportu::StanRekordu() const
+QString TSysDefinicjaImportu::ZapytanieRekordu() const
 {
-    return QString::number(m_idF) + QChar(0x1F) + m_nazwa;
+    return KolumnyDefinicji + QStringLiteral(" where id_di = :id");
 }
 
 bool TSysDefinicjaImportu::WczytajZBazy(TDBEngine &baza, bool)
 {
-    auto q = baza.Otworz(KolumnyDefinicji + QStringLiteral(" where id_di = :id"),
-                         { { QStringLiteral("id"), Get_id() } });
+    auto q = OtworzRekord(baza);
     if (q->IsEmpty())
         return false;
     Wypelnij(*q);
@@ -250,21 +249,18 @@ void TSysDefinicjaImportuWartosc::Wypelnij(const TDataSet &wiersz)
     Set_id(wiersz.FieldByName(QStringLiteral("id_diw"))->AsInteger());
     m_idDi = wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger();
     m_guidDi = TGUID();
-    m_idKOdczyt = wiersz.FieldByName(QStringLiteral("id_k"))->AsInteger();
     m_wartosc = wiersz.FieldByName(QStringLiteral("wartosc"))->AsString();
-    ZapamietajOdczyt();
+    ZapamietajOdczyt(wiersz);
 }
 
-QString TSysDefinicjaImportuWartosc::StanRekordu() const
+QString TSysDefinicjaImportuWartosc::ZapytanieRekordu() const
 {
-    return QString::number(m_idDi) + QChar(0x1F) + QString::number(m_idKOdczyt) + QChar(0x1F)
-        + m_wartosc;
+    return KolumnyWartosci + QStringLiteral(" where w.id_diw = :id");
 }
 
 bool TSysDefinicjaImportuWartosc::WczytajZBazy(TDBEngine &baza, bool)
 {
-    auto q = baza.Otworz(KolumnyWartosci + QStringLiteral(" where w.id_diw = :id"),
-                         { { QStringLiteral("id"), Get_id() } });
+    auto q = OtworzRekord(baza);
     if (q->IsEmpty())
         return false;
     Wypelnij(*q);
@@ -289,7 +285,6 @@ void TSysDefinicjaImportuWartosc::KopiujWartosci(const TRozObiekt &zrodlo)
     m_wartosc = z.m_wartosc;
     m_idDi = z.m_idDi;
     m_guidDi = z.m_guidDi;
-    m_idKOdczyt = z.m_idKOdczyt;
     NazwaDefinicji = z.NazwaDefinicji;
 }
 

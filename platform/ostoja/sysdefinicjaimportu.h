@@ -41,7 +41,7 @@ protected:
     void Waliduj(TWynikSprawdzenia &wynik) const override;
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
-    QString StanRekordu() const override;
+    QString ZapytanieRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:
@@ -110,7 +110,7 @@ protected:
     // stores only its definition.
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
-    QString StanRekordu() const override;
+    QString ZapytanieRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:
@@ -122,8 +122,6 @@ private:
     // stored (a list read again has new objects for unchanged definitions).
     int m_idDi = 0;
     TGUID m_guidDi;
-    // The driver the stored record names; the save writes the context's driver over it.
-    int m_idKOdczyt = 0;
 };
 
 // The values of one driver (the owner of the list's context), by definition name.

@@ -4,12 +4,14 @@
 // written back whole from what was read goes through the same table.
 #include "ostoja_fixture.h"
 
+#include "platform/ado/procedures.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
 #include "platform/ostoja/rozstawkaminimalnawartosc.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
 #include "platform/ostoja/syskierowca.h"
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -370,4 +372,153 @@ INSTANTIATE_TEST_SUITE_P(Drogi, ZapisPoZmianieInnego, testing::ValuesIn(Przypadk
         return std::string(Drogi[i.param.droga].nazwa) + "_" + i.param.meanwhile;
     });
 
+// A save compares what is stored with what the user read once, however many rows it writes:
+// the record and the rows it carries before writing, and what it wrote again after, for the
+// next save to compare with.
+TEST_F(ZapisNadZmiana, ASaveReadsWhatIsStoredOnceHoweverManyRowsItWrites)
+{
+    const auto wszystkieWiersze = [](TRozObiekt *o) {
+        for (TRozObiekt *w :
+            *static_cast<TRozStawkaMinimalna *>(o)->Get_RozListaStawkaMinimalnaWartosc())
+            static_cast<TRozStawkaMinimalnaWartosc *>(w)->Set_kwota(Currency(30));
+    };
+    const struct
+    {
+        DrogaId droga;
+        std::function<void(TRozObiekt *)> zmiana; // null: the route's own
+        int odczyty;
+    } przypadki[] = {
+        { dStawka, nullptr, 3 }, // its end: no row written
+        { dStawka, wszystkieWiersze, 4 }, // one row
+        { dWiersz, wszystkieWiersze, 4 }, // four rows
+        { dDefinicja, nullptr, 2 },
+        { dWartosc, nullptr, 2 },
+        { dWartoscZDefinicja, nullptr, 4 },
+    };
+    TADOConnection *cnt = firma->Get_DBEngine()->Get_cnt();
+    for (const auto &p : przypadki) {
+        const Droga &d = Drogi[p.droga];
+        SCOPED_TRACE(d.nazwa);
+        std::unique_ptr<TRozObiekt> trzymany;
+        TRozObiekt *o = d.wczytaj(*firma, trzymany);
+        (p.zmiana ? p.zmiana : d.zmiana)(o);
+        cnt->ClearStatementLog();
+        cnt->SetStatementLogging(true);
+        EXPECT_TRUE(o->Zapisz()) << o->Get_blad_zapisu().toStdString();
+        cnt->SetStatementLogging(false);
+        // The save procedures look up single values; a read of a record selects its columns.
+        int odczyty = 0;
+        for (const QString &sql : cnt->StatementLog())
+            if (sql.startsWith("select ") && sql.indexOf(',') >= 0
+                && sql.indexOf(',') < sql.indexOf(" from "))
+                ++odczyty;
+        EXPECT_EQ(odczyty, p.odczyty) << cnt->StatementLog().join('\n').toStdString();
+    }
+}
+
+// A record of the test's own whose class reads and writes the columns it is given, as a class
+// whose developer adds a column to its select and its save.
+class TRekordTestowy : public TRozObiekt
+{
+public:
+    TRekordTestowy(TRozKontekst *kontekst, int id, const QStringList &kolumny)
+        : TRozObiekt(kontekst, id)
+        , m_kolumny(kolumny)
+    {
+        RejestrujProcedure();
+        WczytajZBazy(*Baza(), false);
+    }
+    void Set(const QString &kolumna, const QString &wartosc)
+    {
+        Ustaw(m_wartosci[kolumna], wartosc);
+    }
+
+    TRozObiekt *KopiaW(TRozKontekst *kontekst) const override
+    {
+        auto *kopia = new TRekordTestowy(kontekst, Get_id(), m_kolumny);
+        kopia->Kopiuj(*this);
+        return kopia;
+    }
+    QString Opis() const override { return {}; }
+    QString NazwaProperta(int) const override { return {}; }
+
+protected:
+    void KopiujWartosci(const TRozObiekt &zrodlo) override
+    {
+        m_wartosci = static_cast<const TRekordTestowy &>(zrodlo).m_wartosci;
+    }
+    QString ZapytanieRekordu() const override
+    {
+        return QStringLiteral("select id, %1 from rekord_testowy where id = :id")
+            .arg(m_kolumny.join(", "));
+    }
+    bool WczytajZBazy(TDBEngine &baza, bool) override
+    {
+        auto q = OtworzRekord(baza);
+        if (q->IsEmpty())
+            return false;
+        for (const QString &k : m_kolumny)
+            m_wartosci[k] = q->FieldByName(k)->AsString();
+        ZapamietajOdczyt(*q);
+        return true;
+    }
+    int ZapiszWBazie(TZapisWBazie &zapis) override
+    {
+        std::vector<std::pair<QString, Variant>> wartosci;
+        for (const QString &k : m_kolumny)
+            wartosci.emplace_back("@" + k, m_wartosci[k]);
+        return WywolajZapis(
+            zapis, QStringLiteral("PZapRekordTestowy"), QStringLiteral("@id"), wartosci);
+    }
+
+private:
+    // Writes the columns it is given a value for.
+    static void RejestrujProcedure()
+    {
+        static std::once_flag raz;
+        std::call_once(raz, [] {
+            ado::registerProcedure(QStringLiteral("PZapRekordTestowy"),
+                { { "@id", ftInteger, pdInputOutput, 4 }, { "@a", ftWideString, pdInput, 20 },
+                    { "@b", ftWideString, pdInput, 20 }, { "@do_usuniecia", ftBoolean, pdInput, 1 },
+                    { "@wymus", ftBoolean, pdInput, 1 } },
+                [](ado::ProcedureCall &call) {
+                    const int ile = call.Execute(
+                        "update rekord_testowy set a = coalesce(:a, a), b = coalesce(:b, b)"
+                        " where id = :id",
+                        { { ":a", call.Param("@a") }, { ":b", call.Param("@b") },
+                            { ":id", call.Param("@id") } });
+                    call.SetReturnValue(ile > 0 ? wzZapisano : wzUsuniety);
+                });
+        });
+    }
+
+    QStringList m_kolumny;
+    std::map<QString, QString> m_wartosci;
+};
+
+TEST_F(ZapisNadZmiana, AColumnAddedToWhatAClassReadsIsGuardedWithNoOtherList)
+{
+    Exec("create table rekord_testowy (id integer primary key, a nvarchar(20), b nvarchar(20))");
+    Exec("insert into rekord_testowy (id, a, b) values (1, 'a', 'b')");
+    const struct
+    {
+        QStringList kolumny;
+        int kod;
+        const char *zapisane;
+    } przypadki[] = {
+        // Column b is none of this class's: another user's b stays beside this save's a.
+        { { "a" }, wzZapisano, "A|b2" },
+        { { "a", "b" }, wzZmieniony, "a|b2" },
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.kolumny.join(", ").toStdString());
+        Exec("update rekord_testowy set a = 'a', b = 'b'");
+        TRekordTestowy rekord(kontekst(), 1, p.kolumny);
+        Exec("update rekord_testowy set b = 'b2'");
+        rekord.Set("a", "A");
+        EXPECT_EQ(rekord.Zapisz(), p.kod == wzZapisano);
+        EXPECT_EQ(rekord.Get_kod_zapisu(), p.kod);
+        EXPECT_EQ(Scalar("select a || '|' || b from rekord_testowy").toString(), p.zapisane);
+    }
+}
 } // namespace
