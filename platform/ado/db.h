@@ -346,6 +346,7 @@ public:
     TDataSetState State() const { return m_state; }
 
     TFields *Fields() { return &m_fields; }
+    const TFields *Fields() const { return &m_fields; }
     int FieldCount() const { return m_fields.Count(); }
     TField *FindField(const QString &name) const { return m_fields.FindField(name); }
     TField *FieldByName(const QString &name) const { return m_fields.FieldByName(name); }

@@ -87,6 +87,25 @@ QString TekstKodu(int idJezyka, int kod)
 
 } // namespace
 
+TOdczytRekordu::TOdczytRekordu(const TDataSet &wiersz)
+{
+    const TFields *pola = wiersz.Fields();
+    m_kolumny.reserve(size_t(pola->Count()));
+    for (int i = 0; i < pola->Count(); ++i) {
+        const TField *pole = pola->Fields(i);
+        m_kolumny.emplace_back(pole->FieldName(), pole->Value());
+    }
+}
+
+bool TOdczytRekordu::operator==(const TOdczytRekordu &o) const
+{
+    return std::equal(m_kolumny.begin(), m_kolumny.end(), o.m_kolumny.begin(), o.m_kolumny.end(),
+        [](const auto &a, const auto &b) {
+            return a.first == b.first && a.second.VarType() == b.second.VarType()
+                && a.second == b.second;
+        });
+}
+
 void TWynikSprawdzenia::Blad(int propertyId, const QString &tekst)
 {
     if (std::find(bledy.begin(), bledy.end(), propertyId) == bledy.end())
@@ -137,7 +156,7 @@ void TRozObiekt::JakoNowyRekord()
 {
     m_id = 0;
     CreateGUID(m_guid);
-    m_odczyt.clear();
+    m_odczyt = {};
     m_doUsuniecia = false;
     m_usuniety = false;
     m_wymus = false;
@@ -254,13 +273,14 @@ bool TRozObiekt::Zapisz()
                                      "The object belongs to no company.");
         return false;
     }
-    TZapisWBazie zapis { *baza, m_wymus, {}, {} };
+    TZapisWBazie zapis { *baza, m_wymus, {}, {}, {}, {} };
     bool zapisano = false;
     int kod = -1;
     try {
         Transakcja transakcja(baza->Get_cnt());
         kod = ZapiszWBazie(zapis);
         if (kod == wzZapisano) {
+            ZapamietajZapisane(zapis);
             transakcja.Zatwierdz();
             zapisano = true;
         }
@@ -298,7 +318,8 @@ int TRozObiekt::WywolajZapis(TZapisWBazie &zapis, const QString &procedura,
     // A whole record read earlier is written back only over what was read: another user's
     // change in between is not overwritten with old values.
     const bool wymus = zapis.wymus || m_wymus;
-    if (m_id > 0 && !m_doUsuniecia && !wymus && ZmienionyPrzezInnego(zapis.baza))
+    if (m_id > 0 && !m_doUsuniecia && !wymus && !zapis.sprawdzone.count(this)
+        && ZmienionyPrzezInnego(zapis))
         return wzZmieniony;
     auto proc = zapis.baza.Procedura(procedura, wartosci);
     TParameters *p = proc->Parameters();
@@ -314,28 +335,81 @@ int TRozObiekt::WywolajZapis(TZapisWBazie &zapis, const QString &procedura,
             m_id = noweId.toInt();
             zapis.przyWycofaniu.push_back([this, stareId] { m_id = stareId; });
         }
-        // What is stored now is what the next save compares with.
-        const QString staryOdczyt = m_odczyt;
-        m_odczyt = StanWBazie(zapis.baza);
-        zapis.przyWycofaniu.push_back([this, staryOdczyt] { m_odczyt = staryOdczyt; });
+        zapis.zapisane.push_back(this);
     }
     return kod;
 }
 
-QString TRozObiekt::StanWBazie(TDBEngine &baza) const
+std::unique_ptr<TADOQuery> TRozObiekt::OtworzRekord(TDBEngine &baza) const
 {
-    if (m_id <= 0)
-        return {};
-    std::unique_ptr<TRozObiekt> stan(KopiaW(m_kontekst));
-    return stan->WczytajZBazy(baza, false) ? stan->StanRekordu() : QString();
+    return baza.Otworz(ZapytanieRekordu(), { { QStringLiteral("id"), m_id } });
 }
 
-bool TRozObiekt::ZmienionyPrzezInnego(TDBEngine &baza) const
+TOdczytRekordu TRozObiekt::OdczytWBazie(TDBEngine &baza) const
 {
-    if (m_id <= 0 || m_odczyt.isEmpty())
+    if (m_id <= 0 || ZapytanieRekordu().isEmpty())
+        return {};
+    const auto q = OtworzRekord(baza);
+    return q->IsEmpty() ? TOdczytRekordu() : TOdczytRekordu(*q);
+}
+
+TRozObiekt::OdczytyWierszy TRozObiekt::OdczytyWBazie(TDBEngine &baza, TRozListaObiekt &wiersze)
+{
+    std::vector<std::unique_ptr<TRozObiekt>> zapisane;
+    wiersze.Wczytaj(baza, zapisane);
+    OdczytyWierszy wynik;
+    for (const auto &w : zapisane)
+        wynik[w->m_id] = w->m_odczyt;
+    return wynik;
+}
+
+bool TRozObiekt::ZmienionyPrzezInnego(TZapisWBazie &zapis)
+{
+    zapis.sprawdzone.insert(this);
+    if (m_id <= 0 || m_odczyt.Pusty())
         return false;
-    const QString teraz = StanWBazie(baza);
-    return !teraz.isEmpty() && teraz != m_odczyt;
+    const TOdczytRekordu teraz = OdczytWBazie(zapis.baza);
+    if (teraz.Pusty())
+        return false;
+    if (!(teraz == m_odczyt))
+        return true;
+    TRozListaObiekt *wiersze = ListaPodrzednych();
+    if (!wiersze)
+        return false;
+    OdczytyWierszy odczytane;
+    for (TRozObiekt *w : *wiersze) {
+        zapis.sprawdzone.insert(w);
+        if (w->m_id > 0)
+            odczytane[w->m_id] = w->m_odczyt;
+    }
+    return odczytane != OdczytyWBazie(zapis.baza, *wiersze);
+}
+
+void TRozObiekt::ZapamietajZapisane(TZapisWBazie &zapis)
+{
+    const auto ustaw = [&zapis](TRozObiekt *o, TOdczytRekordu odczyt) {
+        zapis.przyWycofaniu.push_back([o, stary = o->m_odczyt] { o->m_odczyt = stary; });
+        o->m_odczyt = std::move(odczyt);
+    };
+    const std::set<const TRozObiekt *> zapisane(zapis.zapisane.begin(), zapis.zapisane.end());
+    std::set<const TRozObiekt *> zrobione;
+    for (TRozObiekt *o : zapis.zapisane) {
+        if (!zrobione.insert(o).second)
+            continue;
+        ustaw(o, o->OdczytWBazie(zapis.baza));
+        TRozListaObiekt *wiersze = o->ListaPodrzednych();
+        const auto zapisany = [&](const TRozObiekt *w) { return zapisane.count(w) > 0; };
+        if (!wiersze || std::none_of(wiersze->begin(), wiersze->end(), zapisany))
+            continue;
+        const OdczytyWierszy wBazie = OdczytyWBazie(zapis.baza, *wiersze);
+        for (TRozObiekt *w : *wiersze) {
+            if (w->m_id <= 0)
+                continue;
+            zrobione.insert(w);
+            const auto it = wBazie.find(w->m_id);
+            ustaw(w, it != wBazie.end() ? it->second : TOdczytRekordu());
+        }
+    }
 }
 
 bool TRozObiekt::Odswiez(bool zPodrzednymi)

@@ -11,8 +11,14 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
+class TADOQuery;
+class TDataSet;
 class TDBEngine;
 class TRozKontekst;
 class TRozListaObiekt;
@@ -43,6 +49,24 @@ public:
     QStringList ostrzezenia;
 };
 
+// The columns of a stored record as one read gave them, by name in the read's order: what a
+// save compares with what is stored when it writes. Empty: nothing read.
+class TOdczytRekordu
+{
+public:
+    TOdczytRekordu() = default;
+    // The current row of the dataset.
+    explicit TOdczytRekordu(const TDataSet &wiersz);
+    bool Pusty() const { return m_kolumny.empty(); }
+    // The same columns with values of the same types that compare equal.
+    bool operator==(const TOdczytRekordu &o) const;
+
+private:
+    std::vector<std::pair<QString, Variant>> m_kolumny;
+};
+
+class TRozObiekt;
+
 // The work of one save: the engine, and what to do with memory once the transaction is
 // committed or rolled back.
 struct TZapisWBazie
@@ -51,6 +75,10 @@ struct TZapisWBazie
     bool wymus = false;
     std::vector<std::function<void()>> poZatwierdzeniu;
     std::vector<std::function<void()>> przyWycofaniu;
+    // Records already compared with what is stored (a record's rows with it).
+    std::set<const TRozObiekt *> sprawdzone;
+    // Records written and not deleted, in order: what is stored of them is read once more.
+    std::vector<TRozObiekt *> zapisane;
 };
 
 class TRozObiekt
@@ -101,8 +129,8 @@ public:
     // is no longer in the database.
     void WymusZapis(bool wymus) { m_wymus = wymus; }
     bool Get_wymus_zapis() const { return m_wymus; }
-    // The record's values when this object read it or last saved it (empty: never stored).
-    const QString &Get_odczyt() const { return m_odczyt; }
+    // The record's columns when this object read it or last saved it (empty: never stored).
+    const TOdczytRekordu &Get_odczyt() const { return m_odczyt; }
     // Made for a list that it has not joined yet; cleared when pushed into a list.
     bool Get_nowy_poza_lista() const { return m_nowyPozaLista; }
     void Set_nowy_poza_lista(bool nowy) { m_nowyPozaLista = nowy; }
@@ -167,16 +195,18 @@ protected:
     // After a committed save.
     virtual void PoZapisie() {}
 
-    // The stored values of the record as this object holds them, one text to compare: what it
-    // read (or last saved) against what is stored now.
-    virtual QString StanRekordu() const { return {}; }
-    // The record as stored now, as StanRekordu gives it; empty when it is gone.
-    virtual QString StanWBazie(TDBEngine &baza) const;
-    // Whether someone else changed the stored record (or what it carries) since this object
-    // read it. A record that is gone is not changed: its procedure tells that.
-    virtual bool ZmienionyPrzezInnego(TDBEngine &baza) const;
-    // Called by each class once it has read its record's values.
-    void ZapamietajOdczyt() { m_odczyt = StanRekordu(); }
+    // The select of the object's stored record by its id (":id"), with the columns its class
+    // reads from its lists too. Every column it reads is compared when the object is saved, so a
+    // save never writes over another user's change made since the read. Empty: the class keeps
+    // no such record.
+    virtual QString ZapytanieRekordu() const { return {}; }
+    // The stored record of this object's id through ZapytanieRekordu (empty when gone).
+    std::unique_ptr<TADOQuery> OtworzRekord(TDBEngine &baza) const;
+    // Called by each class with the row it has read its record's values from.
+    void ZapamietajOdczyt(const TDataSet &wiersz) { m_odczyt = TOdczytRekordu(wiersz); }
+    // The rows the record carries and saves with it, while they are read (a rate's value rows):
+    // they are compared with what is stored in one read with the record.
+    virtual TRozListaObiekt *ListaPodrzednych() const { return nullptr; }
 
     // Sets the change flag and tells the viewers.
     void Zmieniono();
@@ -207,11 +237,21 @@ protected:
 private:
     friend class TRozListaObiekt;
 
+    using OdczytyWierszy = std::map<int, TOdczytRekordu>;
+    TOdczytRekordu OdczytWBazie(TDBEngine &baza) const;
+    static OdczytyWierszy OdczytyWBazie(TDBEngine &baza, TRozListaObiekt &wiersze);
+    // Whether someone else changed the stored record (or the rows it carries) since this object
+    // read it. A record that is gone is not changed: its procedure tells that.
+    bool ZmienionyPrzezInnego(TZapisWBazie &zapis);
+    // Before the commit: what is stored now of what the save wrote is what the next save
+    // compares with.
+    static void ZapamietajZapisane(TZapisWBazie &zapis);
+
     TRozKontekst *m_kontekst;
     TRozListaObiekt *m_lista = nullptr;
     int m_id;
     TGUID m_guid;
-    QString m_odczyt;
+    TOdczytRekordu m_odczyt;
     bool m_doUsuniecia = false;
     bool m_usuniety = false; // its record was deleted by a save
     bool m_wymus = false;

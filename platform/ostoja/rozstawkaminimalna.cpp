@@ -380,54 +380,23 @@ void TRozStawkaMinimalna::Wypelnij(const TDataSet &wiersz)
     m_kwota = pole("kwota")->AsCurrency();
     m_waluta = pole("waluta")->AsString();
     m_kod = pole("tools_kod")->IsNull() ? -1 : pole("tools_kod")->AsInteger();
-    ZapamietajOdczyt();
+    ZapamietajOdczyt(wiersz);
 }
 
-QString TRozStawkaMinimalna::StanRekordu() const
+QString TRozStawkaMinimalna::ZapytanieRekordu() const
 {
-    return QStringList { QString::number(m_idP), QString::number(m_idF),
-        QString::number(m_dataOd.Val, 'g', 17), QString::number(m_dataDo.Val, 'g', 17),
-        QString::number(m_kwota.Val), m_waluta, QString::number(m_kod) }
-        .join(QChar(0x1F));
+    return Kolumny + QStringLiteral(" from RozStawkaMinimalna where id_sm = :id");
 }
 
-QString TRozStawkaMinimalna::StanWBazie(TDBEngine &baza) const
+TRozListaObiekt *TRozStawkaMinimalna::ListaPodrzednych() const
 {
-    TRozStawkaMinimalna stan(Get_RozKontekst(), Get_id(), false);
-    return stan.WczytajZBazy(baza, false) ? stan.StanRekordu() : QString();
-}
-
-bool TRozStawkaMinimalna::ZmienionyPrzezInnego(TDBEngine &baza) const
-{
-    if (Get_id() <= 0 || Get_odczyt().isEmpty())
-        return false;
-    // A rate that is gone is not changed: its procedure tells that.
-    const QString naglowek = StanWBazie(baza);
-    if (naglowek.isEmpty())
-        return false;
-    if (naglowek != Get_odczyt())
-        return true;
     // The rows count with the rate: its amount is theirs. Rows never read were never shown.
-    if (!m_wierszeWczytane)
-        return false;
-    QStringList odczytane;
-    for (const TRozObiekt *w : *m_kontekstWierszy->Get_RozListaStawkaMinimalnaWartosc())
-        if (w->Get_id() > 0)
-            odczytane << QString::number(w->Get_id()) + QLatin1Char(':') + w->Get_odczyt();
-    TRozListaStawkaMinimalnaWartosc wBazie(m_kontekstWierszy.get());
-    wBazie.PobierzListe(true, false);
-    QStringList zapisane;
-    for (const TRozObiekt *w : wBazie)
-        zapisane << QString::number(w->Get_id()) + QLatin1Char(':') + w->Get_odczyt();
-    odczytane.sort();
-    zapisane.sort();
-    return odczytane != zapisane;
+    return m_wierszeWczytane ? m_kontekstWierszy->Get_RozListaStawkaMinimalnaWartosc() : nullptr;
 }
 
 bool TRozStawkaMinimalna::WczytajZBazy(TDBEngine &baza, bool zPodrzednymi)
 {
-    auto q = baza.Otworz(Kolumny + QStringLiteral(" from RozStawkaMinimalna where id_sm = :id"),
-                         { { QStringLiteral("id"), Get_id() } });
+    auto q = OtworzRekord(baza);
     if (q->IsEmpty())
         return false;
     Wypelnij(*q);

@@ -117,9 +117,8 @@ protected:
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
     void PoZapisie() override;
-    QString StanRekordu() const override;
-    QString StanWBazie(TDBEngine &baza) const override;
-    bool ZmienionyPrzezInnego(TDBEngine &baza) const override;
+    QString ZapytanieRekordu() const override;
+    TRozListaObiekt *ListaPodrzednych() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:

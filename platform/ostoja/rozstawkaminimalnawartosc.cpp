@@ -54,20 +54,17 @@ void TRozStawkaMinimalnaWartosc::Wypelnij(const TDataSet &wiersz)
     m_wartosc = wiersz.FieldByName(QStringLiteral("wartosc"))->AsInteger();
     m_kwota = wiersz.FieldByName(QStringLiteral("kwota"))->AsCurrency();
     m_waluta = wiersz.FieldByName(QStringLiteral("waluta"))->AsString();
-    ZapamietajOdczyt();
+    ZapamietajOdczyt(wiersz);
 }
 
-QString TRozStawkaMinimalnaWartosc::StanRekordu() const
+QString TRozStawkaMinimalnaWartosc::ZapytanieRekordu() const
 {
-    return QStringList { QString::number(m_typ), QString::number(m_wartosc),
-        QString::number(m_kwota.Val), m_waluta }
-        .join(QChar(0x1F));
+    return Kolumny + QStringLiteral(" where id_smw = :id");
 }
 
 bool TRozStawkaMinimalnaWartosc::WczytajZBazy(TDBEngine &baza, bool)
 {
-    auto q = baza.Otworz(Kolumny + QStringLiteral(" where id_smw = :id"),
-                         { { QStringLiteral("id"), Get_id() } });
+    auto q = OtworzRekord(baza);
     if (q->IsEmpty())
         return false;
     Wypelnij(*q);

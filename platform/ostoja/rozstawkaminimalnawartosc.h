@@ -54,7 +54,7 @@ protected:
     void Waliduj(TWynikSprawdzenia &wynik) const override;
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
-    QString StanRekordu() const override;
+    QString ZapytanieRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:

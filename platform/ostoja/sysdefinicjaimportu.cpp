@@ -74,18 +74,17 @@ void TSysDefinicjaImportu::Wypelnij(const TDataSet &wiersz)
     Set_id(wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger());
     m_idF = wiersz.FieldByName(QStringLiteral("id_f"))->AsInteger();
     m_nazwa = wiersz.FieldByName(QStringLiteral("nazwa"))->AsString();
-    ZapamietajOdczyt();
+    ZapamietajOdczyt(wiersz);
 }
 
-QString TSysDefinicjaImportu::StanRekordu() const
+QString TSysDefinicjaImportu::ZapytanieRekordu() const
 {
-    return QString::number(m_idF) + QChar(0x1F) + m_nazwa;
+    return KolumnyDefinicji + QStringLiteral(" where id_di = :id");
 }
 
 bool TSysDefinicjaImportu::WczytajZBazy(TDBEngine &baza, bool)
 {
-    auto q = baza.Otworz(KolumnyDefinicji + QStringLiteral(" where id_di = :id"),
-                         { { QStringLiteral("id"), Get_id() } });
+    auto q = OtworzRekord(baza);
     if (q->IsEmpty())
         return false;
     Wypelnij(*q);
@@ -251,18 +250,17 @@ void TSysDefinicjaImportuWartosc::Wypelnij(const TDataSet &wiersz)
     m_idDi = wiersz.FieldByName(QStringLiteral("id_di"))->AsInteger();
     m_guidDi = TGUID();
     m_wartosc = wiersz.FieldByName(QStringLiteral("wartosc"))->AsString();
-    ZapamietajOdczyt();
+    ZapamietajOdczyt(wiersz);
 }
 
-QString TSysDefinicjaImportuWartosc::StanRekordu() const
+QString TSysDefinicjaImportuWartosc::ZapytanieRekordu() const
 {
-    return QString::number(m_idDi) + QChar(0x1F) + m_wartosc;
+    return KolumnyWartosci + QStringLiteral(" where w.id_diw = :id");
 }
 
 bool TSysDefinicjaImportuWartosc::WczytajZBazy(TDBEngine &baza, bool)
 {
-    auto q = baza.Otworz(KolumnyWartosci + QStringLiteral(" where w.id_diw = :id"),
-                         { { QStringLiteral("id"), Get_id() } });
+    auto q = OtworzRekord(baza);
     if (q->IsEmpty())
         return false;
     Wypelnij(*q);

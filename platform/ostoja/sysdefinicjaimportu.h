@@ -41,7 +41,7 @@ protected:
     void Waliduj(TWynikSprawdzenia &wynik) const override;
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
-    QString StanRekordu() const override;
+    QString ZapytanieRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:
@@ -110,7 +110,7 @@ protected:
     // stores only its definition.
     int ZapiszWBazie(TZapisWBazie &zapis) override;
     bool WczytajZBazy(TDBEngine &baza, bool zPodrzednymi) override;
-    QString StanRekordu() const override;
+    QString ZapytanieRekordu() const override;
     TRozListaObiekt *ListaKontekstu() const override;
 
 private:

@@ -4,12 +4,14 @@
 // written back whole from what was read goes through the same table.
 #include "ostoja_fixture.h"
 
+#include "platform/ado/procedures.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
 #include "platform/ostoja/rozstawkaminimalnawartosc.h"
 #include "platform/ostoja/sysdefinicjaimportu.h"
 #include "platform/ostoja/syskierowca.h"
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -154,4 +156,369 @@ TEST_F(ZapisNadZmiana, AForcedSaveWritesOverAndARecordGoneIsStillToldAsDeleted)
     EXPECT_EQ(pierwsza.Get_kod_zapisu(), wzUsuniety);
 }
 
+// Every column a save writes is one another user may have changed since the object read it.
+// Each route below is a kind of record a user saves; another user first changes one of the
+// columns that save writes (or changes nothing, or deletes the record).
+struct Droga
+{
+    const char *nazwa;
+    // The object as the user's window holds it; the company's lists own theirs.
+    std::function<TRozObiekt *(TSysFirma &, std::unique_ptr<TRozObiekt> &)> wczytaj;
+    std::function<void(TRozObiekt *)> zmiana;
+    const char *zapisane; // what the user's save stores, as one text
+    const char *poZapisie;
+};
+
+TRozStawkaMinimalna *Stawka(TSysFirma &f, std::unique_ptr<TRozObiekt> &trzymany, int id)
+{
+    auto *s = new TRozStawkaMinimalna(f.Get_Kontekst(), id, true);
+    trzymany.reset(s);
+    s->IleWierszy();
+    return s;
+}
+
+TSysDefinicjaImportuWartosc *WartoscKierowcy2(TSysFirma &f)
+{
+    TSysKierowca *k = f.Get_SysListaKierowca()->Get_SysKierowca(2, { zroLista, zroBaza }, false);
+    auto *w = k->Get_SysListaDefinicjaImportuWartosc()->Get(0); // id_diw 4: definition 1
+    w->Get_nazwa(); // the window shows its definition's name
+    return w;
+}
+
+const Droga Drogi[] = {
+    { "Rate",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &t) -> TRozObiekt * {
+            return Stawka(f, t, 5);
+        },
+        [](TRozObiekt *o) {
+            static_cast<TRozStawkaMinimalna *>(o)->Set_data_do(EncodeDate(2030, 12, 31));
+        },
+        "select date(data_do + 2415020.5) from RozStawkaMinimalna where id_sm = 5", "2030-12-31" },
+    { "RateRow",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &t) -> TRozObiekt * {
+            return Stawka(f, t, 8);
+        },
+        [](TRozObiekt *o) { OstatniWiersz(o)->Set_kwota(Currency(20)); },
+        "select group_concat(kwota, '|') from RozStawkaMinimalnaWartosc where id_sm = 8",
+        "13.4|13.9|14.35|20" },
+    { "ImportDefinition",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &) -> TRozObiekt * {
+            return (*f.Get_Kontekst()->Get_SysListaDefinicjaImportu())(RozObiekt::id, Variant(4));
+        },
+        [](TRozObiekt *o) { static_cast<TSysDefinicjaImportu *>(o)->Set_nazwa("Kod płacowy"); },
+        "select nazwa from definicja_import where id_di = 4", "Kod płacowy" },
+    { "DriversValue",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &) -> TRozObiekt * {
+            return WartoscKierowcy2(f);
+        },
+        [](TRozObiekt *o) {
+            static_cast<TSysDefinicjaImportuWartosc *>(o)->Set_wartosc("7034 0000 0000 0002");
+        },
+        "select wartosc from definicja_import_wartosc where id_diw = 4", "7034 0000 0000 0002" },
+    // The value's save writes its renamed definition first, in the same transaction.
+    { "DriversValueRenamingItsDefinition",
+        [](TSysFirma &f, std::unique_ptr<TRozObiekt> &) -> TRozObiekt * {
+            return WartoscKierowcy2(f);
+        },
+        [](TRozObiekt *o) {
+            static_cast<TSysDefinicjaImportuWartosc *>(o)->Set_NazwaDefinicji("Karta DKV");
+        },
+        "select nazwa from definicja_import where id_di = 1", "Karta DKV" },
+};
+
+enum DrogaId { dStawka, dWiersz, dDefinicja, dWartosc, dWartoscZDefinicja };
+
+struct Przypadek
+{
+    DrogaId droga;
+    const char *meanwhile; // what another user did, for the test's name
+    const char *sql; // null: nothing
+    int kod;
+};
+
+void PrintTo(const Przypadek &p, std::ostream *os)
+{
+    *os << Drogi[p.droga].nazwa << ", " << p.meanwhile;
+}
+
+const Przypadek Przypadki[] = {
+    { dStawka, "Nothing", nullptr, wzZapisano },
+    { dStawka, "Country", "update RozStawkaMinimalna set id_p = 3 where id_sm = 5", wzZmieniony },
+    { dStawka, "Company", "update RozStawkaMinimalna set id_f = null where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Start", "update RozStawkaMinimalna set data_od = data_od - 1 where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "End", "update RozStawkaMinimalna set data_do = data_od + 400 where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Amount", "update RozStawkaMinimalna set kwota = 12.2 where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Currency", "update RozStawkaMinimalna set waluta = 'PLN' where id_sm = 5",
+        wzZmieniony },
+    { dStawka, "Kind", "update RozStawkaMinimalna set tools_kod = 2 where id_sm = 5", wzZmieniony },
+    { dStawka, "Deleted",
+        "delete from RozStawkaMinimalnaWartosc where id_sm = 5;"
+        "delete from RozStawkaMinimalna where id_sm = 5",
+        wzUsuniety },
+
+    { dWiersz, "Nothing", nullptr, wzZapisano },
+    { dWiersz, "RowsRate",
+        "update RozStawkaMinimalnaWartosc set id_sm = 7 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsType",
+        "update RozStawkaMinimalnaWartosc set typ = 1 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsYears",
+        "update RozStawkaMinimalnaWartosc set wartosc = 11 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsAmount",
+        "update RozStawkaMinimalnaWartosc set kwota = 15 where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowsCurrency",
+        "update RozStawkaMinimalnaWartosc set waluta = 'PLN' where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+    { dWiersz, "RowAdded",
+        "insert into RozStawkaMinimalnaWartosc (id_sm, typ, wartosc, kwota, waluta)"
+        " values (8, 2, 15, 15.5, 'EUR')",
+        wzZmieniony },
+    // The rate the user saves is no longer the one read: told as changed.
+    { dWiersz, "Deleted", "delete from RozStawkaMinimalnaWartosc where id_sm = 8 and wartosc = 10",
+        wzZmieniony },
+
+    { dDefinicja, "Nothing", nullptr, wzZapisano },
+    { dDefinicja, "Company", "update definicja_import set id_f = 2 where id_di = 4", wzZmieniony },
+    { dDefinicja, "Name", "update definicja_import set nazwa = 'Kod kadrowy' where id_di = 4",
+        wzZmieniony },
+    { dDefinicja, "Deleted",
+        "delete from definicja_import_wartosc where id_di = 4;"
+        "delete from definicja_import where id_di = 4",
+        wzUsuniety },
+
+    { dWartosc, "Nothing", nullptr, wzZapisano },
+    { dWartosc, "Definition", "update definicja_import_wartosc set id_di = 5 where id_diw = 4",
+        wzZmieniony },
+    { dWartosc, "Driver", "update definicja_import_wartosc set id_k = 3 where id_diw = 4",
+        wzZmieniony },
+    { dWartosc, "Value", "update definicja_import_wartosc set wartosc = 'X' where id_diw = 4",
+        wzZmieniony },
+    { dWartosc, "Deleted", "delete from definicja_import_wartosc where id_diw = 4", wzUsuniety },
+
+    { dWartoscZDefinicja, "Nothing", nullptr, wzZapisano },
+    { dWartoscZDefinicja, "DefinitionsName",
+        "update definicja_import set nazwa = 'Karta paliwowa DKV PL' where id_di = 1",
+        wzZmieniony },
+    { dWartoscZDefinicja, "DefinitionDeleted",
+        "delete from definicja_import_wartosc where id_di = 1;"
+        "delete from definicja_import where id_di = 1",
+        wzUsuniety },
+};
+
+class ZapisPoZmianieInnego : public OstojaFixture, public testing::WithParamInterface<Przypadek>
+{
+protected:
+    // Every row of the tables the routes write, as one text.
+    QString Zrzut()
+    {
+        QStringList wiersze;
+        for (const char *tabela : { "RozStawkaMinimalna", "RozStawkaMinimalnaWartosc",
+                 "definicja_import", "definicja_import_wartosc" }) {
+            TADOQuery q;
+            q.SetConnection(&db);
+            q.SQL()->SetText(QStringLiteral("select * from %1 order by 1").arg(tabela));
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) {
+                QStringList pola { QString::fromLatin1(tabela) };
+                for (int i = 0; i < q.FieldCount(); ++i) {
+                    const Variant v = q.Fields()->Fields(i)->Value();
+                    pola << (v.IsNull() ? QStringLiteral("null") : v.toString());
+                }
+                wiersze << pola.join('|');
+            }
+        }
+        return wiersze.join('\n');
+    }
+};
+
+TEST_P(ZapisPoZmianieInnego, IsStoredOnlyOverWhatTheUserRead)
+{
+    const Przypadek &p = GetParam();
+    const Droga &d = Drogi[p.droga];
+    std::unique_ptr<TRozObiekt> trzymany;
+    TRozObiekt *o = d.wczytaj(*firma, trzymany);
+    ASSERT_NE(o, nullptr);
+    if (p.sql)
+        Exec(p.sql);
+    const QString przed = Zrzut();
+
+    d.zmiana(o);
+    const bool zapisano = o->Zapisz();
+    EXPECT_EQ(o->Get_kod_zapisu(), p.kod) << o->Get_blad_zapisu().toStdString();
+    if (p.kod == wzZapisano) {
+        EXPECT_TRUE(zapisano);
+        EXPECT_EQ(Scalar(d.zapisane).toString(), d.poZapisie);
+        EXPECT_FALSE(o->Get_zmiana());
+        return;
+    }
+    EXPECT_FALSE(zapisano);
+    EXPECT_TRUE(o->Get_blad_zapisu().startsWith(p.kod == wzZmieniony
+            ? "Rekord został zmieniony przez innego użytkownika."
+            : "Rekord został usunięty przez innego użytkownika."))
+        << o->Get_blad_zapisu().toStdString();
+    EXPECT_EQ(Zrzut().toStdString(), przed.toStdString()) << "nothing of the save written";
+    EXPECT_TRUE(o->Get_zmiana()) << "the change stays in memory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drogi, ZapisPoZmianieInnego, testing::ValuesIn(Przypadki),
+    [](const testing::TestParamInfo<Przypadek> &i) {
+        return std::string(Drogi[i.param.droga].nazwa) + "_" + i.param.meanwhile;
+    });
+
+// A save compares what is stored with what the user read once, however many rows it writes:
+// the record and the rows it carries before writing, and what it wrote again after, for the
+// next save to compare with.
+TEST_F(ZapisNadZmiana, ASaveReadsWhatIsStoredOnceHoweverManyRowsItWrites)
+{
+    const auto wszystkieWiersze = [](TRozObiekt *o) {
+        for (TRozObiekt *w :
+            *static_cast<TRozStawkaMinimalna *>(o)->Get_RozListaStawkaMinimalnaWartosc())
+            static_cast<TRozStawkaMinimalnaWartosc *>(w)->Set_kwota(Currency(30));
+    };
+    const struct
+    {
+        DrogaId droga;
+        std::function<void(TRozObiekt *)> zmiana; // null: the route's own
+        int odczyty;
+    } przypadki[] = {
+        { dStawka, nullptr, 3 }, // its end: no row written
+        { dStawka, wszystkieWiersze, 4 }, // one row
+        { dWiersz, wszystkieWiersze, 4 }, // four rows
+        { dDefinicja, nullptr, 2 },
+        { dWartosc, nullptr, 2 },
+        { dWartoscZDefinicja, nullptr, 4 },
+    };
+    TADOConnection *cnt = firma->Get_DBEngine()->Get_cnt();
+    for (const auto &p : przypadki) {
+        const Droga &d = Drogi[p.droga];
+        SCOPED_TRACE(d.nazwa);
+        std::unique_ptr<TRozObiekt> trzymany;
+        TRozObiekt *o = d.wczytaj(*firma, trzymany);
+        (p.zmiana ? p.zmiana : d.zmiana)(o);
+        cnt->ClearStatementLog();
+        cnt->SetStatementLogging(true);
+        EXPECT_TRUE(o->Zapisz()) << o->Get_blad_zapisu().toStdString();
+        cnt->SetStatementLogging(false);
+        // The save procedures look up single values; a read of a record selects its columns.
+        int odczyty = 0;
+        for (const QString &sql : cnt->StatementLog())
+            if (sql.startsWith("select ") && sql.indexOf(',') >= 0
+                && sql.indexOf(',') < sql.indexOf(" from "))
+                ++odczyty;
+        EXPECT_EQ(odczyty, p.odczyty) << cnt->StatementLog().join('\n').toStdString();
+    }
+}
+
+// A record of the test's own whose class reads and writes the columns it is given, as a class
+// whose developer adds a column to its select and its save.
+class TRekordTestowy : public TRozObiekt
+{
+public:
+    TRekordTestowy(TRozKontekst *kontekst, int id, const QStringList &kolumny)
+        : TRozObiekt(kontekst, id)
+        , m_kolumny(kolumny)
+    {
+        RejestrujProcedure();
+        WczytajZBazy(*Baza(), false);
+    }
+    void Set(const QString &kolumna, const QString &wartosc)
+    {
+        Ustaw(m_wartosci[kolumna], wartosc);
+    }
+
+    TRozObiekt *KopiaW(TRozKontekst *kontekst) const override
+    {
+        auto *kopia = new TRekordTestowy(kontekst, Get_id(), m_kolumny);
+        kopia->Kopiuj(*this);
+        return kopia;
+    }
+    QString Opis() const override { return {}; }
+    QString NazwaProperta(int) const override { return {}; }
+
+protected:
+    void KopiujWartosci(const TRozObiekt &zrodlo) override
+    {
+        m_wartosci = static_cast<const TRekordTestowy &>(zrodlo).m_wartosci;
+    }
+    QString ZapytanieRekordu() const override
+    {
+        return QStringLiteral("select id, %1 from rekord_testowy where id = :id")
+            .arg(m_kolumny.join(", "));
+    }
+    bool WczytajZBazy(TDBEngine &baza, bool) override
+    {
+        auto q = OtworzRekord(baza);
+        if (q->IsEmpty())
+            return false;
+        for (const QString &k : m_kolumny)
+            m_wartosci[k] = q->FieldByName(k)->AsString();
+        ZapamietajOdczyt(*q);
+        return true;
+    }
+    int ZapiszWBazie(TZapisWBazie &zapis) override
+    {
+        std::vector<std::pair<QString, Variant>> wartosci;
+        for (const QString &k : m_kolumny)
+            wartosci.emplace_back("@" + k, m_wartosci[k]);
+        return WywolajZapis(
+            zapis, QStringLiteral("PZapRekordTestowy"), QStringLiteral("@id"), wartosci);
+    }
+
+private:
+    // Writes the columns it is given a value for.
+    static void RejestrujProcedure()
+    {
+        static std::once_flag raz;
+        std::call_once(raz, [] {
+            ado::registerProcedure(QStringLiteral("PZapRekordTestowy"),
+                { { "@id", ftInteger, pdInputOutput, 4 }, { "@a", ftWideString, pdInput, 20 },
+                    { "@b", ftWideString, pdInput, 20 }, { "@do_usuniecia", ftBoolean, pdInput, 1 },
+                    { "@wymus", ftBoolean, pdInput, 1 } },
+                [](ado::ProcedureCall &call) {
+                    const int ile = call.Execute(
+                        "update rekord_testowy set a = coalesce(:a, a), b = coalesce(:b, b)"
+                        " where id = :id",
+                        { { ":a", call.Param("@a") }, { ":b", call.Param("@b") },
+                            { ":id", call.Param("@id") } });
+                    call.SetReturnValue(ile > 0 ? wzZapisano : wzUsuniety);
+                });
+        });
+    }
+
+    QStringList m_kolumny;
+    std::map<QString, QString> m_wartosci;
+};
+
+TEST_F(ZapisNadZmiana, AColumnAddedToWhatAClassReadsIsGuardedWithNoOtherList)
+{
+    Exec("create table rekord_testowy (id integer primary key, a nvarchar(20), b nvarchar(20))");
+    Exec("insert into rekord_testowy (id, a, b) values (1, 'a', 'b')");
+    const struct
+    {
+        QStringList kolumny;
+        int kod;
+        const char *zapisane;
+    } przypadki[] = {
+        // Column b is none of this class's: another user's b stays beside this save's a.
+        { { "a" }, wzZapisano, "A|b2" },
+        { { "a", "b" }, wzZmieniony, "a|b2" },
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.kolumny.join(", ").toStdString());
+        Exec("update rekord_testowy set a = 'a', b = 'b'");
+        TRekordTestowy rekord(kontekst(), 1, p.kolumny);
+        Exec("update rekord_testowy set b = 'b2'");
+        rekord.Set("a", "A");
+        EXPECT_EQ(rekord.Zapisz(), p.kod == wzZapisano);
+        EXPECT_EQ(rekord.Get_kod_zapisu(), p.kod);
+        EXPECT_EQ(Scalar("select a || '|' || b from rekord_testowy").toString(), p.zapisane);
+    }
+}
 } // namespace
