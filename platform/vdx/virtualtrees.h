@@ -447,6 +447,7 @@ private:
     void paintRows(QPainter &painter, const QRect &dirty);
     void paintHeader(QPainter &painter, int width);
     void viewportMousePress(QMouseEvent *event);
+    void press(QMouseEvent *event, bool twice);
     void viewportMouseRelease(QMouseEvent *event);
     void viewportMouseDoubleClick(QMouseEvent *event);
     void viewportMouseMove(QMouseEvent *event);
