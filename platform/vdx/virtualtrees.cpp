@@ -827,6 +827,7 @@ PVirtualNode TBaseVirtualTree::GetNodeAt(int, int y) const
 void TBaseVirtualTree::GetHitTestInfoAt(int x, int y, THitInfo &hit) const
 {
     hit = THitInfo();
+    hit.HitPoint = TPoint(x, y);
     hit.HitNode = GetNodeAt(x, y);
     hit.HitColumn = m_header->Columns()->ColumnFromPosition({ x, y });
     if (!hit.HitNode) {

@@ -115,6 +115,7 @@ struct THitInfo
     PVirtualNode HitNode = nullptr;
     TColumnIndex HitColumn = NoColumn;
     THitPositions HitPositions;
+    TPoint HitPoint; // in the tree's client area
 };
 
 struct TVTHeaderHitInfo
