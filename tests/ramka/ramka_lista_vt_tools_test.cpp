@@ -44,6 +44,7 @@ public:
 
     using Tramka_lista_vtree::UsunZaznaczone;
     using Tramka_lista_vtree::WarunekWyszukiwania;
+    using Tramka_lista_vtree::widoczneClick;
 
 protected:
     QString WarunekFrazyDodatkowy(const QString &) override { return dodatkowyWarunek; }
@@ -168,6 +169,57 @@ TEST_F(NarzedziaListy, RightClickOpensTheColumnChooser)
     });
     r->ListaGridHeaderClick(r->ListaGrid->Header(), {5, 5, mbRight, TShiftState(), 1});
     EXPECT_FALSE(r->ListaGrid->Columns()->ColumnByFieldName(QStringLiteral("kwota"))->Visible());
+}
+
+// A column moved in the chooser takes its width and the sort mark along; a column shown there
+// and moved gets its width fitted, not the column that took its place.
+TEST_F(NarzedziaListy, TheChooserMovesAColumnWithItsWidthAndSortMark)
+{
+    Otworz(3);
+    TDBGridColumns *kolumny = r->ListaGrid->Columns();
+    const auto kolumna
+        = [&](const char *pole) { return kolumny->ColumnByFieldName(QString::fromLatin1(pole)); };
+    kolumna("data_real")->SetVisible(false);
+    kolumna("data_real")->SetWidth(5);
+    kolumna("numer")->SetWidth(300);
+    r->SortujWgKolumny(kolumna("numer")->Index());
+    QMap<QString, int> szerokosci;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        szerokosci[kolumny->Items(i)->FieldName()] = kolumny->Items(i)->Width();
+
+    km::test::ModalResponder wybor(
+        QStringLiteral("ramka_dostosuj_form"), [](vcl::modal::Window &w) {
+            auto *f = static_cast<Tramka_dostosuj_form *>(w.Form);
+            const auto wybierz = [](TListBox *lista, const char *pole) {
+                lista->ClearSelection();
+                for (int i = 0; i < lista->Count(); ++i)
+                    if (static_cast<Tcols *>(lista->Items()->Objects(i))->pole == pole) {
+                        lista->SetSelected(i, true);
+                        lista->SetItemIndex(i);
+                    }
+            };
+            wybierz(f->widoczne, "numer");
+            f->downClick(f->down);
+            f->downClick(f->down);
+            wybierz(f->dostepne, "data_real");
+            f->LWD_dodajClick(f->LWD_dodaj);
+            wybierz(f->widoczne, "data_real");
+            f->upClick(f->up);
+            w.Close(mrOk);
+        });
+    r->widoczneClick(nullptr);
+
+    QStringList pola;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        pola << kolumny->Items(i)->FieldName();
+    EXPECT_EQ(pola,
+        (QStringList { "czy_zaznaczono_ramka", "kontrahent", "data_zlec", "data_real", "numer",
+            "kwota", "zaplacone" }));
+    for (const char *pole : { "numer", "kontrahent", "data_zlec", "kwota" })
+        EXPECT_EQ(kolumna(pole)->Width(), szerokosci[QString::fromLatin1(pole)]) << pole;
+    EXPECT_GT(kolumna("data_real")->Width(), 5) << "shown, its width is fitted";
+    EXPECT_EQ(r->ListaGrid->Header()->SortColumn(), kolumna("numer")->Index());
+    EXPECT_EQ(r->Filtry->SortColumn(), "numer");
 }
 
 TEST_F(NarzedziaListy, HintsWaitHalfASecondAndStayThreeSeconds)
