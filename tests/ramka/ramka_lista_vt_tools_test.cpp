@@ -759,4 +759,65 @@ TEST_F(NarzedziaListy, LinkedFilesGoOnlyWithYesAndOnlyFromTheDocumentsFolder)
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from zlecenie_test")), 2);
 }
 
+// The files are asked about first, but nothing goes before the rows' question has its Yes, and
+// a row that stays keeps its files.
+TEST_F(NarzedziaListy, LinkedFilesGoOnlyWithTheRowsThatWent)
+{
+    Otworz(3);
+    const QString dokumenty = host.FilePath(QStringLiteral("dokumenty"));
+    QDir().mkpath(dokumenty);
+    Ustaw("sciezka_dokumenty", Variant(dokumenty));
+    for (const char *plik : { "umowa1.pdf", "umowa2.pdf" })
+        QFile(dokumenty + QLatin1Char('/') + QLatin1String(plik)).open(QIODevice::WriteOnly);
+    Baza()->Execute(QStringLiteral("insert into definicja_tabela values (77, 'Zlecenia testowe', "
+                                   "'zlecenie_test', 'id')"));
+    Baza()->Execute(QStringLiteral("insert into dokument_plik (tabela, id_, sciezka) values "
+                                   "(77, 1, 'umowa1.pdf'), (77, 2, 'umowa2.pdf')"));
+    r->NazwaTabeliPlikow = QStringLiteral("Zlecenia testowe");
+    // Row 2 has an item: its relations keep it.
+    Baza()->Execute(QStringLiteral("create table pozycja_test (id int, id_zlec int)"));
+    Baza()->Execute(QStringLiteral("insert into pozycja_test values (1, 2)"));
+    Baza()->Execute(
+        QStringLiteral("insert into definicja_powiazania (tabela, tabela_powiazana, "
+                       "kolumna, opis, rodzaj) values ('zlecenie_test', 'pozycja_test', "
+                       "'id_zlec', 'Resstrings_IDS_Pozycje', 2)"));
+    km::test::ModalResponder postep(QStringLiteral("NewProgressForm"), [](vcl::modal::Window &) {});
+    const QString pytaniePlikow = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_czyusunpliki"));
+    const QString pytanieWierszy
+        = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Czy_usunac_zaznaczone_pozycje"));
+
+    const struct
+    {
+        const char *what;
+        QList<int> selected;
+        int rowsAnswer;
+        QStringList filesLeft;
+        QList<int> rowsLeft;
+    } cases[] = {
+        { "No to the rows", { 1 }, IDNO, { "umowa1.pdf", "umowa2.pdf" }, { 1, 2, 3 } },
+        { "a row its relations keep", { 2 }, IDYES, { "umowa1.pdf", "umowa2.pdf" }, { 1, 2, 3 } },
+        { "two rows, one kept", { 1, 2 }, IDYES, { "umowa2.pdf" }, { 2, 3 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pytania.clear();
+        OdpowiadajNa([&](const QString &tekst) {
+            if (tekst.startsWith(pytaniePlikow))
+                return IDYES;
+            return tekst == pytanieWierszy ? c.rowsAnswer : IDOK;
+        });
+        std::vector<TVDXIdGuid> wybrane;
+        for (int id : c.selected)
+            wybrane.push_back({ id, TGUID() });
+        r->ListaGrid->Set_Selected(wybrane);
+        r->usun->Click();
+        ASSERT_GE(pytania.size(), 2);
+        EXPECT_TRUE(pytania[0].startsWith(pytaniePlikow));
+        EXPECT_EQ(pytania[1], pytanieWierszy);
+        EXPECT_EQ(QDir(dokumenty).entryList(QDir::Files, QDir::Name), c.filesLeft);
+        EXPECT_EQ(Licz(QStringLiteral("select count(*) from dokument_plik")), c.filesLeft.size());
+        EXPECT_EQ(Wiersze(), c.rowsLeft);
+    }
+}
+
 } // namespace
