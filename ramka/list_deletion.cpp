@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace ramka {
 
 namespace {
@@ -175,6 +177,7 @@ bool collectLinkedFiles(
             const QString path = query->FieldByName(QStringLiteral("sciezka"))->AsString();
             files.paths.push_back(path);
             files.ids.push_back(query->FieldByName(QStringLiteral("id_dp"))->AsInteger());
+            files.rows.push_back(id);
             files.question += QStringLiteral("- ") + path + QLatin1Char('\n');
         }
     }
@@ -194,7 +197,7 @@ QString linkedFileInFolder(const QString &folder, const QString &path)
     return file;
 }
 
-void deleteLinkedFiles(TADOStoredProc *removeFiles, const LinkedFiles &files, HWND owner)
+bool confirmLinkedFiles(const LinkedFiles &files, HWND owner)
 {
     QString question = files.question;
     if (files.paths.size() > 10)
@@ -202,21 +205,31 @@ void deleteLinkedFiles(TADOStoredProc *removeFiles, const LinkedFiles &files, HW
                        .replace(QLatin1String("%1"), QString::number(files.paths.size()))
             + QLatin1Char('\n');
     question += text("Resstrings_IDS_CzyKontynuujesz");
-    if (Komunikat(owner, question, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    return Komunikat(owner, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void deleteLinkedFiles(
+    TADOStoredProc *removeFiles, const LinkedFiles &files, const std::vector<int> &deletedRows)
+{
+    const auto deleted = [&](size_t i) {
+        return std::find(deletedRows.begin(), deletedRows.end(), files.rows[i])
+            != deletedRows.end();
+    };
     const QString folder
         = VarToStr(PobierzZmienna(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL")));
     // Only files inside the documents folder are deleted, whatever path a row holds.
-    for (const QString &path : files.paths) {
-        const QString file = linkedFileInFolder(folder, path);
+    for (size_t i = 0; i < files.paths.size(); ++i) {
+        const QString file = deleted(i) ? linkedFileInFolder(folder, files.paths[i]) : QString();
         if (!file.isEmpty())
             DeleteFile(file);
     }
     set(removeFiles, "@id_u", PobierzIdu());
     if (!removeFiles->Connection())
         removeFiles->SetConnection(PobierzBaze());
-    for (int id : files.ids) {
-        set(removeFiles, "@id", id);
+    for (size_t i = 0; i < files.ids.size(); ++i) {
+        if (!deleted(i))
+            continue;
+        set(removeFiles, "@id", files.ids[i]);
         WykonajProcedure(removeFiles, false);
     }
 }

@@ -50,6 +50,7 @@ struct LinkedFiles
 {
     std::deque<int> ids; // id_dp
     std::deque<QString> paths;
+    std::deque<int> rows; // the row each file is linked to
     QString question;
 };
 
@@ -58,9 +59,14 @@ struct LinkedFiles
 bool collectLinkedFiles(
     TADOQuery *query, const QString &tableName, const std::vector<int> &rowIds, LinkedFiles &files);
 
-// Asks (more than ten files are counted, not listed) and on Yes deletes the files that lie
-// inside the documents folder, then their dokument_plik rows.
-void deleteLinkedFiles(TADOStoredProc *removeFiles, const LinkedFiles &files, HWND owner);
+// Asks whether the files go with their rows (more than ten files are counted, not listed); true
+// on Yes.
+bool confirmLinkedFiles(const LinkedFiles &files, HWND owner);
+
+// Deletes the files of the rows given that lie inside the documents folder, then their
+// dokument_plik rows. The files of any other row stay.
+void deleteLinkedFiles(
+    TADOStoredProc *removeFiles, const LinkedFiles &files, const std::vector<int> &deletedRows);
 
 // A linked file's path from the database as a file inside the documents folder; "" when it
 // points anywhere else.

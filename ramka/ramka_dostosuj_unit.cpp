@@ -236,14 +236,17 @@ void Tramka_dostosuj_form::zamienKolumny(Tcols *a, Tcols *b)
         return;
     const QString pole = ka->FieldName(), napis = ka->Title()->Caption(), klucz = ka->ImeName();
     const bool widoczna = ka->Visible();
+    const int szerokosc = ka->Width();
     ka->SetFieldName(kb->FieldName());
     ka->Title()->SetCaption(kb->Title()->Caption());
     ka->SetVisible(kb->Visible());
     ka->SetImeName(kb->ImeName());
+    ka->SetWidth(kb->Width());
     kb->SetFieldName(pole);
     kb->Title()->SetCaption(napis);
     kb->SetVisible(widoczna);
     kb->SetImeName(klucz);
+    kb->SetWidth(szerokosc);
     if (TFilterCollector *filtry = m_ramka->Get_FilterCollector()) {
         std::vector<TComboFiltr *> &sloty = filtry->Filters();
         const size_t ia = size_t(ka->Index()), ib = size_t(kb->Index());

@@ -57,6 +57,9 @@ class TVDXEdit;
 class Tpustak_child_form;
 class FlagsImages;
 struct Postep;
+namespace ramka {
+struct LinkedFiles;
+}
 
 // The checked rows of a grid list, by row key, in the order the user touched them.
 class TCheckLista
@@ -389,9 +392,8 @@ protected:
     TForm *FormaRamki() const;
 
     // ---- deletion
-    bool PobierzPlikiDoUsuniecia(std::deque<int> &ids, std::deque<QString> &sciezki,
-        std::vector<sIdGuid> klucze, QString &pytanie);
-    void UsunPlikiPowiazane(std::deque<int> ids, std::deque<QString> sciezki, QString pytanie);
+    bool PobierzPlikiDoUsuniecia(const std::vector<sIdGuid> &klucze, ramka::LinkedFiles &pliki);
+    void UsunPlikiPowiazane(const ramka::LinkedFiles &pliki, const std::vector<int> &usuniete);
     static void doSmth(Tramka_lista_frame *ramka, Postep postep);
 
     // ---- own state (initial values as the constructor sets them)
@@ -559,4 +561,6 @@ private:
     void zapamietajWierszPowyzej(const sIdGuid &pierwszy, const char *funkcja, int linia);
     // The keys a deletion works on, taken when it starts.
     std::vector<sIdGuid> m_kluczeDoUsuniecia;
+    // The ids of the rows the deletion at hand has deleted.
+    std::vector<int> m_usuniete;
 };

@@ -1,5 +1,5 @@
 // Deleting the grid list's checked rows (or its current row): the relation check and the delete
-// procedure for each record, the rows' linked files first, and a worker behind the progress
+// procedure for each record, the linked files of the rows deleted, and a worker behind the progress
 // window for two or more rows. The list reopens on the row above the first deleted one.
 #include "ramka/ramka_lista_fr.h"
 
@@ -68,14 +68,10 @@ void Tramka_lista_frame::usunClick(TObject *Sender)
     PobierzZaznaczone(klucze);
     const size_t n = klucze.size();
 
-    // Files confirmed here go even when the records are then kept.
-    if (!tabelaSlownie.isEmpty()) {
-        std::deque<int> ids;
-        std::deque<QString> sciezki;
-        QString pytanie;
-        if (PobierzPlikiDoUsuniecia(ids, sciezki, klucze, pytanie))
-            UsunPlikiPowiazane(ids, sciezki, pytanie);
-    }
+    // The linked files are asked about first, and go only with their rows once those are gone.
+    ramka::LinkedFiles pliki;
+    const bool zPlikami = !tabelaSlownie.isEmpty() && PobierzPlikiDoUsuniecia(klucze, pliki)
+        && ramka::confirmLinkedFiles(pliki, HWND(Handle()));
 
     if (Sender && n >= 1
         && Komunikat(HWND(Handle()), PytanieUsunZaznaczone(), MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -83,6 +79,7 @@ void Tramka_lista_frame::usunClick(TObject *Sender)
 
     bezMalowania = true;
     usunietoRekord = 0;
+    m_usuniete.clear();
     rekordPoUsunieciu.Wyczysc();
     {
         // However a step ends, the list is not left hidden or busy.
@@ -103,12 +100,16 @@ void Tramka_lista_frame::usunClick(TObject *Sender)
                 PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Usuwanie")), QString(), true);
         } else if (n == 1) {
             zapamietajWierszPowyzej(klucze[0], "Tramka_lista_frame::usunClick", 6251);
-            if (Usuwanie_rekordu(klucze[0]))
+            if (Usuwanie_rekordu(klucze[0])) {
                 usunietoRekord = 1;
+                m_usuniete.push_back(klucze[0].id);
+            }
         }
     }
     PoUsunieciuZaznaczonych();
     bezMalowania = false;
+    if (zPlikami)
+        UsunPlikiPowiazane(pliki, m_usuniete);
 
     if (usunietoRekord != 1)
         return;
@@ -138,27 +139,24 @@ void Tramka_lista_frame::doSmth(Tramka_lista_frame *ramka, Postep postep)
         postep, ramka->usuwanie, ramka->usun_rekord, int(klucze.size()), [&](int i) {
             if (i == 0)
                 ramka->zapamietajWierszPowyzej(klucze[0], "doSmth", 6339);
-            if (ramka->Usuwanie_rekordu(klucze[size_t(i)]))
+            if (ramka->Usuwanie_rekordu(klucze[size_t(i)])) {
                 ramka->usunietoRekord = 1;
+                ramka->m_usuniete.push_back(klucze[size_t(i)].id);
+            }
         });
 }
 
-bool Tramka_lista_frame::PobierzPlikiDoUsuniecia(std::deque<int> &ids, std::deque<QString> &sciezki,
-    std::vector<sIdGuid> klucze, QString &pytanie)
+bool Tramka_lista_frame::PobierzPlikiDoUsuniecia(
+    const std::vector<sIdGuid> &klucze, ramka::LinkedFiles &pliki)
 {
     std::vector<int> wiersze;
     for (const sIdGuid &k : klucze)
         wiersze.push_back(k.id);
-    ramka::LinkedFiles pliki;
-    const bool sa = ramka::collectLinkedFiles(qListaPowiazPliki, tabelaSlownie, wiersze, pliki);
-    ids = pliki.ids;
-    sciezki = pliki.paths;
-    pytanie = pliki.question;
-    return sa;
+    return ramka::collectLinkedFiles(qListaPowiazPliki, tabelaSlownie, wiersze, pliki);
 }
 
 void Tramka_lista_frame::UsunPlikiPowiazane(
-    std::deque<int> ids, std::deque<QString> sciezki, QString pytanie)
+    const ramka::LinkedFiles &pliki, const std::vector<int> &usuniete)
 {
-    ramka::deleteLinkedFiles(UsunPowiazPliki, { ids, sciezki, pytanie }, HWND(Handle()));
+    ramka::deleteLinkedFiles(UsunPowiazPliki, pliki, usuniete);
 }

@@ -51,6 +51,9 @@ class Tpustak_child_form;
 class FlagsImages;
 class TKolorHintWindow;
 class THeaderControl;
+namespace ramka {
+struct LinkedFiles;
+}
 
 // What the cell-painting steps get: the canvas, the node, the header column, the cell and its
 // one-line text.
@@ -304,10 +307,8 @@ protected:
 
     // Deletion of the selected rows.
     void pcofnijClick(TObject *Sender);
-    bool ZbierzPowiazanePliki(std::deque<int> *idDp, std::deque<QString> *sciezki,
-                              std::vector<SCheck> wiersze, QString *pytanie);
-    void UsunPowiazanePliki(std::deque<int> idDp, std::deque<QString> sciezki,
-                            std::vector<SCheck> wiersze, QString pytanie);
+    bool ZbierzPowiazanePliki(const std::vector<SCheck> &wiersze, ramka::LinkedFiles *pliki);
+    void UsunPowiazanePliki(const ramka::LinkedFiles &pliki, const std::vector<int> &usuniete);
     // The work of the delete worker: the rows taken when the deletion started, deleted on the
     // worker's own connection.
     static void doSmth(Tramka_lista_vtree *ramka, Postep postep);
@@ -414,6 +415,8 @@ protected:
     void (*ProceduraUsuwania)(Tramka_lista_vtree *, Postep) = &Tramka_lista_vtree::doSmth;
     // The rows a deletion works on, taken when it starts.
     std::vector<SCheck> WierszeDoUsuniecia;
+    // The ids of the rows the deletion at hand has deleted.
+    std::vector<int> UsunieteWiersze;
     bool SesjaOdtworzona = false;
     std::vector<int> OknaDoOtwarcia;
     std::function<bool(int id)> OnCzyRekordUsuniety;

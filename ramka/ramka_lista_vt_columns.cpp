@@ -46,10 +46,11 @@ void Tramka_lista_vtree::widoczneClick(TObject *)
     ZamknijOknaFiltrow();
     WpisanyTekst.clear();
     TDBGridColumns *kolumny = ListaGrid->Columns();
-    std::vector<int> ukryte;
+    // By field: the chooser moves columns.
+    QStringList ukryte;
     for (int i = 0; i < kolumny->Count(); ++i)
         if (!kolumny->Items(i)->Visible())
-            ukryte.push_back(i);
+            ukryte << kolumny->Items(i)->FieldName();
 
     {
         auto *okno = new Tramka_dostosuj_form(this, this, NazwaDll);
@@ -70,8 +71,12 @@ void Tramka_lista_vtree::widoczneClick(TObject *)
         if (!szukany_tekst->Text().isEmpty())
             WarunekWyszukiwania();
     }
-    for (int i : ukryte)
-        if (i < kolumny->Count() && kolumny->Items(i)->Visible())
-            DopasujSzerokosci(kolumny->Items(i)->FieldName());
+    for (const QString &pole : ukryte)
+        if (TColumn *k = kolumny->ColumnByFieldName(pole); k && k->Visible())
+            DopasujSzerokosci(pole);
+    // The sort mark goes with its column; the rows keep their order.
+    if (ListaGrid->Header()->SortColumn() != NoColumn)
+        if (TColumn *k = kolumny->ColumnByFieldName(Filtry->SortColumn()))
+            ListaGrid->Header()->SetSortColumn(k->Index());
     ListaGrid->RefreshColumns();
 }

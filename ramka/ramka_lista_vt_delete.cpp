@@ -56,13 +56,10 @@ void Tramka_lista_vtree::UsunZaznaczone(bool pytaj)
     std::vector<SCheck> wiersze;
     PobierzZaznaczone(&wiersze);
 
-    if (!NazwaTabeliPlikow.isEmpty()) {
-        std::deque<int> idDp;
-        std::deque<QString> sciezki;
-        QString pytanie;
-        if (ZbierzPowiazanePliki(&idDp, &sciezki, wiersze, &pytanie))
-            UsunPowiazanePliki(idDp, sciezki, wiersze, pytanie);
-    }
+    // The linked files are asked about first, and go only with their rows once those are gone.
+    ramka::LinkedFiles pliki;
+    const bool zPlikami = !NazwaTabeliPlikow.isEmpty() && ZbierzPowiazanePliki(wiersze, &pliki)
+        && ramka::confirmLinkedFiles(pliki, HWND(Handle()));
 
     const size_t n = wiersze.size();
     if (pytaj && n >= 1
@@ -70,6 +67,7 @@ void Tramka_lista_vtree::UsunZaznaczone(bool pytaj)
         return;
 
     Usunieto = 0;
+    UsunieteWiersze.clear();
     PVirtualNode pierwszy = ListaGrid->GetFirstSelected();
     const int indeks = pierwszy ? int(pierwszy->Index) : -1;
     {
@@ -92,11 +90,15 @@ void Tramka_lista_vtree::UsunZaznaczone(bool pytaj)
             watek.Uruchom(Tekst("Resstrings_IDS_Usuwanie"), QString(), true);
         } else {
             for (const SCheck &w : wiersze)
-                if (Usuwanie_rekordu(w))
+                if (Usuwanie_rekordu(w)) {
                     Usunieto = 1;
+                    UsunieteWiersze.push_back(w.id);
+                }
         }
         PoUsunieciuZaznaczonych();
     }
+    if (zPlikami)
+        UsunPowiazanePliki(pliki, UsunieteWiersze);
 
     if (!Usunieto)
         return;
@@ -124,29 +126,26 @@ void Tramka_lista_vtree::doSmth(Tramka_lista_vtree *ramka, Postep postep)
 {
     std::vector<SCheck> wiersze;
     TThread::Synchronize(nullptr, [&] { wiersze = ramka->WierszeDoUsuniecia; });
-    ramka::deleteRowsOnWorker(postep, ramka->usuwanie, ramka->usun_rekord, int(wiersze.size()),
-                              [&](int i) {
-                                  if (ramka->Usuwanie_rekordu(wiersze[size_t(i)]))
-                                      ramka->Usunieto = 1;
-                              });
+    ramka::deleteRowsOnWorker(
+        postep, ramka->usuwanie, ramka->usun_rekord, int(wiersze.size()), [&](int i) {
+            if (ramka->Usuwanie_rekordu(wiersze[size_t(i)])) {
+                ramka->Usunieto = 1;
+                ramka->UsunieteWiersze.push_back(wiersze[size_t(i)].id);
+            }
+        });
 }
 
-bool Tramka_lista_vtree::ZbierzPowiazanePliki(std::deque<int> *idDp, std::deque<QString> *sciezki,
-                                              std::vector<SCheck> wiersze, QString *pytanie)
+bool Tramka_lista_vtree::ZbierzPowiazanePliki(
+    const std::vector<SCheck> &wiersze, ramka::LinkedFiles *pliki)
 {
     std::vector<int> id;
     for (const SCheck &w : wiersze)
         id.push_back(w.id);
-    ramka::LinkedFiles pliki;
-    const bool sa = ramka::collectLinkedFiles(qListaPowiazPliki, NazwaTabeliPlikow, id, pliki);
-    *idDp = pliki.ids;
-    *sciezki = pliki.paths;
-    *pytanie = pliki.question;
-    return sa;
+    return ramka::collectLinkedFiles(qListaPowiazPliki, NazwaTabeliPlikow, id, *pliki);
 }
 
-void Tramka_lista_vtree::UsunPowiazanePliki(std::deque<int> idDp, std::deque<QString> sciezki,
-                                            std::vector<SCheck>, QString pytanie)
+void Tramka_lista_vtree::UsunPowiazanePliki(
+    const ramka::LinkedFiles &pliki, const std::vector<int> &usuniete)
 {
-    ramka::deleteLinkedFiles(UsunPowiazPliki, {idDp, sciezki, pytanie}, HWND(Handle()));
+    ramka::deleteLinkedFiles(UsunPowiazPliki, pliki, usuniete);
 }

@@ -113,6 +113,7 @@ QJsonObject DescribeControl(TControl *control, const QWidget *widget)
             for (TColumnIndex c : shown) {
                 const TRect title = tree->Header()->ColumnRect(c);
                 headers.append(QJsonObject { { "text", columns->Items(c)->Text() },
+                    { "sorted", c == tree->Header()->SortColumn() },
                     { "geometry",
                         Rect(QRect(origin.x() + title.Left, origin.y() - title.Height(),
                             title.Width(), title.Height())) } });

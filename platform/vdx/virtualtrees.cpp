@@ -827,6 +827,7 @@ PVirtualNode TBaseVirtualTree::GetNodeAt(int, int y) const
 void TBaseVirtualTree::GetHitTestInfoAt(int x, int y, THitInfo &hit) const
 {
     hit = THitInfo();
+    hit.HitPoint = TPoint(x, y);
     hit.HitNode = GetNodeAt(x, y);
     hit.HitColumn = m_header->Columns()->ColumnFromPosition({ x, y });
     if (!hit.HitNode) {
@@ -1237,10 +1238,19 @@ bool TBaseVirtualTree::WidgetEvent(QEvent *event)
 
 void TBaseVirtualTree::viewportMousePress(QMouseEvent *e)
 {
+    press(e, false);
+}
+
+void TBaseVirtualTree::press(QMouseEvent *e, bool twice)
+{
     const QPoint pos = e->position().toPoint();
     const TShiftState shift = shiftOf(e->modifiers(), e->buttons());
+    const QPointer<TBaseVirtualTree> alive(this);
     if (OnMouseDown)
-        OnMouseDown(this, buttonOf(e->button()), shift, pos.x(), pos.y());
+        OnMouseDown(this, buttonOf(e->button()), twice ? shift + TShiftState { ssDouble } : shift,
+            pos.x(), pos.y());
+    if (!alive)
+        return;
     if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
         return;
     THitInfo hit;
@@ -1254,6 +1264,8 @@ void TBaseVirtualTree::viewportMousePress(QMouseEvent *e)
     if (e->button() == Qt::LeftButton && hit.HitPositions.Contains(hiOnItemCheckbox)) {
         SetCheckState(hit.HitNode, hit.HitNode->CheckState == csCheckedNormal ? csUncheckedNormal
                                                                               : csCheckedNormal);
+        if (!alive)
+            return;
     }
     if (!changeFocus(hit.HitNode, hit.HitColumn == NoColumn ? m_focusedColumn : hit.HitColumn))
         return;
@@ -1298,27 +1310,22 @@ void TBaseVirtualTree::viewportMouseRelease(QMouseEvent *e)
 
 void TBaseVirtualTree::viewportMouseDoubleClick(QMouseEvent *e)
 {
-    // Qt gives a second press within the double-click time as a double click alone: it still
-    // goes down as a press and ticks a check box as one.
-    const QPoint pos = e->position().toPoint();
+    // Qt gives a second press within the double-click time as a double click alone. It is a
+    // press all the same (a check box ticks, the node is focused and clicked on release); the
+    // node's double click is for the node itself, never for a hot area on it.
     const QPointer<TBaseVirtualTree> alive(this);
-    if (OnMouseDown)
-        OnMouseDown(this, buttonOf(e->button()), shiftOf(e->modifiers(), e->buttons()) << ssDouble,
-            pos.x(), pos.y());
+    press(e, true);
     if (!alive)
         return;
+    const QPoint pos = e->position().toPoint();
     THitInfo hit;
     GetHitTestInfoAt(pos.x(), pos.y(), hit);
-    if (hit.HitNode && e->button() == Qt::LeftButton
-        && hit.HitPositions.Contains(hiOnItemCheckbox)) {
-        SetCheckState(hit.HitNode,
-            hit.HitNode->CheckState == csCheckedNormal ? csUncheckedNormal : csCheckedNormal);
+    if (hit.HitNode && e->button() == Qt::LeftButton && !hit.HitPositions.Contains(hiOnItemCheckbox)
+        && OnNodeDblClick) {
+        OnNodeDblClick(this, hit);
         if (!alive)
             return;
-        GetHitTestInfoAt(pos.x(), pos.y(), hit);
     }
-    if (hit.HitNode && e->button() == Qt::LeftButton && OnNodeDblClick)
-        OnNodeDblClick(this, hit);
     if (OnDblClick)
         OnDblClick(this);
 }

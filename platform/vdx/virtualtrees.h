@@ -115,6 +115,7 @@ struct THitInfo
     PVirtualNode HitNode = nullptr;
     TColumnIndex HitColumn = NoColumn;
     THitPositions HitPositions;
+    TPoint HitPoint; // in the tree's client area
 };
 
 struct TVTHeaderHitInfo
@@ -447,6 +448,7 @@ private:
     void paintRows(QPainter &painter, const QRect &dirty);
     void paintHeader(QPainter &painter, int width);
     void viewportMousePress(QMouseEvent *event);
+    void press(QMouseEvent *event, bool twice);
     void viewportMouseRelease(QMouseEvent *event);
     void viewportMouseDoubleClick(QMouseEvent *event);
     void viewportMouseMove(QMouseEvent *event);

@@ -56,6 +56,13 @@ T *komponentHosta(const QString &nazwa)
     return main ? dynamic_cast<T *>(main->FindComponent(nazwa)) : nullptr;
 }
 
+// Whether a point of the list lies on the delete mark of the row `node`.
+bool NaZnakuUsuwania(const TQueueTree *lista, PVirtualNode node, const TPoint &p)
+{
+    const int gora = WysokoscWiersza * int(node->Index) + lista->Przesuniecie;
+    return p.X >= 362 && p.X < 375 && p.Y >= gora + 3 && p.Y < gora + 16;
+}
+
 HWND oknoGlowne()
 {
     TForm *main = Application ? Application->MainForm() : nullptr;
@@ -193,6 +200,10 @@ void Tramka_repqueue::ZbudujKomponenty()
     vdtPM->OnPopup = [this](TObject *s) { vdtPMPopup(s); };
     vdt->SetPopupMenu(vdtPM);
     vdt->OnNodeDblClick = [this](TBaseVirtualTree *, const THitInfo &hit) {
+        // Two quick clicks on a delete mark are two clicks on it: the row under the second may
+        // be another one that moved up, and it is not shown.
+        if (hit.HitNode && NaZnakuUsuwania(vdt, hit.HitNode, hit.HitPoint))
+            return;
         PokazIUsun(hit.HitNode);
     };
     vdt->OnMouseMove = [this](TObject *, TShiftState, int x, int y) { vdtMouseMove(x, y); };

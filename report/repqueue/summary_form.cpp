@@ -136,13 +136,6 @@ void Tpodsumowanie_gen_raport_form::AfterConstruction()
     Tree->OnMouseDown = [this](TObject *, TMouseButton b, TShiftState s, int x, int y) {
         TreeMouseDown(b, s, x, y);
     };
-    Tree->OnNodeDblClick = [this](TBaseVirtualTree *, const THitInfo &hit) {
-        if (hit.HitNode && hit.HitNode->Index < Wiersze.size()) {
-            const WierszPodsumowania &w = Wiersze[hit.HitNode->Index];
-            if (w.poziom > 0 && w.wlaczony)
-                OtworzPlik(w);
-        }
-    };
 
     // Closing without Ok approves nothing: every listed file goes, once the user agreed.
     OnCloseQuery = [this](TObject *, bool &mozna) {
@@ -210,7 +203,8 @@ void Tpodsumowanie_gen_raport_form::Wypelnij(const QString &dokument, bool tylko
     Tree->Invalidate();
 }
 
-void Tpodsumowanie_gen_raport_form::TreeMouseDown(TMouseButton, TShiftState, int x, int y)
+void Tpodsumowanie_gen_raport_form::TreeMouseDown(
+    TMouseButton przycisk, TShiftState shift, int x, int y)
 {
     PVirtualNode node = Tree->GetNodeAt(x, y);
     if (!node || node->Index >= Wiersze.size())
@@ -219,12 +213,17 @@ void Tpodsumowanie_gen_raport_form::TreeMouseDown(TMouseButton, TShiftState, int
     if (w.poziom == 0 || !w.wlaczony)
         return;
     const int naObrazku = x - WciecieWezla * w.poziom - WciecieWezla;
-    if (naObrazku > 0 && naObrazku < WciecieWezla && !m_tylkoOdczyt && w.dane) {
-        if (w.stan == 2)
-            w.stan = 3;
-        else if (w.stan == 3)
-            w.stan = 2;
-        Tree->Invalidate();
+    // The second of two quick clicks on the tick box ticks again; only the text opens the file.
+    if (naObrazku > 0 && naObrazku < WciecieWezla && !m_tylkoOdczyt) {
+        if (w.dane) {
+            if (w.stan == 2)
+                w.stan = 3;
+            else if (w.stan == 3)
+                w.stan = 2;
+            Tree->Invalidate();
+        }
+    } else if (shift.Contains(ssDouble) && przycisk == mbLeft) {
+        OtworzPlik(w);
     }
 }
 

@@ -241,6 +241,80 @@ TEST_F(DesktopTest, TwoQuickClicksOnMoveDownMoveTheColumnTwoPlaces)
                           << "\nafter:  " << after.join(" | ").toStdString();
 }
 
+// A column moved down in the column chooser takes its width and its sort mark along, and the
+// list opened again shows them as they were left.
+TEST_F(DesktopTest, AColumnMovedInTheChooserTakesItsWidthAndSortMarkAlong)
+{
+    const QString chooser = QStringLiteral("Tramka_dostosuj_form");
+    // Each title as "<text> <width>", with " sorted" on the sorted one.
+    const auto headers = [this](const QJsonObject &d) {
+        QStringList titles;
+        const QJsonObject grid = km::test::Control(Main(d), QStringLiteral("TVDXVirtualDBGrid"));
+        for (const QJsonValue &h : grid["headers"].toArray())
+            titles << h["text"].toString() + QLatin1Char(' ')
+                    + QString::number(km::test::RectOf(h["geometry"]).width())
+                    + (h["sorted"].toBool() ? QStringLiteral(" sorted") : QString());
+        return titles;
+    };
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = ExpectListShown("the rates module did not open");
+    QStringList before = headers(dump);
+    ASSERT_GE(before.size(), 4) << before.join(" | ").toStdString();
+    if (!before.first().endsWith(QStringLiteral(" sorted"))) {
+        const QJsonObject grid = km::test::Control(Main(dump), QStringLiteral("TVDXVirtualDBGrid"));
+        desktop->Click(km::test::CentreOf(grid["headers"].toArray().first()["geometry"]));
+        dump = Expect([&](const QJsonObject &d) { return headers(d).first().endsWith(" sorted"); },
+            "a click on the first title did not sort by it");
+        before = headers(dump);
+    }
+
+    const QJsonObject widoczne
+        = km::test::Control(Main(dump), QStringLiteral("TToolButton"), QStringLiteral("widoczne"));
+    ASSERT_FALSE(widoczne.isEmpty()) << "no column chooser button on the rate list";
+    desktop->Click(km::test::CentreOf(widoczne["geometry"]));
+    dump = ExpectSettled([&](const QJsonObject &d) { return km::test::WindowWithForm(d, chooser); },
+        "the column chooser did not open");
+    const QJsonObject window = km::test::WindowWithForm(dump, chooser);
+    const QRect list = km::test::RectOf(km::test::Control(
+        window, QStringLiteral("TListBox"), QStringLiteral("widoczne"))["geometry"]);
+    ASSERT_TRUE(list.isValid()) << "no list of visible columns";
+    desktop->Click(QPoint(list.left() + 30, list.top() + 8));
+    const auto down = [&](const QJsonObject &d) {
+        return km::test::Control(km::test::WindowWithForm(d, chooser),
+            QStringLiteral("TSpeedButton"), QStringLiteral("down"));
+    };
+    QStringList expected = before;
+    for (int place = 1; place <= 2; ++place) {
+        dump = Expect([&](const QJsonObject &d) { return down(d)["enabled"].toBool(); },
+            "the chosen column cannot move down");
+        desktop->Click(km::test::CentreOf(down(dump)["geometry"]));
+        expected.move(place - 1, place);
+        // The sort mark follows once the chooser closes.
+        dump = Expect(
+            [&](const QJsonObject &d) {
+                return headers(d).replaceInStrings(QStringLiteral(" sorted"), QString())
+                    == QStringList(expected).replaceInStrings(QStringLiteral(" sorted"), QString());
+            },
+            "the column did not move down with its width");
+    }
+    desktop->Screenshot(QStringLiteral("moved-down-twice"));
+    desktop->Click(km::test::CentreOf(km::test::Control(
+        window, QStringLiteral("TButton"), QStringLiteral("zamknij"))["geometry"]));
+    dump = Expect(
+        [&](const QJsonObject &d) { return km::test::WindowWithForm(d, chooser).isEmpty(); },
+        "the column chooser did not close");
+    EXPECT_EQ(headers(dump), expected);
+
+    // Closed and opened again: the stored layout.
+    desktop->Click(CloseButtonOf(km::test::ChildWindow(Main(dump), ListForm)));
+    Expect([this](const QJsonObject &d) { return Main(d)["mdi"].toArray().isEmpty(); },
+        "the rate list did not close");
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    dump = ExpectListShown("the rates module did not open again");
+    EXPECT_EQ(headers(dump), expected) << "before: " << before.join(" | ").toStdString();
+    desktop->Screenshot(QStringLiteral("opened-again"));
+}
+
 TEST_F(DesktopTest, TheImportDefinitionsOpenInPolishWithoutADateStripAndDeleteOnDel)
 {
     ChooseFromMenu(QStringLiteral("Moduły"), DefinitionsCaption);

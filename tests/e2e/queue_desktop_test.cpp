@@ -225,6 +225,53 @@ protected:
     int whole = 0, cut = 0;
 };
 
+// Three finished exports and a finished set of templates when the host starts; the desktop's
+// opener writes down what it was asked to open and says it opened it.
+class QueueClicksDesktopTest : public QueueDesktopTest
+{
+protected:
+    void JobsBeforeTheHostStarts() override
+    {
+        const QString bin = folder.FilePath(QStringLiteral("opener"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/asked\"\n");
+        opener.close();
+        QFile::setPermissions(
+            opener.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+        asked = bin + QStringLiteral("/asked");
+
+        const QString out = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/"));
+        for (const char *name : { "e2", "e3", "e4" })
+            Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"Eksport %1\" "
+                                  "GroupStart=\"0\" NazwaPliku=\"%2%1.csv\"")
+                       .arg(QLatin1String(name), out));
+        Insert(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
+                              "Nazwa=\"Karta drogowa\" GroupStart=\"0\" NazwaPliku=\"%1s.pdf\"")
+                   .arg(out));
+    }
+
+    void TearDown() override
+    {
+        QueueDesktopTest::TearDown();
+        qputenv("PATH", path);
+    }
+
+    QStringList Asked()
+    {
+        QFile file(asked);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QByteArray path;
+    QString asked;
+};
+
 } // namespace
 
 TEST_F(QueueDesktopTest, JobsRunInReportProcessesAndTheirResultsShowInTheHost)
@@ -1047,3 +1094,60 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TwoWindowsDesktopTest,
     [](const testing::TestParamInfo<std::tuple<Language, Pair>> &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// Two quick clicks on a row's × remove that row and stop on the mark of the row that moved up
+// under them; two quick clicks on the summary's tick box tick it twice. Neither opens a file:
+// only the row's or the file's own double click does.
+TEST_F(QueueClicksDesktopTest, TwoQuickClicksOnAMarkOrATickBoxAreClicksThere)
+{
+    const auto enabled = [this](const QJsonObject &d) { return Panel(d)["enabled"].toBool(); };
+    QJsonObject dump
+        = Expect(Counter(QStringLiteral("4 z 4")), "the queue did not finish its jobs", 180000);
+    const QRect list = km::test::RectOf(km::test::Control(
+        Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"))["geometry"]);
+    ASSERT_TRUE(list.isValid()) << "no queue list on the main window";
+    const auto twoQuickClicks = [this](const QPoint &at) {
+        desktop->Xdotool({ QStringLiteral("mousemove"), QString::number(at.x()),
+            QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.1"),
+            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+            QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("1") });
+    };
+
+    // The first row's ×.
+    twoQuickClicks(QPoint(list.left() + 368, list.top() + 9));
+    Expect([&](const QJsonObject &d) { return Counter(QStringLiteral("3 z 3"))(d) && enabled(d); },
+        "two quick clicks on a row's × did not remove just that row");
+    desktop->Screenshot(QStringLiteral("after-the-mark"), list.adjusted(0, -40, 0, 45));
+
+    // The set's row, now the third, opens its summary; its file's tick box takes two clicks.
+    desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 60 * 2 + 30));
+    const QString form = QStringLiteral("Tpodsumowanie_gen_raport_form");
+    dump = ExpectSettled([&](const QJsonObject &d) { return km::test::WindowWithForm(d, form); },
+        "the summary did not open from its row");
+    const QJsonObject summary = km::test::WindowWithForm(dump, form);
+    const QRect tree = km::test::RectOf(km::test::Control(
+        summary, QStringLiteral("TSummaryTree"), QStringLiteral("Tree"))["geometry"]);
+    ASSERT_TRUE(tree.isValid()) << "no tree in the summary";
+    // The file under its template: the tick box right of two indents of 18 pixels.
+    twoQuickClicks(QPoint(tree.left() + 18 + 18 + 9, tree.top() + 18 + 9));
+    desktop->Screenshot(
+        QStringLiteral("summary-ticked-twice"), km::test::RectOf(summary["geometry"]));
+    desktop->Click(km::test::CentreOf(km::test::Control(
+        summary, QStringLiteral("TButton"), QStringLiteral("Button1"))["geometry"]));
+    Expect(
+        [&](const QJsonObject &d) {
+            return km::test::WindowWithForm(d, form).isEmpty()
+                && Counter(QStringLiteral("2 z 2"))(d) && enabled(d);
+        },
+        "the summary did not close on Ok");
+
+    // The row that moved up opens with its own double click, well after the clicks above.
+    desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 30));
+    const QString e3 = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/e3.csv"));
+    Expect(
+        [&](const QJsonObject &d) {
+            return Counter(QStringLiteral("1 z 1"))(d) && Asked().contains(e3);
+        },
+        "a double click on a row did not open its file");
+    EXPECT_EQ(Asked(), QStringList { e3 });
+}

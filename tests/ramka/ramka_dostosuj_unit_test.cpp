@@ -164,7 +164,7 @@ TEST_F(ColumnChooser, TheLastVisibleColumnIsNeverHidden)
     EXPECT_TRUE(texts(form->widoczne).isEmpty());
 }
 
-TEST_F(ColumnChooser, MovingExchangesContentsAndFiltersButNotWidths)
+TEST_F(ColumnChooser, MovingTakesAColumnsWidthAndFilterAlong)
 {
     form->LWD_dodaj_wszystkieClick(nullptr);
     TComboFiltr *filtrNumeru = frame.collector->Filters()[0];
@@ -175,7 +175,9 @@ TEST_F(ColumnChooser, MovingExchangesContentsAndFiltersButNotWidths)
     TColumn *pierwsza = frame.grid->Columns()->Items(0);
     EXPECT_EQ(pierwsza->Title()->Caption(), "Kontrahent");
     EXPECT_EQ(pierwsza->ImeName(), "Resstrings_IDS_kontrahent");
-    EXPECT_EQ(pierwsza->Width(), 80); // widths stay with their places
+    EXPECT_EQ(pierwsza->Width(), 900);
+    EXPECT_EQ(frame.grid->Columns()->Items(1)->Width(), 80);
+    EXPECT_EQ(frame.grid->Header()->Columns()->Items(0)->Width(), 900) << "the header shows it";
     EXPECT_EQ(frame.collector->Filters()[1], filtrNumeru);
     EXPECT_TRUE(form->widoczne->Selected(0));
     EXPECT_FALSE(form->up->Enabled());
@@ -187,6 +189,10 @@ TEST_F(ColumnChooser, MovingExchangesContentsAndFiltersButNotWidths)
     EXPECT_EQ(fields(), (QStringList{"kwota", "kontrahent", "numer", "opis", "uwagi"}));
     EXPECT_TRUE(form->widoczne->Selected(1));
     EXPECT_TRUE(form->widoczne->Selected(2));
+    QList<int> szerokosci;
+    for (int i = 0; i < frame.grid->Columns()->Count(); ++i)
+        szerokosci << frame.grid->Columns()->Items(i)->Width();
+    EXPECT_EQ(szerokosci, (QList<int> { 700, 900, 80, 120, 60 }));
 }
 
 TEST_F(ColumnChooser, DroppingBelowTheLastEntryMovesToTheEnd)

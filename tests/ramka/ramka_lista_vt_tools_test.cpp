@@ -44,6 +44,7 @@ public:
 
     using Tramka_lista_vtree::UsunZaznaczone;
     using Tramka_lista_vtree::WarunekWyszukiwania;
+    using Tramka_lista_vtree::widoczneClick;
 
 protected:
     QString WarunekFrazyDodatkowy(const QString &) override { return dodatkowyWarunek; }
@@ -168,6 +169,57 @@ TEST_F(NarzedziaListy, RightClickOpensTheColumnChooser)
     });
     r->ListaGridHeaderClick(r->ListaGrid->Header(), {5, 5, mbRight, TShiftState(), 1});
     EXPECT_FALSE(r->ListaGrid->Columns()->ColumnByFieldName(QStringLiteral("kwota"))->Visible());
+}
+
+// A column moved in the chooser takes its width and the sort mark along; a column shown there
+// and moved gets its width fitted, not the column that took its place.
+TEST_F(NarzedziaListy, TheChooserMovesAColumnWithItsWidthAndSortMark)
+{
+    Otworz(3);
+    TDBGridColumns *kolumny = r->ListaGrid->Columns();
+    const auto kolumna
+        = [&](const char *pole) { return kolumny->ColumnByFieldName(QString::fromLatin1(pole)); };
+    kolumna("data_real")->SetVisible(false);
+    kolumna("data_real")->SetWidth(5);
+    kolumna("numer")->SetWidth(300);
+    r->SortujWgKolumny(kolumna("numer")->Index());
+    QMap<QString, int> szerokosci;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        szerokosci[kolumny->Items(i)->FieldName()] = kolumny->Items(i)->Width();
+
+    km::test::ModalResponder wybor(
+        QStringLiteral("ramka_dostosuj_form"), [](vcl::modal::Window &w) {
+            auto *f = static_cast<Tramka_dostosuj_form *>(w.Form);
+            const auto wybierz = [](TListBox *lista, const char *pole) {
+                lista->ClearSelection();
+                for (int i = 0; i < lista->Count(); ++i)
+                    if (static_cast<Tcols *>(lista->Items()->Objects(i))->pole == pole) {
+                        lista->SetSelected(i, true);
+                        lista->SetItemIndex(i);
+                    }
+            };
+            wybierz(f->widoczne, "numer");
+            f->downClick(f->down);
+            f->downClick(f->down);
+            wybierz(f->dostepne, "data_real");
+            f->LWD_dodajClick(f->LWD_dodaj);
+            wybierz(f->widoczne, "data_real");
+            f->upClick(f->up);
+            w.Close(mrOk);
+        });
+    r->widoczneClick(nullptr);
+
+    QStringList pola;
+    for (int i = 0; i < kolumny->Count(); ++i)
+        pola << kolumny->Items(i)->FieldName();
+    EXPECT_EQ(pola,
+        (QStringList { "czy_zaznaczono_ramka", "kontrahent", "data_zlec", "data_real", "numer",
+            "kwota", "zaplacone" }));
+    for (const char *pole : { "numer", "kontrahent", "data_zlec", "kwota" })
+        EXPECT_EQ(kolumna(pole)->Width(), szerokosci[QString::fromLatin1(pole)]) << pole;
+    EXPECT_GT(kolumna("data_real")->Width(), 5) << "shown, its width is fitted";
+    EXPECT_EQ(r->ListaGrid->Header()->SortColumn(), kolumna("numer")->Index());
+    EXPECT_EQ(r->Filtry->SortColumn(), "numer");
 }
 
 TEST_F(NarzedziaListy, HintsWaitHalfASecondAndStayThreeSeconds)
@@ -705,6 +757,67 @@ TEST_F(NarzedziaListy, LinkedFilesGoOnlyWithYesAndOnlyFromTheDocumentsFolder)
     EXPECT_TRUE(QFile::exists(host.FilePath(QStringLiteral("poza.txt"))));
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from dokument_plik")), 0);
     EXPECT_EQ(Licz(QStringLiteral("select count(*) from zlecenie_test")), 2);
+}
+
+// The files are asked about first, but nothing goes before the rows' question has its Yes, and
+// a row that stays keeps its files.
+TEST_F(NarzedziaListy, LinkedFilesGoOnlyWithTheRowsThatWent)
+{
+    Otworz(3);
+    const QString dokumenty = host.FilePath(QStringLiteral("dokumenty"));
+    QDir().mkpath(dokumenty);
+    Ustaw("sciezka_dokumenty", Variant(dokumenty));
+    for (const char *plik : { "umowa1.pdf", "umowa2.pdf" })
+        QFile(dokumenty + QLatin1Char('/') + QLatin1String(plik)).open(QIODevice::WriteOnly);
+    Baza()->Execute(QStringLiteral("insert into definicja_tabela values (77, 'Zlecenia testowe', "
+                                   "'zlecenie_test', 'id')"));
+    Baza()->Execute(QStringLiteral("insert into dokument_plik (tabela, id_, sciezka) values "
+                                   "(77, 1, 'umowa1.pdf'), (77, 2, 'umowa2.pdf')"));
+    r->NazwaTabeliPlikow = QStringLiteral("Zlecenia testowe");
+    // Row 2 has an item: its relations keep it.
+    Baza()->Execute(QStringLiteral("create table pozycja_test (id int, id_zlec int)"));
+    Baza()->Execute(QStringLiteral("insert into pozycja_test values (1, 2)"));
+    Baza()->Execute(
+        QStringLiteral("insert into definicja_powiazania (tabela, tabela_powiazana, "
+                       "kolumna, opis, rodzaj) values ('zlecenie_test', 'pozycja_test', "
+                       "'id_zlec', 'Resstrings_IDS_Pozycje', 2)"));
+    km::test::ModalResponder postep(QStringLiteral("NewProgressForm"), [](vcl::modal::Window &) {});
+    const QString pytaniePlikow = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_czyusunpliki"));
+    const QString pytanieWierszy
+        = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Czy_usunac_zaznaczone_pozycje"));
+
+    const struct
+    {
+        const char *what;
+        QList<int> selected;
+        int rowsAnswer;
+        QStringList filesLeft;
+        QList<int> rowsLeft;
+    } cases[] = {
+        { "No to the rows", { 1 }, IDNO, { "umowa1.pdf", "umowa2.pdf" }, { 1, 2, 3 } },
+        { "a row its relations keep", { 2 }, IDYES, { "umowa1.pdf", "umowa2.pdf" }, { 1, 2, 3 } },
+        { "two rows, one kept", { 1, 2 }, IDYES, { "umowa2.pdf" }, { 2, 3 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pytania.clear();
+        OdpowiadajNa([&](const QString &tekst) {
+            if (tekst.startsWith(pytaniePlikow))
+                return IDYES;
+            return tekst == pytanieWierszy ? c.rowsAnswer : IDOK;
+        });
+        std::vector<TVDXIdGuid> wybrane;
+        for (int id : c.selected)
+            wybrane.push_back({ id, TGUID() });
+        r->ListaGrid->Set_Selected(wybrane);
+        r->usun->Click();
+        ASSERT_GE(pytania.size(), 2);
+        EXPECT_TRUE(pytania[0].startsWith(pytaniePlikow));
+        EXPECT_EQ(pytania[1], pytanieWierszy);
+        EXPECT_EQ(QDir(dokumenty).entryList(QDir::Files, QDir::Name), c.filesLeft);
+        EXPECT_EQ(Licz(QStringLiteral("select count(*) from dokument_plik")), c.filesLeft.size());
+        EXPECT_EQ(Wiersze(), c.rowsLeft);
+    }
 }
 
 } // namespace

@@ -37,12 +37,12 @@ TEST(QuickClicks, TheSecondOfTwoQuickClicksActsAsAPress)
     };
     TVirtualStringTree *tree = nullptr;
     TVDXCheckListBox *checks = nullptr;
-    const auto makeTree = [&] {
+    const auto makeTree = [&](TCheckType checkType = ctCheckBox) {
         tree = new TVirtualStringTree(form.get());
         tree->SetParent(form.get());
         tree->SetBounds(0, 0, 400, 300);
-        tree->OnInitNode = [](TBaseVirtualTree *t, PVirtualNode, PVirtualNode n) {
-            t->SetCheckType(n, ctCheckBox);
+        tree->OnInitNode = [checkType](TBaseVirtualTree *t, PVirtualNode, PVirtualNode n) {
+            t->SetCheckType(n, checkType);
         };
         tree->SetRootNodeCount(3);
         for (PVirtualNode n = tree->GetFirst(); n; n = tree->GetNext(n))
@@ -53,6 +53,8 @@ TEST(QuickClicks, TheSecondOfTwoQuickClicksActsAsAPress)
         tree->OnMouseDown = [&happened](TObject *, TMouseButton, TShiftState s, int, int) {
             happened << (s.Contains(ssDouble) ? u"down twice"_s : u"down"_s);
         };
+        tree->OnNodeClick
+            = [&happened](TBaseVirtualTree *, const THitInfo &) { happened << u"click"_s; };
         tree->OnNodeDblClick
             = [&happened](TBaseVirtualTree *, const THitInfo &) { happened << u"double"_s; };
     };
@@ -74,14 +76,29 @@ TEST(QuickClicks, TheSecondOfTwoQuickClicksActsAsAPress)
                 makeTree();
                 return { tree->ClientWidget(), onFirstNode(true) };
             },
-            { "down", "ticked", "down twice", "unticked", "double" },
+            // A hot area takes both clicks; the row's double click is not its business.
+            { "down", "ticked", "click", "down twice", "unticked", "click" },
             [&] { EXPECT_EQ(tree->GetFirst()->CheckState, csUncheckedNormal); } },
         { "a tree node's text",
             [&]() -> std::pair<QWidget *, QPoint> {
                 makeTree();
                 return { tree->ClientWidget(), onFirstNode(false) };
             },
-            { "down", "down twice", "double" }, {} },
+            { "down", "click", "down twice", "double", "click" },
+            [&] { EXPECT_EQ(tree->GetFirst()->CheckState, csUncheckedNormal); } },
+        { "a plain tree node",
+            [&]() -> std::pair<QWidget *, QPoint> {
+                makeTree(ctNone);
+                return { tree->ClientWidget(), QPoint(5, 3) };
+            },
+            { "down", "click", "down twice", "double", "click" },
+            [&] { EXPECT_TRUE(tree->Selected(tree->GetFirst())); } },
+        { "a tree's space below its nodes",
+            [&]() -> std::pair<QWidget *, QPoint> {
+                makeTree();
+                return { tree->ClientWidget(), QPoint(5, 250) };
+            },
+            { "down", "down twice" }, [&] { EXPECT_EQ(tree->GetFirstSelected(), nullptr); } },
         { "a check list's check box",
             [&]() -> std::pair<QWidget *, QPoint> {
                 checks = new TVDXCheckListBox(form.get());

@@ -25,6 +25,7 @@
 #include "report/repengine/mailing.h"
 #include "report/repengine/report_utils.h"
 #include "report/repqueue/run_cr_form.h"
+#include "tests/platform/vcl/window_mouse.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
@@ -701,6 +702,42 @@ TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
     EXPECT_EQ(told,
         QStringList { TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
             QStringLiteral("/tmp/wyniki 1/b.csv"), nullptr) });
+}
+
+// Two quick clicks on a row's delete mark: the first removes the row, and the second lands on the
+// mark of the row that moved up under it, which is a click there, not a double click on that row.
+TEST_F(QueueTest, TwoQuickClicksOnADeleteMarkNeverShowTheRowThatMovedUnderIt)
+{
+    MakeFrame();
+    form->SetBounds(0, 0, 800, 600);
+    form->Show();
+    const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
+    const int b = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
+    Announce(a);
+    Announce(b);
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(RowCount(), 2u);
+    for (unsigned i = 0; i < 2; ++i)
+        Row(i)->raporty.front().status1 = QStringLiteral("\"/tmp/e%1.csv\"").arg(i + 2);
+    frame->SetVisible(true);
+    frame->DopasujWysokosc();
+    ASSERT_EQ(frame->vdt->Height(), 120);
+    const int drugi = Row(1)->id;
+
+    QWidget *lista = frame->vdt->ClientWidget();
+    const QPoint znak(368, 9);
+    window_mouse::send(
+        lista, znak, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, window_mouse::clock() += 10000);
+    ASSERT_TRUE(Row(0)->hot);
+    window_mouse::twoQuickClicks(lista, znak);
+    ASSERT_EQ(RowCount(), 1u);
+    EXPECT_EQ(Row(0)->id, drugi);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(frame->Enabled()) << "no removal of a shown row is pending";
+
+    // The row's own double click shows it.
+    window_mouse::twoQuickClicks(lista, QPoint(150, 30));
+    EXPECT_EQ(opened, QStringList { QStringLiteral("/tmp/e3.csv") });
 }
 
 TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)

@@ -3,6 +3,7 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
+#include "tests/platform/vcl/window_mouse.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,36 @@ TEST_F(SummaryTest, OkKeepsTheApprovedFilesAndDeletesTheRestWithTheirRows)
     EXPECT_EQ(rows[files[2]], 0);
     for (int i : {1, 3, 4, 5})
         EXPECT_FALSE(QFileInfo::exists(files[i])) << i; // the apostrophe's file and row too
+}
+
+// Two quick clicks on a tick box are two clicks on it; on the report's name they open the file.
+TEST_F(SummaryTest, TwoQuickClicksOnATickBoxTickTwiceAndOnTheNameOpenTheFile)
+{
+    auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
+    QStringList opened;
+    rtl::hooks::setOpenDocument([&opened](const QString &file) {
+        opened << file;
+        return true;
+    });
+    const auto reset = qScopeGuard([] { rtl::hooks::resetAll(); });
+    const struct
+    {
+        const char *what;
+        int x;
+        bool opens;
+    } cases[] = {
+        { "the tick box", 18 + 18 + 5, false },
+        { "the name", 200, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        window_mouse::twoQuickClicks(
+            f->Tree->ClientWidget(), QPoint(c.x, RowOf(f, 2) * f->Tree->DefaultNodeHeight() + 5));
+        EXPECT_EQ(StateOf(f, 2), 2);
+        EXPECT_EQ(opened, c.opens ? QStringList { files[2] } : QStringList {});
+    }
+    f->Button1Click(f->Button1);
 }
 
 TEST_F(SummaryTest, ClosingWithoutOkDeletesEveryFileOnlyOnceTheUserAgrees)
