@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace km::test {
@@ -52,6 +53,16 @@ QString ReadPdf(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The folder libcups reads the printer instances (lpoptions) from. libcups reads
+// CUPS_SERVERROOT once per thread, so every server of the process shares one folder, made by
+// the first and kept until the process ends.
+QString ClientRoot()
+{
+    static const std::unique_ptr<QTemporaryDir> folder
+        = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/km-cupsclient-XXXXXX"));
+    return folder->isValid() ? folder->path() : QString();
+}
+
 QString GroupName(gid_t gid)
 {
     const group *g = ::getgrgid(gid);
@@ -81,7 +92,7 @@ PrintServer::PrintServer()
         return;
     if (::geteuid() == 0)
         RemoveOrphanedPdfPrinterSettings();
-    if (!m_dir.isValid() || !WriteConfiguration()) {
+    if (!m_dir.isValid() || ClientRoot().isEmpty() || !WriteConfiguration()) {
         m_problem = QStringLiteral("the print server's folder cannot be made");
         return;
     }
@@ -89,10 +100,11 @@ PrintServer::PrintServer()
     m_hadServer = qEnvironmentVariableIsSet("CUPS_SERVER");
     m_previousServer = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(Socket()));
-    // The printer instances the users have (lpoptions) are read from the server's folder.
+    // The printer instances the users have (lpoptions); a new server starts without any.
     m_hadServerRoot = qEnvironmentVariableIsSet("CUPS_SERVERROOT");
     m_previousServerRoot = qgetenv("CUPS_SERVERROOT");
-    qputenv("CUPS_SERVERROOT", QFile::encodeName(m_dir.filePath(QStringLiteral("conf"))));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(ClientRoot()));
+    QFile::remove(InstancesFile());
     // The print library keeps the server it first found for the rest of the thread.
     cupsSetServer(QFile::encodeName(Socket()).constData());
     if (!Start())
@@ -126,6 +138,7 @@ PrintServer::~PrintServer()
         QFile::remove(PdfPrinterSettings());
     if (!m_pointed)
         return;
+    QFile::remove(InstancesFile());
     if (m_hadServer)
         qputenv("CUPS_SERVER", m_previousServer);
     else
@@ -143,6 +156,11 @@ QString PrintServer::PdfPrinterSettings() const
         return {};
     return QStringLiteral("%1/cups-pdf-%2.conf")
         .arg(QLatin1String(PdfPrinterFolder), QFileInfo(m_dir.path()).fileName());
+}
+
+QString PrintServer::InstancesFile()
+{
+    return ClientRoot() + QStringLiteral("/lpoptions");
 }
 
 QString PrintServer::Socket() const
@@ -269,13 +287,25 @@ bool PrintServer::Remove(const QString &queue)
 bool PrintServer::AddInstance(const QString &instance, const QStringList &options)
 {
     // lpoptions run as root writes the user's own file, outside the server's folder: the
-    // machine-wide file of the server's folder says the same to every user.
-    QFile file(m_dir.filePath(QStringLiteral("conf/lpoptions")));
+    // machine-wide file says the same to every user.
+    QFile file(InstancesFile());
     if (!file.open(QIODevice::Append))
         return false;
     file.write(
         QStringLiteral("Dest %1 %2\n").arg(instance, options.join(QLatin1Char(' '))).toUtf8());
-    return true;
+    file.close();
+    // A thread that used libcups before the first server started reads its instances elsewhere.
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const QByteArray queue = instance.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray name = instance.section(QLatin1Char('/'), 1).toUtf8();
+    const bool seen = cupsGetDest(queue.constData(), name.constData(), count, dests) != nullptr;
+    cupsFreeDests(count, dests);
+    if (!seen)
+        m_problem = QStringLiteral("libcups does not read the instances from %1: this thread used "
+                                   "it before the first print server started")
+                        .arg(InstancesFile());
+    return seen;
 }
 
 int PrintServer::LastJob()

@@ -2,6 +2,8 @@
 // socket, spool and logs, and its PDF printer (cups-pdf) as the default queue "PDF". Starting it
 // points this process and every program it starts at it (CUPS_SERVER, and CUPS_SERVERROOT for
 // the printer instances of its lpoptions), so the tests never touch the machine's own printers.
+// A process may start one server after another: they share the folder of the instances, which
+// libcups reads from wherever it first found it in each thread.
 // Run as root (as CI runs) the queue is the real cups-pdf printer, writing into the server's
 // folder; run as another user, who cannot run that backend, the queue discards what it prints
 // and the documents the queue was given (kept in its spool) stand for what it printed.
@@ -56,7 +58,8 @@ public:
     bool Remove(const QString &queue = QString::fromLatin1(Queue));
     bool AddQueue(QString *output = nullptr);
     // A printer instance "queue/instance" with these options ("sides=two-sided-long-edge"), as
-    // `lpoptions -p queue/instance -o ...` gives the machine's users.
+    // `lpoptions -p queue/instance -o ...` gives the machine's users; false, saying why in
+    // Problem, when this thread's libcups does not see it.
     bool AddInstance(const QString &instance, const QStringList &options);
     // Jobs the queue was given, in any state.
     int Jobs(const QString &queue = QString::fromLatin1(Queue));
@@ -70,6 +73,7 @@ public:
 private:
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     bool WriteConfiguration();
+    static QString InstancesFile();
     // The PDF printer reads its settings only from the machine's configuration folder: one
     // file of this server's own there, named after its folder, sends its output into the folder.
     QString PdfPrinterSettings() const;
