@@ -279,6 +279,71 @@ bool PrintServer::Resume(const QString &queue)
     return Run(QStringLiteral("cupsenable"), { queue });
 }
 
+bool PrintServer::DenyThisUser(const QString &queue)
+{
+    return Run(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-u"),
+            QStringLiteral("deny:") + QString::fromLocal8Bit(cupsUser()) });
+}
+
+bool PrintServer::AllowEveryone(const QString &queue)
+{
+    return Run(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-u"), QStringLiteral("allow:all") });
+}
+
+bool PrintServer::HoldNewJobs(bool hold, const QString &queue)
+{
+    QStringList arguments { QStringLiteral("-p"), queue };
+    if (hold)
+        arguments << QStringLiteral("-o") << QStringLiteral("job-hold-until-default=indefinite");
+    else
+        arguments << QStringLiteral("-R") << QStringLiteral("job-hold-until-default");
+    return Run(QStringLiteral("lpadmin"), arguments);
+}
+
+bool PrintServer::Cancel(int id)
+{
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, id, 0) == IPP_STATUS_OK;
+}
+
+int PrintServer::AbortedJob(const QString &queue)
+{
+    const int id
+        = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), "bez pliku", 0, nullptr);
+    if (id <= 0)
+        return 0;
+    // Closing a job that has no document makes the scheduler abort it at once.
+    ipp_t *request = ippNewRequest(IPP_OP_CLOSE_JOB);
+    const QByteArray uri = "ipp://localhost/printers/" + queue.toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    QElapsedTimer timer;
+    timer.start();
+    while (State(id) != QLatin1String("aborted") && timer.elapsed() < StartTimeout)
+        QThread::msleep(100);
+    return id;
+}
+
+QString PrintServer::State(int id)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = QByteArray("ipp://localhost/jobs/") + QByteArray::number(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+    const QString name = state
+        ? QString::fromLatin1(ippEnumString("job-state", ippGetInteger(state, 0)))
+        : QStringLiteral("unknown");
+    ippDelete(response);
+    return name;
+}
+
 bool PrintServer::Remove(const QString &queue)
 {
     return Run(QStringLiteral("lpadmin"), { QStringLiteral("-x"), queue });

@@ -54,6 +54,18 @@ public:
     // The printer is paused (cupsdisable): it takes jobs, which wait; Resume lets them print.
     bool Pause(const QString &queue = QString::fromLatin1(Queue));
     bool Resume(const QString &queue = QString::fromLatin1(Queue));
+    // The queue refuses the jobs of this process's user, though it says it takes jobs
+    // (lpadmin -u deny:user); AllowEveryone undoes it.
+    bool DenyThisUser(const QString &queue = QString::fromLatin1(Queue));
+    bool AllowEveryone(const QString &queue = QString::fromLatin1(Queue));
+    // New jobs of the queue are held until released (job-hold-until-default=indefinite), or not.
+    bool HoldNewJobs(bool hold, const QString &queue = QString::fromLatin1(Queue));
+    // Cancels a job, as the user does in the print system's list of jobs.
+    bool Cancel(int id);
+    // A job the print system aborted: it was created without a document and closed.
+    int AbortedJob(const QString &queue = QString::fromLatin1(Queue));
+    // The job's state now ("pending-held", "canceled", ...), as Printed names it.
+    QString State(int id);
     // Removes the queue (lpadmin -x); AddQueue adds the default queue "PDF" again.
     bool Remove(const QString &queue = QString::fromLatin1(Queue));
     bool AddQueue(QString *output = nullptr);

@@ -103,6 +103,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
         int set; // the page set: 0 all, 1 odd, 2 even pages
         bool reverse;
         const char *sheets;
+        int copies = 1;
+        bool collate = true;
     } cases[] = {
         { "every page", 0, 0, "", 0, false, "1 2 3 4 5 6" },
         { "odd pages", 0, 0, "", 1, false, "1 3 5" },
@@ -111,6 +113,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
         { "pages 3 to 4, the last first", 3, 4, "", 0, true, "4 3" },
         { "a list of pages", 0, 0, "2,5", 0, false, "2 5" },
         { "the odd pages of a list, the last first", 0, 0, "1-3,5-6", 1, true, "5 3 1" },
+        { "two copies of pages 2 to 3, collated", 2, 3, "", 0, false, "2 3 2 3", 2, true },
+        { "two copies of pages 2 to 3, not collated", 2, 3, "", 0, false, "2 2 3 3", 2, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +134,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
             }
             d.findChild<QComboBox *>(QStringLiteral("pageSetCombo"))->setCurrentIndex(c.set);
             d.findChild<QCheckBox *>(QStringLiteral("reverse"))->setChecked(c.reverse);
+            d.findChild<QSpinBox *>(QStringLiteral("copies"))->setValue(c.copies);
+            d.findChild<QCheckBox *>(QStringLiteral("collate"))->setChecked(c.collate);
         }));
         const int before = server->LastJob();
         ASSERT_TRUE(report.Print());
@@ -206,6 +212,66 @@ TEST_F(PrintSystem, APrinterInstancePrintsOnItsQueueWithItsOptions)
         EXPECT_EQ(printed.state, QStringLiteral("completed"));
         EXPECT_EQ(printed.sides, QStringLiteral("two-sided-long-edge"));
         EXPECT_EQ(printed.pages, Sheets);
+    }
+}
+
+// A print counts as printed while the print system keeps its job (done, waiting or held); a job
+// it refused though the queue said it takes jobs, or cancelled or aborted, does not.
+TEST_F(PrintSystem, APrintCountsOnlyWhileThePrintSystemKeepsItsJob)
+{
+    enum Answer { Accepts, RefusesTheUser, Holds, Cancels, Aborts };
+    const struct
+    {
+        const char *what;
+        Answer answer;
+        bool counted;
+        const char *state; // of the job in the end; empty: the print system made none
+    } cases[] = {
+        { "accepted", Accepts, true, "completed" },
+        { "refused after the check", RefusesTheUser, false, "" },
+        { "held", Holds, true, "pending-held" },
+        { "cancelled", Cancels, false, "canceled" },
+        { "aborted", Aborts, false, "aborted" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        const int before = server->LastJob();
+        int job = 0;
+        bool counted = false;
+        switch (c.answer) {
+        case Accepts:
+        case RefusesTheUser:
+        case Holds:
+            ASSERT_TRUE(c.answer != RefusesTheUser || server->DenyThisUser());
+            ASSERT_TRUE(server->HoldNewJobs(c.answer == Holds));
+            ASSERT_EQ(crpe::printerStatus(QString()).state, crpe::PrinterStatus::Ready);
+            counted = report.Print();
+            job = server->LastJob() > before ? server->LastJob() : 0;
+            ASSERT_TRUE(server->AllowEveryone());
+            ASSERT_TRUE(server->HoldNewJobs(false));
+            break;
+        case Cancels:
+            // The job waits in a paused queue until the user cancels it.
+            ASSERT_TRUE(server->Pause());
+            ASSERT_TRUE(report.Print());
+            job = server->LastJob();
+            ASSERT_TRUE(server->Cancel(job));
+            ASSERT_TRUE(server->Resume());
+            counted = crpe::jobAlive(job);
+            break;
+        case Aborts:
+            job = server->AbortedJob();
+            counted = crpe::jobAlive(job);
+            break;
+        }
+        EXPECT_EQ(counted, c.counted);
+        const QString state = !job ? QString()
+            : c.answer == Accepts  ? server->Printed(job).state
+                                   : server->State(job);
+        EXPECT_EQ(state, QString::fromLatin1(c.state));
     }
 }
 
