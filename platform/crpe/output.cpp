@@ -1124,8 +1124,7 @@ public:
         m_print = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
         if (!m_pages || !m_list || !m_print)
             return;
-        const auto offer
-            = [this] { m_print->setEnabled(!m_pages->isChecked() || !ranges().isEmpty()); };
+        const auto offer = [this] { m_print->setEnabled(!m_pages->isChecked() || printable()); };
         connect(m_pages, &QRadioButton::toggled, this, offer);
         connect(m_list, &QLineEdit::textChanged, this, offer);
     }
@@ -1134,7 +1133,7 @@ public:
     {
         // The toolkit checks the list it has not yet taken from the field.
         if (m_pages && m_pages->isChecked()) {
-            if (ranges().isEmpty())
+            if (!printable())
                 return;
             printer()->setPageRanges(ranges());
         }
@@ -1154,6 +1153,8 @@ public:
 
 private:
     QPageRanges ranges() const { return QPageRanges::fromString(m_list->text()); }
+    // A list of the report's own pages: one past its end would print nothing.
+    bool printable() const { return !ranges().isEmpty() && ranges().lastPage() <= maxPage(); }
 
     QRadioButton *m_pages = nullptr;
     QLineEdit *m_list = nullptr;

@@ -150,7 +150,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
     }
 }
 
-// The "Pages" field offers the print only for a list of pages that can be printed.
+// The "Pages" field offers the print only for a list of pages that can be printed: the report's
+// own, in order.
 TEST_F(PrintSystem, TheDialogOffersToPrintOnlyAListOfPagesThatCanBePrinted)
 {
     const struct
@@ -158,7 +159,7 @@ TEST_F(PrintSystem, TheDialogOffersToPrintOnlyAListOfPagesThatCanBePrinted)
         const char *list;
         bool offered;
     } cases[] = { { "2,5", true }, { "1-3, 6", true }, { "5-2", false }, { "dwa", false },
-        { "", false } };
+        { "", false }, { "7", false }, { "5-7", false }, { "2,9", false } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.list);
         TCrpe report;

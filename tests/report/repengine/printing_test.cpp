@@ -187,6 +187,48 @@ TEST_F(Printing, WithoutAnyPrinterTheUserIsToldWhyAndNothingPrints)
     EXPECT_EQ(server.LastJob(), 0);
 }
 
+// A choice of pages that leaves none to print prints nothing and says so.
+TEST_F(Printing, AChoiceThatLeavesNoPageSaysSo)
+{
+    using Set = TCrpePrintOptions::PageSet;
+    setDevice(u"Biuro,winspool,Ne01:"_s);
+    const struct
+    {
+        const char *what;
+        int rows, start, stop;
+        Set set;
+        std::vector<std::pair<int, int>> ranges;
+    } cases[] = {
+        { "the even pages of a one-page report", 5, 1, 65535, Set::EvenPages, {} },
+        { "the even ones of pages 3 to 3", 200, 3, 3, Set::EvenPages, {} },
+        { "the odd ones of a list of even pages", 200, 2, 4, Set::OddPages,
+            { { 2, 2 }, { 4, 4 } } },
+    };
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tcrystal_raport_form *okno = prepared(c.rows);
+        TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+            raport->PrintOptions()->SetStartPage(uint16_t(c.start));
+            raport->PrintOptions()->SetStopPage(uint16_t(c.stop));
+            raport->PrintOptions()->SetPageSet(c.set);
+            raport->PrintOptions()->SetPageRanges(c.ranges);
+            raport->PrintOptions()->SetOutputFileName(pdf);
+            return true;
+        });
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        okno->DrukujTBClick(okno->DrukujTB);
+        EXPECT_EQ(
+            shown, QStringList { PobierzTekstZasobu(u"Resstrings_IDS_drukowanie_brak_stron"_s) });
+        EXPECT_FALSE(QFile::exists(pdf));
+        vcl::Free(okno);
+    }
+}
+
 TEST_F(Printing, APreviewPrintsThePagesChosenInTheDialogOnTheStoredPrinter)
 {
     setDevice(u"Biuro,winspool,Ne01:"_s);
