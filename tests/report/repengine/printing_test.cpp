@@ -187,6 +187,37 @@ TEST_F(Printing, WithoutAnyPrinterTheUserIsToldWhyAndNothingPrints)
     EXPECT_EQ(server.LastJob(), 0);
 }
 
+// A preview opened while the print service was down finds the default printer once the service
+// is back: the print and the orientation buttons no longer say there is none.
+TEST_F(Printing, ThePrinterIsFoundOnceThePrintServiceIsBack)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    setDevice(QString());
+    server.Stop();
+    Tcrystal_raport_form *okno = prepared(5);
+    int prompts = 0;
+    TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, true; });
+    QStringList shown;
+    km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+        shown << w.Text;
+        w.Close(mrOk);
+    });
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(shown,
+        QStringList { PobierzTekstZasobu(u"Resstrings_IDS_drukowanie_usluga_nie_dziala"_s) });
+    shown.clear();
+    ASSERT_TRUE(server.Start());
+    okno->DrukujTBClick(okno->DrukujTB);
+    okno->OrientationClick(okno->Orientation);
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(okno->brakDrukarki());
+    const km::test::PrintedJob printed = server.Printed(server.LastJob());
+    EXPECT_EQ(printed.id, 1);
+    EXPECT_EQ(printed.state, u"completed"_s);
+}
+
 // A choice of pages that leaves none to print prints nothing and says so.
 TEST_F(Printing, AChoiceThatLeavesNoPageSaysSo)
 {
