@@ -24,6 +24,7 @@ namespace {
 
 constexpr int StartTimeout = 60000;
 constexpr const char *PdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+constexpr const char *TwoSidedDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 constexpr const char *PdfPrinterFolder = "/etc/cups";
 constexpr const char *FolderPrefix = "km-cups-";
 
@@ -330,18 +331,34 @@ int PrintServer::AbortedJob(const QString &queue)
 
 QString PrintServer::State(int id)
 {
+    const QString state = Attribute(id, "job-state");
+    return state.isEmpty() ? QStringLiteral("unknown") : state;
+}
+
+QString PrintServer::Attribute(int id, const char *name)
+{
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     const QByteArray uri = QByteArray("ipp://localhost/jobs/") + QByteArray::number(id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
     ippAddString(
         request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-    const QString name = state
-        ? QString::fromLatin1(ippEnumString("job-state", ippGetInteger(state, 0)))
-        : QStringLiteral("unknown");
+    ipp_attribute_t *attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    char text[1024] = {};
+    if (attribute)
+        ippAttributeString(attribute, text, sizeof text);
     ippDelete(response);
-    return name;
+    return QString::fromUtf8(text);
+}
+
+bool PrintServer::AddTwoSidedQueue(const QString &queue)
+{
+    const QString device = ::geteuid() == 0
+        ? QStringLiteral("cups-pdf:/") + QFileInfo(m_dir.path()).fileName()
+        : QStringLiteral("file:///dev/null");
+    return Run(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), device,
+            QStringLiteral("-P"), QString::fromLatin1(TwoSidedDriver) });
 }
 
 bool PrintServer::Remove(const QString &queue)

@@ -66,6 +66,11 @@ public:
     int AbortedJob(const QString &queue = QString::fromLatin1(Queue));
     // The job's state now ("pending-held", "canceled", ...), as Printed names it.
     QString State(int id);
+    // One attribute of the job as the print system holds it ("sides": "two-sided-long-edge";
+    // "job-sheets": "standard,none"); empty when it has none.
+    QString Attribute(int id, const char *name);
+    // A queue printing on both sides, its driver offers it ("Duplex"), beside the PDF printer.
+    bool AddTwoSidedQueue(const QString &queue);
     // Removes the queue (lpadmin -x); AddQueue adds the default queue "PDF" again.
     bool Remove(const QString &queue = QString::fromLatin1(Queue));
     bool AddQueue(QString *output = nullptr);

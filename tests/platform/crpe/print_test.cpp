@@ -9,12 +9,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cups/cups.h>
 
@@ -214,6 +217,140 @@ TEST_F(PrintSystem, APrinterInstancePrintsOnItsQueueWithItsOptions)
         EXPECT_EQ(printed.sides, QStringLiteral("two-sided-long-edge"));
         EXPECT_EQ(printed.pages, Sheets);
     }
+}
+
+// Every choice the printer dialog offers reaches the job: two-sided printing on a queue whose
+// driver prints on both sides, and the printer's properties (pages per sheet, holding, priority,
+// banners). What the print system cannot take from the dialog (paper, orientation, margins: the
+// report has its own) is not offered.
+TEST_F(PrintSystem, EveryChoiceOfTheDialogReachesTheJob)
+{
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
+    const auto button = [](QWidget &w, const char *name) {
+        return w.findChild<QRadioButton *>(QString::fromLatin1(name));
+    };
+    // The printer's properties, in their own dialog over the printer dialog.
+    const auto properties = [](QPrintDialog &d, const std::function<void(QDialog &)> &choose) {
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == &d)
+                return;
+            user.stop();
+            choose(*dialog);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        user.start(10);
+        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(QPrintDialog &)> choose;
+        const char *attribute, *value; // of the job
+    } cases[] = {
+        { "two-sided, long side", [&](QPrintDialog &d) { button(d, "duplexLong")->click(); },
+            "sides", "two-sided-long-edge" },
+        { "two-sided, short side", [&](QPrintDialog &d) { button(d, "duplexShort")->click(); },
+            "sides", "two-sided-short-edge" },
+        { "one-sided", [&](QPrintDialog &d) { button(d, "noDuplex")->click(); }, "sides",
+            "one-sided" },
+        { "two pages per sheet",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    p.findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo"))
+                        ->setCurrentIndex(1);
+                });
+            },
+            "number-up", "2" },
+        { "held until released",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    auto *hold = p.findChild<QComboBox *>(QStringLiteral("jobHoldComboBox"));
+                    hold->setCurrentIndex(1);
+                });
+            },
+            "job-hold-until", "indefinite" },
+        { "priority 80",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    p.findChild<QSpinBox *>(QStringLiteral("jobPrioritySpinBox"))->setValue(80);
+                });
+            },
+            "job-priority", "80" },
+        { "banners",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    p.findChild<QComboBox *>(QStringLiteral("startBannerPageCombo"))
+                        ->setCurrentIndex(1);
+                });
+            },
+            "job-sheets", "standard,none" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        ASSERT_TRUE(answerDialog(report, [&](QPrintDialog &d) {
+            auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+            printers->setCurrentIndex(printers->findText(QStringLiteral("Dupleks")));
+            c.choose(d);
+        }));
+        const int before = server->LastJob();
+        ASSERT_TRUE(report.Print());
+        const int job = server->LastJob();
+        ASSERT_GT(job, before);
+        EXPECT_EQ(server->Attribute(job, c.attribute), QString::fromLatin1(c.value));
+        server->Cancel(job);
+    }
+}
+
+// The dialog's words for two-sided printing are the user's (Qt's own are newer than their
+// translations), and its properties do not offer the paper, orientation and margins, which the
+// report lays out itself. The names are Qt's widgets': a new Qt that renames them fails here.
+TEST_F(PrintSystem, TheDialogOffersOnlyWhatReachesTheJobInTheUsersWords)
+{
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
+    QTranslator polish;
+    ASSERT_TRUE(polish.load(
+        QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&polish);
+    TCrpe report;
+    open(report);
+    QStringList twoSided, offered;
+    answerDialog(report, [&](QPrintDialog &d) {
+        auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+        printers->setCurrentIndex(printers->findText(QStringLiteral("Dupleks")));
+        twoSided << d.findChild<QGroupBox *>(QStringLiteral("duplex"))->title();
+        for (const char *name : { "noDuplex", "duplexLong", "duplexShort" })
+            twoSided << d.findChild<QRadioButton *>(QString::fromLatin1(name))->text();
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!properties || properties == &d)
+                return;
+            user.stop();
+            for (const char *name : { "pageSizeCombo", "paperSource", "portrait", "landscape",
+                     "topMargin", "leftMargin", "rightMargin", "bottomMargin", "pagesPerSheetCombo",
+                     "jobHoldComboBox", "jobPrioritySpinBox", "startBannerPageCombo" }) {
+                const auto *w = properties->findChild<QWidget *>(QString::fromLatin1(name));
+                if (w && w->isEnabled())
+                    offered << QString::fromLatin1(name);
+            }
+            properties->reject();
+        });
+        user.start(10);
+        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+    });
+    QCoreApplication::removeTranslator(&polish);
+    EXPECT_EQ(twoSided,
+        (QStringList { QStringLiteral("Drukowanie dupleksowe"), QStringLiteral("Brak"),
+            QString::fromUtf8("Zszycie wzdłuż dłuższej krawędzi"),
+            QString::fromUtf8("Zszycie wzdłuż krótszej krawędzi") }));
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("pagesPerSheetCombo"), QStringLiteral("jobHoldComboBox"),
+            QStringLiteral("jobPrioritySpinBox"), QStringLiteral("startBannerPageCombo") }));
 }
 
 // A print counts as printed while the print system keeps its job (done, waiting or held); a job
