@@ -38,6 +38,7 @@ struct Language
     const char *summaryTitle, *summaryCount, *summaryNote, *closeQuestion, *yes, *no;
     const char *refused, *noService, *removed, *paused, *serviceDown, *noPrinter;
     const char *print, *options, *evenPages, *noPage; // the print dialog's and what it leads to
+    const char *optionsTab, *twoSided, *longSide;
 };
 
 const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki wynagrodzenia",
@@ -49,7 +50,8 @@ const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki 
     "Nie można drukować: nie ma drukarki „PDF”.",
     "Drukarka „PDF” jest wstrzymana: wydruk czeka w jej kolejce i wyjdzie, gdy zostanie wznowiona.",
     "Nie można drukować: usługa drukowania nie działa.", "Brak zdefiniowanej drukarki domyślnej.",
-    "Wydrukuj", "Opcje >>", "Parzyste strony", "Nie wybrano żadnej strony do wydruku." };
+    "Wydrukuj", "Opcje >>", "Parzyste strony", "Nie wybrano żadnej strony do wydruku.", "Opcje",
+    "Drukowanie dupleksowe", "Zszycie wzdłuż dłuższej krawędzi" };
 const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minimum wage rates",
     "Summary of the generated files", "Generated 0 of 1 reports",
     "Note: a report file that is not approved will be deleted",
@@ -60,7 +62,8 @@ const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minim
     "The printer \"PDF\" is paused: the print waits in its queue and comes out once it is "
     "resumed.",
     "Cannot print: the print service is not running.", "No default printer is set up.", "Print",
-    "Options >>", "Even Pages", "No page chosen to print." };
+    "Options >>", "Even Pages", "No page chosen to print.", "Options", "Duplex Printing",
+    "Long side" };
 
 constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Wydruk"><parameters><parameter name="@kto" type="string"/></parameters>
@@ -430,6 +433,47 @@ TEST_P(PrintDesktopTest, TheHostsPreviewPrintsOnceThePrintServiceIsBack)
         "the print reached no queue once the service was back");
     desktop->Screenshot(QStringLiteral("service-back-%1").arg(U(GetParam().name)));
     EXPECT_EQ(server->Printed(jobs + 1).state, QStringLiteral("completed"));
+}
+
+// On a queue whose driver prints on both sides, the print dialog's two-sided box speaks the
+// user's language, and printing on both sides reaches the job.
+TEST_P(PrintDesktopTest, TheHostsPreviewPrintsOnBothSidesAsChosen)
+{
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
+    const QJsonObject preview = OpenPreview();
+    QJsonObject dump = OpenPrintDialogWithOptions(CentreOf(km::test::Control(
+        Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]));
+    // The wheel over the printers moves up from the default queue to the two-sided one.
+    desktop->Click(CentreOf(km::test::Control(PrintDialogOf(dump), QStringLiteral("QComboBox"),
+                       QStringLiteral("printers"))["geometry"]),
+        4);
+    desktop->Click(
+        CentreOf(km::test::Control(PrintDialogOf(dump), QStringLiteral("QTabBar"))["geometry"])
+        + QPoint(30, 0));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return km::test::Control(PrintDialogOf(d), QStringLiteral("QRadioButton"),
+                QStringLiteral("duplexLong"))["enabled"]
+                .toBool();
+        },
+        "the print dialog offers no two-sided printing");
+    const QJsonObject box = km::test::Control(
+        PrintDialogOf(dump), QStringLiteral("QGroupBox"), QStringLiteral("duplex"));
+    EXPECT_EQ(km::test::TextOfKind(box, QStringLiteral("title")), U(GetParam().twoSided));
+    const QJsonObject longSide = km::test::Control(
+        PrintDialogOf(dump), QStringLiteral("QRadioButton"), QStringLiteral("duplexLong"));
+    EXPECT_EQ(km::test::TextOfKind(longSide, QStringLiteral("button")), U(GetParam().longSide));
+    desktop->Screenshot(QStringLiteral("two-sided-%1").arg(U(GetParam().name)));
+    const int jobs = server->LastJob();
+    // (A radio button takes a click on its mark or its words, not beside them.)
+    const QRect mark = RectOf(longSide["geometry"]);
+    desktop->Click(QPoint(mark.left() + 8, mark.center().y()));
+    desktop->Key(QStringLiteral("Return"));
+    Expect([&](const QJsonObject &d) { return Box(d).isEmpty() && server->LastJob() == jobs + 1; },
+        "the print reached no queue");
+    EXPECT_EQ(server->Attribute(jobs + 1, "sides"), QStringLiteral("two-sided-long-edge"));
+    EXPECT_EQ(server->Attribute(jobs + 1, "job-printer-uri").section(QLatin1Char('/'), -1),
+        QStringLiteral("Dupleks"));
 }
 
 // The generation summary stays on top; its close question (Esc, and the title bar's ×) stands
