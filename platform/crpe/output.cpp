@@ -1116,6 +1116,9 @@ void paintPages(QPagedPaintDevice &device, QPainter &p, const Result &r,
 
 // The dialog's "Pages" field takes a list of ranges ("2,5"; "1-3,7"): its print button is
 // offered only for a list that can be printed, and the list reaches the printer.
+// The widgets are found by Qt's own, undocumented names (pagesRadioButton, pagesLineEdit,
+// pageSetCombo, the duplex box and the page setup's fields); the dialog tests of
+// tests/platform/crpe/print_test.cpp use the same names and fail when a Qt renames them.
 class PrintDialog : public QPrintDialog
 {
 public:
