@@ -86,7 +86,28 @@ PrinterStatus printerStatus(const QString &name)
     return status;
 }
 
-int sendToPrinter(const QString &name, const QString &pdf, const QString &title)
+QByteArray packJobOptions(const JobOptions &options)
+{
+    QByteArray packed;
+    for (const auto &[name, value] : options)
+        packed += name.toUtf8() + '\t' + value.toUtf8() + '\n';
+    return packed;
+}
+
+JobOptions unpackJobOptions(const QByteArray &packed)
+{
+    JobOptions options;
+    for (const QByteArray &line : packed.split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab > 0)
+            options.emplace_back(
+                QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    return options;
+}
+
+int sendToPrinter(
+    const QString &name, const QString &pdf, const QString &title, const JobOptions &chosen)
 {
     const Dest dest = findDest(name);
     if (!dest)
@@ -96,6 +117,9 @@ int sendToPrinter(const QString &name, const QString &pdf, const QString &title)
     for (int i = 0; i < dest->num_options; ++i)
         if (isJobOption(dest->options[i].name))
             count = cupsAddOption(dest->options[i].name, dest->options[i].value, count, &options);
+    for (const auto &[option, value] : chosen)
+        count = cupsAddOption(
+            option.toUtf8().constData(), value.toUtf8().constData(), count, &options);
     count = cupsAddOption("document-format", "application/pdf", count, &options);
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, QFile::encodeName(pdf).constData(),
         title.toUtf8().constData(), count, options);

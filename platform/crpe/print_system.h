@@ -3,7 +3,11 @@
 // of a queue ("PDF/duplex", from lpoptions), which prints on its queue with its own options.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 namespace crpe {
 
@@ -23,10 +27,18 @@ struct PrinterStatus
 // The printer `name`, or the system's default queue when it is empty.
 PrinterStatus printerStatus(const QString &name);
 
+// Settings of a job that the print system applies, as the printer dialog chose them (name,
+// value): two-sided printing, pages per sheet, holding, priority, banners, the driver's own.
+using JobOptions = std::vector<std::pair<QString, QString>>;
+// The job options as a printer's device settings keep them, and back.
+QByteArray packJobOptions(const JobOptions &options);
+JobOptions unpackJobOptions(const QByteArray &packed);
+
 // Sends the PDF file to the printer `name` (the default queue when empty) as one job titled
-// `title`, with the printer's own options; the id the print system gave the job, 0 when it took
-// none.
-int sendToPrinter(const QString &name, const QString &pdf, const QString &title);
+// `title`, with the printer's own options and over them the `chosen` ones; the id the print
+// system gave the job, 0 when it took none.
+int sendToPrinter(
+    const QString &name, const QString &pdf, const QString &title, const JobOptions &chosen = {});
 
 // Whether the print system holds the job of that id and it has not been cancelled or aborted.
 bool jobAlive(int id);

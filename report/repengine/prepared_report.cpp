@@ -136,7 +136,8 @@ PreparedReport::~PreparedReport() = default;
 
 void PreparedReport::czytajDrukarke()
 {
-    if (m_drukarka)
+    // None found may be a print service that was down: it is asked again.
+    if (m_drukarka && (!m_brakDrukarki || m_ustawionaRecznie))
         return;
     QString urzadzenie;
     czytajDrukarkeDomyslna(urzadzenie, m_brakDrukarki);
@@ -159,6 +160,7 @@ void PreparedReport::ustawDrukarke(const QString &urzadzenie)
 {
     m_drukarka = urzadzenie;
     m_brakDrukarki = urzadzenie.isEmpty();
+    m_ustawionaRecznie = true;
 }
 
 QString PreparedReport::OpisRaportu()

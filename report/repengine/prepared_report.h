@@ -70,7 +70,8 @@ public:
     void setReportCaption(const QString &podpis) { m_podpis = podpis; }
 
     // The default printer ("name,driver,port") and whether there is none, read when first asked
-    // for: the print server answers slowly, and a render to a file seldom needs it.
+    // for (the print server answers slowly, and a render to a file seldom needs it), and read
+    // again while none was found.
     const QString &drukarkaDomyslna();
     bool brakDrukarki();
     // A printer set by hand, not read (empty: none).
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<TComponent> m_wlasneKomponenty;
     std::optional<QString> m_drukarka;
     bool m_brakDrukarki = false;
+    bool m_ustawionaRecznie = false;
     QString m_podpis;
 };
 

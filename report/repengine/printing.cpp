@@ -196,8 +196,11 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
                         z = {};
                 }
                 if (std::all_of(zakresy.begin(), zakresy.end(),
-                        [](const repengine::ZakresCzesci &z) { return z.od == 0; }))
+                        [](const repengine::ZakresCzesci &z) { return z.od == 0; })) {
+                    odmowa = PobierzTekstZasobu(
+                        QStringLiteral("Resstrings_IDS_drukowanie_brak_stron"));
                     break;
+                }
                 zakresUstalony = true;
             }
             // A queue that cannot take the job now will not take it on a second try either.

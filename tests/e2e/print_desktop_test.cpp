@@ -37,6 +37,8 @@ struct Language
     const char *modules, *rates;
     const char *summaryTitle, *summaryCount, *summaryNote, *closeQuestion, *yes, *no;
     const char *refused, *noService, *removed, *paused, *serviceDown, *noPrinter;
+    const char *print, *options, *evenPages, *noPage; // the print dialog's and what it leads to
+    const char *optionsTab, *twoSided, *longSide;
 };
 
 const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki wynagrodzenia",
@@ -47,7 +49,9 @@ const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki 
     "Nie można drukować na drukarce „PDF”: usługa drukowania nie działa.",
     "Nie można drukować: nie ma drukarki „PDF”.",
     "Drukarka „PDF” jest wstrzymana: wydruk czeka w jej kolejce i wyjdzie, gdy zostanie wznowiona.",
-    "Nie można drukować: usługa drukowania nie działa.", "Brak zdefiniowanej drukarki domyślnej." };
+    "Nie można drukować: usługa drukowania nie działa.", "Brak zdefiniowanej drukarki domyślnej.",
+    "Wydrukuj", "Opcje >>", "Parzyste strony", "Nie wybrano żadnej strony do wydruku.", "Opcje",
+    "Drukowanie dupleksowe", "Zszycie wzdłuż dłuższej krawędzi" };
 const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minimum wage rates",
     "Summary of the generated files", "Generated 0 of 1 reports",
     "Note: a report file that is not approved will be deleted",
@@ -57,7 +61,9 @@ const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minim
     "Cannot print: there is no printer \"PDF\".",
     "The printer \"PDF\" is paused: the print waits in its queue and comes out once it is "
     "resumed.",
-    "Cannot print: the print service is not running.", "No default printer is set up." };
+    "Cannot print: the print service is not running.", "No default printer is set up.", "Print",
+    "Options >>", "Even Pages", "No page chosen to print.", "Options", "Duplex Printing",
+    "Long side" };
 
 constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Wydruk"><parameters><parameter name="@kto" type="string"/></parameters>
@@ -186,6 +192,54 @@ protected:
         desktop->Key(QStringLiteral("Return"));
     }
 
+    // The print dialog in the description; empty when it is not there.
+    static QJsonObject PrintDialogOf(const QJsonObject &d)
+    {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["class"].toString() == QStringLiteral("QPrintDialog"))
+                return w.toObject();
+        return {};
+    }
+
+    // Opens the print dialog with its options shown.
+    QJsonObject OpenPrintDialogWithOptions(const QPoint &printButton)
+    {
+        desktop->Click(printButton);
+        QJsonObject dump
+            = Expect([](const QJsonObject &d) { return PrintDialogOf(d)["active"].toBool(); },
+                "the print button opened no print dialog");
+        desktop->Click(CentreOf(
+            km::test::ControlWithText(PrintDialogOf(dump), U(GetParam().options))["geometry"]));
+        return Expect(
+            [](const QJsonObject &d) {
+                return !km::test::Control(PrintDialogOf(d), QStringLiteral("QRadioButton"),
+                    QStringLiteral("pagesRadioButton"))
+                            .isEmpty();
+            },
+            "the print dialog shows no options");
+    }
+
+    // Chooses the "Pages" field and types the list into it.
+    QJsonObject ChoosePages(const QJsonObject &dump, const QString &list)
+    {
+        const QJsonObject dialog = PrintDialogOf(dump);
+        desktop->Click(CentreOf(km::test::Control(dialog, QStringLiteral("QRadioButton"),
+            QStringLiteral("pagesRadioButton"))["geometry"]));
+        desktop->Click(CentreOf(km::test::Control(
+            dialog, QStringLiteral("QLineEdit"), QStringLiteral("pagesLineEdit"))["geometry"]));
+        desktop->Key(QStringLiteral("ctrl+a"));
+        desktop->Type(list);
+        return Expect(
+            [&](const QJsonObject &d) {
+                return km::test::TextOfKind(
+                           km::test::Control(PrintDialogOf(d), QStringLiteral("QLineEdit"),
+                               QStringLiteral("pagesLineEdit")),
+                           QStringLiteral("edit"))
+                    == list;
+            },
+            "the Pages field did not take the list");
+    }
+
     // Waits until the report process's description holds; ends the step when it never does.
     QJsonObject ExpectOf(
         qint64 process, const std::function<bool(const QJsonObject &)> &test, const char *what)
@@ -302,6 +356,124 @@ TEST_P(PrintDesktopTest, TheHostsPreviewSaysWhyThePrintSystemTookNothing)
             EXPECT_EQ(server->LastJob(), jobs);
         }
     }
+}
+
+// The print dialog of the host's preview offers to print only pages the report has: a list
+// past its end leaves the print button grey. A choice that leaves no page (the even ones of
+// page 1) prints nothing and says so; the list of the report's own pages prints them.
+TEST_P(PrintDesktopTest, TheHostsPreviewPrintsOnlyPagesItHasAndSaysWhenNoneIsChosen)
+{
+    const QJsonObject preview = OpenPreview();
+    const QPoint print = CentreOf(km::test::Control(
+        Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]);
+    const int pages = PreviewPages(preview);
+    ASSERT_GE(pages, 1);
+    const int jobs = server->LastJob();
+    const auto printButton = [this](const QJsonObject &d) {
+        return km::test::ControlWithText(PrintDialogOf(d), U(GetParam().print));
+    };
+
+    QJsonObject dump = ChoosePages(
+        OpenPrintDialogWithOptions(print), QStringLiteral("%1-%2").arg(pages).arg(pages + 2));
+    dump = Expect([&](const QJsonObject &d) { return !printButton(d)["enabled"].toBool(true); },
+        "the print button is offered for pages past the report's end");
+    desktop->Screenshot(QStringLiteral("pages-past-the-end-%1").arg(U(GetParam().name)));
+    desktop->Key(QStringLiteral("Return"));
+    EXPECT_FALSE(PrintDialogOf(desktop->Dump()).isEmpty()) << "Return printed pages past the end";
+
+    // The even pages of page 1: nothing to print, and the user reads so.
+    dump = ChoosePages(dump, QStringLiteral("1"));
+    const QJsonObject set = km::test::Control(
+        PrintDialogOf(dump), QStringLiteral("QComboBox"), QStringLiteral("pageSetCombo"));
+    // The wheel over the box moves its choice down to the even pages, the last one.
+    desktop->Click(CentreOf(set["geometry"]), 5);
+    desktop->Click(CentreOf(set["geometry"]), 5);
+    desktop->Click(CentreOf(printButton(desktop->Dump())["geometry"]));
+    dump = Expect([](const QJsonObject &d) { return Box(d)["active"].toBool(); },
+        "a choice of no page said nothing");
+    desktop->Screenshot(QStringLiteral("no-page-chosen-%1").arg(U(GetParam().name)));
+    EXPECT_TRUE(km::test::TextsOf(Box(dump)).contains(
+        QStringLiteral("TLabel Message Caption: ") + U(GetParam().noPage)))
+        << km::test::TextsOf(Box(dump)).join('\n').toStdString();
+    desktop->Click(
+        CentreOf(km::test::ControlWithText(Box(dump), QStringLiteral("OK"))["geometry"]));
+    Expect([](const QJsonObject &d) { return Box(d).isEmpty(); }, "the message did not close");
+    EXPECT_EQ(server->LastJob(), jobs);
+
+    // The report's last page, listed, prints.
+    ChoosePages(OpenPrintDialogWithOptions(print), QString::number(pages));
+    desktop->Key(QStringLiteral("Return"));
+    Expect([&](const QJsonObject &d) { return Box(d).isEmpty() && server->LastJob() == jobs + 1; },
+        "the listed page reached no queue");
+    EXPECT_EQ(server->Printed(jobs + 1).pages, 1);
+}
+
+// A preview opened while the print service was down says so; once the service is back, the same
+// preview prints on the default printer.
+TEST_P(PrintDesktopTest, TheHostsPreviewPrintsOnceThePrintServiceIsBack)
+{
+    server->Stop();
+    const QJsonObject preview = OpenPreview();
+    const QPoint print = CentreOf(km::test::Control(
+        Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]);
+    desktop->Click(print);
+    QJsonObject dump
+        = Expect([](const QJsonObject &d) { return Box(d)["active"].toBool(); }, "no message came");
+    EXPECT_TRUE(km::test::TextsOf(Box(dump)).contains(
+        QStringLiteral("TLabel Message Caption: ") + U(GetParam().serviceDown)))
+        << km::test::TextsOf(Box(dump)).join('\n').toStdString();
+    desktop->Click(
+        CentreOf(km::test::ControlWithText(Box(dump), QStringLiteral("OK"))["geometry"]));
+    Expect([](const QJsonObject &d) { return Box(d).isEmpty(); }, "the message did not close");
+
+    ASSERT_TRUE(server->Start());
+    const int jobs = server->LastJob();
+    PrintFromTheDialog(print);
+    Expect([&](const QJsonObject &d) { return Box(d).isEmpty() && server->LastJob() == jobs + 1; },
+        "the print reached no queue once the service was back");
+    desktop->Screenshot(QStringLiteral("service-back-%1").arg(U(GetParam().name)));
+    EXPECT_EQ(server->Printed(jobs + 1).state, QStringLiteral("completed"));
+}
+
+// On a queue whose driver prints on both sides, the print dialog's two-sided box speaks the
+// user's language, and printing on both sides reaches the job.
+TEST_P(PrintDesktopTest, TheHostsPreviewPrintsOnBothSidesAsChosen)
+{
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
+    const QJsonObject preview = OpenPreview();
+    QJsonObject dump = OpenPrintDialogWithOptions(CentreOf(km::test::Control(
+        Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]));
+    // The wheel over the printers moves up from the default queue to the two-sided one.
+    desktop->Click(CentreOf(km::test::Control(PrintDialogOf(dump), QStringLiteral("QComboBox"),
+                       QStringLiteral("printers"))["geometry"]),
+        4);
+    desktop->Click(
+        CentreOf(km::test::Control(PrintDialogOf(dump), QStringLiteral("QTabBar"))["geometry"])
+        + QPoint(30, 0));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return km::test::Control(PrintDialogOf(d), QStringLiteral("QRadioButton"),
+                QStringLiteral("duplexLong"))["enabled"]
+                .toBool();
+        },
+        "the print dialog offers no two-sided printing");
+    const QJsonObject box = km::test::Control(
+        PrintDialogOf(dump), QStringLiteral("QGroupBox"), QStringLiteral("duplex"));
+    EXPECT_EQ(km::test::TextOfKind(box, QStringLiteral("title")), U(GetParam().twoSided));
+    const QJsonObject longSide = km::test::Control(
+        PrintDialogOf(dump), QStringLiteral("QRadioButton"), QStringLiteral("duplexLong"));
+    EXPECT_EQ(km::test::TextOfKind(longSide, QStringLiteral("button")), U(GetParam().longSide));
+    desktop->Screenshot(QStringLiteral("two-sided-%1").arg(U(GetParam().name)));
+    const int jobs = server->LastJob();
+    // (A radio button takes a click on its mark or its words, not beside them.)
+    const QRect mark = RectOf(longSide["geometry"]);
+    desktop->Click(QPoint(mark.left() + 8, mark.center().y()));
+    desktop->Key(QStringLiteral("Return"));
+    Expect([&](const QJsonObject &d) { return Box(d).isEmpty() && server->LastJob() == jobs + 1; },
+        "the print reached no queue");
+    EXPECT_EQ(server->Attribute(jobs + 1, "sides"), QStringLiteral("two-sided-long-edge"));
+    EXPECT_EQ(server->Attribute(jobs + 1, "job-printer-uri").section(QLatin1Char('/'), -1),
+        QStringLiteral("Dupleks"));
 }
 
 // The generation summary stays on top; its close question (Esc, and the title bar's ×) stands

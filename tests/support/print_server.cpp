@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace km::test {
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int StartTimeout = 60000;
 constexpr const char *PdfDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+constexpr const char *TwoSidedDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 constexpr const char *PdfPrinterFolder = "/etc/cups";
 constexpr const char *FolderPrefix = "km-cups-";
 
@@ -50,6 +52,16 @@ QString ReadPdf(const QString &program, const QStringList &arguments)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The folder libcups reads the printer instances (lpoptions) from. libcups reads
+// CUPS_SERVERROOT once per thread, so every server of the process shares one folder, made by
+// the first and kept until the process ends.
+QString ClientRoot()
+{
+    static const std::unique_ptr<QTemporaryDir> folder
+        = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/km-cupsclient-XXXXXX"));
+    return folder->isValid() ? folder->path() : QString();
 }
 
 QString GroupName(gid_t gid)
@@ -81,7 +93,7 @@ PrintServer::PrintServer()
         return;
     if (::geteuid() == 0)
         RemoveOrphanedPdfPrinterSettings();
-    if (!m_dir.isValid() || !WriteConfiguration()) {
+    if (!m_dir.isValid() || ClientRoot().isEmpty() || !WriteConfiguration()) {
         m_problem = QStringLiteral("the print server's folder cannot be made");
         return;
     }
@@ -89,10 +101,11 @@ PrintServer::PrintServer()
     m_hadServer = qEnvironmentVariableIsSet("CUPS_SERVER");
     m_previousServer = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QFile::encodeName(Socket()));
-    // The printer instances the users have (lpoptions) are read from the server's folder.
+    // The printer instances the users have (lpoptions); a new server starts without any.
     m_hadServerRoot = qEnvironmentVariableIsSet("CUPS_SERVERROOT");
     m_previousServerRoot = qgetenv("CUPS_SERVERROOT");
-    qputenv("CUPS_SERVERROOT", QFile::encodeName(m_dir.filePath(QStringLiteral("conf"))));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(ClientRoot()));
+    QFile::remove(InstancesFile());
     // The print library keeps the server it first found for the rest of the thread.
     cupsSetServer(QFile::encodeName(Socket()).constData());
     if (!Start())
@@ -126,6 +139,7 @@ PrintServer::~PrintServer()
         QFile::remove(PdfPrinterSettings());
     if (!m_pointed)
         return;
+    QFile::remove(InstancesFile());
     if (m_hadServer)
         qputenv("CUPS_SERVER", m_previousServer);
     else
@@ -143,6 +157,11 @@ QString PrintServer::PdfPrinterSettings() const
         return {};
     return QStringLiteral("%1/cups-pdf-%2.conf")
         .arg(QLatin1String(PdfPrinterFolder), QFileInfo(m_dir.path()).fileName());
+}
+
+QString PrintServer::InstancesFile()
+{
+    return ClientRoot() + QStringLiteral("/lpoptions");
 }
 
 QString PrintServer::Socket() const
@@ -261,6 +280,87 @@ bool PrintServer::Resume(const QString &queue)
     return Run(QStringLiteral("cupsenable"), { queue });
 }
 
+bool PrintServer::DenyThisUser(const QString &queue)
+{
+    return Run(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-u"),
+            QStringLiteral("deny:") + QString::fromLocal8Bit(cupsUser()) });
+}
+
+bool PrintServer::AllowEveryone(const QString &queue)
+{
+    return Run(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-u"), QStringLiteral("allow:all") });
+}
+
+bool PrintServer::HoldNewJobs(bool hold, const QString &queue)
+{
+    QStringList arguments { QStringLiteral("-p"), queue };
+    if (hold)
+        arguments << QStringLiteral("-o") << QStringLiteral("job-hold-until-default=indefinite");
+    else
+        arguments << QStringLiteral("-R") << QStringLiteral("job-hold-until-default");
+    return Run(QStringLiteral("lpadmin"), arguments);
+}
+
+bool PrintServer::Cancel(int id)
+{
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, id, 0) == IPP_STATUS_OK;
+}
+
+int PrintServer::AbortedJob(const QString &queue)
+{
+    const int id
+        = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), "bez pliku", 0, nullptr);
+    if (id <= 0)
+        return 0;
+    // Closing a job that has no document makes the scheduler abort it at once.
+    ipp_t *request = ippNewRequest(IPP_OP_CLOSE_JOB);
+    const QByteArray uri = "ipp://localhost/printers/" + queue.toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    QElapsedTimer timer;
+    timer.start();
+    while (State(id) != QLatin1String("aborted") && timer.elapsed() < StartTimeout)
+        QThread::msleep(100);
+    return id;
+}
+
+QString PrintServer::State(int id)
+{
+    const QString state = Attribute(id, "job-state");
+    return state.isEmpty() ? QStringLiteral("unknown") : state;
+}
+
+QString PrintServer::Attribute(int id, const char *name)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = QByteArray("ipp://localhost/jobs/") + QByteArray::number(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(
+        request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t *attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    char text[1024] = {};
+    if (attribute)
+        ippAttributeString(attribute, text, sizeof text);
+    ippDelete(response);
+    return QString::fromUtf8(text);
+}
+
+bool PrintServer::AddTwoSidedQueue(const QString &queue)
+{
+    const QString device = ::geteuid() == 0
+        ? QStringLiteral("cups-pdf:/") + QFileInfo(m_dir.path()).fileName()
+        : QStringLiteral("file:///dev/null");
+    return Run(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), device,
+            QStringLiteral("-P"), QString::fromLatin1(TwoSidedDriver) });
+}
+
 bool PrintServer::Remove(const QString &queue)
 {
     return Run(QStringLiteral("lpadmin"), { QStringLiteral("-x"), queue });
@@ -269,13 +369,25 @@ bool PrintServer::Remove(const QString &queue)
 bool PrintServer::AddInstance(const QString &instance, const QStringList &options)
 {
     // lpoptions run as root writes the user's own file, outside the server's folder: the
-    // machine-wide file of the server's folder says the same to every user.
-    QFile file(m_dir.filePath(QStringLiteral("conf/lpoptions")));
+    // machine-wide file says the same to every user.
+    QFile file(InstancesFile());
     if (!file.open(QIODevice::Append))
         return false;
     file.write(
         QStringLiteral("Dest %1 %2\n").arg(instance, options.join(QLatin1Char(' '))).toUtf8());
-    return true;
+    file.close();
+    // A thread that used libcups before the first server started reads its instances elsewhere.
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const QByteArray queue = instance.section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray name = instance.section(QLatin1Char('/'), 1).toUtf8();
+    const bool seen = cupsGetDest(queue.constData(), name.constData(), count, dests) != nullptr;
+    cupsFreeDests(count, dests);
+    if (!seen)
+        m_problem = QStringLiteral("libcups does not read the instances from %1: this thread used "
+                                   "it before the first print server started")
+                        .arg(InstancesFile());
+    return seen;
 }
 
 int PrintServer::LastJob()

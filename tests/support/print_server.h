@@ -2,6 +2,8 @@
 // socket, spool and logs, and its PDF printer (cups-pdf) as the default queue "PDF". Starting it
 // points this process and every program it starts at it (CUPS_SERVER, and CUPS_SERVERROOT for
 // the printer instances of its lpoptions), so the tests never touch the machine's own printers.
+// A process may start one server after another: they share the folder of the instances, which
+// libcups reads from wherever it first found it in each thread.
 // Run as root (as CI runs) the queue is the real cups-pdf printer, writing into the server's
 // folder; run as another user, who cannot run that backend, the queue discards what it prints
 // and the documents the queue was given (kept in its spool) stand for what it printed.
@@ -52,11 +54,29 @@ public:
     // The printer is paused (cupsdisable): it takes jobs, which wait; Resume lets them print.
     bool Pause(const QString &queue = QString::fromLatin1(Queue));
     bool Resume(const QString &queue = QString::fromLatin1(Queue));
+    // The queue refuses the jobs of this process's user, though it says it takes jobs
+    // (lpadmin -u deny:user); AllowEveryone undoes it.
+    bool DenyThisUser(const QString &queue = QString::fromLatin1(Queue));
+    bool AllowEveryone(const QString &queue = QString::fromLatin1(Queue));
+    // New jobs of the queue are held until released (job-hold-until-default=indefinite), or not.
+    bool HoldNewJobs(bool hold, const QString &queue = QString::fromLatin1(Queue));
+    // Cancels a job, as the user does in the print system's list of jobs.
+    bool Cancel(int id);
+    // A job the print system aborted: it was created without a document and closed.
+    int AbortedJob(const QString &queue = QString::fromLatin1(Queue));
+    // The job's state now ("pending-held", "canceled", ...), as Printed names it.
+    QString State(int id);
+    // One attribute of the job as the print system holds it ("sides": "two-sided-long-edge";
+    // "job-sheets": "standard,none"); empty when it has none.
+    QString Attribute(int id, const char *name);
+    // A queue printing on both sides, its driver offers it ("Duplex"), beside the PDF printer.
+    bool AddTwoSidedQueue(const QString &queue);
     // Removes the queue (lpadmin -x); AddQueue adds the default queue "PDF" again.
     bool Remove(const QString &queue = QString::fromLatin1(Queue));
     bool AddQueue(QString *output = nullptr);
     // A printer instance "queue/instance" with these options ("sides=two-sided-long-edge"), as
-    // `lpoptions -p queue/instance -o ...` gives the machine's users.
+    // `lpoptions -p queue/instance -o ...` gives the machine's users; false, saying why in
+    // Problem, when this thread's libcups does not see it.
     bool AddInstance(const QString &instance, const QStringList &options);
     // Jobs the queue was given, in any state.
     int Jobs(const QString &queue = QString::fromLatin1(Queue));
@@ -70,6 +90,7 @@ public:
 private:
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     bool WriteConfiguration();
+    static QString InstancesFile();
     // The PDF printer reads its settings only from the machine's configuration folder: one
     // file of this server's own there, named after its folder, sends its output into the folder.
     QString PdfPrinterSettings() const;

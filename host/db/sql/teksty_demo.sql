@@ -141,6 +141,9 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_drukowanie_usluga_nie_dziala',
      'Nie można drukować: usługa drukowania nie działa.',
      'Cannot print: the print service is not running.'),
+    ('Resstrings_IDS_drukowanie_brak_stron',
+     'Nie wybrano żadnej strony do wydruku.',
+     'No page chosen to print.'),
     ('Resstrings_IDS_drukowanie_wstrzymana',
      'Drukarka „%1” jest wstrzymana: wydruk czeka w jej kolejce i wyjdzie, gdy zostanie wznowiona.',
      'The printer "%1" is paused: the print waits in its queue and comes out once it is resumed.');

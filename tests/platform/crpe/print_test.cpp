@@ -9,12 +9,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cups/cups.h>
 
@@ -103,6 +106,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
         int set; // the page set: 0 all, 1 odd, 2 even pages
         bool reverse;
         const char *sheets;
+        int copies = 1;
+        bool collate = true;
     } cases[] = {
         { "every page", 0, 0, "", 0, false, "1 2 3 4 5 6" },
         { "odd pages", 0, 0, "", 1, false, "1 3 5" },
@@ -111,6 +116,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
         { "pages 3 to 4, the last first", 3, 4, "", 0, true, "4 3" },
         { "a list of pages", 0, 0, "2,5", 0, false, "2 5" },
         { "the odd pages of a list, the last first", 0, 0, "1-3,5-6", 1, true, "5 3 1" },
+        { "two copies of pages 2 to 3, collated", 2, 3, "", 0, false, "2 3 2 3", 2, true },
+        { "two copies of pages 2 to 3, not collated", 2, 3, "", 0, false, "2 2 3 3", 2, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +137,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
             }
             d.findChild<QComboBox *>(QStringLiteral("pageSetCombo"))->setCurrentIndex(c.set);
             d.findChild<QCheckBox *>(QStringLiteral("reverse"))->setChecked(c.reverse);
+            d.findChild<QSpinBox *>(QStringLiteral("copies"))->setValue(c.copies);
+            d.findChild<QCheckBox *>(QStringLiteral("collate"))->setChecked(c.collate);
         }));
         const int before = server->LastJob();
         ASSERT_TRUE(report.Print());
@@ -144,7 +153,8 @@ TEST_F(PrintSystem, TheDialogsPagesPageSetAndOrderReachThePrinter)
     }
 }
 
-// The "Pages" field offers the print only for a list of pages that can be printed.
+// The "Pages" field offers the print only for a list of pages that can be printed: the report's
+// own, in order.
 TEST_F(PrintSystem, TheDialogOffersToPrintOnlyAListOfPagesThatCanBePrinted)
 {
     const struct
@@ -152,7 +162,7 @@ TEST_F(PrintSystem, TheDialogOffersToPrintOnlyAListOfPagesThatCanBePrinted)
         const char *list;
         bool offered;
     } cases[] = { { "2,5", true }, { "1-3, 6", true }, { "5-2", false }, { "dwa", false },
-        { "", false } };
+        { "", false }, { "7", false }, { "5-7", false }, { "2,9", false } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.list);
         TCrpe report;
@@ -206,6 +216,200 @@ TEST_F(PrintSystem, APrinterInstancePrintsOnItsQueueWithItsOptions)
         EXPECT_EQ(printed.state, QStringLiteral("completed"));
         EXPECT_EQ(printed.sides, QStringLiteral("two-sided-long-edge"));
         EXPECT_EQ(printed.pages, Sheets);
+    }
+}
+
+// Every choice the printer dialog offers reaches the job: two-sided printing on a queue whose
+// driver prints on both sides, and the printer's properties (pages per sheet, holding, priority,
+// banners). What the print system cannot take from the dialog (paper, orientation, margins: the
+// report has its own) is not offered.
+TEST_F(PrintSystem, EveryChoiceOfTheDialogReachesTheJob)
+{
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
+    const auto button = [](QWidget &w, const char *name) {
+        return w.findChild<QRadioButton *>(QString::fromLatin1(name));
+    };
+    // The printer's properties, in their own dialog over the printer dialog.
+    const auto properties = [](QPrintDialog &d, const std::function<void(QDialog &)> &choose) {
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == &d)
+                return;
+            user.stop();
+            choose(*dialog);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        user.start(10);
+        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(QPrintDialog &)> choose;
+        const char *attribute, *value; // of the job
+    } cases[] = {
+        { "two-sided, long side", [&](QPrintDialog &d) { button(d, "duplexLong")->click(); },
+            "sides", "two-sided-long-edge" },
+        { "two-sided, short side", [&](QPrintDialog &d) { button(d, "duplexShort")->click(); },
+            "sides", "two-sided-short-edge" },
+        { "one-sided", [&](QPrintDialog &d) { button(d, "noDuplex")->click(); }, "sides",
+            "one-sided" },
+        { "two pages per sheet",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    p.findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo"))
+                        ->setCurrentIndex(1);
+                });
+            },
+            "number-up", "2" },
+        { "held until released",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    auto *hold = p.findChild<QComboBox *>(QStringLiteral("jobHoldComboBox"));
+                    hold->setCurrentIndex(1);
+                });
+            },
+            "job-hold-until", "indefinite" },
+        { "priority 80",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    p.findChild<QSpinBox *>(QStringLiteral("jobPrioritySpinBox"))->setValue(80);
+                });
+            },
+            "job-priority", "80" },
+        { "banners",
+            [&](QPrintDialog &d) {
+                properties(d, [](QDialog &p) {
+                    p.findChild<QComboBox *>(QStringLiteral("startBannerPageCombo"))
+                        ->setCurrentIndex(1);
+                });
+            },
+            "job-sheets", "standard,none" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        ASSERT_TRUE(answerDialog(report, [&](QPrintDialog &d) {
+            auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+            printers->setCurrentIndex(printers->findText(QStringLiteral("Dupleks")));
+            c.choose(d);
+        }));
+        const int before = server->LastJob();
+        ASSERT_TRUE(report.Print());
+        const int job = server->LastJob();
+        ASSERT_GT(job, before);
+        EXPECT_EQ(server->Attribute(job, c.attribute), QString::fromLatin1(c.value));
+        server->Cancel(job);
+    }
+}
+
+// The dialog's words for two-sided printing are the user's (Qt's own are newer than their
+// translations), and its properties do not offer the paper, orientation and margins, which the
+// report lays out itself. The names are Qt's widgets': a new Qt that renames them fails here.
+TEST_F(PrintSystem, TheDialogOffersOnlyWhatReachesTheJobInTheUsersWords)
+{
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
+    QTranslator polish;
+    ASSERT_TRUE(polish.load(
+        QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&polish);
+    TCrpe report;
+    open(report);
+    QStringList twoSided, offered;
+    answerDialog(report, [&](QPrintDialog &d) {
+        auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+        printers->setCurrentIndex(printers->findText(QStringLiteral("Dupleks")));
+        twoSided << d.findChild<QGroupBox *>(QStringLiteral("duplex"))->title();
+        for (const char *name : { "noDuplex", "duplexLong", "duplexShort" })
+            twoSided << d.findChild<QRadioButton *>(QString::fromLatin1(name))->text();
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!properties || properties == &d)
+                return;
+            user.stop();
+            for (const char *name : { "pageSizeCombo", "paperSource", "portrait", "landscape",
+                     "topMargin", "leftMargin", "rightMargin", "bottomMargin", "pagesPerSheetCombo",
+                     "jobHoldComboBox", "jobPrioritySpinBox", "startBannerPageCombo" }) {
+                const auto *w = properties->findChild<QWidget *>(QString::fromLatin1(name));
+                if (w && w->isEnabled())
+                    offered << QString::fromLatin1(name);
+            }
+            properties->reject();
+        });
+        user.start(10);
+        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+    });
+    QCoreApplication::removeTranslator(&polish);
+    EXPECT_EQ(twoSided,
+        (QStringList { QStringLiteral("Drukowanie dupleksowe"), QStringLiteral("Brak"),
+            QString::fromUtf8("Zszycie wzdłuż dłuższej krawędzi"),
+            QString::fromUtf8("Zszycie wzdłuż krótszej krawędzi") }));
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("pagesPerSheetCombo"), QStringLiteral("jobHoldComboBox"),
+            QStringLiteral("jobPrioritySpinBox"), QStringLiteral("startBannerPageCombo") }));
+}
+
+// A print counts as printed while the print system keeps its job (done, waiting or held); a job
+// it refused though the queue said it takes jobs, or cancelled or aborted, does not.
+TEST_F(PrintSystem, APrintCountsOnlyWhileThePrintSystemKeepsItsJob)
+{
+    enum Answer { Accepts, RefusesTheUser, Holds, Cancels, Aborts };
+    const struct
+    {
+        const char *what;
+        Answer answer;
+        bool counted;
+        const char *state; // of the job in the end; empty: the print system made none
+    } cases[] = {
+        { "accepted", Accepts, true, "completed" },
+        { "refused after the check", RefusesTheUser, false, "" },
+        { "held", Holds, true, "pending-held" },
+        { "cancelled", Cancels, false, "canceled" },
+        { "aborted", Aborts, false, "aborted" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        const int before = server->LastJob();
+        int job = 0;
+        bool counted = false;
+        switch (c.answer) {
+        case Accepts:
+        case RefusesTheUser:
+        case Holds:
+            ASSERT_TRUE(c.answer != RefusesTheUser || server->DenyThisUser());
+            ASSERT_TRUE(server->HoldNewJobs(c.answer == Holds));
+            ASSERT_EQ(crpe::printerStatus(QString()).state, crpe::PrinterStatus::Ready);
+            counted = report.Print();
+            job = server->LastJob() > before ? server->LastJob() : 0;
+            ASSERT_TRUE(server->AllowEveryone());
+            ASSERT_TRUE(server->HoldNewJobs(false));
+            break;
+        case Cancels:
+            // The job waits in a paused queue until the user cancels it.
+            ASSERT_TRUE(server->Pause());
+            ASSERT_TRUE(report.Print());
+            job = server->LastJob();
+            ASSERT_TRUE(server->Cancel(job));
+            ASSERT_TRUE(server->Resume());
+            counted = crpe::jobAlive(job);
+            break;
+        case Aborts:
+            job = server->AbortedJob();
+            counted = crpe::jobAlive(job);
+            break;
+        }
+        EXPECT_EQ(counted, c.counted);
+        const QString state = !job ? QString()
+            : c.answer == Accepts  ? server->Printed(job).state
+                                   : server->State(job);
+        EXPECT_EQ(state, QString::fromLatin1(c.state));
     }
 }
 

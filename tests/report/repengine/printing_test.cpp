@@ -187,6 +187,79 @@ TEST_F(Printing, WithoutAnyPrinterTheUserIsToldWhyAndNothingPrints)
     EXPECT_EQ(server.LastJob(), 0);
 }
 
+// A preview opened while the print service was down finds the default printer once the service
+// is back: the print and the orientation buttons no longer say there is none.
+TEST_F(Printing, ThePrinterIsFoundOnceThePrintServiceIsBack)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    setDevice(QString());
+    server.Stop();
+    Tcrystal_raport_form *okno = prepared(5);
+    int prompts = 0;
+    TCrpePrinter::SetPromptHook([&](TCrpe *) { return ++prompts, true; });
+    QStringList shown;
+    km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+        shown << w.Text;
+        w.Close(mrOk);
+    });
+    okno->DrukujTBClick(okno->DrukujTB);
+    EXPECT_EQ(shown,
+        QStringList { PobierzTekstZasobu(u"Resstrings_IDS_drukowanie_usluga_nie_dziala"_s) });
+    shown.clear();
+    ASSERT_TRUE(server.Start());
+    okno->DrukujTBClick(okno->DrukujTB);
+    okno->OrientationClick(okno->Orientation);
+    EXPECT_EQ(shown, QStringList());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(okno->brakDrukarki());
+    const km::test::PrintedJob printed = server.Printed(server.LastJob());
+    EXPECT_EQ(printed.id, 1);
+    EXPECT_EQ(printed.state, u"completed"_s);
+}
+
+// A choice of pages that leaves none to print prints nothing and says so.
+TEST_F(Printing, AChoiceThatLeavesNoPageSaysSo)
+{
+    using Set = TCrpePrintOptions::PageSet;
+    setDevice(u"Biuro,winspool,Ne01:"_s);
+    const struct
+    {
+        const char *what;
+        int rows, start, stop;
+        Set set;
+        std::vector<std::pair<int, int>> ranges;
+    } cases[] = {
+        { "the even pages of a one-page report", 5, 1, 65535, Set::EvenPages, {} },
+        { "the even ones of pages 3 to 3", 200, 3, 3, Set::EvenPages, {} },
+        { "the odd ones of a list of even pages", 200, 2, 4, Set::OddPages,
+            { { 2, 2 }, { 4, 4 } } },
+    };
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tcrystal_raport_form *okno = prepared(c.rows);
+        TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+            raport->PrintOptions()->SetStartPage(uint16_t(c.start));
+            raport->PrintOptions()->SetStopPage(uint16_t(c.stop));
+            raport->PrintOptions()->SetPageSet(c.set);
+            raport->PrintOptions()->SetPageRanges(c.ranges);
+            raport->PrintOptions()->SetOutputFileName(pdf);
+            return true;
+        });
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        okno->DrukujTBClick(okno->DrukujTB);
+        EXPECT_EQ(
+            shown, QStringList { PobierzTekstZasobu(u"Resstrings_IDS_drukowanie_brak_stron"_s) });
+        EXPECT_FALSE(QFile::exists(pdf));
+        vcl::Free(okno);
+    }
+}
+
 TEST_F(Printing, APreviewPrintsThePagesChosenInTheDialogOnTheStoredPrinter)
 {
     setDevice(u"Biuro,winspool,Ne01:"_s);
@@ -259,13 +332,14 @@ TEST_F(Printing, AFailedPrintIsTriedAgainWithoutAskingAgainAndAtLastReported)
 
 // On a print system of the test's own: a queue that takes the print prints it and the user
 // reads nothing; a paused queue keeps the job, and the user reads that it waits; a queue that
-// refuses jobs, one that is not there and a stopped print service are each told in the user's
-// words naming the printer, and no job is sent.
+// refuses jobs, one that refuses the user's job though it said it takes jobs, one that is not
+// there and a stopped print service are each told in the user's words naming the printer, and
+// no job is sent.
 TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrinted)
 {
     km::test::PrintServer server;
     ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
-    enum Step { Takes, Paused, Refuses, Stopped };
+    enum Step { Takes, Paused, Refuses, RefusesTheUser, Stopped };
     const struct
     {
         const char *what;
@@ -280,6 +354,8 @@ TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrin
             u"PDF"_s, true },
         { "the queue refuses jobs", Refuses, u"PDF,,"_s,
             "Resstrings_IDS_drukowanie_drukarka_odrzuca", u"PDF"_s, false },
+        { "the queue refuses the user's job after the check", RefusesTheUser, u"PDF,,"_s,
+            "Resstrings_IDS_drukowanie_nie_przyjeto", u"PDF"_s, false },
         { "no such queue", Takes, u"Biuro,winspool,Ne01:"_s,
             "Resstrings_IDS_drukowanie_brak_drukarki", u"Biuro"_s, false },
         { "the print service is stopped", Stopped, u"PDF,,"_s,
@@ -287,8 +363,13 @@ TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrin
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        // (A user the queue refuses cannot resume it either.)
+        ASSERT_TRUE(server.AllowEveryone());
         ASSERT_TRUE(server.Accept());
         ASSERT_TRUE(c.step == Paused ? server.Pause() : server.Resume());
+        if (c.step == RefusesTheUser) {
+            ASSERT_TRUE(server.DenyThisUser());
+        }
         if (c.step == Refuses) {
             ASSERT_TRUE(server.Reject());
         }
@@ -327,6 +408,67 @@ TEST_F(Printing, ThePrintSystemIsAskedBeforeAndAfterAndTheUserToldWhyNothingPrin
             << printed.pageTexts.front().toStdString();
         EXPECT_TRUE(printed.pageTexts.back().contains(u"Wiersz 150\n"_s))
             << printed.pageTexts.back().toStdString();
+    }
+}
+
+// What the printer makes of a preview's print: copies one after another or each page's copies
+// together, and the last page first from the last part of a three-part report. Each part is a
+// job of its own; a page is known by its first row.
+TEST_F(Printing, ThePartsPagesAndCopiesComeOutInTheChosenOrder)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    setDevice(u"PDF,,"_s);
+    const struct
+    {
+        const char *what;
+        bool threeParts; // main 5 rows, RWU 70, RON 130; else main 70
+        int copies;
+        bool collate, reverse;
+        QStringList jobs; // each job's pages by their first rows
+    } cases[] = {
+        { "two copies, collated", false, 2, true, false, { u"1 61 1 61"_s } },
+        { "two copies, not collated", false, 2, false, false, { u"1 1 61 61"_s } },
+        { "three parts, the last page first", true, 1, true, true,
+            { u"121 61 1"_s, u"61 1"_s, u"1"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tcrystal_raport_form *okno = prepared(c.threeParts ? 5 : 70);
+        if (c.threeParts) {
+            okno->czyRMKPP = true;
+            const struct
+            {
+                TCrpe *raport;
+                const char *plik;
+                int wiersze;
+                int32_t *strony;
+            } czesci[] = { { okno->cr_ROZ_RWU, "ROZ_RWU.rpt", 70, &okno->stronyRWU },
+                { okno->cr_ROZ_RON, "ROZ_RON.rpt", 130, &okno->stronyRON } };
+            for (const auto &czesc : czesci) {
+                czesc.raport->SetReportName(writeReport(
+                    host, QString::fromLatin1(czesc.plik), rowsReport(czesc.wiersze, czesc.plik)));
+                ZalogujRaport(czesc.raport, Baza());
+                *czesc.strony = czesc.raport->Pages()->Count();
+            }
+        }
+        TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+            raport->PrintOptions()->SetCopies(c.copies);
+            raport->PrintOptions()->SetCollation(c.collate);
+            raport->PrintOptions()->SetReverseOrder(c.reverse);
+            return true;
+        });
+        const int before = server.LastJob();
+        okno->DrukujTBClick(okno->DrukujTB);
+        vcl::Free(okno);
+        QStringList jobs;
+        for (int id = before + 1; id <= server.LastJob(); ++id) {
+            QStringList pages;
+            for (const QString &page : server.Printed(id).pageTexts)
+                pages << QRegularExpression(u"Wiersz (\\d+)"_s).match(page).captured(1);
+            jobs << pages.join(u' ');
+        }
+        EXPECT_EQ(jobs, c.jobs);
     }
 }
 
