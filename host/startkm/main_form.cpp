@@ -577,6 +577,15 @@ bool THostMainForm::LogInAgain()
     const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
     if (!QFileInfo(launcher).isExecutable())
         return TellLauncherCannotStart();
+    // Without a login the program would come back as the first administrator.
+    if (Session::Instance().Login().isEmpty()) {
+        Application->MessageBox(
+            Words("Nie można ustalić zalogowanego użytkownika: program nie zostanie uruchomiony "
+                  "ponownie.",
+                "The logged-in user cannot be found: the program will not be started again."),
+            Application->Title(), MB_ICONERROR);
+        return false;
+    }
     // The user who asks logs in again, in the language of that user.
     m_relogin = QStringList { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
         Session::Instance().Login(), QStringLiteral("-lang"), Session::Instance().LanguageKey(),
