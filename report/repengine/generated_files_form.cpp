@@ -1,6 +1,7 @@
 #include "report/repengine/generated_files_form.h"
 
 #include "funkcje/control_utils.h"
+#include "funkcje/desktop_open.h"
 #include "funkcje/translation.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
@@ -188,14 +189,6 @@ void Tgeneruj_form::OtworzFolderPierwszego()
         return;
     // Empty for a bare file name.
     const QString folder = ExtractFilePath(pliki.first());
-    if (folder.isEmpty() || !CzyKatalogIstnieje(folder))
-        return;
-    const QString sciezka = rtl::NativePath(folder);
-    rtl::hooks::openDocument(sciezka, [sciezka](bool otwarty) {
-        if (!otwarty)
-            PokazKomunikat(
-                TekstZParametrami(
-                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_folderu"), sciezka, nullptr),
-                MB_ICONWARNING);
-    });
+    if (!folder.isEmpty())
+        funkcje::OpenOnDesktop(funkcje::Opened::Folder, rtl::NativePath(folder));
 }
