@@ -6,6 +6,7 @@
 
 #include "funkcje/control_utils.h"
 #include "funkcje/database.h"
+#include "funkcje/desktop_open.h"
 #include "funkcje/drawing.h"
 #include "funkcje/edition.h"
 #include "funkcje/host_modules.h"
@@ -1059,25 +1060,11 @@ void Tramka_powiaz_pliki_frame::lbListaPlikowKeyUp(TObject *, uint16_t &Key, TSh
 
 void Tramka_powiaz_pliki_frame::bEdycjaClick(TObject *)
 {
+    funkcje::Telling onTop;
+    onTop.boxFlags = MB_TOPMOST;
     for (int i = 0; i < lbListaPlikow->Count(); ++i) {
-        if (!lbListaPlikow->Selected(i) || PelnaSciezka(i).isEmpty())
-            continue;
-        const QString plik = rtl::NativePath(PelnaSciezka(i));
-        // A file gone from its place is said so; the desktop's opener would only stay silent.
-        if (!QFileInfo(plik).isFile()) {
-            KomunikatNaWierzchu(
-                TekstZParametrami(
-                    QStringLiteral("Resstrings_IDS_nie_znaleziono_pliku"), plik, nullptr),
-                MB_ICONWARNING);
-            continue;
-        }
-        rtl::hooks::openDocument(plik, [plik](bool otwarty) {
-            if (!otwarty)
-                KomunikatNaWierzchu(
-                    TekstZParametrami(
-                        QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), plik, nullptr),
-                    MB_ICONWARNING);
-        });
+        if (lbListaPlikow->Selected(i) && !PelnaSciezka(i).isEmpty())
+            funkcje::OpenOnDesktop(funkcje::Opened::File, rtl::NativePath(PelnaSciezka(i)), onTop);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "funkcje/conn_err_unit.h"
 
+#include "contract/launcher.h"
 #include "funkcje/host_library.h"
 #include "funkcje/host_settings.h"
 #include "funkcje/messages.h"
@@ -248,38 +249,14 @@ void PonowneLogowanie()
     // would stand twice. The report process ends alone; its host stays as it is.
     if (CzyProgramRaportowy())
         return;
-    const QString language = PobierzKluczJezyka();
-    const bool polish = language.isEmpty() || language == QLatin1String("pl");
     // The program ends after this whatever happens: a restart that cannot come is told, so the
-    // user does not wait for it.
-    auto cannotStart = [polish] {
-        PokazKomunikat(polish ? QStringLiteral("Nie można uruchomić programu launcherKM.")
-                              : QStringLiteral("The program launcherKM cannot be started."),
-            MB_ICONERROR);
-    };
-    const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
-    if (!FileExists(launcher)) {
-        cannotStart();
-        return;
-    }
-    // The program comes back for the user who asked, in that user's language: without a login
-    // it would come back as the first administrator.
-    const QString login = loginOfCurrentUser();
-    if (login.isEmpty()) {
-        PokazKomunikat(polish ? QStringLiteral("Nie można ustalić zalogowanego użytkownika: "
-                                               "program nie zostanie uruchomiony ponownie.")
-                              : QStringLiteral("The logged-in user cannot be found: the program "
-                                               "will not be started again."),
-            MB_ICONERROR);
-        return;
-    }
-    // An argument vector: a folder with blanks cannot make another program run.
-    QStringList command { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"), login };
-    if (!language.isEmpty())
-        command << QStringLiteral("-lang") << language;
-    command << QStringLiteral("-host") << win::ProcessName::Current().ToText();
-    if (rtl::hooks::startProgram(command, true) <= 0)
-        cannotStart();
+    // user does not wait for it. It comes back for the user who asked, in that user's language.
+    const QString language = PobierzKluczJezyka();
+    const auto tell = [](const QString &text) { PokazKomunikat(text, MB_ICONERROR); };
+    const QStringList command
+        = contract::launcher::ReloginCommand(loginOfCurrentUser(), language, tell);
+    if (!command.isEmpty())
+        contract::launcher::StartRelogin(command, language, tell);
 }
 
 namespace funkcje {

@@ -1,5 +1,6 @@
 #include "funkcje/mail.h"
 
+#include "funkcje/desktop_open.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/rtl/handoff.h"
@@ -73,13 +74,7 @@ void keepUndelivered(const rtl::hooks::MailMessage &mail)
         PokazKomunikat(
             TekstZParametrami(QStringLiteral("Resstrings_IDS_brak_programu_pocztowego"), folder),
             MB_ICONWARNING);
-        rtl::hooks::openDocument(folder, [folder](bool otwarty) {
-            if (!otwarty)
-                PokazKomunikat(
-                    TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_folderu"),
-                        folder, nullptr),
-                    MB_ICONWARNING);
-        });
+        funkcje::OpenOnDesktop(funkcje::Opened::Folder, folder);
     };
     if (TThread::IsMainThread() || !QCoreApplication::instance())
         tell();

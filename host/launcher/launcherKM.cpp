@@ -5,7 +5,9 @@
 // time, so another program that gets its id later is not waited for; other hosts of the folder
 // may run on), and passes -relogin and "-u LOGIN" on. When the host cannot be started the user
 // is told so in a box, in the language CODE.
+#include "contract/launcher.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/language_names.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/guarded_application.h"
 #include "platform/win/messages.h"
@@ -25,13 +27,6 @@ QString Option(const QStringList &args, const char *name)
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
 }
 
-// The launcher's own words: Polish for a Polish user (and when nobody said), else English.
-QString Words(const QString &language, const char *polish, const char *english)
-{
-    return QString::fromUtf8(
-        language.isEmpty() || language == QLatin1String("pl") ? polish : english);
-}
-
 // The user would otherwise be left with no program and no word of why.
 int Tell(int argc, char **argv, const QString &text, int exitCode)
 {
@@ -49,34 +44,36 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    const bool relogin = args.contains(QStringLiteral("-relogin"));
-    const QString login = Option(args, "-u");
-    const QString language = Option(args, "-lang");
+    namespace option = contract::launcher;
+    const bool relogin = args.contains(QLatin1String(option::Relogin));
+    const QString login = Option(args, option::User);
+    const QString language = Option(args, option::Language);
 
     const QString program = rtl::HostPath(QStringLiteral("StartKM"));
     if (!QFileInfo(program).isExecutable())
         return Tell(argc, argv,
-            Words(language, "Nie można uruchomić programu: brak pliku %1.",
+            PolishOrEnglish(language, "Nie można uruchomić programu: brak pliku %1.",
                 "The program cannot be started: %1 is missing.")
                 .arg(program),
             1);
     if (relogin) {
         // A host that has not ended by then is stuck on its way out: the user gets a program
         // rather than none.
-        const win::ProcessName asking = win::ProcessName::FromText(Option(args, "-host"));
+        const win::ProcessName asking = win::ProcessName::FromText(Option(args, option::Host));
         if (!win::ProcessHandle::Attach(asking).WaitForEnd(WaitForHostMs))
             std::fprintf(
                 stderr, "launcherKM: the host that asked has not ended; starting anyway\n");
     }
     QStringList command { program };
     if (relogin)
-        command << QStringLiteral("-relogin");
+        command << QLatin1String(option::Relogin);
     if (!login.isEmpty())
-        command << QStringLiteral("-u") << login;
+        command << QLatin1String(option::User) << login;
     if (win::StartProcess(command) > 0)
         return 0;
     return Tell(argc, argv,
-        Words(language, "Nie można uruchomić programu %1.", "The program %1 cannot be started.")
+        PolishOrEnglish(
+            language, "Nie można uruchomić programu %1.", "The program %1 cannot be started.")
             .arg(program),
         1);
 }

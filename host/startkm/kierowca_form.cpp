@@ -5,6 +5,7 @@
 #include "host/core/session.h"
 #include "host/startkm/main_form.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/language_names.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win/library.h"
@@ -15,11 +16,10 @@ namespace {
 
 const QString BibliotekaDefinicji = QStringLiteral("impdefs.dll");
 
-// The window's own words: Polish for a Polish user, else English.
+// The window's own words in the user's language.
 QString Slowa(const char *polski, const char *angielski)
 {
-    const QString jezyk = Session::Instance().LanguageKey();
-    return QString::fromUtf8(jezyk.isEmpty() || jezyk == QLatin1String("pl") ? polski : angielski);
+    return PolishOrEnglish(Session::Instance().LanguageKey(), polski, angielski);
 }
 
 int FlagaUprawnien(const QString &biblioteka)

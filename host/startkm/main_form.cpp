@@ -3,11 +3,13 @@
 #include "host/startkm/kierowca_form.h"
 #include "host/startkm/program_icon.h"
 
-#include "host/core/libraries.h"
 #include "contract/exports.h"
+#include "contract/launcher.h"
+#include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/language_names.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
@@ -35,12 +37,10 @@ namespace {
 const QString UpgradeLibrary
     = QStringLiteral("aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll");
 
-// The host's own words: Polish for a Polish user (and before anyone logged in), else English.
+// The host's own words in the user's language (Polish before anyone logged in).
 QString Words(const char *polish, const char *english)
 {
-    const QString language = Session::Instance().LanguageKey();
-    return QString::fromUtf8(
-        language.isEmpty() || language == QLatin1String("pl") ? polish : english);
+    return PolishOrEnglish(Session::Instance().LanguageKey(), polish, english);
 }
 
 QString UpgradeCaption()
@@ -560,26 +560,21 @@ void THostMainForm::BuildMenu()
 
 namespace {
 
-bool TellLauncherCannotStart()
+void TellError(const QString &text)
 {
-    Application->MessageBox(Words("Nie można uruchomić programu launcherKM.",
-                                "The program launcherKM cannot be started."),
-        Application->Title(), MB_ICONERROR);
-    return false;
+    Application->MessageBox(text, Application->Title(), MB_ICONERROR);
 }
 
 } // namespace
 
 bool THostMainForm::LogInAgain()
 {
-    // Told before any window closes: without the launcher the program stays as it is.
-    const QString launcher = win::HostProgramPath(QStringLiteral("launcherKM.exe"));
-    if (!QFileInfo(launcher).isExecutable())
-        return TellLauncherCannotStart();
+    // Told before any window closes: a launcher that cannot come leaves the program as it is.
     // The user who asks logs in again, in the language of that user.
-    m_relogin = QStringList { launcher, QStringLiteral("-relogin"), QStringLiteral("-u"),
-        Session::Instance().Login(), QStringLiteral("-lang"), Session::Instance().LanguageKey(),
-        QStringLiteral("-host"), win::ProcessName::Current().ToText() };
+    m_relogin = contract::launcher::ReloginCommand(
+        Session::Instance().Login(), Session::Instance().LanguageKey(), TellError);
+    if (m_relogin.isEmpty())
+        return false;
     m_reloginStarted = false;
     // The windows close as on "Zakończ": each asks about its unsaved changes, and a window
     // that stays keeps the program running and starts nothing. The launcher starts as the main
@@ -593,9 +588,8 @@ void THostMainForm::StartRelogin()
 {
     if (m_relogin.isEmpty())
         return;
-    m_reloginStarted = win::StartProcess(m_relogin) > 0;
-    if (!m_reloginStarted)
-        TellLauncherCannotStart();
+    m_reloginStarted
+        = contract::launcher::StartRelogin(m_relogin, Session::Instance().LanguageKey(), TellError);
 }
 
 void THostMainForm::UpdateWindowMenu()

@@ -5,7 +5,7 @@
 #include "modules/minrates/lista_stawka_minimalna_wartosc_frame.h"
 #include "modules/minrates/minrates.h"
 
-#include "funkcje/messages.h"
+#include "funkcje/desktop_open.h"
 #include "funkcje/translation.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
 #include "platform/vcl/extctrls.h"
@@ -75,10 +75,11 @@ Tedycja_stawka_minimalna_form::Tedycja_stawka_minimalna_form(
     panstwoWB = Utworz<TWebBrowser>(this, obszar, "panstwoWB", 0, 273, 894, 170);
     panstwoWB->SetAlign(alClient);
     // Without a browser the help would be lost in silence: the user gets its address.
-    panstwoWB->OnNavigateError = [this](TObject *, const QString &adres) {
-        PokazKomunikat(TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_adresu"),
-                           adres, nullptr),
-            MB_ICONWARNING, reinterpret_cast<HWND>(Handle()));
+    panstwoWB->OnBeforeNavigate2 = [this](TObject *, const QString &adres, bool &cancel) {
+        cancel = true;
+        funkcje::Telling telling;
+        telling.owner = this;
+        funkcje::OpenOnDesktop(funkcje::Opened::Address, adres, telling);
     };
 }
 

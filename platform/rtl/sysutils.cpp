@@ -51,12 +51,22 @@ TFormatSettings TFormatSettings::Polish()
     return s;
 }
 
+bool IsPolishLanguage(const QString &languageCode)
+{
+    return languageCode.isEmpty() || languageCode == QLatin1String("pl");
+}
+
+QString PolishOrEnglish(const QString &languageCode, const char *polish, const char *english)
+{
+    return QString::fromUtf8(IsPolishLanguage(languageCode) ? polish : english);
+}
+
 TFormatSettings FormatSettingsForLanguage(const QString &languageCode)
 {
     TFormatSettings s = TFormatSettings::Polish();
     const QLocale locale(languageCode);
-    if (languageCode.isEmpty() || languageCode == QLatin1String("pl")
-        || locale.language() == QLocale::C || locale.language() == QLocale::Polish)
+    if (IsPolishLanguage(languageCode) || locale.language() == QLocale::C
+        || locale.language() == QLocale::Polish)
         return s;
     // The names a calendar shows on its own (nominative), as the Polish ones above.
     for (int i = 0; i < 12; ++i) {

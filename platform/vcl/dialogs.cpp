@@ -1,5 +1,6 @@
 #include "platform/vcl/dialogs.h"
 
+#include "platform/rtl/language_names.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
@@ -60,8 +61,7 @@ QImage IconOfStyle(unsigned flags)
 // own in the user's language.
 QString buttonText(QDialogButtonBox::StandardButton button, const char *polish)
 {
-    const QString language = Application ? Application->Language() : QString();
-    if (language.isEmpty() || language == QLatin1String("pl"))
+    if (IsPolishLanguage(Application ? Application->Language() : QString()))
         return QString::fromUtf8(polish);
     QDialogButtonBox box;
     return box.addButton(button)->text();

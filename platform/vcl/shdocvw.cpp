@@ -15,6 +15,11 @@ TWebBrowser::TWebBrowser(TComponent *owner)
     etykieta->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     etykieta->setMargin(6);
     QObject::connect(etykieta, &QLabel::linkActivated, this, [this](const QString &link) {
+        bool cancel = false;
+        if (OnBeforeNavigate2)
+            OnBeforeNavigate2(this, link, cancel);
+        if (cancel)
+            return;
         rtl::hooks::openDocument(link, [self = QPointer<TWebBrowser>(this), link](bool taken) {
             if (!taken && self && self->OnNavigateError)
                 self->OnNavigateError(self, link);

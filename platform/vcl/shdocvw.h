@@ -17,6 +17,9 @@ public:
     // The address last navigated to.
     QString LocationURL() const { return m_url; }
 
+    // A link the user follows, before the desktop is handed it: a handler that sets `cancel`
+    // opens it itself.
+    std::function<void(TObject *sender, const QString &url, bool &cancel)> OnBeforeNavigate2;
     // A link the user followed that no program on the desktop opened; heard when the desktop
     // says so.
     std::function<void(TObject *sender, const QString &url)> OnNavigateError;

@@ -1,8 +1,8 @@
 #include "report/repengine/generated_files_form.h"
 
 #include "funkcje/control_utils.h"
+#include "funkcje/desktop_open.h"
 #include "funkcje/translation.h"
-#include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/graphics.h"
@@ -151,20 +151,7 @@ void Tgeneruj_form::Label2Click(TObject *Sender)
     const int i = l->Name().mid(5).toInt(&liczba) - 2;
     if (!liczba || i < 0 || i >= pliki.size())
         return;
-    const QString plik = rtl::NativePath(pliki[i]);
-    if (!FileExists(pliki[i])) {
-        PokazKomunikat(
-            TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_znaleziono_pliku"), plik, nullptr),
-            MB_ICONWARNING);
-        return;
-    }
-    rtl::hooks::openDocument(plik, [plik](bool otwarty) {
-        if (!otwarty)
-            PokazKomunikat(
-                TekstZParametrami(
-                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), plik, nullptr),
-                MB_ICONWARNING);
-    });
+    funkcje::OpenOnDesktop(funkcje::Opened::File, rtl::NativePath(pliki[i]));
 }
 
 void Tgeneruj_form::OtworzClick(TObject *)
@@ -188,14 +175,6 @@ void Tgeneruj_form::OtworzFolderPierwszego()
         return;
     // Empty for a bare file name.
     const QString folder = ExtractFilePath(pliki.first());
-    if (folder.isEmpty() || !CzyKatalogIstnieje(folder))
-        return;
-    const QString sciezka = rtl::NativePath(folder);
-    rtl::hooks::openDocument(sciezka, [sciezka](bool otwarty) {
-        if (!otwarty)
-            PokazKomunikat(
-                TekstZParametrami(
-                    QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_folderu"), sciezka, nullptr),
-                MB_ICONWARNING);
-    });
+    if (!folder.isEmpty())
+        funkcje::OpenOnDesktop(funkcje::Opened::Folder, rtl::NativePath(folder));
 }

@@ -8,6 +8,7 @@
 
 #include "contract/exports.h"
 #include "funkcje/database.h"
+#include "funkcje/desktop_open.h"
 #include "funkcje/edition.h"
 #include "funkcje/host_modules.h"
 #include "funkcje/host_settings.h"
@@ -676,18 +677,12 @@ bool Tramka_repqueue::PokazWynik(PVirtualNode node)
 void Tramka_repqueue::OtworzPliki(const QString &lista)
 {
     const QStringList czesci = lista.split(ZnakListyPlikow);
-    // Every text between two quotes is one item. A file nothing on the desktop opens is said
-    // so, with where it lies.
+    // Every text between two quotes is one item. A file gone, or one nothing on the desktop
+    // opens, is said so, with where it lies.
     for (int i = 1; i + 1 < czesci.size(); ++i) {
         if (czesci[i].trimmed().isEmpty())
             continue;
-        rtl::hooks::openDocument(czesci[i], [plik = czesci[i]](bool otwarty) {
-            if (!otwarty)
-                PokazKomunikat(
-                    TekstZParametrami(
-                        QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"), plik, nullptr),
-                    MB_ICONWARNING);
-        });
+        funkcje::OpenOnDesktop(funkcje::Opened::File, czesci[i]);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "report/repqueue/summary_form.h"
 
 #include "funkcje/database.h"
+#include "funkcje/desktop_open.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
-#include "platform/rtl/hooks.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPointer>
 
 #include <pugixml.hpp>
 
@@ -229,14 +228,15 @@ void Tpodsumowanie_gen_raport_form::TreeMouseDown(
 
 void Tpodsumowanie_gen_raport_form::OtworzPlik(const WierszPodsumowania &w)
 {
-    if (!w.dane || !QFileInfo::exists(w.dane->sciezka))
+    if (!w.dane)
         return;
-    const bool pdf = w.dane->sciezka.contains(QLatin1String(".pdf"));
-    rtl::hooks::openDocument(w.dane->sciezka, [okno = QPointer<TForm>(this), pdf](bool otwarty) {
-        if (!otwarty && pdf)
-            PokazKomunikat(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_brak_acrobat_reader")),
-                MB_ICONWARNING, okno ? reinterpret_cast<HWND>(okno->Handle()) : nullptr);
-    });
+    // The box belongs to the summary, which stays on top.
+    funkcje::Telling telling;
+    telling.owner = this;
+    if (w.dane->sciezka.contains(QLatin1String(".pdf")))
+        telling.nothingOpensIt
+            = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_brak_acrobat_reader"));
+    funkcje::OpenOnDesktop(funkcje::Opened::File, w.dane->sciezka, telling);
 }
 
 void Tpodsumowanie_gen_raport_form::Zaznacz(bool zaznacz)

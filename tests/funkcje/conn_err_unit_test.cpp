@@ -49,6 +49,15 @@ protected:
         rtl::SetProgramPath(m_previous);
     }
 
+    // A program where the launcher stands: the restart hook starts it.
+    void PlaceLauncher()
+    {
+        QFile launcher(m_dir.filePath(u"launcherKM"_s));
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.close();
+        ASSERT_TRUE(launcher.setPermissions(launcher.permissions() | QFile::ExeOwner));
+    }
+
     QStringList started;
     bool startedHidden = false;
     std::optional<int> endedWith;
@@ -64,9 +73,7 @@ TEST_F(Processes, ReloginWithoutAUserStartsNothing)
 {
     // Without the host's session nobody is known: the program would come back as the first
     // administrator, so it does not come back and the user is told.
-    QFile launcher(m_dir.filePath(u"launcherKM"_s));
-    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
-    launcher.close();
+    PlaceLauncher();
     QString told;
     km::test::ModalResponder box(u"MessageBox"_s, [&](vcl::modal::Window &w) {
         told = w.Text;
@@ -82,9 +89,7 @@ TEST_F(Processes, TheProgramEndsItsOwnProcess)
     EXPECT_THROW(ZakonczProgramGlowny(), rtl::hooks::EndProcessRequested);
     EXPECT_EQ(endedWith, std::optional<int>(0));
 
-    QFile launcher(m_dir.filePath(u"launcherKM"_s));
-    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
-    launcher.close();
+    PlaceLauncher();
     endedWith.reset();
     auto *window = vcl::Create<Tconn_err_form>(nullptr, nullptr);
     km::test::ModalResponder box(u"MessageBox"_s, [](vcl::modal::Window &w) { w.Close(IDOK); });

@@ -515,21 +515,85 @@ INSTANTIATE_TEST_SUITE_P(Users, LogInAgainTest,
     testing::Values(ReloginUser { "admin", "pl" }, ReloginUser { "jkowalski", "en" }),
     [](const testing::TestParamInfo<ReloginUser> &info) { return std::string(info.param.login); });
 
-// Both ways of starting the program again tell the user when the launcher cannot come, in the
-// user's language, whether it is missing or refuses to start: the user is not left waiting for
-// a program that never appears.
-TEST_P(LogInAgainTest, EveryRouteBackInSaysWhenTheLauncherCannotStart)
+// Both ways of starting the program again, the host's "Zaloguj ponownie" and the lost-connection
+// window's "Uruchom ponownie", start the same launcher command: for the user who asked, in that
+// user's language, waiting for this very process to end. When it cannot come (the launcher is
+// missing or refuses to start, or nobody is known to come back for) the user is told why, in
+// the user's language, and is not left waiting for a program that never appears. Each case runs
+// in a program of its own: the menu's way ends it.
+enum class WayBackIn { Menu, LostConnection };
+enum class LauncherState { Present, Missing, Refuses };
+
+struct WayBackInCase
 {
+    WayBackIn way;
+    const char *login; // empty: the logged-in user's name cannot be found
+    const char *language;
+    LauncherState launcher;
+    const char *told; // the box's text; none when the launcher started
+};
+
+constexpr const char *CannotStartPl = "Nie można uruchomić programu launcherKM.";
+constexpr const char *CannotStartEn = "The program launcherKM cannot be started.";
+constexpr const char *NoUserPl
+    = "Nie można ustalić zalogowanego użytkownika: program nie zostanie uruchomiony ponownie.";
+constexpr const char *NoUserEn
+    = "The logged-in user cannot be found: the program will not be started again.";
+
+const WayBackInCase WaysBackIn[] = {
+    { WayBackIn::Menu, "admin", "pl", LauncherState::Present, nullptr },
+    { WayBackIn::Menu, "jkowalski", "en", LauncherState::Present, nullptr },
+    { WayBackIn::Menu, "admin", "pl", LauncherState::Missing, CannotStartPl },
+    { WayBackIn::Menu, "jkowalski", "en", LauncherState::Missing, CannotStartEn },
+    { WayBackIn::Menu, "admin", "pl", LauncherState::Refuses, CannotStartPl },
+    { WayBackIn::Menu, "jkowalski", "en", LauncherState::Refuses, CannotStartEn },
+    { WayBackIn::Menu, "", "pl", LauncherState::Present, NoUserPl },
+    { WayBackIn::Menu, "", "en", LauncherState::Present, NoUserEn },
+    { WayBackIn::LostConnection, "admin", "pl", LauncherState::Present, nullptr },
+    { WayBackIn::LostConnection, "jkowalski", "en", LauncherState::Present, nullptr },
+    { WayBackIn::LostConnection, "admin", "pl", LauncherState::Missing, CannotStartPl },
+    { WayBackIn::LostConnection, "jkowalski", "en", LauncherState::Missing, CannotStartEn },
+    { WayBackIn::LostConnection, "admin", "pl", LauncherState::Refuses, CannotStartPl },
+    { WayBackIn::LostConnection, "jkowalski", "en", LauncherState::Refuses, CannotStartEn },
+    { WayBackIn::LostConnection, "", "pl", LauncherState::Present, NoUserPl },
+    { WayBackIn::LostConnection, "", "en", LauncherState::Present, NoUserEn },
+};
+
+void PrintTo(const WayBackInCase &c, std::ostream *out)
+{
+    *out << (*c.login ? c.login : "nobody") << ", " << c.language;
+}
+
+class WayBackInTest : public MainFormTest, public testing::WithParamInterface<WayBackInCase>
+{
+protected:
+    QString Login() const override { return QString::fromLatin1(GetParam().login); }
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        if (*GetParam().login)
+            return;
+        // Nobody to come back for: the administrator's name is gone, in either language.
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(
+            QStringLiteral("update uzytkownik set uzytkownik = '', id_jezyka = %1 where uid = 1")
+                .arg(QString::fromLatin1(GetParam().language) == "pl" ? 1 : 2));
+        q.ExecSQL();
+        host::Session::Instance().Start(host.Path(), QString());
+    }
+};
+
+TEST_P(WayBackInTest, StartsTheLauncherForTheUserOrSaysWhyNot)
+{
+    const WayBackInCase &c = GetParam();
+    ASSERT_EQ(host::Session::Instance().LanguageKey(), QString::fromLatin1(c.language));
     const QString launcher = host.FilePath("launcherKM");
-    const QString expected = QString::fromLatin1(GetParam().language) == "pl"
-        ? "Nie można uruchomić programu launcherKM."
-        : "The program launcherKM cannot be started.";
-    bool refuse = false;
-    int starts = 0;
+    std::vector<QStringList> started;
     const rtl::hooks::StartProgramFn previousStart
-        = rtl::hooks::setStartProgram([&](const QStringList &, bool) {
-              ++starts;
-              return refuse ? int64_t(-1) : int64_t(4242);
+        = rtl::hooks::setStartProgram([&](const QStringList &argv, bool) {
+              started.push_back(argv);
+              return c.launcher == LauncherState::Refuses ? int64_t(-1) : int64_t(4242);
           });
     std::vector<int> ended;
     const rtl::hooks::EndProcessFn previousEnd
@@ -540,42 +604,40 @@ TEST_P(LogInAgainTest, EveryRouteBackInSaysWhenTheLauncherCannotStart)
         w.Close(IDOK);
     });
     form->Show();
-    const struct
-    {
-        const char *route;
-        bool missing; // else the launcher is there and refuses to start
-        std::function<void()> call;
-        int starts;
-    } routes[] = {
-        // The menu's refusal comes last: it has closed the main window by then.
-        { "Zaloguj ponownie, launcher missing", true, [&] { EXPECT_FALSE(form->LogInAgain()); },
-            0 },
-        { "Uruchom ponownie after a lost connection, launcher missing", true,
-            [&] { PonowneLogowanie(); }, 0 },
-        { "Uruchom ponownie after a lost connection, launcher refuses", false,
-            [&] { PonowneLogowanie(); }, 1 },
-        { "Zaloguj ponownie, launcher refuses", false, [&] { EXPECT_FALSE(form->LogInAgain()); },
-            1 },
-    };
-    for (const auto &r : routes) {
-        SCOPED_TRACE(r.route);
-        told.clear();
-        starts = 0;
-        refuse = !r.missing;
-        if (r.missing) {
-            ASSERT_TRUE(QFile::rename(launcher, launcher + ".away"));
-        }
-        r.call();
-        if (r.missing) {
-            ASSERT_TRUE(QFile::rename(launcher + ".away", launcher));
-        }
-        EXPECT_EQ(told, QStringList { expected });
-        EXPECT_EQ(starts, r.starts);
+    if (c.launcher == LauncherState::Missing) {
+        ASSERT_TRUE(QFile::rename(launcher, launcher + ".away"));
+    }
+
+    if (c.way == WayBackIn::Menu) {
+        EXPECT_EQ(form->LogInAgain(), !c.told);
+    } else {
+        PonowneLogowanie();
+    }
+
+    const QStringList command { launcher, "-relogin", "-u", QString::fromLatin1(c.login), "-lang",
+        QString::fromLatin1(c.language), "-host", win::ProcessName::Current().ToText() };
+    EXPECT_EQ(started,
+        *c.login && c.launcher != LauncherState::Missing ? std::vector<QStringList> { command }
+                                                         : std::vector<QStringList> {});
+    EXPECT_EQ(told, c.told ? QStringList { QString::fromUtf8(c.told) } : QStringList {});
+    // Told before any window closes: the program stays as it is.
+    if (c.way == WayBackIn::Menu && (!*c.login || c.launcher == LauncherState::Missing)) {
+        EXPECT_TRUE(form->Visible());
     }
     EXPECT_TRUE(ended.empty()) << "the caller ends the program, not the restart";
     rtl::hooks::setEndProcess(previousEnd);
     rtl::hooks::setStartProgram(previousStart);
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, WayBackInTest, testing::ValuesIn(WaysBackIn),
+    [](const testing::TestParamInfo<WayBackInCase> &info) {
+        const WayBackInCase &c = info.param;
+        return std::string(c.way == WayBackIn::Menu ? "ZalogujPonownie_" : "UruchomPonownie_")
+            + (*c.login ? c.login : "nobody") + "_" + c.language + "_"
+            + (c.launcher == LauncherState::Present        ? "present"
+                    : c.launcher == LauncherState::Missing ? "missing"
+                                                           : "refuses");
+    });
 
 TEST(StartKMOptions, TakesWhatItKnowsAndRefusesTheRestWithTheReason)
 {

@@ -114,6 +114,8 @@ insert into demo_tlumaczenie values
      'The file %1 cannot be opened:' || char(10) || 'no program opens it.'),
     ('Resstrings_IDS_nie_znaleziono_pliku', 'Nie znaleziono pliku %1.',
      'The file %1 was not found.'),
+    ('Resstrings_IDS_nie_znaleziono_folderu', 'Nie znaleziono folderu %1.',
+     'The folder %1 was not found.'),
     ('Resstrings_IDS_nie_mozna_otworzyc_folderu',
      'Nie można otworzyć folderu %1:' || char(10) || 'brak programu, który go otwiera.',
      'The folder %1 cannot be opened:' || char(10) || 'no program opens it.'),

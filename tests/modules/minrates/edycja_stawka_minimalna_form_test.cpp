@@ -8,6 +8,7 @@
 #include "platform/ostoja/rozstawkaminimalnawartosc.h"
 #include "platform/ostoja/sysfirma.h"
 #include "platform/ostoja/syspanstwo.h"
+#include "platform/rtl/hooks.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
@@ -15,13 +16,14 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vdx/vdxadodataset.h"
 #include "platform/vdx/vdxcontrols.h"
-#include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxdatetimepicker.h"
+#include "platform/vdx/vdxdbgrid.h"
 #include "platform/vdx/vdxedits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <functional>
@@ -216,6 +218,36 @@ TEST_F(EdycjaStawki, TheCountryDecidesTheKindsAndTheHelpPage)
         return true;
     });
     EXPECT_EQ(etap, 2);
+}
+
+// The country's help page opens in the desktop's browser; without one the user is told its
+// address.
+TEST_F(EdycjaStawki, AHelpPageNoBrowserOpensIsToldWithItsAddress)
+{
+    QStringList opened;
+    rtl::hooks::setOpenDocument([&](const QString &address) {
+        opened << address;
+        return false;
+    });
+    QStringList told;
+    km::test::ModalResponder box("MessageBox", [&](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    QString address;
+    Edytuj(Stawka(2), false, [&](TForm *okno, int) {
+        auto *pomoc = Komponent<TWebBrowser>(okno, "panstwoWB");
+        if (pomoc->LocationURL().isEmpty())
+            return false;
+        address = pomoc->LocationURL();
+        emit static_cast<QLabel *>(pomoc->Widget())->linkActivated(address);
+        return true;
+    });
+    rtl::hooks::setOpenDocument({});
+    EXPECT_EQ(opened, QStringList { address });
+    EXPECT_EQ(told,
+        QStringList {
+            "Nie można otworzyć adresu " + address + ":\nbrak przeglądarki, która go otwiera." });
 }
 
 TEST_F(EdycjaStawki, AKindWithAScaleBringsItsValueRows)

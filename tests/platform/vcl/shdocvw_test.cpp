@@ -30,6 +30,33 @@ TEST(WebBrowser, ShowsTheAddressAsALinkTheDesktopOpens)
     rtl::hooks::setOpenDocument(poprzedni);
 }
 
+// Before the desktop is handed a followed link, the control's owner hears it, and may open it
+// itself.
+TEST(WebBrowser, AFollowedLinkIsHeardFirstAndMayBeLeftToTheOwner)
+{
+    QStringList otwarte;
+    const auto poprzedni = rtl::hooks::setOpenDocument([&](const QString &adres) {
+        otwarte << adres;
+        return true;
+    });
+    TWebBrowser przegladarka(nullptr);
+    const QString adres = QStringLiteral("https://pomoc.example/pl/a.html");
+    przegladarka.Navigate(adres);
+    auto *etykieta = static_cast<QLabel *>(przegladarka.Widget());
+    for (const bool zostaw : { false, true }) {
+        QStringList uslyszane;
+        przegladarka.OnBeforeNavigate2 = [&](TObject *, const QString &url, bool &cancel) {
+            uslyszane << url;
+            cancel = zostaw;
+        };
+        otwarte.clear();
+        emit etykieta->linkActivated(adres);
+        EXPECT_EQ(uslyszane, QStringList { adres }) << zostaw;
+        EXPECT_EQ(otwarte, zostaw ? QStringList() : QStringList { adres }) << zostaw;
+    }
+    rtl::hooks::setOpenDocument(poprzedni);
+}
+
 // A link no program opens is told to the control's owner with its address, however late the
 // desktop's opener says so; a link a program took is not.
 TEST(WebBrowser, ALinkNothingOpensIsToldWithItsAddress)

@@ -144,6 +144,15 @@ TEST_F(GeneratedFiles, DeletedFileOrBareNameOpensNothing)
     okno->Label12Click(okno->Label12);
     okno->Otworzlokalizacjepliku->Click();
     EXPECT_TRUE(otwarte.isEmpty());
+
+    // A folder gone since is said so, as a file is.
+    okno->pliki = Pliki(12);
+    okno->UstawPliki(12);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    komunikaty.clear();
+    okno->Label12->Click();
+    EXPECT_TRUE(otwarte.isEmpty());
+    EXPECT_EQ(komunikaty, QStringList { u"Nie znaleziono folderu %1."_s.arg(folder + u'/') });
 }
 
 TEST_F(GeneratedFiles, AFileNoProgramOpensIsSaidSo)

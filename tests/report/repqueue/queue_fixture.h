@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -215,8 +216,11 @@ public:
                         return LRESULT(0);
                     repqueue::WyslijTekst(reply, WM_KOLEJKA_NOWY, QStringLiteral("Strona 1"));
                     repqueue::WyslijLog(reply, QStringLiteral("przygotowanie"), 1);
+                    QFile produced(ProducedFile(p.id_rc));
+                    produced.open(QIODevice::WriteOnly);
+                    produced.close();
                     repqueue::WyslijTekst(reply, WM_RAPORT_START,
-                        QStringLiteral("\"/tmp/r%1.pdf\"\r\nR.rpt").arg(p.id_rc));
+                        QStringLiteral("\"%1\"\r\nR.rpt").arg(produced.fileName()));
                     if (z == Zachowanie::BezKonca)
                         return LRESULT(0);
                     repqueue::WyslijTekst(reply, WM_RAPORT_KONIEC, QStringLiteral("gotowe"));
@@ -280,6 +284,12 @@ public:
         return int(starts.size());
     }
 
+    // The file the stand-in process of a job produces: it is there, as a report process's is.
+    QString ProducedFile(int id_rc) const
+    {
+        return producedFolder.filePath(QStringLiteral("r%1.pdf").arg(id_rc));
+    }
+
     // Whether the queue's current start is still being handed over.
     std::function<bool()> startInProgress;
     std::mutex mutex;
@@ -293,6 +303,7 @@ public:
     Zachowanie behaviour = Zachowanie::Sukces;
     std::map<HWND, Proces> procs;
     QStringList opened;
+    QTemporaryDir producedFolder;
 };
 
 } // namespace km::test::queue

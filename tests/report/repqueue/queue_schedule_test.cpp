@@ -384,7 +384,7 @@ TEST_F(ScheduleTest, TheEndOfAnEntryLeavesItsResultToShow)
     const std::vector<Widok::Wynik> results = Results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].jak, UruchamianieZadan::Pokaz::Pliki);
-    EXPECT_EQ(results[0].status1, QStringLiteral("\"/tmp/r%1.pdf\"").arg(a));
+    EXPECT_EQ(results[0].status1, QStringLiteral("\"%1\"").arg(ProducedFile(a)));
     ASSERT_EQ(schedule->ListaWierszy().size(), 1u);
     EXPECT_EQ(schedule->ListaWierszy().front()->raporty.front().id_rc, b);
     EXPECT_TRUE(schedule->ListaWierszy().front()->Zakonczony());

@@ -185,7 +185,7 @@ TEST_F(QueueTest, AnnouncedJobsRunOneAfterAnotherAndLeaveWithTheirRows)
         jobs.push_back(p.id_rc);
     std::sort(jobs.begin(), jobs.end());
     EXPECT_EQ(jobs, (std::vector<int>{a, b}));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/r%1.pdf").arg(a)});
+    EXPECT_EQ(opened, QStringList { ProducedFile(a) });
     EXPECT_EQ(Rows(), 0);
     // A report process ends by itself once it has sent its end: none is asked to close.
     for (const auto &[h, p] : procs)
@@ -550,7 +550,7 @@ TEST_F(QueueTest, TheAutoShowSwitchClosesOnlyThePanelTheQueueOpened)
         ASSERT_TRUE(Until([&] { return ProcessOf(a) != nullptr; }));
         SendMessage(main, WM_RAPORT_KONIEC, 1, a);
         ASSERT_TRUE(Until([this] { return !Busy(); }));
-        EXPECT_EQ(opened.contains(QStringLiteral("/tmp/r%1.pdf").arg(a)), c.filesOpened);
+        EXPECT_EQ(opened.contains(ProducedFile(a)), c.filesOpened);
         vcl::Free(frame);
         frame = nullptr;
     }
@@ -674,7 +674,7 @@ TEST_F(QueueTest, AMailedOrderTakesItsConsignmentNoteFromTheEngine)
 }
 
 // "Pokaż" on a finished export opens its files; one that nothing on the desktop opens is said so
-// with where it lies, as the generated-files window says it.
+// with where it lies, as the generated-files window says it, and so is one gone since.
 TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
 {
     MakeFrame();
@@ -684,7 +684,13 @@ TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
     ASSERT_EQ(RowCount(), 1u);
     SElementKolejki &r = ReportToSet(0);
     ASSERT_TRUE(r.wynik);
-    r.status1 = QStringLiteral("\"/tmp/wyniki 1/a.pdf\" \"/tmp/wyniki 1/b.csv\"");
+    const QString folder = host.FilePath(QStringLiteral("wyniki 1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : { "a.pdf", "b.csv" }) {
+        QFile made(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    r.status1 = QStringLiteral("\"%1/a.pdf\" \"%1/b.csv\" \"%1/c.pdf\"").arg(folder);
     rtl::hooks::setOpenDocument([this](const QString &f) {
         opened << f;
         return !f.endsWith(QLatin1String(".csv"));
@@ -697,11 +703,11 @@ TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
     frame->vdt->SetSelected(frame->vdt->GetFirst(), true);
     frame->miPokaz->Click();
     EXPECT_EQ(opened,
-        (QStringList {
-            QStringLiteral("/tmp/wyniki 1/a.pdf"), QStringLiteral("/tmp/wyniki 1/b.csv") }));
+        (QStringList { folder + QStringLiteral("/a.pdf"), folder + QStringLiteral("/b.csv") }));
     EXPECT_EQ(told,
-        QStringList { TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
-            QStringLiteral("/tmp/wyniki 1/b.csv"), nullptr) });
+        (QStringList { TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
+                           folder + QStringLiteral("/b.csv"), nullptr),
+            QStringLiteral("Nie znaleziono pliku %1/c.pdf.").arg(folder) }));
 }
 
 // Two quick clicks on a row's delete mark: the first removes the row, and the second lands on the

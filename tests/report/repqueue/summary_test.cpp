@@ -239,6 +239,64 @@ TEST_F(SummaryTest, EnterIsOkAndEscClosesAsTheCloseBoxDoes)
     EXPECT_EQ(rows.begin()->first, files[0]);
 }
 
+// A double-clicked file opens with the desktop's program for it; one gone since, or one no
+// program opens, is said so (a PDF in words of its own), in front of the summary that stays on
+// top.
+TEST_F(SummaryTest, AFileGoneOrThatNothingOpensIsSaidSo)
+{
+    auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
+    const QString text = host.FilePath(QStringLiteral("gen/lista.csv"));
+    QFile made(text);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const struct
+    {
+        const char *route;
+        int file; // the third file is a CSV file here
+        bool gone;
+        bool taken;
+        QString told; // %1 is the path
+    } cases[] = {
+        { "a PDF", 0, false, true, {} },
+        { "a CSV", 2, false, true, {} },
+        { "a PDF nothing opens", 0, false, false,
+            QStringLiteral("Brak programu do otwierania plików PDF.") },
+        { "a CSV nothing opens", 2, false, false,
+            QStringLiteral("Nie można otworzyć pliku %1:\nbrak programu, który go otwiera.") },
+        { "a PDF gone", 0, true, true, QStringLiteral("Nie znaleziono pliku %1.") },
+    };
+    f->Wiersze[size_t(RowOf(f, 2))].dane->sciezka = text;
+    QStringList opened;
+    bool taken = true;
+    rtl::hooks::setOpenDocument([&](const QString &target) {
+        opened << target;
+        return taken;
+    });
+    QStringList told;
+    km::test::ModalResponder box(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        const int row = RowOf(f, c.file);
+        const QString path = f->Wiersze[size_t(row)].dane->sciezka;
+        if (c.gone) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        opened.clear();
+        told.clear();
+        taken = c.taken;
+        THitInfo hit;
+        hit.HitNode = f->Tree->GetNodeAt(60, row * f->Tree->DefaultNodeHeight() + 5);
+        f->Tree->OnNodeDblClick(f->Tree, hit);
+        EXPECT_EQ(opened, c.gone ? QStringList {} : QStringList { path });
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList {} : QStringList { c.told.arg(path) });
+    }
+    rtl::hooks::setOpenDocument({});
+    vcl::Free(f);
+}
+
 // The English user reads the summary in English: its title, count line, warning and menu are
 // translated as the system's windows are, the same window for a Polish user keeps its texts.
 class EnglishSummaryTest : public SummaryTest
