@@ -175,10 +175,10 @@ TEST_F(Chooser, AWidthIsTypedForAPrintedRowAndKeptWithinRange)
 {
     EXPECT_TRUE(Run(true, [&](TPrintColumnChooser *c) {
         // An unprinted row's width cannot be typed.
-        c->listaNodeClick(c->lista, THitInfo { Node(c, 0), 2, {} });
+        c->listaNodeClick(c->lista, THitInfo { Node(c, 0), 2, {}, {} });
         EXPECT_FALSE(c->edycja->Visible());
 
-        c->listaNodeClick(c->lista, THitInfo { Node(c, 3), 2, {} });
+        c->listaNodeClick(c->lista, THitInfo { Node(c, 3), 2, {}, {} });
         ASSERT_TRUE(c->edycja->Visible());
         EXPECT_EQ(c->edycja->Value(), 60);
         uint16_t enter = VK_RETURN;
@@ -224,7 +224,8 @@ TEST_F(Chooser, EnterPrintsEscClosesAndEnterInTheWidthEditTakesTheWidth)
                 }
                 TWinControl *at = chooser->lista;
                 if (c.inWidthEdit) {
-                    chooser->listaNodeClick(chooser->lista, THitInfo { Node(chooser, 3), 2, {} });
+                    chooser->listaNodeClick(
+                        chooser->lista, THitInfo { Node(chooser, 3), 2, {}, {} });
                     chooser->edycja->SetText("150");
                     at = chooser->edycja;
                 }

@@ -505,8 +505,8 @@ TEST_F(ListaStawek, ADoubleClickAndEnterOpenTheRateAfterTabMovedTheCell)
     } przypadki[] = {
         { "double click",
             [&] {
-                siatka->OnNodeDblClick(
-                    siatka, THitInfo { siatka->GetFirstSelected(), siatka->FocusedColumn(), {} });
+                siatka->OnNodeDblClick(siatka,
+                    THitInfo { siatka->GetFirstSelected(), siatka->FocusedColumn(), {}, {} });
             } },
         { "Enter", [&] { SendMessage(siatka->Handle(), WM_KEYDOWN, 0x0D, 0); } },
     };
