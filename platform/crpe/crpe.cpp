@@ -1,10 +1,11 @@
 #include "platform/crpe/crpe.h"
 
+#include "platform/ado/adodb.h"
 #include "platform/crpe/formula.h"
 #include "platform/crpe/layout.h"
-#include "platform/ado/adodb.h"
 #include "platform/crpe/output.h"
 #include "platform/crpe/page_view.h"
+#include "platform/crpe/print_dialog.h"
 #include "platform/crpe/report_def.h"
 #include "platform/rtl/classes.h"
 #include "platform/vcl/controls.h"

@@ -7,27 +7,14 @@
 #include "platform/crpe/xls_writer.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/vcl/controls.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QGroupBox>
 #include <QHash>
-#include <QLineEdit>
-#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrintEngine>
-#include <QPrinter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <algorithm>
@@ -1092,136 +1079,6 @@ void paintPages(QPagedPaintDevice &device, QPainter &p, const Result &r,
     }
 }
 
-// The dialog's "Pages" field takes a list of ranges ("2,5"; "1-3,7"): its print button is
-// offered only for a list that can be printed, and the list reaches the printer.
-// The widgets are found by Qt's own, undocumented names (pagesRadioButton, pagesLineEdit,
-// pageSetCombo, the duplex box and the page setup's fields); the dialog tests of
-// tests/platform/crpe/print_test.cpp use the same names and fail when a Qt renames them.
-class PrintDialog : public QPrintDialog
-{
-public:
-    PrintDialog(QPrinter *printer, QWidget *parent)
-        : QPrintDialog(printer, parent)
-    {
-        m_pages = findChild<QRadioButton *>(QStringLiteral("pagesRadioButton"));
-        m_list = findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"));
-        auto *buttons = findChild<QDialogButtonBox *>();
-        m_print = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
-        if (!m_pages || !m_list || !m_print)
-            return;
-        const auto offer = [this] { m_print->setEnabled(!m_pages->isChecked() || printable()); };
-        connect(m_pages, &QRadioButton::toggled, this, offer);
-        connect(m_list, &QLineEdit::textChanged, this, offer);
-        translateTwoSided();
-        // The printer's properties come in a dialog of their own, made when first needed.
-        installEventFilter(this);
-    }
-
-    // Whether the dialog offered printing on both sides: the printer's driver can.
-    bool offersTwoSided() const
-    {
-        for (const char *name : { "duplexLong", "duplexShort" })
-            if (const auto *b = findChild<QRadioButton *>(QString::fromLatin1(name));
-                b && b->isEnabled())
-                return true;
-        return false;
-    }
-
-    void accept() override
-    {
-        // The toolkit checks the list it has not yet taken from the field.
-        if (m_pages && m_pages->isChecked()) {
-            if (!printable())
-                return;
-            printer()->setPageRanges(ranges());
-        }
-        QPrintDialog::accept();
-    }
-
-    // The page set the dialog offers where the printer takes one: every, odd or even pages.
-    TCrpePrintOptions::PageSet pageSet() const
-    {
-        const auto *set = findChild<QComboBox *>(QStringLiteral("pageSetCombo"));
-        if (!set || !set->isEnabled())
-            return TCrpePrintOptions::AllPages;
-        return set->currentIndex() == 1 ? TCrpePrintOptions::OddPages
-            : set->currentIndex() == 2  ? TCrpePrintOptions::EvenPages
-                                        : TCrpePrintOptions::AllPages;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == this && event->type() == QEvent::ChildAdded) {
-            QObject *child = static_cast<QChildEvent *>(event)->child();
-            if (child->isWidgetType() && child != this)
-                child->installEventFilter(this);
-        } else if (watched != this && event->type() == QEvent::Show) {
-            offerOnlyWhatReachesTheJob(*static_cast<QWidget *>(watched));
-        }
-        return QPrintDialog::eventFilter(watched, event);
-    }
-
-private:
-    // Qt's texts of the two-sided box are newer than its translations; its older words for the
-    // same, which are translated, reach the Polish user in Polish.
-    void translateTwoSided()
-    {
-        if (auto *box = findChild<QGroupBox *>(QStringLiteral("duplex")))
-            box->setTitle(QCoreApplication::translate("QPrintSettingsOutput", "Duplex Printing"));
-        const std::pair<const char *, const char *> texts[] = { { "noDuplex", "None" },
-            { "duplexLong", "Long side" }, { "duplexShort", "Short side" } };
-        for (const auto &[name, text] : texts)
-            if (auto *b = findChild<QRadioButton *>(QString::fromLatin1(name)))
-                b->setText(QCoreApplication::translate("QPrintSettingsOutput", text));
-    }
-
-    // The report is laid out on its own paper, in its own orientation and margins: the
-    // properties do not offer to change them.
-    static void offerOnlyWhatReachesTheJob(QWidget &properties)
-    {
-        for (const char *name : PageGeometry)
-            if (auto *w = properties.findChild<QWidget *>(QString::fromLatin1(name)))
-                w->setEnabled(false);
-    }
-    static constexpr const char *PageGeometry[] = { "pageSizeCombo", "pageWidth", "pageHeight",
-        "paperSource", "portrait", "landscape", "reverseLandscape", "reversePortrait", "topMargin",
-        "leftMargin", "rightMargin", "bottomMargin", "unitCombo" };
-
-    QPageRanges ranges() const { return QPageRanges::fromString(m_list->text()); }
-    // A list of the report's own pages: one past its end would print nothing.
-    bool printable() const { return !ranges().isEmpty() && ranges().lastPage() <= maxPage(); }
-
-    QRadioButton *m_pages = nullptr;
-    QLineEdit *m_list = nullptr;
-    QPushButton *m_print = nullptr;
-};
-
-// Qt keeps the options its dialog chose for CUPS (pages per sheet, holding, priority, banners,
-// the driver's own) in its print engine under this key: name, value, name, value...
-constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-// What the dialog chose that the print system applies to the job. The pages, their set and
-// order and the copies are painted here: the printer must not choose them a second time.
-JobOptions jobOptions(QPrinter &printer, bool twoSided)
-{
-    JobOptions options;
-    if (twoSided) {
-        const char *sides = printer.duplex() == QPrinter::DuplexNone ? "one-sided"
-            : printer.duplex() == QPrinter::DuplexShortSide          ? "two-sided-short-edge"
-                                                                     : "two-sided-long-edge";
-        options.emplace_back(QStringLiteral("sides"), QString::fromLatin1(sides));
-    }
-    static const QStringList paintedHere { QStringLiteral("page-set"),
-        QStringLiteral("page-ranges"), QStringLiteral("copies"), QStringLiteral("Collate"),
-        QStringLiteral("outputorder") };
-    const QStringList cups = printer.printEngine()->property(CupsOptionsKey).toStringList();
-    for (qsizetype i = 0; i + 1 < cups.size(); i += 2)
-        if (!paintedHere.contains(cups[i]))
-            options.emplace_back(cups[i], cups[i + 1]);
-    return options;
-}
-
 } // namespace
 
 bool printReport(TCrpe *owner, const Result &r)
@@ -1268,46 +1125,6 @@ bool printReport(TCrpe *owner, const Result &r)
         ? unpackJobOptions(owner->Printer()->Mode())
         : JobOptions();
     return jobAlive(sendToPrinter(status.name, document, r.title, chosen));
-}
-
-bool promptPrinter(TCrpe *owner)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    if (!owner->Printer()->Name().isEmpty())
-        printer.setPrinterName(owner->Printer()->Name());
-    TCrpePrintOptions *o = owner->PrintOptions();
-    printer.setCopyCount(o->Copies());
-    printer.setCollateCopies(o->Collation());
-    QWidget *parent = owner->DialogParent() ? owner->DialogParent()->Widget() : nullptr;
-    PrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(owner->Pages()->Count(), 1));
-    if (dialog.exec() != QDialog::Accepted) {
-        return false;
-    }
-    owner->Printer()->SetName(printer.printerName());
-    owner->Printer()->SetPrinterOptions(owner->Printer()->PrinterOptions() | popPrinter | popMode);
-    // "Print to file" in the dialog: this print goes into that PDF file.
-    const bool toFile
-        = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    if (toFile)
-        o->SetOutputFileName(printer.outputFileName());
-    owner->Printer()->SetMode(
-        toFile ? QByteArray() : packJobOptions(jobOptions(printer, dialog.offersTwoSided())));
-    std::vector<std::pair<int, int>> ranges;
-    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
-        for (const QPageRanges::Range &range : printer.pageRanges().toRangeList())
-            ranges.emplace_back(range.from, range.to);
-        o->SetStartPage(uint16_t(std::min(ranges.front().first, 65535)));
-        o->SetStopPage(uint16_t(std::min(ranges.back().second, 65535)));
-    }
-    // One range is the start and stop pages themselves.
-    if (ranges.size() > 1)
-        o->SetPageRanges(std::move(ranges));
-    o->SetPageSet(dialog.pageSet());
-    o->SetReverseOrder(printer.pageOrder() == QPrinter::LastPageFirst);
-    o->SetCopies(printer.copyCount());
-    o->SetCollation(printer.collateCopies());
-    return true;
 }
 
 } // namespace crpe

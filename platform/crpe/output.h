@@ -38,7 +38,6 @@ void paintPage(
 // Writes the export the component's options ask for; raises through the owner.
 bool exportReport(TCrpe *owner, const Result &r);
 bool printReport(TCrpe *owner, const Result &r);
-bool promptPrinter(TCrpe *owner);
 
 // Why a file was not written, in words for the user; empty when it was.
 using WriteError = QString;

@@ -106,6 +106,138 @@ void ukladListy(repengine::PreparedReport &r, bool naPapier)
         UkladRaportuListy(r.CrystalRaport, r.zadanie, naPapier);
 }
 
+// One part of the print: the main report, or the RWU or RON statement of an RMKPP, with the
+// pages of the whole print that fall to it (none when `zakres.od` is 0).
+struct CzescWydruku
+{
+    TCrpe *raport;
+    int strony;
+    repengine::ZakresCzesci zakres {};
+};
+
+// A print of the report's parts, tried again from the part that failed.
+struct Wydruk
+{
+    std::vector<CzescWydruku> czesci; // in the order of their pages in the whole print
+    bool odKonca = false;
+    bool zaplanowany = false;
+    size_t nastepna = 0;
+    bool wyslano = false;
+};
+
+std::vector<CzescWydruku> czesciWydruku(const repengine::PreparedReport &r)
+{
+    std::vector<CzescWydruku> czesci { { r.CrystalRaport, r.stronyGlowne } };
+    if (r.czyRMKPP) {
+        czesci.push_back({ r.cr_ROZ_RWU, r.stronyRWU });
+        czesci.push_back({ r.cr_ROZ_RON, r.stronyRON });
+    }
+    return czesci;
+}
+
+// A statement prints as the main report was chosen to print.
+void jakGlowny(TCrpe &czesc, TCrpe &glowny)
+{
+    const TCrpePrintOptions *opcje = glowny.PrintOptions();
+    czesc.PrintOptions()->SetCopies(opcje->GetCopies());
+    czesc.PrintOptions()->SetCollation(opcje->GetCollation());
+    czesc.PrintOptions()->SetOutputFileName(opcje->OutputFileName());
+    czesc.PrintOptions()->SetReverseOrder(opcje->GetReverseOrder());
+    czesc.Printer()->SetName(glowny.Printer()->Name());
+    czesc.Printer()->SetDriver(glowny.Printer()->Driver());
+    czesc.Printer()->SetPort(glowny.Printer()->Port());
+    czesc.Printer()->SetMode(glowny.Printer()->Mode());
+}
+
+// Asks the dialog when wanted and shares the chosen pages among the parts. False when nothing is
+// to be printed; `odmowa` then says why when the user should read it.
+bool zaplanujStrony(repengine::PreparedReport &r, Wydruk &wydruk, bool zDialogiem, QString &odmowa)
+{
+    if (zDialogiem && !r.CrystalRaport->Printer()->Prompt())
+        return false;
+    const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
+    TCrpePrintOptions *opcje = r.CrystalRaport->PrintOptions();
+    const int start = opcje->GetStartPage();
+    const int stop = opcje->GetStopPage();
+    if (start < 1 || start > razem || stop == 0 || stop < start)
+        return false;
+    std::vector<CzescWydruku> &czesci = wydruk.czesci;
+    if (r.czyRMKPP) {
+        const std::array<repengine::ZakresCzesci, 3> zakresy = repengine::PodzielZakresWydruku(
+            start, stop, r.stronyGlowne, r.stronyRWU, r.stronyRON);
+        czesci[0].zakres = zakresy[0];
+        int pierwsza = r.stronyGlowne;
+        for (size_t i = 1; i < czesci.size(); ++i) {
+            CzescWydruku &c = czesci[i];
+            jakGlowny(*c.raport, *r.CrystalRaport);
+            c.zakres = zakresy[i];
+            if (!repengine::WybierzStronyCzesci(
+                    *opcje, *c.raport->PrintOptions(), pierwsza, c.strony))
+                c.zakres = {};
+            pierwsza += c.strony;
+        }
+    } else {
+        czesci[0].zakres = { start, stop };
+    }
+    // The odd or even pages of a range, or a list, may leave a part nothing.
+    for (CzescWydruku &c : czesci) {
+        if (c.zakres.od == 0)
+            continue;
+        TCrpePrintOptions *czesc = c.raport->PrintOptions();
+        if (r.czyRMKPP) {
+            czesc->SetStartPage(uint16_t(c.zakres.od));
+            czesc->SetStopPage(uint16_t(c.zakres.do_));
+        }
+        if (czesc->ChosenPages(r.czyRMKPP ? c.strony : razem).empty())
+            c.zakres = {};
+    }
+    if (std::all_of(
+            czesci.begin(), czesci.end(), [](const CzescWydruku &c) { return c.zakres.od == 0; })) {
+        odmowa = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_drukowanie_brak_stron"));
+        return false;
+    }
+    // The last page first: the parts too come out from the last.
+    wydruk.odKonca = r.czyRMKPP && opcje->GetReverseOrder();
+    wydruk.zaplanowany = true;
+    return true;
+}
+
+// A queue that cannot take the job now will not take it on a second try either: why, in the
+// user's words; empty when it will, or when the print goes into a file.
+QString zapytajDrukarke(
+    const repengine::PreparedReport &r, const QString &drukarka, crpe::PrinterStatus &stan)
+{
+    if (!r.CrystalRaport->PrintOptions()->OutputFileName().isEmpty())
+        return QString();
+    stan = crpe::printerStatus(r.CrystalRaport->Printer()->Name());
+    if (stan.name.isEmpty())
+        stan.name = drukarka;
+    return powodOdmowy(stan);
+}
+
+// Prints the parts not yet printed; a part that throws is where the next try starts. Returns
+// why the printer refused a part, empty when none did.
+QString drukujCzesci(Wydruk &wydruk, bool rmkpp, const QString &drukarka)
+{
+    const size_t ile = wydruk.czesci.size();
+    for (; wydruk.nastepna < ile; ++wydruk.nastepna) {
+        const CzescWydruku &c
+            = wydruk.czesci[wydruk.odKonca ? ile - 1 - wydruk.nastepna : wydruk.nastepna];
+        if (c.zakres.od == 0)
+            continue;
+        if (rmkpp) {
+            c.raport->PrintOptions()->SetStartPage(uint16_t(c.zakres.od));
+            c.raport->PrintOptions()->SetStopPage(uint16_t(c.zakres.do_));
+        }
+        const bool doPliku = !c.raport->PrintOptions()->OutputFileName().isEmpty();
+        if (!c.raport->Print() && !doPliku)
+            return TekstZParametrami(
+                QStringLiteral("Resstrings_IDS_drukowanie_nie_przyjeto"), drukarka, nullptr);
+        wydruk.wyslano = wydruk.wyslano || !doPliku;
+    }
+    return QString();
+}
+
 } // namespace
 
 void repengine::printReport(PreparedReport &r, bool zDialogiem)
@@ -116,121 +248,31 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
     }
     ukladListy(r, true);
 
-    std::vector<TCrpe *> raporty { r.CrystalRaport };
-    if (r.czyRMKPP) {
-        raporty.push_back(r.cr_ROZ_RON);
-        raporty.push_back(r.cr_ROZ_RWU);
-    }
+    Wydruk wydruk { czesciWydruku(r) };
     // The stored entry stays as read, so every print of this report uses the same printer.
     const repengine::Drukarka drukarka = repengine::RozbierzDrukarke(r.drukarkaDomyslna());
-    for (TCrpe *raport : raporty) {
-        raport->Printer()->SetPrinterOptions(popPrinter | popMode);
-        raport->Printer()->SetName(drukarka.nazwa);
-        raport->Printer()->SetDriver(drukarka.sterownik);
-        raport->Printer()->SetPort(drukarka.port);
-        raport->PrintOptions()->Clear();
+    for (const CzescWydruku &c : wydruk.czesci) {
+        c.raport->Printer()->SetPrinterOptions(popPrinter | popMode);
+        c.raport->Printer()->SetName(drukarka.nazwa);
+        c.raport->Printer()->SetDriver(drukarka.sterownik);
+        c.raport->Printer()->SetPort(drukarka.port);
+        c.raport->PrintOptions()->Clear();
     }
 
     // A failed print is tried again from the part that failed, so that nothing already printed
     // comes out twice; after the last try the user is told why.
-    TCrpe *czesci[3] = { r.CrystalRaport, r.cr_ROZ_RWU, r.cr_ROZ_RON };
-    const int stronyCzesci[3] = { r.stronyGlowne, r.stronyRWU, r.stronyRON };
-    std::array<repengine::ZakresCzesci, 3> zakresy {};
-    std::array<int, 3> kolejnosc { 0, 1, 2 };
-    bool zakresUstalony = false;
-    int nastepnaCzesc = 0;
     QString blad;
     QString odmowa;
-    bool wyslano = false;
     crpe::PrinterStatus stan;
     stan.name = drukarka.nazwa;
     int proba = 0;
     for (; proba < ProbyWydruku; ++proba) {
         try {
-            if (!zakresUstalony) {
-                if (zDialogiem && !r.CrystalRaport->Printer()->Prompt())
-                    break;
-                const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
-                TCrpePrintOptions *opcje = r.CrystalRaport->PrintOptions();
-                const int start = opcje->GetStartPage();
-                const int stop = opcje->GetStopPage();
-                if (start < 1 || start > razem || stop == 0 || stop < start)
-                    break;
-                if (r.czyRMKPP) {
-                    for (TCrpe *czesc : { r.cr_ROZ_RWU, r.cr_ROZ_RON }) {
-                        czesc->PrintOptions()->SetCopies(opcje->GetCopies());
-                        czesc->PrintOptions()->SetCollation(opcje->GetCollation());
-                        czesc->PrintOptions()->SetOutputFileName(opcje->OutputFileName());
-                        czesc->PrintOptions()->SetReverseOrder(opcje->GetReverseOrder());
-                        czesc->Printer()->SetName(r.CrystalRaport->Printer()->Name());
-                        czesc->Printer()->SetDriver(r.CrystalRaport->Printer()->Driver());
-                        czesc->Printer()->SetPort(r.CrystalRaport->Printer()->Port());
-                        czesc->Printer()->SetMode(r.CrystalRaport->Printer()->Mode());
-                    }
-                    zakresy = repengine::PodzielZakresWydruku(
-                        start, stop, r.stronyGlowne, r.stronyRWU, r.stronyRON);
-                    int pierwsza = r.stronyGlowne;
-                    for (int i = 1; i < 3; ++i) {
-                        if (!repengine::WybierzStronyCzesci(
-                                *opcje, *czesci[i]->PrintOptions(), pierwsza, stronyCzesci[i]))
-                            zakresy[size_t(i)] = {};
-                        pierwsza += stronyCzesci[i];
-                    }
-                    // The last page first: the parts too come out from the last.
-                    if (opcje->GetReverseOrder())
-                        kolejnosc = { 2, 1, 0 };
-                } else {
-                    zakresy = { repengine::ZakresCzesci { start, stop } };
-                }
-                // The odd or even pages of a range, or a list, may leave a part nothing.
-                for (int i = 0; i < 3; ++i) {
-                    repengine::ZakresCzesci &z = zakresy[size_t(i)];
-                    if (z.od == 0)
-                        continue;
-                    TCrpePrintOptions *czesc = czesci[i]->PrintOptions();
-                    if (r.czyRMKPP) {
-                        czesc->SetStartPage(uint16_t(z.od));
-                        czesc->SetStopPage(uint16_t(z.do_));
-                    }
-                    if (czesc->ChosenPages(r.czyRMKPP ? stronyCzesci[i] : razem).empty())
-                        z = {};
-                }
-                if (std::all_of(zakresy.begin(), zakresy.end(),
-                        [](const repengine::ZakresCzesci &z) { return z.od == 0; })) {
-                    odmowa = PobierzTekstZasobu(
-                        QStringLiteral("Resstrings_IDS_drukowanie_brak_stron"));
-                    break;
-                }
-                zakresUstalony = true;
-            }
-            // A queue that cannot take the job now will not take it on a second try either.
-            if (r.CrystalRaport->PrintOptions()->OutputFileName().isEmpty()) {
-                stan = crpe::printerStatus(r.CrystalRaport->Printer()->Name());
-                if (stan.name.isEmpty())
-                    stan.name = drukarka.nazwa;
-                odmowa = powodOdmowy(stan);
-                if (!odmowa.isEmpty())
-                    break;
-            }
-            for (; nastepnaCzesc < 3; ++nastepnaCzesc) {
-                const int i = kolejnosc[size_t(nastepnaCzesc)];
-                const repengine::ZakresCzesci &z = zakresy[size_t(i)];
-                if (z.od == 0)
-                    continue;
-                TCrpe *czesc = czesci[i];
-                if (r.czyRMKPP) {
-                    czesc->PrintOptions()->SetStartPage(uint16_t(z.od));
-                    czesc->PrintOptions()->SetStopPage(uint16_t(z.do_));
-                }
-                const bool doPliku = !czesc->PrintOptions()->OutputFileName().isEmpty();
-                if (!czesc->Print() && !doPliku) {
-                    odmowa = TekstZParametrami(
-                        QStringLiteral("Resstrings_IDS_drukowanie_nie_przyjeto"), stan.name,
-                        nullptr);
-                    break;
-                }
-                wyslano = wyslano || !doPliku;
-            }
+            if (!wydruk.zaplanowany && !zaplanujStrony(r, wydruk, zDialogiem, odmowa))
+                break;
+            odmowa = zapytajDrukarke(r, drukarka.nazwa, stan);
+            if (odmowa.isEmpty())
+                odmowa = drukujCzesci(wydruk, r.czyRMKPP, stan.name);
             break;
         } catch (const vcl::Exception &e) {
             blad = e.Message;
@@ -238,7 +280,7 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
     }
     // A paused printer keeps the job until it is resumed: the user should not think it printed,
     // nor that it is lost.
-    if (odmowa.isEmpty() && wyslano && stan.paused)
+    if (odmowa.isEmpty() && wydruk.wyslano && stan.paused)
         odmowa = TekstZParametrami(
             QStringLiteral("Resstrings_IDS_drukowanie_wstrzymana"), stan.name, nullptr);
     if (!odmowa.isEmpty()) {
@@ -251,11 +293,9 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
             QStringLiteral("Resstrings_IDS_drukowanie_blad"), stan.name, nullptr));
     }
 
-    if (r.czyRMKPP) {
-        for (TCrpe *czesc : { r.cr_ROZ_RON, r.cr_ROZ_RWU }) {
-            czesc->Printer()->SetPrinterOptions(0);
-            czesc->Printer()->SetOrientation(crpePortrait);
-        }
+    for (size_t i = 1; i < wydruk.czesci.size(); ++i) {
+        wydruk.czesci[i].raport->Printer()->SetPrinterOptions(0);
+        wydruk.czesci[i].raport->Printer()->SetOrientation(crpePortrait);
     }
     r.CrystalRaport->Printer()->SetPrinterOptions(0);
     ukladListy(r, false);

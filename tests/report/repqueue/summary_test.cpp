@@ -287,8 +287,8 @@ TEST_F(SummaryTest, AFileGoneOrThatNothingOpensIsSaidSo)
         opened.clear();
         told.clear();
         taken = c.taken;
-        f->TreeMouseDown(mbLeft, TShiftState { ssDouble }, 60,
-            row * f->Tree->DefaultNodeHeight() + 5);
+        f->TreeMouseDown(
+            mbLeft, TShiftState { ssDouble }, 60, row * f->Tree->DefaultNodeHeight() + 5);
         EXPECT_EQ(opened, c.gone ? QStringList {} : QStringList { path });
         EXPECT_EQ(told, c.told.isEmpty() ? QStringList {} : QStringList { c.told.arg(path) });
     }
