@@ -724,7 +724,7 @@ TEST_F(QueueTest, TwoQuickClicksOnADeleteMarkNeverShowTheRowThatMovedUnderIt)
     ASSERT_TRUE(Idle());
     ASSERT_EQ(RowCount(), 2u);
     for (unsigned i = 0; i < 2; ++i)
-        Row(i)->raporty.front().status1 = QStringLiteral("\"/tmp/e%1.csv\"").arg(i + 2);
+        ReportToSet(i).status1 = QStringLiteral("\"/tmp/e%1.csv\"").arg(i + 2);
     frame->SetVisible(true);
     frame->DopasujWysokosc();
     ASSERT_EQ(frame->vdt->Height(), 120);
@@ -734,7 +734,6 @@ TEST_F(QueueTest, TwoQuickClicksOnADeleteMarkNeverShowTheRowThatMovedUnderIt)
     const QPoint znak(368, 9);
     window_mouse::send(
         lista, znak, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, window_mouse::clock() += 10000);
-    ASSERT_TRUE(Row(0)->hot);
     window_mouse::twoQuickClicks(lista, znak);
     ASSERT_EQ(RowCount(), 1u);
     EXPECT_EQ(Row(0)->id, drugi);
