@@ -723,8 +723,12 @@ TEST_F(QueueTest, TwoQuickClicksOnADeleteMarkNeverShowTheRowThatMovedUnderIt)
     Announce(b);
     ASSERT_TRUE(Idle());
     ASSERT_EQ(RowCount(), 2u);
-    for (unsigned i = 0; i < 2; ++i)
-        ReportToSet(i).status1 = QStringLiteral("\"/tmp/e%1.csv\"").arg(i + 2);
+    const QString plik = host.FilePath(QStringLiteral("e%1.csv"));
+    for (unsigned i = 0; i < 2; ++i) {
+        QFile made(plik.arg(i + 2));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        ReportToSet(i).status1 = QLatin1Char('"') + made.fileName() + QLatin1Char('"');
+    }
     frame->SetVisible(true);
     frame->DopasujWysokosc();
     ASSERT_EQ(frame->vdt->Height(), 120);
@@ -742,7 +746,7 @@ TEST_F(QueueTest, TwoQuickClicksOnADeleteMarkNeverShowTheRowThatMovedUnderIt)
 
     // The row's own double click shows it.
     window_mouse::twoQuickClicks(lista, QPoint(150, 30));
-    EXPECT_EQ(opened, QStringList { QStringLiteral("/tmp/e3.csv") });
+    EXPECT_EQ(opened, QStringList { plik.arg(3) });
 }
 
 TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
