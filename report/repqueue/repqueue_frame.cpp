@@ -594,9 +594,7 @@ void Tramka_repqueue::vdtMouseMove(int x, int y)
     const TElementKolejki *e = ElementWiersza(node);
     if (!e)
         return;
-    const int wiersz = int(node->Index);
-    const int gora = WysokoscWiersza * wiersz + vdt->Przesuniecie;
-    const bool naZnaku = x >= 362 && x < 375 && y >= gora + 3 && y < gora + 16;
+    const bool naZnaku = NaZnakuUsuwania(vdt, node, TPoint { x, y });
     const SElementKolejki &r = e->Biezacy();
     QString hint = r.Tytul;
     if (!r.Nazwa.isEmpty())
