@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <vector>
 
 #include <freexl.h>
@@ -34,7 +35,10 @@ inline QString ReadBack(const QString &file)
                     FreeXL_CellValue v;
                     if (freexl_get_cell_value(h, r, c, &v) == FREEXL_OK
                         && (v.type == FREEXL_CELL_SST_TEXT || v.type == FREEXL_CELL_TEXT))
-                        cells << QString::fromUtf8(v.value.text_value);
+                        // fromUtf8 would drop a byte-order mark the cell starts with.
+                        cells << (std::strncmp(v.value.text_value, "\xEF\xBB\xBF", 3) == 0
+                                ? QChar(0xFEFF) + QString::fromUtf8(v.value.text_value + 3)
+                                : QString::fromUtf8(v.value.text_value));
                 }
         }
         freexl_close(h);

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -590,6 +591,11 @@ TEST_F(CrpeFixture, EveryWriterShowsATextAlike)
         { "... with the delimiter", "<r>", "\357\273\277z &quot;q&quot;", "'-'", "z \"q\" -",
             true },
         { "a mark further on", "<r>", "w\357\273\277x", "'-'", "w\uFEFFx -", false },
+        // Only the first of two leading marks is the file's; the second belongs to the text.
+        { "a field led by two marks", "<r>", "\357\273\277\357\273\277Wiersz", "'-'",
+            "\uFEFFWiersz -", false },
+        { "... read field by field", "<r k=\"1\">", "\357\273\277\357\273\277Wiersz", "'-'",
+            "\uFEFFWiersz -", false },
     };
     const struct
     {
@@ -633,7 +639,11 @@ TEST_F(CrpeFixture, EveryWriterShowsATextAlike)
         for (const auto &k : cases) {
             if (w.type == etPDF && !k.pdf)
                 continue;
-            const QStringList words = QString::fromUtf8(k.shown).split(QLatin1Char(' '));
+            // The decoder would drop a leading mark the case expects.
+            const QString shown = std::strncmp(k.shown, "\357\273\277", 3) == 0
+                ? QChar(0xFEFF) + QString::fromUtf8(k.shown + 3)
+                : QString::fromUtf8(k.shown);
+            const QStringList words = shown.split(QLatin1Char(' '));
             EXPECT_EQ(
                 read.mid(at, words.size()).join(' ').toStdString(), words.join(' ').toStdString())
                 << k.what;
@@ -753,6 +763,33 @@ TEST_F(CrpeFixture, XlsColumnsAreTheDetailsColumns)
     const std::vector<QStringList> expected
         = { { "A", "C" }, { "B", "" }, { "x1", "y1" }, { "x2", "y2" } };
     EXPECT_EQ(km::test::ReadBackRows(path("k.xls")), expected);
+}
+
+// A field's table part names the report's table in any case, as the report designer wrote it.
+TEST_F(CrpeFixture, AFieldsTableIsTheReportsInAnyCase)
+{
+    writeListData("d.xml", { { "x1", "y1" } });
+    const struct
+    {
+        const char *table, *field;
+    } cases[] = { { "t", "{T.pole1}" }, { "T", "{t.pole1}" }, { "Tab", "{tAB.pole1}" } };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.field);
+        write("k.rpt",
+            QStringLiteral(R"(<report title="k">
+            <data table="%1"><xml file="d.xml" row="row"/></data>
+            <section name="D" height="240">
+              <field number="0" name="%2" left="0" top="0" width="2900" height="240"/>
+            </section></report>)")
+                .arg(QLatin1String(k.table), QLatin1String(k.field))
+                .toUtf8());
+        TCrpe r;
+        r.SetReportName(path("k.rpt"));
+        r.ExportOptions()->SetFileType(etSeparatedValues);
+        r.ExportOptions()->SetFileName(path("k.csv"));
+        ASSERT_TRUE(r.Export()) << r.LastErrString().toStdString();
+        EXPECT_EQ(km::test::ReadBack(path("k.csv")).toStdString(), "x1");
+    }
 }
 
 TEST_F(ListReport, PrintsTheChosenPagesToAFile)
