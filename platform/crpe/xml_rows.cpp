@@ -526,7 +526,7 @@ struct XmlRows::Check
     unsigned seen = 0;
 
     void run();
-    bool plainField();
+    bool plainFields();
     void text();
     void start(Scanner::Kind k);
     void close();
@@ -537,7 +537,7 @@ struct XmlRows::Check
 void XmlRows::Check::run()
 {
     while (!why) {
-        if (plainField())
+        if (plainFields())
             continue;
         const Scanner::Kind k = s.next();
         if (k == Scanner::End) {
@@ -572,22 +572,33 @@ void XmlRows::Check::run()
     }
 }
 
-// A row's field is mostly "<name>text</name>", whole in the buffer: checked at once.
-bool XmlRows::Check::plainField()
+// A row's fields are mostly "<name>text</name>" one after another, whole in the buffer: checked
+// at once, a run of them with the row's state in locals (this is most of the check's work).
+bool XmlRows::Check::plainFields()
 {
-    if (starts.size() < 2 || starts.size() >= kMaxDepth)
+    const size_t depth = starts.size();
+    if (depth < 2 || depth >= kMaxDepth)
         return false;
-    Name *expected = nullptr;
-    if (starts.size() == 2 && field < kNamesKept) {
-        if (field >= fieldNames.size())
-            fieldNames.emplace_back();
-        expected = &fieldNames[field];
+    size_t f = field;
+    unsigned seenHere = seen;
+    bool plain = rowPlain, any = false;
+    size_t kept = fieldNames.size();
+    for (;; any = true) {
+        Name *expected = nullptr;
+        if (depth == 2 && f < kNamesKept) {
+            if (f >= kept)
+                kept = (fieldNames.emplace_back(), fieldNames.size());
+            expected = &fieldNames[f];
+        }
+        if (!plainElement(s, expected, &seenHere))
+            break;
+        f += depth == 2;
+        plain = plain && expected;
     }
-    if (!plainElement(s, expected, &seen))
-        return false;
-    field += starts.size() == 2;
-    rowPlain = rowPlain && expected;
-    return true;
+    field = f;
+    seen = seenHere;
+    rowPlain = plain;
+    return any;
 }
 
 void XmlRows::Check::text()
