@@ -26,11 +26,15 @@ namespace {
 // left to the log's own thread, which writes it once the lock frees.
 constexpr auto LockWait = std::chrono::milliseconds(300);
 
-// The look at the last byte and the write, under the lock the caller holds.
+// The look at the last byte and the write, under the lock the caller holds. A write that fails
+// part way (a full disk) is taken back, so that the file never keeps half of what was given and
+// a later attempt writes it once.
 bool appendLocked(int fd, QByteArray bytes, bool ownLine)
 {
     struct stat st;
-    if (ownLine && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (ownLine && st.st_size > 0) {
         char last = 0;
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
             bytes.prepend("\r\n");
@@ -45,7 +49,12 @@ bool appendLocked(int fd, QByteArray bytes, bool ownLine)
         }
         done += n;
     }
-    return done == bytes.size();
+    if (done == bytes.size())
+        return true;
+    if (done > 0) {
+        while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) { }
+    }
+    return false;
 }
 
 int openLog(const QByteArray &native)
@@ -61,36 +70,74 @@ QByteArray pendingPath(const QByteArray &log)
 }
 
 // Puts the lines an ended program left beside the log into it, under the log's lock the caller
-// holds (so one writer at a time takes them); the side file goes once they are in.
-void takePending(int logFd, const QByteArray &log)
+// holds (so one writer at a time takes them); the side file goes once they are in. False when
+// they could not be put in: the caller's line then goes behind them, not before.
+bool takePending(int logFd, const QByteArray &log)
 {
     const QByteArray side = pendingPath(log);
     const int fd = ::open(side.constData(), O_RDWR | O_CLOEXEC);
+    // One this user may not open is left to its owner's next program.
     if (fd < 0)
-        return;
+        return true;
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
     QByteArray bytes;
     char buffer[65536];
+    bool read = true;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            read = false;
         if (n <= 0)
             break;
         bytes.append(buffer, n);
     }
-    if (bytes.isEmpty() || appendLocked(logFd, bytes, true))
+    // A writer cut mid-line left its last line without its break.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes.append("\r\n");
+    const bool taken = read && (bytes.isEmpty() || appendLocked(logFd, bytes, true));
+    if (taken)
         ::unlink(side.constData());
     ::close(fd);
+    return taken;
+}
+
+// Opens the side file for appending. A new one is made under a name of its own, given the log's
+// access (another user of the program folder who may write the log may also add to and take the
+// lines left beside it), and only then put in place, so nobody finds it narrower.
+int openPending(const QByteArray &log, const QByteArray &side)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        const QByteArray made = side + '.' + QByteArray::number(qint64(::getpid()));
+        const int madeFd = ::open(made.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (madeFd < 0)
+            return -1;
+        struct stat logStat;
+        if (::stat(log.constData(), &logStat) == 0) {
+            (void)::fchown(madeFd, uid_t(-1), logStat.st_gid);
+            (void)::fchmod(madeFd, logStat.st_mode & 0666);
+        }
+        ::close(madeFd);
+        const bool placed = ::link(made.constData(), side.constData()) == 0 || errno == EEXIST;
+        ::unlink(made.constData());
+        if (!placed)
+            return -1;
+    }
+    return -1;
 }
 
 // Leaves a line beside the log for its next writer. A side file taken meanwhile (unlinked while
-// this waited for its lock) is made anew.
-bool keepPending(const QByteArray &log, const QByteArray &bytes, bool ownLine)
+// this waited for its lock) is made anew. Every line there ends whole, even after a writer that
+// was cut mid-line.
+bool keepPending(const QByteArray &log, const QByteArray &bytes)
 {
     const QByteArray side = pendingPath(log);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = openPending(log, side);
         if (fd < 0)
             return false;
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
@@ -99,11 +146,19 @@ bool keepPending(const QByteArray &log, const QByteArray &bytes, bool ownLine)
             ::close(fd);
             continue;
         }
-        const bool written = appendLocked(fd, bytes, ownLine);
+        const bool written = appendLocked(fd, bytes, true);
         ::close(fd);
         return written;
     }
     return false;
+}
+
+// The caller's line after the lines left beside the log, under the log's lock the caller holds.
+bool writeAfterPending(int logFd, const QByteArray &log, const QByteArray &bytes, bool ownLine)
+{
+    if (!takePending(logFd, log))
+        return keepPending(log, bytes);
+    return appendLocked(logFd, bytes, ownLine);
 }
 
 // The line written at once under the log's lock, after what an ended program left beside it;
@@ -118,8 +173,7 @@ bool writeIfFree(const QByteArray &log, const QByteArray &bytes, bool ownLine, b
         ::close(fd);
         return false;
     }
-    takePending(fd, log);
-    *written = appendLocked(fd, bytes, ownLine);
+    *written = writeAfterPending(fd, log, bytes, ownLine);
     ::close(fd);
     return true;
 }
@@ -161,7 +215,7 @@ public:
         }
         // The program is ending: nobody is left to wait for the lock.
         if (m_ending)
-            return keepPending(path, bytes, ownLine);
+            return keepPending(path, bytes);
         auto line = std::make_shared<Line>(Line { path, bytes, ownLine });
         m_lines.push_back(line);
         if (!m_thread) {
@@ -185,7 +239,7 @@ public:
         for (const std::shared_ptr<Line> &line : m_lines) {
             bool written = false;
             if (!writeIfFree(line->path, line->bytes, line->ownLine, &written))
-                written = keepPending(line->path, line->bytes, line->ownLine);
+                written = keepPending(line->path, line->bytes);
             line->done = true;
             line->written = written;
         }
@@ -217,8 +271,7 @@ private:
             }
             bool written = false;
             if (fd >= 0) {
-                takePending(fd, line->path);
-                written = appendLocked(fd, line->bytes, line->ownLine);
+                written = writeAfterPending(fd, line->path, line->bytes, line->ownLine);
                 ::close(fd);
             }
             m_lines.pop_front();

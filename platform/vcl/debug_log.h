@@ -8,11 +8,13 @@
 namespace vcl {
 
 // Appends under an exclusive lock of the file, in one write where the kernel allows; with
-// `ownLine`, a file whose last line lacks its break gets one first. False when not written whole.
+// `ownLine`, a file whose last line lacks its break gets one first. False when not written whole;
+// what a failed append wrote (a full disk) is taken back.
 // A lock held elsewhere is waited for a few hundred milliseconds at most: then the line stays
 // queued, behind any other line that waits, and a thread of the log writes it when the lock
 // frees; the caller goes on (true). A program that ends first leaves the lines still queued
-// beside the log ("<log>.pending"), and the log's next writer puts them in before its own.
+// beside the log ("<log>.pending", as writable as the log), and the log's next writer puts them
+// in before its own.
 bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine);
 
 // Leaves the queued lines beside their logs now. Runs by itself when the program exits; a

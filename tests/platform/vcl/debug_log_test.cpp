@@ -19,8 +19,12 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +74,64 @@ private:
     bool m_released = false;
     std::thread m_thread;
 };
+
+// Holds the file's lock on this thread alone, so that a fork of this process (which has no other
+// threads) stands for another program while the lock is held.
+class HeldHere
+{
+public:
+    explicit HeldHere(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+    }
+    ~HeldHere() { Release(); }
+    bool Held() const { return m_held; }
+    void Release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+// A disk that fills once the file written reaches `bytes`: a write past it is cut short, the next
+// one fails. With `killed`, that next write ends the program there (the signal's own action).
+void FillDiskAt(qint64 bytes, bool killed)
+{
+    std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+    const rlimit none { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &none);
+    rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void EmptyDiskAgain()
+{
+    rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// The debug log's lines without their times, one "\n" each.
+std::string WithoutTimes(const QByteArray &text)
+{
+    static const QRegularExpression time(u" \\[ [^]]* \\]"_s);
+    return QString::fromUtf8(text).remove(time).remove(u'\r').toStdString();
+}
+
+void WriteLine(const QString &text)
+{
+    vcl::WriteDebugLog(u"/src/a.cpp"_s, u"A::b"_s, 11, text);
+}
 
 class LockedLogTest : public testing::Test
 {
@@ -192,6 +254,166 @@ TEST_F(LockedLogTest, AProgramThatEndsWhileTheLogIsHeldKeepsItsLines)
         EXPECT_EQ(QString::fromUtf8(Read(u"debug.log"_s)).remove(time).remove(u'\r').toStdString(),
             "z procesu | A::b : 10   a.cpp\npo nim | A::b : 10   a.cpp\n");
         EXPECT_FALSE(QFile::exists(path + u".pending"_s));
+    }
+}
+
+// Two system users share the program folder and its log: the lines either of them holds back
+// wait beside the log for whichever writes next, and reach the log once, in order.
+TEST_F(LockedLogTest, TwoUsersOfTheFolderKeepAndTakeEachOthersHeldBackLines)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two system users need a test run as root";
+    const QString path = m_dir.filePath(u"debug.log"_s);
+    // The folder and its log are shared, as an administrator sets them up for several users.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const auto asUser = [](uid_t uid) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0
+            || ::setresuid(uid, uid, uid) != 0)
+            std::_Exit(3);
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    {
+        HeldHere other(path);
+        ASSERT_TRUE(other.Held());
+        EXPECT_EXIT(
+            {
+                asUser(61001);
+                WriteLine(u"pierwszy 1"_s);
+                WriteLine(u"pierwszy 2"_s);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(
+            {
+                asUser(61002);
+                WriteLine(u"drugi 1"_s);
+                WriteLine(u"drugi 2"_s);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EXIT(
+        {
+            asUser(61002);
+            WriteLine(u"drugi 3"_s);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(WithoutTimes(Read(u"debug.log"_s)),
+        "pierwszy 1 | A::b : 10   a.cpp\npierwszy 2 | A::b : 10   a.cpp\n"
+        "drugi 1 | A::b : 10   a.cpp\ndrugi 2 | A::b : 10   a.cpp\n"
+        "drugi 3 | A::b : 10   a.cpp\n");
+    EXPECT_FALSE(QFile::exists(path + u".pending"_s));
+}
+
+// A disk that fills while lines are appended: what a failed append wrote is taken back, so the
+// held-back lines reach the log once, whole and in order, when there is room again.
+TEST_F(LockedLogTest, AnAppendThatFailsPartWayLeavesNothingOfIt)
+{
+    const QString path = m_dir.filePath(u"debug.log"_s);
+    const QString side = path + u".pending"_s;
+    const auto size = [](const QString &file) { return QFileInfo(file).size(); };
+    const struct
+    {
+        const char *what;
+        std::function<void()> fail;
+    } cases[] = {
+        { "putting the held-back lines into the log",
+            [&] {
+                FillDiskAt(size(path) + size(side) / 2, false);
+                WriteLine(u"bez miejsca"_s);
+                EmptyDiskAgain();
+            } },
+        { "holding a line back beside the log",
+            [&] {
+                HeldHere other(path);
+                ASSERT_TRUE(other.Held());
+                GTEST_FLAG_SET(death_test_style, "fast");
+                EXPECT_EXIT(
+                    {
+                        FillDiskAt(size(side) + 20, false);
+                        WriteLine(u"bez miejsca "_s + QString(200, u'x'));
+                        std::exit(0);
+                    },
+                    testing::ExitedWithCode(0), "");
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray held;
+        std::string expected = "stara\n";
+        for (int i = 1; i <= 30; ++i) {
+            held += "wiersz " + QByteArray::number(i) + " | A::b : 10   a.cpp [ 01-02-2026 ]\r\n";
+            expected += "wiersz " + std::to_string(i) + " | A::b : 10   a.cpp\n";
+        }
+        expected += "po nim | A::b : 10   a.cpp\n";
+        for (const auto &[file, text] :
+            { std::pair { path, QByteArray("stara\r\n") }, { side, held } }) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        c.fail();
+        WriteLine(u"po nim"_s);
+        EXPECT_EQ(WithoutTimes(Read(u"debug.log"_s)), expected);
+        EXPECT_FALSE(QFile::exists(side));
+    }
+}
+
+// A program killed while it leaves a line beside the log (its disk filled mid-line): whatever
+// comes after starts a line of its own, beside the log and in it.
+TEST_F(LockedLogTest, ALineCutByAKilledWriterEndsWhole)
+{
+    const QString path = m_dir.filePath(u"debug.log"_s);
+    const QString side = path + u".pending"_s;
+    const struct
+    {
+        const char *what;
+        bool another; // another program ends while the log is still held
+        std::string expected;
+    } cases[] = {
+        { "another ending program holds its line back after it", true,
+            "przed\nprzerwany\nz innego | A::b : 10   a.cpp\npo nich | A::b : 10   a.cpp\n" },
+        { "the log's next writer takes it", false,
+            "przed\nprzerwany\npo nich | A::b : 10   a.cpp\n" },
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        {
+            QFile f(side);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("przed\r\n");
+        }
+        {
+            HeldHere other(path);
+            ASSERT_TRUE(other.Held());
+            EXPECT_EXIT(
+                {
+                    FillDiskAt(QFileInfo(side).size() + 9, true);
+                    WriteLine(u"przerwany w pół słowa"_s);
+                    std::exit(0);
+                },
+                testing::KilledBySignal(SIGXFSZ), "");
+            ASSERT_EQ(Read(u"debug.log.pending"_s), "przed\r\nprzerwany");
+            if (c.another) {
+                EXPECT_EXIT(
+                    {
+                        WriteLine(u"z innego"_s);
+                        std::exit(0);
+                    },
+                    testing::ExitedWithCode(0), "");
+            }
+        }
+        WriteLine(u"po nich"_s);
+        EXPECT_EQ(WithoutTimes(Read(u"debug.log"_s)), c.expected);
+        EXPECT_FALSE(QFile::exists(side));
     }
 }
 
