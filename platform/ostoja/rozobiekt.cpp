@@ -74,6 +74,12 @@ QString TekstKodu(int idJezyka, int kod)
             "zapisano: otwórz rekord ponownie.",
             "The record has been changed by another user. The changes were not "
             "saved: open the record again.");
+    case ado::NativeDeadlock:
+        return ostoja::Tekst(idJezyka,
+            "Zmian nie zapisano: baza danych jest zajęta przez inny program. Spróbuj ponownie "
+            "za chwilę.",
+            "The changes were not saved: the database is in use by another program. Try again "
+            "in a moment.");
     case wzSynchronizacja:
         return ostoja::Tekst(idJezyka,
                              "Nie można wprowadzać nowych rekordów do czasu synchronizacji danych",
@@ -286,7 +292,9 @@ bool TRozObiekt::Zapisz()
         }
     } catch (const EOleException &e) {
         kod = e.Errors.empty() ? -1 : e.Errors.front().NativeError;
-        m_bladZapisu = e.Message;
+        // A database held by another program is told in the user's words, not the driver's.
+        if (kod != ado::NativeDeadlock)
+            m_bladZapisu = e.Message;
     } catch (const vcl::Exception &e) {
         kod = -1;
         m_bladZapisu = e.Message;

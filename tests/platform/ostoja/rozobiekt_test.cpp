@@ -265,46 +265,47 @@ TEST_P(NiepowodzenieZapisu, IsNotReportedAsSuccessAndKeepsTheChangesInMemory)
     EXPECT_FALSE(firma->Get_DBEngine()->Get_cnt()->InTransaction());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kody, NiepowodzenieZapisu,
+// Another program held the database past the wait (native 1205).
+const char *const BazaZajeta = "Zmian nie zapisano: baza danych jest zajęta przez inny program. "
+                               "Spróbuj ponownie za chwilę.";
+
+INSTANTIATE_TEST_SUITE_P(Kody, NiepowodzenieZapisu,
     testing::Values(
         Niepowodzenie { "Synchronizacja",
-                        [](ObiektTest &t, TRozStawkaMinimalna &) {
-                            t.Exec("insert into ustawienia (co, kod, wartosc) values"
-                                   " ('synchronizacja_w_toku', 'ALL', '1')");
-                        },
-                        102,
-                        "Nie można wprowadzać nowych rekordów do czasu synchronizacji danych" },
+            [](ObiektTest &t, TRozStawkaMinimalna &) {
+                t.Exec("insert into ustawienia (co, kod, wartosc) values"
+                       " ('synchronizacja_w_toku', 'ALL', '1')");
+            },
+            102, "Nie można wprowadzać nowych rekordów do czasu synchronizacji danych" },
         Niepowodzenie { "UsunietaWmiedzyczasie",
-                        [](ObiektTest &t, TRozStawkaMinimalna &s) {
-                            ASSERT_TRUE(s.Zapisz());
-                            s.Set_kwota(Currency(14.5));
-                            s.Set_data_do(EncodeDate(2030, 6, 30));
-                            t.Exec(QString("delete from RozStawkaMinimalna where id_sm = %1")
-                                       .arg(s.Get_id()));
-                        },
-                        101, "Rekord został usunięty przez innego użytkownika." },
+            [](ObiektTest &t, TRozStawkaMinimalna &s) {
+                ASSERT_TRUE(s.Zapisz());
+                s.Set_kwota(Currency(14.5));
+                s.Set_data_do(EncodeDate(2030, 6, 30));
+                t.Exec(QString("delete from RozStawkaMinimalna where id_sm = %1").arg(s.Get_id()));
+            },
+            101, "Rekord został usunięty przez innego użytkownika." },
         Niepowodzenie { "WierszBezStawki",
-                        [](ObiektTest &t, TRozStawkaMinimalna &) {
-                            // The rate is gone when its row comes to be saved.
-                            t.Exec("create trigger bez_stawki after insert on RozStawkaMinimalna"
-                                   " begin delete from RozStawkaMinimalna"
-                                   " where id_sm = new.id_sm; end");
-                        },
-                        4, "Zapis nie powiódł się (kod 4)." },
+            [](ObiektTest &t, TRozStawkaMinimalna &) {
+                // The rate is gone when its row comes to be saved.
+                t.Exec("create trigger bez_stawki after insert on RozStawkaMinimalna"
+                       " begin delete from RozStawkaMinimalna"
+                       " where id_sm = new.id_sm; end");
+            },
+            4, "Zapis nie powiódł się (kod 4)." },
         Niepowodzenie { "WierszOdrzucony",
-                        [](ObiektTest &t, TRozStawkaMinimalna &) {
-                            // The rate goes in, its row fails: the rate goes back out.
-                            t.Exec("create trigger bez_wierszy before insert on"
-                                   " RozStawkaMinimalnaWartosc begin"
-                                   " select raise(abort, 'odmowa'); end");
-                        },
-                        1811, "odmowa" }, // SQLite's code of a trigger's abort
+            [](ObiektTest &t, TRozStawkaMinimalna &) {
+                // The rate goes in, its row fails: the rate goes back out.
+                t.Exec("create trigger bez_wierszy before insert on"
+                       " RozStawkaMinimalnaWartosc begin"
+                       " select raise(abort, 'odmowa'); end");
+            },
+            1811, "odmowa" }, // SQLite's code of a trigger's abort
         Niepowodzenie { "Zakleszczenie",
-                        [](ObiektTest &t, TRozStawkaMinimalna &) {
-                            ado::faults::failNext(t.plikBazy(), 1, 1205, "40001", "deadlock");
-                        },
-                        1205, "deadlock" }),
+            [](ObiektTest &t, TRozStawkaMinimalna &) {
+                ado::faults::failNext(t.plikBazy(), 1, 1205, "40001", "deadlock");
+            },
+            1205, BazaZajeta }),
     [](const testing::TestParamInfo<Niepowodzenie> &i) { return std::string(i.param.nazwa); });
 
 TEST_F(ObiektTest, ASaveInsideTheCallersTransactionUsesASavepoint)
