@@ -1,8 +1,10 @@
 #include "host/db/hostdb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <memory>
@@ -65,29 +67,49 @@ struct CloseDb
 };
 using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
 
+// The kind of failure a result code is: a database held by another program, a file or folder
+// that may not be written, or anything else.
+[[noreturn]] void Throw(int rc, const QString &text)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw InUse(text);
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw NotWritable(text);
+    default:
+        throw Error(text);
+    }
+}
+
 class Session
 {
 public:
-    explicit Session(const QString &path)
+    Session(const QString &path, const BusyWait &whileBusy)
         : m_path(path)
+        , m_whileBusy(whileBusy)
     {
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         m_db.reset(raw);
         if (rc != SQLITE_OK)
-            Fail("cannot open");
-        sqlite3_busy_timeout(m_db.get(), 30000);
+            Fail(rc, "cannot open");
+        sqlite3_busy_handler(m_db.get(), &Session::OnBusy, this);
     }
 
     void Exec(const QByteArray &sql, const char *what)
     {
         char *message = nullptr;
-        if (sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const int rc = sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
             const std::string text = message ? message : sqlite3_errmsg(m_db.get());
             sqlite3_free(message);
-            throw Error(QStringLiteral("hostdb: %1: %2: %3")
-                            .arg(m_path, QLatin1String(what), QString::fromStdString(text)));
+            Throw(sqlite3_extended_errcode(m_db.get()),
+                QStringLiteral("hostdb: %1: %2: %3")
+                    .arg(m_path, QLatin1String(what), QString::fromStdString(text)));
         }
     }
 
@@ -95,52 +117,72 @@ public:
     long long Number(const char *sql, const QByteArray &bind, long long fallback)
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK)
-            Fail(sql);
+        const int prepared = sqlite3_prepare_v2(m_db.get(), sql, -1, &stmt, nullptr);
+        if (prepared != SQLITE_OK)
+            Fail(prepared, sql);
         if (!bind.isNull())
             sqlite3_bind_text(stmt, 1, bind.constData(), int(bind.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(stmt);
         const long long value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : fallback;
         sqlite3_finalize(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            Fail(sql);
+            Fail(rc, sql);
         return value;
     }
 
-    // A journal-mode change is refused at once, without the busy wait, while another
-    // connection turns the file to WAL: it is tried again for as long as the busy wait lasts.
+    // A journal-mode change is refused at once, without the busy handler, while another
+    // connection turns the file to WAL or holds it: it is tried again for as long as the wait
+    // lasts.
     void ExecWhileBusy(const QByteArray &sql, const char *what)
     {
-        for (int proba = 0;; ++proba) {
+        for (;;) {
             const int rc = sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK)
                 return;
-            if ((rc & 0xFF) != SQLITE_BUSY || proba >= 3000)
-                Fail(what);
-            sqlite3_sleep(10);
+            if ((rc & 0xFF) != SQLITE_BUSY || !KeepWaiting(false))
+                Fail(rc, what);
         }
     }
 
     void Rollback() { sqlite3_exec(m_db.get(), "rollback", nullptr, nullptr, nullptr); }
 
-    [[noreturn]] void Fail(const char *what)
+    [[noreturn]] void Fail(int rc, const char *what)
     {
-        throw Error(
+        Throw(m_db ? sqlite3_extended_errcode(m_db.get()) : rc,
             QStringLiteral("hostdb: %1: %2: %3")
                 .arg(m_path, QLatin1String(what),
                     QString::fromUtf8(m_db ? sqlite3_errmsg(m_db.get()) : "out of memory")));
     }
 
 private:
+    static int OnBusy(void *session, int count)
+    {
+        return static_cast<Session *>(session)->KeepWaiting(count == 0) ? 1 : 0;
+    }
+
+    // One short pause of a wait for another program's lock; false once it is given up.
+    bool KeepWaiting(bool first)
+    {
+        if (first || !m_waited.isValid())
+            m_waited.start();
+        const int waited = int(m_waited.elapsed());
+        if (m_whileBusy ? !m_whileBusy(waited) : waited >= 30000)
+            return false;
+        sqlite3_sleep(first ? 10 : 50);
+        return true;
+    }
+
     QString m_path;
+    BusyWait m_whileBusy;
+    QElapsedTimer m_waited;
     DbHandle m_db;
 };
 
 // Brings one database file up to date with its parts; true when it was created here.
-bool Prepare(const QString &path, Database database)
+bool Prepare(const QString &path, Database database, const BusyWait &whileBusy)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    Session session(path);
+    Session session(path, whileBusy);
     // Every connection of the data layer works in WAL mode; the mode stays with the file.
     session.ExecWhileBusy("pragma journal_mode = wal", "journal mode");
     session.Exec("begin immediate", "begin");
@@ -199,17 +241,54 @@ QString ConnectionString(const QString &hostFolder)
             QLatin1String(MainDatabaseName));
 }
 
-PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files)
+PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files, const BusyWait &whileBusy)
 {
     PrepareResult result;
-    result.createdMain = Prepare(files.main, Database::Main);
-    result.createdConfig = Prepare(files.config, Database::Config);
+    result.createdMain = Prepare(files.main, Database::Main, whileBusy);
+    result.createdConfig = Prepare(files.config, Database::Config, whileBusy);
     return result;
 }
 
-PrepareResult PrepareDatabases(const QString &hostFolder)
+PrepareResult PrepareDatabases(const QString &hostFolder, const BusyWait &whileBusy)
 {
-    return PrepareDatabaseFiles(FilesIn(hostFolder));
+    return PrepareDatabaseFiles(FilesIn(hostFolder), whileBusy);
+}
+
+QString UserLanguageCode(const QString &hostFolder, const QString &login)
+{
+    const QString main = FilesIn(hostFolder).main;
+    if (!QFileInfo::exists(main))
+        return {};
+    // A folder that may not be written has no room for the reader's shared-memory file: the
+    // file is then read as it stands.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(main).absoluteFilePath()).toEncoded();
+    for (const QByteArray &options :
+        { QByteArray("?mode=ro"), QByteArray("?mode=ro&immutable=1") }) {
+        sqlite3 *raw = nullptr;
+        const int opened = sqlite3_open_v2(
+            (uri + options).constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        const DbHandle db(raw);
+        if (opened != SQLITE_OK)
+            continue;
+        sqlite3_stmt *stmt = nullptr;
+        const char *sql = "select kod_jezyka from jezyk order by case when id_jezyka ="
+                          " (select id_jezyka from uzytkownik where case when ?1 = ''"
+                          " then czy_administrator = 1 and czy_aktywny = 1 else uzytkownik = ?1"
+                          " end order by uid limit 1) then 0 when czy_domyslny = 1 then 1"
+                          " else 2 end, id_jezyka limit 1";
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+            continue;
+        const QByteArray user = login.toUtf8();
+        sqlite3_bind_text(stmt, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+        QString code;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+            code = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return code;
+    }
+    return {};
 }
 
 } // namespace hostdb

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace hostdb {
 
 inline constexpr const char *MainDatabaseName = "KolmarMDF";
@@ -28,14 +30,27 @@ struct PrepareResult
     bool createdConfig = false; // likewise the configuration database
 };
 
+// Called about every tenth of a second while another program holds a database, with how long
+// this has waited so far (ms); false gives up. Without one, the wait ends after 30 s.
+using BusyWait = std::function<bool(int waitedMs)>;
+
 // Creates the databases of a host folder with demo content where there are none; on existing
 // ones adds whatever objects are missing. Never deletes data. Safe to call from several
-// processes at once. Throws hostdb::Error when a database cannot be opened or changed.
-PrepareResult PrepareDatabases(const QString &hostFolder);
+// processes at once. Throws hostdb::Error when a database cannot be opened or changed: InUse
+// when another program held it past the wait, NotWritable when its folder or file may not be
+// written.
+PrepareResult PrepareDatabases(const QString &hostFolder, const BusyWait &whileBusy = {});
 
 // Same for two database files given by path.
-PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files);
+PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files, const BusyWait &whileBusy = {});
+
+// The language code ("pl", "en", ...) of the user `login` (with none, of the first active
+// administrator), else the database's default one, read without writing and without waiting
+// for a writer; empty when the main database cannot be read.
+QString UserLanguageCode(const QString &hostFolder, const QString &login);
 
 KM_DECLARE_EXCEPTION(Error, vcl::Exception)
+KM_DECLARE_EXCEPTION(InUse, Error)
+KM_DECLARE_EXCEPTION(NotWritable, Error)
 
 } // namespace hostdb

@@ -4,6 +4,7 @@
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/db/hostdb.h"
+#include "host/startkm/database_wait.h"
 #include "host/startkm/main_form.h"
 #include "host/startkm/options.h"
 #include "host/startkm/user_language.h"
@@ -23,6 +24,28 @@ void ReportStartFailure(const QString &text, bool quiet)
     std::fprintf(stderr, "StartKM: %s\n", qPrintable(text));
     if (!quiet)
         Application->MessageBox(text, QStringLiteral("Kolmar"), MB_ICONERROR);
+}
+
+// Prepares the folder's databases; false (the user told) when they cannot be had.
+bool PrepareDatabases(const QString &login, bool quiet)
+{
+    // A database another program holds is waited for, with a window after a moment; a start
+    // without windows waits as long as the database layer does.
+    host::DatabaseWait wait(rtl::ProgramPath(), login);
+    try {
+        hostdb::PrepareDatabases(rtl::ProgramPath(),
+            quiet ? hostdb::BusyWait()
+                  : hostdb::BusyWait([&wait](int waitedMs) { return wait(waitedMs); }));
+        return true;
+    } catch (const hostdb::Error &e) {
+        const QString text = host::StartFailureText(e, rtl::ProgramPath(), login);
+        // The user who gave up knows why the program ends.
+        if (wait.GivenUp())
+            std::fprintf(stderr, "StartKM: %s\n", qPrintable(text));
+        else
+            ReportStartFailure(text, quiet);
+        return false;
+    }
 }
 
 } // namespace
@@ -48,8 +71,9 @@ int main(int argc, char **argv)
     const bool quiet = !options.screenshot.isEmpty();
     Application->SetTitle(QStringLiteral("Kolmar"));
 
+    if (!PrepareDatabases(options.login, quiet))
+        return 1;
     try {
-        hostdb::PrepareDatabases(rtl::ProgramPath());
         host::LoadHostLibraries();
         host::Session::Instance().Start(rtl::ProgramPath(), options.login);
         host::UseUserLanguage(host::Session::Instance().LanguageKey());

@@ -320,6 +320,19 @@ bool Desktop::Run(const QString &program, const QStringList &arguments, QString 
 
 bool Desktop::StartHost(const HostFolder &folder, const QStringList &arguments)
 {
+    if (!LaunchHost(folder, arguments))
+        return false;
+    return WaitFor(
+        [](const QJsonObject &dump) {
+            const QJsonObject main = WindowWithForm(dump, QStringLiteral("host::THostMainForm"));
+            return !main.isEmpty() && main["active"].toBool();
+        },
+        StartTimeout)
+        .has_value();
+}
+
+bool Desktop::LaunchHost(const HostFolder &folder, const QStringList &arguments)
+{
     m_dumpFile = folder.FilePath(QStringLiteral("windows.json"));
     // A host started again counts its descriptions from the start.
     QFile::remove(m_dumpFile);
@@ -334,15 +347,7 @@ bool Desktop::StartHost(const HostFolder &folder, const QStringList &arguments)
     m_hostProgram = folder.FilePath(QStringLiteral("StartKM"));
     m_restarted = 0;
     m_host.start(m_hostProgram, arguments);
-    if (!m_host.waitForStarted(StartTimeout))
-        return false;
-    return WaitFor(
-        [](const QJsonObject &dump) {
-            const QJsonObject main = WindowWithForm(dump, QStringLiteral("host::THostMainForm"));
-            return !main.isEmpty() && main["active"].toBool();
-        },
-        StartTimeout)
-        .has_value();
+    return m_host.waitForStarted(StartTimeout);
 }
 
 bool Desktop::FollowRestartedHost(int milliseconds)

@@ -74,6 +74,8 @@ public:
 
     // Starts StartKM of the host folder, as a user would, and waits for its main window.
     bool StartHost(const HostFolder &folder, const QStringList &arguments = {});
+    // Starts it without waiting for any window.
+    bool LaunchHost(const HostFolder &folder, const QStringList &arguments = {});
     bool HostRunning();
     // Ends the host at once, as kill -9 does, and waits until it has gone.
     void KillHost();

@@ -9,10 +9,16 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,7 +237,98 @@ TEST_F(HostDbTest, UnwritableFolderIsReported)
     QFile blocker(dir.filePath("baza"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
-    EXPECT_THROW(hostdb::PrepareDatabases(dir.path()), hostdb::Error);
+    EXPECT_THROW(hostdb::PrepareDatabases(dir.path()), hostdb::NotWritable);
+}
+
+// A user who may only read the database folder: the preparation says the folder cannot be
+// written, and the user's language is still read from the database as it stands.
+TEST_F(HostDbTest, ReadOnlyFolderIsToldApartAndItsUsersLanguageStillRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a user who may only read needs a test run as root";
+    hostdb::PrepareDatabases(dir.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(61001, 61001, 61001) != 0
+                || ::setresuid(61001, 61001, 61001) != 0)
+                std::_Exit(3);
+            try {
+                hostdb::PrepareDatabases(dir.path());
+                std::_Exit(4);
+            } catch (const hostdb::NotWritable &) {
+            } catch (const hostdb::Error &) {
+                std::_Exit(5);
+            }
+            std::_Exit(hostdb::UserLanguageCode(dir.path(), "jkowalski") == "en" ? 0 : 6);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Another program holds the database in a write transaction: the preparation waits while the
+// caller says so, asked again every moment, and gives up when the caller does.
+TEST_F(HostDbTest, ADatabaseHeldElsewhereIsWaitedForUntilReleasedOrGivenUp)
+{
+    hostdb::PrepareDatabases(dir.path());
+    Db other(files().main);
+    other.Exec("begin exclusive");
+    std::vector<int> asked;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(hostdb::PrepareDatabases(dir.path(),
+                     [&](int waited) {
+                         asked.push_back(waited);
+                         return waited < 300;
+                     }),
+        hostdb::InUse);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_LT(asked.front(), 100);
+    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+
+    // Let go while the preparation waits: it goes on.
+    asked.clear();
+    bool released = false;
+    const auto result = hostdb::PrepareDatabases(dir.path(), [&](int waited) {
+        asked.push_back(waited);
+        if (waited >= 200 && !released) {
+            other.Exec("commit");
+            released = true;
+        }
+        return true;
+    });
+    EXPECT_FALSE(result.createdMain);
+    EXPECT_FALSE(asked.empty());
+}
+
+// The user's language before anyone logged in: the user's own, else the database's default
+// one; while another program writes the database too, without waiting for it.
+TEST_F(HostDbTest, UsersLanguageIsReadBeforeTheLogin)
+{
+    EXPECT_EQ(hostdb::UserLanguageCode(dir.path(), "admin"), QString());
+    hostdb::PrepareDatabases(dir.path());
+    Db mdf(files().main);
+    mdf.Exec("update jezyk set czy_domyslny = case kod_jezyka when 'de' then 1 else 0 end");
+    const struct
+    {
+        const char *login;
+        const char *code;
+    } cases[] = {
+        { "admin", "pl" },
+        { "jkowalski", "en" },
+        { "", "pl" }, // the first active administrator, whom the host logs in without a login
+        { "nieznany", "de" },
+    };
+    Db other(files().main);
+    other.Exec("begin exclusive");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.login);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(hostdb::UserLanguageCode(dir.path(), QString::fromUtf8(c.login)),
+            QString::fromUtf8(c.code));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    other.Exec("rollback");
 }
 
 } // namespace

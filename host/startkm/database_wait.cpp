@@ -1,0 +1,102 @@
+#include "host/startkm/database_wait.h"
+
+#include "platform/rtl/language_names.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace host {
+
+namespace {
+
+// A moment, so that a lock released at once shows no window.
+constexpr int QuietWaitMs = 500;
+
+QString Words(const QString &language, const char *polish, const char *english)
+{
+    // Polish, as the host speaks before anyone logged in, when the database cannot be read.
+    return PolishOrEnglish(language.isEmpty() ? QStringLiteral("pl") : language, polish, english);
+}
+
+QString InUseText(const QString &language)
+{
+    return Words(language, "Baza danych jest używana przez inny program.",
+        "The database is in use by another program.");
+}
+
+} // namespace
+
+DatabaseWait::DatabaseWait(const QString &hostFolder, const QString &login)
+    : m_hostFolder(hostFolder)
+    , m_login(login)
+{ }
+
+DatabaseWait::~DatabaseWait()
+{
+    if (m_window)
+        vcl::Free(m_window);
+}
+
+bool DatabaseWait::operator()(int waitedMs)
+{
+    if (!m_window && waitedMs >= QuietWaitMs)
+        ShowWindow();
+    Application->ProcessMessages();
+    return !m_givenUp;
+}
+
+void DatabaseWait::ShowWindow()
+{
+    const QString language = hostdb::UserLanguageCode(m_hostFolder, m_login);
+    m_window = vcl::Create<TForm>(Application);
+    m_window->SetName(QStringLiteral("BazaZajetaForm"));
+    m_window->SetCaption(QStringLiteral("Kolmar"));
+    m_window->SetBorderStyle(bsDialog);
+    m_window->SetPosition(poScreenCenter);
+    m_window->SetClientWidth(420);
+    m_window->SetClientHeight(110);
+    auto *text = new TLabel(m_window);
+    text->SetName(QStringLiteral("TekstL"));
+    text->SetParent(m_window);
+    text->SetWordWrap(true);
+    text->SetBounds(16, 16, 388, 40);
+    text->SetCaption(InUseText(language) + QLatin1Char(' ')
+        + Words(language, "Program czeka, aż baza zostanie zwolniona.",
+            "The program waits until it is released."));
+    auto *giveUp = new TButton(m_window);
+    giveUp->SetName(QStringLiteral("ZrezygnujBTN"));
+    giveUp->SetParent(m_window);
+    giveUp->SetBounds(310, 72, 94, 25);
+    giveUp->SetCaption(Words(language, "Zrezygnuj", "Give up"));
+    giveUp->SetCancel(true);
+    giveUp->OnClick = [this](TObject *) { m_givenUp = true; };
+    m_window->OnClose = [this](TObject *, TCloseAction &action) {
+        m_givenUp = true;
+        action = caHide;
+    };
+    m_window->Show();
+}
+
+QString StartFailureText(const hostdb::Error &e, const QString &hostFolder, const QString &login)
+{
+    const QString language = hostdb::UserLanguageCode(hostFolder, login);
+    if (dynamic_cast<const hostdb::InUse *>(&e))
+        return InUseText(language) + QLatin1Char(' ')
+            + Words(language, "Spróbuj ponownie, gdy zostanie zwolniona.",
+                "Try again once it has been released.");
+    if (dynamic_cast<const hostdb::NotWritable *>(&e)) {
+        const QString folder
+            = QDir::toNativeSeparators(QFileInfo(hostdb::FilesIn(hostFolder).main).absolutePath());
+        return Words(language,
+            "Nie można zapisywać w bazie danych: folder %1 jest tylko do odczytu albo brak "
+            "w nim prawa zapisu.",
+            "The database cannot be written: the folder %1 is read-only or you may not write "
+            "in it.")
+            .arg(folder);
+    }
+    return e.Message;
+}
+
+} // namespace host
