@@ -491,4 +491,48 @@ TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
     EXPECT_TRUE(printed.text.contains(u"Wiersz 5\n"_s)) << printed.text.toStdString();
 }
 
+// The default printer is the one the print system names: also when the user's printers hold an
+// instance of the default queue, and when the user's default is an instance, whose own options
+// the print then takes. The print and orientation buttons never say there is none.
+TEST_F(Printing, TheDefaultPrinterIsTheOneThePrintSystemNames)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    const struct
+    {
+        const char *what;
+        bool userDefault; // the instance is the user's default
+        QString device, sides; // the job's; none: the queue's own
+    } cases[] = {
+        { "an instance of the default queue", false, u"PDF,,"_s, QString() },
+        { "the user's default is an instance", true, u"PDF/duplex,,"_s, u"two-sided-long-edge"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server.AddUserInstance(
+            u"PDF/duplex"_s, { u"sides=two-sided-long-edge"_s }, c.userDefault))
+            << server.Problem().toStdString();
+        setDevice(QString());
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        Tcrystal_raport_form *podglad = prepared(5);
+        EXPECT_FALSE(podglad->brakDrukarki());
+        EXPECT_EQ(podglad->drukarkaDomyslna(), c.device);
+        podglad->OrientationClick(podglad->Orientation);
+        vcl::Free(podglad);
+        Tcrystal_raport_form *okno = prepared(5, false);
+        const int before = server.LastJob();
+        okno->DrukujTBClick(nullptr);
+        vcl::Free(okno);
+        EXPECT_EQ(shown, QStringList());
+        ASSERT_EQ(server.LastJob(), before + 1);
+        const km::test::PrintedJob printed = server.Printed(server.LastJob());
+        EXPECT_EQ(printed.state, u"completed"_s);
+        EXPECT_EQ(printed.sides, c.sides);
+    }
+}
+
 } // namespace
