@@ -140,6 +140,43 @@ protected:
         const QRegularExpressionMatch m = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(out);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
+    // The pages of a PDF file by their first rows ("1 61 121").
+    static QString pagesOf(const QString &file)
+    {
+        QProcess text;
+        text.start(u"pdftotext"_s, { file, u"-"_s });
+        text.waitForFinished();
+        QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+        if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+            pages.removeLast();
+        QStringList rows;
+        for (const QString &page : pages)
+            rows << QRegularExpression(u"Wiersz (\\d+)"_s).match(page).captured(1);
+        return rows.join(u' ');
+    }
+    // A three-part report: the main report of 5 rows (1 page), the RWU part of 70 (2 pages) and
+    // the RON part of 130 (3 pages).
+    Tcrystal_raport_form *threeParts()
+    {
+        Tcrystal_raport_form *okno = prepared(5);
+        okno->czyRMKPP = true;
+        const struct
+        {
+            TCrpe *raport;
+            const char *plik;
+            int wiersze;
+            int32_t *strony;
+        } czesci[] = { { okno->cr_ROZ_RWU, "ROZ_RWU.rpt", 70, &okno->stronyRWU },
+            { okno->cr_ROZ_RON, "ROZ_RON.rpt", 130, &okno->stronyRON } };
+        for (const auto &czesc : czesci) {
+            czesc.raport->SetReportName(writeReport(
+                host, QString::fromLatin1(czesc.plik), rowsReport(czesc.wiersze, czesc.plik)));
+            ZalogujRaport(czesc.raport, Baza());
+            *czesc.strony = czesc.raport->Pages()->Count();
+        }
+        EXPECT_EQ(okno->stronyGlowne + okno->stronyRWU + okno->stronyRON, 6);
+        return okno;
+    }
 
     TCrpePrinter::PromptFn previousHook;
 };
@@ -434,24 +471,7 @@ TEST_F(Printing, ThePartsPagesAndCopiesComeOutInTheChosenOrder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Tcrystal_raport_form *okno = prepared(c.threeParts ? 5 : 70);
-        if (c.threeParts) {
-            okno->czyRMKPP = true;
-            const struct
-            {
-                TCrpe *raport;
-                const char *plik;
-                int wiersze;
-                int32_t *strony;
-            } czesci[] = { { okno->cr_ROZ_RWU, "ROZ_RWU.rpt", 70, &okno->stronyRWU },
-                { okno->cr_ROZ_RON, "ROZ_RON.rpt", 130, &okno->stronyRON } };
-            for (const auto &czesc : czesci) {
-                czesc.raport->SetReportName(writeReport(
-                    host, QString::fromLatin1(czesc.plik), rowsReport(czesc.wiersze, czesc.plik)));
-                ZalogujRaport(czesc.raport, Baza());
-                *czesc.strony = czesc.raport->Pages()->Count();
-            }
-        }
+        Tcrystal_raport_form *okno = c.threeParts ? threeParts() : prepared(70);
         TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
             raport->PrintOptions()->SetCopies(c.copies);
             raport->PrintOptions()->SetCollation(c.collate);
@@ -470,6 +490,58 @@ TEST_F(Printing, ThePartsPagesAndCopiesComeOutInTheChosenOrder)
         }
         EXPECT_EQ(jobs, c.jobs);
     }
+}
+
+// A three-part report printed into a file: the file holds every chosen page of the three parts
+// in the chosen order; a file that cannot be written is told, naming it.
+TEST_F(Printing, AThreePartReportPrintedToAFileHoldsEveryChosenPageOfItsParts)
+{
+    using Set = TCrpePrintOptions::PageSet;
+    setDevice(u"Biuro,winspool,Ne01:"_s);
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    const QString nowhere = host.FilePath(u"brak/wydruk.pdf"_s);
+    const struct
+    {
+        const char *what;
+        int start, stop;
+        Set set;
+        bool reverse;
+        const char *pages; // by their first rows; empty: no file
+        bool writable = true;
+    } cases[] = {
+        { "every page", 1, 65535, Set::AllPages, false, "1 1 61 1 61 121" },
+        { "the last page first", 1, 65535, Set::AllPages, true, "121 61 1 61 1 1" },
+        { "pages 2 to 5", 2, 5, Set::AllPages, false, "1 61 1 61" },
+        { "the odd pages", 1, 65535, Set::OddPages, false, "1 61 61" },
+        { "into a folder that is not there", 1, 65535, Set::AllPages, false, "", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(pdf);
+        const QString file = c.writable ? pdf : nowhere;
+        Tcrystal_raport_form *okno = threeParts();
+        TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+            raport->PrintOptions()->SetStartPage(uint16_t(c.start));
+            raport->PrintOptions()->SetStopPage(uint16_t(c.stop));
+            raport->PrintOptions()->SetPageSet(c.set);
+            raport->PrintOptions()->SetReverseOrder(c.reverse);
+            raport->PrintOptions()->SetOutputFileName(file);
+            return true;
+        });
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        okno->DrukujTBClick(okno->DrukujTB);
+        vcl::Free(okno);
+        EXPECT_EQ(pagesOf(file), QString::fromLatin1(c.pages));
+        EXPECT_EQ(shown,
+            c.writable ? QStringList()
+                       : QStringList { TekstZParametrami(
+                           u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, file, nullptr) });
+    }
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
