@@ -165,9 +165,11 @@ void jakGlowny(TCrpe &czesc, TCrpe &glowny)
 // to be printed; `odmowa` then says why when the user should read it.
 bool zaplanujStrony(repengine::PreparedReport &r, Wydruk &wydruk, bool zDialogiem, QString &odmowa)
 {
+    const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
+    // The dialog offers the pages of the whole document, as the preview shows them.
+    r.CrystalRaport->Printer()->SetDocumentPages(r.czyRMKPP ? razem : 0);
     if (zDialogiem && !r.CrystalRaport->Printer()->Prompt())
         return false;
-    const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
     TCrpePrintOptions *opcje = r.CrystalRaport->PrintOptions();
     const int start = opcje->GetStartPage();
     const int stop = opcje->GetStopPage();

@@ -8,9 +8,18 @@
 #include "tests/support/modal.h"
 #include "tests/support/print_server.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -542,6 +551,44 @@ TEST_F(Printing, AThreePartReportPrintedToAFileHoldsEveryChosenPageOfItsParts)
                            u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, file, nullptr) });
     }
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The printer dialog of a three-part report offers the pages of the whole document; pages
+// chosen there by their numbers in the document come out of the parts they fall to.
+TEST_F(Printing, TheDialogOfAThreePartReportOffersThePagesOfTheWholeDocument)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    setDevice(u"PDF,,"_s);
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    Tcrystal_raport_form *okno = threeParts();
+    int last = 0;
+    bool offered = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        user.stop();
+        last = dialog->findChild<QSpinBox *>(u"to"_s)->maximum();
+        auto *printers = dialog->findChild<QComboBox *>(u"printers"_s);
+        printers->setCurrentIndex(printers->count() - 1); // print to a file
+        dialog->findChild<QLineEdit *>(u"filename"_s)->setText(pdf);
+        dialog->findChild<QRadioButton *>(u"pagesRadioButton"_s)->setChecked(true);
+        dialog->findChild<QLineEdit *>(u"pagesLineEdit"_s)->setText(u"2,5-6"_s);
+        QPushButton *print = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        offered = print->isEnabled();
+        if (offered)
+            print->click();
+        else
+            dialog->reject();
+    });
+    user.start(10);
+    okno->DrukujTBClick(okno->DrukujTB);
+    vcl::Free(okno);
+    EXPECT_EQ(last, 6);
+    EXPECT_TRUE(offered) << "a list reaching the statements' pages";
+    EXPECT_EQ(pagesOf(pdf), u"1 61 121"_s);
 }
 
 TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
