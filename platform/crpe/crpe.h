@@ -621,12 +621,17 @@ public:
     bool Prompt();
     using PromptFn = std::function<bool(TCrpe *)>;
     static PromptFn SetPromptHook(PromptFn fn);
+    // The pages the printer dialog offers when the report prints as the first part of a larger
+    // document: the whole document's; 0, the report's own.
+    int DocumentPages() const { return m_documentPages; }
+    void SetDocumentPages(int pages) { m_documentPages = pages; }
 
 private:
     TCrpe *m_owner;
     QString m_name, m_driver, m_port;
     QByteArray m_mode;
     unsigned m_options = 0;
+    int m_documentPages = 0;
 };
 
 class TCrpePrintOptions

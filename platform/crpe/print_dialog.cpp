@@ -166,7 +166,8 @@ bool promptPrinter(TCrpe *owner)
     printer.setCollateCopies(o->Collation());
     QWidget *parent = owner->DialogParent() ? owner->DialogParent()->Widget() : nullptr;
     PrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(owner->Pages()->Count(), 1));
+    const int document = owner->Printer()->DocumentPages();
+    dialog.setMinMax(1, std::max(document > 0 ? document : owner->Pages()->Count(), 1));
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/ado/errors.h"
 #include "platform/crpe/crpe.h"
+#include "platform/crpe/print_system.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/controls.h"
 #include "platform/win/messages.h"
@@ -19,8 +20,6 @@
 #include "report/repengine/report_texts.h"
 #include "report/repengine/report_utils.h"
 
-#include <QPrinterInfo>
-
 #include <vector>
 
 const QString KluczDrukarkiDomyslnej
@@ -30,8 +29,9 @@ namespace repengine {
 
 namespace {
 
-// The user's default printer as the registry keeps it ("name,driver,port"), else the system's
-// default queue; false when the registry key is missing and the system has no printer either.
+// The user's default printer as the registry keeps it ("name,driver,port"), else the one the
+// print system names, which may be an instance the user made the default ("PDF/duplex").
+// Whether the registry key could be opened.
 bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
 {
     TRegistry rejestr(KEY_READ);
@@ -45,7 +45,7 @@ bool czytajDrukarkeDomyslna(QString &urzadzenie, bool &brak)
         urzadzenie.clear();
     }
     if (urzadzenie.isEmpty()) {
-        const QString systemowa = QPrinterInfo::defaultPrinterName();
+        const QString systemowa = crpe::printerStatus(QString()).name;
         if (!systemowa.isEmpty())
             urzadzenie = systemowa + QStringLiteral(",,");
     }

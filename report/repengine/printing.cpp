@@ -4,13 +4,20 @@
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/crpe/crpe.h"
+#include "platform/crpe/file_commit.h"
 #include "platform/crpe/print_system.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/win/messages.h"
 #include "report/repengine/preview_window.h"
 #include "report/repengine/report_layout.h"
+#include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace repengine {
@@ -123,6 +130,11 @@ struct Wydruk
     bool zaplanowany = false;
     size_t nastepna = 0;
     bool wyslano = false;
+    // Several parts printed into a file: each part's pages wait in a file of their own, and
+    // those files, in the order they printed, are joined into the file the user chose.
+    QString plik {};
+    std::unique_ptr<QTemporaryDir> katalog {};
+    QStringList pliki {};
 };
 
 std::vector<CzescWydruku> czesciWydruku(const repengine::PreparedReport &r)
@@ -153,9 +165,11 @@ void jakGlowny(TCrpe &czesc, TCrpe &glowny)
 // to be printed; `odmowa` then says why when the user should read it.
 bool zaplanujStrony(repengine::PreparedReport &r, Wydruk &wydruk, bool zDialogiem, QString &odmowa)
 {
+    const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
+    // The dialog offers the pages of the whole document, as the preview shows them.
+    r.CrystalRaport->Printer()->SetDocumentPages(r.czyRMKPP ? razem : 0);
     if (zDialogiem && !r.CrystalRaport->Printer()->Prompt())
         return false;
-    const int razem = r.stronyGlowne + r.stronyRON + r.stronyRWU;
     TCrpePrintOptions *opcje = r.CrystalRaport->PrintOptions();
     const int start = opcje->GetStartPage();
     const int stop = opcje->GetStopPage();
@@ -196,10 +210,42 @@ bool zaplanujStrony(repengine::PreparedReport &r, Wydruk &wydruk, bool zDialogie
         odmowa = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_drukowanie_brak_stron"));
         return false;
     }
+    if (r.czyRMKPP && !opcje->OutputFileName().isEmpty()) {
+        wydruk.plik = opcje->OutputFileName();
+        wydruk.katalog = std::make_unique<QTemporaryDir>();
+        if (!wydruk.katalog->isValid()) {
+            odmowa = TekstZParametrami(
+                QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"), wydruk.plik, nullptr);
+            return false;
+        }
+        for (size_t i = 0; i < czesci.size(); ++i)
+            czesci[i].raport->PrintOptions()->SetOutputFileName(
+                wydruk.katalog->filePath(QStringLiteral("czesc%1.pdf").arg(i)));
+    }
     // The last page first: the parts too come out from the last.
     wydruk.odKonca = r.czyRMKPP && opcje->GetReverseOrder();
     wydruk.zaplanowany = true;
     return true;
+}
+
+// The parts' files joined into the file the user chose, which is written whole or not at all.
+bool zlozPlik(const Wydruk &wydruk)
+{
+    if (wydruk.pliki.isEmpty() || !PolaczPdf(wydruk.pliki.front(), wydruk.pliki.mid(1)))
+        return false;
+    QFile zrodlo(wydruk.pliki.front());
+    if (!zrodlo.open(QIODevice::ReadOnly))
+        return false;
+    crpe::FileCommit zapis(rtl::NativePath(wydruk.plik));
+    while (!zrodlo.atEnd()) {
+        const QByteArray kawalek = zrodlo.read(1 << 20);
+        if (kawalek.isEmpty()) {
+            zapis.abandon();
+            break;
+        }
+        zapis.write(kawalek);
+    }
+    return zapis.commit().isEmpty();
 }
 
 // A queue that cannot take the job now will not take it on a second try either: why, in the
@@ -229,12 +275,17 @@ QString drukujCzesci(Wydruk &wydruk, bool rmkpp, const QString &drukarka)
             c.raport->PrintOptions()->SetStartPage(uint16_t(c.zakres.od));
             c.raport->PrintOptions()->SetStopPage(uint16_t(c.zakres.do_));
         }
-        const bool doPliku = !c.raport->PrintOptions()->OutputFileName().isEmpty();
-        if (!c.raport->Print() && !doPliku)
+        const QString plik = c.raport->PrintOptions()->OutputFileName();
+        if (!c.raport->Print() && plik.isEmpty())
             return TekstZParametrami(
                 QStringLiteral("Resstrings_IDS_drukowanie_nie_przyjeto"), drukarka, nullptr);
-        wydruk.wyslano = wydruk.wyslano || !doPliku;
+        wydruk.wyslano = wydruk.wyslano || plik.isEmpty();
+        if (!wydruk.plik.isEmpty())
+            wydruk.pliki << plik;
     }
+    if (!wydruk.plik.isEmpty() && !zlozPlik(wydruk))
+        return TekstZParametrami(
+            QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"), wydruk.plik, nullptr);
     return QString();
 }
 

@@ -476,6 +476,26 @@ TEST_P(PrintDesktopTest, TheHostsPreviewPrintsOnBothSidesAsChosen)
         QStringLiteral("Dupleks"));
 }
 
+// With an instance of the default queue among the user's own printers (lpoptions -p PDF/duplex
+// -o ...), the host's preview never says there is no default printer: it prints on the default
+// queue from the dialog.
+TEST_P(PrintDesktopTest, TheHostsPreviewFindsTheDefaultQueueBesideTheUsersInstance)
+{
+    ASSERT_TRUE(server->AddUserInstance(
+        QStringLiteral("PDF/duplex"), { QStringLiteral("sides=two-sided-long-edge") }))
+        << server->Problem().toStdString();
+    const QJsonObject preview = OpenPreview();
+    const int jobs = server->LastJob();
+    PrintFromTheDialog(CentreOf(km::test::Control(Main(preview), QStringLiteral("TToolButton"),
+                           QStringLiteral("DrukujTB"))["geometry"]),
+        [&] { desktop->Screenshot(QStringLiteral("user-instance-%1").arg(U(GetParam().name))); });
+    Expect([&](const QJsonObject &d) { return Box(d).isEmpty() && server->LastJob() == jobs + 1; },
+        "the print reached no queue");
+    EXPECT_EQ(server->Printed(jobs + 1).state, QStringLiteral("completed"));
+    EXPECT_EQ(server->Attribute(jobs + 1, "job-printer-uri").section(QLatin1Char('/'), -1),
+        QStringLiteral("PDF"));
+}
+
 // The generation summary stays on top; its close question (Esc, and the title bar's ×) stands
 // in front of it, in the user's language, and takes the click: No keeps the summary, Yes closes
 // it and deletes the file not approved.

@@ -64,6 +64,15 @@ QString ClientRoot()
     return folder->isValid() ? folder->path() : QString();
 }
 
+// The user's home as libcups sees it, for the user's own lpoptions; read once per thread as
+// CUPS_SERVERROOT is.
+QString ClientHome()
+{
+    static const std::unique_ptr<QTemporaryDir> folder
+        = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/km-cupshome-XXXXXX"));
+    return folder->isValid() ? folder->path() : QString();
+}
+
 QString GroupName(gid_t gid)
 {
     const group *g = ::getgrgid(gid);
@@ -93,7 +102,8 @@ PrintServer::PrintServer()
         return;
     if (::geteuid() == 0)
         RemoveOrphanedPdfPrinterSettings();
-    if (!m_dir.isValid() || ClientRoot().isEmpty() || !WriteConfiguration()) {
+    if (!m_dir.isValid() || ClientRoot().isEmpty() || ClientHome().isEmpty()
+        || !WriteConfiguration()) {
         m_problem = QStringLiteral("the print server's folder cannot be made");
         return;
     }
@@ -106,6 +116,10 @@ PrintServer::PrintServer()
     m_previousServerRoot = qgetenv("CUPS_SERVERROOT");
     qputenv("CUPS_SERVERROOT", QFile::encodeName(ClientRoot()));
     QFile::remove(InstancesFile());
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(ClientHome()));
+    QFile::remove(UserInstancesFile());
     // The print library keeps the server it first found for the rest of the thread.
     cupsSetServer(QFile::encodeName(Socket()).constData());
     if (!Start())
@@ -140,6 +154,11 @@ PrintServer::~PrintServer()
     if (!m_pointed)
         return;
     QFile::remove(InstancesFile());
+    QFile::remove(UserInstancesFile());
+    if (m_hadHome)
+        qputenv("HOME", m_previousHome);
+    else
+        qunsetenv("HOME");
     if (m_hadServer)
         qputenv("CUPS_SERVER", m_previousServer);
     else
@@ -162,6 +181,11 @@ QString PrintServer::PdfPrinterSettings() const
 QString PrintServer::InstancesFile()
 {
     return ClientRoot() + QStringLiteral("/lpoptions");
+}
+
+QString PrintServer::UserInstancesFile()
+{
+    return ClientHome() + QStringLiteral("/.cups/lpoptions");
 }
 
 QString PrintServer::Socket() const
@@ -376,6 +400,26 @@ bool PrintServer::AddInstance(const QString &instance, const QStringList &option
     file.write(
         QStringLiteral("Dest %1 %2\n").arg(instance, options.join(QLatin1Char(' '))).toUtf8());
     file.close();
+    return Sees(instance, InstancesFile());
+}
+
+bool PrintServer::AddUserInstance(
+    const QString &instance, const QStringList &options, bool asDefault)
+{
+    QDir().mkpath(QFileInfo(UserInstancesFile()).path());
+    QFile file(UserInstancesFile());
+    if (!file.open(QIODevice::Append))
+        return false;
+    file.write(QStringLiteral("%1 %2 %3\n")
+                   .arg(QLatin1String(asDefault ? "Default" : "Dest"), instance,
+                       options.join(QLatin1Char(' ')))
+                   .toUtf8());
+    file.close();
+    return Sees(instance, UserInstancesFile());
+}
+
+bool PrintServer::Sees(const QString &instance, const QString &file)
+{
     // A thread that used libcups before the first server started reads its instances elsewhere.
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
@@ -386,7 +430,7 @@ bool PrintServer::AddInstance(const QString &instance, const QStringList &option
     if (!seen)
         m_problem = QStringLiteral("libcups does not read the instances from %1: this thread used "
                                    "it before the first print server started")
-                        .arg(InstancesFile());
+                        .arg(file);
     return seen;
 }
 

@@ -1,9 +1,10 @@
 // A print system of the test's own: a CUPS scheduler (cupsd) with its own configuration folder,
 // socket, spool and logs, and its PDF printer (cups-pdf) as the default queue "PDF". Starting it
-// points this process and every program it starts at it (CUPS_SERVER, and CUPS_SERVERROOT for
-// the printer instances of its lpoptions), so the tests never touch the machine's own printers.
-// A process may start one server after another: they share the folder of the instances, which
-// libcups reads from wherever it first found it in each thread.
+// points this process and every program it starts at it (CUPS_SERVER, CUPS_SERVERROOT for the
+// printer instances of its lpoptions, and HOME for the user's own lpoptions), so the tests never
+// touch the machine's own printers nor the user's settings. A process may start one server after
+// another: they share the folders of the instances, which libcups reads from wherever it first
+// found them in each thread.
 // Run as root (as CI runs) the queue is the real cups-pdf printer, writing into the server's
 // folder; run as another user, who cannot run that backend, the queue discards what it prints
 // and the documents the queue was given (kept in its spool) stand for what it printed.
@@ -78,6 +79,10 @@ public:
     // `lpoptions -p queue/instance -o ...` gives the machine's users; false, saying why in
     // Problem, when this thread's libcups does not see it.
     bool AddInstance(const QString &instance, const QStringList &options);
+    // The same in the user's own lpoptions (~/.cups/lpoptions), as `lpoptions -p` run by the
+    // user writes it; `asDefault` makes it the user's default printer, as `lpoptions -d` does.
+    bool AddUserInstance(
+        const QString &instance, const QStringList &options, bool asDefault = false);
     // Jobs the queue was given, in any state.
     int Jobs(const QString &queue = QString::fromLatin1(Queue));
     // The newest job the server was given; 0 for none.
@@ -91,6 +96,8 @@ private:
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     bool WriteConfiguration();
     static QString InstancesFile();
+    static QString UserInstancesFile();
+    bool Sees(const QString &instance, const QString &file);
     // The PDF printer reads its settings only from the machine's configuration folder: one
     // file of this server's own there, named after its folder, sends its output into the folder.
     QString PdfPrinterSettings() const;
@@ -100,8 +107,8 @@ private:
     QTemporaryDir m_dir;
     QString m_problem;
     QProcess m_scheduler;
-    QByteArray m_previousServer, m_previousServerRoot;
-    bool m_hadServer = false, m_hadServerRoot = false;
+    QByteArray m_previousServer, m_previousServerRoot, m_previousHome;
+    bool m_hadServer = false, m_hadServerRoot = false, m_hadHome = false;
     bool m_pointed = false; // CUPS_SERVER names this server
 };
 

@@ -8,9 +8,18 @@
 #include "tests/support/modal.h"
 #include "tests/support/print_server.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +148,43 @@ protected:
         const QString out = QString::fromUtf8(info.readAllStandardOutput());
         const QRegularExpressionMatch m = QRegularExpression(u"Pages:\\s+(\\d+)"_s).match(out);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // The pages of a PDF file by their first rows ("1 61 121").
+    static QString pagesOf(const QString &file)
+    {
+        QProcess text;
+        text.start(u"pdftotext"_s, { file, u"-"_s });
+        text.waitForFinished();
+        QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+        if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+            pages.removeLast();
+        QStringList rows;
+        for (const QString &page : pages)
+            rows << QRegularExpression(u"Wiersz (\\d+)"_s).match(page).captured(1);
+        return rows.join(u' ');
+    }
+    // A three-part report: the main report of 5 rows (1 page), the RWU part of 70 (2 pages) and
+    // the RON part of 130 (3 pages).
+    Tcrystal_raport_form *threeParts()
+    {
+        Tcrystal_raport_form *okno = prepared(5);
+        okno->czyRMKPP = true;
+        const struct
+        {
+            TCrpe *raport;
+            const char *plik;
+            int wiersze;
+            int32_t *strony;
+        } czesci[] = { { okno->cr_ROZ_RWU, "ROZ_RWU.rpt", 70, &okno->stronyRWU },
+            { okno->cr_ROZ_RON, "ROZ_RON.rpt", 130, &okno->stronyRON } };
+        for (const auto &czesc : czesci) {
+            czesc.raport->SetReportName(writeReport(
+                host, QString::fromLatin1(czesc.plik), rowsReport(czesc.wiersze, czesc.plik)));
+            ZalogujRaport(czesc.raport, Baza());
+            *czesc.strony = czesc.raport->Pages()->Count();
+        }
+        EXPECT_EQ(okno->stronyGlowne + okno->stronyRWU + okno->stronyRON, 6);
+        return okno;
     }
 
     TCrpePrinter::PromptFn previousHook;
@@ -434,24 +480,7 @@ TEST_F(Printing, ThePartsPagesAndCopiesComeOutInTheChosenOrder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Tcrystal_raport_form *okno = prepared(c.threeParts ? 5 : 70);
-        if (c.threeParts) {
-            okno->czyRMKPP = true;
-            const struct
-            {
-                TCrpe *raport;
-                const char *plik;
-                int wiersze;
-                int32_t *strony;
-            } czesci[] = { { okno->cr_ROZ_RWU, "ROZ_RWU.rpt", 70, &okno->stronyRWU },
-                { okno->cr_ROZ_RON, "ROZ_RON.rpt", 130, &okno->stronyRON } };
-            for (const auto &czesc : czesci) {
-                czesc.raport->SetReportName(writeReport(
-                    host, QString::fromLatin1(czesc.plik), rowsReport(czesc.wiersze, czesc.plik)));
-                ZalogujRaport(czesc.raport, Baza());
-                *czesc.strony = czesc.raport->Pages()->Count();
-            }
-        }
+        Tcrystal_raport_form *okno = c.threeParts ? threeParts() : prepared(70);
         TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
             raport->PrintOptions()->SetCopies(c.copies);
             raport->PrintOptions()->SetCollation(c.collate);
@@ -472,6 +501,96 @@ TEST_F(Printing, ThePartsPagesAndCopiesComeOutInTheChosenOrder)
     }
 }
 
+// A three-part report printed into a file: the file holds every chosen page of the three parts
+// in the chosen order; a file that cannot be written is told, naming it.
+TEST_F(Printing, AThreePartReportPrintedToAFileHoldsEveryChosenPageOfItsParts)
+{
+    using Set = TCrpePrintOptions::PageSet;
+    setDevice(u"Biuro,winspool,Ne01:"_s);
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    const QString nowhere = host.FilePath(u"brak/wydruk.pdf"_s);
+    const struct
+    {
+        const char *what;
+        int start, stop;
+        Set set;
+        bool reverse;
+        const char *pages; // by their first rows; empty: no file
+        bool writable = true;
+    } cases[] = {
+        { "every page", 1, 65535, Set::AllPages, false, "1 1 61 1 61 121" },
+        { "the last page first", 1, 65535, Set::AllPages, true, "121 61 1 61 1 1" },
+        { "pages 2 to 5", 2, 5, Set::AllPages, false, "1 61 1 61" },
+        { "the odd pages", 1, 65535, Set::OddPages, false, "1 61 61" },
+        { "into a folder that is not there", 1, 65535, Set::AllPages, false, "", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(pdf);
+        const QString file = c.writable ? pdf : nowhere;
+        Tcrystal_raport_form *okno = threeParts();
+        TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+            raport->PrintOptions()->SetStartPage(uint16_t(c.start));
+            raport->PrintOptions()->SetStopPage(uint16_t(c.stop));
+            raport->PrintOptions()->SetPageSet(c.set);
+            raport->PrintOptions()->SetReverseOrder(c.reverse);
+            raport->PrintOptions()->SetOutputFileName(file);
+            return true;
+        });
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        okno->DrukujTBClick(okno->DrukujTB);
+        vcl::Free(okno);
+        EXPECT_EQ(pagesOf(file), QString::fromLatin1(c.pages));
+        EXPECT_EQ(shown,
+            c.writable ? QStringList()
+                       : QStringList { TekstZParametrami(
+                           u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, file, nullptr) });
+    }
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The printer dialog of a three-part report offers the pages of the whole document; pages
+// chosen there by their numbers in the document come out of the parts they fall to.
+TEST_F(Printing, TheDialogOfAThreePartReportOffersThePagesOfTheWholeDocument)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    setDevice(u"PDF,,"_s);
+    const QString pdf = host.FilePath(u"wydruk.pdf"_s);
+    Tcrystal_raport_form *okno = threeParts();
+    int last = 0;
+    bool offered = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        user.stop();
+        last = dialog->findChild<QSpinBox *>(u"to"_s)->maximum();
+        auto *printers = dialog->findChild<QComboBox *>(u"printers"_s);
+        printers->setCurrentIndex(printers->count() - 1); // print to a file
+        dialog->findChild<QLineEdit *>(u"filename"_s)->setText(pdf);
+        dialog->findChild<QRadioButton *>(u"pagesRadioButton"_s)->setChecked(true);
+        dialog->findChild<QLineEdit *>(u"pagesLineEdit"_s)->setText(u"2,5-6"_s);
+        QPushButton *print = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        offered = print->isEnabled();
+        if (offered)
+            print->click();
+        else
+            dialog->reject();
+    });
+    user.start(10);
+    okno->DrukujTBClick(okno->DrukujTB);
+    vcl::Free(okno);
+    EXPECT_EQ(last, 6);
+    EXPECT_TRUE(offered) << "a list reaching the statements' pages";
+    EXPECT_EQ(pagesOf(pdf), u"1 61 121"_s);
+}
+
 TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
 {
     km::test::PrintServer server;
@@ -489,6 +608,50 @@ TEST_F(Printing, AJobThatIsNotPreviewedPrintsOnTheDefaultQueueWithoutADialog)
     EXPECT_EQ(printed.state, u"completed"_s);
     EXPECT_EQ(printed.pages, 1);
     EXPECT_TRUE(printed.text.contains(u"Wiersz 5\n"_s)) << printed.text.toStdString();
+}
+
+// The default printer is the one the print system names: also when the user's printers hold an
+// instance of the default queue, and when the user's default is an instance, whose own options
+// the print then takes. The print and orientation buttons never say there is none.
+TEST_F(Printing, TheDefaultPrinterIsTheOneThePrintSystemNames)
+{
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    const struct
+    {
+        const char *what;
+        bool userDefault; // the instance is the user's default
+        QString device, sides; // the job's; none: the queue's own
+    } cases[] = {
+        { "an instance of the default queue", false, u"PDF,,"_s, QString() },
+        { "the user's default is an instance", true, u"PDF/duplex,,"_s, u"two-sided-long-edge"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server.AddUserInstance(
+            u"PDF/duplex"_s, { u"sides=two-sided-long-edge"_s }, c.userDefault))
+            << server.Problem().toStdString();
+        setDevice(QString());
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        Tcrystal_raport_form *podglad = prepared(5);
+        EXPECT_FALSE(podglad->brakDrukarki());
+        EXPECT_EQ(podglad->drukarkaDomyslna(), c.device);
+        podglad->OrientationClick(podglad->Orientation);
+        vcl::Free(podglad);
+        Tcrystal_raport_form *okno = prepared(5, false);
+        const int before = server.LastJob();
+        okno->DrukujTBClick(nullptr);
+        vcl::Free(okno);
+        EXPECT_EQ(shown, QStringList());
+        ASSERT_EQ(server.LastJob(), before + 1);
+        const km::test::PrintedJob printed = server.Printed(server.LastJob());
+        EXPECT_EQ(printed.state, u"completed"_s);
+        EXPECT_EQ(printed.sides, c.sides);
+    }
 }
 
 } // namespace
