@@ -1,21 +1,29 @@
 #include "platform/crpe/print_dialog.h"
 
 #include "platform/crpe/crpe.h"
+#include "platform/crpe/layout.h"
 #include "platform/crpe/print_system.h"
+#include "platform/crpe/report_def.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/toolkit_translation.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QPageRanges>
+#include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -32,8 +40,9 @@ namespace {
 class PrintDialog : public QPrintDialog
 {
 public:
-    PrintDialog(QPrinter *printer, QWidget *parent)
+    PrintDialog(QPrinter *printer, const QPageLayout &paper, QWidget *parent)
         : QPrintDialog(printer, parent)
+        , m_paper(paper)
     {
         m_pages = findChild<QRadioButton *>(QStringLiteral("pagesRadioButton"));
         m_list = findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"));
@@ -58,6 +67,10 @@ public:
                 return true;
         return false;
     }
+
+    // Whether the user confirmed the printer's properties the dialog holds now: only then do
+    // they reach the job; else the printer's own settings stand.
+    bool propertiesConfirmed() const { return !m_confirmed.isNull(); }
 
     void accept() override
     {
@@ -89,7 +102,9 @@ protected:
             if (child->isWidgetType() && child != this)
                 child->installEventFilter(this);
         } else if (watched != this && event->type() == QEvent::Show) {
-            offerOnlyWhatReachesTheJob(*static_cast<QWidget *>(watched));
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo")))
+                showProperties(*dialog);
         }
         return QPrintDialog::eventFilter(watched, event);
     }
@@ -108,17 +123,110 @@ private:
                 b->setText(QCoreApplication::translate("QPrintSettingsOutput", text));
     }
 
+    // The printer's properties, each time they show: they show what will print.
+    void showProperties(QDialog &properties)
+    {
+        if (!properties.property(Watched).toBool()) {
+            properties.setProperty(Watched, true);
+            connect(&properties, &QDialog::accepted, this,
+                [this, p = &properties] { m_confirmed = p; });
+        }
+        showTheReportsPaper(properties);
+        offerOnlyWhatReachesTheJob(properties);
+        translateTheDriversOptions(properties);
+        if (m_confirmed != &properties)
+            showThePrintersPagesPerSheet(properties);
+    }
+    static constexpr const char *Watched = "km_watched";
+
     // The report is laid out on its own paper, in its own orientation and margins: the
-    // properties do not offer to change them.
-    static void offerOnlyWhatReachesTheJob(QWidget &properties)
+    // properties show them and do not offer to change them. A PDF file takes no job options.
+    void offerOnlyWhatReachesTheJob(QWidget &properties) const
     {
         for (const char *name : PageGeometry)
             if (auto *w = properties.findChild<QWidget *>(QString::fromLatin1(name)))
                 w->setEnabled(false);
+        if (printer()->outputFormat() == QPrinter::PdfFormat)
+            for (const char *name : JobSettings)
+                if (auto *w = properties.findChild<QWidget *>(QString::fromLatin1(name)))
+                    w->setEnabled(false);
     }
     static constexpr const char *PageGeometry[] = { "pageSizeCombo", "pageWidth", "pageHeight",
         "paperSource", "portrait", "landscape", "reverseLandscape", "reversePortrait", "topMargin",
         "leftMargin", "rightMargin", "bottomMargin", "unitCombo" };
+    static constexpr const char *JobSettings[] = { "jobHoldComboBox", "jobHoldTimeEdit",
+        "jobBillingLineEdit", "jobPrioritySpinBox", "startBannerPageCombo", "endBannerPageCombo" };
+
+    // The page tab shows the paper and orientation the report prints on, not the printer's
+    // default ones.
+    void showTheReportsPaper(QWidget &properties) const
+    {
+        if (!m_paper.isValid())
+            return;
+        if (auto *size = properties.findChild<QComboBox *>(QStringLiteral("pageSizeCombo"))) {
+            const QPageSize paper = m_paper.pageSize();
+            for (int i = 0; i < size->count(); ++i) {
+                const QPageSize offered = size->itemData(i).value<QPageSize>();
+                if (paper.id() == QPageSize::Custom ? offered.isEquivalentTo(paper)
+                                                    : offered.id() == paper.id()) {
+                    size->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+        // The toolkit follows the orientation buttons' clicks only.
+        const char *orientation
+            = m_paper.orientation() == QPageLayout::Landscape ? "landscape" : "portrait";
+        if (auto *button = properties.findChild<QRadioButton *>(QString::fromLatin1(orientation))) {
+            button->setEnabled(true);
+            button->click();
+        }
+    }
+
+    // The driver names its options and their choices in English.
+    static void translateTheDriversOptions(QWidget &properties)
+    {
+        auto *options = properties.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        if (!options || !options->widget())
+            return;
+        const auto translated = [](const QString &text) {
+            return QCoreApplication::translate(vcl::PrinterDriverTexts, text.toUtf8().constData());
+        };
+        for (auto *group : options->widget()->findChildren<QGroupBox *>())
+            group->setTitle(translated(group->title()));
+        for (auto *label : options->widget()->findChildren<QLabel *>())
+            label->setText(translated(label->text()));
+        for (auto *choices : options->widget()->findChildren<QComboBox *>())
+            for (int i = 0; i < choices->count(); ++i)
+                choices->setItemText(i, translated(choices->itemText(i)));
+    }
+
+    // Until the user chooses otherwise, the pages per sheet and their order are the printer's
+    // own (its instance's or its queue's default), as they print.
+    void showThePrintersPagesPerSheet(QWidget &properties)
+    {
+        if (printer()->outputFormat() != QPrinter::NativeFormat)
+            return;
+        // The toolkit's boxes hold these in this order.
+        static const QStringList counts { QStringLiteral("1"), QStringLiteral("2"),
+            QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("9"), QStringLiteral("16") };
+        static const QStringList orders { QStringLiteral("lrtb"), QStringLiteral("lrbt"),
+            QStringLiteral("rlbt"), QStringLiteral("rltb"), QStringLiteral("btlr"),
+            QStringLiteral("btrl"), QStringLiteral("tblr"), QStringLiteral("tbrl") };
+        const QString name = printer()->printerName();
+        selectChoice(properties.findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo")),
+            std::max<int>(0, counts.indexOf(printerJobOption(name, "number-up"))));
+        selectChoice(properties.findChild<QComboBox *>(QStringLiteral("pagesPerSheetLayoutCombo")),
+            std::max<int>(0, orders.indexOf(printerJobOption(name, "number-up-layout"))));
+    }
+    static void selectChoice(QComboBox *box, int choice)
+    {
+        if (!box)
+            return;
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemData(i).toInt() == choice)
+                box->setCurrentIndex(i);
+    }
 
     QPageRanges ranges() const { return QPageRanges::fromString(m_list->text()); }
     // A list of the report's own pages: one past its end would print nothing.
@@ -127,6 +235,9 @@ private:
     QRadioButton *m_pages = nullptr;
     QLineEdit *m_list = nullptr;
     QPushButton *m_print = nullptr;
+    QPageLayout m_paper;
+    // The properties the user confirmed; the toolkit makes them anew for another printer.
+    QPointer<QDialog> m_confirmed;
 };
 
 // Qt keeps the options its dialog chose for CUPS (pages per sheet, holding, priority, banners,
@@ -135,7 +246,9 @@ constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // What the dialog chose that the print system applies to the job. The pages, their set and
 // order and the copies are painted here: the printer must not choose them a second time.
-JobOptions jobOptions(QPrinter &printer, bool twoSided)
+// The toolkit fills in every property, also those the user never saw: they are the user's
+// choice only once the user confirmed them.
+JobOptions jobOptions(QPrinter &printer, bool twoSided, bool propertiesConfirmed)
 {
     JobOptions options;
     if (twoSided) {
@@ -147,11 +260,25 @@ JobOptions jobOptions(QPrinter &printer, bool twoSided)
     static const QStringList paintedHere { QStringLiteral("page-set"),
         QStringLiteral("page-ranges"), QStringLiteral("copies"), QStringLiteral("Collate"),
         QStringLiteral("outputorder") };
+    if (!propertiesConfirmed)
+        return options;
     const QStringList cups = printer.printEngine()->property(CupsOptionsKey).toStringList();
     for (qsizetype i = 0; i + 1 < cups.size(); i += 2)
         if (!paintedHere.contains(cups[i]))
             options.emplace_back(cups[i], cups[i + 1]);
     return options;
+}
+
+// The paper and orientation the report is laid out on.
+QPageLayout paperOf(TCrpe *owner)
+{
+    owner->Pages()->Count();
+    const Result *laidOut = owner->job() ? owner->job()->result.get() : nullptr;
+    if (!laidOut)
+        return {};
+    const double w = laidOut->pageWidth / 20.0, h = laidOut->pageHeight / 20.0; // points
+    return QPageLayout(QPageSize(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Point),
+        w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
 } // namespace
@@ -165,7 +292,10 @@ bool promptPrinter(TCrpe *owner)
     printer.setCopyCount(o->Copies());
     printer.setCollateCopies(o->Collation());
     QWidget *parent = owner->DialogParent() ? owner->DialogParent()->Widget() : nullptr;
-    PrintDialog dialog(&printer, parent);
+    const QPageLayout paper = paperOf(owner);
+    if (paper.isValid())
+        printer.setPageLayout(paper);
+    PrintDialog dialog(&printer, paper, parent);
     const int document = owner->Printer()->DocumentPages();
     dialog.setMinMax(1, std::max(document > 0 ? document : owner->Pages()->Count(), 1));
     if (dialog.exec() != QDialog::Accepted) {
@@ -178,8 +308,9 @@ bool promptPrinter(TCrpe *owner)
         = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (toFile)
         o->SetOutputFileName(printer.outputFileName());
-    owner->Printer()->SetMode(
-        toFile ? QByteArray() : packJobOptions(jobOptions(printer, dialog.offersTwoSided())));
+    owner->Printer()->SetMode(toFile ? QByteArray()
+                                     : packJobOptions(jobOptions(printer, dialog.offersTwoSided(),
+                                         dialog.propertiesConfirmed())));
     std::vector<std::pair<int, int>> ranges;
     if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
         for (const QPageRanges::Range &range : printer.pageRanges().toRangeList())

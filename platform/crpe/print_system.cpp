@@ -86,6 +86,19 @@ PrinterStatus printerStatus(const QString &name)
     return status;
 }
 
+QString printerJobOption(const QString &name, const char *option)
+{
+    const Dest dest = findDest(name);
+    if (!dest)
+        return {};
+    const char *value = cupsGetOption(option, dest->num_options, dest->options);
+    if (!value) {
+        const QByteArray queueDefault = QByteArray(option) + "-default";
+        value = cupsGetOption(queueDefault.constData(), dest->num_options, dest->options);
+    }
+    return value ? QString::fromUtf8(value) : QString();
+}
+
 QByteArray packJobOptions(const JobOptions &options)
 {
     QByteArray packed;

@@ -27,6 +27,10 @@ struct PrinterStatus
 // The printer `name`, or the system's default queue when it is empty.
 PrinterStatus printerStatus(const QString &name);
 
+// The value of a job option ("number-up") the printer `name` gives its jobs: its instance's own
+// or its queue's default; empty when it gives none or is no printer.
+QString printerJobOption(const QString &name, const char *option);
+
 // Settings of a job that the print system applies, as the printer dialog chose them (name,
 // value): two-sided printing, pages per sheet, holding, priority, banners, the driver's own.
 using JobOptions = std::vector<std::pair<QString, QString>>;

@@ -11,6 +11,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/toolkit_translation.h"
 #include "platform/win/messages.h"
 #include "platform/win/virtual_keys.h"
 
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -1234,9 +1234,8 @@ bool TApplication::UseLanguage(const QString &languageCode)
     }
     if (languageCode.isEmpty() || languageCode == QLatin1String("en"))
         return true;
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_") + languageCode,
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    std::unique_ptr<QTranslator> translator = vcl::LoadToolkitTranslation(languageCode);
+    if (!translator)
         return false;
     QCoreApplication::installTranslator(translator.get());
     m_qtTranslator = std::move(translator);

@@ -39,6 +39,7 @@ struct Language
     const char *refused, *noService, *removed, *paused, *serviceDown, *noPrinter;
     const char *print, *options, *evenPages, *noPage; // the print dialog's and what it leads to
     const char *optionsTab, *twoSided, *longSide;
+    const char *pages, *advanced; // the print dialog's list of pages, its properties' last tab
 };
 
 const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki wynagrodzenia",
@@ -51,7 +52,7 @@ const Language Polish { "Polski", "", 1, 1, " z ", "Moduły", "Minimalne stawki 
     "Drukarka „PDF” jest wstrzymana: wydruk czeka w jej kolejce i wyjdzie, gdy zostanie wznowiona.",
     "Nie można drukować: usługa drukowania nie działa.", "Brak zdefiniowanej drukarki domyślnej.",
     "Wydrukuj", "Opcje >>", "Parzyste strony", "Nie wybrano żadnej strony do wydruku.", "Opcje",
-    "Drukowanie dupleksowe", "Zszycie wzdłuż dłuższej krawędzi" };
+    "Drukowanie dupleksowe", "Zszycie wzdłuż dłuższej krawędzi", "Strony", "Zaawansowane" };
 const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minimum wage rates",
     "Summary of the generated files", "Generated 0 of 1 reports",
     "Note: a report file that is not approved will be deleted",
@@ -63,7 +64,7 @@ const Language English { "English", "jkowalski", 2, 2, " of ", "Modules", "Minim
     "resumed.",
     "Cannot print: the print service is not running.", "No default printer is set up.", "Print",
     "Options >>", "Even Pages", "No page chosen to print.", "Options", "Duplex Printing",
-    "Long side" };
+    "Long side", "Pages", "Advanced" };
 
 constexpr char Raport[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Wydruk"><parameters><parameter name="@kto" type="string"/></parameters>
@@ -494,6 +495,83 @@ TEST_P(PrintDesktopTest, TheHostsPreviewFindsTheDefaultQueueBesideTheUsersInstan
     EXPECT_EQ(server->Printed(jobs + 1).state, QStringLiteral("completed"));
     EXPECT_EQ(server->Attribute(jobs + 1, "job-printer-uri").section(QLatin1Char('/'), -1),
         QStringLiteral("PDF"));
+}
+
+// The printer's properties in the print dialog of the host's preview speak the user's language
+// and offer nothing that would not reach the print: the paper is the report's, and printing into
+// a PDF file offers no job options.
+TEST_P(PrintDesktopTest, ThePrintersPropertiesOfferOnlyWhatPrintsInTheUsersWords)
+{
+    const QJsonObject preview = OpenPreview();
+    QJsonObject dump = OpenPrintDialogWithOptions(CentreOf(km::test::Control(
+        Main(preview), QStringLiteral("TToolButton"), QStringLiteral("DrukujTB"))["geometry"]));
+    EXPECT_EQ(
+        km::test::TextOfKind(km::test::Control(PrintDialogOf(dump), QStringLiteral("QRadioButton"),
+                                 QStringLiteral("pagesRadioButton")),
+            QStringLiteral("button")),
+        U(GetParam().pages));
+    const auto propertiesOf = [](const QJsonObject &d) {
+        for (const QJsonValue &w : d["windows"].toArray())
+            if (w["class"].toString() == QStringLiteral("QPrintPropertiesDialog"))
+                return w.toObject();
+        return QJsonObject();
+    };
+    const auto openProperties = [&](const QJsonObject &d) {
+        desktop->Click(CentreOf(km::test::Control(PrintDialogOf(d), QStringLiteral("QPushButton"),
+            QStringLiteral("properties"))["geometry"]));
+        return Expect([&](const QJsonObject &e) { return propertiesOf(e)["active"].toBool(); },
+            "the properties button opened no properties");
+    };
+    dump = openProperties(dump);
+    const QJsonObject tabs = km::test::Control(propertiesOf(dump), QStringLiteral("QTabBar"));
+    QStringList tabTexts;
+    for (const QJsonValue &t : tabs["texts"].toArray())
+        tabTexts << t["text"].toString();
+    EXPECT_TRUE(tabTexts.contains(U(GetParam().advanced))) << tabTexts.join('|').toStdString();
+    EXPECT_FALSE(km::test::Control(
+        propertiesOf(dump), QStringLiteral("QComboBox"), QStringLiteral("pageSizeCombo"))["enabled"]
+                     .toBool(true));
+    desktop->Screenshot(QStringLiteral("properties-%1").arg(U(GetParam().name)));
+    desktop->Key(QStringLiteral("Escape"));
+    dump = Expect([&](const QJsonObject &d) { return propertiesOf(d).isEmpty(); },
+        "the properties did not close");
+
+    // The wheel over the printers moves down to the PDF file, the last.
+    const QPoint printers = CentreOf(km::test::Control(
+        PrintDialogOf(dump), QStringLiteral("QComboBox"), QStringLiteral("printers"))["geometry"]);
+    for (int i = 0; i < 3; ++i)
+        desktop->Click(printers, 5);
+    dump = Expect(
+        [](const QJsonObject &d) {
+            return km::test::Control(PrintDialogOf(d), QStringLiteral("QLineEdit"),
+                QStringLiteral("filename"))["enabled"]
+                .toBool();
+        },
+        "the print dialog did not move to the PDF file");
+    dump = openProperties(dump);
+    // The job options are the second tab.
+    const QRect bar
+        = RectOf(km::test::Control(propertiesOf(dump), QStringLiteral("QTabBar"))["geometry"]);
+    desktop->Click(QPoint(bar.left() + bar.width() * 43 / 100, bar.center().y()));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return !km::test::Control(
+                propertiesOf(d), QStringLiteral("QComboBox"), QStringLiteral("jobHoldComboBox"))
+                        .isEmpty();
+        },
+        "the properties show no job options");
+    desktop->Screenshot(QStringLiteral("properties-pdf-file-%1").arg(U(GetParam().name)));
+    for (const char *name : { "jobHoldComboBox", "startBannerPageCombo", "endBannerPageCombo" })
+        EXPECT_FALSE(km::test::Control(
+            propertiesOf(dump), QStringLiteral("QComboBox"), QString::fromLatin1(name))["enabled"]
+                         .toBool(true))
+            << name;
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([&](const QJsonObject &d) { return propertiesOf(d).isEmpty(); },
+        "the properties did not close");
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([](const QJsonObject &d) { return PrintDialogOf(d).isEmpty(); },
+        "the print dialog did not close");
 }
 
 // The generation summary stays on top; its close question (Esc, and the title bar's ×) stands

@@ -327,6 +327,12 @@ bool PrintServer::HoldNewJobs(bool hold, const QString &queue)
     return Run(QStringLiteral("lpadmin"), arguments);
 }
 
+bool PrintServer::SetDefault(const QString &option, const QString &queue)
+{
+    return Run(
+        QStringLiteral("lpadmin"), { QStringLiteral("-p"), queue, QStringLiteral("-o"), option });
+}
+
 bool PrintServer::Cancel(int id)
 {
     return cupsCancelJob2(CUPS_HTTP_DEFAULT, nullptr, id, 0) == IPP_STATUS_OK;

@@ -61,6 +61,8 @@ public:
     bool AllowEveryone(const QString &queue = QString::fromLatin1(Queue));
     // New jobs of the queue are held until released (job-hold-until-default=indefinite), or not.
     bool HoldNewJobs(bool hold, const QString &queue = QString::fromLatin1(Queue));
+    // A default of the queue's jobs ("number-up-default=2"), as `lpadmin -p queue -o` sets one.
+    bool SetDefault(const QString &option, const QString &queue = QString::fromLatin1(Queue));
     // Cancels a job, as the user does in the print system's list of jobs.
     bool Cancel(int id);
     // A job the print system aborted: it was created without a document and closed.

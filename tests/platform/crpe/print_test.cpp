@@ -1,6 +1,7 @@
 // Printing on a print system of the test's own (cupsd with its PDF printer): what the printer
 // dialog chooses reaches the printer, and a print is proved by what the printer made of it.
 #include "platform/crpe/print_system.h"
+#include "platform/vcl/forms.h"
 #include "tests/platform/crpe/crpe_fixture.h"
 #include "tests/support/print_server.h"
 #include "tests/support/printers.h"
@@ -10,14 +11,15 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QLibraryInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cups/cups.h>
 
@@ -306,51 +308,166 @@ TEST_F(PrintSystem, EveryChoiceOfTheDialogReachesTheJob)
     }
 }
 
-// The dialog's words for two-sided printing are the user's (Qt's own are newer than their
-// translations), and its properties do not offer the paper, orientation and margins, which the
-// report lays out itself. The names are Qt's widgets': a new Qt that renames them fails here.
+// What the user leaves as it was in the dialog prints as the printer gives it: the pages per
+// sheet of a printer instance or the queue's default, which the properties show. What the user
+// changed and confirmed prints as changed; what the user cancelled does not.
+TEST_F(PrintSystem, WhatTheUserLeavesInTheDialogPrintsAsThePrinterGivesIt)
+{
+    ASSERT_TRUE(server->AddInstance(QStringLiteral("PDF/2up"), { QStringLiteral("number-up=2") }));
+    ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dwie")));
+    ASSERT_TRUE(server->SetDefault(QStringLiteral("number-up-default=2"), QStringLiteral("Dwie")));
+    enum Properties { Unseen, Confirmed, Cancelled };
+    const struct
+    {
+        const char *what, *printer;
+        Properties properties;
+        int choice; // the pages per sheet chosen in the properties (1, 2, 4...); 0: none
+        const char *shown, *printed; // pages per sheet the properties show and the job has
+    } cases[] = {
+        { "an instance, properties unseen", "PDF/2up", Unseen, 0, "", "2" },
+        { "a queue's default, properties unseen", "Dwie", Unseen, 0, "", "2" },
+        { "an instance, properties confirmed", "PDF/2up", Confirmed, 0, "2", "2" },
+        { "an instance, one per sheet confirmed", "PDF/2up", Confirmed, 1, "2", "1" },
+        { "a queue's default, four per sheet confirmed", "Dwie", Confirmed, 4, "2", "4" },
+        { "an instance, four per sheet cancelled", "PDF/2up", Cancelled, 4, "2", "2" },
+        { "a printer of its own, properties confirmed", "PDF", Confirmed, 0, "1", "1" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCrpe report;
+        open(report);
+        report.PrintOptions()->Clear();
+        QString shown;
+        ASSERT_TRUE(answerDialog(report, [&](QPrintDialog &d) {
+            auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+            printers->setCurrentIndex(printers->findText(QString::fromLatin1(c.printer)));
+            if (c.properties == Unseen)
+                return;
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!properties || properties == &d)
+                    return;
+                user.stop();
+                auto *perSheet
+                    = properties->findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo"));
+                shown = perSheet->currentText().section(QLatin1Char(' '), 0, 0);
+                if (c.choice)
+                    perSheet->setCurrentIndex(
+                        perSheet->findText(QString::number(c.choice), Qt::MatchStartsWith));
+                properties->findChild<QDialogButtonBox *>()
+                    ->button(
+                        c.properties == Confirmed ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                    ->click();
+            });
+            user.start(10);
+            d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        }));
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        const int before = server->LastJob();
+        ASSERT_TRUE(report.Print());
+        const int job = server->LastJob();
+        ASSERT_GT(job, before);
+        EXPECT_EQ(server->Attribute(job, "number-up"), QString::fromLatin1(c.printed));
+        server->Cancel(job);
+    }
+}
+
+// The dialog speaks the user's language (Qt's two-sided words are newer than their translations,
+// and its Polish lacks the list of pages, the "Advanced" tab and the driver's option names). Its
+// properties show the paper and orientation the report prints on and do not offer to change them,
+// nor the margins; printing into a PDF file they offer no job options either. The names are Qt's
+// widgets': a new Qt that renames them fails here.
 TEST_F(PrintSystem, TheDialogOffersOnlyWhatReachesTheJobInTheUsersWords)
 {
     ASSERT_TRUE(server->AddTwoSidedQueue(QStringLiteral("Dupleks")));
-    QTranslator polish;
-    ASSERT_TRUE(polish.load(
-        QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
-    QCoreApplication::installTranslator(&polish);
-    TCrpe report;
-    open(report);
-    QStringList twoSided, offered;
-    answerDialog(report, [&](QPrintDialog &d) {
-        auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
-        printers->setCurrentIndex(printers->findText(QStringLiteral("Dupleks")));
-        twoSided << d.findChild<QGroupBox *>(QStringLiteral("duplex"))->title();
-        for (const char *name : { "noDuplex", "duplexLong", "duplexShort" })
-            twoSided << d.findChild<QRadioButton *>(QString::fromLatin1(name))->text();
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!properties || properties == &d)
-                return;
-            user.stop();
-            for (const char *name : { "pageSizeCombo", "paperSource", "portrait", "landscape",
-                     "topMargin", "leftMargin", "rightMargin", "bottomMargin", "pagesPerSheetCombo",
-                     "jobHoldComboBox", "jobPrioritySpinBox", "startBannerPageCombo" }) {
-                const auto *w = properties->findChild<QWidget *>(QString::fromLatin1(name));
-                if (w && w->isEnabled())
-                    offered << QString::fromLatin1(name);
-            }
-            properties->reject();
+    const QString language = Application->Language();
+    ASSERT_TRUE(Application->UseLanguage(QStringLiteral("pl")));
+    write("a5.rpt", R"rpt(<report title="Poziomo" paper="A5" orientation="landscape">
+          <data><xml file="k.xml" row="r"/></data>
+          <section name="D" height="300"><field name="{t.nazwa}" left="0" width="6000" height="300"/></section>
+        </report>)rpt");
+    const struct
+    {
+        const char *printer; // empty: into a PDF file
+        QStringList offered; // of the properties
+        QStringList driversWords; // some of the driver's option names
+    } cases[] = {
+        { "Dupleks",
+            { QStringLiteral("pagesPerSheetCombo"), QStringLiteral("jobHoldComboBox"),
+                QStringLiteral("jobPrioritySpinBox"), QStringLiteral("jobBillingLineEdit"),
+                QStringLiteral("startBannerPageCombo"), QStringLiteral("endBannerPageCombo") },
+            { QString::fromUtf8("Ręczne podawanie papieru"), QString::fromUtf8("Rozdzielczość"),
+                QString::fromUtf8("Włączone") } },
+        { "", {}, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(*c.printer ? c.printer : "a PDF file");
+        TCrpe report;
+        report.SetReportName(path("a5.rpt"));
+        QStringList words, offered, driversWords, paper;
+        answerDialog(report, [&](QPrintDialog &d) {
+            auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+            printers->setCurrentIndex(*c.printer
+                    ? printers->findText(QString::fromLatin1(c.printer))
+                    : printers->count() - 1);
+            d.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(path("a5.pdf"));
+            words << d.findChild<QGroupBox *>(QStringLiteral("duplex"))->title();
+            for (const char *name : { "noDuplex", "duplexLong", "duplexShort", "pagesRadioButton" })
+                words << d.findChild<QRadioButton *>(QString::fromLatin1(name))->text();
+            words << d.findChild<QLineEdit *>(QStringLiteral("pagesLineEdit"))->toolTip();
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!properties || properties == &d)
+                    return;
+                user.stop();
+                for (const char *name : { "pageSizeCombo", "paperSource", "portrait", "landscape",
+                         "topMargin", "leftMargin", "rightMargin", "bottomMargin",
+                         "pagesPerSheetCombo", "jobHoldComboBox", "jobPrioritySpinBox",
+                         "jobBillingLineEdit", "startBannerPageCombo", "endBannerPageCombo" }) {
+                    const auto *w = properties->findChild<QWidget *>(QString::fromLatin1(name));
+                    if (w && w->isEnabled())
+                        offered << QString::fromLatin1(name);
+                }
+                paper << properties->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"))
+                             ->currentText();
+                for (const char *name : { "portrait", "landscape" })
+                    if (properties->findChild<QRadioButton *>(QString::fromLatin1(name))
+                            ->isChecked())
+                        paper << QString::fromLatin1(name);
+                const auto *tabs = properties->findChild<QTabWidget *>(QStringLiteral("tabs"));
+                words << tabs->tabText(tabs->count() - 1);
+                const auto *advanced
+                    = properties->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+                if (advanced && advanced->widget()) {
+                    for (const auto *label : advanced->widget()->findChildren<QLabel *>())
+                        driversWords << label->text();
+                    for (const auto *choices : advanced->widget()->findChildren<QComboBox *>())
+                        for (int i = 0; i < choices->count(); ++i)
+                            driversWords << choices->itemText(i);
+                }
+                properties->reject();
+            });
+            user.start(10);
+            d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
         });
-        user.start(10);
-        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
-    });
-    QCoreApplication::removeTranslator(&polish);
-    EXPECT_EQ(twoSided,
-        (QStringList { QStringLiteral("Drukowanie dupleksowe"), QStringLiteral("Brak"),
-            QString::fromUtf8("Zszycie wzdłuż dłuższej krawędzi"),
-            QString::fromUtf8("Zszycie wzdłuż krótszej krawędzi") }));
-    EXPECT_EQ(offered,
-        (QStringList { QStringLiteral("pagesPerSheetCombo"), QStringLiteral("jobHoldComboBox"),
-            QStringLiteral("jobPrioritySpinBox"), QStringLiteral("startBannerPageCombo") }));
+        EXPECT_EQ(words,
+            (QStringList { QStringLiteral("Drukowanie dupleksowe"), QStringLiteral("Brak"),
+                QString::fromUtf8("Zszycie wzdłuż dłuższej krawędzi"),
+                QString::fromUtf8("Zszycie wzdłuż krótszej krawędzi"), QStringLiteral("Strony"),
+                QString::fromUtf8("Podaj strony lub zakresy stron rozdzielone przecinkami. "
+                                  "Zakres to dwie liczby rozdzielone łącznikiem. Np. 3,5-7,9 "
+                                  "drukuje strony 3, 5, 6, 7 i 9."),
+                QStringLiteral("Zaawansowane") }));
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(paper, (QStringList { QStringLiteral("A5"), QStringLiteral("landscape") }));
+        for (const QString &word : c.driversWords)
+            EXPECT_TRUE(driversWords.contains(word)) << word.toStdString();
+        for (const char *english : { "Manual Feed of Paper", "Resolution", "Off" })
+            EXPECT_FALSE(driversWords.contains(QString::fromLatin1(english))) << english;
+    }
+    Application->UseLanguage(language);
 }
 
 // A print counts as printed while the print system keeps its job (done, waiting or held); a job
