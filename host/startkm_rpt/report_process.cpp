@@ -11,12 +11,15 @@
 #include "funkcje/logs.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
+#include "report/repengine/failure_cause.h"
+#include "report/repengine/prepared_report.h"
 #include "report/repengine/report_run.h"
 #include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
@@ -324,7 +327,10 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                 wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
-        blad = QString::fromUtf8(e.what());
+        // The component's error raised through the engine is told by its cause as a returned one.
+        const auto *skladnika = dynamic_cast<const ECrpeError *>(&e);
+        blad = skladnika ? ZapiszPrzyczyne(repengine::failureCause(*skladnika))
+                         : QString::fromUtf8(e.what());
         plikBledu.clear();
         const auto *bazy = dynamic_cast<const EOleException *>(&e);
         zablokowana = bazy && BazaZablokowana(*bazy);
@@ -333,10 +339,14 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     }
     if (!blad.isEmpty()) {
         // The queue's row shows the last log line: a person reads it, debug.log keeps the
-        // details.
+        // details, once: the component's own words where the engine gave its error's cause.
+        const std::optional<PrzyczynaBledu> przyczyna = OdczytajPrzyczyne(blad);
         ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
             QStringLiteral("TRaportForm::WykonajZadanie"), 0,
-            QStringLiteral("%1 (%2): %3").arg(z.ReportName).arg(z.Id_rc).arg(blad));
+            QStringLiteral("%1 (%2): %3")
+                .arg(z.ReportName)
+                .arg(z.Id_rc)
+                .arg(przyczyna ? SlowaSkladnika(*przyczyna) : blad));
         Log(zablokowana
                 ? PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana"))
                 : OpisNiepowodzenia(z, blad, plikBledu));
@@ -376,11 +386,9 @@ QString TRaportForm::OpisNiepowodzenia(
             rtl::NativePath(plik.isEmpty() ? z.NazwaPliku : plik), nullptr);
     if (wynik == WynikBrakPamieci)
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
-    // The component's error, from the engine's result or raised: its own text stays in debug.log.
-    int numer = 0;
-    QString tekst;
-    if (RozbierzWynikBledu(wynik, &numer, &tekst))
-        return OpisBleduRaportu(numer, tekst);
+    // The component's error, as the engine gave its cause: its own words stay in debug.log.
+    if (const std::optional<PrzyczynaBledu> przyczyna = OdczytajPrzyczyne(wynik))
+        return OpisPrzyczyny(*przyczyna);
     return wynik;
 }
 
