@@ -77,8 +77,11 @@ QString listaPlikow(const QStringList &pliki)
 }
 
 // The results of a job, recorded with its row before the queue hears of them: should the queue
-// end before it takes them, the next one knows the files were written whole.
-void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
+// end before it takes them, the next one knows the files were written whole. A null result
+// records the file an export is about to write, under a name nothing holds yet: the file takes
+// that name only once written whole, so a process killed before its results were recorded left
+// it whole if it is there.
+void zapiszWynik(int id_rc, const QStringList &pliki, const Variant &wynik)
 {
     try {
         auto q = std::make_unique<TADOQuery>(nullptr);
@@ -89,7 +92,7 @@ void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
         q->Parameters()
             ->ParamByName(QStringLiteral("pliki"))
             ->SetValue(Variant(listaPlikow(pliki)));
-        q->Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(Variant(wynik));
+        q->Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(wynik);
         q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
         q->ExecSQL();
     } catch (const std::exception &e) {
@@ -99,9 +102,29 @@ void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
     }
 }
 
+// A job that failed leaves no file to list: the file recorded before its render goes.
+void usunZapowiedz(int id_rc)
+{
+    try {
+        auto q = std::make_unique<TADOQuery>(nullptr);
+        q->SetConnection(PobierzBaze());
+        q->SQL()->SetText(
+            QStringLiteral("delete from run_crystal_wynik where id_rc = :id_rc and wynik is null"));
+        q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
+        q->ExecSQL();
+    } catch (const std::exception &e) {
+        // The file it names is not there: the queue finds nothing whole to list.
+        ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
+            QStringLiteral("usunZapowiedz"), 0,
+            QStringLiteral("%1: %2").arg(id_rc).arg(QString::fromUtf8(e.what())));
+    }
+}
+
 } // namespace
 
-TRaportForm::TRaportForm(TComponent *owner, const QString &tytul) : TForm(owner), m_tytul(tytul)
+TRaportForm::TRaportForm(TComponent *owner, const QString &tytul)
+    : TForm(owner)
+    , m_tytul(tytul)
 {
     SetName(QStringLiteral("RaportForm"));
 }
@@ -263,6 +286,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     QString blad;
     QString plikBledu;
     bool zablokowana = false;
+    bool zapowiedziany = false;
     m_wZadaniu = true;
     m_bladObslugi.clear();
     try {
@@ -291,8 +315,14 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         const bool podglad = z.PrintOrExport == rwPodglad;
         const int format = podglad ? frPDF : formatEksportu(z.Format);
         QString plik = podglad ? QString() : PlikWyjsciowy(z);
-        const QString cel = plik;
         const bool zachowajNazwe = !plik.isEmpty();
+        // A summary's file counts only once the summary lists it, after the render.
+        if (zachowajNazwe && z.PrintOrExport != rwPodsumowanie) {
+            plik = WolnaNazwaPliku(plik);
+            zapiszWynik(id_rc, { plik }, Variant::NullValue());
+            zapowiedziany = true;
+        }
+        const QString cel = plik;
         int odpowiedzNadpisania = 0;
         QString tekst;
         uruchom(&tekst, z.pt_to_list, Application, 0, ZadanieSilnika(z), 0, true, &plik,
@@ -353,7 +383,9 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     }
     m_wZadaniu = false;
     if (sukces && !pliki.isEmpty())
-        zapiszWynik(id_rc, pliki, wynik.isEmpty() ? QStringLiteral("OK") : wynik);
+        zapiszWynik(id_rc, pliki, Variant(wynik.isEmpty() ? QStringLiteral("OK") : wynik));
+    else if (zapowiedziany)
+        usunZapowiedz(id_rc);
     if (odpowiedz) {
         WyslijTekst(
             odpowiedz, WM_RAPORT_START, listaPlikow(pliki) + QStringLiteral("\r\n") + z.ReportName);
