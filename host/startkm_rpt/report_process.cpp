@@ -11,12 +11,15 @@
 #include "funkcje/logs.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
+#include "report/repengine/failure_cause.h"
+#include "report/repengine/prepared_report.h"
 #include "report/repengine/report_run.h"
 #include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
@@ -74,8 +77,11 @@ QString listaPlikow(const QStringList &pliki)
 }
 
 // The results of a job, recorded with its row before the queue hears of them: should the queue
-// end before it takes them, the next one knows the files were written whole.
-void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
+// end before it takes them, the next one knows the files were written whole. A null result
+// records the file an export is about to write, under a name nothing holds yet: the file takes
+// that name only once written whole, so a process killed before its results were recorded left
+// it whole if it is there.
+void zapiszWynik(int id_rc, const QStringList &pliki, const Variant &wynik)
 {
     try {
         auto q = std::make_unique<TADOQuery>(nullptr);
@@ -86,7 +92,7 @@ void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
         q->Parameters()
             ->ParamByName(QStringLiteral("pliki"))
             ->SetValue(Variant(listaPlikow(pliki)));
-        q->Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(Variant(wynik));
+        q->Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(wynik);
         q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
         q->ExecSQL();
     } catch (const std::exception &e) {
@@ -96,9 +102,29 @@ void zapiszWynik(int id_rc, const QStringList &pliki, const QString &wynik)
     }
 }
 
+// A job that failed leaves no file to list: the file recorded before its render goes.
+void usunZapowiedz(int id_rc)
+{
+    try {
+        auto q = std::make_unique<TADOQuery>(nullptr);
+        q->SetConnection(PobierzBaze());
+        q->SQL()->SetText(
+            QStringLiteral("delete from run_crystal_wynik where id_rc = :id_rc and wynik is null"));
+        q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
+        q->ExecSQL();
+    } catch (const std::exception &e) {
+        // The file it names is not there: the queue finds nothing whole to list.
+        ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
+            QStringLiteral("usunZapowiedz"), 0,
+            QStringLiteral("%1: %2").arg(id_rc).arg(QString::fromUtf8(e.what())));
+    }
+}
+
 } // namespace
 
-TRaportForm::TRaportForm(TComponent *owner, const QString &tytul) : TForm(owner), m_tytul(tytul)
+TRaportForm::TRaportForm(TComponent *owner, const QString &tytul)
+    : TForm(owner)
+    , m_tytul(tytul)
 {
     SetName(QStringLiteral("RaportForm"));
 }
@@ -260,6 +286,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     QString blad;
     QString plikBledu;
     bool zablokowana = false;
+    bool zapowiedziany = false;
     m_wZadaniu = true;
     m_bladObslugi.clear();
     try {
@@ -288,8 +315,14 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         const bool podglad = z.PrintOrExport == rwPodglad;
         const int format = podglad ? frPDF : formatEksportu(z.Format);
         QString plik = podglad ? QString() : PlikWyjsciowy(z);
-        const QString cel = plik;
         const bool zachowajNazwe = !plik.isEmpty();
+        // A summary's file counts only once the summary lists it, after the render.
+        if (zachowajNazwe && z.PrintOrExport != rwPodsumowanie) {
+            plik = WolnaNazwaPliku(plik);
+            zapiszWynik(id_rc, { plik }, Variant::NullValue());
+            zapowiedziany = true;
+        }
+        const QString cel = plik;
         int odpowiedzNadpisania = 0;
         QString tekst;
         uruchom(&tekst, z.pt_to_list, Application, 0, ZadanieSilnika(z), 0, true, &plik,
@@ -324,7 +357,10 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                 wynik = ZapiszWygenerowany(z, pliki.constFirst());
         }
     } catch (const std::exception &e) {
-        blad = QString::fromUtf8(e.what());
+        // The component's error raised through the engine is told by its cause as a returned one.
+        const auto *skladnika = dynamic_cast<const ECrpeError *>(&e);
+        blad = skladnika ? ZapiszPrzyczyne(repengine::failureCause(*skladnika))
+                         : QString::fromUtf8(e.what());
         plikBledu.clear();
         const auto *bazy = dynamic_cast<const EOleException *>(&e);
         zablokowana = bazy && BazaZablokowana(*bazy);
@@ -333,17 +369,23 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     }
     if (!blad.isEmpty()) {
         // The queue's row shows the last log line: a person reads it, debug.log keeps the
-        // details.
+        // details, once: the component's own words where the engine gave its error's cause.
+        const std::optional<PrzyczynaBledu> przyczyna = OdczytajPrzyczyne(blad);
         ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
             QStringLiteral("TRaportForm::WykonajZadanie"), 0,
-            QStringLiteral("%1 (%2): %3").arg(z.ReportName).arg(z.Id_rc).arg(blad));
+            QStringLiteral("%1 (%2): %3")
+                .arg(z.ReportName)
+                .arg(z.Id_rc)
+                .arg(przyczyna ? SlowaSkladnika(*przyczyna) : blad));
         Log(zablokowana
                 ? PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana"))
                 : OpisNiepowodzenia(z, blad, plikBledu));
     }
     m_wZadaniu = false;
     if (sukces && !pliki.isEmpty())
-        zapiszWynik(id_rc, pliki, wynik.isEmpty() ? QStringLiteral("OK") : wynik);
+        zapiszWynik(id_rc, pliki, Variant(wynik.isEmpty() ? QStringLiteral("OK") : wynik));
+    else if (zapowiedziany)
+        usunZapowiedz(id_rc);
     if (odpowiedz) {
         WyslijTekst(
             odpowiedz, WM_RAPORT_START, listaPlikow(pliki) + QStringLiteral("\r\n") + z.ReportName);
@@ -376,11 +418,9 @@ QString TRaportForm::OpisNiepowodzenia(
             rtl::NativePath(plik.isEmpty() ? z.NazwaPliku : plik), nullptr);
     if (wynik == WynikBrakPamieci)
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
-    // The component's error, from the engine's result or raised: its own text stays in debug.log.
-    int numer = 0;
-    QString tekst;
-    if (RozbierzWynikBledu(wynik, &numer, &tekst))
-        return OpisBleduRaportu(numer, tekst);
+    // The component's error, as the engine gave its cause: its own words stay in debug.log.
+    if (const std::optional<PrzyczynaBledu> przyczyna = OdczytajPrzyczyne(wynik))
+        return OpisPrzyczyny(*przyczyna);
     return wynik;
 }
 

@@ -478,13 +478,16 @@ TCrpe::~TCrpe()
     CloseWindow();
 }
 
-void TCrpe::fail(int errorNo, const QString &text, const QString &sqlState)
+void TCrpe::fail(
+    int errorNo, const QString &text, const QString &sqlState, const TCrpeErrorCause &cause)
 {
     m_lastErrorNumber = int16_t(errorNo);
     m_lastErrorText = text;
+    m_lastErrorCause = cause;
     if (m_status == crsJobInProgress)
         m_status = crsJobFailed;
-    throw ECrpeError(errorNo, QStringLiteral("Error:%1 %2").arg(errorNo).arg(text), sqlState);
+    throw ECrpeError(
+        errorNo, QStringLiteral("Error:%1 %2").arg(errorNo).arg(text), sqlState, cause);
 }
 
 void TCrpe::checkInjected(const QString &call)
@@ -510,6 +513,7 @@ void TCrpe::ClearLastError()
 {
     m_lastErrorNumber = 0;
     m_lastErrorText.clear();
+    m_lastErrorCause = {};
 }
 
 void TCrpe::requireReport() const

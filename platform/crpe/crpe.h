@@ -59,17 +59,37 @@ enum : int {
     crpeCancelledByUser = 545, // a print dialog was cancelled
 };
 
+// What a formula error (515) is about, as data: a caller says it in its own words from these,
+// never from the message, which is the component's own. Names as the definition writes them,
+// without braces.
+struct TCrpeErrorCause
+{
+    enum Kind : uint8_t {
+        None, // not told apart
+        MissingField, // the data lack `field`
+        MissingTable, // the data lack `table`, which `field` names
+        Formula, // `formula` does not parse or cannot be evaluated
+    };
+    Kind kind = None;
+    QString field;
+    QString table;
+    QString formula; // also with a missing field or table, when a formula read it
+};
+
 class ECrpeError : public vcl::Exception
 {
 public:
-    ECrpeError(int errorNo, const QString &message, const QString &sqlState = {})
+    ECrpeError(int errorNo, const QString &message, const QString &sqlState = {},
+        TCrpeErrorCause cause = {})
         : vcl::Exception(message)
         , ErrNo(errorNo)
         , SQLState(sqlState)
+        , Cause(std::move(cause))
     { }
     const char *ClassName() const override { return "ECrpeError"; }
     int ErrNo;
     QString SQLState; // of the database's error, when a database call failed
+    TCrpeErrorCause Cause;
 };
 
 // Export types as the component counts them.
@@ -793,6 +813,7 @@ public:
     // rows.
     int16_t LastErrNumber() const { return m_lastErrorNumber; }
     QString LastErrString() const { return m_lastErrorText; }
+    const TCrpeErrorCause &LastErrCause() const { return m_lastErrorCause; }
     void ClearLastError();
 
     // Events of the page view: its page changed (Cancel ignored), a group was drilled (Cancel
@@ -810,7 +831,8 @@ public:
 
     // ---- for the engine's own units ----
     crpe::Job *job() const { return m_job.get(); }
-    [[noreturn]] void fail(int errorNo, const QString &text, const QString &sqlState = {});
+    [[noreturn]] void fail(int errorNo, const QString &text, const QString &sqlState = {},
+        const TCrpeErrorCause &cause = {});
     void checkInjected(const QString &call);
     void pageViewChanged();
 
@@ -831,6 +853,7 @@ private:
     int m_status = crsSetup;
     int16_t m_lastErrorNumber = 0;
     QString m_lastErrorText;
+    TCrpeErrorCause m_lastErrorCause;
 
     TCrpeConnect m_connect;
     TCrpeMargins m_margins{this};

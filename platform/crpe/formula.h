@@ -34,6 +34,9 @@ class FormulaError : public std::runtime_error
 public:
     explicit FormulaError(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
     QString text;
+    // A field the data lack, and its table when the data lack the table: "" otherwise.
+    QString missingField;
+    QString missingTable;
 };
 
 // What a formula reads while it is evaluated.

@@ -211,6 +211,14 @@ QString evaluated(const QString &what)
     return QStringLiteral("formula {@%1}").arg(what);
 }
 
+// The formula `what` names as evaluated() takes it; "" for a field.
+QString formulaName(const QString &what)
+{
+    if (what.startsWith(QLatin1String("{@")) && what.endsWith(QLatin1Char('}')))
+        return what.mid(2, what.size() - 3);
+    return what.startsWith(QLatin1Char('{')) ? QString() : what;
+}
+
 // The column of a field whose table is not the report's.
 constexpr int kOtherTable = -2;
 
@@ -316,10 +324,17 @@ public:
             if (r.def->dataKind == DataKind::None || r.data.empty())
                 return Value();
             const QString bare = DataSet::bareReference(reference);
-            if (c == kOtherTable)
-                throw FormulaError(QStringLiteral("no table %1 in the data for the field {%2}")
-                                       .arg(otherTable(*r.def, reference), bare));
-            throw FormulaError(QStringLiteral("no field {%1} in the data").arg(bare));
+            if (c == kOtherTable) {
+                const QString table = otherTable(*r.def, reference);
+                FormulaError e(
+                    QStringLiteral("no table %1 in the data for the field {%2}").arg(table, bare));
+                e.missingField = bare;
+                e.missingTable = table;
+                throw e;
+            }
+            FormulaError e(QStringLiteral("no field {%1} in the data").arg(bare));
+            e.missingField = bare;
+            throw e;
         }
         if (row < 0 || row >= r.data.count())
             return Value();
@@ -348,6 +363,22 @@ public:
 
 private:
     [[noreturn]] void fail(int no, const QString &text) { m_owner->fail(no, text); }
+
+    // A formula error of `what`, with what it is about as data; `formula` is "" for a field.
+    [[noreturn]] void failFormula(
+        const FormulaError &e, const QString &what, const QString &formula)
+    {
+        TCrpeErrorCause cause;
+        cause.kind = !e.missingTable.isEmpty() ? TCrpeErrorCause::MissingTable
+            : !e.missingField.isEmpty()        ? TCrpeErrorCause::MissingField
+            : !formula.isEmpty()               ? TCrpeErrorCause::Formula
+                                               : TCrpeErrorCause::None;
+        cause.field = e.missingField;
+        cause.table = e.missingTable;
+        cause.formula = formula;
+        m_owner->fail(crpeFormulaError, QStringLiteral("Error in %1: %2.").arg(what, e.text),
+            QString(), cause);
+    }
 
     // One layout of every page; the pages [from, to] are built and handed to the sink, the
     // others only counted (their fields are read on the first row alone, for its errors).
@@ -405,7 +436,7 @@ private:
             try {
                 r.formulas.push_back(Formula::parse(f->FormulaText()));
             } catch (const FormulaError &e) {
-                fail(crpeFormulaError, QStringLiteral("Error in formula {@%1}: %2.").arg(f->Name(), e.text));
+                failFormula(e, QStringLiteral("formula {@%1}").arg(f->Name()), f->Name());
             }
             r.formulaIndex.insert(f->Name().toLower(), int(r.formulas.size()) - 1);
         }
@@ -629,7 +660,7 @@ private:
         try {
             return f();
         } catch (const FormulaError &e) {
-            fail(crpeFormulaError, QStringLiteral("Error in %1: %2.").arg(evaluated(what), e.text));
+            failFormula(e, evaluated(what), formulaName(what));
         }
     }
 
@@ -1101,7 +1132,7 @@ private:
         try {
             return m_linkFormulas.emplace(text, Formula::parse(text)).first->second;
         } catch (const FormulaError &e) {
-            fail(crpeFormulaError, QStringLiteral("Error in formula {@%1}: %2.").arg(name, e.text));
+            failFormula(e, QStringLiteral("formula {@%1}").arg(name), name);
         }
     }
 

@@ -168,10 +168,14 @@ void wykonajBezKomunikatow(
         if (*wynik > 0) {
             r.bladRaportu = *wynik;
             r.tekstBleduRaportu = raport->LastErrString();
+            r.przyczynaBleduRaportu = raport->LastErrCause();
         }
     } catch (const vcl::Exception &e) {
-        ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
         const auto *blad = dynamic_cast<const ECrpeError *>(&e);
+        // The component's error that fails the run is logged once, with the job's failure.
+        if (!blad || blad->ErrNo == crpeNotEnoughMemory || !repengine::runFailed(blad->ErrNo)
+            || blad->ErrNo != raport->LastErrNumber())
+            ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
         if (blad)
             repengine::keepReportError(r, *blad);
         if (e.Message.contains(QLatin1String("Error:500")))
@@ -382,6 +386,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
         wynik.bladRaportu = r.bladRaportu;
         wynik.tekstBleduRaportu = r.tekstBleduRaportu;
         wynik.czasZapytania = r.czasZapytania;
+        wynik.przyczyna = repengine::failureCause(r);
     };
     bladRaportu();
     if (kod == 0) {
@@ -472,6 +477,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     wynik.bladRaportu = okno->bladRaportu;
     wynik.tekstBleduRaportu = okno->tekstBleduRaportu;
     wynik.czasZapytania = okno->czasZapytania;
+    wynik.przyczyna = repengine::failureCause(*okno);
     if (r == 0) {
         if (format == frTylkoPrzygotuj)
             return wynik;

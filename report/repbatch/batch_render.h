@@ -5,6 +5,7 @@
 #include "contract/crystal_param.h"
 #include "platform/rtl/variant.h"
 #include "report/repengine/export_config.h"
+#include "report/repengine/failure_cause.h"
 
 #include <QPoint>
 #include <QString>
@@ -21,8 +22,8 @@ namespace repbatch {
 // What one run of the entry left: its result text, whether the export wrote the file, and the
 // component's code of the preparation (0 ready, -1 no data, else an error number); when the
 // export tried and failed to write the file, the component's words for it; the component's
-// error that stopped the run or the export (its number and words), and whether it was the
-// query's time running out.
+// error that stopped the run or the export (its number and words), whether it was the query's
+// time running out, and its cause.
 struct WynikRenderu
 {
     QString tekst;
@@ -33,6 +34,7 @@ struct WynikRenderu
     int bladRaportu = 0;
     QString tekstBleduRaportu;
     bool czasZapytania = false;
+    PrzyczynaBledu przyczyna;
 };
 
 WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,

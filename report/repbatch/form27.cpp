@@ -76,21 +76,6 @@ void wczytajListe(const pugi::xml_node &lista, std::deque<parm> &pozycje)
     }
 }
 
-// The answer for the component's error: the sender tells its cause in the user's words; the
-// component's own words are in debug.log.
-intptr_t przyczynaBledu(int blad, const QString &tekst, bool czasZapytania)
-{
-    if (czasZapytania)
-        return OdpowiedzCzasZapytania;
-    if (BrakPolaWDanych(blad, tekst))
-        return OdpowiedzBrakPola;
-    if (blad == crpeFormulaError)
-        return OdpowiedzBladFormuly;
-    if (blad == crpeDatabaseError)
-        return OdpowiedzBladZapytania;
-    return OdpowiedzBlad;
-}
-
 } // namespace
 
 namespace repbatch {
@@ -239,9 +224,10 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
         } catch (const vcl::Exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), e.Message);
             const auto *blad = dynamic_cast<const ECrpeError *>(&e);
-            m_odpowiedz = OdpowiedzPoBledzie(blad
-                    ? przyczynaBledu(blad->ErrNo, blad->Message, repengine::queryTimedOut(*blad))
-                    : OdpowiedzBlad);
+            // The answer carries the cause: the sender tells it in the user's words; the
+            // component's own words are in debug.log.
+            const KodPrzyczyny kod = blad ? repengine::failureCause(*blad).kod : KodPrzyczyny::Blad;
+            m_odpowiedz = OdpowiedzPoBledzie(OdpowiedzDlaPrzyczyny(kod));
         } catch (const std::exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QString::fromLocal8Bit(e.what()));
             m_odpowiedz = OdpowiedzPoBledzie();
@@ -332,8 +318,7 @@ intptr_t TForm27::WykonajZadanie()
         ZglosBlad(funkcja, QStringLiteral("no file was written"));
     if (!m_bladZgloszony && zapisany)
         return RepbatchGotowe;
-    return OdpowiedzPoBledzie(
-        przyczynaBledu(wynik.bladRaportu, wynik.tekstBleduRaportu, wynik.czasZapytania));
+    return OdpowiedzPoBledzie(OdpowiedzDlaPrzyczyny(wynik.przyczyna.kod));
 }
 
 intptr_t TForm27::OdpowiedzPoBledzie(intptr_t przyczyna)

@@ -5,7 +5,6 @@
 #include "funkcje/logs.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
-#include "platform/crpe/crpe.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/textfile.h"
@@ -13,6 +12,7 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "report/repengine/failure_cause.h"
 #include "report/repengine/report_run.h"
 #include "report/repengine/report_utils.h"
 
@@ -243,16 +243,13 @@ QString WynikOdpowiedziRepbatch(intptr_t odpowiedz, const QString &raport, const
     case OdpowiedzBrakRaportu:
         return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"),
             ExtractFileName(raport), nullptr);
-    case OdpowiedzCzasZapytania:
-        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_czas_zapytania"));
-    // The answer is a number: the formula's name stays in the renderer's lines of debug.log.
-    case OdpowiedzBladFormuly:
-        return OpisBleduRaportu(crpeFormulaError, QString());
-    case OdpowiedzBladZapytania:
-        return OpisBleduRaportu(crpeDatabaseError, QString());
-    case OdpowiedzBrakPola:
-        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_brak_pola_raportu"));
-    default:
-        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
+    default: {
+        // The answer is a number: the names its cause had stay in the renderer's lines of
+        // debug.log.
+        const QString opis = OpisOdpowiedzi(odpowiedz);
+        return !opis.isEmpty()
+            ? opis
+            : PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
+    }
     }
 }

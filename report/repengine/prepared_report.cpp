@@ -3,7 +3,6 @@
 #include "contract/messages.h"
 #include "funkcje/database.h"
 #include "funkcje/host_settings.h"
-#include "funkcje/logs.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
@@ -75,26 +74,22 @@ QString tekstBledu(const ECrpeError &blad)
 }
 
 // The error stays with the report for the run's result. A job the report process generates has
-// nobody to read a box: the job fails saying why in the user's words, and debug.log keeps the
-// component's own.
-bool zachowajBlad(PreparedReport &raport, int numer, const QString &tekst)
+// nobody to read a box: the job fails with the error's cause, which it tells in the user's words
+// and logs with the component's own.
+bool zachowajBlad(
+    PreparedReport &raport, int numer, const QString &tekst, const TCrpeErrorCause &przyczyna)
 {
     raport.bladRaportu = numer;
     raport.tekstBleduRaportu = tekst;
-    if (!raport.wProcesieRaportow)
-        return false;
-    ZapiszDebugLog(QStringLiteral("repengine\\prepared_report"), QStringLiteral("zachowajBlad"), 0,
-        QStringLiteral("%1: Error:%2 %3")
-            .arg(ExtractFileName(raport.zadanie.ReportName))
-            .arg(numer)
-            .arg(tekst));
-    return true;
+    raport.przyczynaBleduRaportu = przyczyna;
+    return raport.wProcesieRaportow;
 }
 
 // Anywhere but in a job of the report process the user is told at once.
-void pokazBladSilnika(PreparedReport &raport, int numer, const QString &tekst)
+void pokazBladSilnika(
+    PreparedReport &raport, int numer, const QString &tekst, const TCrpeErrorCause &przyczyna)
 {
-    if (zachowajBlad(raport, numer, tekst))
+    if (zachowajBlad(raport, numer, tekst, przyczyna))
         return;
     PokazKomunikat(T("Resstrings_IDS_import_discora__blad_importu_unit__blad_importu_form")
             + QLatin1Char(' ') + QString::number(numer) + QLatin1Char('\n') + tekst,
@@ -414,11 +409,12 @@ void runReportStep(
             pokaz();
         *wynik = glowny->LastErrNumber();
         if (czyBladDoPokazania(*wynik))
-            pokazBladSilnika(raport, *wynik, glowny->LastErrString());
+            pokazBladSilnika(raport, *wynik, glowny->LastErrString(), glowny->LastErrCause());
     } catch (const vcl::Exception &e) {
         if (e.Message.contains(QLatin1String("Error:500"))) {
             raport.bladRaportu = 500;
             raport.tekstBleduRaportu = e.Message;
+            raport.przyczynaBleduRaportu = {};
             KomunikatBlad(
                 T("Resstrings_IDS_NiewystarczajacaIloscPamieci") + QLatin1Char('\n') + e.Message);
             *wynik = 500;
@@ -427,7 +423,7 @@ void runReportStep(
             *wynik = blad->ErrNo;
             raport.czasZapytania = queryTimedOut(*blad);
             if (czyBladDoPokazania(*wynik))
-                pokazBladSilnika(raport, *wynik, tekstBledu(*blad));
+                pokazBladSilnika(raport, *wynik, tekstBledu(*blad), blad->Cause);
         }
     }
 }
@@ -439,8 +435,51 @@ bool queryTimedOut(const ECrpeError &blad)
 
 void keepReportError(PreparedReport &raport, const ECrpeError &blad)
 {
-    zachowajBlad(raport, blad.ErrNo, tekstBledu(blad));
+    zachowajBlad(raport, blad.ErrNo, tekstBledu(blad), blad.Cause);
     raport.czasZapytania = queryTimedOut(blad);
+}
+
+PrzyczynaBledu failureCause(
+    int numer, const QString &tekst, const TCrpeErrorCause &przyczyna, bool czasZapytania)
+{
+    PrzyczynaBledu p;
+    p.numer = numer;
+    p.tekst = tekst;
+    if (czasZapytania) {
+        p.kod = KodPrzyczyny::CzasZapytania;
+    } else if (numer == crpeDatabaseError) {
+        p.kod = KodPrzyczyny::BladZapytania;
+    } else if (numer == crpeFormulaError) {
+        // A field the data lack is named as a field, whether placed or read by a formula.
+        switch (przyczyna.kind) {
+        case TCrpeErrorCause::MissingTable:
+            p.kod = KodPrzyczyny::BrakTabeli;
+            p.wartosci[QStringLiteral("tabela")] = przyczyna.table;
+            break;
+        case TCrpeErrorCause::MissingField:
+            p.kod = KodPrzyczyny::BrakPola;
+            break;
+        default:
+            p.kod = KodPrzyczyny::BladFormuly;
+            break;
+        }
+        if (!przyczyna.field.isEmpty())
+            p.wartosci[QStringLiteral("pole")] = przyczyna.field;
+        if (!przyczyna.formula.isEmpty())
+            p.wartosci[QStringLiteral("formula")] = przyczyna.formula;
+    }
+    return p;
+}
+
+PrzyczynaBledu failureCause(const PreparedReport &raport)
+{
+    return failureCause(raport.bladRaportu, raport.tekstBleduRaportu, raport.przyczynaBleduRaportu,
+        raport.czasZapytania);
+}
+
+PrzyczynaBledu failureCause(const ECrpeError &blad)
+{
+    return failureCause(blad.ErrNo, tekstBledu(blad), blad.Cause, queryTimedOut(blad));
 }
 
 bool runFailed(int32_t wynik)

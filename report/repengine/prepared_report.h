@@ -4,7 +4,9 @@
 #pragma once
 
 #include "contract/crystal_param.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/classes.h"
+#include "report/repengine/failure_cause.h"
 
 #include <QString>
 
@@ -61,9 +63,11 @@ public:
     bool bladEksportu = false;
     // Set when the report's query ran out of its time limit (in its run or its export).
     bool czasZapytania = false;
-    // The component's error that stopped the run or the export (0: none) and its own text.
+    // The component's error that stopped the run or the export (0: none), its own text and what
+    // it is about.
     int bladRaportu = 0;
     QString tekstBleduRaportu;
+    TCrpeErrorCause przyczynaBleduRaportu;
 
     // The caption a window of this report shows: the window's own where there is one.
     virtual QString reportCaption() const { return m_podpis; }
@@ -139,6 +143,14 @@ bool runFailed(int32_t wynik);
 
 // Keeps the component's error that stopped the run or the export with the report.
 void keepReportError(PreparedReport &raport, const ECrpeError &blad);
+
+// The cause of the component's error `numer` with its words and what it is about, the query's
+// time running out first.
+PrzyczynaBledu failureCause(
+    int numer, const QString &tekst, const TCrpeErrorCause &przyczyna, bool czasZapytania);
+// The cause of the error kept with the report, and of one raised.
+PrzyczynaBledu failureCause(const PreparedReport &raport);
+PrzyczynaBledu failureCause(const ECrpeError &blad);
 
 // The pages counted once more after the run step (none when the report cannot run). A run step
 // that failed is not repeated: counting would run the report's query again.

@@ -26,7 +26,6 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <functional>
 #include <optional>
@@ -320,13 +319,14 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
 }
 
 // The result of a run the component stopped. A job of the report process says why: the
-// component's error goes with it; elsewhere the user has been told already.
+// component's error goes with it as its cause; elsewhere the user has been told already.
 QString wynikBledu(const repengine::PreparedReport &r, int wynik)
 {
+    if (r.wProcesieRaportow && r.bladRaportu > 0 && r.bladRaportu != crpeNotEnoughMemory
+        && (r.czasZapytania || (wynik > 0 && wynik != crpeNotEnoughMemory)))
+        return ZapiszPrzyczyne(repengine::failureCause(r));
     if (r.czasZapytania)
         return WynikCzasZapytania;
-    if (wynik > 0 && wynik != crpeNotEnoughMemory && r.wProcesieRaportow && r.bladRaportu > 0)
-        return WynikBleduRaportu(r.bladRaportu, r.tekstBleduRaportu);
     return WynikPrzygotowania(wynik);
 }
 
@@ -477,71 +477,6 @@ QString WynikPrzygotowania(int wynik)
     if (wynik == -1)
         return WynikBrakDanych;
     return QString();
-}
-
-QString WynikBleduRaportu(int numer, const QString &tekst)
-{
-    return QStringLiteral("Error:%1 %2").arg(numer).arg(tekst);
-}
-
-bool RozbierzWynikBledu(const QString &wynik, int *numer, QString *tekst)
-{
-    static const QRegularExpression wzor(
-        QStringLiteral("^Error:(\\d+) (.*)$"), QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = wzor.match(wynik);
-    if (!m.hasMatch())
-        return false;
-    *numer = m.captured(1).toInt();
-    *tekst = m.captured(2);
-    return true;
-}
-
-namespace {
-
-// The component's words for a field its data lack: the table, or the field.
-const QRegularExpression &brakTabeli()
-{
-    static const QRegularExpression tabela(
-        QStringLiteral("no table (.+) in the data for the field \\{([^{}]+)\\}"));
-    return tabela;
-}
-
-const QRegularExpression &brakPola()
-{
-    static const QRegularExpression pole(QStringLiteral("no field \\{([^{}]+)\\} in the data"));
-    return pole;
-}
-
-} // namespace
-
-bool BrakPolaWDanych(int numer, const QString &tekst)
-{
-    return numer == crpeFormulaError
-        && (brakTabeli().match(tekst).hasMatch() || brakPola().match(tekst).hasMatch());
-}
-
-QString OpisBleduRaportu(int numer, const QString &tekst)
-{
-    if (numer == crpeFormulaError) {
-        // A field the data lack is named as a field, whether placed or read by a formula.
-        static const QRegularExpression formula(QStringLiteral("Error in formula \\{@(.+?)\\}: "));
-        QRegularExpressionMatch m = brakTabeli().match(tekst);
-        if (m.hasMatch())
-            return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_tabeli"),
-                m.captured(1), m.captured(2), nullptr);
-        m = brakPola().match(tekst);
-        if (m.hasMatch())
-            return TekstZParametrami(
-                QStringLiteral("Resstrings_IDS_raport_brak_pola"), m.captured(1), nullptr);
-        m = formula.match(tekst);
-        return m.hasMatch()
-            ? TekstZParametrami(
-                QStringLiteral("Resstrings_IDS_raport_blad_formuly"), m.captured(1), nullptr)
-            : PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_formuly_raportu"));
-    }
-    if (numer == crpeDatabaseError)
-        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_zapytania"));
-    return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
 }
 
 TrasaRaportu WybierzTrase(int format, int trybWyjscia, bool podglad, int modalny,

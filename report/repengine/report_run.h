@@ -46,15 +46,3 @@ QString WartoscParametru(const QString &wartosc, bool bezZmian);
 
 // The run's result for a preparation result other than 0.
 QString WynikPrzygotowania(int wynik);
-
-// The result of a job the report process generates when the component stopped it with an error:
-// "Error:<number> <the component's text>", for the job to say why.
-QString WynikBleduRaportu(int numer, const QString &tekst);
-// The number and text of such a result; false for any other result.
-bool RozbierzWynikBledu(const QString &wynik, int *numer, QString *tekst);
-// What a person reads of a report the component could not generate, in the user's language: the
-// field or table its data lack, the formula that failed (named when the component's text names
-// them), the query that failed, else that the report could not be generated.
-QString OpisBleduRaportu(int numer, const QString &tekst);
-// Whether the component's error says that the report's data lack a field or table it names.
-bool BrakPolaWDanych(int numer, const QString &tekst);

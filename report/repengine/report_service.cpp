@@ -764,6 +764,7 @@ bool exportInFormat(PreparedReport &raport, unsigned format, ReportUser &uzytkow
     raport.czasZapytania = false;
     raport.bladRaportu = 0;
     raport.tekstBleduRaportu.clear();
+    raport.przyczynaBleduRaportu = {};
     if (raport.trybWyjscia < 2)
         exportToFile(raport, format, uzytkownik);
     else

@@ -30,6 +30,25 @@ constexpr int PetliStrazy = 10;
 // writer while another program holds the database.
 constexpr auto CzasNaUsuniecia = std::chrono::milliseconds(3000);
 
+// The files a report process recorded for its job. Recorded with no result, they are the file it
+// was about to write under a name nothing held: a file takes its final name only once written
+// whole, so the job's file is whole if it is there. "" when there is nothing whole to list.
+QString PlikiCale(const QString &pliki, bool bezWyniku)
+{
+    if (!bezWyniku)
+        return pliki;
+    bool sa = false;
+    for (const QString &czesc : pliki.split(ZnakListyPlikow)) {
+        if (czesc.trimmed().isEmpty())
+            continue;
+        const QFileInfo plik(czesc);
+        if (!plik.isFile() || plik.size() == 0)
+            return {};
+        sa = true;
+    }
+    return sa ? pliki : QString();
+}
+
 } // namespace
 
 QStringList PlikiDoWyslania(const TElementKolejki &e)
@@ -159,7 +178,8 @@ Widok Harmonogram::Wczytaj()
     // another living queue holds or runs is its own.
     // With the results a report process recorded for a job it finished.
     auto q = ZapytanieKolejki(m_baza,
-        QStringLiteral("select r.id_rc, r.xml, r.kto, w.pliki, w.wynik from run_crystal r "
+        QStringLiteral("select r.id_rc, r.xml, r.kto, w.pliki, w.wynik, "
+                       "w.wynik is null as bez_wyniku from run_crystal r "
                        "left join run_crystal_wynik w on w.id_rc = r.id_rc "
                        "where r.kto = :kto or r.kto like :trzymane or r.kto like :uruchomione"));
     q->Parameters()->ParamByName(QStringLiteral("kto"))->SetValue(Variant(m_kto));
@@ -187,9 +207,11 @@ Widok Harmonogram::Wczytaj()
             if (usuniete.count(id_rc) || wl.stan == StanWiersza::Obcy || wl.zyje)
                 continue;
             if (wl.stan == StanWiersza::Uruchomiony) {
-                przerwane.push_back(
-                    { id_rc, xml, wl.kolejka, q->FieldByName(QStringLiteral("pliki"))->AsString(),
-                        q->FieldByName(QStringLiteral("wynik"))->AsString() });
+                const bool bezWyniku = q->FieldByName(QStringLiteral("bez_wyniku"))->AsInteger();
+                przerwane.push_back({ id_rc, xml, wl.kolejka,
+                    PlikiCale(q->FieldByName(QStringLiteral("pliki"))->AsString(), bezWyniku),
+                    bezWyniku ? QStringLiteral("OK")
+                              : q->FieldByName(QStringLiteral("wynik"))->AsString() });
                 continue;
             }
             const AtrybutyZadania a = CzytajAtrybutyZadania(xml);
@@ -611,13 +633,15 @@ QString Harmonogram::ZapisanePliki(int id_rc, QString *wynik)
 {
     if (!m_baza)
         return {};
-    auto q = ZapytanieKolejki(
-        m_baza, QStringLiteral("select pliki, wynik from run_crystal_wynik where id_rc = :id_rc"));
+    auto q = ZapytanieKolejki(m_baza,
+        QStringLiteral("select pliki, wynik, wynik is null as bez_wyniku from run_crystal_wynik "
+                       "where id_rc = :id_rc"));
     q->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
     if (OtworzDataSet(q.get(), false) != wobGotowe || q->IsEmpty())
         return {};
-    *wynik = q->FieldByName(QStringLiteral("wynik"))->AsString();
-    return q->FieldByName(QStringLiteral("pliki"))->AsString();
+    const bool bezWyniku = q->FieldByName(QStringLiteral("bez_wyniku"))->AsInteger();
+    *wynik = bezWyniku ? QStringLiteral("OK") : q->FieldByName(QStringLiteral("wynik"))->AsString();
+    return PlikiCale(q->FieldByName(QStringLiteral("pliki"))->AsString(), bezWyniku);
 }
 
 // ---- messages of the running job -------------------------------------------------------------

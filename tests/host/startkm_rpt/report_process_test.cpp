@@ -120,7 +120,7 @@ TEST_F(ReportProcessJob, AReportTheComponentCannotGenerateFailsItsJobWithoutABox
                 << vcl::modal::History().front().Text.toStdString();
             ASSERT_FALSE(logs.isEmpty());
             EXPECT_EQ(logs.last().toStdString(), c.said.toStdString());
-            EXPECT_TRUE(DebugLog().contains(QLatin1String(c.logged))) << DebugLog().toStdString();
+            EXPECT_EQ(repengine::test::loggedTimes(DebugLog(), c), 1) << DebugLog().toStdString();
             // A failed run ends the job: its query is not run again.
             EXPECT_EQ(repengine::test::queryRuns(), c.queryRuns);
             QFile::remove(host.FilePath(u"debug.log"_s));

@@ -179,7 +179,7 @@ TEST_F(BatchRender, AReportTheComponentCannotGenerateIsAnsweredWithItsCause)
                 said.toStdString());
             EXPECT_FALSE(QFile::exists(job.out));
             EXPECT_TRUE(vcl::modal::History().empty());
-            EXPECT_TRUE(debugLog(host).contains(QLatin1String(c.logged)))
+            EXPECT_EQ(repengine::test::loggedTimes(debugLog(host), c), 1)
                 << qPrintable(debugLog(host));
             EXPECT_EQ(repengine::test::queryRuns(), c.queryRuns);
             QFile::remove(host.FilePath(u"debug.log"_s));

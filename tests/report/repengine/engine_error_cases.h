@@ -24,8 +24,14 @@ struct EngineErrorCase
     int queryRuns; // how often the report's query starts: a failed run is not run again
     QString said; // the job's failure in the report process
     QString saidByRenderer; // the same job through the batch renderer, whose answer is a number
-    const char *logged; // the component's own words in debug.log
+    const char *logged; // the component's own words, in one line of debug.log
 };
+
+// How many times the component's words of a case stand in debug.log: each failure is logged once.
+inline qsizetype loggedTimes(const QString &debugLog, const EngineErrorCase &c)
+{
+    return debugLog.count(QLatin1String(c.logged));
+}
 
 inline QByteArray engineErrorReport(const QByteArray &sql, const QByteArray &extra = {})
 {
@@ -50,7 +56,7 @@ inline std::vector<EngineErrorCase> engineErrorCases()
     return {
         { "a query past its time limit", "ERR_WOLNY.rpt",
             engineErrorReport("select str1 from dummy where kto = {?@kto} order by str1 desc"),
-            20000, true, 1, czas, czas, "Query timeout expired" },
+            20000, true, 1, czas, czas, "The report's query failed: Query timeout expired" },
         { "a formula dividing by zero", "ERR_FORMULA.rpt",
             engineErrorReport("select str1 from dummy where kto = {?@kto}",
                 R"(<section name="RH" height="240"><formula name="iloraz" left="0" top="0" width="2000" height="240"/></section>)"),
@@ -82,6 +88,17 @@ inline std::vector<EngineErrorCase> engineErrorCases()
             TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pola"),
                 QStringLiteral("dummy.nie_ma"), nullptr),
             brakPola, "Error in formula {@pole}: no field {dummy.nie_ma} in the data" },
+        { "a formula failing on a value that reads like the component's words", "ERR_WARTOSC.rpt",
+            engineErrorReport(
+                "select 'no field {pensja} in the data' as str1 from dummy where kto = {?@kto}",
+                R"(<section name="RH" height="240"><formula name="iloczyn" left="0" top="0" width="2000" height="240"/></section>)")
+                .replace("<formulas>",
+                    R"(<formulas><formula name="iloczyn" type="number">{dummy.str1} * 2</formula>)"),
+            2, false, 1,
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_blad_formuly"),
+                QStringLiteral("iloczyn"), nullptr),
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_formuly_raportu")),
+            R"("no field {pensja} in the data" is not a number)" },
         { "a query that fails", "ERR_ZAPYTANIE.rpt",
             engineErrorReport("select str1 from brak_tabeli where kto = {?@kto}"), 2, false, 0,
             zapytanie, zapytanie, "no such table: brak_tabeli" },

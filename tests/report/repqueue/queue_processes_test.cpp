@@ -45,6 +45,12 @@ constexpr char RaportSzybki[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
 <section name="RH" height="400"><text number="0" left="0" top="0" width="5000" height="300">Raport kolejki</text>
 <param name="@kto" left="0" top="300" width="5000" height="100"/></section></report>)";
+// Counts for a second or so: long enough to hold the database before its file is written.
+constexpr char RaportChwila[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Chwila"><parameters><parameter name="@kto" type="string"/></parameters>
+<data table="c"><sql>with recursive c(x) as (select 1 union all
+select x + 1 from c where x &lt; 6000000) select count(*) as n from c</sql></data>
+<section name="D" height="300"><field number="0" name="{c.n}" left="0" top="0" width="2000" height="300"/></section></report>)";
 constexpr char RaportWolny[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report title="Wolny"><data table="c"><sql>with recursive c(x) as (select 1 union all
 select x + 1 from c where x &lt; 4000000000) select count(*) as n from c</sql></data>
@@ -58,8 +64,9 @@ protected:
         HostFixture::SetUp();
         ASSERT_TRUE(QFileInfo(host.FilePath(QStringLiteral("StartKM_rpt"))).isExecutable());
         ASSERT_TRUE(QDir().mkpath(Out(0).section(QLatin1Char('/'), 0, -2)));
-        for (const auto &[nazwa, tresc] : {std::pair{"TEST_Q.rpt", RaportSzybki},
-                                           std::pair{"TEST_WOLNY.rpt", RaportWolny}}) {
+        for (const auto &[nazwa, tresc] :
+            { std::pair { "TEST_Q.rpt", RaportSzybki }, std::pair { "TEST_WOLNY.rpt", RaportWolny },
+                std::pair { "TEST_CHWILA.rpt", RaportChwila } }) {
             QFile rpt(host.FilePath(QStringLiteral("dane/Raporty/") + QLatin1String(nazwa)));
             ASSERT_TRUE(rpt.open(QIODevice::WriteOnly));
             rpt.write(tresc);
@@ -126,11 +133,13 @@ protected:
 
     void Show(Widok w) { shown.push_back(std::move(w)); }
 
-    // The watchdog's judgement on one loop of the busy mark, and the end it sends.
+    // The watchdog's judgement on one loop of the busy mark, and the end it sends, as the queue's
+    // panel sends it.
     void Watch()
     {
-        if (schedule->PetlaAnimacji())
-            SendMessage(reply, WM_RAPORT_KONIEC, 0, 0);
+        bool recorded = false;
+        if (schedule->PetlaAnimacji(&recorded))
+            SendMessage(reply, WM_RAPORT_KONIEC, recorded ? 1 : 0, 0);
     }
 
     int Insert(const QString &report, const QString &attributes)
@@ -295,6 +304,67 @@ TEST_F(QueueProcessesTest, AReportProcessKilledMidJobFailsThatJobAndTheQueueGoes
     EXPECT_GT(QFileInfo(Out(1)).size(), 0);
     EXPECT_TRUE(schedule->ListaUruchomien().at(1).raporty.front().wynik);
     EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
+}
+
+// A report process killed after its file took its final name and before it recorded its results
+// had written the file whole (it is written under another name first): the job says so and lists
+// the file, as for a kill after the record.
+TEST_F(QueueProcessesTest, AReportProcessKilledAfterItsFileTookItsNameEndsWithTheFile)
+{
+    // A file of that name from before: the job writes under a name of its own.
+    QFile earlier(Out(0));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("%PDF-1.4\n");
+    earlier.close();
+    const QString written = Out(0).chopped(4) + QStringLiteral("_1.pdf");
+    const int id
+        = InsertExport(Out(0), QStringLiteral("Zabity"), QStringLiteral("TEST_CHWILA.rpt"));
+    Announce(id);
+    const TElementKolejki *entry = nullptr;
+    const SElementKolejki *r = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            r = Running(entry);
+            return r && r->proces.pid > 0
+                && QueryValue(QStringLiteral("select count(*) from run_crystal_wynik where "
+                                             "id_rc = %1 and wynik is null")
+                                  .arg(id))
+                       .toInt()
+                == 1;
+        },
+        30s, "the job to name its file"));
+    // Another program holds the database while the report counts: once its file has its final
+    // name, the process waits at its next write, where it is killed.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(
+        sqlite3_open(QFile::encodeName(hostdb::FilesIn(host.Path()).main).constData(), &other),
+        SQLITE_OK);
+    const auto release = qScopeGuard([&] {
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    });
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return QFileInfo(written).size() > 0; }, 60s, "the file to take its final name"));
+    ASSERT_EQ(::kill(pid_t(r->proces.pid), SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !win::IsProcessRunning(DWORD(r->proces.pid)); }, 10s,
+        "the killed process to go"));
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    ASSERT_EQ(QueryValue(QStringLiteral("select count(*) from run_crystal_wynik where id_rc = %1 "
+                                        "and wynik is not null")
+                             .arg(id))
+                  .toInt(),
+        0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Watch();
+            return r->zakonczony;
+        },
+        20s, "the dead job to end"));
+    EXPECT_TRUE(r->wynik);
+    EXPECT_EQ(r->status1, QLatin1Char('"') + written + QLatin1Char('"'));
+    EXPECT_EQ(
+        r->log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")));
 }
 
 // The report process is a process of its own for one job: it writes PDF and XML itself, with

@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 using namespace repqueue;
+using namespace Qt::StringLiterals;
 using km::test::queue::Zachowanie;
 using namespace std::chrono_literals;
 using km::test::WaitUntil;
@@ -129,14 +130,17 @@ protected:
     }
 
     // The files a report process recorded as finished for its job.
-    void RecordFiles(int id_rc, const QString &files)
+    // A report process records its files: with their result once written, or with none before
+    // it writes them.
+    void RecordFiles(int id_rc, const QString &files, const Variant &result = Variant(u"OK"_s))
     {
         TADOQuery record;
         record.SetConnection(Baza());
         record.SQL()->SetText(QStringLiteral(
-            "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, 'OK')"));
+            "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, :wynik)"));
         record.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(id_rc));
         record.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(files));
+        record.Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(result);
         record.ExecSQL();
     }
 
@@ -252,14 +256,25 @@ TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
     const QString dead = kto + QStringLiteral("#2147483000.1");
     const int whole = Insert(QStringLiteral("Zapisany"), dead);
     const int cut = Insert(QStringLiteral("Przerwany"), dead);
+    // Cut after its file took its final name, before it recorded the result: the file is whole.
+    const int named = Insert(QStringLiteral("Nazwany"), dead);
+    // Cut before its file took its final name.
+    const int unnamed = Insert(QStringLiteral("Nienazwany"), dead);
     const QString files = QStringLiteral("\"/tmp/zapisany.csv\" \"/tmp/zapisany_RWU.csv\"");
     RecordFiles(whole, files);
+    const QString namedFile = host.FilePath(u"nazwany.pdf"_s);
+    QFile written(namedFile);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("%PDF-1.4\n");
+    written.close();
+    RecordFiles(named, u"\"%1\""_s.arg(namedFile), Variant::NullValue());
+    RecordFiles(unnamed, u"\"%1\""_s.arg(host.FilePath(u"nienazwany.pdf"_s)), Variant::NullValue());
 
     const Widok start = MakeSchedule().Wczytaj();
     EXPECT_TRUE(start.przerwane);
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(JobsRun().empty());
-    ASSERT_EQ(schedule->ListaWierszy().size(), 2u);
+    ASSERT_EQ(schedule->ListaWierszy().size(), 4u);
     const struct
     {
         int id;
@@ -269,6 +284,10 @@ TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
         { whole, true, files,
             PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")) },
         { cut, false, {}, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")) },
+        { named, true, u"\"%1\""_s.arg(namedFile),
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")) },
+        { unnamed, false, {},
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_przerwany")) },
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto &c = cases[i];

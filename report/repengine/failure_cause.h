@@ -1,0 +1,46 @@
+// Why the component could not generate a report, as data: a code and its named values, taken from
+// the component's error where it happens and told in the user's words where a person reads it
+// (the queue's row, the engine's answer to a job the batch renderer rendered). One table holds
+// every code with its text, the names of its values and the renderer's answer for it, so the end
+// that gives a cause and the end that tells it agree.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+enum class KodPrzyczyny {
+    Blad, // nothing more to tell: the report could not be generated
+    BrakTabeli, // the data lack the table "tabela" that the field "pole" names
+    BrakPola, // the data lack the field "pole" (read by "formula", when a formula read it)
+    BladFormuly, // the formula "formula" could not be calculated
+    BladZapytania, // the report's query failed
+    CzasZapytania, // the report's query ran past its time limit
+};
+
+struct PrzyczynaBledu
+{
+    KodPrzyczyny kod = KodPrzyczyny::Blad;
+    int numer = 0; // the component's error number
+    std::map<QString, QString> wartosci; // by the names the code's text takes
+    QString tekst; // the component's own words, for debug.log
+};
+
+// The cause as the engine's result carries it out of a job of the report process, and read back;
+// nullopt for any other result.
+QString ZapiszPrzyczyne(const PrzyczynaBledu &przyczyna);
+std::optional<PrzyczynaBledu> OdczytajPrzyczyne(const QString &wynik);
+
+// What a person reads of it, in the user's language; the code's text without names when a value
+// its text names is not known.
+QString OpisPrzyczyny(const PrzyczynaBledu &przyczyna);
+
+// The batch renderer's answer for a code, and what a person reads of an answer (which carries no
+// names); an answer that is no code's: "".
+intptr_t OdpowiedzDlaPrzyczyny(KodPrzyczyny kod);
+QString OpisOdpowiedzi(intptr_t odpowiedz);
+
+// The component's words as debug.log keeps them: "Error:<number> <words>".
+QString SlowaSkladnika(const PrzyczynaBledu &przyczyna);
