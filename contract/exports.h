@@ -253,6 +253,9 @@ public:
     // The run failed because another program held the database (native 1205): the host says
     // so in the user's words.
     bool bazaZajeta = false;
+    // The version gate refused the database and no phase ran: a database already at the new
+    // pair with no interrupted run to finish is up to date, not failed.
+    bool wersjaOdrzucona = false;
 
     bool Wykonaj(TADOConnection *polaczenie, TPostepAktualizacji postep, bool wszystkieJezyki,
         int nieuzywany2);

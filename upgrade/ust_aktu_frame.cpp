@@ -119,6 +119,7 @@ bool Tust_aktu_frame::Wykonaj(TADOConnection *polaczenie_, TPostepAktualizacji p
     if (staraPara || przerwana) {
         wynik = AktualizujBaze(wszystkieJezyki);
     } else {
+        wersjaOdrzucona = true;
         komunikat = QStringLiteral("Zła wersja aktualizacji. Aktualizacja dla wersji bazy: ")
             + QString::fromLatin1(staraWersja) + czescRelease(QStringLiteral(" r"), staryRelease)
             + QStringLiteral("\nAktualna wersja: ") + wersjaBazy

@@ -750,11 +750,13 @@ int THostMainForm::RunUpgrade()
         return 1;
     }
     upgradeBar = nullptr;
-    // The library refuses a database at its own new version: that one needs no update.
+    // Only a database the library refused at its own new version needs no update; a run that
+    // resumed an interrupted one at that version and failed is a failure like any other.
     const auto newVersion = contract::Resolve(library, contract::upgrade::AktuGetNewVersionW);
     const auto newRelease = contract::Resolve(library, contract::upgrade::AktuGetNewReleaseW);
-    if (result != 0 && *state && !(*state)->bazaZajeta && newVersion && newRelease
-        && (*state)->wersjaBazy == newVersion() && (*state)->releaseBazy == newRelease()) {
+    if (result != 0 && *state && (*state)->wersjaOdrzucona && !(*state)->bazaZajeta && newVersion
+        && newRelease && (*state)->wersjaBazy == newVersion()
+        && (*state)->releaseBazy == newRelease()) {
         const QString version = newVersion() + QStringLiteral(" r") + newRelease();
         FreeLibrary(library);
         m_upgradePanel->Hide();

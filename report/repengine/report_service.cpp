@@ -253,6 +253,14 @@ private:
     int m_wyjatki = std::uncaught_exceptions();
 };
 
+// A name in a folder with one separator between, however the folder's setting ends.
+QString JoinPath(QString folder, const QString &name)
+{
+    while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder + QLatin1Char('\\') + name;
+}
+
 QString FolderRaportow()
 {
     return VarToStr(PobierzZmienna(QStringLiteral("sciezka_raporty"), QStringLiteral("ALL")));
@@ -633,10 +641,10 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
         }
         const QString plik
             = NazwaPlikuEksportu(raport, TytulEksportu(raport)) + QLatin1Char('.') + rozszerzenie;
-        const QString folder = folderRaportow + QLatin1Char('\\') + firma;
+        const QString folder = JoinPath(folderRaportow, firma);
         if (!CzyKatalogIstnieje(folder))
             CreateDir(folder);
-        QString cel = folder + QLatin1Char('\\') + plik;
+        QString cel = JoinPath(folder, plik);
         raport.plikiWynikowe = cel;
         if (raport.wProcesieRaportow) {
             cel = WolnaNazwaPliku(cel);
@@ -654,7 +662,7 @@ void exportToFile(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
             raport.odpowiedzNadpisania = uzytkownik.chooseFile(raport, wybor, wybrany);
             cel = wybrany.contains(QLatin1Char('\\')) || wybrany.contains(QLatin1Char('/'))
                 ? wybrany
-                : folder + QLatin1Char('\\') + wybrany;
+                : JoinPath(folder, wybrany);
         }
         if (poddany()) {
             raport.plikiWynikowe.clear();

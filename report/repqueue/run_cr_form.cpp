@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -196,6 +197,33 @@ void Trun_cr_form::OsadzNatywne()
     lblInfo->SetVisible(false);
     // The process maps its window only once it is told it is shown, at its own size.
     QTimer::singleShot(300, m_kontener, [this] { DopasujKontener(true); });
+    CzuwajNadProcesem();
+}
+
+void Trun_cr_form::CzuwajNadProcesem()
+{
+    // Killed or crashed, the process leaves no message behind: its end is what tells.
+    if (m_koniecProcesu || Proces.IsEmpty())
+        return;
+    m_proces = win::ProcessHandle::Attach(Proces);
+    const int koniec = m_proces.PollDescriptor();
+    if (koniec < 0) {
+        // Ended already, or no handle to wait on: asked now and then instead.
+        auto *zegar = new QTimer(this);
+        QObject::connect(zegar, &QTimer::timeout, this, [this, zegar] {
+            SprawdzOsadzony();
+            if (!m_kontener)
+                zegar->stop();
+        });
+        zegar->start(500);
+        SprawdzOsadzony();
+        return;
+    }
+    m_koniecProcesu = new QSocketNotifier(koniec, QSocketNotifier::Read, this);
+    QObject::connect(m_koniecProcesu, &QSocketNotifier::activated, this, [this] {
+        m_koniecProcesu->setEnabled(false);
+        SprawdzOsadzony();
+    });
 }
 
 void Trun_cr_form::SprawdzOsadzony()

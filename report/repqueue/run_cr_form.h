@@ -12,6 +12,7 @@ class CRXmlParams;
 class TLabel;
 class TMemo;
 class TPanel;
+class QSocketNotifier;
 class QWidget;
 class QWindow;
 
@@ -53,12 +54,15 @@ private:
     void OsadzNatywne();
     void DopasujKontener(bool ponownie = false);
     void SprawdzOsadzony();
+    void CzuwajNadProcesem();
 
     TWndMethod m_poprzedniaProc;
     bool m_pokazany = true;
     WId m_natywne = 0; // the report process's window on the desktop, as it answered 1228
     QPointer<QWindow> m_obce;
     QPointer<QWidget> m_kontener;
+    win::ProcessHandle m_proces; // held while its window shows here, to see it end
+    QPointer<QSocketNotifier> m_koniecProcesu;
 };
 
 // The result window of a preview job; embedded and shown at once when `osadz` and `sukces` are

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <map>
 #include <ostream>
 #include <tuple>
@@ -1151,3 +1152,65 @@ TEST_F(QueueClicksDesktopTest, TwoQuickClicksOnAMarkOrATickBoxAreClicksThere)
         "a double click on a row did not open its file");
     EXPECT_EQ(Asked(), QStringList { e3 });
 }
+
+// A report process ended from outside, politely or with kill -9, while its preview stands in
+// front: the preview shows its note at once, without the user touching it, in the user's
+// language.
+namespace {
+
+struct DeadReport
+{
+    const char *name;
+    const char *login;
+    const char *note;
+    int signal;
+};
+
+const DeadReport DeadReports[] = {
+    { "PolishKill", "", "Wystąpił błąd lub proces generowania raportu został zamknięty.", SIGTERM },
+    { "PolishKill9", "", "Wystąpił błąd lub proces generowania raportu został zamknięty.",
+        SIGKILL },
+    { "EnglishKill", "jkowalski", "An error occurred or the report process was closed.", SIGTERM },
+    { "EnglishKill9", "jkowalski", "An error occurred or the report process was closed.", SIGKILL },
+};
+
+class DeadReportDesktopTest : public QueueDesktopTest,
+                              public testing::WithParamInterface<DeadReport>
+{
+protected:
+    QString Login() const override { return QString::fromUtf8(GetParam().login); }
+};
+
+TEST_P(DeadReportDesktopTest, APreviewWhoseReportProcessIsGoneShowsItsNote)
+{
+    const QString preview = QStringLiteral("Trun_cr_form");
+    const QString note = QString::fromUtf8(GetParam().note);
+    QueuePreview();
+    Expect(
+        [&](const QJsonObject &d) {
+            const QRect report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+            return InFront(preview)(d) && report.isValid() && report.height() > 100;
+        },
+        "the queued preview did not come in front with its report");
+    const qint64 pid = desktop->ProcessOfWindow(QStringLiteral("^RunCrystal"));
+    ASSERT_GT(pid, 0) << "no process shows the report";
+    desktop->Screenshot(QStringLiteral("before"));
+    ASSERT_EQ(::kill(pid_t(pid), GetParam().signal), 0);
+
+    const QJsonObject dump = Expect(
+        [&](const QJsonObject &d) {
+            return InFront(preview)(d) && !km::test::ControlWithText(Main(d), note).isEmpty()
+                && !desktop->WindowGeometry(QStringLiteral("^RunCrystal")).isValid();
+        },
+        "the preview did not show its note once its report process was gone");
+    desktop->Screenshot(QStringLiteral("note"));
+    // The note stands inside the preview, where the report stood.
+    const QRect shown = km::test::RectOf(km::test::ControlWithText(Main(dump), note)["geometry"]);
+    const QRect client = km::test::RectOf(km::test::ChildWindow(Main(dump), preview)["client"]);
+    EXPECT_TRUE(client.contains(shown.center()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeadReportDesktopTest, testing::ValuesIn(DeadReports),
+    [](const testing::TestParamInfo<DeadReport> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,8 +1,8 @@
 // The rates and the drivers on a real desktop, in Polish (admin) and in English (jkowalski): a
 // rate another host changed while its window was open is not saved over, and the user is told;
 // the list's month columns, the value rows' buttons, the drivers window and the result of a
-// database update held up by another program, or of one not needed, read whole and in the
-// user's language.
+// database update held up by another program, of one not needed, or of a resumed one that
+// failed, read whole and in the user's language.
 #include "tests/e2e/desktop.h"
 #include "tests/support/host_fixture.h"
 
@@ -300,6 +300,38 @@ TEST_P(RatesDesktopTest, AnUpdateOfAnUpToDateDatabaseSaysItIsUpToDate)
     EXPECT_FALSE(shown.contains(Tr(user().failed))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Zła wersja"))) << shown.toStdString();
     ASSERT_NO_FATAL_FAILURE(ClickText(result, user().ok));
+}
+
+// An interrupted update left the database at the new version with its state table; run again,
+// it fails once more: the user reads that it failed, with the library's message and log, never
+// that the database is up to date.
+TEST_P(RatesDesktopTest, AResumedUpdateThatFailsSaysItFailed)
+{
+    ExecuteElsewhere("update ustawienia set wartosc = '08' where co = 'release';"
+                     "create table a4_5_001_r08 (id integer);");
+    ChooseFromMenu(Tr(user().tools), Tr(user().update));
+    const QJsonObject dump = Expect(
+        [](const QJsonObject &d) {
+            return km::test::TextsOf(km::test::WindowTitled(d, Tr(user().update)))
+                .join('\n')
+                .contains(Tr(user().failed));
+        },
+        "the resumed update that failed did not say so");
+    const QJsonObject result = km::test::WindowTitled(dump, Tr(user().update));
+    desktop->Screenshot(
+        QStringLiteral("update-resumed-failed"), km::test::RectOf(result["geometry"]));
+    const QString shown = km::test::TextsOf(result).join('\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Błąd aktualizacji struktury bazy")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Nie przygotowano tabeli aktualizacji.")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(Tr(user().upToDate))) << shown.toStdString();
+    ASSERT_NO_FATAL_FAILURE(ClickText(result, user().ok));
+    Expect(
+        [](const QJsonObject &d) { return km::test::WindowTitled(d, Tr(user().update)).isEmpty(); },
+        "the update's result did not close with its button");
+    EXPECT_EQ(Stored("select count(*) from sqlite_master where name = 'a4_5_001_r08'"),
+        QStringLiteral("1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, RatesDesktopTest, testing::Values(&Polish, &English),

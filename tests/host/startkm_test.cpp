@@ -436,6 +436,132 @@ TEST_F(MainFormTest, RunsTheDatabaseUpgradeFromItsMenuAndShowsTheResultWithTheLo
     EXPECT_EQ(shown[1].log.trimmed(), refusal);
 }
 
+// What the library did decides what the user is told: the up-to-date box only when it refused
+// a database already at its new version with nothing to resume; any run that failed, resumed or
+// not, shows the failure with the library's message and log and answers 1.
+struct UpgradeCase
+{
+    const char *name;
+    enum Before { Fresh, FreshBroken, UpToDate, Interrupted, InterruptedBroken, Held } before;
+    int result;
+    const char *summary; // the result window's first line; null: the up-to-date box instead
+    const char *message; // what follows it: the library's message
+    const char *logLine; // a line of the log shown
+    bool stateTableStays;
+};
+
+class UpgradeRunTest : public MainFormTest, public testing::WithParamInterface<UpgradeCase>
+{
+protected:
+    void Execute(const QString &sql)
+    {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SetParamCheck(false);
+        q.SQL()->SetText(sql);
+        q.ExecSQL();
+    }
+    bool StateTableExists()
+    {
+        return QueryValue("select count(*) from sqlite_master where type = 'table' and name = "
+                          "'a4_5_001_r08'")
+                   .toInt()
+            > 0;
+    }
+};
+
+TEST_P(UpgradeRunTest, TellsWhatTheLibraryDid)
+{
+    const UpgradeCase &c = GetParam();
+    rtl::VirtualTime time;
+    struct Shown
+    {
+        QString summary;
+        QString log;
+    };
+    std::vector<Shown> shown;
+    km::test::ModalResponder result("AktualizacjaWynikForm", [&](vcl::modal::Window &w) {
+        shown.push_back({ dynamic_cast<TLabel *>(w.Form->FindComponent("lblWynik"))->Caption(),
+            dynamic_cast<TMemo *>(w.Form->FindComponent("mLog"))->Lines()->Text() });
+        w.Close(mrOk);
+    });
+    QStringList boxes;
+    km::test::ModalResponder box("TMessageForm", [&](vcl::modal::Window &w) {
+        boxes << w.Text;
+        w.Close(IDOK);
+    });
+
+    // A database at the new pair: a whole run brought it there.
+    if (c.before == UpgradeCase::UpToDate || c.before == UpgradeCase::Interrupted
+        || c.before == UpgradeCase::InterruptedBroken) {
+        ASSERT_EQ(form->RunUpgrade(), 0);
+        shown.clear();
+    }
+    // An interrupted run left its state table; the later phases are left to do.
+    if (c.before == UpgradeCase::Interrupted) {
+        Execute("create table a4_5_001_r08 (id integer primary key autoincrement, nazwa "
+                "nvarchar(20), nr_pol int, stan int)");
+        for (int step = 1; step <= 5; ++step)
+            Execute(QStringLiteral("insert into a4_5_001_r08 (nr_pol, nazwa, stan) values (%1, "
+                                   "'baza', 1)")
+                        .arg(step));
+        Execute("insert into a4_5_001_r08 (nr_pol, nazwa) values (1, 'tools')");
+    }
+    // A state table the run cannot read: the resumed run fails at once.
+    if (c.before == UpgradeCase::InterruptedBroken)
+        Execute("create table a4_5_001_r08 (id integer)");
+    // Something else holds the state table's name: the fresh run cannot create it.
+    if (c.before == UpgradeCase::FreshBroken)
+        Execute("create view a4_5_001_r08 as select 1 as id");
+    std::unique_ptr<TADOConnection> other;
+    if (c.before == UpgradeCase::Held) {
+        other = std::make_unique<TADOConnection>();
+        other->SetConnectionString(Baza()->ConnectionString());
+        other->SetLoginPrompt(false);
+        other->Open();
+        other->BeginTrans();
+    }
+
+    EXPECT_EQ(form->RunUpgrade(), c.result);
+    if (other)
+        other->RollbackTrans();
+    if (c.summary) {
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        ASSERT_EQ(shown.size(), 1u);
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_TRUE(shown[0].summary.startsWith(QString::fromUtf8(c.summary)
+            + (message.isEmpty() ? QString() : QStringLiteral("\n") + message)))
+            << shown[0].summary.toStdString();
+        EXPECT_TRUE(shown[0].log.contains(QString::fromUtf8(c.logLine)))
+            << shown[0].log.toStdString();
+    } else {
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(boxes,
+            QStringList { "Baza danych jest aktualna (wersja 4.5.001 r08). Aktualizacja nie jest "
+                          "potrzebna." });
+    }
+    EXPECT_EQ(StateTableExists(), c.stateTableStays);
+    EXPECT_FALSE(form->UpgradeProgress()->Showing());
+}
+
+const UpgradeCase UpgradeCases[] = {
+    { "FreshRunOk", UpgradeCase::Fresh, 0, "Aktualizacja zakończona powodzeniem.", "",
+        "Zakończono aktualizacje tłumaczeń.", false },
+    { "FreshRunFailing", UpgradeCase::FreshBroken, 1, "Aktualizacja nie powiodła się.",
+        "Błąd aktualizacji struktury bazy", "Nie utworzono tabeli aktualizacji.", false },
+    { "UpToDate", UpgradeCase::UpToDate, 0, nullptr, "", "", false },
+    { "InterruptedRunResumedOk", UpgradeCase::Interrupted, 0,
+        "Aktualizacja zakończona powodzeniem.", "", "Zakończono aktualizacje tłumaczeń.", false },
+    { "InterruptedRunResumedFailing", UpgradeCase::InterruptedBroken, 1,
+        "Aktualizacja nie powiodła się.", "Błąd aktualizacji struktury bazy",
+        "Nie przygotowano tabeli aktualizacji.", true },
+    { "DatabaseHeld", UpgradeCase::Held, 1, "Aktualizacja nie powiodła się.",
+        "Baza danych jest używana przez inny program.", "Native: ;1205;", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpgradeRunTest, testing::ValuesIn(UpgradeCases),
+    [](const testing::TestParamInfo<UpgradeCase> &info) { return std::string(info.param.name); });
+
 TEST_F(MainFormTest, AnUpgradeLibraryThatCannotBeLoadedIsReported)
 {
     ASSERT_TRUE(QFile::remove(host.FilePath("aktualizacje/aktualizacja_4_5_001_4_5_001_r08.so")));

@@ -132,6 +132,7 @@ TEST_F(Aktualizacja, ReleaseRunsOnTheDemoDatabaseAndASecondRunIsRefused)
 {
     ASSERT_EQ(aktualizuj(), 0) << run().komunikat.toStdString();
     EXPECT_EQ(run().komunikat, QString());
+    EXPECT_FALSE(run().wersjaOdrzucona);
     EXPECT_EQ(postepy, (std::vector<int> { 1, 1, 14, 27, 40, 53, 66, 100, 100 }));
     const QStringList log { "aktualizacja_4_5_001_4_5_001_r08.so (1.0.0.3):",
         "Utworzono tabele aktualizacji.", "Rozpoczęto aktualizacje struktury bazy.",
@@ -159,6 +160,7 @@ TEST_F(Aktualizacja, ReleaseRunsOnTheDemoDatabaseAndASecondRunIsRefused)
     const QString odmowa = QStringLiteral("Zła wersja aktualizacji. Aktualizacja dla wersji bazy: "
                                           "4.5.001 r07\nAktualna wersja: 4.5.001 r08");
     EXPECT_EQ(run().komunikat, odmowa);
+    EXPECT_TRUE(run().wersjaOdrzucona);
     EXPECT_EQ(run().log, QStringList { odmowa });
     EXPECT_EQ(plikLogu(), rtl::ToCP1250(odmowa + QStringLiteral("\r\n")));
     EXPECT_TRUE(postepy.empty());
@@ -188,6 +190,7 @@ TEST_F(Aktualizacja, VersionGateRefusesEveryOtherPair)
                            "r07\nAktualna wersja: ")
                 + QString::fromLatin1(p.aktualna))
             << p.aktualna;
+        EXPECT_TRUE(run().wersjaOdrzucona) << p.aktualna;
     }
     EXPECT_EQ(wartosc(QStringLiteral("select count(*) from sqlite_master where name = "
                                      "'a4_5_001_r08'")),
@@ -353,6 +356,7 @@ TEST_F(Aktualizacja, TranslationFailureLeavesTheOldPairAndTheNextRunFinishes)
     EXPECT_EQ(run().komunikat,
         QStringLiteral("Błąd aktualizacji struktury bazy\nSzczegóły w logu "
                        "aktualizacji.\nProszę wznowić aktualizację!"));
+    EXPECT_FALSE(run().wersjaOdrzucona);
     EXPECT_EQ(wiersze(QStringLiteral("select wartosc from ustawienia where co in ('ver_instal', "
                                      "'release') order by co")),
         (QStringList { "07", "4v5v001" }));

@@ -446,6 +446,31 @@ TEST_F(ExportWindow, ANameThatCleansToNothingTakesTheReportsName)
         << okno->plikiWynikowe.toStdString();
 }
 
+// However the reports folder's setting ends, the file is named with one separator between the
+// folder and each part under it.
+TEST_F(ExportWindow, TheReportsFolderJoinsItsFilesWithOneSeparator)
+{
+    const QString raporty = Folder(u"raporty"_s);
+    Tcrystal_raport_form *okno = Okno();
+    ZapiszZmienna(raporty, u"sciezka_raporty"_s, u"ALL"_s);
+    okno->ExportTBClick(okno->ExportTB);
+    ASSERT_EQ(pokazane.size(), 1);
+    const QString wzor = pokazane.first();
+    ASSERT_TRUE(wzor.startsWith(raporty + u'\\')) << wzor.toStdString();
+
+    for (const QString &koniec : { u"/"_s, u"\\"_s, u"//"_s }) {
+        ASSERT_TRUE(QFile::remove(rtl::NativePath(wzor)));
+        pokazane.clear();
+        ZapiszZmienna(raporty + koniec, u"sciezka_raporty"_s, u"ALL"_s);
+        okno->ExportTBClick(okno->ExportTB);
+        ASSERT_EQ(pokazane.size(), 1) << koniec.toStdString();
+        EXPECT_EQ(pokazane.first(), wzor) << koniec.toStdString();
+        EXPECT_EQ(okno->plikiWynikowe, wzor) << koniec.toStdString();
+        EXPECT_FALSE(rtl::NativePath(pokazane.first()).contains(u"//"_s))
+            << pokazane.first().toStdString();
+    }
+}
+
 TEST_F(ExportWindow, AFailedExportNamesNoFileAndSaysSo)
 {
     Tcrystal_raport_form *okno = Okno(1);
