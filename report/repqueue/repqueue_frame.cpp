@@ -680,7 +680,7 @@ void Tramka_repqueue::OtworzPliki(const QString &lista)
     for (int i = 1; i + 1 < czesci.size(); ++i) {
         if (czesci[i].trimmed().isEmpty())
             continue;
-        funkcje::OpenOnDesktop(funkcje::Opened::File, czesci[i]);
+        funkcje::OpenOnDesktop(funkcje::Opened::File, czesci[i], { this });
     }
 }
 
@@ -697,7 +697,7 @@ void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
     // unquoted text is one file.
     const QStringList czesci = plik.split(ZnakListyPlikow);
     const QString sciezka = czesci.size() > 2 ? czesci[1] : plik.trimmed();
-    rtl::hooks::showInFolder(sciezka);
+    funkcje::OpenOnDesktop(funkcje::Opened::Location, sciezka, { this });
     m_harmonogram->OznaczPokazany(e->id);
 }
 
