@@ -950,15 +950,18 @@ TModalResult TForm::ShowModal()
         !asking && main && main != this && main->Widget() && main->Widget()->isVisible())
         asking = main->Widget()->window();
     // The user must answer it: above every window of the program that stays on top, whichever
-    // of them asks, or it would lie under one and the program would look frozen.
-    bool underOneOnTop = false;
-    for (const QWidget *other : QApplication::topLevelWidgets())
-        underOneOnTop = underOneOnTop
-            || (other != Widget() && other->isVisible()
-                && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
-                && other->windowType() != Qt::Popup && other->windowType() != Qt::ToolTip);
-    const bool raised
-        = underOneOnTop && !Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    // window asks, or it would lie under one and the program would look frozen. It stands in
+    // front of such a window, which the window manager then never raises over it.
+    QWidget *onTop = nullptr;
+    for (QWidget *other : QApplication::topLevelWidgets())
+        if (other != Widget() && other->isVisible()
+            && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+            && other->windowType() != Qt::Popup && other->windowType() != Qt::ToolTip
+            && (!onTop || other->isActiveWindow()))
+            onTop = other;
+    if (onTop && !(asking && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint)))
+        asking = onTop;
+    const bool raised = onTop && !Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (raised)
         Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (asking)

@@ -237,7 +237,7 @@ TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
 // A box asked with the handle of a frame or of a control on it belongs to that control's window,
 // not to whichever window happens to be active; with no owner and no window active it belongs
 // to the main window, never to none. Whichever window asks, a window of the program that stays
-// on top never hides it.
+// on top never hides it: the box stays on top as well, in front of that window.
 TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
 {
     Owned<TForm> main(vcl::Create<TForm>(nullptr));
@@ -274,9 +274,9 @@ TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
         { "a control's handle, no window active", Edit, true, false, list.get() },
         { "no owner: the active window", None, false, false, other.get() },
         { "no owner, no window active", None, true, false, main.get() },
-        { "a control's handle, a window on top open", Edit, false, true, list.get() },
-        { "no owner, a window on top open", None, false, true, other.get() },
-        { "no owner, no window active, a window on top open", None, true, true, main.get() },
+        { "a control's handle, a window on top open", Edit, false, true, summary.get() },
+        { "no owner, a window on top open", None, false, true, summary.get() },
+        { "no owner, no window active, a window on top open", None, true, true, summary.get() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.route);
