@@ -1084,8 +1084,10 @@ void Tramka_powiaz_pliki_frame::Otwrzzapomoc1Click(TObject *)
     wybor.SetOptions(TOpenOptions { ofFileMustExist, ofEnableSizing });
     if (!wybor.Execute())
         return;
+    funkcje::Telling onTop;
+    onTop.boxFlags = MB_TOPMOST;
     for (const QString &plik : pliki)
-        rtl::hooks::startProgram({ wybor.FileName(), plik });
+        funkcje::OpenWithProgram(wybor.FileName(), plik, onTop);
 }
 
 void Tramka_powiaz_pliki_frame::bKopiujDoClick(TObject *)

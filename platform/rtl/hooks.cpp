@@ -159,14 +159,15 @@ void realOpenDocument(const QString &target, Answer answered)
 }
 
 // The freedesktop file manager interface selects the file; without a session bus, a file
-// manager that answers it or an event loop to hear the answer, the folder opens instead.
-bool realShowInFolder(const QString &file)
+// manager that answers it or an event loop to hear the answer, the folder opens instead, and
+// the opener's answer is the one heard.
+void realShowInFolder(const QString &file, Answer answered)
 {
     const QString folder = QFileInfo(file).absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!QCoreApplication::instance() || !bus.isConnected()) {
-        realOpenDocument(folder, {});
-        return true;
+        realOpenDocument(folder, std::move(answered));
+        return;
     }
     QDBusMessage call
         = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -175,13 +176,14 @@ bool realShowInFolder(const QString &file)
     call << QStringList { QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString() }
          << QString();
     auto *answer = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(
-        answer, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher *w) {
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished,
+        [folder, answered = std::move(answered)](QDBusPendingCallWatcher *w) {
             if (w->isError())
-                realOpenDocument(folder, {});
+                realOpenDocument(folder, answered);
+            else if (answered)
+                answered(true);
             w->deleteLater();
         });
-    return true;
 }
 
 bool realPrintDocument(const QString &file)
@@ -444,11 +446,15 @@ void openDocument(const QString &target, Answer answered)
     realOpenDocument(target, std::move(answered));
 }
 
-bool showInFolder(const QString &file)
+void showInFolder(const QString &file, Answer answered)
 {
-    if (auto fn = current(g_showInFolder))
-        return fn(file);
-    return realShowInFolder(file);
+    if (auto fn = current(g_showInFolder)) {
+        const bool taken = fn(file);
+        if (answered)
+            answered(taken);
+        return;
+    }
+    realShowInFolder(file, std::move(answered));
 }
 
 bool printDocument(const QString &file)

@@ -76,8 +76,9 @@ int64_t startProgram(const QStringList &argv, bool hidden = false);
 // opener keeps in its foreground answers when it ends), on the thread of the application's
 // event loop; a recorder's answer comes at once, on the calling thread.
 void openDocument(const QString &fileOrUrl, Answer answered = {});
-// Shows the file selected in the desktop's file manager, else opens its folder.
-bool showInFolder(const QString &file);
+// Shows the file selected in the desktop's file manager, else opens its folder, and returns at
+// once; `answered` hears, as for openDocument, whether a program took it.
+void showInFolder(const QString &file, Answer answered = {});
 bool printDocument(const QString &file);
 // Hands the message to the user's mail program and returns at once; `answered` hears, as for
 // openDocument, whether its compose window took it (false: none answered or the message was

@@ -213,13 +213,36 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags, 
     return result;
 }
 
+namespace {
+
+// The control of that handle among `parent` and everything on it; null when none has it.
+TWinControl *ControlWithHandle(TWinControl *parent, HWND handle)
+{
+    if (parent->HandleAllocated() && parent->Handle() == handle)
+        return parent;
+    for (int i = 0; i < parent->ControlCount(); ++i)
+        if (auto *child = qobject_cast<TWinControl *>(parent->Controls(i)))
+            if (TWinControl *found = ControlWithHandle(child, handle))
+                return found;
+    return nullptr;
+}
+
+// The form a handle's control stands on: a frame's or an edit's handle asks for its window.
+TForm *FormOfHandle(HWND handle)
+{
+    for (int i = 0; handle && Screen && i < Screen->FormCount(); ++i)
+        if (TWinControl *found = ControlWithHandle(Screen->Forms(i), handle)) {
+            TForm *form = GetParentForm(found);
+            return form ? form : Screen->Forms(i);
+        }
+    return nullptr;
+}
+
+} // namespace
+
 int MessageBoxW(HWND owner, const QString &text, const QString &caption, unsigned type)
 {
-    TForm *form = nullptr;
-    for (int i = 0; owner && Screen && i < Screen->FormCount() && !form; ++i)
-        if (Screen->Forms(i)->HandleAllocated() && Screen->Forms(i)->Handle() == owner)
-            form = Screen->Forms(i);
-    return ShowMessageBox(text, caption, type, form);
+    return ShowMessageBox(text, caption, type, FormOfHandle(owner));
 }
 
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)

@@ -47,7 +47,8 @@ private:
 int ShowMessageBox(
     const QString &text, const QString &caption, unsigned flags, TForm *owner = nullptr);
 // The system's message box call; the box is modal to the whole application and stands in front
-// of the form whose handle `owner` is (else of the active window).
+// of the form whose handle `owner` is, or on which the control of that handle stands (else of
+// the active window).
 int MessageBoxW(HWND owner, const QString &text, const QString &caption, unsigned type);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };

@@ -944,8 +944,24 @@ TModalResult TForm::ShowModal()
                                                                : QApplication::activeWindow();
     if (asking == Widget() || (asking && !asking->isVisible()))
         asking = nullptr;
-    const bool raised = asking && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
-        && !Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    // With no window active (a child window has just closed, another program has the focus) it
+    // still belongs to the program's main window.
+    if (TForm *main = Application ? Application->MainForm() : nullptr;
+        !asking && main && main != this && main->Widget() && main->Widget()->isVisible())
+        asking = main->Widget()->window();
+    // The user must answer it: above every window of the program that stays on top, whichever
+    // window asks, or it would lie under one and the program would look frozen. It stands in
+    // front of such a window, which the window manager then never raises over it.
+    QWidget *onTop = nullptr;
+    for (QWidget *other : QApplication::topLevelWidgets())
+        if (other != Widget() && other->isVisible()
+            && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+            && other->windowType() != Qt::Popup && other->windowType() != Qt::ToolTip
+            && (!onTop || other->isActiveWindow()))
+            onTop = other;
+    if (onTop && !(asking && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint)))
+        asking = onTop;
+    const bool raised = onTop && !Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (raised)
         Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (asking)

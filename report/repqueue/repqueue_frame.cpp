@@ -677,10 +677,12 @@ void Tramka_repqueue::OtworzPliki(const QString &lista)
     const QStringList czesci = lista.split(ZnakListyPlikow);
     // Every text between two quotes is one item. A file gone, or one nothing on the desktop
     // opens, is said so, with where it lies.
+    funkcje::Telling telling;
+    telling.owner = this;
     for (int i = 1; i + 1 < czesci.size(); ++i) {
         if (czesci[i].trimmed().isEmpty())
             continue;
-        funkcje::OpenOnDesktop(funkcje::Opened::File, czesci[i]);
+        funkcje::OpenOnDesktop(funkcje::Opened::File, czesci[i], telling);
     }
 }
 
@@ -697,7 +699,9 @@ void Tramka_repqueue::OtworzLokalizacjePliku(PVirtualNode node)
     // unquoted text is one file.
     const QStringList czesci = plik.split(ZnakListyPlikow);
     const QString sciezka = czesci.size() > 2 ? czesci[1] : plik.trimmed();
-    rtl::hooks::showInFolder(sciezka);
+    funkcje::Telling telling;
+    telling.owner = this;
+    funkcje::OpenOnDesktop(funkcje::Opened::Location, sciezka, telling);
     m_harmonogram->OznaczPokazany(e->id);
 }
 

@@ -81,6 +81,17 @@ bool CatchesSignal(qint64 pid, int signal)
     return false;
 }
 
+// Where a window stands on the screen, from its xwininfo description.
+QRect GeometryIn(const QString &info)
+{
+    const auto value = [&info](const char *label) {
+        const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        return line.match(info).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+        value("Height"));
+}
+
 } // namespace
 
 QRect RectOf(const QJsonValue &geometry)
@@ -432,6 +443,7 @@ QJsonObject Desktop::Dump(int milliseconds)
             const QJsonObject dump = QJsonDocument::fromJson(file.readAll()).object();
             if (dump["count"].toInt() > m_dumpCount) {
                 m_dumpCount = dump["count"].toInt();
+                CheckBoxesInSight(dump);
                 return dump;
             }
         }
@@ -455,6 +467,7 @@ QJsonObject Desktop::DumpOf(qint64 pid, int milliseconds)
             const QJsonObject dump = QJsonDocument::fromJson(in.readAll()).object();
             if (dump["count"].toInt() > m_processDumpCounts[pid]) {
                 m_processDumpCounts[pid] = dump["count"].toInt();
+                CheckBoxesInSight(dump);
                 return dump;
             }
         }
@@ -582,6 +595,59 @@ std::vector<qulonglong> Desktop::WindowsAt(const QPoint &point)
     return path;
 }
 
+QString Desktop::BoxesOutOfSight(const QJsonObject &dump)
+{
+    QString out;
+    for (const QJsonValue &value : dump["windows"].toArray()) {
+        const QJsonObject box = value.toObject();
+        if (!box["modal"].toBool() || box["form"].toString() != QStringLiteral("TMessageForm"))
+            continue;
+        const QString id = box["id"].toString();
+        QString seen;
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            // Where the X server has the box now: the window manager may have moved it since.
+            QString info;
+            if (!Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, &info)) {
+                seen.clear(); // closed meanwhile
+                break;
+            }
+            if (info.contains(QLatin1String("Map State: IsViewable"))) {
+                const std::vector<qulonglong> path = WindowsAt(GeometryIn(info).center());
+                // Off the screen there is nothing to see.
+                if (path.empty()
+                    || std::find(path.begin(), path.end(), id.toULongLong()) != path.end()) {
+                    seen.clear();
+                    break;
+                }
+                QString name;
+                Run(QStringLiteral("xdotool"),
+                    { QStringLiteral("getwindowname"), QString::number(path.back()) }, &name);
+                seen = QStringLiteral("the window %1 \"%2\"").arg(path.back()).arg(name.trimmed());
+            }
+            if (timer.elapsed() > 5000)
+                break;
+            Pause(100);
+        }
+        if (!seen.isEmpty())
+            out += QStringLiteral(
+                "the box \"%1\" is out of sight: at its centre the user sees %2; ")
+                       .arg(box["title"].toString(), seen);
+    }
+    return out;
+}
+
+void Desktop::CheckBoxesInSight(const QJsonObject &dump)
+{
+    const QString hidden = BoxesOutOfSight(dump);
+    if (hidden.isEmpty() || m_boxesOutOfSight.count(hidden))
+        return;
+    m_boxesOutOfSight.insert(hidden);
+    ADD_FAILURE() << hidden.toStdString();
+    Screenshot(QStringLiteral("box-out-of-sight"));
+}
+
 QString Desktop::ActiveWindow()
 {
     QString id;
@@ -609,13 +675,7 @@ QRect Desktop::WindowGeometry(const QString &pattern)
     const auto windows = ViewableWindowsNamed(pattern);
     if (windows.empty())
         return {};
-    const QString &info = windows.front().second;
-    auto value = [&info](const char *label) {
-        const QRegularExpression line(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
-        return line.match(info).captured(1).toInt();
-    };
-    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-        value("Height"));
+    return GeometryIn(windows.front().second);
 }
 
 void Desktop::Key(const QString &keys)

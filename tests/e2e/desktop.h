@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -114,6 +115,10 @@ public:
     // The X windows in sight at a point of the screen, as the X server stacks them: from the
     // root's child there down to the innermost one, whose picture the user sees there.
     std::vector<qulonglong> WindowsAt(const QPoint &point);
+    // Whether each message box a description holds is the window the user sees at its centre:
+    // what the user sees there instead when one is not, empty when all are in sight. A new box
+    // is given a few seconds, as the window manager places and raises it after it shows.
+    QString BoxesOutOfSight(const QJsonObject &dump);
     // The window that has the keyboard, as the window manager has it: "<id> <name>".
     QString ActiveWindow();
     // Whether the first window of any depth whose name matches carries an icon for the window
@@ -141,6 +146,8 @@ private:
         const QString &pattern, int maxDepth = -1);
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     QProcessEnvironment Environment() const;
+    // Every description taken fails the test when a box in it is out of sight.
+    void CheckBoxesInSight(const QJsonObject &dump);
 
     QString m_problem;
     QString m_display;
@@ -148,6 +155,7 @@ private:
     QString m_dumpFile;
     int m_dumpCount = 0;
     std::map<qint64, int> m_processDumpCounts;
+    std::set<QString> m_boxesOutOfSight; // told once each
     int m_shotCount = 0;
     QProcess m_server;
     QProcess m_windowManager;

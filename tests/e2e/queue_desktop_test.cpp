@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -883,12 +884,12 @@ struct Shown
     bool child = true; // a child window of the host, not a window of its own on the desktop
 };
 
-class TwoWindowsDesktopTest : public QueueDesktopTest,
-                              public testing::WithParamInterface<std::tuple<Language, Pair>>
+// The windows a user of a language opens from the host's menu and through the queue.
+class QueueWindowsDesktopTest : public QueueDesktopTest
 {
 protected:
+    virtual const Language &language() const = 0;
     QString Login() const override { return U(language().login); }
-    static const Language &language() { return std::get<0>(GetParam()); }
     static QString U(const char *text) { return QString::fromUtf8(text); }
 
     static QJsonObject Find(const QJsonObject &d, const Shown &w)
@@ -1000,6 +1001,13 @@ protected:
         }
         return {};
     }
+};
+
+class TwoWindowsDesktopTest : public QueueWindowsDesktopTest,
+                              public testing::WithParamInterface<std::tuple<Language, Pair>>
+{
+protected:
+    const Language &language() const override { return std::get<0>(GetParam()); }
 };
 
 } // namespace
@@ -1214,3 +1222,159 @@ INSTANTIATE_TEST_SUITE_P(Signals, DeadReportDesktopTest, testing::ValuesIn(DeadR
     [](const testing::TestParamInfo<DeadReport> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Where the user is when a box comes that the user must answer, with the summary of generated
+// files open, which stays on top.
+struct BoxCase
+{
+    const char *name;
+    Opened inFront; // the child window in front, opened before the summary; Summary: none
+    bool summaryActive; // else the user has clicked into the main window
+};
+
+const BoxCase BoxCases[] = {
+    { "SummaryActive", Opened::Summary, true },
+    { "SummaryInactive", Opened::Summary, false },
+    { "QueuedPreviewInFront", Opened::QueuedPreview, false },
+    { "EditWindowInFront", Opened::EditWindow, false },
+};
+
+void PrintTo(const BoxCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The desktop's opener finds no program for anything it is asked to open.
+class BoxesDesktopTest : public QueueWindowsDesktopTest,
+                         public testing::WithParamInterface<std::tuple<Language, BoxCase>>
+{
+protected:
+    const Language &language() const override { return std::get<0>(GetParam()); }
+
+    void JobsBeforeTheHostStarts() override
+    {
+        const QString bin = folder.FilePath(QStringLiteral("opener"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 3\n");
+        opener.close();
+        QFile::setPermissions(
+            opener.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    }
+
+    void TearDown() override
+    {
+        QueueWindowsDesktopTest::TearDown();
+        qputenv("PATH", path);
+    }
+
+    QString Said(const char *polish, const char *english) const
+    {
+        return U(language().login[0] ? english : polish);
+    }
+
+    QByteArray path;
+};
+
+} // namespace
+
+// A box the user must answer stands in front of every window, the summary that stays on top
+// too, whether the summary or the main window is active and whichever child window is in front;
+// a click on another window of the host leaves it there, and it takes the click on its button.
+TEST_P(BoxesDesktopTest, ABoxToAnswerStandsInFrontOfEveryWindow)
+{
+    const BoxCase &c = std::get<1>(GetParam());
+    if (c.inFront != Opened::Summary)
+        Open(c.inFront);
+    const Shown summary = Open(Opened::Summary);
+    QJsonObject dump = ExpectSettled(
+        [&](const QJsonObject &d) { return Find(d, summary); }, "the summary did not settle");
+    const QRect summaryFrame = km::test::RectOf(Find(dump, summary)["geometry"]);
+    const QRect mainFrame = km::test::RectOf(Main(dump)["geometry"]);
+    // A point of the main window's title bar beside the summary.
+    const QPoint mainBar(mainFrame.left() + 60, mainFrame.top() + 8);
+    QString said;
+    if (c.summaryActive) {
+        // The summary's own box: its file, which no program opens, or which is not there.
+        const QRect tree = km::test::RectOf(km::test::Control(Find(dump, summary),
+            QStringLiteral("TSummaryTree"), QStringLiteral("Tree"))["geometry"]);
+        ASSERT_TRUE(tree.isValid()) << "no tree in the summary";
+        // The file's row under its template's, below the tree's header.
+        desktop->DoubleClick(QPoint(tree.left() + 200, tree.top() + 18 + 18 + 9));
+        const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/s.pdf"));
+        said = QFile::exists(file)
+            ? Said("Brak programu do otwierania plików PDF.", "No program to open PDF files.")
+            : Said("Nie znaleziono pliku %1.", "The file %1 was not found.").arg(file);
+    } else {
+        // The user works in the main window; an export finishes and the queue opens its file,
+        // by itself or from its row.
+        desktop->Click(mainBar);
+        Expect([](const QJsonObject &d) { return Main(d)["active"].toBool(); },
+            "a click into the main window did not make it active");
+        const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/e4.csv"));
+        Announce(Insert(QStringLiteral("PrintOrExport=\"1\" Format=\"2\" Tytul=\"Eksport e4\" "
+                                       "GroupStart=\"0\" NazwaPliku=\"%1\"")
+                            .arg(file)));
+        said = Said("Nie można otworzyć pliku %1:\nbrak programu, który go otwiera.",
+            "The file %1 cannot be opened:\nno program opens it.")
+                   .arg(file);
+        const auto boxOrFile = desktop->WaitFor(
+            [&](const QJsonObject &d) {
+                return !km::test::MessageBox(d).isEmpty() || QFile::exists(file);
+            },
+            90000);
+        Require(boxOrFile.has_value(), QStringLiteral("the export did not finish"));
+        if (km::test::MessageBox(*boxOrFile).isEmpty()
+            && !desktop->WaitFor(
+                [](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); }, 5000)) {
+            // The export's row is the last of the queue's list.
+            static const QRegularExpression counter(QStringLiteral(": \\d+ \\S+ (\\d+) $"));
+            int rows = 0;
+            const QJsonObject d = desktop->Dump();
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (const auto m = counter.match(line); m.hasMatch())
+                    rows = m.captured(1).toInt();
+            const QRect list = km::test::RectOf(km::test::Control(
+                Main(d), QStringLiteral("TQueueTree"), QStringLiteral("vdt"))["geometry"]);
+            Require(rows > 0 && list.isValid(), QStringLiteral("no queue list with rows"));
+            desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 60 * (rows - 1) + 30));
+        }
+    }
+
+    // The harness checks at every look that a box is in sight; the user reads it.
+    dump = Expect(
+        [](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); }, "no box came");
+    QJsonObject box = km::test::MessageBox(dump);
+    desktop->Screenshot(QStringLiteral("box"));
+    EXPECT_TRUE(km::test::TextsOf(box).contains(QStringLiteral("TLabel Message Caption: ") + said))
+        << km::test::TextsOf(box).join('\n').toStdString();
+    EXPECT_EQ(desktop->BoxesOutOfSight(dump), QString());
+
+    // A click on the window that was not active leaves the box in front.
+    desktop->Click(c.summaryActive ? mainBar : summaryFrame.topLeft() + QPoint(60, 8));
+    dump = Expect([](const QJsonObject &d) { return !km::test::MessageBox(d).isEmpty(); },
+        "the box went on a click beside it");
+    EXPECT_EQ(desktop->BoxesOutOfSight(dump), QString());
+    desktop->Screenshot(QStringLiteral("box-after-a-click-beside-it"));
+
+    // Its button takes the click; the summary stays.
+    box = km::test::MessageBox(dump);
+    desktop->Click(km::test::CentreOf(
+        km::test::Control(box, QStringLiteral("TButton"), QStringLiteral("OK"))["geometry"]));
+    Expect(
+        [&](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty() && !Find(d, summary).isEmpty();
+        },
+        "the box did not take the click on its button");
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxesDesktopTest,
+    testing::Combine(testing::Values(Polish, English), testing::ValuesIn(BoxCases)),
+    [](const testing::TestParamInfo<std::tuple<Language, BoxCase>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });

@@ -750,21 +750,46 @@ TEST_F(LinkedFiles, OpeningAFileNothingOpensOrThatIsGoneIsTold)
         }
 }
 
+// "Open with" starts the program the user picks with the file; a program that does not start or
+// a file that is gone is told, as the other ways of opening tell it.
 TEST_F(LinkedFiles, OpenWithStartsTheProgramTheUserPicks)
 {
+    placed(u"a.jpg"_s);
     link(u"PTW\\a.jpg"_s);
+    link(u"PTW\\brak.pdf"_s);
     auto *f = frame();
-    QStringList started;
-    rtl::hooks::setStartProgram([&](const QStringList &argv, bool) {
-        started = argv;
-        return 1;
-    });
     ModalResponder pick(u"OtworzZaPomoca"_s, [](vcl::modal::Window &w) {
         w.SetFiles({ u"/usr/bin/true"_s });
         w.Close(mrOk);
     });
-    f->Otwrzzapomoc1Click(nullptr);
-    EXPECT_EQ(started, (QStringList { u"/usr/bin/true"_s, company(u"a.jpg"_s) }));
+    const struct
+    {
+        int entry;
+        bool starts;
+        QStringList started;
+        QString told;
+    } cases[] = {
+        { 0, true, { u"/usr/bin/true"_s, company(u"a.jpg"_s) }, {} },
+        { 0, false, { u"/usr/bin/true"_s, company(u"a.jpg"_s) },
+            TekstZParametrami(
+                u"Resstrings_IDS_nie_mozna_otworzyc_pliku"_s, company(u"a.jpg"_s), nullptr) },
+        { 1, true, {},
+            TekstZParametrami(
+                u"Resstrings_IDS_nie_znaleziono_pliku"_s, company(u"brak.pdf"_s), nullptr) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + (c.starts ? " starts" : " does not start"));
+        QStringList started;
+        rtl::hooks::setStartProgram([&](const QStringList &argv, bool) -> int64_t {
+            started = argv;
+            return c.starts ? 1 : -1;
+        });
+        asked.clear();
+        select(f, c.entry);
+        f->Otwrzzapomoc1Click(nullptr);
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(asked, c.told.isEmpty() ? QStringList() : QStringList { c.told });
+    }
 }
 
 TEST_F(LinkedFiles, ScanNamesTheDocumentRemembersItsPrefixAndLinksWhatTheScannerMade)

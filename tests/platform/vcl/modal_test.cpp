@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QListView>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -230,6 +231,79 @@ TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
             EXPECT_EQ(staysOnTop, onTop);
         }
         vcl::Free(asking);
+    }
+}
+
+// A box asked with the handle of a frame or of a control on it belongs to that control's window,
+// not to whichever window happens to be active; with no owner and no window active it belongs
+// to the main window, never to none. Whichever window asks, a window of the program that stays
+// on top never hides it: the box stays on top as well, in front of that window.
+TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetCaption(QStringLiteral("Kolmar"));
+    main->Show();
+    Application->SetMainForm(main.get());
+    auto restore = qScopeGuard([] { Application->SetMainForm(nullptr); });
+    Owned<TForm> list(vcl::Create<TForm>(nullptr));
+    list->SetCaption(QStringLiteral("Stawki"));
+    auto *frame = new TPanel(list.get());
+    frame->SetParent(list.get());
+    auto *edit = new TEdit(list.get());
+    edit->SetParent(frame);
+    list->Show();
+    Owned<TForm> other(vcl::Create<TForm>(nullptr));
+    other->SetCaption(QStringLiteral("Inne okno"));
+    other->Show();
+    Owned<TForm> summary(vcl::Create<TForm>(nullptr));
+    summary->SetCaption(QStringLiteral("Podsumowanie"));
+    summary->SetFormStyle(fsStayOnTop);
+
+    enum Owner { ListForm, Frame, Edit, None };
+    const struct
+    {
+        const char *route;
+        Owner owner;
+        bool noWindowActive;
+        bool summaryOpen; // a window that stays on top, not the one asking
+        TForm *parent;
+    } cases[] = {
+        { "the form's handle", ListForm, false, false, list.get() },
+        { "a frame's handle", Frame, false, false, list.get() },
+        { "a control's handle on the frame", Edit, false, false, list.get() },
+        { "a control's handle, no window active", Edit, true, false, list.get() },
+        { "no owner: the active window", None, false, false, other.get() },
+        { "no owner, no window active", None, true, false, main.get() },
+        { "a control's handle, a window on top open", Edit, false, true, summary.get() },
+        { "no owner, a window on top open", None, false, true, summary.get() },
+        { "no owner, no window active, a window on top open", None, true, true, summary.get() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        if (c.summaryOpen)
+            summary->Show();
+        else
+            summary->Hide();
+        other->Widget()->activateWindow();
+        QApplication::setActiveWindow(c.noWindowActive ? nullptr : other->Widget());
+        ASSERT_EQ(QApplication::activeWindow(), c.noWindowActive ? nullptr : other->Widget());
+        const HWND owner = c.owner == ListForm ? list->Handle()
+            : c.owner == Frame                 ? frame->Handle()
+            : c.owner == Edit                  ? edit->Handle()
+                                               : nullptr;
+        QWindow *parent = nullptr;
+        bool staysOnTop = false;
+        ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+            parent
+                = w.Widget->windowHandle() ? w.Widget->windowHandle()->transientParent() : nullptr;
+            staysOnTop = w.Widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            w.Close(IDOK);
+        });
+        EXPECT_EQ(MessageBoxW(owner, QStringLiteral("Usunąć stawkę?"), QStringLiteral("Kolmar"),
+                      MB_OK | MB_ICONQUESTION),
+            IDOK);
+        EXPECT_EQ(parent, c.parent->Widget()->windowHandle());
+        EXPECT_EQ(staysOnTop, c.summaryOpen);
     }
 }
 

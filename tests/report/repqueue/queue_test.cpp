@@ -749,36 +749,58 @@ TEST_F(QueueTest, TwoQuickClicksOnADeleteMarkNeverShowTheRowThatMovedUnderIt)
     EXPECT_EQ(opened, QStringList { plik.arg(3) });
 }
 
+// The row's file location shows its first file selected in the file manager; a folder that is
+// gone, or that no program shows, is told.
 TEST_F(QueueTest, TheFilesLocationShowsTheFirstProducedFileInTheFileManager)
 {
     MakeFrame();
     QStringList shown;
-    rtl::hooks::setShowInFolder([&shown](const QString &file) {
+    bool taken = true;
+    rtl::hooks::setShowInFolder([&](const QString &file) {
         shown << file;
-        return true;
+        return taken;
+    });
+    QStringList told;
+    km::test::ModalResponder box(QStringLiteral("MessageBox"), [&told](vcl::modal::Window &w) {
+        told << w.Text;
+        w.Close(IDOK);
     });
     const int a = Insert(QStringLiteral("PrintOrExport=\"1\" GroupStart=\"-1\""));
     Announce(a);
     ASSERT_TRUE(Idle());
     ASSERT_EQ(RowCount(), 1u);
     SElementKolejki &r = ReportToSet(0);
+    const QString one = host.FilePath(QStringLiteral("tmp/r%1.pdf").arg(a));
+    const QString folder = host.FilePath(QStringLiteral("tmp/raporty 1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString gone = host.FilePath(QStringLiteral("tmp/nie ma/a.pdf"));
     const struct
     {
         QString status;
+        bool taken;
         QStringList shown;
+        QString told;
     } cases[] = {
-        { QStringLiteral("\"/tmp/r%1.pdf\"").arg(a), { QStringLiteral("/tmp/r%1.pdf").arg(a) } },
+        { QStringLiteral("\"%1\"").arg(one), true, { one }, {} },
         // Two files of one export: the first is selected, not a path made of both.
-        { QStringLiteral("\"/tmp/raporty 1/a.pdf\" \"/tmp/raporty 1/b.csv\""),
-            { QStringLiteral("/tmp/raporty 1/a.pdf") } },
-        { QString(), {} },
+        { QStringLiteral("\"%1/a.pdf\" \"%1/b.csv\"").arg(folder), true,
+            { folder + QStringLiteral("/a.pdf") }, {} },
+        { QString(), true, {}, {} },
+        { QStringLiteral("\"%1\"").arg(gone), true, {},
+            QStringLiteral("Nie znaleziono folderu %1.").arg(QFileInfo(gone).path()) },
+        { QStringLiteral("\"%1\"").arg(one), false, { one },
+            QStringLiteral("Nie można otworzyć folderu %1:\nbrak programu, który go otwiera.")
+                .arg(QFileInfo(one).path()) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status.toStdString());
         shown.clear();
+        told.clear();
+        taken = c.taken;
         r.status1 = c.status;
         frame->OtworzLokalizacjePliku(frame->vdt->GetFirst());
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList {} : QStringList { c.told });
     }
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -172,19 +172,30 @@ TEST_F(SummaryTest, TwoQuickClicksOnATickBoxTickTwiceAndOnTheNameOpenTheFile)
     f->Button1Click(f->Button1);
 }
 
+// Closing without Ok approves nothing: the question says that every listed file goes, the
+// ticked ones too, and so it is once the user agrees.
 TEST_F(SummaryTest, ClosingWithoutOkDeletesEveryFileOnlyOnceTheUserAgrees)
 {
     const QString doc = Document();
     auto *f = PokazPodsumowanieGeneracji(doc, nullptr, false);
+    // The first file comes ticked; the user ticks the third.
+    ASSERT_EQ(StateOf(f, 0), 3);
+    ClickState(f, 2, 18 + 18 + 5);
+    ASSERT_EQ(StateOf(f, 2), 3);
     int asked = 0;
     bool agree = false;
+    QString question;
     km::test::ModalResponder answer(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
         ++asked;
+        question = w.Text;
         w.Close(agree ? IDYES : IDNO);
     });
     QPointer<Tpodsumowanie_gen_raport_form> alive(f);
     f->Close();
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question,
+        QStringLiteral("Wszystkie pliki z listy zostaną usunięte, także zaznaczone. "
+                       "Zamknąć bez zatwierdzenia?"));
     ASSERT_TRUE(alive);
     EXPECT_EQ(Rows().size(), 6u);
     agree = true;
