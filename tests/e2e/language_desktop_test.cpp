@@ -202,6 +202,37 @@ protected:
         Expect([&](const QJsonObject &d) { return find(d).isEmpty(); }, "the dialog did not close");
     }
 
+    // A window that lists nothing until an entry of its choice is picked (a driver) gets the
+    // first entry, as a user picks one.
+    void ChooseFirstEntry(const QString &form, const QString &item)
+    {
+        const QJsonObject dump = desktop->Dump();
+        QJsonObject choice;
+        for (const QJsonValue &control : Main(dump)["controls"].toArray()) {
+            if (control["form"].toString() != form)
+                continue;
+            if (!control["rows"].toArray().isEmpty())
+                return;
+            if (control["class"].toString() == QStringLiteral("TComboBox")
+                && control["enabled"].toBool() && choice.isEmpty())
+                choice = control.toObject();
+        }
+        if (choice.isEmpty())
+            return;
+        desktop->Click(km::test::CentreOf(choice["geometry"]));
+        desktop->Key(QStringLiteral("Escape"));
+        desktop->Key(QStringLiteral("Down"));
+        const auto listing = [&](const QJsonObject &d) {
+            for (const QJsonValue &control : Main(d)["controls"].toArray())
+                if (control["form"].toString() == form && !control["rows"].toArray().isEmpty())
+                    return true;
+            return false;
+        };
+        const auto listed = desktop->WaitFor(listing, 20000);
+        if (listed && listing(*listed))
+            Read(item + QStringLiteral("-chosen"));
+    }
+
     QSet<QString> foreign;
     QStringList data;
     QStringList reported;
@@ -234,6 +265,7 @@ TEST_P(LanguageDesktopTest, NoWindowTheHostOpensSpeaksTheOtherLanguage)
             "the module opened no window");
         const QString form = ActiveChild(dump)["name"].toString();
         Read(item);
+        ChooseFirstEntry(form, item);
 
         ReadDialog(
             form, QStringLiteral("widoczne"), item + QStringLiteral("-columns"),
@@ -264,8 +296,12 @@ TEST_P(LanguageDesktopTest, NoWindowTheHostOpensSpeaksTheOtherLanguage)
                 return Main(d)["mdi"].toArray().size() > children && !ActiveChild(d).isEmpty();
             },
             20000);
-        if (!opened || Main(*opened)["mdi"].toArray().size() <= children)
-            continue; // this list edits in its rows
+        if (!opened || Main(*opened)["mdi"].toArray().size() <= children) {
+            // This list edits in its rows.
+            Read(item + QStringLiteral("-edit-in-row"));
+            desktop->Key(QStringLiteral("Escape"));
+            continue;
+        }
         Read(item + QStringLiteral("-edit"));
         desktop->Key(QStringLiteral("Escape"));
         Expect([&](const QJsonObject &d) { return Main(d)["mdi"].toArray().size() == children; },
