@@ -4,11 +4,13 @@
 
 #include "framework/szablon_edycja_base.h"
 
+#include "funkcje/database.h"
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ostoja/rozlistaobiekt.h"
 #include "platform/ostoja/rozobiekt.h"
 #include "platform/vcl/thread.h"
+#include "platform/vdx/vdxadodataset.h"
 
 #include <memory>
 
@@ -26,9 +28,25 @@ void Tramka_lista_core_VCL::UsunZaznaczone(bool)
     Tramka_lista_vtree::UsunZaznaczone(false);
 }
 
+namespace {
+
+// The object of a row to delete. Made from the database just now in dataset mode, it takes what
+// the list showed as read: the user decided on that, and a record changed since is not deleted
+// unseen.
+TRozObiekt *ObiektDoUsuniecia(Tramka_lista_core_VCL *ramka, const SCheck &wiersz)
+{
+    TRozObiekt *obiekt = ramka->ObiektWiersza(wiersz.id, wiersz.guid);
+    if (obiekt && !ramka->TrybObiektowy
+        && UstawRekordWgId(ramka->Lista, wiersz.id, QStringLiteral("id")))
+        obiekt->TakeReadFromRow(*ramka->Lista);
+    return obiekt;
+}
+
+} // namespace
+
 bool Tramka_lista_core_VCL::Usuwanie_rekordu(SCheck wiersz)
 {
-    TRozObiekt *obiekt = ObiektWiersza(wiersz.id, wiersz.guid);
+    TRozObiekt *obiekt = ObiektDoUsuniecia(this, wiersz);
     return UsunObiekt(obiekt);
 }
 
@@ -106,7 +124,7 @@ void Tramka_lista_core_VCL::UsunZaznaczoneWatek(Tramka_lista_vtree *r, Postep po
     for (size_t i = 0; i < wiersze.size(); ++i) {
         postep.UstawPozycje(int(i) + 1);
         TThread::Synchronize(nullptr, [&] {
-            TRozObiekt *obiekt = ramka->ObiektWiersza(wiersze[i].id, wiersze[i].guid);
+            TRozObiekt *obiekt = ObiektDoUsuniecia(ramka, wiersze[i]);
             std::unique_ptr<TRozObiekt> kopia(obiekt ? obiekt->Clone() : nullptr);
             if (ramka->UsunObiekt(obiekt)) {
                 ramka->Usunieto = 1;

@@ -275,6 +275,8 @@ void Tlista_definicja_importu_wartosc_frame::UsunDefinicjeWiersza()
     if (!di || !firma || di->AsInteger() <= 0)
         return;
     TSysDefinicjaImportu definicja(firma->Get_Kontekst(), di->AsInteger(), true);
+    // What the row showed is what the user deletes: a definition renamed since stays.
+    definicja.TakeReadFromRow(*Lista);
     const int inne = InneWartosci(&definicja, definicja.Get_id(), 0);
     if (inne < 0) {
         PokazKomunikat(NieSprawdzono, MB_OK | MB_ICONWARNING | MB_TOPMOST, nullptr);

@@ -112,6 +112,15 @@ bool TOdczytRekordu::operator==(const TOdczytRekordu &o) const
         });
 }
 
+void TOdczytRekordu::TakeFromRow(const TDataSet &wiersz)
+{
+    for (auto &[nazwa, wartosc] : m_kolumny) {
+        // The list may give a column another type of the same value: only a change counts.
+        if (const TField *pole = wiersz.FindField(nazwa); pole && !(pole->Value() == wartosc))
+            wartosc = pole->Value();
+    }
+}
+
 void TWynikSprawdzenia::Blad(int propertyId, const QString &tekst)
 {
     if (std::find(bledy.begin(), bledy.end(), propertyId) == bledy.end())
@@ -323,11 +332,10 @@ int TRozObiekt::WywolajZapis(TZapisWBazie &zapis, const QString &procedura,
                              const QString &parametrId,
                              const std::vector<std::pair<QString, Variant>> &wartosci)
 {
-    // A whole record read earlier is written back only over what was read: another user's
-    // change in between is not overwritten with old values.
+    // A whole record read earlier is written back, or deleted, only over what was read:
+    // another user's change in between is neither overwritten with old values nor lost with it.
     const bool wymus = zapis.wymus || m_wymus;
-    if (m_id > 0 && !m_doUsuniecia && !wymus && !zapis.sprawdzone.count(this)
-        && ZmienionyPrzezInnego(zapis))
+    if (m_id > 0 && !wymus && !zapis.sprawdzone.count(this) && ZmienionyPrzezInnego(zapis))
         return wzZmieniony;
     auto proc = zapis.baza.Procedura(procedura, wartosci);
     TParameters *p = proc->Parameters();

@@ -60,6 +60,8 @@ public:
     bool Pusty() const { return m_kolumny.empty(); }
     // The same columns with values of the same types that compare equal.
     bool operator==(const TOdczytRekordu &o) const;
+    // Each column the row also has (by name) takes the row's value where the two differ.
+    void TakeFromRow(const TDataSet &wiersz);
 
 private:
     std::vector<std::pair<QString, Variant>> m_kolumny;
@@ -131,6 +133,9 @@ public:
     bool Get_wymus_zapis() const { return m_wymus; }
     // The record's columns when this object read it or last saved it (empty: never stored).
     const TOdczytRekordu &Get_odczyt() const { return m_odczyt; }
+    // An object made afresh for a row a list read earlier: what the row showed is what was
+    // read, so its save or delete compares what is stored with that.
+    void TakeReadFromRow(const TDataSet &wiersz) { m_odczyt.TakeFromRow(wiersz); }
     // Made for a list that it has not joined yet; cleared when pushed into a list.
     bool Get_nowy_poza_lista() const { return m_nowyPozaLista; }
     void Set_nowy_poza_lista(bool nowy) { m_nowyPozaLista = nowy; }

@@ -80,6 +80,13 @@ insert into demo_tlumaczenie values
     ('Resstrings_IDS_Brak_Upr', 'Brak uprawnień do wykonania tej operacji',
      'You have no right to do this');
 
+-- The column chooser (translated as a window of its own library).
+insert into demo_tlumaczenie values
+    ('Resstrings_IDS_ramka_dostosuj_form', 'Dostosuj', 'Customise'),
+    ('Resstrings_IDS_Dostepne', 'Dostępne', 'Available'),
+    ('Resstrings_IDS_Widoczne', 'Widoczne', 'Visible'),
+    ('Resstrings_IDS_Zamknij', 'Zamknij', 'Close');
+
 -- The report window's question, generated-files list, export filters and mail.
 insert into demo_tlumaczenie values
     ('Resstrings_IDS_Przerwij', 'Przerwij', 'Abort'),
@@ -268,4 +275,13 @@ insert into element (nazwa_dll, formularz, komponent, wlasciwosc, id_ids)
           union all select 'Label2', 'Resstrings_IDS_podsumowanie_uwaga'
           union all select 'Zaznaczwszystko1', 'Resstrings_IDS_Zaznacz_wszystko'
           union all select 'Odznaczwszystko1', 'Resstrings_IDS_Odznacz_wszystko') e
+    join ids i on i.identyfikator = e.klucz;
+
+-- The column chooser's texts, translated as its window's elements.
+insert into element (nazwa_dll, formularz, komponent, wlasciwosc, id_ids)
+    select 'cityreg.dll', 'ramka_dostosuj_form', e.komponent, 'Caption', i.id_ids
+    from (select 'ramka_dostosuj_form' as komponent, 'Resstrings_IDS_ramka_dostosuj_form' as klucz
+          union all select 'pDostepne', 'Resstrings_IDS_Dostepne'
+          union all select 'pWidoczne', 'Resstrings_IDS_Widoczne'
+          union all select 'zamknij', 'Resstrings_IDS_Zamknij') e
     join ids i on i.identyfikator = e.klucz;

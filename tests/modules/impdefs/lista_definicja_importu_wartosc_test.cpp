@@ -481,6 +481,37 @@ TEST_F(ListaDefinicji, DeletingADefinitionFromTheDatabaseAsksFirstAndNoKeepsIt)
     }
 }
 
+// Another host renames a definition after this list showed it: its delete here is refused as
+// a stale save is, and the definition keeps its new name and its drivers' values.
+TEST_F(ListaDefinicji, ADefinitionAnotherHostRenamedSinceTheListShowedItIsNotDeleted)
+{
+    OtworzBezKierowcy();
+    {
+        TSysFirma inna(1, nullptr, true, false);
+        TSysDefinicjaImportu definicja(inna.Get_Kontekst(), 5, true);
+        definicja.Set_nazwa(QStringLiteral("Identyfikator ŁCR"));
+        ASSERT_TRUE(definicja.Zapisz()) << definicja.Get_blad_zapisu().toStdString();
+    }
+    siatka->ClearSelection();
+    for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+        if (siatka->GetNodeData(w)->id == 5) {
+            siatka->AddToSelection(w);
+            siatka->SetFocusedNode(w);
+        }
+    QStringList komunikaty;
+    km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDYES);
+    });
+    ramka->usun->Click();
+    ASSERT_EQ(komunikaty.size(), 2);
+    EXPECT_TRUE(komunikaty[1].contains("Rekord został zmieniony przez innego użytkownika."))
+        << komunikaty[1].toStdString();
+    EXPECT_EQ(Liczba("select count(*) from definicja_import where id_di = 5 and nazwa = "
+                     "'Identyfikator ŁCR'"),
+        1);
+}
+
 TEST_F(ListaDefinicji, QuickAddStoresTheDefinitionAndNoValue)
 {
     OtworzBezKierowcy();

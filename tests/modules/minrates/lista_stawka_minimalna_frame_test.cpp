@@ -308,6 +308,49 @@ TEST_F(ListaStawek, ACompanyRateIsDeletedAfterTheQuestion)
     EXPECT_EQ(q.Fields()->Fields(0)->AsInteger(), 0);
 }
 
+// Another host changes a rate after this list showed it: its delete here is refused as a stale
+// save is, and the other host's change stays. Shown again, the rate goes.
+TEST_F(ListaStawek, ARateAnotherHostChangedSinceTheListShowedItIsNotDeleted)
+{
+    Otworz();
+    {
+        TSysFirma inna(1, nullptr, true, false);
+        TRozStawkaMinimalna stawka(inna.Get_Kontekst(), 13, true);
+        stawka.Set_kwota(Currency(12.99));
+        ASSERT_TRUE(stawka.Zapisz()) << stawka.Get_blad_zapisu().toStdString();
+    }
+    QStringList komunikaty;
+    km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+        komunikaty << w.Text;
+        w.Close(IDYES);
+    });
+    const auto kwota = [this] {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText("select count(*) || '|' || ifnull(max(kwota), '-') from "
+                         "RozStawkaMinimalna where id_sm = 13");
+        q.Open();
+        return q.Fields()->Fields(0)->AsString();
+    };
+    Zaznacz(13);
+    usun->Click();
+    Application->ProcessMessages();
+    ASSERT_EQ(komunikaty.size(), 2);
+    EXPECT_TRUE(komunikaty[1].contains("Rekord został zmieniony przez innego użytkownika."))
+        << komunikaty[1].toStdString();
+    EXPECT_EQ(kwota(), "1|12.99");
+    EXPECT_TRUE(Stawki().contains("13"));
+
+    Komponent<TToolButton>(ramka, "odswiez")->Click();
+    Application->ProcessMessages();
+    komunikaty.clear();
+    Zaznacz(13);
+    usun->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(komunikaty.size(), 1) << komunikaty.join("\n").toStdString();
+    EXPECT_EQ(kwota(), "0|-");
+}
+
 // The first component of that name anywhere under the application's windows.
 TComponent *Znajdz(TComponent *korzen, const QString &nazwa)
 {

@@ -116,6 +116,88 @@ TEST_F(ZapisNadZmiana, ASaveOverARecordSomeoneChangedSinceItWasReadIsRefusedAndT
     }
 }
 
+// The second host deletes a record the first host changed after the second one read it: the
+// delete is refused as a stale save is, and the first host's change stays. Read again, the
+// record goes.
+TEST_F(ZapisNadZmiana, ADeleteOfARecordSomeoneChangedSinceItWasReadIsRefusedAndTold)
+{
+    TSysFirma drugaFirma(1, nullptr, true, false);
+    std::vector<std::unique_ptr<TRozObiekt>> trzymane;
+    const auto stawka = [&](int id, bool zWierszami) {
+        return [&trzymane, id, zWierszami](TSysFirma &f) -> TRozObiekt * {
+            auto *s = new TRozStawkaMinimalna(f.Get_Kontekst(), id, true);
+            trzymane.emplace_back(s);
+            if (zWierszami)
+                s->IleWierszy();
+            return s;
+        };
+    };
+    const auto definicja = [](TSysFirma &f) -> TRozObiekt * {
+        return (*f.Get_Kontekst()->Get_SysListaDefinicjaImportu())(RozObiekt::id, Variant(4));
+    };
+    const auto wartoscKierowcy = [](TSysFirma &f) -> TRozObiekt * {
+        TSysKierowca *k
+            = f.Get_SysListaKierowca()->Get_SysKierowca(2, { zroLista, zroBaza }, false);
+        return k->Get_SysListaDefinicjaImportuWartosc()->Get(0); // id_diw 4
+    };
+    const struct
+    {
+        const char *droga;
+        std::function<TRozObiekt *(TSysFirma &)> wczytaj;
+        std::function<void(TRozObiekt *)> zmiana; // null: the first host changes nothing
+        const char *zostaje; // what is stored of the record, as one row of text
+        const char *poZmianie;
+    } drogi[] = {
+        { "rate as its list reads it", stawka(5, false),
+            [](TRozObiekt *o) {
+                static_cast<TRozStawkaMinimalna *>(o)->Set_data_do(EncodeDate(2030, 12, 31));
+            },
+            "select date(data_do + 2415020.5) from RozStawkaMinimalna where id_sm = 5",
+            "2030-12-31" },
+        // Only a row changed: the rate's own columns are as they were.
+        { "rate with its rows", stawka(8, true),
+            [](TRozObiekt *o) { OstatniWiersz(o)->Set_kwota(Currency(20)); },
+            "select group_concat(kwota, '|') from RozStawkaMinimalnaWartosc where id_sm = 8",
+            "13.4|13.9|14.35|20" },
+        { "rate unchanged", stawka(13, true), nullptr,
+            "select kwota from RozStawkaMinimalna where id_sm = 13", nullptr },
+        { "import definition", definicja,
+            [](TRozObiekt *o) { static_cast<TSysDefinicjaImportu *>(o)->Set_nazwa("Kod płacowy"); },
+            "select nazwa || '|' || (select count(*) from definicja_import_wartosc where id_di = 4)"
+            " from definicja_import where id_di = 4",
+            "Kod płacowy|2" },
+        { "driver's value", wartoscKierowcy,
+            [](TRozObiekt *o) {
+                static_cast<TSysDefinicjaImportuWartosc *>(o)->Set_wartosc("7034 0000 0000 0002");
+            },
+            "select wartosc from definicja_import_wartosc where id_diw = 4",
+            "7034 0000 0000 0002" },
+    };
+    for (const auto &d : drogi) {
+        SCOPED_TRACE(d.droga);
+        TRozObiekt *pierwszy = d.wczytaj(*firma);
+        TRozObiekt *drugi = d.wczytaj(drugaFirma);
+        ASSERT_TRUE(pierwszy && drugi);
+        if (d.zmiana) {
+            d.zmiana(pierwszy);
+            ASSERT_TRUE(pierwszy->Zapisz()) << pierwszy->Get_blad_zapisu().toStdString();
+            ASSERT_EQ(Scalar(d.zostaje).toString(), d.poZmianie);
+
+            ASSERT_TRUE(drugi->Set_do_usuniecia(QString(), false));
+            EXPECT_FALSE(drugi->Zapisz());
+            EXPECT_EQ(drugi->Get_kod_zapisu(), wzZmieniony);
+            EXPECT_TRUE(drugi->Get_blad_zapisu().startsWith(
+                "Rekord został zmieniony przez innego użytkownika."))
+                << drugi->Get_blad_zapisu().toStdString();
+            EXPECT_EQ(Scalar(d.zostaje).toString(), d.poZmianie) << "the change stays";
+            ASSERT_TRUE(drugi->Odswiez(true));
+        }
+        ASSERT_TRUE(drugi->Set_do_usuniecia(QString(), false));
+        EXPECT_TRUE(drugi->Zapisz()) << drugi->Get_blad_zapisu().toStdString();
+        EXPECT_TRUE(Scalar(d.zostaje).IsNull()) << "the record went";
+    }
+}
+
 TEST_F(ZapisNadZmiana, RecordsReadThroughTheirListsSaveAgainAndAgain)
 {
     TRozListaStawkaMinimalna *stawki = kontekst()->Get_RozListaStawkaMinimalna();
