@@ -653,3 +653,42 @@ TEST(MdiForms, TheChildActiveBeforeComesBackWhenTheActiveOneGoes)
     rates.reset();
     Application->SetMainForm(nullptr);
 }
+
+TEST(MdiForms, AMinimisedChildBroughtForwardComesUpAsItWasBeforeItWasMinimised)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+    for (const bool maximised : { false, true }) {
+        Owned<TForm> picked(vcl::Create<TForm>(Application));
+        picked->SetFormStyle(fsMDIChild);
+        picked->SetBounds(30, 20, 500, 300);
+        if (maximised)
+            picked->SetWindowState(wsMaximized);
+        Owned<TForm> other(vcl::Create<TForm>(Application));
+        other->SetFormStyle(fsMDIChild);
+        other->SetBounds(100, 100, 400, 300);
+        QCoreApplication::processEvents();
+        // Minimised with its title bar's button, while it is in front.
+        picked->BringToFront();
+        FrameOf(picked.get())->showMinimized();
+        other->BringToFront();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(FrameOf(picked.get())->isMinimized());
+
+        picked->BringToFront();
+        QCoreApplication::processEvents();
+        QMdiSubWindow *frame = FrameOf(picked.get());
+        EXPECT_FALSE(frame->isMinimized()) << maximised;
+        EXPECT_EQ(frame->isMaximized(), maximised);
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame) << maximised;
+        if (!maximised) {
+            EXPECT_EQ(frame->geometry(), QRect(30, 20, 500, 300));
+        }
+        other.reset();
+        picked.reset();
+    }
+    Application->SetMainForm(nullptr);
+}
