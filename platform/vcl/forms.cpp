@@ -1086,6 +1086,8 @@ void TForm::SetBounds(int left, int top, int width, int height)
         m_restoreBounds = r;
         return;
     }
+    // Bounds set once the child is back in its frame take the place of those kept for then.
+    m_restoreBounds = QRect();
     TWinControl::SetBounds(left, top, width, height);
 }
 
