@@ -51,9 +51,13 @@ std::vector<TForm *> ChildrenToArrange(TForm *mdiForm, QRect *room)
             children.push_back(*form);
     }
     room->setBottom(room->bottom() - row);
+    // The area's shared maximised state, which would maximise the next child that comes forward.
+    area->setProperty("kmChildMaximized", false);
     for (TForm *child : children)
-        if (FrameOf(child)->isMaximized())
+        if (FrameOf(child)->isMaximized()) {
             child->SetWindowState(wsNormal);
+            FrameOf(child)->showNormal();
+        }
     return children;
 }
 
