@@ -166,10 +166,16 @@ void ActivateMdiChild(QMdiSubWindow *sub)
     if (!sub->mdiArea())
         return;
     sub->mdiArea()->setActiveSubWindow(sub);
-    if (sub->mdiArea()->activeSubWindow() != sub)
+    if (sub->mdiArea()->activeSubWindow() != sub) {
         PendingMdiChild::Set(sub);
-    else
+    } else if (!sub->isActiveWindow() && sub->widget()) {
+        // Another window of the program is active (the summary of generated files): the main
+        // window gives the keyboard back to this child, not to the one that had it, which
+        // would come forward again.
+        sub->widget()->setFocus(Qt::OtherFocusReason);
+    } else {
         FocusMdiChild(sub, true);
+    }
 }
 } // namespace
 TScreen *Screen = new TScreen(nullptr);

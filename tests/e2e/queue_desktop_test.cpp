@@ -846,8 +846,16 @@ const Language Polish { "Polish", "", "Moduły", "Minimalne stawki wynagrodzenia
 const Language English { "English", "jkowalski", "Modules", "Minimum wage rates", " of ",
     "Minimum wage rates List printout", "Windows", "Cascade", "Tile" };
 
-// A window the user opens beside the others.
-enum class Opened { ListPrintout, EditWindow, QueuedPreview, SecondQueuedPreview, Summary };
+// A window the user opens beside the others. ActiveSummary: the summary over the rates list,
+// clicked, so that it is the active window.
+enum class Opened {
+    ListPrintout,
+    EditWindow,
+    QueuedPreview,
+    SecondQueuedPreview,
+    Summary,
+    ActiveSummary
+};
 
 struct Pair
 {
@@ -863,6 +871,7 @@ const Pair Pairs[] = {
     { "EditWindowThenQueuedPreview", Opened::EditWindow, Opened::QueuedPreview },
     { "QueuedPreviewThenEditWindow", Opened::QueuedPreview, Opened::EditWindow },
     { "SummaryThenQueuedPreview", Opened::Summary, Opened::QueuedPreview },
+    { "ActiveSummaryThenQueuedPreview", Opened::ActiveSummary, Opened::QueuedPreview },
     { "QueuedPreviewThenAnother", Opened::QueuedPreview, Opened::SecondQueuedPreview },
 };
 
@@ -998,8 +1007,27 @@ protected:
                 "the summary did not open");
             return summary;
         }
+        case Opened::ActiveSummary: {
+            RatesList();
+            const Shown summary = Open(Opened::Summary);
+            const QRect frame = km::test::RectOf(Find(desktop->Dump(), summary)["geometry"]);
+            desktop->Click(QPoint(frame.center().x(), frame.top() + 8));
+            Expect([&](const QJsonObject &d) { return Find(d, summary)["active"].toBool(); },
+                "the summary did not become the active window");
+            return summary;
+        }
         }
         return {};
+    }
+
+    // The user clicks into the main window, on its status line.
+    void ClickTheMainWindow()
+    {
+        const QJsonObject status = km::test::Control(
+            Main(desktop->Dump()), QStringLiteral("TStatusBar"), QStringLiteral("StatusBar"));
+        desktop->Click(km::test::CentreOf(status["geometry"]));
+        Expect([](const QJsonObject &d) { return Main(d)["active"].toBool(); },
+            "the main window did not become the active window");
     }
 
     // Whose picture the user sees at a point: the child windows drawn in the innermost X window
@@ -1057,6 +1085,9 @@ TEST_P(TwoWindowsDesktopTest, TheWindowThatComesLastStandsInFrontAndTheOtherKeep
         }
         return in;
     };
+    // Clicked back into, the main window keeps the newcomer in front of its other children.
+    if (pair.first == Opened::ActiveSummary)
+        ClickTheMainWindow();
     QString wrong = QStringLiteral("it is not the active child window");
     const auto inFront = desktop->WaitFor(
         [&](const QJsonObject &d) {
