@@ -14,6 +14,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/imglist.h"
+#include "platform/vcl/mdi_layout.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win/library.h"
@@ -601,8 +602,8 @@ void THostMainForm::UpdateWindowMenu()
         item->OnClick = std::move(onClick);
         m_windowMenu->Add(item);
     };
-    add(Words("Kaskadowo", "Cascade"), [this](TObject *) { MdiArea()->cascadeSubWindows(); });
-    add(Words("Sąsiadująco", "Tile"), [this](TObject *) { MdiArea()->tileSubWindows(); });
+    add(Words("Kaskadowo", "Cascade"), [this](TObject *) { CascadeMdiChildren(this); });
+    add(Words("Sąsiadująco", "Tile"), [this](TObject *) { TileMdiChildren(this); });
     const std::vector<TForm *> windows = Windows();
     if (!windows.empty())
         add(QStringLiteral("-"), {});

@@ -22,6 +22,8 @@
 #include <QMetaProperty>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <csignal>
 #include <map>
@@ -151,6 +153,24 @@ QJsonObject DescribeControl(TControl *control, const QWidget *widget)
     return described;
 }
 
+// Where a child window's title bar shows its minimise button, on the screen, as the child's
+// style lays its title bar out.
+QRect MinimizeButton(QMdiSubWindow *sub)
+{
+    QStyleOptionTitleBar options;
+    options.initFrom(sub);
+    options.subControls = QStyle::SC_All;
+    options.titleBarFlags = sub->windowFlags();
+    options.titleBarState = sub->windowState();
+    const int border = sub->windowFlags() & Qt::FramelessWindowHint ? 0 : 4;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, sub);
+    options.rect = QRect(border, border, sub->width() - 2 * border,
+        height - (sub->isMinimized() ? 2 * border : border));
+    const QRect button = sub->style()->subControlRect(
+        QStyle::CC_TitleBar, &options, QStyle::SC_TitleBarMinButton, sub);
+    return button.isValid() ? QRect(sub->mapToGlobal(button.topLeft()), button.size()) : QRect();
+}
+
 // Qt's own widgets (message boxes, dialogs, parts of controls) say what they show themselves.
 QJsonObject DescribeWidget(const QWidget *widget)
 {
@@ -219,6 +239,7 @@ QJsonObject DescribeWindow(QWidget *window, const std::map<const QWidget *, TCon
                 { "maximized", sub->isMaximized() }, { "minimized", sub->isMinimized() },
                 { "active", area->activeSubWindow() == sub },
                 { "geometry", Rect(GlobalRect(sub)) } };
+            child["minimizeButton"] = Rect(MinimizeButton(sub));
             if (sub->widget())
                 child["client"] = Rect(GlobalRect(sub->widget()));
             // The X window it is drawn in: its own, or its nearest native ancestor's.

@@ -41,6 +41,8 @@ namespace {
 const char *const kChildMaximized = "kmChildMaximized";
 // Property of a child's frame while it goes: the state changes of its going do not count.
 const char *const kLeaving = "kmLeaving";
+// Property of a minimised child's frame: whether it was maximised before, as Qt forgets.
+const char *const kMaximizedBeforeMinimized = "kmMaximizedBeforeMinimized";
 
 // A maximised child that hides or goes hands its state to the child that comes forward. When it
 // is the active one, the child that comes forward is the one active before it, as on Windows; Qt
@@ -164,10 +166,16 @@ void ActivateMdiChild(QMdiSubWindow *sub)
     if (!sub->mdiArea())
         return;
     sub->mdiArea()->setActiveSubWindow(sub);
-    if (sub->mdiArea()->activeSubWindow() != sub)
+    if (sub->mdiArea()->activeSubWindow() != sub) {
         PendingMdiChild::Set(sub);
-    else
+    } else if (!sub->isActiveWindow() && sub->widget()) {
+        // Another window of the program is active (the summary of generated files): the main
+        // window gives the keyboard back to this child, not to the one that had it, which
+        // would come forward again.
+        sub->widget()->setFocus(Qt::OtherFocusReason);
+    } else {
         FocusMdiChild(sub, true);
+    }
 }
 } // namespace
 TScreen *Screen = new TScreen(nullptr);
@@ -828,6 +836,13 @@ void TForm::BringToFront()
     QWidget *w = frameWidget();
     if (!w || !m_visible)
         return;
+    // A minimised child window the user picks comes up as it was before it was minimised.
+    if (m_mdiSub && m_mdiSub->isMinimized()) {
+        if (m_mdiSub->property(kMaximizedBeforeMinimized).toBool())
+            m_mdiSub->showMaximized();
+        else
+            m_mdiSub->showNormal();
+    }
     // The offscreen platform has no window stacking to change.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         w->raise();
@@ -1093,6 +1108,8 @@ void TForm::SetBounds(int left, int top, int width, int height)
         m_restoreBounds = r;
         return;
     }
+    // Bounds set once the child is back in its frame take the place of those kept for then.
+    m_restoreBounds = QRect();
     TWinControl::SetBounds(left, top, width, height);
 }
 
@@ -1105,6 +1122,14 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         // once Qt has finished making it.
         if (QMdiArea *area = m_mdiSub->mdiArea())
             QTimer::singleShot(0, area, [area] { StackMdiChildWindows(area); });
+    }
+    if (event->type() == QEvent::WindowStateChange && !m_destroying && watched == m_mdiSub
+        && m_mdiSub->isMinimized()) {
+        // Qt drops the maximised state when it minimises a child window.
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        if (!(change->oldState() & Qt::WindowMinimized))
+            m_mdiSub->setProperty(
+                kMaximizedBeforeMinimized, bool(change->oldState() & Qt::WindowMaximized));
     }
     if (event->type() == QEvent::WindowStateChange && !m_destroying && watched == m_mdiSub) {
         // Qt puts the frame back where it was after this event; the bounds set while it was

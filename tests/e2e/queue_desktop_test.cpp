@@ -21,6 +21,7 @@
 #include <csignal>
 #include <map>
 #include <ostream>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -839,15 +840,24 @@ struct Language
     const char *modules, *rates;
     const char *of; // the queue's counter: "1 z 1"
     const char *printout; // the list printout's title
+    const char *windows, *cascade, *tile; // the bar's window menu and its commands
 };
 
 const Language Polish { "Polish", "", "Moduły", "Minimalne stawki wynagrodzenia", " z ",
-    "Minimalne stawki wynagrodzenia Wydruk listy" };
+    "Minimalne stawki wynagrodzenia Wydruk listy", "Okna", "Kaskadowo", "Sąsiadująco" };
 const Language English { "English", "jkowalski", "Modules", "Minimum wage rates", " of ",
-    "Minimum wage rates List printout" };
+    "Minimum wage rates List printout", "Windows", "Cascade", "Tile" };
 
-// A window the user opens beside the others.
-enum class Opened { ListPrintout, EditWindow, QueuedPreview, SecondQueuedPreview, Summary };
+// A window the user opens beside the others. ActiveSummary: the summary over the rates list,
+// clicked, so that it is the active window.
+enum class Opened {
+    ListPrintout,
+    EditWindow,
+    QueuedPreview,
+    SecondQueuedPreview,
+    Summary,
+    ActiveSummary
+};
 
 struct Pair
 {
@@ -863,6 +873,7 @@ const Pair Pairs[] = {
     { "EditWindowThenQueuedPreview", Opened::EditWindow, Opened::QueuedPreview },
     { "QueuedPreviewThenEditWindow", Opened::QueuedPreview, Opened::EditWindow },
     { "SummaryThenQueuedPreview", Opened::Summary, Opened::QueuedPreview },
+    { "ActiveSummaryThenQueuedPreview", Opened::ActiveSummary, Opened::QueuedPreview },
     { "QueuedPreviewThenAnother", Opened::QueuedPreview, Opened::SecondQueuedPreview },
 };
 
@@ -998,8 +1009,46 @@ protected:
                 "the summary did not open");
             return summary;
         }
+        case Opened::ActiveSummary: {
+            RatesList();
+            const Shown summary = Open(Opened::Summary);
+            const QRect frame = km::test::RectOf(Find(desktop->Dump(), summary)["geometry"]);
+            desktop->Click(QPoint(frame.center().x(), frame.top() + 8));
+            Expect([&](const QJsonObject &d) { return Find(d, summary)["active"].toBool(); },
+                "the summary did not become the active window");
+            return summary;
+        }
         }
         return {};
+    }
+
+    // The user clicks into the main window, on its status line.
+    void ClickTheMainWindow()
+    {
+        const QJsonObject status = km::test::Control(
+            Main(desktop->Dump()), QStringLiteral("TStatusBar"), QStringLiteral("StatusBar"));
+        desktop->Click(km::test::CentreOf(status["geometry"]));
+        Expect([](const QJsonObject &d) { return Main(d)["active"].toBool(); },
+            "the main window did not become the active window");
+    }
+
+    // Whose picture the user sees at a point: the child windows drawn in the innermost X window
+    // there that holds any (several when they share one, which Qt then paints in its order).
+    QStringList SeenAt(const QJsonObject &d, const QPoint &p)
+    {
+        std::map<qulonglong, QStringList> windows;
+        for (const QJsonValue &c : Main(d)["mdi"].toArray())
+            windows[c["window"].toString().toULongLong()] << Described(c.toObject());
+        QStringList seen;
+        for (const qulonglong id : desktop->WindowsAt(p))
+            if (windows.count(id))
+                seen = windows[id];
+        return seen;
+    }
+
+    static QString Described(const QJsonObject &child)
+    {
+        return child["form"].toString() + QLatin1Char(' ') + child["title"].toString();
     }
 };
 
@@ -1038,30 +1087,19 @@ TEST_P(TwoWindowsDesktopTest, TheWindowThatComesLastStandsInFrontAndTheOtherKeep
         }
         return in;
     };
-    // Whose picture the user sees at a point: the child windows drawn in the innermost X window
-    // there that holds any (several when they share one, which Qt then paints in its order).
-    const auto seenAt = [this](const QJsonObject &d, const QPoint &p) {
-        std::map<qulonglong, QStringList> windows;
-        for (const QJsonValue &c : Main(d)["mdi"].toArray())
-            windows[c["window"].toString().toULongLong()]
-                << c["form"].toString() + QLatin1Char(' ') + c["title"].toString();
-        QStringList seen;
-        for (const qulonglong id : desktop->WindowsAt(p))
-            if (windows.count(id))
-                seen = windows[id];
-        return seen;
-    };
+    // Clicked back into, the main window keeps the newcomer in front of its other children.
+    if (pair.first == Opened::ActiveSummary)
+        ClickTheMainWindow();
     QString wrong = QStringLiteral("it is not the active child window");
     const auto inFront = desktop->WaitFor(
         [&](const QJsonObject &d) {
             const QJsonObject newcomer = Find(d, second);
             if (!newcomer["active"].toBool() || !newcomer["visible"].toBool())
                 return false;
-            const QString own
-                = newcomer["form"].toString() + QLatin1Char(' ') + newcomer["title"].toString();
+            const QString own = Described(newcomer);
             wrong.clear();
             for (const QPoint &p : points(d, km::test::RectOf(newcomer["client"])))
-                if (const QStringList seen = seenAt(d, p); !seen.contains(own))
+                if (const QStringList seen = SeenAt(d, p); !seen.contains(own))
                     wrong += QStringLiteral("at %1,%2 the user sees %3; ")
                                  .arg(p.x())
                                  .arg(p.y())
@@ -1103,6 +1141,159 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TwoWindowsDesktopTest,
     [](const testing::TestParamInfo<std::tuple<Language, Pair>> &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+namespace {
+
+class ArrangedWindowsDesktopTest : public QueueWindowsDesktopTest,
+                                   public testing::WithParamInterface<Language>
+{
+protected:
+    const Language &language() const override { return GetParam(); }
+
+    // The rates list, its printout, a rate's edit window and two queued previews, all maximised.
+    std::vector<Shown> OpenFive()
+    {
+        std::vector<Shown> shown { { QStringLiteral("Tlista_stawka_minimalna_form"), {} } };
+        for (const Opened what : { Opened::ListPrintout, Opened::EditWindow, Opened::QueuedPreview,
+                 Opened::SecondQueuedPreview })
+            shown.push_back(Open(what));
+        return shown;
+    }
+
+    // Waits until every one of the windows passes `check`, which adds to `wrong` what is amiss.
+    QJsonObject ExpectEach(const std::vector<Shown> &shown,
+        const std::function<void(const QJsonObject &, const QJsonObject &, QString &)> &check,
+        const QString &shot)
+    {
+        QString wrong;
+        const auto settled = desktop->WaitFor(
+            [&](const QJsonObject &d) {
+                wrong.clear();
+                for (const Shown &w : shown) {
+                    const QJsonObject child = Find(d, w);
+                    if (child.isEmpty())
+                        wrong += w.form + QStringLiteral(" went; ");
+                    else
+                        check(d, child, wrong);
+                }
+                return wrong.isEmpty();
+            },
+            30000);
+        desktop->Screenshot(shot);
+        Require(settled.has_value(), shot + QStringLiteral(": ") + wrong);
+        return *settled;
+    }
+
+    // What every arranged window is: restored, inside the area, its client big enough to work
+    // in (at least `fraction` of the area each way), not minimised.
+    static void Arranged(
+        const QJsonObject &d, const QJsonObject &child, double fraction, QString &wrong)
+    {
+        const QRect area = km::test::RectOf(Main(d)["mdiArea"]);
+        const QRect frame = km::test::RectOf(child["geometry"]);
+        const QRect client = km::test::RectOf(child["client"]);
+        const QString name = Described(child) + QStringLiteral(": ");
+        if (child["maximized"].toBool() || child["minimized"].toBool())
+            wrong += name + QStringLiteral("not restored; ");
+        if (!area.contains(frame))
+            wrong += name + QStringLiteral("beyond the area; ");
+        if (client.width() < area.width() * fraction || client.height() < area.height() * fraction)
+            wrong += name
+                + QStringLiteral("%1x%2 in %3x%4; ")
+                      .arg(client.width())
+                      .arg(client.height())
+                      .arg(area.width())
+                      .arg(area.height());
+    }
+};
+
+} // namespace
+
+// Tile and Cascade from the window menu, over maximised windows: tiled, each window lies beside
+// the others and the user sees it whole; cascaded, each keeps most of the area and shows its
+// title bar.
+TEST_P(ArrangedWindowsDesktopTest, TiledWindowsLieSideBySideAndCascadedOnesStayUsable)
+{
+    const std::vector<Shown> shown = OpenFive();
+
+    ChooseFromMenu(U(language().windows), U(language().tile));
+    ExpectEach(
+        shown,
+        [&](const QJsonObject &d, const QJsonObject &child, QString &wrong) {
+            Arranged(d, child, 0.25, wrong);
+            const QRect frame = km::test::RectOf(child["geometry"]);
+            for (const Shown &w : shown)
+                if (const QJsonObject other = Find(d, w); Described(other) != Described(child)
+                    && km::test::RectOf(other["geometry"]).intersects(frame))
+                    wrong += Described(child) + QStringLiteral(" overlaps ") + Described(other)
+                        + QStringLiteral("; ");
+            if (!SeenAt(d, frame.center()).contains(Described(child)))
+                wrong += Described(child) + QStringLiteral(" is not seen at its centre; ");
+        },
+        QStringLiteral("tiled"));
+
+    ChooseFromMenu(U(language().windows), U(language().cascade));
+    const QJsonObject cascaded = ExpectEach(
+        shown,
+        [&](const QJsonObject &d, const QJsonObject &child, QString &wrong) {
+            Arranged(d, child, 0.5, wrong);
+            // Its title bar is in sight, for the user to pick it.
+            const QRect frame = km::test::RectOf(child["geometry"]);
+            if (!SeenAt(d, QPoint(frame.left() + 60, frame.top() + 6)).contains(Described(child)))
+                wrong += Described(child) + QStringLiteral("'s title bar is hidden; ");
+        },
+        QStringLiteral("cascaded"));
+    std::set<int> tops;
+    for (const Shown &w : shown)
+        tops.insert(km::test::RectOf(Find(cascaded, w)["geometry"]).top());
+    EXPECT_EQ(tops.size(), shown.size()) << "cascaded title bars lie over each other";
+}
+
+// A window minimised with its title bar's button comes up as it was when the user picks it from
+// the window menu, and the rates list also when its module is picked again.
+TEST_P(ArrangedWindowsDesktopTest, AMinimisedWindowPickedFromTheMenusComesUpAsItWas)
+{
+    const Shown list { QStringLiteral("Tlista_stawka_minimalna_form"), {} };
+    const Shown edit = Open(Opened::EditWindow);
+    const struct
+    {
+        Shown window;
+        bool fromModules; // picked as its module, else from the window menu
+    } picks[] = { { list, false }, { edit, false }, { list, true } };
+    for (const auto &pick : picks) {
+        // In front, maximised, then minimised.
+        const QString title = Find(desktop->Dump(), pick.window)["title"].toString();
+        ChooseFromMenu(U(language().windows), title);
+        const QJsonObject front = Expect(
+            [&](const QJsonObject &d) {
+                const QJsonObject w = Find(d, pick.window);
+                return w["active"].toBool() && w["maximized"].toBool();
+            },
+            "the window did not come in front");
+        desktop->Click(km::test::CentreOf(Find(front, pick.window)["minimizeButton"]));
+        Expect([&](const QJsonObject &d) { return Find(d, pick.window)["minimized"].toBool(); },
+            "the window did not minimise");
+
+        if (pick.fromModules)
+            ChooseFromMenu(U(language().modules), U(language().rates));
+        else
+            ChooseFromMenu(U(language().windows), title);
+        const QString what = title + QStringLiteral(" picked from ")
+            + U(pick.fromModules ? language().modules : language().windows)
+            + QStringLiteral(" did not come up maximised");
+        Expect(
+            [&](const QJsonObject &d) {
+                const QJsonObject w = Find(d, pick.window);
+                return w["active"].toBool() && w["maximized"].toBool() && !w["minimized"].toBool()
+                    && SeenAt(d, km::test::RectOf(w["client"]).center()).contains(Described(w));
+            },
+            qPrintable(what));
+        desktop->Screenshot(QStringLiteral("picked"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ArrangedWindowsDesktopTest, testing::Values(Polish, English),
+    [](const testing::TestParamInfo<Language> &info) { return std::string(info.param.name); });
 
 // Two quick clicks on a row's × remove that row and stop on the mark of the row that moved up
 // under them; two quick clicks on the summary's tick box tick it twice. Neither opens a file:

@@ -2,6 +2,7 @@
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/mdi_layout.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
@@ -19,6 +20,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -651,5 +654,120 @@ TEST(MdiForms, TheChildActiveBeforeComesBackWhenTheActiveOneGoes)
     }
     definitions.reset();
     rates.reset();
+    Application->SetMainForm(nullptr);
+}
+
+TEST(MdiForms, AMinimisedChildBroughtForwardComesUpAsItWasBeforeItWasMinimised)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1200, 800);
+    Application->SetMainForm(main.get());
+    main->Show();
+    for (const bool maximised : { false, true }) {
+        Owned<TForm> picked(vcl::Create<TForm>(Application));
+        picked->SetFormStyle(fsMDIChild);
+        picked->SetBounds(30, 20, 500, 300);
+        if (maximised)
+            picked->SetWindowState(wsMaximized);
+        Owned<TForm> other(vcl::Create<TForm>(Application));
+        other->SetFormStyle(fsMDIChild);
+        other->SetBounds(100, 100, 400, 300);
+        QCoreApplication::processEvents();
+        // Minimised with its title bar's button, while it is in front.
+        picked->BringToFront();
+        FrameOf(picked.get())->showMinimized();
+        other->BringToFront();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(FrameOf(picked.get())->isMinimized());
+
+        picked->BringToFront();
+        QCoreApplication::processEvents();
+        QMdiSubWindow *frame = FrameOf(picked.get());
+        EXPECT_FALSE(frame->isMinimized()) << maximised;
+        EXPECT_EQ(frame->isMaximized(), maximised);
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame) << maximised;
+        if (!maximised) {
+            EXPECT_EQ(frame->geometry(), QRect(30, 20, 500, 300));
+        }
+        other.reset();
+        picked.reset();
+    }
+    Application->SetMainForm(nullptr);
+}
+
+// The window menu's Cascade and Tile over a maximised list, its maximised printout, an edit
+// window and a minimised window.
+TEST(MdiForms, CascadedChildrenStayUsableAndTiledOnesLieSideBySide)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1024, 700);
+    Application->SetMainForm(main.get());
+    main->Show();
+    std::vector<Owned<TForm>> children;
+    const auto add = [&](TWindowState state, int width, int height) {
+        TForm *child = vcl::Create<TForm>(Application);
+        child->SetFormStyle(fsMDIChild);
+        if (state == wsMaximized)
+            child->SetWindowState(state);
+        child->SetBounds(0, 0, width, height);
+        if (state == wsMinimized)
+            child->SetWindowState(state);
+        children.emplace_back(child);
+        QCoreApplication::processEvents();
+        return FrameOf(child);
+    };
+    add(wsMaximized, 908, 588);
+    add(wsMaximized, 900, 600);
+    add(wsNormal, 450, 380);
+    QMdiSubWindow *minimised = add(wsMinimized, 300, 200);
+    const QRect area = main->MdiArea()->viewport()->rect();
+    const auto arranged = [&] {
+        std::vector<QMdiSubWindow *> frames;
+        for (const auto &child : children)
+            if (FrameOf(child.get()) != minimised)
+                frames.push_back(FrameOf(child.get()));
+        return frames;
+    };
+
+    CascadeMdiChildren(main.get());
+    QCoreApplication::processEvents();
+    std::set<int> tops;
+    for (QMdiSubWindow *frame : arranged()) {
+        EXPECT_FALSE(frame->isMaximized());
+        EXPECT_TRUE(area.contains(frame->geometry())) << frame->geometry().x();
+        EXPECT_GE(frame->width(), area.width() * 2 / 3);
+        EXPECT_GE(frame->height(), area.height() * 2 / 3);
+        EXPECT_GT(frame->widget()->height(), area.height() / 2);
+        EXPECT_FALSE(frame->geometry().intersects(minimised->geometry()));
+        tops.insert(frame->y());
+    }
+    EXPECT_EQ(tops.size(), 3u) << "two cascaded title bars lie over each other";
+    EXPECT_TRUE(minimised->isMinimized());
+
+    for (const bool maximisedFirst : { false, true }) {
+        if (maximisedFirst)
+            children.front()->SetWindowState(wsMaximized);
+        TileMdiChildren(main.get());
+        QCoreApplication::processEvents();
+        std::vector<QMdiSubWindow *> frames = arranged();
+        int covered = 0;
+        for (QMdiSubWindow *frame : frames) {
+            EXPECT_FALSE(frame->isMaximized());
+            EXPECT_TRUE(area.contains(frame->geometry()));
+            EXPECT_GE(frame->width(), area.width() / 3);
+            covered += frame->width() * frame->height();
+        }
+        EXPECT_EQ(covered, area.width() * (area.height() - minimised->height()));
+        frames.push_back(minimised);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            for (size_t j = i + 1; j < frames.size(); ++j)
+                EXPECT_FALSE(frames[i]->geometry().intersects(frames[j]->geometry()))
+                    << i << " overlaps " << j;
+        }
+        EXPECT_TRUE(minimised->isMinimized());
+    }
+    children.clear();
     Application->SetMainForm(nullptr);
 }

@@ -1,0 +1,106 @@
+#include "platform/vcl/mdi_layout.h"
+
+#include "platform/vcl/forms.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QMdiSubWindow *FrameOf(TForm *child)
+{
+    return qobject_cast<QMdiSubWindow *>(child->Widget()->parentWidget());
+}
+
+// The children to lay out, back to front, each back in its frame; `room` is what the minimised
+// ones leave of the area.
+std::vector<TForm *> ChildrenToArrange(TForm *mdiForm, QRect *room)
+{
+    std::vector<TForm *> children;
+    QMdiArea *area = mdiForm ? mdiForm->MdiArea() : nullptr;
+    if (!area)
+        return children;
+    std::vector<TForm *> forms;
+    for (int i = 0; i < mdiForm->MDIChildCount(); ++i)
+        if (TForm *child = mdiForm->MDIChildren(i))
+            forms.push_back(child);
+    *room = area->viewport()->rect();
+    int left = 0;
+    int row = 0;
+    for (QMdiSubWindow *sub : area->subWindowList(QMdiArea::StackingOrder)) {
+        if (!sub->isVisible())
+            continue;
+        if (sub->isMinimized()) {
+            if (left > 0 && left + sub->width() > room->width()) {
+                room->setBottom(room->bottom() - row);
+                left = 0;
+                row = 0;
+            }
+            sub->move(left, room->bottom() + 1 - sub->height());
+            left += sub->width();
+            row = std::max(row, sub->height());
+            continue;
+        }
+        const auto form = std::find_if(
+            forms.begin(), forms.end(), [sub](TForm *f) { return FrameOf(f) == sub; });
+        if (form != forms.end())
+            children.push_back(*form);
+    }
+    room->setBottom(room->bottom() - row);
+    // The area's shared maximised state, which would maximise the next child that comes forward.
+    area->setProperty("kmChildMaximized", false);
+    for (TForm *child : children)
+        if (FrameOf(child)->isMaximized()) {
+            child->SetWindowState(wsNormal);
+            FrameOf(child)->showNormal();
+        }
+    return children;
+}
+
+} // namespace
+
+void CascadeMdiChildren(TForm *mdiForm)
+{
+    QRect area;
+    const std::vector<TForm *> children = ChildrenToArrange(mdiForm, &area);
+    if (children.empty())
+        return;
+    const QMdiSubWindow *first = FrameOf(children.front());
+    const int step = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first)
+        + 2 * first->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, first);
+    const int steps = static_cast<int>(children.size()) - 1;
+    const int width = std::max(area.width() * 2 / 3, area.width() - steps * step);
+    const int height = std::max(area.height() * 2 / 3, area.height() - steps * step);
+    // Where the area has no room for the next step, the next one starts at the top again.
+    const int places
+        = std::max(1, std::min(area.width() - width, area.height() - height) / step + 1);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const int offset = static_cast<int>(i) % places * step;
+        children[i]->SetBounds(area.left() + offset, area.top() + offset, width, height);
+    }
+}
+
+void TileMdiChildren(TForm *mdiForm)
+{
+    QRect area;
+    const std::vector<TForm *> children = ChildrenToArrange(mdiForm, &area);
+    if (children.empty())
+        return;
+    const int count = static_cast<int>(children.size());
+    const int columns = static_cast<int>(std::ceil(std::sqrt(double(count))));
+    const int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns;
+        // The last row's windows share its width.
+        const int inRow = row == rows - 1 ? count - row * columns : columns;
+        const int column = i % columns;
+        const int left = area.width() * column / inRow;
+        const int top = area.height() * row / rows;
+        children[i]->SetBounds(area.left() + left, area.top() + top,
+            area.width() * (column + 1) / inRow - left, area.height() * (row + 1) / rows - top);
+    }
+}

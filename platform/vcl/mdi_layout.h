@@ -1,0 +1,11 @@
+// The window menu's Cascade and Tile over the children of an MDI form.
+#pragma once
+
+class TForm;
+
+// Both lay out the shown children that are not minimised, maximised ones restored first; the
+// minimised ones line up along the bottom of the area, below the others. Cascaded, they overlap
+// from the top left, each keeping at least two thirds of the area each way and its title bar in
+// sight; tiled, they lie side by side over the area, none covering another.
+void CascadeMdiChildren(TForm *mdiForm);
+void TileMdiChildren(TForm *mdiForm);
