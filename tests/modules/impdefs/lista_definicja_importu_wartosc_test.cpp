@@ -308,7 +308,8 @@ TEST_F(ListaKierowcy, ARenameIsStoredOnlyWithItsValueAndTheMessageNamesWhatWasSa
     EXPECT_TRUE(zablokowano);
     EXPECT_EQ(blad,
         "Nie zapisano wszystkich zmian definicji importu:\nKarta kierowcy: "
-        "PL0000000000009 – deadlock victim\nZapisano:\nKod w systemie kadrowym: "
+        "PL0000000000009 – Zmian nie zapisano: baza danych jest zajęta przez inny program. "
+        "Spróbuj ponownie za chwilę.\nZapisano:\nKod w systemie kadrowym: "
         "KAD-0999");
     // Neither the new name nor the value reached the database; both wait for another try.
     EXPECT_EQ(WartosciWBazie(1),
