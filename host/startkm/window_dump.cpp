@@ -219,6 +219,8 @@ QJsonObject DescribeWindow(QWidget *window, const std::map<const QWidget *, TCon
         { "title", window->windowTitle() },
         { "class", QString::fromLatin1(window->metaObject()->className()) },
         { "active", window->isActiveWindow() }, { "modal", window->isModal() },
+        // The modal window that takes the user's answer now: the last of those open.
+        { "answers", window == QApplication::activeModalWidget() },
         { "popup", window->windowType() == Qt::Popup },
         { "geometry", Rect(window->frameGeometry()) } };
     if (TForm *form = FormOf(window)) {

@@ -598,10 +598,26 @@ std::vector<qulonglong> Desktop::WindowsAt(const QPoint &point)
 QString Desktop::BoxesOutOfSight(const QJsonObject &dump)
 {
     QString out;
+    // A box opened while another waits for its answer stands over it, and the one under it
+    // takes no answer until the last is answered: a box may lie under a modal window, one the
+    // description lists or one opened since (the window manager's modal state tells).
+    std::vector<qulonglong> modal;
+    for (const QJsonValue &value : dump["windows"].toArray())
+        if (value["modal"].toBool())
+            modal.push_back(value["id"].toString().toULongLong());
+    const auto modalOnTheScreen = [this](qulonglong window) {
+        QString state;
+        return Run(QStringLiteral("xprop"),
+                   { QStringLiteral("-id"), QString::number(window),
+                       QStringLiteral("_NET_WM_STATE") },
+                   &state)
+            && state.contains(QLatin1String("_NET_WM_STATE_MODAL"));
+    };
     for (const QJsonValue &value : dump["windows"].toArray()) {
         const QJsonObject box = value.toObject();
         if (!box["modal"].toBool() || box["form"].toString() != QStringLiteral("TMessageForm"))
             continue;
+        const bool answers = box["answers"].toBool(true);
         const QString id = box["id"].toString();
         QString seen;
         QElapsedTimer timer;
@@ -616,8 +632,12 @@ QString Desktop::BoxesOutOfSight(const QJsonObject &dump)
             if (info.contains(QLatin1String("Map State: IsViewable"))) {
                 const std::vector<qulonglong> path = WindowsAt(GeometryIn(info).center());
                 // Off the screen there is nothing to see.
-                if (path.empty()
-                    || std::find(path.begin(), path.end(), id.toULongLong()) != path.end()) {
+                const auto covers = [&path](qulonglong w) {
+                    return std::find(path.begin(), path.end(), w) != path.end();
+                };
+                if (path.empty() || covers(id.toULongLong())
+                    || (!answers && std::any_of(modal.begin(), modal.end(), covers))
+                    || std::any_of(path.begin(), path.end(), modalOnTheScreen)) {
                     seen.clear();
                     break;
                 }

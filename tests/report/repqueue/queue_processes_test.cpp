@@ -319,7 +319,10 @@ TEST_F(QueueProcessesTest, AReportProcessKilledAfterItsFileTookItsNameEndsWithTh
     const QString written = Out(0).chopped(4) + QStringLiteral("_1.pdf");
     const int id
         = InsertExport(Out(0), QStringLiteral("Zabity"), QStringLiteral("TEST_CHWILA.rpt"));
+    // A job after it keeps the queue's entries: an empty queue clears them.
+    const int next = InsertExport(Out(1), QStringLiteral("Następny"));
     Announce(id);
+    Announce(next);
     const TElementKolejki *entry = nullptr;
     const SElementKolejki *r = nullptr;
     ASSERT_TRUE(WaitUntil(
@@ -355,16 +358,28 @@ TEST_F(QueueProcessesTest, AReportProcessKilledAfterItsFileTookItsNameEndsWithTh
                              .arg(id))
                   .toInt(),
         0);
+    // Looked up anew each time: the entries live as long as the queue has rows.
+    const auto job = [&]() -> const SElementKolejki * {
+        for (const TElementKolejki &e : schedule->ListaUruchomien())
+            for (const SElementKolejki &k : e.raporty)
+                if (k.id_rc == id)
+                    return &k;
+        return nullptr;
+    };
     ASSERT_TRUE(WaitUntil(
         [&] {
             Watch();
-            return r->zakonczony;
+            return job() && job()->zakonczony;
         },
         20s, "the dead job to end"));
-    EXPECT_TRUE(r->wynik);
-    EXPECT_EQ(r->status1, QLatin1Char('"') + written + QLatin1Char('"'));
+    const SElementKolejki *ended = job();
+    ASSERT_NE(ended, nullptr);
+    EXPECT_TRUE(ended->wynik);
+    EXPECT_EQ(ended->status1, QLatin1Char('"') + written + QLatin1Char('"'));
     EXPECT_EQ(
-        r->log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")));
+        ended->log, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_zapisany_przerwany")));
+    ASSERT_TRUE(Finished(60s));
+    EXPECT_TRUE(WaitUntil([this] { return NoProcessLeft(); }, 20s, "the processes to end"));
 }
 
 // The report process is a process of its own for one job: it writes PDF and XML itself, with
