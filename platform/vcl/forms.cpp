@@ -1,4 +1,5 @@
 #include "platform/vcl/forms.h"
+#include "platform/vcl/mdi_layout.h"
 
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
@@ -37,8 +38,6 @@
 TApplication *Application = new TApplication(nullptr);
 
 namespace {
-// Property of the main form's MDI area: whether its active child is maximised.
-const char *const kChildMaximized = "kmChildMaximized";
 // Property of a child's frame while it goes: the state changes of its going do not count.
 const char *const kLeaving = "kmLeaving";
 // Property of a minimised child's frame: whether it was maximised before, as Qt forgets.
@@ -54,7 +53,7 @@ QMdiSubWindow *LeaveMdiArea(QMdiSubWindow *sub)
     if (!area)
         return nullptr;
     if (sub->isMaximized() && area->activeSubWindow() == sub)
-        area->setProperty(kChildMaximized, true);
+        area->setProperty(kMdiChildMaximized, true);
     sub->setProperty(kLeaving, true);
     if (area->currentSubWindow() != sub)
         return nullptr;
@@ -559,7 +558,7 @@ void TForm::SetFormStyle(TFormStyle v)
         connect(m_mdiSub, &QMdiSubWindow::windowStateChanged, area,
             [area, sub = m_mdiSub.data()](Qt::WindowStates, Qt::WindowStates now) {
                 if (area->activeSubWindow() == sub && !sub->property(kLeaving).toBool())
-                    area->setProperty(kChildMaximized, bool(now & Qt::WindowMaximized));
+                    area->setProperty(kMdiChildMaximized, bool(now & Qt::WindowMaximized));
             });
         applyGeometry();
         // MDI children show as soon as they are made.
@@ -583,10 +582,10 @@ void TForm::SetFormStyle(TFormStyle v)
         connect(area, &QMdiArea::subWindowActivated, area, [area](QMdiSubWindow *sub) {
             if (!sub)
                 return;
-            if (area->property(kChildMaximized).toBool() && !sub->isMaximized()
+            if (area->property(kMdiChildMaximized).toBool() && !sub->isMaximized()
                 && !sub->isMinimized())
                 sub->showMaximized();
-            area->setProperty(kChildMaximized, sub->isMaximized());
+            area->setProperty(kMdiChildMaximized, sub->isMaximized());
             StackMdiChildWindows(area);
         });
     }

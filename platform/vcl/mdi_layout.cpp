@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+const char *const kMdiChildMaximized = "kmChildMaximized";
+
 namespace {
 
 QMdiSubWindow *FrameOf(TForm *child)
@@ -52,7 +54,7 @@ std::vector<TForm *> ChildrenToArrange(TForm *mdiForm, QRect *room)
     }
     room->setBottom(room->bottom() - row);
     // The area's shared maximised state, which would maximise the next child that comes forward.
-    area->setProperty("kmChildMaximized", false);
+    area->setProperty(kMdiChildMaximized, false);
     for (TForm *child : children)
         if (FrameOf(child)->isMaximized()) {
             child->SetWindowState(wsNormal);

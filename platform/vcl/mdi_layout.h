@@ -3,6 +3,9 @@
 
 class TForm;
 
+// Property of the main form's MDI area: whether its active child is maximised.
+extern const char *const kMdiChildMaximized;
+
 // Both lay out the shown children that are not minimised, maximised ones restored first; the
 // minimised ones line up along the bottom of the area, below the others. Cascaded, they overlap
 // from the top left, each keeping at least two thirds of the area each way and its title bar in
