@@ -337,11 +337,18 @@ void repengine::printReport(PreparedReport &r, bool zDialogiem)
     if (!odmowa.isEmpty()) {
         PokazKomunikat(odmowa, MB_ICONWARNING);
     } else if (proba == ProbyWydruku) {
-        // The component's own words go to the log; the user reads which printer failed.
+        // The component's own words go to the log; the user reads where the print failed: the
+        // file a print into a file could not write (no printer was used), else the printer.
         ZapiszDebugLog(
             QStringLiteral("repengine\\printing"), QStringLiteral("printReport"), __LINE__, blad);
-        KomunikatBlad(TekstZParametrami(
-            QStringLiteral("Resstrings_IDS_drukowanie_blad"), stan.name, nullptr));
+        const QString plik = wydruk.plik.isEmpty()
+            ? r.CrystalRaport->PrintOptions()->OutputFileName()
+            : wydruk.plik;
+        KomunikatBlad(plik.isEmpty()
+                ? TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_drukowanie_blad"), stan.name, nullptr)
+                : TekstZParametrami(
+                    QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"), plik, nullptr));
     }
 
     for (size_t i = 1; i < wydruk.czesci.size(); ++i) {

@@ -310,7 +310,8 @@ TEST_F(PrintSystem, EveryChoiceOfTheDialogReachesTheJob)
 
 // What the user leaves as it was in the dialog prints as the printer gives it: the pages per
 // sheet of a printer instance or the queue's default, which the properties show. What the user
-// changed and confirmed prints as changed; what the user cancelled does not.
+// changed and confirmed prints as changed; what the user cancelled does not, nor what the user
+// confirmed for another printer before choosing this one.
 TEST_F(PrintSystem, WhatTheUserLeavesInTheDialogPrintsAsThePrinterGivesIt)
 {
     ASSERT_TRUE(server->AddInstance(QStringLiteral("PDF/2up"), { QStringLiteral("number-up=2") }));
@@ -323,6 +324,7 @@ TEST_F(PrintSystem, WhatTheUserLeavesInTheDialogPrintsAsThePrinterGivesIt)
         Properties properties;
         int choice; // the pages per sheet chosen in the properties (1, 2, 4...); 0: none
         const char *shown, *printed; // pages per sheet the properties show and the job has
+        const char *before = nullptr; // chosen first, its properties confirmed with 4 per sheet
     } cases[] = {
         { "an instance, properties unseen", "PDF/2up", Unseen, 0, "", "2" },
         { "a queue's default, properties unseen", "Dwie", Unseen, 0, "", "2" },
@@ -331,6 +333,32 @@ TEST_F(PrintSystem, WhatTheUserLeavesInTheDialogPrintsAsThePrinterGivesIt)
         { "a queue's default, four per sheet confirmed", "Dwie", Confirmed, 4, "2", "4" },
         { "an instance, four per sheet cancelled", "PDF/2up", Cancelled, 4, "2", "2" },
         { "a printer of its own, properties confirmed", "PDF", Confirmed, 0, "1", "1" },
+        { "an instance chosen after another printer's properties were confirmed", "PDF/2up", Unseen,
+            0, "", "2", "PDF" },
+    };
+    // The printer's properties opened over the dialog: what they show, then `choice` chosen
+    // and the properties confirmed or cancelled.
+    const auto properties = [](QPrintDialog &d, Properties answer, int choice) {
+        QString shown;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!properties || properties == &d)
+                return;
+            user.stop();
+            auto *perSheet
+                = properties->findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo"));
+            shown = perSheet->currentText().section(QLatin1Char(' '), 0, 0);
+            if (choice)
+                perSheet->setCurrentIndex(
+                    perSheet->findText(QString::number(choice), Qt::MatchStartsWith));
+            properties->findChild<QDialogButtonBox *>()
+                ->button(answer == Confirmed ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                ->click();
+        });
+        user.start(10);
+        d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+        return shown;
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,28 +368,13 @@ TEST_F(PrintSystem, WhatTheUserLeavesInTheDialogPrintsAsThePrinterGivesIt)
         QString shown;
         ASSERT_TRUE(answerDialog(report, [&](QPrintDialog &d) {
             auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+            if (c.before) {
+                printers->setCurrentIndex(printers->findText(QString::fromLatin1(c.before)));
+                properties(d, Confirmed, 4);
+            }
             printers->setCurrentIndex(printers->findText(QString::fromLatin1(c.printer)));
-            if (c.properties == Unseen)
-                return;
-            QTimer user;
-            QObject::connect(&user, &QTimer::timeout, [&] {
-                auto *properties = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                if (!properties || properties == &d)
-                    return;
-                user.stop();
-                auto *perSheet
-                    = properties->findChild<QComboBox *>(QStringLiteral("pagesPerSheetCombo"));
-                shown = perSheet->currentText().section(QLatin1Char(' '), 0, 0);
-                if (c.choice)
-                    perSheet->setCurrentIndex(
-                        perSheet->findText(QString::number(c.choice), Qt::MatchStartsWith));
-                properties->findChild<QDialogButtonBox *>()
-                    ->button(
-                        c.properties == Confirmed ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
-                    ->click();
-            });
-            user.start(10);
-            d.findChild<QPushButton *>(QStringLiteral("properties"))->click();
+            if (c.properties != Unseen)
+                shown = properties(d, c.properties, c.choice);
         }));
         EXPECT_EQ(shown, QString::fromLatin1(c.shown));
         const int before = server->LastJob();

@@ -344,6 +344,9 @@ TEST_F(Printing, APreviewPrintsThePagesChosenInTheDialogOnTheStoredPrinter)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// A print that keeps failing after the dialog's check (the component's error, a file that
+// cannot be written) is reported once after the third try, naming where it went: the file a
+// print into a file could not write, else the printer.
 TEST_F(Printing, AFailedPrintIsTriedAgainWithoutAskingAgainAndAtLastReported)
 {
     setDevice(u"Biuro,winspool,Ne01:"_s);
@@ -359,21 +362,55 @@ TEST_F(Printing, AFailedPrintIsTriedAgainWithoutAskingAgainAndAtLastReported)
     okno->DrukujTBClick(okno->DrukujTB);
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(pdfPages(pdf), 1) << "the second try printed";
+    vcl::Free(okno);
 
-    QFile::remove(pdf);
-    prompts = 0;
-    QStringList shown;
-    km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
-        shown << w.Text;
-        w.Close(mrOk);
-    });
-    TCrpe::InjectError(u"Print"_s, crpeCannotWriteFile, 3);
-    okno->DrukujTBClick(okno->DrukujTB);
-    EXPECT_EQ(prompts, 1);
-    EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(shown,
-        QStringList { TekstZParametrami(u"Resstrings_IDS_drukowanie_blad"_s, u"Biuro"_s, nullptr) })
-        << "three failures are reported once, naming the printer";
+    km::test::PrintServer server;
+    ASSERT_TRUE(server.Ready()) << server.Problem().toStdString();
+    const QString nowhere = host.FilePath(u"brak/wydruk.pdf"_s);
+    const struct
+    {
+        const char *what;
+        QString file; // printed into; none: on the printer
+        int injected; // failures of the component
+        const char *key;
+        QString named;
+    } cases[] = {
+        { "into a file, the component failing", pdf, 3, "Resstrings_IDS_raport_nie_zapisano_pliku",
+            pdf },
+        { "into a folder that is not there", nowhere, 0, "Resstrings_IDS_raport_nie_zapisano_pliku",
+            nowhere },
+        { "on the printer, the component failing", {}, 3, "Resstrings_IDS_drukowanie_blad",
+            u"PDF"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setDevice(u"PDF,,"_s);
+        okno = prepared(5);
+        QFile::remove(pdf);
+        prompts = 0;
+        TCrpePrinter::SetPromptHook([&](TCrpe *raport) {
+            ++prompts;
+            raport->PrintOptions()->SetOutputFileName(c.file);
+            return true;
+        });
+        QStringList shown;
+        km::test::ModalResponder answer(u"TMessageForm"_s, [&](vcl::modal::Window &w) {
+            shown << w.Text;
+            w.Close(mrOk);
+        });
+        const int jobs = server.LastJob();
+        if (c.injected)
+            TCrpe::InjectError(u"Print"_s, crpeCannotWriteFile, c.injected);
+        okno->DrukujTBClick(okno->DrukujTB);
+        vcl::Free(okno);
+        TCrpe::ClearInjectedErrors();
+        EXPECT_EQ(prompts, 1);
+        EXPECT_FALSE(QFile::exists(c.file.isEmpty() ? pdf : c.file));
+        EXPECT_EQ(server.LastJob(), jobs);
+        EXPECT_EQ(
+            shown, QStringList { TekstZParametrami(QString::fromLatin1(c.key), c.named, nullptr) })
+            << "three failures are reported once";
+    }
 }
 
 // On a print system of the test's own: a queue that takes the print prints it and the user
@@ -502,7 +539,8 @@ TEST_F(Printing, ThePartsPagesAndCopiesComeOutInTheChosenOrder)
 }
 
 // A three-part report printed into a file: the file holds every chosen page of the three parts
-// in the chosen order; a file that cannot be written is told, naming it.
+// in the chosen order; a file that cannot be written, or a print the component keeps failing,
+// is told, naming the file.
 TEST_F(Printing, AThreePartReportPrintedToAFileHoldsEveryChosenPageOfItsParts)
 {
     using Set = TCrpePrintOptions::PageSet;
@@ -517,12 +555,14 @@ TEST_F(Printing, AThreePartReportPrintedToAFileHoldsEveryChosenPageOfItsParts)
         bool reverse;
         const char *pages; // by their first rows; empty: no file
         bool writable = true;
+        int injected = 0; // failures of the component
     } cases[] = {
         { "every page", 1, 65535, Set::AllPages, false, "1 1 61 1 61 121" },
         { "the last page first", 1, 65535, Set::AllPages, true, "121 61 1 61 1 1" },
         { "pages 2 to 5", 2, 5, Set::AllPages, false, "1 61 1 61" },
         { "the odd pages", 1, 65535, Set::OddPages, false, "1 61 61" },
         { "into a folder that is not there", 1, 65535, Set::AllPages, false, "", false },
+        { "the component failing", 1, 65535, Set::AllPages, false, "", true, 3 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -542,13 +582,16 @@ TEST_F(Printing, AThreePartReportPrintedToAFileHoldsEveryChosenPageOfItsParts)
             shown << w.Text;
             w.Close(mrOk);
         });
+        if (c.injected)
+            TCrpe::InjectError(u"Print"_s, crpeCannotWriteFile, c.injected);
         okno->DrukujTBClick(okno->DrukujTB);
         vcl::Free(okno);
+        TCrpe::ClearInjectedErrors();
         EXPECT_EQ(pagesOf(file), QString::fromLatin1(c.pages));
         EXPECT_EQ(shown,
-            c.writable ? QStringList()
-                       : QStringList { TekstZParametrami(
-                           u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, file, nullptr) });
+            *c.pages ? QStringList()
+                     : QStringList { TekstZParametrami(
+                         u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, file, nullptr) });
     }
     EXPECT_FALSE(QFile::exists(nowhere));
 }
