@@ -3,16 +3,23 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -57,9 +64,106 @@ bool appendLocked(int fd, QByteArray bytes, bool ownLine)
     return false;
 }
 
+// The access this process's umask gives a new file. Read from /proc rather than set and put back,
+// which would let another thread make a file under the passing mask.
+mode_t umaskedMode()
+{
+    mode_t mask = 022;
+    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// A log of this user's that is narrower than a new one would be (an earlier build made its logs
+// 0644 whatever the umask) gets the access a new one gets, so the folder's other users may write
+// it again.
+void widenIfOwn(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)
+        || (st.st_mode & 0666) == 0666)
+        return;
+    const mode_t wanted = umaskedMode();
+    if ((st.st_mode & wanted) != wanted)
+        (void)::fchmod(fd, (st.st_mode & 07777) | wanted);
+}
+
+// The log is shared by every user of the program folder: the umask says how far the others may
+// write it, and a setgid folder gives it its group.
 int openLog(const QByteArray &native)
 {
-    return ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        widenIfOwn(fd);
+    return fd;
+}
+
+// Where this user's lines go while the log cannot be opened for it: a file of the same name
+// under the user's own data, in the folder it has in the program folder.
+QByteArray ownCopyPath(const QByteArray &log)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    const QString path = QFile::decodeName(log);
+    QString relative = QDir(rtl::ProgramPath()).relativeFilePath(path);
+    if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
+        relative = QFileInfo(path).fileName();
+    return QFile::encodeName(data + QStringLiteral("/Kolmar/") + relative);
+}
+
+// Tells the user once per file, on standard error, that the file refused it and where its lines
+// go instead.
+void tellOnce(const QByteArray &refused, int error, const QByteArray &own)
+{
+    static std::mutex mutex;
+    static std::set<QByteArray> told;
+    std::lock_guard lock(mutex);
+    if (!told.insert(refused).second)
+        return;
+    QByteArray user = QByteArray::number(qint64(::geteuid()));
+    passwd entry;
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        user = found->pw_name;
+    std::fprintf(stderr, "%s cannot be written by user %s (%s); its lines go to %s\n",
+        refused.constData(), user.constData(), std::strerror(error),
+        own.isEmpty() ? "standard error" : own.constData());
+    std::fflush(stderr);
+}
+
+// The lines of a log (or of the file beside it) this user may not open go to the user's own copy
+// of the log, and the user is told so once. Should that fail as well, they go to standard error:
+// no line is lost without a word.
+bool writeToOwnCopy(const QByteArray &log, const QByteArray &refused, int error,
+    const QByteArray &bytes, bool ownLine)
+{
+    const QByteArray own = ownCopyPath(log);
+    bool written = false;
+    if (!own.isEmpty() && QDir().mkpath(QFileInfo(QFile::decodeName(own)).absolutePath())) {
+        const int fd = ::open(own.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+            written = appendLocked(fd, bytes, ownLine);
+            ::close(fd);
+        }
+    }
+    tellOnce(refused, error, written ? own : QByteArray());
+    if (!written) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    return written;
 }
 
 // Where a program that ended before it could write its lines leaves them for the log's next
@@ -110,22 +214,28 @@ int openPending(const QByteArray &log, const QByteArray &side)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd >= 0)
+            widenIfOwn(fd);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         const QByteArray made = side + '.' + QByteArray::number(qint64(::getpid()));
-        const int madeFd = ::open(made.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int madeFd = ::open(made.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (madeFd < 0)
             return -1;
         struct stat logStat;
-        if (::stat(log.constData(), &logStat) == 0) {
+        struct stat madeStat;
+        if (::stat(log.constData(), &logStat) == 0 && ::fstat(madeFd, &madeStat) == 0) {
             (void)::fchown(madeFd, uid_t(-1), logStat.st_gid);
-            (void)::fchmod(madeFd, logStat.st_mode & 0666);
+            (void)::fchmod(madeFd, (logStat.st_mode | madeStat.st_mode) & 0666);
         }
         ::close(madeFd);
         const bool placed = ::link(made.constData(), side.constData()) == 0 || errno == EEXIST;
+        const int error = errno;
         ::unlink(made.constData());
-        if (!placed)
+        if (!placed) {
+            errno = error;
             return -1;
+        }
     }
     return -1;
 }
@@ -139,7 +249,7 @@ bool keepPending(const QByteArray &log, const QByteArray &bytes)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = openPending(log, side);
         if (fd < 0)
-            return false;
+            return writeToOwnCopy(log, side, errno, bytes, true);
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
         struct stat st;
         if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
@@ -167,8 +277,10 @@ bool writeIfFree(const QByteArray &log, const QByteArray &bytes, bool ownLine, b
 {
     *written = false;
     const int fd = openLog(log);
-    if (fd < 0)
+    if (fd < 0) {
+        *written = writeToOwnCopy(log, log, errno, bytes, ownLine);
         return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         return false;
@@ -261,6 +373,7 @@ private:
             const std::shared_ptr<Line> line = m_lines.front();
             lock.unlock();
             const int fd = openLog(line->path);
+            const int error = errno;
             if (fd >= 0)
                 while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
             lock.lock();
@@ -273,6 +386,8 @@ private:
             if (fd >= 0) {
                 written = writeAfterPending(fd, line->path, line->bytes, line->ownLine);
                 ::close(fd);
+            } else {
+                written = writeToOwnCopy(line->path, line->path, error, line->bytes, line->ownLine);
             }
             m_lines.pop_front();
             line->done = true;

@@ -15,6 +15,9 @@ namespace vcl {
 // frees; the caller goes on (true). A program that ends first leaves the lines still queued
 // beside the log ("<log>.pending", as writable as the log), and the log's next writer puts them
 // in before its own.
+// A log is made as writable as the umask lets the program folder's other users write it. A user
+// who may not open it gets its lines in a file of the same name under the user's own data and is
+// told so once, on standard error.
 bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine);
 
 // Leaves the queued lines beside their logs now. Runs by itself when the program exits; a
@@ -22,8 +25,7 @@ bool AppendToLog(const QString &path, QByteArray bytes, bool ownLine);
 void KeepHeldBackLogLines();
 
 // Appends one line to debug.log (UTF-8, CR LF):
-// "<text> | <function> : <line - 1>   <source's file name> [ <time> ]". Never throws: a log that
-// cannot be written is skipped.
+// "<text> | <function> : <line - 1>   <source's file name> [ <time> ]". Never throws.
 void WriteDebugLog(
     const QString &sourceFile, const QString &function, int line, const QString &text);
 

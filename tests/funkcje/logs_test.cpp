@@ -52,10 +52,20 @@ TEST_F(LogsTest, DebugLogLinesAreAppendedInTheirFixedFormat)
                   .toUtf8());
 }
 
-TEST_F(LogsTest, AnUnwritableDebugLogIsSkippedSilently)
+// The line goes to the user's own copy of the log, never into the caller's way.
+TEST_F(LogsTest, AnUnwritableDebugLogNeverThrows)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"debug.log"_s));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(u"dane"_s)));
     EXPECT_NO_THROW(ZapiszDebugLog(u"a.cpp"_s, u"A::b"_s, 10, u"CATCH"_s));
+    if (hadDataHome)
+        qputenv("XDG_DATA_HOME", dataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(
+        read(u"dane/Kolmar/debug.log"_s), "CATCH | A::b : 9   a.cpp [ 05-03-2024 14:07:09 ]\r\n");
 }
 
 TEST_F(LogsTest, ConnectionLogCreatesItsFolderAndAppendsCp1250Lines)

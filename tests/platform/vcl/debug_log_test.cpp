@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,13 +19,16 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -309,6 +313,247 @@ TEST_F(LockedLogTest, TwoUsersOfTheFolderKeepAndTakeEachOthersHeldBackLines)
         "drugi 1 | A::b : 10   a.cpp\ndrugi 2 | A::b : 10   a.cpp\n"
         "drugi 3 | A::b : 10   a.cpp\n");
     EXPECT_FALSE(QFile::exists(path + u".pending"_s));
+}
+
+// The office: a program folder shared by the members of one group (setgid, so that what is made
+// in it belongs to the group), two system users in that group and one outside it, each with a
+// data folder of their own. The users and the group are made for the test and removed after it.
+class OfficeFolderTest : public LockedLogTest
+{
+protected:
+    struct User
+    {
+        QByteArray name;
+        uid_t uid = 0;
+        gid_t gid = 0;
+        std::vector<gid_t> groups;
+        QString data; // XDG_DATA_HOME
+    };
+
+    void SetUp() override
+    {
+        LockedLogTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "system users are made by root";
+        const QStringList sbin { u"/usr/sbin"_s, u"/sbin"_s };
+        for (const char *tool : { "groupadd", "useradd", "userdel", "groupdel" }) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
+                && QStandardPaths::findExecutable(QString::fromLatin1(tool), sbin).isEmpty())
+                GTEST_SKIP() << tool << " is missing";
+        }
+        const QByteArray stem = "kmlog" + QByteArray::number(qint64(::getpid()));
+        m_group = stem + "g";
+        ASSERT_EQ(Run("groupadd " + m_group), 0);
+        m_groupMade = true;
+        for (const char *who : { "a", "b", "c" }) {
+            const QByteArray name = stem + who;
+            // The third is no member of the office group.
+            const QByteArray office = *who == 'c' ? QByteArray() : " -G " + m_group;
+            m_made.push_back(name);
+            ASSERT_EQ(Run("useradd -M -U -s /usr/sbin/nologin" + office + " " + name), 0);
+            const passwd *pw = ::getpwnam(name.constData());
+            ASSERT_NE(pw, nullptr);
+            User user { name, pw->pw_uid, pw->pw_gid, {}, {} };
+            int count = 16;
+            user.groups.resize(size_t(count));
+            ASSERT_GE(::getgrouplist(name.constData(), user.gid, user.groups.data(), &count), 0);
+            user.groups.resize(size_t(count));
+            user.data = m_dir.filePath(u"dane-"_s + QString::fromLatin1(name));
+            ASSERT_TRUE(QDir().mkpath(user.data));
+            ASSERT_EQ(::chown(QFile::encodeName(user.data).constData(), user.uid, user.gid), 0);
+            m_users.push_back(user);
+        }
+        const group *gr = ::getgrnam(m_group.constData());
+        ASSERT_NE(gr, nullptr);
+        m_officeGid = gr->gr_gid;
+        ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+        m_folder = m_dir.filePath(u"program"_s);
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        const QByteArray folder = QFile::encodeName(m_folder);
+        ASSERT_EQ(::chown(folder.constData(), 0, m_officeGid), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+        rtl::SetProgramPath(m_folder);
+    }
+
+    void TearDown() override
+    {
+        // Each user's own group goes with the user, or after it.
+        for (const QByteArray &name : m_made) {
+            Run("userdel " + name);
+            if (::getgrnam(name.constData()))
+                Run("groupdel " + name);
+        }
+        if (m_groupMade)
+            Run("groupdel " + m_group);
+        LockedLogTest::TearDown();
+    }
+
+    static int Run(const QByteArray &command)
+    {
+        const QByteArray line = "PATH=\"$PATH:/usr/sbin:/sbin\" " + command + " >/dev/null";
+        const int status = std::system(line.constData());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs `work` in a child process as the user, with the office's umask; what the child
+    // writes on standard error goes to `errors`.
+    void AsUser(const User &user, const std::function<void()> &work,
+        const QString &errors = QString()) const
+    {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        EXPECT_EXIT(
+            {
+                if (!errors.isEmpty()) {
+                    const int fd = ::open(QFile::encodeName(errors).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    if (fd < 0 || ::dup2(fd, 2) < 0)
+                        std::_Exit(4);
+                }
+                if (::setgroups(user.groups.size(), user.groups.data()) != 0
+                    || ::setresgid(user.gid, user.gid, user.gid) != 0
+                    || ::setresuid(user.uid, user.uid, user.uid) != 0)
+                    std::_Exit(3);
+                ::umask(002);
+                ::setenv("XDG_DATA_HOME", QFile::encodeName(user.data).constData(), 1);
+                work();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+
+    QByteArray ReadIn(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QByteArray m_group;
+    bool m_groupMade = false;
+    std::vector<QByteArray> m_made;
+    std::vector<User> m_users;
+    gid_t m_officeGid = 0;
+    QString m_folder;
+};
+
+// Each user of the office writes the log in turn; every line of both is in it, and the log stays
+// the office group's to write, whoever made it.
+TEST_F(OfficeFolderTest, BothUsersOfTheOfficeGroupWriteTheSharedLog)
+{
+    const User &first = m_users[0];
+    const User &second = m_users[1];
+    const auto debugLine
+        = [](const char *text) { return [text] { WriteLine(QString::fromLatin1(text)); }; };
+    const auto connErrLine = [this](const char *text) {
+        return [this, text] {
+            QDir().mkpath(m_folder + u"/Logs"_s);
+            vcl::AppendToLog(m_folder + u"/Logs/ConnErr.log"_s, QByteArray(text) + "\r\n", true);
+        };
+    };
+    const std::string debugExpected = "pierwszy 1 | A::b : 10   a.cpp\ndrugi 1 | A::b : 10   "
+                                      "a.cpp\npierwszy 2 | A::b : 10   a.cpp\n";
+    const struct
+    {
+        const char *what;
+        QString file;
+        bool earlierBuild; // the first user's log was made 0644 by an earlier build
+        bool heldBack; // another program holds the log while the first user writes and ends
+        std::function<std::function<void()>(const char *)> line;
+        std::string expected;
+    } cases[] = {
+        { "debug.log", u"debug.log"_s, false, false, debugLine, debugExpected },
+        { "a line the second user held back", u"debug.log"_s, false, true, debugLine,
+            debugExpected },
+        { "a log an earlier build made 0644", u"debug.log"_s, true, false, debugLine,
+            debugExpected },
+        { "the connection log", u"Logs/ConnErr.log"_s, false, false, connErrLine,
+            "pierwszy 1\ndrugi 1\npierwszy 2\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        const QByteArray folder = QFile::encodeName(m_folder);
+        ASSERT_EQ(::chown(folder.constData(), 0, m_officeGid), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+        const QString path = m_folder + u'/' + c.file;
+        if (c.earlierBuild) {
+            AsUser(first, [&] {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0644);
+                if (fd < 0)
+                    std::_Exit(5);
+                ::close(fd);
+            });
+        }
+        if (c.heldBack) {
+            AsUser(first, [] { WriteLine(u"pierwszy 1"_s); });
+            // The line waits beside the log for whoever writes it next.
+            HeldHere other(path);
+            ASSERT_TRUE(other.Held());
+            AsUser(second, [] { WriteLine(u"drugi 1"_s); });
+            EXPECT_TRUE(QFile::exists(path + u".pending"_s));
+        } else {
+            AsUser(first, c.line("pierwszy 1"));
+            AsUser(second, c.line("drugi 1"));
+        }
+        AsUser(first, c.line("pierwszy 2"));
+        EXPECT_EQ(WithoutTimes(ReadIn(path)), c.expected);
+        EXPECT_FALSE(QFile::exists(path + u".pending"_s));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, m_officeGid);
+        EXPECT_EQ(st.st_mode & 0777, 0664u);
+    }
+}
+
+// A user whom the folder does not let write the log keeps its lines, in the log's own form, in a
+// file of the same name under its own data, and is told so once, on standard error.
+TEST_F(OfficeFolderTest, AUserWhoCannotWriteTheLogIsToldOnceWhereItsLinesWent)
+{
+    const struct
+    {
+        const char *what;
+        bool earlierBuild; // the first user's log was made 0644 by an earlier build
+        size_t user;
+    } cases[] = {
+        { "a user outside the office group", false, 2 },
+        { "a log an earlier build made 0644 that its owner has not written since", true, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const User &user = m_users[c.user];
+        const QString path = m_folder + u"/debug.log"_s;
+        QFile::remove(path);
+        const QString own = user.data + u"/Kolmar/debug.log"_s;
+        QFile::remove(own);
+        AsUser(m_users[0], [&] {
+            if (c.earlierBuild) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0644);
+                if (fd < 0)
+                    std::_Exit(5);
+                if (::write(fd, "stara\r\n", 7) != 7)
+                    std::_Exit(6);
+                ::close(fd);
+            } else {
+                WriteLine(u"stara"_s);
+            }
+        });
+        const QByteArray before = ReadIn(path);
+        const QString errors = m_dir.filePath(u"stderr.txt"_s);
+        AsUser(
+            user,
+            [] {
+                WriteLine(u"obcy 1"_s);
+                WriteLine(u"obcy 2"_s);
+            },
+            errors);
+        EXPECT_EQ(ReadIn(path), before);
+        EXPECT_EQ(
+            WithoutTimes(ReadIn(own)), "obcy 1 | A::b : 10   a.cpp\nobcy 2 | A::b : 10   a.cpp\n");
+        const QString told = QString::fromLocal8Bit(ReadIn(errors));
+        EXPECT_EQ(told.count(u'\n'), 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(path)) << told.toStdString();
+        EXPECT_TRUE(told.contains(own)) << told.toStdString();
+    }
 }
 
 // A disk that fills while lines are appended: what a failed append wrote is taken back, so the
