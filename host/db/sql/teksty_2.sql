@@ -502,6 +502,20 @@ insert into program_tlumaczenie values
     ('Resstrings_IDS_rodz_st_wyn_min_29', 'Przewóz osób, kategoria 7', 'Passenger transport, category 7'),
     ('Resstrings_IDS_rodz_st_wyn_min_30', 'Przewóz osób, kategoria 8', 'Passenger transport, category 8');
 
+-- The host's own boxes.
+insert into program_tlumaczenie values
+    ('Resstrings_IDS_brak_uprawnien_do_modulu', 'Brak uprawnień do modułu %1.',
+     'You have no right to open the module %1.'),
+    ('Resstrings_IDS_nie_mozna_zaladowac_modulu', 'Nie można załadować modułu %1.',
+     'The module %1 cannot be loaded.'),
+    ('Resstrings_IDS_modul_bez_execute', 'Moduł %1 nie ma funkcji _Execute.',
+     'The module %1 has no _Execute function.'),
+    ('Resstrings_IDS_nie_mozna_zaladowac_aktualizacji',
+     'Nie można załadować biblioteki aktualizacji %1.',
+     'The database update library %1 cannot be loaded.'),
+    ('Resstrings_IDS_nie_mozna_zaladowac_kolejki', 'Nie można załadować kolejki raportów.',
+     'The report queue cannot be loaded.');
+
 insert or ignore into ids (identyfikator) select klucz from program_tlumaczenie;
 insert into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, p.pl from program_tlumaczenie p join ids i on i.identyfikator = p.klucz
