@@ -3,6 +3,7 @@
 #include "host/db/hostdb.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/language_names.h"
 
 #include <QDir>
 
@@ -92,10 +93,18 @@ void Session::Start(const QString &hostFolder, const QString &login)
                     "select uid, uzytkownik, czy_aktywny, id_jezyka, id_f from uzytkownik"
                     " where uzytkownik = :login"),
                 { { QStringLiteral("login"), login } });
+        // Told before anyone is logged in: in the language the login's row gives, else in the
+        // database's default one.
+        const auto refused = [&](const char *polish, const char *english) {
+            return vcl::Exception(
+                PolishOrEnglish(hostdb::UserLanguageCode(m_folder, login), polish, english)
+                    .arg(login));
+        };
         if (user->IsEmpty())
-            throw vcl::Exception(QStringLiteral("Nieznany użytkownik: %1").arg(login));
+            throw refused("Nieznany użytkownik: %1", "Unknown user: %1");
         if (!user->FieldByName(QStringLiteral("czy_aktywny"))->AsBoolean())
-            throw vcl::Exception(QStringLiteral("Konto użytkownika %1 jest nieaktywne").arg(login));
+            throw refused(
+                "Konto użytkownika %1 jest nieaktywne", "The user account %1 is not active");
         m_userId = user->FieldByName(QStringLiteral("uid"))->AsInteger();
         m_login = user->FieldByName(QStringLiteral("uzytkownik"))->AsString();
         const int company = user->FieldByName(QStringLiteral("id_f"))->IsNull()

@@ -18,7 +18,9 @@ enum class Database { Main, Config };
 
 // One part of the schema. `steps[0]` creates the part's objects when missing and runs at every
 // preparation; each later step runs once, when the stamp of the part is below its number.
-// `demo` fills a database created here, once, when the part is first stamped.
+// `demo` fills a database created here, once, when the part is first stamped: demo data only.
+// What the program needs to be right (its texts among them) comes by steps, so that it reaches
+// a database made by any earlier build too.
 struct SchemaPart
 {
     const char *name;
@@ -35,17 +37,13 @@ const std::vector<SchemaPart> &Parts()
             ":/hostdb/sql/konfig_demo.sql" },
         { "stawki", Database::Main, { ":/hostdb/sql/stawki_schema.sql" },
             ":/hostdb/sql/stawki_demo.sql" },
-        { "minrates", Database::Main, { ":/hostdb/sql/minrates_schema.sql" },
-            ":/hostdb/sql/minrates_demo.sql" },
-        { "ramka", Database::Main, { ":/hostdb/sql/ramka_schema.sql" }, ":/hostdb/sql/ramka_demo.sql" },
-        { "dokumenty", Database::Main, { ":/hostdb/sql/dokumenty_schema.sql" },
-            ":/hostdb/sql/dokumenty_demo.sql" },
-        { "edycja", Database::Main, { ":/hostdb/sql/edycja_schema.sql" },
-            ":/hostdb/sql/edycja_demo.sql" },
-        { "lista_obiektow", Database::Main, { ":/hostdb/sql/lista_obiektow_schema.sql" },
-            ":/hostdb/sql/lista_obiektow_demo.sql" },
-        { "teksty", Database::Main, { ":/hostdb/sql/teksty_schema.sql" },
-            ":/hostdb/sql/teksty_demo.sql" },
+        { "minrates", Database::Main, { ":/hostdb/sql/minrates_schema.sql" }, nullptr },
+        { "ramka", Database::Main, { ":/hostdb/sql/ramka_schema.sql" }, nullptr },
+        { "dokumenty", Database::Main, { ":/hostdb/sql/dokumenty_schema.sql" }, nullptr },
+        { "edycja", Database::Main, { ":/hostdb/sql/edycja_schema.sql" }, nullptr },
+        { "lista_obiektow", Database::Main, { ":/hostdb/sql/lista_obiektow_schema.sql" }, nullptr },
+        { "teksty", Database::Main,
+            { ":/hostdb/sql/teksty_schema.sql", ":/hostdb/sql/teksty_2.sql" }, nullptr },
         { "impdefs", Database::Main, { ":/hostdb/sql/impdefs_schema.sql" },
             ":/hostdb/sql/impdefs_demo.sql" },
     };

@@ -44,6 +44,14 @@ QString Words(const char *polish, const char *english)
     return PolishOrEnglish(Session::Instance().LanguageKey(), polish, english);
 }
 
+// A stored text of the host's boxes in the user's language; the Polish text where the database
+// has none.
+QString StoredText(const char *key, const char *polish)
+{
+    const QString text = Session::Instance().Text(QString::fromLatin1(key));
+    return text.isEmpty() ? QString::fromUtf8(polish) : text;
+}
+
 QString UpgradeCaption()
 {
     return Words("Aktualizacja bazy danych", "Database update");
@@ -659,7 +667,8 @@ bool THostMainForm::StartReportLibraries()
     const auto execute = contract::Resolve(m_repqueue, contract::repqueue::Execute);
     try {
         if (!execute)
-            throw vcl::Exception(QStringLiteral("Nie można załadować kolejki raportów."));
+            throw vcl::Exception(StoredText("Resstrings_IDS_nie_mozna_zaladowac_kolejki",
+                "Nie można załadować kolejki raportów."));
         execute();
         return true;
     } catch (const vcl::Exception &e) {
@@ -731,8 +740,9 @@ int THostMainForm::RunUpgrade()
     if (!run || !state) {
         if (library)
             FreeLibrary(library);
-        Application->MessageBox(
-            QStringLiteral("Nie można załadować biblioteki aktualizacji %1.").arg(UpgradeLibrary),
+        Application->MessageBox(StoredText("Resstrings_IDS_nie_mozna_zaladowac_aktualizacji",
+                                    "Nie można załadować biblioteki aktualizacji %1.")
+                                    .arg(UpgradeLibrary),
             Application->Title(), MB_ICONERROR);
         return -1;
     }
@@ -845,7 +855,9 @@ bool THostMainForm::OpenModule(const QString &library)
 {
     const int fl = RightsFlag(library);
     if (fl < 0) {
-        Application->MessageBox(QStringLiteral("Brak uprawnień do modułu %1.").arg(library),
+        Application->MessageBox(
+            StoredText("Resstrings_IDS_brak_uprawnien_do_modulu", "Brak uprawnień do modułu %1.")
+                .arg(library),
             Application->Title(), MB_ICONEXCLAMATION);
         return false;
     }
@@ -853,7 +865,9 @@ bool THostMainForm::OpenModule(const QString &library)
     if (!module) {
         module = LoadHostLibrary(library);
         if (!module) {
-            Application->MessageBox(QStringLiteral("Nie można załadować modułu %1.").arg(library),
+            Application->MessageBox(StoredText("Resstrings_IDS_nie_mozna_zaladowac_modulu",
+                                        "Nie można załadować modułu %1.")
+                                        .arg(library),
                 Application->Title(), MB_ICONERROR);
             return false;
         }
@@ -862,7 +876,9 @@ bool THostMainForm::OpenModule(const QString &library)
     const auto execute = contract::Resolve(module, contract::module::Execute);
     const auto setInstance = contract::Resolve(module, contract::module::SetDllInstance);
     if (!execute) {
-        Application->MessageBox(QStringLiteral("Moduł %1 nie ma funkcji _Execute.").arg(library),
+        Application->MessageBox(
+            StoredText("Resstrings_IDS_modul_bez_execute", "Moduł %1 nie ma funkcji _Execute.")
+                .arg(library),
             Application->Title(), MB_ICONERROR);
         return false;
     }

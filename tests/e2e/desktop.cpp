@@ -357,6 +357,11 @@ bool Desktop::LaunchHost(const HostFolder &folder, const QStringList &arguments)
     EndsWithTheTest(m_host);
     m_hostProgram = folder.FilePath(QStringLiteral("StartKM"));
     m_restarted = 0;
+    QString login;
+    for (int i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == QLatin1String("-u") || arguments[i] == QLatin1String("--user"))
+            login = arguments[i + 1];
+    m_userLanguage = hostdb::UserLanguageCode(folder.Path(), login);
     m_host.start(m_hostProgram, arguments);
     return m_host.waitForStarted(StartTimeout);
 }
@@ -385,6 +390,8 @@ bool Desktop::FollowRestartedHost(int milliseconds)
             m_restarted = pid;
             QFile::remove(m_dumpFile);
             m_dumpCount = 0;
+            // Whom it logs in is the user's choice there.
+            m_userLanguage.clear();
             return true;
         }
         Pause(100);
@@ -444,6 +451,7 @@ QJsonObject Desktop::Dump(int milliseconds)
             if (dump["count"].toInt() > m_dumpCount) {
                 m_dumpCount = dump["count"].toInt();
                 CheckBoxesInSight(dump);
+                CheckBoxesLanguage(dump);
                 return dump;
             }
         }
@@ -468,6 +476,7 @@ QJsonObject Desktop::DumpOf(qint64 pid, int milliseconds)
             if (dump["count"].toInt() > m_processDumpCounts[pid]) {
                 m_processDumpCounts[pid] = dump["count"].toInt();
                 CheckBoxesInSight(dump);
+                CheckBoxesLanguage(dump);
                 return dump;
             }
         }
@@ -666,6 +675,24 @@ void Desktop::CheckBoxesInSight(const QJsonObject &dump)
     m_boxesOutOfSight.insert(hidden);
     ADD_FAILURE() << hidden.toStdString();
     Screenshot(QStringLiteral("box-out-of-sight"));
+}
+
+void Desktop::CheckBoxesLanguage(const QJsonObject &dump)
+{
+    if (m_userLanguage != QLatin1String("en"))
+        return;
+    static const QRegularExpression polish(QStringLiteral("[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]"));
+    for (const QJsonValue &value : dump["windows"].toArray()) {
+        const QJsonObject window = value.toObject();
+        if (!window["modal"].toBool() || window["form"].toString() != QLatin1String("TMessageForm"))
+            continue;
+        for (const QString &text : TextsOf(window)) {
+            if (!text.contains(polish) || !m_boxesInPolish.insert(text).second)
+                continue;
+            ADD_FAILURE() << "a box shown to the English user holds Polish: " << text.toStdString();
+            Screenshot(QStringLiteral("box-in-polish"));
+        }
+    }
 }
 
 QString Desktop::ActiveWindow()

@@ -146,8 +146,10 @@ private:
         const QString &pattern, int maxDepth = -1);
     bool Run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     QProcessEnvironment Environment() const;
-    // Every description taken fails the test when a box in it is out of sight.
+    // Every description taken fails the test when a box in it is out of sight, or when a box
+    // shown to a user who reads English holds Polish.
     void CheckBoxesInSight(const QJsonObject &dump);
+    void CheckBoxesLanguage(const QJsonObject &dump);
 
     QString m_problem;
     QString m_display;
@@ -156,6 +158,8 @@ private:
     int m_dumpCount = 0;
     std::map<qint64, int> m_processDumpCounts;
     std::set<QString> m_boxesOutOfSight; // told once each
+    QString m_userLanguage; // of the user the host was started for ("pl", "en", ...)
+    std::set<QString> m_boxesInPolish; // told once each
     int m_shotCount = 0;
     QProcess m_server;
     QProcess m_windowManager;

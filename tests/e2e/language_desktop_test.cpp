@@ -314,4 +314,46 @@ INSTANTIATE_TEST_SUITE_P(Users, LanguageDesktopTest, testing::Values(&Polish, &E
         return std::string(info.param->name);
     });
 
+// The host's own boxes speak the user's language too: a module the user has no right to opens
+// none, and the box says why. The desktop's check of every box flags Polish shown to the
+// English user besides.
+class HostBoxDesktopTest : public km::test::DesktopFixture,
+                           public testing::WithParamInterface<const Language *>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDesktop());
+        ExecuteElsewhere("insert or replace into uprawnienia (id_u, id_dll, fl)"
+                         " select uid, d.id_dll, -1 from uzytkownik, dll d"
+                         " where d.nazwa = 'impdefs.dll'");
+        ASSERT_NO_FATAL_FAILURE(
+            StartHost({ QStringLiteral("-u"), QString::fromLatin1(GetParam()->login) }));
+    }
+};
+
+TEST_P(HostBoxDesktopTest, AModuleWithoutTheRightIsRefusedInTheUsersWords)
+{
+    const bool english = GetParam() == &English;
+    ChooseFromMenu(QString::fromUtf8(GetParam()->modules),
+        english ? QStringLiteral("Import definitions") : QStringLiteral("Definicje importu"));
+    const QJsonObject dump = ExpectSettled(
+        [](const QJsonObject &d) { return km::test::MessageBox(d); }, "the host raised no box");
+    desktop->Screenshot(QStringLiteral("no-right"));
+    const QString texts = km::test::TextsOf(km::test::MessageBox(dump)).join(QLatin1Char('\n'));
+    EXPECT_TRUE(
+        texts.contains(english ? QStringLiteral("You have no right to open the module impdefs.dll.")
+                               : QStringLiteral("Brak uprawnień do modułu impdefs.dll.")))
+        << texts.toStdString();
+    desktop->Key(QStringLiteral("Return"));
+    Expect([](const QJsonObject &d) { return km::test::MessageBox(d).isEmpty(); },
+        "the box did not close");
+    EXPECT_TRUE(Main(desktop->Dump())["mdi"].toArray().isEmpty()) << "the module opened a window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, HostBoxDesktopTest, testing::Values(&Polish, &English),
+    [](const testing::TestParamInfo<const Language *> &info) {
+        return std::string(info.param->name);
+    });
+
 } // namespace

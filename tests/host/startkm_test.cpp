@@ -314,6 +314,56 @@ TEST_F(MainFormTest, AModuleWithoutRightsOrLibraryIsNotOpened)
             "Nie można załadować modułu zaginiony.dll." }));
 }
 
+// The host's own boxes read in the user's language: an English user reads them in English.
+TEST_F(MainFormTest, AnEnglishUserReadsTheHostsBoxesInEnglish)
+{
+    ASSERT_TRUE(QFile::remove(host.FilePath("aktualizacje/aktualizacja_4_5_001_4_5_001_r08.so")));
+    Baza()->Execute("insert into dll (nazwa, kod) values ('zaginiony.dll', 'ROZ_ZAGINIONY')");
+    host::Session::Instance().SetLanguage(2);
+    std::vector<QString> shown;
+    km::test::ModalResponder responder("TMessageForm", [&](vcl::modal::Window &box) {
+        shown.push_back(box.Text);
+        box.Close(IDOK);
+    });
+    EXPECT_FALSE(form->OpenModule("nieznany.dll"));
+    EXPECT_FALSE(form->OpenModule("zaginiony.dll"));
+    EXPECT_EQ(form->RunUpgrade(), -1);
+    host::Session::Instance().SetLanguage(1);
+    EXPECT_EQ(shown,
+        (std::vector<QString> { "You have no right to open the module nieznany.dll.",
+            "The module zaginiony.dll cannot be loaded.",
+            "The database update library aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll "
+            "cannot be loaded." }));
+}
+
+// A login the host refuses is told in the language of its user, else in the database's
+// default one; the session is then started again for the next test's user.
+TEST_F(MainFormTest, ARefusedLoginIsToldInItsUsersLanguage)
+{
+    Baza()->Execute("update uzytkownik set czy_aktywny = 0 where uzytkownik = 'jkowalski'");
+    Baza()->Execute("insert into uzytkownik (uzytkownik, czy_aktywny, id_jezyka)"
+                    " values ('wylaczony', 0, 1)");
+    const struct
+    {
+        const char *login;
+        const char *told;
+    } cases[] = {
+        { "jkowalski", "The user account jkowalski is not active" },
+        { "wylaczony", "Konto użytkownika wylaczony jest nieaktywne" },
+        { "nieznany", "Unknown user: nieznany" }, // the demo's default language is English
+    };
+    for (const auto &c : cases) {
+        QString told;
+        try {
+            host::Session::Instance().Start(host.Path(), QString::fromLatin1(c.login));
+        } catch (const vcl::Exception &e) {
+            told = e.Message;
+        }
+        EXPECT_EQ(told, QString::fromUtf8(c.told)) << c.login;
+    }
+    host::Session::Instance().Start(host.Path(), Login());
+}
+
 TEST_F(MainFormTest, AModuleWhoseEntryPointThrowsIsReportedAndTheHostGoesOn)
 {
     ASSERT_TRUE(QFile::copy(KM_FAKE_FAILING_MODULE, host.FilePath("zawodny.so")));

@@ -1,5 +1,5 @@
 -- Demo content of a fresh KolmarMDF: one company, two users (an administrator and a user with
--- limited rights), the languages, a few translations and the settings the host reads.
+-- limited rights), the languages and the settings the host reads.
 
 insert into jezyk (id_jezyka, kod_jezyka, jezyk, charset, czy_domyslny, czy_aktywny, system_id) values
     (1, 'pl', 'polski', 238, 0, 1, 1045),
@@ -24,47 +24,19 @@ insert into jezyk (id_jezyka, kod_jezyka, jezyk, charset, czy_domyslny, czy_akty
     (20, 'it', 'italian', 0, 0, 0, 1040),
     (21, 'nl', 'dutch', 0, 0, 0, 1043);
 
+-- The texts of the demo relations' descriptions (the program's own texts come with the texts
+-- part's steps).
 create temp table demo_tlumaczenie (klucz text, pl text, en text);
 insert into demo_tlumaczenie values
-    ('Resstrings_IDS_Nie_zapisano', 'Zapis nieudany', 'Save failed'),
-    ('Resstrings_IDS_Brak_danych', 'Brak danych.', 'No data.'),
-    ('Resstrings_IDS_Blad_programu', 'Wystąpił błąd w programie', 'A program error occurred'),
-    ('Resstrings_IDS_Usuwanie', 'Usuwanie', 'Deleting'),
-    ('Resstrings_IDS_Czy_usunac_zaznaczone_pozycje', 'Czy usunąć zaznaczone pozycje?',
-     'Delete the selected items?'),
-    ('Resstrings_IDS_Usuniecie_nieudane', 'Usunięcie rekordu nie powiodło sie!',
-     'Deleting the record failed!'),
-    ('Resstrings_IDS_nie_mozna_us_rek',
-     'Nie można usunąć rekordu, ponieważ w bazie istnieją powiązane z nim:',
-     'The record cannot be deleted because the database holds related entries:'),
-    ('Resstrings_IDS_Nie_mozna_us_del_cd', 'Aby wykonać operację, usuń powiązania.',
-     'Delete the related entries first.'),
-    ('Resstrings_IDS_Rek_pos_pow', 'Rekord posiada powiązania:', 'The record has related entries:'),
-    ('Resstrings_IDS_Czy_us_pow', 'Czy usunąć rekord razem z powiązaniami?',
-     'Delete the record together with them?'),
-    ('Resstrings_IDS_uwaga_powiazania_del', 'Uwaga! Razem z rekordem zostaną usunięte powiązane z nim:',
-     'Warning! These related entries will be deleted with the record:'),
-    ('Resstrings_IDS_uwaga_powiazania_del_cd', 'Czy kontynuować usuwanie?', 'Continue deleting?'),
-    ('Resstrings_IDS_min_stawki_wynagrodzenia_ik', 'Minimalne stawki wynagrodzenia',
-     'Minimum wage rates'),
-    ('Resstrings_IDS_limit_zakladek',
-     'Otwarto zbyt wiele okien. Zamknij niektóre okna i spróbuj ponownie.',
-     'Too many windows are open. Close some of them and try again.'),
     ('Resstrings_IDS_pow_kontrole', 'kontrole firmy', 'inspections of the company'),
     ('Resstrings_IDS_pow_leasing', 'umowy leasingu', 'leasing contracts');
 
-insert into ids (identyfikator) select klucz from demo_tlumaczenie;
-insert into tlumaczenie (id_ids, id_jezyka, tresc)
+insert or ignore into ids (identyfikator) select klucz from demo_tlumaczenie;
+insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, d.pl from demo_tlumaczenie d join ids i on i.identyfikator = d.klucz;
-insert into tlumaczenie (id_ids, id_jezyka, tresc)
+insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 2, d.en from demo_tlumaczenie d join ids i on i.identyfikator = d.klucz;
 drop table demo_tlumaczenie;
-
--- The caption of the rates list window, translated as a form element.
-insert into element (nazwa_dll, formularz, komponent, wlasciwosc, id_ids)
-    select 'minrates.dll', 'lista_stawka_minimalna_form', 'lista_stawka_minimalna_form', 'Caption',
-           id_ids
-    from ids where identyfikator = 'Resstrings_IDS_min_stawki_wynagrodzenia_ik';
 
 insert into firma (id_f, nazwa, skrot, nip, ulica, kod_pocztowy, miasto, panstwo, email) values
     (1, 'Przedsiębiorstwo Transportowe Wielkopolska Sp. z o.o.', 'PTW', '7781234567',

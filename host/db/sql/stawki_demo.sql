@@ -1,7 +1,7 @@
--- Demo content of the minimum wage rates: countries with their Polish and English names, the
--- kinds of rates, and system and company rates for France, Austria and Italy (and one for
--- Germany), current and expired, with their value rows. Names and kinds are texts of
--- translation keys. Dates are day numbers since 1900-01-01.
+-- Demo content of the minimum wage rates: countries with their Polish and English names, and
+-- system and company rates for France, Austria and Italy (and one for Germany), current and
+-- expired, with their value rows (their kinds come with the texts part's steps). Names are texts
+-- of translation keys. Dates are day numbers since 1900-01-01.
 
 insert into panstwo (id_p, identyfikator, kod, waluta, min_wyn) values
     (1, 'Resstrings_IDS_Polska', 'PL', 'PLN', 0),
@@ -15,41 +15,6 @@ insert into panstwo (id_p, identyfikator, kod, waluta, min_wyn) values
     (9, 'Resstrings_IDS_Litwa', 'LT', 'EUR', 0),
     (10, 'Resstrings_IDS_Francja', 'FR', 'EUR', 1);
 
--- Kinds of rates; the Austrian ones carry amounts by years of service. Code 0 is a rate whose
--- kind was not chosen: its edit window shows no kind.
-insert into tools (typ, kod, identyfikator, skala) values
-    ('rodz_st_wyn_min', 0, 'Resstrings_IDS_rodz_st_wyn_min_0', null),
-    ('rodz_st_wyn_min', 1, 'Resstrings_IDS_rodz_st_wyn_min_1', null),
-    ('rodz_st_wyn_min', 2, 'Resstrings_IDS_rodz_st_wyn_min_2', null),
-    ('rodz_st_wyn_min', 3, 'Resstrings_IDS_rodz_st_wyn_min_3', null),
-    ('rodz_st_wyn_min', 4, 'Resstrings_IDS_rodz_st_wyn_min_4', null),
-    ('rodz_st_wyn_min', 5, 'Resstrings_IDS_rodz_st_wyn_min_5', null),
-    ('rodz_st_wyn_min', 6, 'Resstrings_IDS_rodz_st_wyn_min_6', null),
-    ('rodz_st_wyn_min', 7, 'Resstrings_IDS_rodz_st_wyn_min_7', null),
-    ('rodz_st_wyn_min', 8, 'Resstrings_IDS_rodz_st_wyn_min_8', null),
-    ('rodz_st_wyn_min', 9, 'Resstrings_IDS_rodz_st_wyn_min_9', null),
-    ('rodz_st_wyn_min', 10, 'Resstrings_IDS_rodz_st_wyn_min_10', null),
-    ('rodz_st_wyn_min', 11, 'Resstrings_IDS_rodz_st_wyn_min_11', null),
-    ('rodz_st_wyn_min', 12, 'Resstrings_IDS_rodz_st_wyn_min_12', null),
-    ('rodz_st_wyn_min', 13, 'Resstrings_IDS_rodz_st_wyn_min_13', null),
-    ('rodz_st_wyn_min', 14, 'Resstrings_IDS_rodz_st_wyn_min_14', null),
-    ('rodz_st_wyn_min', 15, 'Resstrings_IDS_rodz_st_wyn_min_15', '0,3,6,10'),
-    ('rodz_st_wyn_min', 16, 'Resstrings_IDS_rodz_st_wyn_min_16', '0,3,6,10'),
-    ('rodz_st_wyn_min', 17, 'Resstrings_IDS_rodz_st_wyn_min_17', '0,3,6,10'),
-    ('rodz_st_wyn_min', 18, 'Resstrings_IDS_rodz_st_wyn_min_18', '0,3,6,10'),
-    ('rodz_st_wyn_min', 19, 'Resstrings_IDS_rodz_st_wyn_min_19', '0,3,6,10'),
-    ('rodz_st_wyn_min', 20, 'Resstrings_IDS_rodz_st_wyn_min_20', '0,3,6,10'),
-    ('rodz_st_wyn_min', 21, 'Resstrings_IDS_rodz_st_wyn_min_21', '0,3,6,10'),
-    ('rodz_st_wyn_min', 22, 'Resstrings_IDS_rodz_st_wyn_min_22', '0,3,6,10'),
-    ('rodz_st_wyn_min', 23, 'Resstrings_IDS_rodz_st_wyn_min_23', '0,3,6,10'),
-    ('rodz_st_wyn_min', 24, 'Resstrings_IDS_rodz_st_wyn_min_24', '0,3,6,10'),
-    ('rodz_st_wyn_min', 25, 'Resstrings_IDS_rodz_st_wyn_min_25', '0,3,6,10'),
-    ('rodz_st_wyn_min', 26, 'Resstrings_IDS_rodz_st_wyn_min_26', '0,3,6,10'),
-    ('rodz_st_wyn_min', 27, 'Resstrings_IDS_rodz_st_wyn_min_27', '0,3,6,10'),
-    ('rodz_st_wyn_min', 28, 'Resstrings_IDS_rodz_st_wyn_min_28', '0,3,6,10'),
-    ('rodz_st_wyn_min', 29, 'Resstrings_IDS_rodz_st_wyn_min_29', '0,3,6,10'),
-    ('rodz_st_wyn_min', 30, 'Resstrings_IDS_rodz_st_wyn_min_30', '0,3,6,10');
-
 create temp table demo_teksty (klucz text, pl text, en text);
 insert into demo_teksty values
     ('Resstrings_IDS_Polska', 'Polska', 'Poland'),
@@ -61,38 +26,7 @@ insert into demo_teksty values
     ('Resstrings_IDS_Czechy', 'Czechy', 'Czech Republic'),
     ('Resstrings_IDS_Hiszpania', 'Hiszpania', 'Spain'),
     ('Resstrings_IDS_Litwa', 'Litwa', 'Lithuania'),
-    ('Resstrings_IDS_Francja', 'Francja', 'France'),
-    ('Resstrings_IDS_rodz_st_wyn_min_0', 'Nie określono', 'Not specified'),
-    ('Resstrings_IDS_rodz_st_wyn_min_1', 'Stawka minimalna', 'Minimum rate'),
-    ('Resstrings_IDS_rodz_st_wyn_min_2', 'Kierowca, grupa 3 bis (współczynnik 118M)', 'Driver, group 3 bis (coefficient 118M)'),
-    ('Resstrings_IDS_rodz_st_wyn_min_3', 'Kierowca, grupa 4 (współczynnik 120M)', 'Driver, group 4 (coefficient 120M)'),
-    ('Resstrings_IDS_rodz_st_wyn_min_4', 'Kierowca, grupa 5 (współczynnik 128M)', 'Driver, group 5 (coefficient 128M)'),
-    ('Resstrings_IDS_rodz_st_wyn_min_5', 'Kierowca, grupa 6 (współczynnik 138M)', 'Driver, group 6 (coefficient 138M)'),
-    ('Resstrings_IDS_rodz_st_wyn_min_6', 'Kierowca, grupa 7 (współczynnik 150M)', 'Driver, group 7 (coefficient 150M)'),
-    ('Resstrings_IDS_rodz_st_wyn_min_7', 'Kierowca autobusu, przewozy regularne', 'Bus driver, regular services'),
-    ('Resstrings_IDS_rodz_st_wyn_min_8', 'Kierowca autobusu, przewozy okazjonalne', 'Bus driver, occasional services'),
-    ('Resstrings_IDS_rodz_st_wyn_min_9', 'Kierowca, pojazdy do 3,5 t', 'Driver, vehicles up to 3.5 t'),
-    ('Resstrings_IDS_rodz_st_wyn_min_10', 'Kierowca, materiały niebezpieczne', 'Driver, dangerous goods'),
-    ('Resstrings_IDS_rodz_st_wyn_min_11', 'Stawka wycofana', 'Withdrawn rate'),
-    ('Resstrings_IDS_rodz_st_wyn_min_12', 'Poziom 3S', 'Level 3S'),
-    ('Resstrings_IDS_rodz_st_wyn_min_13', 'Poziom 3', 'Level 3'),
-    ('Resstrings_IDS_rodz_st_wyn_min_14', 'Poziom 4', 'Level 4'),
-    ('Resstrings_IDS_rodz_st_wyn_min_15', 'Przewóz rzeczy, kategoria 1', 'Goods transport, category 1'),
-    ('Resstrings_IDS_rodz_st_wyn_min_16', 'Przewóz rzeczy, kategoria 2', 'Goods transport, category 2'),
-    ('Resstrings_IDS_rodz_st_wyn_min_17', 'Przewóz rzeczy, kategoria 3', 'Goods transport, category 3'),
-    ('Resstrings_IDS_rodz_st_wyn_min_18', 'Przewóz rzeczy, kategoria 4', 'Goods transport, category 4'),
-    ('Resstrings_IDS_rodz_st_wyn_min_19', 'Przewóz rzeczy, kategoria 5', 'Goods transport, category 5'),
-    ('Resstrings_IDS_rodz_st_wyn_min_20', 'Przewóz rzeczy, kategoria 6', 'Goods transport, category 6'),
-    ('Resstrings_IDS_rodz_st_wyn_min_21', 'Przewóz rzeczy, kategoria 7', 'Goods transport, category 7'),
-    ('Resstrings_IDS_rodz_st_wyn_min_22', 'Przewóz rzeczy, kategoria 8', 'Goods transport, category 8'),
-    ('Resstrings_IDS_rodz_st_wyn_min_23', 'Przewóz osób, kategoria 1', 'Passenger transport, category 1'),
-    ('Resstrings_IDS_rodz_st_wyn_min_24', 'Przewóz osób, kategoria 2', 'Passenger transport, category 2'),
-    ('Resstrings_IDS_rodz_st_wyn_min_25', 'Przewóz osób, kategoria 3', 'Passenger transport, category 3'),
-    ('Resstrings_IDS_rodz_st_wyn_min_26', 'Przewóz osób, kategoria 4', 'Passenger transport, category 4'),
-    ('Resstrings_IDS_rodz_st_wyn_min_27', 'Przewóz osób, kategoria 5', 'Passenger transport, category 5'),
-    ('Resstrings_IDS_rodz_st_wyn_min_28', 'Przewóz osób, kategoria 6', 'Passenger transport, category 6'),
-    ('Resstrings_IDS_rodz_st_wyn_min_29', 'Przewóz osób, kategoria 7', 'Passenger transport, category 7'),
-    ('Resstrings_IDS_rodz_st_wyn_min_30', 'Przewóz osób, kategoria 8', 'Passenger transport, category 8');
+    ('Resstrings_IDS_Francja', 'Francja', 'France');
 insert or ignore into ids (identyfikator) select klucz from demo_teksty;
 insert or ignore into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, d.pl from demo_teksty d join ids i on i.identyfikator = d.klucz;

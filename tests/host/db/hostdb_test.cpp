@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +56,25 @@ public:
         return value;
     }
     int Number(const char *sql) { return std::stoi("0" + Text(sql)); }
+
+    // Every row, its columns joined by '|'.
+    std::set<std::string> Rows(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
+        std::set<std::string> rows;
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int column = 0; column < sqlite3_column_count(stmt); ++column) {
+                const auto *text = sqlite3_column_text(stmt, column);
+                row += (column ? "|" : "") + std::string(text ? (const char *)text : "(null)");
+            }
+            rows.insert(row);
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -129,7 +151,7 @@ TEST_F(HostDbTest, PreparingAgainKeepsDataAndRestoresMissingObjects)
     EXPECT_EQ(konfig.Number("select count(*) from zmienne"), 0);
 }
 
-TEST_F(HostDbTest, ExistingDatabaseGetsTheSchemaButNoDemoContent)
+TEST_F(HostDbTest, ExistingDatabaseGetsTheSchemaAndTextsButNoDemoContent)
 {
     QDir().mkpath(dir.filePath("baza"));
     {
@@ -148,6 +170,10 @@ TEST_F(HostDbTest, ExistingDatabaseGetsTheSchemaButNoDemoContent)
     EXPECT_EQ(mdf.Text("select group_concat(skrot) from firma"), "IST");
     EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 0);
     EXPECT_EQ(mdf.Number("select count(*) from sqlite_master where name = 'ust_form'"), 1);
+    // What the program needs to be right comes all the same: its texts.
+    EXPECT_EQ(mdf.Text("select t.tresc from tlumaczenie t join ids i on i.id_ids = t.id_ids"
+                       " where i.identyfikator = 'Resstrings_IDS_Zamknij' and t.id_jezyka = 2"),
+        "Close");
 }
 
 TEST_F(HostDbTest, ConcurrentPreparationCreatesTheDemoContentOnce)
@@ -169,6 +195,42 @@ TEST_F(HostDbTest, ConcurrentPreparationCreatesTheDemoContentOnce)
     EXPECT_EQ(created, 1);
     Db mdf(files().main);
     EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 2);
+}
+
+// The keys the demo scripts give (their demo data's texts).
+std::set<QString> KeysOfTheDemoScripts()
+{
+    static const QRegularExpression row(QStringLiteral("\\(\\s*'(Resstrings_IDS_\\w+)'\\s*,"));
+    const QDir sql(QDir(QStringLiteral(KM_SOURCE_DIR)).filePath(QStringLiteral("host/db/sql")));
+    std::set<QString> keys;
+    for (const QString &name : sql.entryList({ QStringLiteral("*_demo.sql") }, QDir::Files)) {
+        QFile file(sql.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto rows = row.globalMatch(text); rows.hasNext();)
+            keys.insert(rows.next().captured(1));
+    }
+    return keys;
+}
+
+// The program's texts (with the window elements and kinds of rates they name) as a database
+// holds them, leaving out the demo data's own.
+std::set<std::string> ProgramTexts(Db &db)
+{
+    std::set<std::string> rows;
+    const std::set<QString> demo = KeysOfTheDemoScripts();
+    for (const std::string &row : db.Rows("select i.identyfikator, t.id_jezyka, t.tresc from ids i"
+                                          " join tlumaczenie t on t.id_ids = i.id_ids")) {
+        if (!demo.count(QString::fromStdString(row.substr(0, row.find('|')))))
+            rows.insert(row);
+    }
+    for (const std::string &row :
+        db.Rows("select e.nazwa_dll, e.formularz, e.komponent, e.wlasciwosc, i.identyfikator"
+                " from element e join ids i on i.id_ids = e.id_ids"))
+        rows.insert("element " + row);
+    for (const std::string &row : db.Rows("select typ, kod, identyfikator, skala from tools"))
+        rows.insert("tools " + row);
+    return rows;
 }
 
 // Every text key the system's code names, from its sources (tests and benchmarks left out).
@@ -213,6 +275,19 @@ TEST_F(HostDbTest, EveryTextKeyOfTheCodeHasPolishAndEnglishTextGivenOnce)
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 
+    // The program's texts come by steps, which reach a database made by an earlier build too;
+    // a demo script runs only where a database is created. A country the code looks up by its
+    // key is the demo's data.
+    std::set<QString> countries;
+    for (const std::string &key : mdf.Rows("select identyfikator from panstwo"))
+        countries.insert(QString::fromStdString(key));
+    QStringList inDemo;
+    for (const QString &key : KeysOfTheDemoScripts())
+        if (keys.count(key) && !countries.count(key))
+            inDemo << key;
+    EXPECT_TRUE(inDemo.isEmpty()) << "given by a demo script: "
+                                  << inDemo.join(QLatin1Char('\n')).toStdString();
+
     // A key the demo scripts give twice shows whichever text loads first.
     static const QRegularExpression row(QStringLiteral("\\(\\s*'(Resstrings_IDS_\\w+)'\\s*,"));
     const QDir sql(QDir(QStringLiteral(KM_SOURCE_DIR)).filePath(QStringLiteral("host/db/sql")));
@@ -228,8 +303,88 @@ TEST_F(HostDbTest, EveryTextKeyOfTheCodeHasPolishAndEnglishTextGivenOnce)
                 twice << key + QStringLiteral(" (") + name + QLatin1Char(')');
         }
     }
-    EXPECT_GT(given.size(), 100u);
+    EXPECT_FALSE(given.empty());
     EXPECT_TRUE(twice.isEmpty()) << twice.join(QLatin1Char('\n')).toStdString();
+}
+
+// A database an earlier build made and filled, as that build left it (kept in the tree).
+void MakeOlderBuildsDatabase(const QString &path)
+{
+    QFile dump(QDir(QStringLiteral(KM_SOURCE_DIR))
+                   .filePath(QStringLiteral("tests/host/db/fixtures/kolmarmdf_older_build.sql")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, dump.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A user who updates the program keeps the database an earlier build made; preparing it, the
+// new host brings every text changed or added since, and keeps the data.
+TEST_F(HostDbTest, ADatabaseOfAnEarlierBuildGetsTodaysTexts)
+{
+    MakeOlderBuildsDatabase(files().main);
+    {
+        Db older(files().main);
+        older.Exec("insert into firma (nazwa, skrot) values ('Własna', 'WL')");
+    }
+    EXPECT_FALSE(hostdb::PrepareDatabases(dir.path()).createdMain);
+    Db mdf(files().main);
+
+    // The texts changed since the project began, and those added since that build that a user
+    // was shown wrong without them.
+    const struct
+    {
+        const char *key;
+        int language;
+        const char *text;
+    } cases[] = {
+        { "Resstrings_IDS_podsumowanie_usun_pyt", 1,
+            "Wszystkie pliki z listy zostaną usunięte, także zaznaczone. Zamknąć bez "
+            "zatwierdzenia?" },
+        { "Resstrings_IDS_podsumowanie_usun_pyt", 2,
+            "Every listed file will be deleted, the ticked ones too. Close without approving?" },
+        { "Resstrings_IDS_rodz_st_wyn_min_0", 1, "Nie określono" },
+        { "Resstrings_IDS_rodz_st_wyn_min_0", 2, "Not specified" },
+        { "Resstrings_IDS_ramka_dostosuj_form", 2, "Customise" },
+        { "Resstrings_IDS_Dostepne", 2, "Available" },
+        { "Resstrings_IDS_Widoczne", 2, "Visible" },
+        { "Resstrings_IDS_Zamknij", 2, "Close" },
+        { "Resstrings_IDS_Brak_daty", 2, "No date" },
+        { "Resstrings_IDS_Strona_z", 2, "Page %1 of %2" },
+    };
+    for (const auto &c : cases) {
+        const std::string sql = "select t.tresc from tlumaczenie t join ids i on i.id_ids ="
+                                " t.id_ids where i.identyfikator = '"
+            + std::string(c.key) + "' and t.id_jezyka = " + std::to_string(c.language);
+        EXPECT_EQ(mdf.Text(sql.c_str()), c.text) << c.key << " " << c.language;
+    }
+    EXPECT_EQ(mdf.Text("select wartosc from VTools where typ = 'rodz_st_wyn_min' and kod = 0"
+                       " and id_jezyka = 2"),
+        "Not specified");
+    EXPECT_EQ(
+        mdf.Number("select count(*) from element where formularz = 'ramka_dostosuj_form'"), 4);
+
+    // Whatever a new database holds of the program's texts, the older one now holds alike.
+    QTemporaryDir fresh;
+    hostdb::PrepareDatabases(fresh.path());
+    Db today(hostdb::FilesIn(fresh.path()).main);
+    const std::set<std::string> expected = ProgramTexts(today), got = ProgramTexts(mdf);
+    std::vector<std::string> missing, stale;
+    std::set_difference(
+        expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+    std::set_difference(
+        got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(stale));
+    EXPECT_GT(expected.size(), 500u);
+    EXPECT_TRUE(missing.empty()) << "missing: " << missing.front() << " (" << missing.size() << ")";
+    EXPECT_TRUE(stale.empty()) << "stale: " << stale.front() << " (" << stale.size() << ")";
+
+    // The data stay: no demo content comes again, the user's own rows are kept.
+    EXPECT_EQ(mdf.Number("select count(*) from uzytkownik"), 2);
+    EXPECT_EQ(mdf.Text("select skrot from firma where nazwa = 'Własna'"), "WL");
+    EXPECT_EQ(mdf.Number("select count(*) from RozStawkaMinimalna"), 13);
 }
 
 TEST_F(HostDbTest, UnwritableFolderIsReported)
