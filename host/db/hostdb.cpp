@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <sqlite3.h>
 
@@ -32,7 +33,8 @@ struct SchemaPart
 const std::vector<SchemaPart> &Parts()
 {
     static const std::vector<SchemaPart> parts = {
-        { "mdf", Database::Main, { ":/hostdb/sql/mdf_schema.sql" }, ":/hostdb/sql/mdf_demo.sql" },
+        { "mdf", Database::Main, { ":/hostdb/sql/mdf_schema.sql", ":/hostdb/sql/mdf_2.sql" },
+            ":/hostdb/sql/mdf_demo.sql" },
         { "konfig", Database::Config, { ":/hostdb/sql/konfig_schema.sql" },
             ":/hostdb/sql/konfig_demo.sql" },
         { "stawki", Database::Main, { ":/hostdb/sql/stawki_schema.sql" },
@@ -46,6 +48,8 @@ const std::vector<SchemaPart> &Parts()
             { ":/hostdb/sql/teksty_schema.sql", ":/hostdb/sql/teksty_2.sql" }, nullptr },
         { "impdefs", Database::Main, { ":/hostdb/sql/impdefs_schema.sql" },
             ":/hostdb/sql/impdefs_demo.sql" },
+        { "czas_pracy", Database::Main, { ":/hostdb/sql/czas_pracy_schema.sql" },
+            ":/hostdb/sql/czas_pracy_demo.sql" },
     };
     return parts;
 }
@@ -109,6 +113,45 @@ public:
                 QStringLiteral("hostdb: %1: %2: %3")
                     .arg(m_path, QLatin1String(what), QString::fromStdString(text)));
         }
+    }
+
+    // A later step of a part. A column it adds that the table has already (a database the
+    // original server made holds it) is left as it is.
+    void ExecStep(const QByteArray &script, const char *what)
+    {
+        static const QRegularExpression addColumn(
+            QStringLiteral("^(?:\\s|--[^\\n]*\\n)*alter\\s+table\\s+(\\w+)\\s+add\\s+"
+                           "(?:column\\s+)?(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QByteArray statement;
+        for (const char c : script) {
+            statement += c;
+            if (c != ';' || !sqlite3_complete(statement.constData()))
+                continue;
+            const auto added = addColumn.match(QString::fromUtf8(statement));
+            if (!added.hasMatch()
+                || !HasColumn(added.captured(1).toUtf8(), added.captured(2).toUtf8()))
+                Exec(statement, what);
+            statement.clear();
+        }
+        if (!statement.trimmed().isEmpty())
+            Exec(statement, what);
+    }
+
+    bool HasColumn(const QByteArray &table, const QByteArray &column)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const char *sql = "select 1 from pragma_table_info(?1) where name = ?2 collate nocase";
+        const int prepared = sqlite3_prepare_v2(m_db.get(), sql, -1, &stmt, nullptr);
+        if (prepared != SQLITE_OK)
+            Fail(prepared, sql);
+        sqlite3_bind_text(stmt, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, column.constData(), int(column.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            Fail(rc, sql);
+        return rc == SQLITE_ROW;
     }
 
     // The first column of the first row, or `fallback` when there is no row.
@@ -204,7 +247,7 @@ bool Prepare(const QString &path, Database database, const BusyWait &whileBusy)
             session.Exec(ReadScript(part.steps[0]), part.steps[0]);
             for (size_t step = 1; step < part.steps.size(); ++step) {
                 if (stamp < static_cast<long long>(step + 1))
-                    session.Exec(ReadScript(part.steps[step]), part.steps[step]);
+                    session.ExecStep(ReadScript(part.steps[step]), part.steps[step]);
             }
             if (stamp == 0 && demo && part.demo)
                 session.Exec(ReadScript(part.demo), part.demo);

@@ -1,5 +1,6 @@
 #include "platform/ado/procedures.h"
 
+#include "platform/ado/server_functions.h"
 #include "platform/ado/sql_rewrite.h"
 #include "platform/rtl/hooks.h"
 
@@ -315,6 +316,7 @@ void installFunctions(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8, nullptr, getdateFunction, nullptr,
                                nullptr, nullptr);
+    installServerFunctions(db);
     std::vector<std::shared_ptr<const ScalarEntry>> scalars;
     std::vector<std::shared_ptr<const TableEntry>> tables;
     {

@@ -212,8 +212,19 @@ private:
                 tok.text = QStringLiteral("ifnull");
             } else if (isWord(tok, "select")) {
                 selectTop(i);
+            } else if ((isWord(tok, "datepart") || isWord(tok, "dateadd"))
+                && at(next(i + 1), '(')) {
+                datePartName(next(next(i + 1) + 1));
             }
         }
+    }
+
+    // The part is a bare name to the server ("datepart(year, d)"); SQLite's function takes it
+    // as a text.
+    void datePartName(size_t part)
+    {
+        if (part < t.size() && t[part].kind == Kind::Word && !at(next(part + 1), '('))
+            t[part] = { Kind::String, QLatin1Char('\'') + t[part].text + QLatin1Char('\'') };
     }
 
     // "select [distinct] top N ..." -> "select [distinct] ... limit N" at the end of that select.

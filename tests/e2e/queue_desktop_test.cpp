@@ -107,7 +107,9 @@ protected:
     }
 
     // A job written to run_crystal as another module of the system writes it; its id.
-    int Insert(const QString &attributes, const QString &report = QStringLiteral("TEST_Q.rpt"))
+    int Insert(const QString &attributes, const QString &report = QStringLiteral("TEST_Q.rpt"),
+        const QString &params
+        = QStringLiteral("<Param name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/>"))
     {
         sqlite3 *db = nullptr;
         const QByteArray file = QFile::encodeName(hostdb::FilesIn(folder.Path()).main);
@@ -134,10 +136,11 @@ protected:
         const QByteArray xml = QStringLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%3\" "
             "AktywnaFirma=\"1\" Idu=\"%1\" id_jezyka=\"%4\" str_kto=\"k\" MessageCase=\"0\" %2/>"
-            "<Params><Param name=\"@kto\" value=\"Zażółć gęślą jaźń\" FieldType=\"1\"/></Params>")
+            "<Params>%5</Params>")
                                    .arg(uid)
                                    .arg(attributes, report)
                                    .arg(language)
+                                   .arg(params)
                                    .toUtf8();
         sqlite3_prepare_v2(
             db, "insert into run_crystal (xml, kto) values (?, ?)", -1, &st, nullptr);
@@ -583,6 +586,78 @@ TEST_F(QueueDesktopTest, AQueuedPreviewClosesWithEscAndWithItsCloseButton)
                    : "the close button did not close the queued preview");
         desktop->Screenshot(
             escape ? QStringLiteral("closed-with-esc") : QStringLiteral("closed-with-the-button"));
+    }
+}
+
+// Every report the host folder ships previews on the demo database's staged rows (key 'DEMO')
+// through the queue and a report process: the monthly card shows its two parts after its own
+// pages, as one run of pages.
+TEST_F(QueueDesktopTest, EveryShippedReportPreviewsOnTheDemoDatabase)
+{
+    QFile data(folder.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml")));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n"
+               "<row><pole1>Nowak</pole1><pole2>Piotr</pole2></row>\r\n</xml>\r\n");
+    data.close();
+    const QString params
+        = QStringLiteral("<Param name=\"@kto\" value=\"DEMO\" FieldType=\"1\"/>"
+                         "<Param name=\"@data_od\" value=\"2024,03,01 00:00:00\" FieldType=\"1\"/>"
+                         "<Param name=\"@data_do\" value=\"2024,03,31 00:00:00\" FieldType=\"1\"/>"
+                         "<Param name=\"@tytul\" value=\"Lista kierowców\" FieldType=\"1\"/>");
+    const QString preview = QStringLiteral("Trun_cr_form");
+    const struct
+    {
+        const char *file;
+        const char *total;
+    } reports[] = {
+        { "ROZ_RMKPP.rpt", "z 3" },
+        { "ROZ_RWU.rpt", "z 1" },
+        { "ROZ_RWU_A4.rpt", "z 1" },
+        { "ROZ_RON.rpt", "z 1" },
+        { "ROZ_RON_A4.rpt", "z 1" },
+        { "ROZ_RZEST.rpt", "z 1" },
+        { "SYS_R.rpt", "z 1" },
+    };
+    for (const auto &r : reports) {
+        SCOPED_TRACE(r.file);
+        const QString file = QString::fromLatin1(r.file);
+        Announce(Insert(QStringLiteral("PrintOrExport=\"0\" Tytul=\"%1\" Nazwa=\"Podgląd\" "
+                                       "GroupStart=\"0\"")
+                            .arg(file),
+            file, params));
+        QRect report;
+        Expect(
+            [&](const QJsonObject &d) {
+                report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+                return InFront(preview)(d) && report.isValid() && report.height() > 100;
+            },
+            "the queued preview did not come in front with its report");
+        const qint64 pid = desktop->ProcessOfWindow(QStringLiteral("^RunCrystal"));
+        ASSERT_GT(pid, 0) << "no process shows the report";
+        // The page counter of the report process's window.
+        QString total;
+        const auto counted = [&] {
+            const QJsonObject dump = desktop->DumpOf(pid);
+            for (const QJsonValue &w : dump["windows"].toArray()) {
+                const QJsonObject label = km::test::Control(
+                    w.toObject(), QStringLiteral("TLabel"), QStringLiteral("LabelStronZ"));
+                if (!label.isEmpty())
+                    total = km::test::TextOfKind(label, QStringLiteral("Caption")).trimmed();
+            }
+            return total == QLatin1String(r.total);
+        };
+        Expect([&](const QJsonObject &) { return counted(); },
+            "the preview did not count the report's pages");
+        desktop->Screenshot(QStringLiteral("shipped-") + file.section(QLatin1Char('.'), 0, 0));
+        // The report takes the keyboard once the user clicks its page; Esc closes it.
+        desktop->Click(report.center());
+        desktop->Key(QStringLiteral("Escape"));
+        Expect(
+            [&](const QJsonObject &d) {
+                return km::test::ChildWindow(Main(d), preview).isEmpty()
+                    && !desktop->WindowGeometry(QStringLiteral("^RunCrystal")).isValid();
+            },
+            "Esc did not close the queued preview");
     }
 }
 

@@ -233,6 +233,57 @@ std::set<std::string> ProgramTexts(Db &db)
     return rows;
 }
 
+// A demo database as the builds before the shipped reports' tables left it: the staged rows
+// without int11 and int13 (int12 there, as a database of the original server may have it), no
+// working-time calendar, the main part at step 1. Preparing it again gives it what the reports
+// read and keeps what it held.
+TEST_F(HostDbTest, ADatabaseOfAnEarlierBuildGetsWhatTheShippedReportsRead)
+{
+    hostdb::PrepareDatabases(dir.path());
+    {
+        Db mdf(files().main);
+        mdf.Exec("drop table dzien; drop table nieobecnosc; drop table kalendarz_sum;"
+                 "drop table dummy;"
+                 "create table dummy (id_dummy integer primary key autoincrement,"
+                 " kto nvarchar(50) collate nocase, int1 int, int2 int, int3 int, int4 int,"
+                 " int5 int, int6 int, int7 int, int8 int, int9 int, int10 int, int12 int,"
+                 " str1 nvarchar(255), str2 nvarchar(255), str3 nvarchar(255),"
+                 " str4 nvarchar(255), str5 nvarchar(255), str6 nvarchar(255),"
+                 " str7 nvarchar(255), str8 nvarchar(255), str9 nvarchar(255),"
+                 " str10 nvarchar(255), dt1 datetime, dt2 datetime, dt3 datetime,"
+                 " dt4 datetime, dt5 datetime, num1 money, num2 money, num3 money, num4 money,"
+                 " num5 money, mem1 nvarchar(4000), mem2 nvarchar(4000), mem3 nvarchar(4000));"
+                 "insert into dummy (kto, str1) values ('PC.1', 'staged before');"
+                 "update schemat_wersja set wersja = 1 where czesc = 'mdf';"
+                 "delete from schemat_wersja where czesc = 'czas_pracy';");
+    }
+
+    EXPECT_FALSE(hostdb::PrepareDatabases(dir.path()).createdMain);
+
+    Db mdf(files().main);
+    EXPECT_EQ(mdf.Text("select str1 from dummy where kto = 'PC.1'"), "staged before");
+    for (const char *column : { "int11", "int12", "int13" })
+        EXPECT_EQ(mdf.Number((std::string("select count(*) from pragma_table_info('dummy')"
+                                          " where name = '")
+                      + column + "'")
+                                 .c_str()),
+            1)
+            << column;
+    for (const char *table : { "dzien", "nieobecnosc", "kalendarz_sum" })
+        EXPECT_EQ(mdf.Number((std::string("select count(*) from sqlite_master where name = '")
+                      + table + "'")
+                                 .c_str()),
+            1)
+            << table;
+    // A demo database gets the demo rows of the new part, once.
+    EXPECT_GT(mdf.Number("select count(*) from dummy where kto = 'DEMO' and int3 = 3"), 0);
+    EXPECT_EQ(mdf.Text("select adnotacja from kalendarz_sum where id_k = 1 and miesiac = 3"),
+        "Urlop wypoczynkowy 11-15.03.2024");
+    hostdb::PrepareDatabases(dir.path());
+    EXPECT_EQ(mdf.Number("select count(*) from kalendarz_sum"), 3);
+    EXPECT_EQ(mdf.Number("select wersja from schemat_wersja where czesc = 'mdf'"), 2);
+}
+
 // Every text key the system's code names, from its sources (tests and benchmarks left out).
 std::set<QString> KeysInTheCode()
 {

@@ -105,6 +105,21 @@ TEST_P(Rewrite, GivesSqliteForm)
 INSTANTIATE_TEST_SUITE_P(Forms, Rewrite, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The part of datepart and dateadd is a bare name to the server; SQLite's functions take a text.
+const Case dateParts[] = {
+    { "DatepartPartBecomesText", "select datepart(year,dt1), DATEPART( dw , d) from t",
+        "select datepart('year',dt1), DATEPART( 'dw' , d) from t" },
+    { "DateaddPartBecomesText", "select isnull(d, DATEADD(DAY,1, GETDATE()))",
+        "select ifnull(d, DATEADD('DAY',1, GETDATE()))" },
+    { "TextPartUntouched", "select datepart('year', d)", "select datepart('year', d)" },
+    { "ColumnsNamedSoUntouched", "select datepart, dateadd from t",
+        "select datepart, dateadd from t" },
+    { "InsideLiteralUntouched", "select 'datepart(year, d)'", "select 'datepart(year, d)'" },
+};
+
+INSTANTIATE_TEST_SUITE_P(DateParts, Rewrite, testing::ValuesIn(dateParts),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 TEST(DayNumber, CountsFromTheServersEpoch)

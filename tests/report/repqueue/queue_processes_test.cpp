@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -611,3 +612,147 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
         ++round;
     }
 }
+
+namespace {
+
+// A report the host folder ships, queued on the demo database's staged rows (key 'DEMO') as a
+// module of the system queues it.
+struct ShippedReport
+{
+    const char *name;
+    const char *file;
+    int a5; // the module ROZ variable "wydruk_wnioskow_urlop_A5"; -1 leaves it unset
+    std::vector<const char *> pages; // a text of each page, in order
+    std::vector<const char *> absent; // texts no page holds
+    const char *lastPaper; // the paper of the last page
+};
+
+void PrintTo(const ShippedReport &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+const ShippedReport shippedReports[] = {
+    // The monthly card with its two parts joined after it; the parts' forms by the setting.
+    { "ROZ_RMKPP_A5", "ROZ_RMKPP.rpt", 1,
+        { "Miesięczna karta pracy kierowcy", "Wniosek o urlop wypoczynkowy",
+            "Zaświadczenie o nieobecności w pracy" },
+        { "Opieka nad dzieckiem" }, "A5" },
+    { "ROZ_RMKPP_A4", "ROZ_RMKPP.rpt", 0,
+        { "Trasa Berlin - Poznań", "Wniosek o urlop wypoczynkowy",
+            "Zaświadczenie o nieobecności w pracy", "Zwolnienie lekarskie" },
+        { "Opieka nad dzieckiem" }, "A4" },
+    { "ROZ_RWU", "ROZ_RWU.rpt", -1, { "Wniosek o urlop wypoczynkowy" }, {}, "A5" },
+    { "ROZ_RWU_A4", "ROZ_RWU_A4.rpt", -1, { "Wniosek o urlop wypoczynkowy" }, {}, "A4" },
+    { "ROZ_RON", "ROZ_RON.rpt", -1, { "Zwolnienie lekarskie" }, { "Opieka nad dzieckiem" }, "A5" },
+    { "ROZ_RON_A4", "ROZ_RON_A4.rpt", -1, { "Zwolnienie lekarskie" }, { "Opieka nad dzieckiem" },
+        "A4" },
+    { "ROZ_RZEST", "ROZ_RZEST.rpt", -1, { "Zestawienie czasu pracy kierowców" }, {}, "A4" },
+    { "SYS_R", "SYS_R.rpt", -1, { "Lista kierowców" }, {}, "A4" },
+};
+
+class ShippedReportTest : public QueueProcessesTest,
+                          public testing::WithParamInterface<ShippedReport>
+{
+protected:
+    // The reports' parameters as a working-time module passes them: March 2024.
+    int InsertShipped(const ShippedReport &r, const QString &file)
+    {
+        return km::test::queue::InsertJob(Baza(),
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"%1\" "
+                "AktywnaFirma=\"1\" Idu=\"1\" id_jezyka=\"1\" str_kto=\"k\" MessageCase=\"0\" "
+                "PrintOrExport=\"1\" Format=\"0\" Tytul=\"%2\" NazwaPliku=\"%3\"/><Params>"
+                "<Param name=\"@kto\" value=\"DEMO\" FieldType=\"1\"/>"
+                "<Param name=\"@data_od\" value=\"2024,03,01 00:00:00\" FieldType=\"1\"/>"
+                "<Param name=\"@data_do\" value=\"2024,03,31 00:00:00\" FieldType=\"1\"/>"
+                "<Param name=\"@tytul\" value=\"Lista kierowców\" FieldType=\"1\"/></Params>")
+                .arg(QLatin1String(r.file), QLatin1String(r.name), file),
+            kto);
+    }
+
+    QString DebugLog() const
+    {
+        QFile f(host.FilePath(QStringLiteral("debug.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // The paper of a PDF file's last page, as poppler names it ("A4", "A5").
+    static QString LastPaper(const QString &file, int pages)
+    {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"),
+            { QStringLiteral("-f"), QString::number(pages), QStringLiteral("-l"),
+                QString::number(pages), file });
+        if (!info.waitForFinished(60000))
+            return {};
+        const QRegularExpression paper(QStringLiteral("size:.*\\((\\w+)\\)"));
+        return paper.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1);
+    }
+
+    // The text of each page of a PDF file, read by poppler.
+    static QStringList PdfPages(const QString &file)
+    {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), { file });
+        if (!info.waitForFinished(60000))
+            return {};
+        const QRegularExpression count(QStringLiteral("Pages:\\s+(\\d+)"));
+        const int n
+            = count.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
+        QStringList pages;
+        for (int i = 1; i <= n; ++i) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"),
+                { QStringLiteral("-f"), QString::number(i), QStringLiteral("-l"),
+                    QString::number(i), file, QStringLiteral("-") });
+            text.waitForFinished(60000);
+            pages << QString::fromUtf8(text.readAllStandardOutput());
+        }
+        return pages;
+    }
+};
+
+} // namespace
+
+// Every report the host folder ships runs on the demo database through the queue and a report
+// process of its own, into a PDF file: the monthly card's file holds the pages of its three
+// parts, in order.
+TEST_P(ShippedReportTest, RunsOnTheDemoDatabaseIntoItsFile)
+{
+    const ShippedReport &r = GetParam();
+    if (QLatin1String(r.file) == QLatin1String("SYS_R.rpt")) {
+        // The list's rows, as the list writes them before its report is queued.
+        QFile data(host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml")));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xml>\r\n"
+                   "<row><pole1>Nowak</pole1><pole2>Piotr</pole2></row>\r\n</xml>\r\n");
+    }
+    if (r.a5 >= 0)
+        Baza()->Execute(QStringLiteral("insert into [KolmarKONFIG]..zmienne (modul, nazwa, typ, "
+                                       "wartosc) values ('ROZ', 'wydruk_wnioskow_urlop_A5', "
+                                       "'int', '%1')")
+                            .arg(r.a5));
+    const QString file = Out(0);
+    Announce(InsertShipped(r, file));
+    ASSERT_TRUE(Finished(90s));
+    // A job that ended well left the list at once, with its file to show; a failed one stays.
+    for (const TElementKolejki &e : schedule->ListaUruchomien())
+        EXPECT_TRUE(e.raporty.front().wynik) << e.raporty.front().log.toStdString() << "\n"
+                                             << DebugLog().toStdString();
+    const QStringList pages = PdfPages(file);
+    ASSERT_FALSE(pages.isEmpty());
+    int page = 0;
+    for (const char *text : r.pages) {
+        while (page < pages.size() && !pages[page].contains(QString::fromUtf8(text)))
+            ++page;
+        EXPECT_LT(page, pages.size()) << "no page, in order, holds " << text << ":\n"
+                                      << pages.join('\f').toStdString();
+    }
+    for (const char *text : r.absent)
+        EXPECT_FALSE(pages.join('\f').contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(LastPaper(file, int(pages.size())), QLatin1String(r.lastPaper));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReportTest, testing::ValuesIn(shippedReports),
+    [](const testing::TestParamInfo<ShippedReport> &info) { return std::string(info.param.name); });
