@@ -53,6 +53,10 @@ constexpr UINT WM_RAPORT_KONIEC = 1231;
 constexpr UINT WM_KOLEJKA_AUTOPOKAZ = 1232;
 // To a report process (posted): wParam 1 you are shown, wParam 0 with lParam 1 activated.
 constexpr UINT WM_RAPORT_AKTYWUJ = 1233;
+// To the queue's preview window, from its report process: wParam 1 a window of the process waits
+// for the user's answer, 0 none does any more. The answer is non-zero when a window of the host
+// stays on top (it makes way meanwhile).
+constexpr UINT WM_RAPORT_PYTANIE = 1237;
 // To the host's main window or the panel: open the record wParam behind a report's link.
 constexpr UINT WM_KOLEJKA_EDYTUJ = 1234;
 // WM_COPYDATA kinds only: driver-card data, and a changed setting (SeparatorUstawienia).

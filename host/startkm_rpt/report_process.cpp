@@ -16,6 +16,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/window_stacking.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "report/repengine/failure_cause.h"
@@ -132,6 +133,7 @@ TRaportForm::TRaportForm(TComponent *owner, const QString &tytul)
 TRaportForm::~TRaportForm()
 {
     Application->OnException = nullptr;
+    vcl::stacking::SetAnnouncer({});
     if (m_straznik.joinable()) {
         {
             std::lock_guard lock(m_straznikMutex);
@@ -202,6 +204,15 @@ void TRaportForm::AfterConstruction()
     };
     // The queue finds this window by its title, from its own process.
     win::SetWindowFindable(reinterpret_cast<HWND>(Handle()), true);
+    // This window shows inside the host's: a window here that waits for the user's answer
+    // stands above the host's windows on top, which make way meanwhile.
+    vcl::stacking::SetAnnouncer([this](bool czeka) {
+        DWORD_PTR naWierzchu = 0;
+        if (m_rodzic && IsWindow(m_rodzic))
+            SendMessageTimeout(
+                m_rodzic, WM_RAPORT_PYTANIE, czeka ? 1 : 0, 0, SMTO_ABORTIFHUNG, 2000, &naWierzchu);
+        return naWierzchu != 0;
+    });
 }
 
 QString TRaportForm::KatalogWynikow()

@@ -13,6 +13,7 @@
 #include "platform/vcl/modal.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/toolkit_translation.h"
+#include "platform/vcl/window_stacking.h"
 #include "platform/win/messages.h"
 #include "platform/win/virtual_keys.h"
 
@@ -390,6 +391,7 @@ void TForm::AfterConstruction()
 {
     TWinControl::AfterConstruction();
     m_created = true;
+    vcl::stacking::Install();
     if (OnCreate)
         OnCreate(this);
 }
@@ -952,8 +954,8 @@ TModalResult TForm::ShowModal()
     m_modalForced = false;
     m_modalResult = mrNone;
     Widget()->setWindowModality(Qt::ApplicationModal);
-    // The window manager keeps a modal window in front of the window it belongs to; without
-    // one it belongs to the whole program and a window that stays on top would hide it.
+    // The window manager keeps a modal window in front of the window it belongs to and gives
+    // that window the keyboard back when it closes.
     QWidget *asking = m_popupParent && m_popupParent->Widget() ? m_popupParent->Widget()->window()
                                                                : QApplication::activeWindow();
     if (asking == Widget() || (asking && !asking->isVisible()))
@@ -963,21 +965,6 @@ TModalResult TForm::ShowModal()
     if (TForm *main = Application ? Application->MainForm() : nullptr;
         !asking && main && main != this && main->Widget() && main->Widget()->isVisible())
         asking = main->Widget()->window();
-    // The user must answer it: above every window of the program that stays on top, whichever
-    // window asks, or it would lie under one and the program would look frozen. It stands in
-    // front of such a window, which the window manager then never raises over it.
-    QWidget *onTop = nullptr;
-    for (QWidget *other : QApplication::topLevelWidgets())
-        if (other != Widget() && other->isVisible()
-            && other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
-            && other->windowType() != Qt::Popup && other->windowType() != Qt::ToolTip
-            && (!onTop || other->isActiveWindow()))
-            onTop = other;
-    if (onTop && !(asking && asking->windowFlags().testFlag(Qt::WindowStaysOnTopHint)))
-        asking = onTop;
-    const bool raised = onTop && !Widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (raised)
-        Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (asking)
         Widget()->winId();
     if (QWindow *own = Widget()->windowHandle())
@@ -1020,8 +1007,6 @@ TModalResult TForm::ShowModal()
     m_modal = false;
     Hide();
     Widget()->setWindowModality(Qt::NonModal);
-    if (raised)
-        Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     return m_modalResult;
 }
 

@@ -6,6 +6,7 @@
 #include "funkcje/translation.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/window_stacking.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
@@ -101,6 +102,7 @@ void Trun_cr_form::AfterConstruction()
 
 Trun_cr_form::~Trun_cr_form()
 {
+    vcl::stacking::OtherProcessWaits(quintptr(this), false);
     if (HWND main = oknoGlowne()) {
         SendMessage(main, WM_OKNO_USUNIETE, WPARAM(Handle()), 0);
         SendMessage(main, WM_OKNO_ZAMKNIJ, 0, 0);
@@ -123,6 +125,10 @@ QString Trun_cr_form::mLog1Tekst() const
 
 void Trun_cr_form::ObsluzKomunikat(TMessage &m)
 {
+    if (m.Msg == WM_RAPORT_PYTANIE) {
+        m.Result = vcl::stacking::OtherProcessWaits(quintptr(this), m.WParam != 0);
+        return;
+    }
     if (m.Msg == WM_COPYDATA) {
         const auto *blok = reinterpret_cast<const COPYDATASTRUCT *>(m.LParam);
         QString tekst;
@@ -231,6 +237,7 @@ void Trun_cr_form::SprawdzOsadzony()
     // A process that died leaves the note in sight, not an empty frame.
     if (!m_kontener || CzyProcesDziala())
         return;
+    vcl::stacking::OtherProcessWaits(quintptr(this), false);
     delete m_kontener.data();
     lblInfo->SetVisible(true);
 }

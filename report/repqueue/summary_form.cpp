@@ -116,7 +116,7 @@ void Tpodsumowanie_gen_raport_form::AfterConstruction()
     Button1->SetParent(Panel3);
     Button1->SetBounds(368, 43, 75, 27);
     Button1->SetCaption(QStringLiteral("Ok"));
-    Button1->SetDefault(true);
+    // Not the default button: a stray Enter must never delete the files not approved.
     Button1->OnClick = [this](TObject *s) { Button1Click(s); };
 
     PopupMenu1 = new TPopupMenu(this);

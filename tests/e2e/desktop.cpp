@@ -623,8 +623,9 @@ QString Desktop::BoxesOutOfSight(const QJsonObject &dump)
             && state.contains(QLatin1String("_NET_WM_STATE_MODAL"));
     };
     for (const QJsonValue &value : dump["windows"].toArray()) {
+        // Every window that waits for an answer: a box, a file or print dialog, a form.
         const QJsonObject box = value.toObject();
-        if (!box["modal"].toBool() || box["form"].toString() != QStringLiteral("TMessageForm"))
+        if (!box["modal"].toBool() || box["popup"].toBool())
             continue;
         const bool answers = box["answers"].toBool(true);
         const QString id = box["id"].toString();
@@ -660,9 +661,9 @@ QString Desktop::BoxesOutOfSight(const QJsonObject &dump)
             Pause(100);
         }
         if (!seen.isEmpty())
-            out += QStringLiteral(
-                "the box \"%1\" is out of sight: at its centre the user sees %2; ")
-                       .arg(box["title"].toString(), seen);
+            out += QStringLiteral("the %1 \"%2\" is out of sight: at its centre the user sees %3; ")
+                       .arg(box["form"].toString(box["class"].toString()), box["title"].toString(),
+                           seen);
     }
     return out;
 }

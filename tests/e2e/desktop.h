@@ -115,9 +115,10 @@ public:
     // The X windows in sight at a point of the screen, as the X server stacks them: from the
     // root's child there down to the innermost one, whose picture the user sees there.
     std::vector<qulonglong> WindowsAt(const QPoint &point);
-    // Whether each message box a description holds is the window the user sees at its centre:
-    // what the user sees there instead when one is not, empty when all are in sight. A new box
-    // is given a few seconds, as the window manager places and raises it after it shows.
+    // Whether each window that waits for an answer (a message box, a file or print dialog, a
+    // modal form) a description holds is the window the user sees at its centre: what the user
+    // sees there instead when one is not, empty when all are in sight. A new one is given a few
+    // seconds, as the window manager places and raises it after it shows.
     QString BoxesOutOfSight(const QJsonObject &dump);
     // The window that has the keyboard, as the window manager has it: "<id> <name>".
     QString ActiveWindow();

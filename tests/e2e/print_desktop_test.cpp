@@ -773,5 +773,120 @@ TEST_P(PrintDesktopTest, AQueuedPreviewPrintsOrTellsTheUserWhyNothingPrinted)
     }
 }
 
+namespace {
+
+// The window of a description that waits for the user's answer now; empty when none does.
+QJsonObject Answering(const QJsonObject &d)
+{
+    for (const QJsonValue &w : d["windows"].toArray())
+        if (w["modal"].toBool() && w["answers"].toBool())
+            return w.toObject();
+    return {};
+}
+
+} // namespace
+
+// With the summary of generated files open and the user working in the main window, every
+// window that waits for the user's answer stands in front of the summary, which stays on top:
+// the file dialog of the preview's export and its print dialog, and the print dialog and the box
+// of a queued preview, shown by its report process. After each, the main window is active again.
+TEST_P(PrintDesktopTest, EveryWindowThatWaitsForAnAnswerStandsInFrontOfTheSummary)
+{
+    QJsonObject dump = OpenPreview();
+    const auto button = [](const QJsonObject &d, const char *name) {
+        return km::test::Control(Main(d), QStringLiteral("TToolButton"), QString::fromLatin1(name));
+    };
+    const QRect exportButton = RectOf(button(dump, "ExportTB")["geometry"]);
+    const QPoint printButton = CentreOf(button(dump, "DrukujTB")["geometry"]);
+
+    const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/zestaw.pdf"));
+    Queue(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
+                         "Nazwa=\"Karta drogowa\" GroupStart=\"0\" NazwaPliku=\"%1\"")
+              .arg(file));
+    const QString finished = QStringLiteral(": 1") + U(GetParam().of) + QStringLiteral("1 ");
+    const auto summaryOf = [](const QJsonObject &d) {
+        return km::test::WindowWithForm(d, QStringLiteral("Tpodsumowanie_gen_raport_form"));
+    };
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            if (!summaryOf(d).isEmpty())
+                return true;
+            for (const QString &line : km::test::TextsOf(Main(d)))
+                if (line.endsWith(finished))
+                    return true;
+            return false;
+        },
+        "the queue did not finish the set", 120000);
+    if (summaryOf(dump).isEmpty()) {
+        const QRect list = RectOf(km::test::Control(
+            Main(dump), QStringLiteral("TQueueTree"), QStringLiteral("vdt"))["geometry"]);
+        desktop->DoubleClick(QPoint(list.left() + 150, list.top() + 30));
+    }
+    Expect(
+        [&](const QJsonObject &d) { return !summaryOf(d).isEmpty(); }, "the summary did not open");
+    // The user clicks into the main window, on its status line.
+    desktop->Click(CentreOf(km::test::Control(Main(desktop->Dump()), QStringLiteral("TStatusBar"),
+        QStringLiteral("StatusBar"))["geometry"]));
+    const auto mainActive = [&](const QJsonObject &d) {
+        return Main(d)["active"].toBool() && Answering(d).isEmpty() && !summaryOf(d).isEmpty();
+    };
+    Expect(mainActive, "the main window did not become active beside the summary");
+
+    // The export's file dialog and the print dialog of the host's preview, each closed with Esc.
+    for (const QPoint &opener :
+        { QPoint(exportButton.left() + 12, exportButton.center().y()), printButton }) {
+        desktop->Click(opener);
+        dump = Settled(Answering);
+        const QJsonObject dialog = Answering(dump);
+        desktop->Screenshot(
+            QStringLiteral("%1-beside-the-summary").arg(dialog["class"].toString()));
+        EXPECT_EQ(desktop->BoxesOutOfSight(dump), QString())
+            << dialog["class"].toString().toStdString();
+        desktop->Key(QStringLiteral("Escape"));
+        Expect(mainActive, "the main window is not active again after the dialog");
+    }
+
+    // A queued preview: its print dialog, and the box telling that the print service stopped
+    // meanwhile.
+    Queue(QStringLiteral("PrintOrExport=\"0\" Tytul=\"Czas pracy kierowców\" "
+                         "Nazwa=\"Podgląd\" GroupStart=\"0\""));
+    QRect report;
+    Expect(
+        [&](const QJsonObject &d) {
+            const QJsonObject child
+                = km::test::ChildWindow(Main(d), QStringLiteral("Trun_cr_form"));
+            report = desktop->WindowGeometry(QStringLiteral("^RunCrystal"));
+            return child["visible"].toBool() && child["active"].toBool() && report.isValid()
+                && report.height() > 100 && !summaryOf(d).isEmpty()
+                && !summaryOf(d)["active"].toBool();
+        },
+        "the queued preview did not come in front beside the summary");
+    const qint64 process = desktop->ProcessOfWindow(QStringLiteral("^RunCrystal"));
+    Require(process > 0, QStringLiteral("the queued preview's process is not known"));
+    desktop->Click(report.topLeft() + PrintButtonOffset(process));
+    dump = ExpectOf(
+        process, [](const QJsonObject &d) { return PrintDialogOf(d)["active"].toBool(); },
+        "the queued preview's print button opened no print dialog");
+    desktop->Screenshot(QStringLiteral("queued-print-dialog-beside-the-summary"));
+    EXPECT_EQ(desktop->BoxesOutOfSight(dump), QString());
+    server->Stop();
+    desktop->Key(QStringLiteral("Return"));
+    dump = ExpectOf(
+        process, [](const QJsonObject &d) { return Box(d)["active"].toBool(); },
+        "the queued preview said nothing in front of it");
+    desktop->Screenshot(QStringLiteral("queued-box-beside-the-summary"));
+    EXPECT_EQ(desktop->BoxesOutOfSight(dump), QString());
+    EXPECT_TRUE(km::test::TextsOf(Box(dump)).contains(
+        QStringLiteral("TLabel Message Caption: ") + U(GetParam().noService)))
+        << km::test::TextsOf(Box(dump)).join('\n').toStdString();
+    desktop->Click(
+        CentreOf(km::test::ControlWithText(Box(dump), QStringLiteral("OK"))["geometry"]));
+    ExpectOf(
+        process, [](const QJsonObject &d) { return Box(d).isEmpty(); },
+        "the box did not take the click on its button");
+    ASSERT_TRUE(server->Start());
+    EXPECT_FALSE(summaryOf(desktop->Dump()).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Users, PrintDesktopTest, testing::Values(Polish, English),
     [](const testing::TestParamInfo<Language> &info) { return std::string(info.param.name); });

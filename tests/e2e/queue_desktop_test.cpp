@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <ostream>
@@ -1125,6 +1126,21 @@ protected:
     {
         return child["form"].toString() + QLatin1Char(' ') + child["title"].toString();
     }
+
+    // Enter, meant for the window the user works in, presses nothing in the summary, which
+    // stays open with its file on disk.
+    void EnterDeletesNothing(const Shown &summary)
+    {
+        const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/s.pdf"));
+        const bool there = QFile::exists(file);
+        desktop->Key(QStringLiteral("Return"));
+        EXPECT_FALSE(
+            desktop->WaitFor([&](const QJsonObject &d) { return Find(d, summary).isEmpty(); }, 3000)
+                .has_value())
+            << "Enter closed the summary";
+        EXPECT_EQ(QFile::exists(file), there) << "Enter deleted the summary's file";
+        desktop->Screenshot(QStringLiteral("after-enter"));
+    }
 };
 
 class TwoWindowsDesktopTest : public QueueWindowsDesktopTest,
@@ -1637,10 +1653,167 @@ TEST_P(BoxesDesktopTest, ABoxToAnswerStandsInFrontOfEveryWindow)
             return km::test::MessageBox(d).isEmpty() && !Find(d, summary).isEmpty();
         },
         "the box did not take the click on its button");
+
+    // The window active before the box is active again, and Enter goes there. (A queued
+    // preview's keys go to its report process, whose window the host then holds.)
+    Expect(
+        [&](const QJsonObject &d) {
+            if (c.summaryActive)
+                return Find(d, summary)["active"].toBool();
+            return !Find(d, summary)["active"].toBool()
+                && (c.inFront == Opened::QueuedPreview || Main(d)["active"].toBool());
+        },
+        "the window active before the box is not active again");
+    EnterDeletesNothing(summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxesDesktopTest,
     testing::Combine(testing::Values(Polish, English), testing::ValuesIn(BoxCases)),
     [](const testing::TestParamInfo<std::tuple<Language, BoxCase>> &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+namespace {
+
+// The rates list's words the steps below read, by the user's login.
+struct ListWords
+{
+    const char *endOfRate4; // the French rate's end date, as the list shows it
+    const char *no; // the delete question's No
+    const char *noAddress; // the start of the message for a help link nothing opens
+};
+
+const ListWords &WordsOf(const Language &language)
+{
+    static const ListWords polish { "kwiecień 2024", "Nie", "Nie można otworzyć adresu" };
+    static const ListWords english { "April 2024", "No", "The address" };
+    return language.login[0] ? english : polish;
+}
+
+class BackWhereTheUserWasDesktopTest : public BoxesDesktopTest
+{
+protected:
+    // The summary moved aside, in the screen's lower right corner.
+    Shown SummaryAside()
+    {
+        const Shown summary = Open(Opened::Summary);
+        const QJsonObject shown = Find(desktop->Dump(), summary);
+        const QRect screen = km::test::RectOf(Main(desktop->Dump())["geometry"]);
+        const QRect frame = km::test::RectOf(shown["geometry"]);
+        const QPoint to(std::max(0, screen.right() - frame.width()),
+            std::max(0, screen.bottom() - frame.height()));
+        desktop->Xdotool({ QStringLiteral("search"), QStringLiteral("--name"),
+            QStringLiteral("^") + shown["title"].toString() + QStringLiteral("$"),
+            QStringLiteral("windowmove"), QStringLiteral("%@"), QString::number(to.x()),
+            QString::number(to.y()) });
+        Expect(
+            [&](const QJsonObject &d) {
+                return km::test::RectOf(Find(d, summary)["geometry"]).top() > frame.top();
+            },
+            "the summary did not move aside");
+        return summary;
+    }
+
+    // The rates list and the main window active, no window waiting for an answer.
+    std::function<bool(const QJsonObject &)> ListActive()
+    {
+        return [this](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty() && km::test::ColumnChooser(d).isEmpty()
+                && Main(d)["active"].toBool()
+                && Find(d, { QStringLiteral("Tlista_stawka_minimalna_form"), {} })["active"]
+                       .toBool();
+        };
+    }
+
+    // The chosen rate's edit window, opened from the list's tool bar; the summary stays.
+    QJsonObject OpenTheRate(const Shown &summary)
+    {
+        desktop->Click(km::test::CentreOf(Button(desktop->Dump(), "edycja")["geometry"]));
+        return Expect(
+            [&](const QJsonObject &d) {
+                return Find(d, { QStringLiteral("Tpustak_child_form"), {} })["active"].toBool()
+                    && !km::test::Control(Main(d), QStringLiteral("TVDXDateTimePickerEdit"),
+                        QStringLiteral("data_doDTPE"))
+                            .isEmpty()
+                    && !Find(d, summary).isEmpty();
+            },
+            "the rate's edit window did not open");
+    }
+};
+
+} // namespace
+
+// With the summary of generated files open, after the column chooser closes, after No to the
+// list's delete question and after the help link's box in the edit window, the window the user
+// worked in is active again: Enter goes there, never to the summary, whose files stay.
+TEST_P(BackWhereTheUserWasDesktopTest, AfterABoxTheWindowActiveBeforeTakesTheKeys)
+{
+    const ListWords &words = WordsOf(language());
+    QJsonObject dump = RatesList();
+    const Shown summary = SummaryAside();
+    const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/s.pdf"));
+    const bool there = QFile::exists(file);
+
+    // Every rate, the French one chosen.
+    dump = desktop->Dump();
+    const QRect current = km::test::RectOf(km::test::Control(
+        Main(dump), QStringLiteral("TCheckBox"), QStringLiteral("TylkoAktualneCK"))["geometry"]);
+    Require(current.isValid(), QStringLiteral("no check box for the current rates"));
+    desktop->Click(QPoint(current.left() + 7, current.center().y()));
+    dump = Expect(
+        [&](const QJsonObject &d) {
+            return !km::test::RowWithTexts(Main(d), { U(words.endOfRate4) }).isEmpty();
+        },
+        "the ended rates did not show");
+    desktop->Click(km::test::CentreOf(
+        km::test::RowWithTexts(Main(dump), { U(words.endOfRate4) })["geometry"]));
+    Expect(ListActive(), "the list did not take the click");
+
+    // The column chooser, closed with Esc.
+    desktop->Click(km::test::CentreOf(Button(desktop->Dump(), "podglad")["geometry"]));
+    ExpectSettled(km::test::ColumnChooser, "the print button opened no column chooser");
+    desktop->Key(QStringLiteral("Escape"));
+    Expect(ListActive(), "the list is not active again after the column chooser");
+    EnterDeletesNothing(summary);
+
+    // No to the delete question, asked by Del on the rate's row.
+    desktop->Click(km::test::CentreOf(
+        km::test::RowWithTexts(Main(desktop->Dump()), { U(words.endOfRate4) })["geometry"]));
+    Expect(ListActive(), "the list did not take the click");
+    desktop->Key(QStringLiteral("Delete"));
+    dump = ExpectSettled([](const QJsonObject &d) { return km::test::MessageBox(d); },
+        "Del on a rate asked nothing");
+    desktop->Click(km::test::CentreOf(
+        km::test::ControlWithText(km::test::MessageBox(dump), U(words.no))["geometry"]));
+    dump = Expect(ListActive(), "the list is not active again after No to the delete question");
+    EnterDeletesNothing(summary);
+
+    EXPECT_FALSE(km::test::RowWithTexts(Main(dump), { U(words.endOfRate4) }).isEmpty());
+    dump = OpenTheRate(summary);
+
+    // The help link nothing opens: its box, answered with Enter.
+    const QRect link = km::test::RectOf(km::test::Control(
+        Main(dump), QStringLiteral("TWebBrowser"), QStringLiteral("panstwoWB"))["geometry"]);
+    Require(link.isValid(), QStringLiteral("no help link for a French rate"));
+    desktop->Click(QPoint(link.left() + 40, link.top() + 12));
+    const auto box = [&](const QJsonObject &d) {
+        const QJsonObject b = km::test::MessageBox(d);
+        return km::test::TextsOf(b).join('\n').contains(U(words.noAddress)) ? b : QJsonObject();
+    };
+    ExpectSettled(box, "a help link nothing opens was not said to be so");
+    desktop->Key(QStringLiteral("Return"));
+    Expect(
+        [&](const QJsonObject &d) {
+            return km::test::MessageBox(d).isEmpty() && Main(d)["active"].toBool()
+                && Find(d, { QStringLiteral("Tpustak_child_form"), {} })["active"].toBool();
+        },
+        "the edit window is not active again after the help link's box");
+    EnterDeletesNothing(summary);
+    EXPECT_EQ(QFile::exists(file), there) << "the summary's file was deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BackWhereTheUserWasDesktopTest,
+    testing::Combine(testing::Values(Polish, English), testing::Values(BoxCases[1])),
+    [](const testing::TestParamInfo<std::tuple<Language, BoxCase>> &info) {
+        return std::string(std::get<0>(info.param).name);
     });

@@ -4,12 +4,14 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/window_stacking.h"
 #include "tests/support/modal.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -46,6 +49,12 @@ public:
     TButton *ok;
     int ticks = 0;
 };
+
+// What the window manager is told: whether the window stands on top now.
+bool standsOnTop(const QWidget *w)
+{
+    return w->windowHandle() && w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
 
 struct FreeComponent
 {
@@ -198,8 +207,8 @@ TEST(ModalDriver, MessageBoxButtonsFollowTheStyleWord)
 }
 
 // A box stands in front of the window it asks about: the window manager keeps it above that
-// window (its transient parent), and above a window that stays on top it stays on top as well.
-// Without an owner the active window is the one asking.
+// window (its transient parent). A window that stays on top makes way while the box waits, and
+// the box stands on top instead. Without an owner the active window is the one asking.
 TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
 {
     for (const bool onTop : { true, false }) {
@@ -218,10 +227,12 @@ TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
             }
             QWindow *parent = nullptr;
             bool staysOnTop = false;
+            bool askingOnTop = true;
             ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
                 parent = w.Widget->windowHandle() ? w.Widget->windowHandle()->transientParent()
                                                   : nullptr;
-                staysOnTop = w.Widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                staysOnTop = standsOnTop(w.Widget);
+                askingOnTop = standsOnTop(asking->Widget());
                 w.Close(IDNO);
             });
             EXPECT_EQ(MessageBoxW(byHandle ? asking->Handle() : nullptr, QStringLiteral("Zamknąć?"),
@@ -229,6 +240,9 @@ TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
                 IDNO);
             EXPECT_EQ(parent, asking->Widget()->windowHandle());
             EXPECT_EQ(staysOnTop, onTop);
+            // The window on top makes way while the box waits, and is on top again after.
+            EXPECT_FALSE(askingOnTop);
+            EXPECT_EQ(standsOnTop(asking->Widget()), onTop);
         }
         vcl::Free(asking);
     }
@@ -237,7 +251,7 @@ TEST(ModalDriver, AMessageBoxStandsInFrontOfTheWindowThatAsks)
 // A box asked with the handle of a frame or of a control on it belongs to that control's window,
 // not to whichever window happens to be active; with no owner and no window active it belongs
 // to the main window, never to none. Whichever window asks, a window of the program that stays
-// on top never hides it: the box stays on top as well, in front of that window.
+// on top never hides it: that window makes way, and the box stands on top instead.
 TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
 {
     Owned<TForm> main(vcl::Create<TForm>(nullptr));
@@ -274,9 +288,9 @@ TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
         { "a control's handle, no window active", Edit, true, false, list.get() },
         { "no owner: the active window", None, false, false, other.get() },
         { "no owner, no window active", None, true, false, main.get() },
-        { "a control's handle, a window on top open", Edit, false, true, summary.get() },
-        { "no owner, a window on top open", None, false, true, summary.get() },
-        { "no owner, no window active, a window on top open", None, true, true, summary.get() },
+        { "a control's handle, a window on top open", Edit, false, true, list.get() },
+        { "no owner, a window on top open", None, false, true, other.get() },
+        { "no owner, no window active, a window on top open", None, true, true, main.get() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.route);
@@ -293,10 +307,12 @@ TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
                                                : nullptr;
         QWindow *parent = nullptr;
         bool staysOnTop = false;
+        bool summaryOnTop = true;
         ModalResponder responder(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
             parent
                 = w.Widget->windowHandle() ? w.Widget->windowHandle()->transientParent() : nullptr;
-            staysOnTop = w.Widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            staysOnTop = standsOnTop(w.Widget);
+            summaryOnTop = standsOnTop(summary->Widget());
             w.Close(IDOK);
         });
         EXPECT_EQ(MessageBoxW(owner, QStringLiteral("Usunąć stawkę?"), QStringLiteral("Kolmar"),
@@ -304,7 +320,86 @@ TEST(ModalDriver, ABoxBelongsToTheWindowOfItsControlAndStaysAboveWindowsOnTop)
             IDOK);
         EXPECT_EQ(parent, c.parent->Widget()->windowHandle());
         EXPECT_EQ(staysOnTop, c.summaryOpen);
+        EXPECT_FALSE(summaryOnTop);
+        EXPECT_EQ(standsOnTop(summary->Widget()), c.summaryOpen);
     }
+}
+
+// Not only the program's boxes: a file dialog, a toolkit dialog of its own (as the print dialog
+// is) and a window another process of the program shows inside this one's all make the window
+// on top make way while they wait. When one closes, the window the user worked in is active
+// again, with the keyboard on the control that had it.
+TEST(ModalDriver, EveryWindowThatWaitsForAnAnswerStandsAboveWindowsOnTop)
+{
+    Owned<TForm> list(vcl::Create<TForm>(nullptr));
+    list->SetCaption(QStringLiteral("Stawki"));
+    auto *first = new TEdit(list.get());
+    first->SetParent(list.get());
+    auto *second = new TEdit(list.get());
+    second->SetParent(list.get());
+    second->SetTop(40);
+    list->Show();
+    Owned<TForm> summary(vcl::Create<TForm>(nullptr));
+    summary->SetCaption(QStringLiteral("Podsumowanie"));
+    summary->SetFormStyle(fsStayOnTop);
+    summary->Show();
+    const auto workInTheList = [&] {
+        list->Widget()->activateWindow();
+        QApplication::setActiveWindow(list->Widget());
+        second->SetFocus();
+        ASSERT_EQ(QApplication::focusWidget(), second->Widget());
+    };
+    const auto backInTheList = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), list->Widget());
+        EXPECT_EQ(QApplication::focusWidget(), second->Widget());
+        EXPECT_TRUE(standsOnTop(summary->Widget()));
+    };
+
+    bool dialogOnTop = false, summaryOnTop = true;
+    {
+        SCOPED_TRACE("a file dialog");
+        workInTheList();
+        ModalResponder responder(QStringLiteral("TOpenDialog"), [&](vcl::modal::Window &w) {
+            dialogOnTop = standsOnTop(w.Widget);
+            summaryOnTop = standsOnTop(summary->Widget());
+            w.Close(mrCancel);
+        });
+        TOpenDialog dialog(nullptr);
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_TRUE(dialogOnTop);
+        EXPECT_FALSE(summaryOnTop);
+        backInTheList();
+    }
+    {
+        SCOPED_TRACE("a toolkit dialog");
+        workInTheList();
+        dialogOnTop = false;
+        summaryOnTop = true;
+        QDialog own;
+        QTimer::singleShot(0, &own, [&] {
+            dialogOnTop = standsOnTop(&own);
+            summaryOnTop = standsOnTop(summary->Widget());
+            own.reject();
+        });
+        own.exec();
+        EXPECT_TRUE(dialogOnTop);
+        EXPECT_FALSE(summaryOnTop);
+        backInTheList();
+    }
+
+    // A window of another process of the program.
+    EXPECT_TRUE(vcl::stacking::OtherProcessWaits(1, true));
+    EXPECT_FALSE(standsOnTop(summary->Widget()));
+    // Shown while the other window waits, a window on top makes way at once.
+    summary->Hide();
+    summary->Show();
+    EXPECT_FALSE(standsOnTop(summary->Widget()));
+    EXPECT_TRUE(vcl::stacking::OtherProcessWaits(1, false));
+    EXPECT_TRUE(standsOnTop(summary->Widget()));
+    summary->Hide();
+    EXPECT_FALSE(vcl::stacking::OtherProcessWaits(2, true));
+    vcl::stacking::OtherProcessWaits(2, false);
 }
 
 // The box's buttons speak the user's language: the system's own Polish words for a Polish user,

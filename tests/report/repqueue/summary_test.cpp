@@ -216,7 +216,9 @@ TEST_F(SummaryTest, ClosingWithoutOkDeletesEveryFileOnlyOnceTheUserAgrees)
     EXPECT_TRUE(QFileInfo::exists(files[0]));
 }
 
-TEST_F(SummaryTest, EnterIsOkAndEscClosesAsTheCloseBoxDoes)
+// Ok is no default button: a stray Enter, meant for another window, deletes nothing and keeps
+// the summary open. Esc asks, as the close box does.
+TEST_F(SummaryTest, EnterDeletesNothingAndEscClosesAsTheCloseBoxDoes)
 {
     const QString doc = Document();
     const auto press = [](Tpodsumowanie_gen_raport_form *f, Qt::Key key) {
@@ -239,15 +241,16 @@ TEST_F(SummaryTest, EnterIsOkAndEscClosesAsTheCloseBoxDoes)
     ASSERT_TRUE(f);
     EXPECT_EQ(Rows().size(), 6u);
 
-    // Enter keeps the approved file and deletes the rest, with no question.
-    f->Zaznacz(false);
-    ClickState(f, 0, 18 + 18 + 5);
-    press(f, Qt::Key_Return);
-    EXPECT_TRUE(!f || !f->Visible());
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
+        press(f, key);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->Visible());
+        EXPECT_EQ(Rows().size(), 6u);
+        for (const QString &file : files)
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    }
     EXPECT_EQ(asked, 1);
-    const std::map<QString, int> rows = Rows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.begin()->first, files[0]);
+    f->Button1Click(f->Button1);
 }
 
 // A double-clicked file opens with the desktop's program for it; one gone since, or one no

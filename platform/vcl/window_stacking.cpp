@@ -1,0 +1,178 @@
+#include "platform/vcl/window_stacking.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace vcl::stacking {
+
+namespace {
+
+// A window that waits for an answer, and where the user was when it came.
+struct Waiting
+{
+    QPointer<QWidget> window;
+    QPointer<QWidget> before;
+    QPointer<QWidget> focus;
+};
+
+bool waitsForAnswer(const QWidget *w)
+{
+    return w->isWindow() && w->isModal() && w->windowType() != Qt::Popup
+        && w->windowType() != Qt::ToolTip;
+}
+
+bool wantsTop(const QWidget *w)
+{
+    return w->isWindow() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+        && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
+}
+
+// What the window manager is told; the widget's own flags keep what the window wants.
+void standOnTop(QWidget *w, bool on)
+{
+    QWindow *handle = w->windowHandle();
+    if (!handle || handle->flags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    handle->setFlag(Qt::WindowStaysOnTopHint, on);
+    // Among the others it stays in front of them, in sight under the window that waits.
+    if (!on && w->isVisible() && !w->isMinimized())
+        w->raise();
+}
+
+class Stacking : public QObject
+{
+public:
+    std::vector<Waiting> waiting;
+    std::set<quintptr> otherProcesses;
+    Announcer announcer;
+    bool announced = false;
+    bool onTopElsewhere = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Destroy)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow())
+            return false;
+        if (type == QEvent::Show && waitsForAnswer(w))
+            shown(w);
+        else if (type != QEvent::Show)
+            closed(w);
+        // A window on top that opens while another waits stands among the others at once.
+        if (type == QEvent::Show && wantsTop(w) && !waitsForAnswer(w))
+            update();
+        return false;
+    }
+
+    void shown(QWidget *w)
+    {
+        if (std::any_of(
+                waiting.begin(), waiting.end(), [w](const Waiting &x) { return x.window == w; }))
+            return;
+        QWidget *before = QApplication::activeWindow();
+        if (before == w)
+            before = nullptr;
+        // A dialog opened without an owner belongs to the window the user worked in: the window
+        // manager keeps it in front of that window and gives that window the keyboard back.
+        if (QWindow *handle = w->windowHandle();
+            handle && !handle->transientParent() && before && before->windowHandle())
+            handle->setTransientParent(before->windowHandle());
+        waiting.push_back({ w, before, before ? before->focusWidget() : nullptr });
+        update();
+    }
+
+    void closed(QWidget *w)
+    {
+        const auto found = std::find_if(
+            waiting.begin(), waiting.end(), [w](const Waiting &x) { return x.window == w; });
+        if (found == waiting.end())
+            return;
+        const Waiting gone = *found;
+        waiting.erase(found);
+        standOnTop(w, wantsTop(w));
+        update();
+        // The user goes on where the window came: that window has the keyboard again, unless
+        // another window still waits for an answer.
+        QWidget *before = gone.before;
+        if (!before || !before->isVisible() || before->isMinimized()
+            || (QApplication::activeModalWidget() && QApplication::activeModalWidget() != before))
+            return;
+        before->activateWindow();
+        if (gone.focus && gone.focus->window() == before && gone.focus->isVisible())
+            gone.focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    void update()
+    {
+        std::erase_if(waiting, [](const Waiting &x) { return !x.window; });
+        const bool waits = !waiting.empty();
+        if (waits != announced && announcer) {
+            announced = waits;
+            onTopElsewhere = announcer(waits);
+        }
+        if (!waits)
+            onTopElsewhere = false;
+        bool onTopHere = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (wantsTop(w) && !waitsForAnswer(w)) {
+                onTopHere = onTopHere || w->isVisible();
+                standOnTop(w, !waits && otherProcesses.empty());
+            }
+        // Above every window of the program, those that yielded too, and only while there is
+        // such a window: above another program's windows it has no business.
+        for (const Waiting &x : waiting)
+            if (!wantsTop(x.window))
+                standOnTop(x.window, onTopHere || onTopElsewhere || !otherProcesses.empty());
+    }
+};
+
+Stacking *stacking()
+{
+    static QPointer<Stacking> s;
+    if (!s && QCoreApplication::instance()) {
+        s = new Stacking;
+        s->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(s);
+    }
+    return s;
+}
+
+} // namespace
+
+void Install()
+{
+    stacking();
+}
+
+bool OtherProcessWaits(quintptr source, bool waiting)
+{
+    Stacking *s = stacking();
+    if (!s)
+        return false;
+    if (waiting)
+        s->otherProcesses.insert(source);
+    else
+        s->otherProcesses.erase(source);
+    s->update();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (wantsTop(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+void SetAnnouncer(Announcer announcer)
+{
+    if (Stacking *s = stacking())
+        s->announcer = std::move(announcer);
+}
+
+} // namespace vcl::stacking
