@@ -973,20 +973,10 @@ protected:
             return edit;
         }
         case Opened::QueuedPreview:
-        case Opened::SecondQueuedPreview: {
-            const Shown preview { QStringLiteral("Trun_cr_form"),
-                what == Opened::QueuedPreview ? QStringLiteral("Czas pracy kierowców")
-                                              : QStringLiteral("Karta drogowa kierowcy") };
-            QueuePreview(preview.title);
-            Expect(
-                [&](const QJsonObject &d) {
-                    const QJsonObject w = Find(d, preview);
-                    return w["active"].toBool() && w["maximized"].toBool()
-                        && desktop->WindowGeometry(QStringLiteral("^RunCrystal")).height() > 100;
-                },
-                "the queued preview did not come with its report");
-            return preview;
-        }
+        case Opened::SecondQueuedPreview:
+            return OpenPreview(what == Opened::QueuedPreview
+                    ? QStringLiteral("Czas pracy kierowców")
+                    : QStringLiteral("Karta drogowa kierowcy"));
         case Opened::Summary: {
             Announce(
                 Insert(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
@@ -1020,6 +1010,21 @@ protected:
         }
         }
         return {};
+    }
+
+    // A queued preview of that title, come in front with its report.
+    Shown OpenPreview(const QString &title)
+    {
+        const Shown preview { QStringLiteral("Trun_cr_form"), title };
+        QueuePreview(preview.title);
+        Expect(
+            [&](const QJsonObject &d) {
+                const QJsonObject w = Find(d, preview);
+                return w["active"].toBool() && w["maximized"].toBool()
+                    && desktop->WindowGeometry(QStringLiteral("^RunCrystal")).height() > 100;
+            },
+            "the queued preview did not come with its report");
+        return preview;
     }
 
     // The user clicks into the main window, on its status line.
@@ -1150,13 +1155,16 @@ class ArrangedWindowsDesktopTest : public QueueWindowsDesktopTest,
 protected:
     const Language &language() const override { return GetParam(); }
 
-    // The rates list, its printout, a rate's edit window and two queued previews, all maximised.
-    std::vector<Shown> OpenFive()
+    // The rates list, its printout, a rate's edit window and six queued previews, all maximised:
+    // more than one round of the cascade down a 1024x768 screen.
+    std::vector<Shown> OpenNine()
     {
         std::vector<Shown> shown { { QStringLiteral("Tlista_stawka_minimalna_form"), {} } };
         for (const Opened what : { Opened::ListPrintout, Opened::EditWindow, Opened::QueuedPreview,
                  Opened::SecondQueuedPreview })
             shown.push_back(Open(what));
+        for (int i = 3; i <= 6; ++i)
+            shown.push_back(OpenPreview(QStringLiteral("Podgląd %1").arg(i)));
         return shown;
     }
 
@@ -1214,7 +1222,7 @@ protected:
 // title bar.
 TEST_P(ArrangedWindowsDesktopTest, TiledWindowsLieSideBySideAndCascadedOnesStayUsable)
 {
-    const std::vector<Shown> shown = OpenFive();
+    const std::vector<Shown> shown = OpenNine();
 
     ChooseFromMenu(U(language().windows), U(language().tile));
     ExpectEach(
@@ -1243,10 +1251,12 @@ TEST_P(ArrangedWindowsDesktopTest, TiledWindowsLieSideBySideAndCascadedOnesStayU
                 wrong += Described(child) + QStringLiteral("'s title bar is hidden; ");
         },
         QStringLiteral("cascaded"));
-    std::set<int> tops;
-    for (const Shown &w : shown)
-        tops.insert(km::test::RectOf(Find(cascaded, w)["geometry"]).top());
-    EXPECT_EQ(tops.size(), shown.size()) << "cascaded title bars lie over each other";
+    std::set<std::pair<int, int>> corners;
+    for (const Shown &w : shown) {
+        const QRect frame = km::test::RectOf(Find(cascaded, w)["geometry"]);
+        corners.insert({ frame.left(), frame.top() });
+    }
+    EXPECT_EQ(corners.size(), shown.size()) << "a cascaded window lies exactly over another";
 }
 
 // A window minimised with its title bar's button comes up as it was when the user picks it from
