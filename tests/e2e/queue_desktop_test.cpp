@@ -1302,6 +1302,43 @@ TEST_P(ArrangedWindowsDesktopTest, AMinimisedWindowPickedFromTheMenusComesUpAsIt
     }
 }
 
+// A window picked from the window menu takes the keyboard, wherever the pointer rests then: a
+// queued preview, whose report answers Esc (which closes it) without the user clicking into it
+// first, and after it the rates list, where the keys are the main window's again (its menu opens
+// with Alt and its letter).
+TEST_P(ArrangedWindowsDesktopTest, AWindowPickedFromTheWindowMenuTakesTheKeyboard)
+{
+    const Shown preview = Open(Opened::QueuedPreview);
+    RatesList();
+    const Shown list { QStringLiteral("Tlista_stawka_minimalna_form"), {} };
+    const auto pick = [&](const Shown &w) {
+        ChooseFromMenu(U(language().windows), Find(desktop->Dump(), w)["title"].toString());
+        const QJsonObject dump
+            = Expect([&](const QJsonObject &d) { return Find(d, w)["active"].toBool(); },
+                "the picked window did not come in front");
+        desktop->MoveMouse(km::test::CentreOf(km::test::Control(
+            Main(dump), QStringLiteral("TStatusBar"), QStringLiteral("StatusBar"))["geometry"]));
+    };
+    pick(preview);
+    pick(list);
+    desktop->Key(QStringLiteral("alt+") + U(language().windows).left(1).toLower());
+    Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+        "the main window's menu did not answer its key after the list was picked");
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([](const QJsonObject &d) { return km::test::OpenMenu(d).isEmpty(); },
+        "the main window's menu did not close");
+
+    pick(preview);
+    desktop->Screenshot(QStringLiteral("picked"));
+    desktop->Key(QStringLiteral("Escape"));
+    Expect(
+        [&](const QJsonObject &d) {
+            return Find(d, preview).isEmpty()
+                && !desktop->WindowGeometry(QStringLiteral("^RunCrystal")).isValid();
+        },
+        "Esc did not reach the queued preview picked from the window menu");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ArrangedWindowsDesktopTest, testing::Values(Polish, English),
     [](const testing::TestParamInfo<Language> &info) { return std::string(info.param.name); });
 
