@@ -74,15 +74,28 @@ void CascadeMdiChildren(TForm *mdiForm)
     const QMdiSubWindow *first = FrameOf(children.front());
     const int step = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first)
         + 2 * first->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, first);
-    const int steps = static_cast<int>(children.size()) - 1;
-    const int width = std::max(area.width() * 2 / 3, area.width() - steps * step);
-    const int height = std::max(area.height() * 2 / 3, area.height() - steps * step);
-    // Where the area has no room for the next step, the next one starts at the top again.
-    const int places
-        = std::max(1, std::min(area.width() - width, area.height() - height) / step + 1);
-    for (size_t i = 0; i < children.size(); ++i) {
-        const int offset = static_cast<int>(i) % places * step;
-        children[i]->SetBounds(area.left() + offset, area.top() + offset, width, height);
+    const int count = static_cast<int>(children.size());
+    // One round steps down and right as long as each window keeps two thirds of the area each
+    // way; more windows share out into rounds side by side, each further round starting right of
+    // the left ends of the title bars before it, which stay in sight for the user to pick.
+    const int room
+        = std::min(area.width() - area.width() * 2 / 3, area.height() - area.height() * 2 / 3);
+    const int fits = std::max(1, room / step + 1);
+    const int rounds = (count + fits - 1) / fits;
+    const int perRound = (count + rounds - 1) / rounds;
+    const int down = (perRound - 1) * step;
+    int shift = down + 3 * step;
+    int width = area.width() - down - (rounds - 1) * shift;
+    if (width < area.width() / 2) {
+        // Too many for that: the rounds close up and hide some title bars.
+        width = area.width() / 2;
+        shift = (area.width() - width - down) / (rounds - 1);
+    }
+    const int height = area.height() - down;
+    for (int i = 0; i < count; ++i) {
+        const int offset = i % perRound * step;
+        children[size_t(i)]->SetBounds(
+            area.left() + i / perRound * shift + offset, area.top() + offset, width, height);
     }
 }
 

@@ -10,12 +10,18 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 using namespace repqueue;
 
@@ -27,7 +33,97 @@ HWND oknoGlowne()
     return main ? reinterpret_cast<HWND>(main->Handle()) : nullptr;
 }
 
+TForm *glownaForma()
+{
+    return Application ? Application->MainForm() : nullptr;
+}
+
+xcb_window_t oknoX(const TForm *forma)
+{
+    return forma && forma->Widget() ? xcb_window_t(forma->Widget()->window()->internalWinId()) : 0;
+}
+
+xcb_connection_t *polaczenieX()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Gives the keyboard to a window on the desktop, unless it cannot take it (not shown yet, or
+// gone).
+void dajKlawiature(xcb_window_t okno)
+{
+    xcb_connection_t *x = polaczenieX();
+    if (!okno || !x)
+        return;
+    free(xcb_request_check(
+        x, xcb_set_input_focus_checked(x, XCB_INPUT_FOCUS_PARENT, okno, XCB_CURRENT_TIME)));
+}
+
+// The window that has the keyboard now.
+xcb_window_t zKlawiatura()
+{
+    xcb_connection_t *x = polaczenieX();
+    if (!x)
+        return 0;
+    xcb_get_input_focus_reply_t *odpowiedz
+        = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+    const xcb_window_t okno = odpowiedz ? odpowiedz->focus : 0;
+    free(odpowiedz);
+    return okno;
+}
+
 } // namespace
+
+// Keeps the keyboard with the report process's window while this is the main window's active
+// child and the user works in the main window; gives it back to the main window once another
+// child is. While the report has it, the main window stays the active one, as it does for a
+// child window of its own: the focus that went into it does not deactivate the program.
+class Trun_cr_form::KlawiaturaRaportu : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    KlawiaturaRaportu(Trun_cr_form *forma, QMdiArea *obszar)
+        : QObject(forma->m_kontener)
+        , m_forma(forma)
+    {
+        connect(obszar, &QMdiArea::subWindowActivated, this,
+            [this] { m_forma->DajKlawiatureRaportowi(); });
+        obszar->window()->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *zdarzenie) override
+    {
+        // The main window active again (a box closed, the user back from another program).
+        if (zdarzenie->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, [this] { m_forma->DajKlawiatureRaportowi(); });
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray &typ, void *komunikat, qintptr *) override
+    {
+        if (typ != QByteArrayLiteral("xcb_generic_event_t"))
+            return false;
+        const auto *zdarzenie = static_cast<const xcb_generic_event_t *>(komunikat);
+        const uint8_t rodzaj = zdarzenie->response_type & 0x7f;
+        if (rodzaj != XCB_FOCUS_IN && rodzaj != XCB_FOCUS_OUT)
+            return false;
+        // Focus in and out events share their layout.
+        const auto *zmiana = static_cast<const xcb_focus_in_event_t *>(komunikat);
+        if (!zmiana->event || zmiana->event != oknoX(glownaForma()))
+            return false;
+        if (rodzaj == XCB_FOCUS_OUT)
+            return zmiana->detail == XCB_NOTIFY_DETAIL_INFERIOR;
+        // The window manager gives the keyboard to the main window itself whenever it makes it
+        // the active one, also just after the child was picked, and from the report too.
+        if (zmiana->detail != XCB_NOTIFY_DETAIL_POINTER)
+            QTimer::singleShot(0, this, [this] { m_forma->DajKlawiatureRaportowi(); });
+        return false;
+    }
+
+private:
+    Trun_cr_form *m_forma;
+};
 
 Trun_cr_form::Trun_cr_form(TComponent *owner) : TForm(owner)
 {
@@ -103,6 +199,9 @@ void Trun_cr_form::AfterConstruction()
 Trun_cr_form::~Trun_cr_form()
 {
     vcl::stacking::OtherProcessWaits(quintptr(this), false);
+    // The keyboard of a report that goes with this window returns to the main window.
+    if (m_natywne && m_kontener && zKlawiatura() == xcb_window_t(m_natywne))
+        dajKlawiature(oknoX(glownaForma()));
     if (HWND main = oknoGlowne()) {
         SendMessage(main, WM_OKNO_USUNIETE, WPARAM(Handle()), 0);
         SendMessage(main, WM_OKNO_ZAMKNIJ, 0, 0);
@@ -203,7 +302,26 @@ void Trun_cr_form::OsadzNatywne()
     lblInfo->SetVisible(false);
     // The process maps its window only once it is told it is shown, at its own size.
     QTimer::singleShot(300, m_kontener, [this] { DopasujKontener(true); });
+    if (TForm *glowna = glownaForma(); glowna && glowna->MdiArea())
+        new KlawiaturaRaportu(this, glowna->MdiArea()); // the container holds it
     CzuwajNadProcesem();
+}
+
+void Trun_cr_form::DajKlawiatureRaportowi()
+{
+    // The report is another program's window: X gives it the keyboard only when told to, not
+    // when its frame here becomes the active child, nor does the keyboard come back by itself
+    // when another child does.
+    TForm *glowna = glownaForma();
+    QMdiArea *obszar = glowna ? glowna->MdiArea() : nullptr;
+    if (!obszar || !m_kontener || !glowna->Widget()->isActiveWindow())
+        return;
+    const bool aktywne
+        = obszar->activeSubWindow() && obszar->activeSubWindow()->isAncestorOf(Widget());
+    if (aktywne && m_kontener->isVisible() && CzyProcesDziala())
+        dajKlawiature(xcb_window_t(m_natywne));
+    else if (!aktywne && zKlawiatura() == xcb_window_t(m_natywne))
+        dajKlawiature(oknoX(glowna));
 }
 
 void Trun_cr_form::CzuwajNadProcesem()

@@ -55,6 +55,10 @@ private:
     void DopasujKontener(bool ponownie = false);
     void SprawdzOsadzony();
     void CzuwajNadProcesem();
+    // To the report process's window while this is the main window's active child; back to the
+    // main window once another child is.
+    void DajKlawiatureRaportowi();
+    class KlawiaturaRaportu;
 
     TWndMethod m_poprzedniaProc;
     bool m_pokazany = true;

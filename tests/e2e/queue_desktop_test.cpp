@@ -1049,20 +1049,10 @@ protected:
             return edit;
         }
         case Opened::QueuedPreview:
-        case Opened::SecondQueuedPreview: {
-            const Shown preview { QStringLiteral("Trun_cr_form"),
-                what == Opened::QueuedPreview ? QStringLiteral("Czas pracy kierowców")
-                                              : QStringLiteral("Karta drogowa kierowcy") };
-            QueuePreview(preview.title);
-            Expect(
-                [&](const QJsonObject &d) {
-                    const QJsonObject w = Find(d, preview);
-                    return w["active"].toBool() && w["maximized"].toBool()
-                        && desktop->WindowGeometry(QStringLiteral("^RunCrystal")).height() > 100;
-                },
-                "the queued preview did not come with its report");
-            return preview;
-        }
+        case Opened::SecondQueuedPreview:
+            return OpenPreview(what == Opened::QueuedPreview
+                    ? QStringLiteral("Czas pracy kierowców")
+                    : QStringLiteral("Karta drogowa kierowcy"));
         case Opened::Summary: {
             Announce(
                 Insert(QStringLiteral("PrintOrExport=\"3\" Format=\"0\" Tytul=\"Zestaw szablonów\" "
@@ -1096,6 +1086,21 @@ protected:
         }
         }
         return {};
+    }
+
+    // A queued preview of that title, come in front with its report.
+    Shown OpenPreview(const QString &title)
+    {
+        const Shown preview { QStringLiteral("Trun_cr_form"), title };
+        QueuePreview(preview.title);
+        Expect(
+            [&](const QJsonObject &d) {
+                const QJsonObject w = Find(d, preview);
+                return w["active"].toBool() && w["maximized"].toBool()
+                    && desktop->WindowGeometry(QStringLiteral("^RunCrystal")).height() > 100;
+            },
+            "the queued preview did not come with its report");
+        return preview;
     }
 
     // The user clicks into the main window, on its status line.
@@ -1241,13 +1246,16 @@ class ArrangedWindowsDesktopTest : public QueueWindowsDesktopTest,
 protected:
     const Language &language() const override { return GetParam(); }
 
-    // The rates list, its printout, a rate's edit window and two queued previews, all maximised.
-    std::vector<Shown> OpenFive()
+    // The rates list, its printout, a rate's edit window and six queued previews, all maximised:
+    // more than one round of the cascade down a 1024x768 screen.
+    std::vector<Shown> OpenNine()
     {
         std::vector<Shown> shown { { QStringLiteral("Tlista_stawka_minimalna_form"), {} } };
         for (const Opened what : { Opened::ListPrintout, Opened::EditWindow, Opened::QueuedPreview,
                  Opened::SecondQueuedPreview })
             shown.push_back(Open(what));
+        for (int i = 3; i <= 6; ++i)
+            shown.push_back(OpenPreview(QStringLiteral("Podgląd %1").arg(i)));
         return shown;
     }
 
@@ -1305,7 +1313,7 @@ protected:
 // title bar.
 TEST_P(ArrangedWindowsDesktopTest, TiledWindowsLieSideBySideAndCascadedOnesStayUsable)
 {
-    const std::vector<Shown> shown = OpenFive();
+    const std::vector<Shown> shown = OpenNine();
 
     ChooseFromMenu(U(language().windows), U(language().tile));
     ExpectEach(
@@ -1334,10 +1342,12 @@ TEST_P(ArrangedWindowsDesktopTest, TiledWindowsLieSideBySideAndCascadedOnesStayU
                 wrong += Described(child) + QStringLiteral("'s title bar is hidden; ");
         },
         QStringLiteral("cascaded"));
-    std::set<int> tops;
-    for (const Shown &w : shown)
-        tops.insert(km::test::RectOf(Find(cascaded, w)["geometry"]).top());
-    EXPECT_EQ(tops.size(), shown.size()) << "cascaded title bars lie over each other";
+    std::set<std::pair<int, int>> corners;
+    for (const Shown &w : shown) {
+        const QRect frame = km::test::RectOf(Find(cascaded, w)["geometry"]);
+        corners.insert({ frame.left(), frame.top() });
+    }
+    EXPECT_EQ(corners.size(), shown.size()) << "a cascaded window lies exactly over another";
 }
 
 // A window minimised with its title bar's button comes up as it was when the user picks it from
@@ -1381,6 +1391,43 @@ TEST_P(ArrangedWindowsDesktopTest, AMinimisedWindowPickedFromTheMenusComesUpAsIt
             qPrintable(what));
         desktop->Screenshot(QStringLiteral("picked"));
     }
+}
+
+// A window picked from the window menu takes the keyboard, wherever the pointer rests then: a
+// queued preview, whose report answers Esc (which closes it) without the user clicking into it
+// first, and after it the rates list, where the keys are the main window's again (its menu opens
+// with Alt and its letter).
+TEST_P(ArrangedWindowsDesktopTest, AWindowPickedFromTheWindowMenuTakesTheKeyboard)
+{
+    const Shown preview = Open(Opened::QueuedPreview);
+    RatesList();
+    const Shown list { QStringLiteral("Tlista_stawka_minimalna_form"), {} };
+    const auto pick = [&](const Shown &w) {
+        ChooseFromMenu(U(language().windows), Find(desktop->Dump(), w)["title"].toString());
+        const QJsonObject dump
+            = Expect([&](const QJsonObject &d) { return Find(d, w)["active"].toBool(); },
+                "the picked window did not come in front");
+        desktop->MoveMouse(km::test::CentreOf(km::test::Control(
+            Main(dump), QStringLiteral("TStatusBar"), QStringLiteral("StatusBar"))["geometry"]));
+    };
+    pick(preview);
+    pick(list);
+    desktop->Key(QStringLiteral("alt+") + U(language().windows).left(1).toLower());
+    Expect([](const QJsonObject &d) { return !km::test::OpenMenu(d).isEmpty(); },
+        "the main window's menu did not answer its key after the list was picked");
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([](const QJsonObject &d) { return km::test::OpenMenu(d).isEmpty(); },
+        "the main window's menu did not close");
+
+    pick(preview);
+    desktop->Screenshot(QStringLiteral("picked"));
+    desktop->Key(QStringLiteral("Escape"));
+    Expect(
+        [&](const QJsonObject &d) {
+            return Find(d, preview).isEmpty()
+                && !desktop->WindowGeometry(QStringLiteral("^RunCrystal")).isValid();
+        },
+        "Esc did not reach the queued preview picked from the window menu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ArrangedWindowsDesktopTest, testing::Values(Polish, English),

@@ -771,3 +771,47 @@ TEST(MdiForms, CascadedChildrenStayUsableAndTiledOnesLieSideBySide)
     children.clear();
     Application->SetMainForm(nullptr);
 }
+
+// Past one round of the cascade, the next round starts further right: no window lies exactly
+// over another and the left end of every title bar, where the user reads and picks it, shows.
+TEST(MdiForms, CascadedPastOneRoundEveryTitleBarStaysInSight)
+{
+    Owned<TForm> main(vcl::Create<TForm>(nullptr));
+    main->SetFormStyle(fsMDIForm);
+    main->SetBounds(0, 0, 1024, 768);
+    Application->SetMainForm(main.get());
+    main->Show();
+    std::vector<Owned<TForm>> children;
+    for (int i = 0; i < 12; ++i) {
+        children.emplace_back(vcl::Create<TForm>(Application));
+        children.back()->SetFormStyle(fsMDIChild);
+        children.back()->SetBounds(0, 0, 400, 300);
+        QCoreApplication::processEvents();
+    }
+    CascadeMdiChildren(main.get());
+    QCoreApplication::processEvents();
+
+    QWidget *viewport = main->MdiArea()->viewport();
+    const QRect area = viewport->rect();
+    std::set<std::pair<int, int>> corners;
+    for (size_t i = 0; i < children.size(); ++i) {
+        QMdiSubWindow *frame = FrameOf(children[i].get());
+        const QRect at = frame->geometry();
+        EXPECT_TRUE(area.contains(at)) << i;
+        EXPECT_GE(frame->widget()->width(), area.width() / 2) << i;
+        EXPECT_GE(frame->widget()->height(), area.height() / 2) << i;
+        corners.insert({ at.left(), at.top() });
+        // The left end of its title bar, its icon and beyond: nothing in front there.
+        const int middle = frame->widget()->mapTo(frame, QPoint(0, 0)).y() / 2;
+        for (const int x : { 4, 80 }) {
+            QWidget *seen = viewport->childAt(at.topLeft() + QPoint(x, middle));
+            while (seen && !qobject_cast<QMdiSubWindow *>(seen))
+                seen = seen->parentWidget();
+            EXPECT_TRUE(seen == frame)
+                << "window " << i << "'s title bar is hidden " << x << " pixels in";
+        }
+    }
+    EXPECT_EQ(corners.size(), children.size()) << "a window lies exactly over another";
+    children.clear();
+    Application->SetMainForm(nullptr);
+}
