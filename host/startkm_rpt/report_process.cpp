@@ -20,7 +20,6 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "report/repengine/failure_cause.h"
-#include "report/repengine/prepared_report.h"
 #include "report/repengine/report_run.h"
 #include "report/repengine/report_service.h"
 #include "report/repengine/report_utils.h"
@@ -293,7 +292,9 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     bool wczytane = false;
     QStringList pliki;
     QString wynik;
-    // Why the job failed, as the engine or the error met says it, and the file it meant.
+    // Why the job failed: the cause of the component's error, else as the engine or the error
+    // met says it, and the file it meant.
+    std::optional<PrzyczynaBledu> przyczyna;
     QString blad;
     QString plikBledu;
     bool zablokowana = false;
@@ -342,7 +343,9 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         if (!m_bladObslugi.isEmpty())
             throw vcl::Exception(m_bladObslugi);
         if (!tekst.isEmpty()) {
-            blad = tekst;
+            przyczyna = OdczytajPrzyczyne(tekst);
+            if (!przyczyna)
+                blad = tekst;
             plikBledu = cel;
         } else if (podglad) {
             sukces = PokazPodglad();
@@ -369,19 +372,19 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
         }
     } catch (const std::exception &e) {
         // The component's error raised through the engine is told by its cause as a returned one.
-        const auto *skladnika = dynamic_cast<const ECrpeError *>(&e);
-        blad = skladnika ? ZapiszPrzyczyne(repengine::failureCause(*skladnika))
-                         : QString::fromUtf8(e.what());
+        if (const auto *skladnika = dynamic_cast<const ECrpeError *>(&e))
+            przyczyna = PrzyczynaZBledu(*skladnika);
+        else
+            blad = QString::fromUtf8(e.what());
         plikBledu.clear();
         const auto *bazy = dynamic_cast<const EOleException *>(&e);
         zablokowana = bazy && BazaZablokowana(*bazy);
         sukces = false;
         pliki.clear();
     }
-    if (!blad.isEmpty()) {
+    if (przyczyna || !blad.isEmpty()) {
         // The queue's row shows the last log line: a person reads it, debug.log keeps the
         // details, once: the component's own words where the engine gave its error's cause.
-        const std::optional<PrzyczynaBledu> przyczyna = OdczytajPrzyczyne(blad);
         ZapiszDebugLog(QStringLiteral("StartKM_rpt\\report_process"),
             QStringLiteral("TRaportForm::WykonajZadanie"), 0,
             QStringLiteral("%1 (%2): %3")
@@ -390,7 +393,7 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
                 .arg(przyczyna ? SlowaSkladnika(*przyczyna) : blad));
         Log(zablokowana
                 ? PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_baza_zablokowana"))
-                : OpisNiepowodzenia(z, blad, plikBledu));
+                : OpisNiepowodzenia(z, przyczyna, blad, plikBledu));
     }
     m_wZadaniu = false;
     if (sukces && !pliki.isEmpty())
@@ -414,8 +417,8 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
     return sukces;
 }
 
-QString TRaportForm::OpisNiepowodzenia(
-    const CRXmlParams &z, const QString &wynik, const QString &plik)
+QString TRaportForm::OpisNiepowodzenia(const CRXmlParams &z,
+    const std::optional<PrzyczynaBledu> &przyczyna, const QString &wynik, const QString &plik)
 {
     if (!z.ReportName.isEmpty() && !FileExists(ZadanieSilnika(z).ReportName))
         return TekstZParametrami(
@@ -430,7 +433,7 @@ QString TRaportForm::OpisNiepowodzenia(
     if (wynik == WynikBrakPamieci)
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
     // The component's error, as the engine gave its cause: its own words stay in debug.log.
-    if (const std::optional<PrzyczynaBledu> przyczyna = OdczytajPrzyczyne(wynik))
+    if (przyczyna)
         return OpisPrzyczyny(*przyczyna);
     return wynik;
 }

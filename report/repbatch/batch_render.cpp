@@ -18,6 +18,7 @@
 #include "report/repengine/preview_window.h"
 #include "report/repengine/report_layout.h"
 #include "report/repengine/report_preparation.h"
+#include "report/repengine/report_run.h"
 #include "report/repengine/viewer_embedding.h"
 
 #include <functional>
@@ -28,9 +29,6 @@ namespace repbatch {
 namespace {
 
 const QString kZrodlo = QStringLiteral("repbatch\\batch_render");
-const QString kNoData = QStringLiteral("NO_DATA");
-const QString kBrakPamieci = QStringLiteral("Error:500 Not enough memory for operation.")
-    + QLatin1Char('\n') + QStringLiteral("Execute <PEStartPrintJob>");
 // The run failed with no number of the component to tell: a failure all the same.
 constexpr int kBladBezNumeru = 1;
 
@@ -94,8 +92,9 @@ void wybierzWariantDelegacji(crystal_param &zadanie)
         zadanie.ReportName.replace(kWieleWalut, QStringLiteral("DL_RRSPS.rpt"));
 }
 
-// Sets the job's parameters the report declares; a text when the run has to stop here.
-std::optional<QString> ustawParametry(repengine::PreparedReport &r)
+// Sets the job's parameters the report declares; false, with the result text and the cause,
+// when the run has to stop here.
+bool ustawParametry(repengine::PreparedReport &r, WynikRenderu &wynik)
 {
     TCrpe *raport = r.CrystalRaport;
     const QChar separatorProcesu = FormatSettings.DecimalSeparator;
@@ -114,13 +113,18 @@ std::optional<QString> ustawParametry(repengine::PreparedReport &r)
             pozycja->SetCurrentValue(wartosc);
         } catch (const vcl::Exception &e) {
             const int numer = raport->LastErrNumber();
-            if (numer == crpeNotEnoughMemory || numer == crpeOutOfResources)
-                return e.Message;
+            if (numer == crpeNotEnoughMemory || numer == crpeOutOfResources) {
+                wynik.tekst = e.Message;
+                const auto *blad = dynamic_cast<const ECrpeError *>(&e);
+                wynik.przyczyna
+                    = blad ? PrzyczynaZBledu(*blad) : PrzyczynaZBledu(numer, e.Message, {}, false);
+                return false;
+            }
             ZapiszDebugLog(kZrodlo, QStringLiteral("ustawParametry"), 0,
                 p.name + QStringLiteral(": ") + e.Message);
         }
     }
-    return std::nullopt;
+    return true;
 }
 
 void umiescLogo(repengine::PreparedReport &r)
@@ -165,19 +169,19 @@ void wykonajBezKomunikatow(
         if (pokaz)
             pokaz();
         *wynik = raport->LastErrNumber();
-        if (*wynik > 0) {
-            r.bladRaportu = *wynik;
-            r.tekstBleduRaportu = raport->LastErrString();
-            r.przyczynaBleduRaportu = raport->LastErrCause();
-        }
+        if (*wynik > 0)
+            r.przyczynaBledu
+                = PrzyczynaZBledu(*wynik, raport->LastErrString(), raport->LastErrCause(), false);
     } catch (const vcl::Exception &e) {
         const auto *blad = dynamic_cast<const ECrpeError *>(&e);
-        // The component's error that fails the run is logged once, with the job's failure.
-        if (!blad || blad->ErrNo == crpeNotEnoughMemory || !repengine::runFailed(blad->ErrNo)
-            || blad->ErrNo != raport->LastErrNumber())
-            ZapiszDebugLog(kZrodlo, QStringLiteral("WykonajRaport"), 0, e.Message);
-        if (blad)
+        // What stops the run is its cause, logged once with the job's failure.
+        if (blad) {
             repengine::keepReportError(r, *blad);
+        } else {
+            PrzyczynaBledu przyczyna;
+            przyczyna.tekst = e.Message;
+            r.przyczynaBledu = przyczyna;
+        }
         if (e.Message.contains(QLatin1String("Error:500")))
             *wynik = crpeNotEnoughMemory;
         else if (blad)
@@ -199,16 +203,23 @@ std::function<void()> krokTytulu(repengine::PreparedReport &r, std::function<voi
     };
 }
 
-// The run's text for a preparation that did not end ready.
-QString tekstWyniku(int kod, TCrpe *raport)
+// Nobody reads a box here: a file not written is the job's failure, told once by its cause.
+class UzytkownikBezKomunikatow : public repengine::ReportUser
 {
-    if (kod == crpeNotEnoughMemory)
-        return kBrakPamieci;
-    if (kod == -1)
-        return kNoData;
-    return QStringLiteral("Error:") + QString::number(kod) + QLatin1Char(' ')
-        + raport->LastErrString();
-}
+public:
+    int chooseFile(repengine::PreparedReport &raport, const repengine::FileChoice &wybor,
+        QString &plik) override
+    {
+        return m_okna->chooseFile(raport, wybor, plik);
+    }
+    bool chooseAttachments(QStringList &pliki) override { return m_okna->chooseAttachments(pliki); }
+    void showWrittenFiles(const QStringList &pliki) override { m_okna->showWrittenFiles(pliki); }
+    void exportStarting() override { m_okna->exportStarting(); }
+    void tellNotWritten() override { }
+
+private:
+    std::unique_ptr<repengine::ReportUser> m_okna = repengine::makeDialogUser();
+};
 
 // Writes the file only under the name the job keeps; output modes that mail write nothing here.
 bool eksportujWgFormatu(repengine::PreparedReport &r, int format)
@@ -221,8 +232,8 @@ bool eksportujWgFormatu(repengine::PreparedReport &r, int format)
         return false;
     }
     const unsigned wlasciwy = format >= 1 && format <= 5 ? unsigned(format) : 0u;
-    return repengine::exportReport(
-        r, r.plikiWynikowe, wlasciwy, *repengine::makeDialogUser(), false);
+    UzytkownikBezKomunikatow uzytkownik;
+    return repengine::exportReport(r, r.plikiWynikowe, wlasciwy, uzytkownik, false);
 }
 
 void FormClose(Tcrystal_raport_form *okno, TCloseAction &Action)
@@ -355,10 +366,8 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
     repengine::applyExportOptions(r, repbatch::PobierzOpcjeEksportu(plikRaportu));
     przetworzKomunikaty();
 
-    if (const auto przerwanie = ustawParametry(r)) {
-        wynik.tekst = *przerwanie;
+    if (!ustawParametry(r, wynik))
         return wynik;
-    }
     repengine::loadFormulaFiles(r);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
         UkladRaportuListy(r.CrystalRaport, r.zadanie, false);
@@ -382,25 +391,23 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
     };
     const int kod = repengine::prepareReport(r, 0, std::move(kroki));
     wynik.kod = kod;
-    const auto bladRaportu = [&wynik, &r] {
-        wynik.bladRaportu = r.bladRaportu;
-        wynik.tekstBleduRaportu = r.tekstBleduRaportu;
-        wynik.czasZapytania = r.czasZapytania;
-        wynik.przyczyna = repengine::failureCause(r);
-    };
-    bladRaportu();
+    wynik.przyczyna = r.przyczynaBledu;
     if (kod == 0) {
         if (format == frTylkoPrzygotuj)
             return wynik;
         wynik.zapisany = eksportujWgFormatu(r, format);
-        bladRaportu();
-        // Not written: the component could not write it, or the export found the folder
-        // missing or the file locked before asking the component (no number then).
-        const int blad = r.CrystalRaport->LastErrNumber();
-        if (!wynik.zapisany && r.bladEksportu && (blad == crpeCannotWriteFile || blad == 0)) {
-            wynik.bladZapisu = true;
-            if (blad == crpeCannotWriteFile)
-                wynik.opisBleduZapisu = r.CrystalRaport->LastErrString();
+        wynik.przyczyna = r.przyczynaBledu;
+        // Not written, and the component raised nothing: it said so without raising, or the
+        // export found the folder missing or the file locked before asking it (no number then).
+        if (!wynik.zapisany && r.bladEksportu && !wynik.przyczyna) {
+            const int blad = r.CrystalRaport->LastErrNumber();
+            PrzyczynaBledu przyczyna = PrzyczynaZBledu(
+                blad, r.CrystalRaport->LastErrString(), r.CrystalRaport->LastErrCause(), false);
+            if (blad == 0) {
+                przyczyna.kod = KodPrzyczyny::NieZapisano;
+                przyczyna.tekst = QStringLiteral("the file could not be written");
+            }
+            wynik.przyczyna = przyczyna;
         }
         if (plikWyjsciowy)
             *plikWyjsciowy = r.plikiWynikowe;
@@ -409,7 +416,7 @@ WynikRenderu renderujDoPliku(const crystal_param &zadanie, QString *plikWyjsciow
         repengine::closeJobs(r);
         return wynik;
     }
-    wynik.tekst = tekstWyniku(kod, r.CrystalRaport);
+    wynik.tekst = WynikPrzygotowania(kod);
     return wynik;
 }
 
@@ -455,10 +462,8 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
     UstawOpcjeEksportu(okno.get(), repbatch::PobierzOpcjeEksportu(plikRaportu));
     przetworzKomunikaty();
 
-    if (const auto przerwanie = ustawParametry(*okno)) {
-        wynik.tekst = *przerwanie;
+    if (!ustawParametry(*okno, wynik))
         return wynik;
-    }
     repengine::loadFormulaFiles(*okno);
     if (plikRaportu == QLatin1String("SYS_R.rpt"))
         UkladRaportuListy(okno->CrystalRaport, okno->zadanie, false);
@@ -474,10 +479,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
 
     const int r = repbatch::PrzygotujRaport(okno.get(), 0);
     wynik.kod = r;
-    wynik.bladRaportu = okno->bladRaportu;
-    wynik.tekstBleduRaportu = okno->tekstBleduRaportu;
-    wynik.czasZapytania = okno->czasZapytania;
-    wynik.przyczyna = repengine::failureCause(*okno);
+    wynik.przyczyna = okno->przyczynaBledu;
     if (r == 0) {
         if (format == frTylkoPrzygotuj)
             return wynik;
@@ -492,7 +494,7 @@ WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int
         }
         return wynik;
     }
-    wynik.tekst = tekstWyniku(r, okno->CrystalRaport);
+    wynik.tekst = WynikPrzygotowania(r);
     return wynik;
 }
 

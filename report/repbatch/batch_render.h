@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TApplication;
 class TCrpe;
@@ -19,22 +20,15 @@ class TWinControl;
 
 namespace repbatch {
 
-// What one run of the entry left: its result text, whether the export wrote the file, and the
-// component's code of the preparation (0 ready, -1 no data, else an error number); when the
-// export tried and failed to write the file, the component's words for it; the component's
-// error that stopped the run or the export (its number and words), whether it was the query's
-// time running out, and its cause.
+// What one run of the entry left: its result text, whether the export wrote the file, the
+// component's code of the preparation (0 ready, -1 no data, else an error number) and the cause
+// of a failure: the component's error that stopped the run or the export, or a file not written.
 struct WynikRenderu
 {
     QString tekst;
     bool zapisany = false;
     int kod = 0;
-    bool bladZapisu = false;
-    QString opisBleduZapisu;
-    int bladRaportu = 0;
-    QString tekstBleduRaportu;
-    bool czasZapytania = false;
-    PrzyczynaBledu przyczyna;
+    std::optional<PrzyczynaBledu> przyczyna;
 };
 
 WynikRenderu RenderujZadanie(TApplication *aplikacja, crystal_param zadanie, int modalny,

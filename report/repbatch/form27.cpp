@@ -11,8 +11,6 @@
 #include "report/repbatch/batch_render.h"
 #include "report/repbatch/batch_services.h"
 #include "report/repengine/batch_handoff.h"
-#include "report/repengine/prepared_report.h"
-#include "report/repengine/report_run.h"
 
 #include <chrono>
 #include <climits>
@@ -226,7 +224,7 @@ void TForm27::ObsluzKomunikat(TMessage &Message)
             const auto *blad = dynamic_cast<const ECrpeError *>(&e);
             // The answer carries the cause: the sender tells it in the user's words; the
             // component's own words are in debug.log.
-            const KodPrzyczyny kod = blad ? repengine::failureCause(*blad).kod : KodPrzyczyny::Blad;
+            const KodPrzyczyny kod = blad ? PrzyczynaZBledu(*blad).kod : KodPrzyczyny::Blad;
             m_odpowiedz = OdpowiedzPoBledzie(OdpowiedzDlaPrzyczyny(kod));
         } catch (const std::exception &e) {
             ZglosBlad(QStringLiteral("TForm27::WykonajZadanie"), QString::fromLocal8Bit(e.what()));
@@ -305,20 +303,20 @@ intptr_t TForm27::WykonajZadanie()
         ZapiszDebugLog(kZrodlo, funkcja, 0, QStringLiteral("NO_DATA"));
         return OdpowiedzBrakDanych;
     }
+    const bool zapisany = wynik.zapisany && FileSizeOf(zadanie.plikWyjsciowy) > 0;
+    if (zapisany && !m_bladZgloszony)
+        return RepbatchGotowe;
+    // The failure's one line: the component's words where its cause has them. The answer
+    // carries the cause; the sender tells it in the user's words.
+    if (wynik.przyczyna) {
+        ZglosBlad(funkcja, SlowaSkladnika(*wynik.przyczyna));
+        return OdpowiedzPoBledzie(OdpowiedzDlaPrzyczyny(wynik.przyczyna->kod));
+    }
     if (!wynik.tekst.isEmpty())
         ZglosBlad(funkcja, wynik.tekst);
-    if (wynik.bladZapisu) {
-        ZglosBlad(funkcja,
-            wynik.opisBleduZapisu.isEmpty() ? QStringLiteral("the file could not be written")
-                                            : wynik.opisBleduZapisu);
-        return OdpowiedzNieZapisano;
-    }
-    const bool zapisany = wynik.zapisany && FileSizeOf(zadanie.plikWyjsciowy) > 0;
-    if (!zapisany && !m_bladZgloszony)
+    else if (!m_bladZgloszony)
         ZglosBlad(funkcja, QStringLiteral("no file was written"));
-    if (!m_bladZgloszony && zapisany)
-        return RepbatchGotowe;
-    return OdpowiedzPoBledzie(OdpowiedzDlaPrzyczyny(wynik.przyczyna.kod));
+    return OdpowiedzPoBledzie();
 }
 
 intptr_t TForm27::OdpowiedzPoBledzie(intptr_t przyczyna)

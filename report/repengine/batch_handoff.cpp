@@ -233,23 +233,22 @@ QString WynikOdpowiedziRepbatch(intptr_t odpowiedz, const QString &raport, const
 {
     if (odpowiedz == RepbatchGotowe)
         return QString();
-    zapiszWLogu(QStringLiteral("Błąd generowania raportu w [repbatch.exe] (%1)").arg(odpowiedz));
+    // The renderer writes every failure of its own into debug.log, once, with its reasons; an
+    // answer it never gives has nobody else's line.
+    if (odpowiedz < OdpowiedzZlyKomunikat || odpowiedz > OdpowiedzBrakPola)
+        zapiszWLogu(
+            QStringLiteral("Błąd generowania raportu w [repbatch.exe] (%1)").arg(odpowiedz));
     switch (odpowiedz) {
     case OdpowiedzBrakDanych:
         return WynikBrakDanych;
-    case OdpowiedzNieZapisano:
-        return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_nie_zapisano_pliku"),
-            rtl::NativePath(plik), nullptr);
     case OdpowiedzBrakRaportu:
         return TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_brak_pliku_raportu"),
             ExtractFileName(raport), nullptr);
     default: {
-        // The answer is a number: the names its cause had stay in the renderer's lines of
-        // debug.log.
-        const QString opis = OpisOdpowiedzi(odpowiedz);
-        return !opis.isEmpty()
-            ? opis
-            : PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_raport_blad_generowania"));
+        // The answer carries the cause without its names: only the file is known here.
+        PrzyczynaBledu przyczyna = PrzyczynaOdpowiedzi(odpowiedz);
+        przyczyna.wartosci[QStringLiteral("plik")] = rtl::NativePath(plik);
+        return OpisPrzyczyny(przyczyna);
     }
     }
 }

@@ -43,8 +43,7 @@ QByteArray DokumentZadaniaRepbatch(const crystal_param &zadanie, const QString &
 
 // The hand-off itself: "" when repbatch wrote the file, "1" when no window of it was found,
 // "NO_DATA" when the report found no data, otherwise what went wrong as a person reads it, in
-// the user's language (the renderer's answer goes to debug.log, its reasons are in its own lines
-// there).
+// the user's language (the renderer's failure is its own one line of debug.log).
 QString PrzekazDoRepbatch(const crystal_param &zadanie, const QString &plikWyjsciowy, int format);
 
 // The result of an answer other than "written" (the report file and the output file name it).

@@ -1,6 +1,8 @@
 #include "report/repengine/failure_cause.h"
 
 #include "funkcje/translation.h"
+#include "platform/ado/errors.h"
+#include "platform/crpe/crpe.h"
 #include "report/repengine/batch_handoff.h"
 
 #include <QJsonDocument>
@@ -14,6 +16,9 @@ namespace {
 struct Kod
 {
     KodPrzyczyny kod;
+    int numer; // the component's error it stands for (0: none)
+    bool poCzasie; // the error is the query's time limit running out
+    TCrpeErrorCause::Kind rodzaj; // what a formula error is about (None: whatever it is about)
     const char *nazwa; // as the engine's result carries it
     intptr_t odpowiedz; // the batch renderer's answer
     const char *klucz; // the text, with the values below as %1, %2
@@ -21,22 +26,31 @@ struct Kod
     const char *bezNazw; // the text when a value is not known
 };
 
+// A field the data lack is named as a field, whether placed or read by a formula. The first row
+// that fits an error gives its cause; an error no row fits is Blad.
 // clang-format off
 const Kod kKody[] = {
-    { KodPrzyczyny::Blad, "blad", OdpowiedzBlad,
+    { KodPrzyczyny::Blad, 0, false, TCrpeErrorCause::None, "blad", OdpowiedzBlad,
       "Resstrings_IDS_raport_blad_generowania", {}, "Resstrings_IDS_raport_blad_generowania" },
-    { KodPrzyczyny::BrakTabeli, "brak_tabeli", OdpowiedzBrakPola,
-      "Resstrings_IDS_raport_brak_tabeli", { "tabela", "pole" },
+    { KodPrzyczyny::BrakTabeli, crpeFormulaError, false, TCrpeErrorCause::MissingTable,
+      "brak_tabeli", OdpowiedzBrakPola, "Resstrings_IDS_raport_brak_tabeli", { "tabela", "pole" },
       "Resstrings_IDS_raport_brak_pola_raportu" },
-    { KodPrzyczyny::BrakPola, "brak_pola", OdpowiedzBrakPola,
-      "Resstrings_IDS_raport_brak_pola", { "pole" }, "Resstrings_IDS_raport_brak_pola_raportu" },
-    { KodPrzyczyny::BladFormuly, "blad_formuly", OdpowiedzBladFormuly,
-      "Resstrings_IDS_raport_blad_formuly", { "formula" },
+    { KodPrzyczyny::BrakPola, crpeFormulaError, false, TCrpeErrorCause::MissingField, "brak_pola",
+      OdpowiedzBrakPola, "Resstrings_IDS_raport_brak_pola", { "pole" },
+      "Resstrings_IDS_raport_brak_pola_raportu" },
+    { KodPrzyczyny::BladFormuly, crpeFormulaError, false, TCrpeErrorCause::None, "blad_formuly",
+      OdpowiedzBladFormuly, "Resstrings_IDS_raport_blad_formuly", { "formula" },
       "Resstrings_IDS_raport_blad_formuly_raportu" },
-    { KodPrzyczyny::BladZapytania, "blad_zapytania", OdpowiedzBladZapytania,
-      "Resstrings_IDS_raport_blad_zapytania", {}, "Resstrings_IDS_raport_blad_zapytania" },
-    { KodPrzyczyny::CzasZapytania, "czas_zapytania", OdpowiedzCzasZapytania,
-      "Resstrings_IDS_raport_czas_zapytania", {}, "Resstrings_IDS_raport_czas_zapytania" },
+    { KodPrzyczyny::CzasZapytania, crpeDatabaseError, true, TCrpeErrorCause::None,
+      "czas_zapytania", OdpowiedzCzasZapytania, "Resstrings_IDS_raport_czas_zapytania", {},
+      "Resstrings_IDS_raport_czas_zapytania" },
+    { KodPrzyczyny::BladZapytania, crpeDatabaseError, false, TCrpeErrorCause::None,
+      "blad_zapytania", OdpowiedzBladZapytania, "Resstrings_IDS_raport_blad_zapytania", {},
+      "Resstrings_IDS_raport_blad_zapytania" },
+    // Only the renderer's answer carries no name: the one who tells it knows the file.
+    { KodPrzyczyny::NieZapisano, crpeCannotWriteFile, false, TCrpeErrorCause::None,
+      "nie_zapisano", OdpowiedzNieZapisano, "Resstrings_IDS_raport_nie_zapisano_pliku", { "plik" },
+      "Resstrings_IDS_raport_blad_generowania" },
 };
 // clang-format on
 
@@ -48,7 +62,45 @@ const Kod &opis(KodPrzyczyny kod)
     return kKody[0];
 }
 
+// The component's own words for its error, without the number its message begins with.
+QString slowaBledu(const ECrpeError &blad)
+{
+    const QString przedrostek = QStringLiteral("Error:%1 ").arg(blad.ErrNo);
+    return blad.Message.startsWith(przedrostek) ? blad.Message.mid(przedrostek.size())
+                                                : blad.Message;
+}
+
 } // namespace
+
+PrzyczynaBledu PrzyczynaZBledu(
+    int numer, const QString &tekst, const TCrpeErrorCause &przyczyna, bool czasZapytania)
+{
+    PrzyczynaBledu p;
+    p.numer = numer;
+    p.tekst = tekst;
+    for (const Kod &k : kKody) {
+        if (k.numer != 0 && k.numer == numer && k.poCzasie == czasZapytania
+            && (k.rodzaj == TCrpeErrorCause::None || k.rodzaj == przyczyna.kind)) {
+            p.kod = k.kod;
+            break;
+        }
+    }
+    if (numer == crpeFormulaError) {
+        if (przyczyna.kind == TCrpeErrorCause::MissingTable)
+            p.wartosci[QStringLiteral("tabela")] = przyczyna.table;
+        if (!przyczyna.field.isEmpty())
+            p.wartosci[QStringLiteral("pole")] = przyczyna.field;
+        if (!przyczyna.formula.isEmpty())
+            p.wartosci[QStringLiteral("formula")] = przyczyna.formula;
+    }
+    return p;
+}
+
+PrzyczynaBledu PrzyczynaZBledu(const ECrpeError &blad)
+{
+    return PrzyczynaZBledu(blad.ErrNo, slowaBledu(blad), blad.Cause,
+        blad.ErrNo == crpeDatabaseError && blad.SQLState == ado::TimeoutState);
+}
 
 QString ZapiszPrzyczyne(const PrzyczynaBledu &przyczyna)
 {
@@ -104,15 +156,21 @@ intptr_t OdpowiedzDlaPrzyczyny(KodPrzyczyny kod)
     return opis(kod).odpowiedz;
 }
 
-QString OpisOdpowiedzi(intptr_t odpowiedz)
+PrzyczynaBledu PrzyczynaOdpowiedzi(intptr_t odpowiedz)
 {
-    for (const Kod &k : kKody)
-        if (k.odpowiedz == odpowiedz)
-            return PobierzTekstZasobu(QLatin1String(k.bezNazw));
-    return QString();
+    PrzyczynaBledu p;
+    for (const Kod &k : kKody) {
+        if (k.odpowiedz == odpowiedz) {
+            p.kod = k.kod;
+            break;
+        }
+    }
+    return p;
 }
 
 QString SlowaSkladnika(const PrzyczynaBledu &przyczyna)
 {
+    if (przyczyna.numer == 0)
+        return przyczyna.tekst;
     return QStringLiteral("Error:%1 %2").arg(przyczyna.numer).arg(przyczyna.tekst);
 }

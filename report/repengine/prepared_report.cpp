@@ -6,7 +6,6 @@
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
-#include "platform/ado/errors.h"
 #include "platform/crpe/crpe.h"
 #include "platform/crpe/print_system.h"
 #include "platform/rtl/sysutils.h"
@@ -65,31 +64,21 @@ struct raport_info
 };
 std::vector<raport_info> g_separatory;
 
-// The component's own words for its error, without the number it begins with.
-QString tekstBledu(const ECrpeError &blad)
+// The error's cause stays with the report for the run's result. A job the report process
+// generates has nobody to read a box: the job fails with the cause, which the process tells in
+// the user's words and logs with the component's own.
+bool zachowajBlad(PreparedReport &raport, PrzyczynaBledu przyczyna)
 {
-    const QString przedrostek = QStringLiteral("Error:%1 ").arg(blad.ErrNo);
-    return blad.Message.startsWith(przedrostek) ? blad.Message.mid(przedrostek.size())
-                                                : blad.Message;
-}
-
-// The error stays with the report for the run's result. A job the report process generates has
-// nobody to read a box: the job fails with the error's cause, which it tells in the user's words
-// and logs with the component's own.
-bool zachowajBlad(
-    PreparedReport &raport, int numer, const QString &tekst, const TCrpeErrorCause &przyczyna)
-{
-    raport.bladRaportu = numer;
-    raport.tekstBleduRaportu = tekst;
-    raport.przyczynaBleduRaportu = przyczyna;
+    raport.przyczynaBledu = std::move(przyczyna);
     return raport.wProcesieRaportow;
 }
 
 // Anywhere but in a job of the report process the user is told at once.
-void pokazBladSilnika(
-    PreparedReport &raport, int numer, const QString &tekst, const TCrpeErrorCause &przyczyna)
+void pokazBladSilnika(PreparedReport &raport, PrzyczynaBledu przyczyna)
 {
-    if (zachowajBlad(raport, numer, tekst, przyczyna))
+    const int numer = przyczyna.numer;
+    const QString tekst = przyczyna.tekst;
+    if (zachowajBlad(raport, std::move(przyczyna)))
         return;
     PokazKomunikat(T("Resstrings_IDS_import_discora__blad_importu_unit__blad_importu_form")
             + QLatin1Char(' ') + QString::number(numer) + QLatin1Char('\n') + tekst,
@@ -409,77 +398,30 @@ void runReportStep(
             pokaz();
         *wynik = glowny->LastErrNumber();
         if (czyBladDoPokazania(*wynik))
-            pokazBladSilnika(raport, *wynik, glowny->LastErrString(), glowny->LastErrCause());
+            pokazBladSilnika(raport,
+                PrzyczynaZBledu(*wynik, glowny->LastErrString(), glowny->LastErrCause(), false));
     } catch (const vcl::Exception &e) {
+        const auto *blad = dynamic_cast<const ECrpeError *>(&e);
         if (e.Message.contains(QLatin1String("Error:500"))) {
-            raport.bladRaportu = 500;
-            raport.tekstBleduRaportu = e.Message;
-            raport.przyczynaBleduRaportu = {};
+            raport.przyczynaBledu = blad
+                ? PrzyczynaZBledu(*blad)
+                : PrzyczynaZBledu(crpeNotEnoughMemory,
+                    QString(e.Message).remove(QStringLiteral("Error:500 ")), {}, false);
             KomunikatBlad(
                 T("Resstrings_IDS_NiewystarczajacaIloscPamieci") + QLatin1Char('\n') + e.Message);
             *wynik = 500;
-        } else if (const auto *blad = dynamic_cast<const ECrpeError *>(&e)) {
+        } else if (blad) {
             // The component raises what it fails at: the run must not pass for a ready report.
             *wynik = blad->ErrNo;
-            raport.czasZapytania = queryTimedOut(*blad);
             if (czyBladDoPokazania(*wynik))
-                pokazBladSilnika(raport, *wynik, tekstBledu(*blad), blad->Cause);
+                pokazBladSilnika(raport, PrzyczynaZBledu(*blad));
         }
     }
-}
-
-bool queryTimedOut(const ECrpeError &blad)
-{
-    return blad.ErrNo == crpeDatabaseError && blad.SQLState == ado::TimeoutState;
 }
 
 void keepReportError(PreparedReport &raport, const ECrpeError &blad)
 {
-    zachowajBlad(raport, blad.ErrNo, tekstBledu(blad), blad.Cause);
-    raport.czasZapytania = queryTimedOut(blad);
-}
-
-PrzyczynaBledu failureCause(
-    int numer, const QString &tekst, const TCrpeErrorCause &przyczyna, bool czasZapytania)
-{
-    PrzyczynaBledu p;
-    p.numer = numer;
-    p.tekst = tekst;
-    if (czasZapytania) {
-        p.kod = KodPrzyczyny::CzasZapytania;
-    } else if (numer == crpeDatabaseError) {
-        p.kod = KodPrzyczyny::BladZapytania;
-    } else if (numer == crpeFormulaError) {
-        // A field the data lack is named as a field, whether placed or read by a formula.
-        switch (przyczyna.kind) {
-        case TCrpeErrorCause::MissingTable:
-            p.kod = KodPrzyczyny::BrakTabeli;
-            p.wartosci[QStringLiteral("tabela")] = przyczyna.table;
-            break;
-        case TCrpeErrorCause::MissingField:
-            p.kod = KodPrzyczyny::BrakPola;
-            break;
-        default:
-            p.kod = KodPrzyczyny::BladFormuly;
-            break;
-        }
-        if (!przyczyna.field.isEmpty())
-            p.wartosci[QStringLiteral("pole")] = przyczyna.field;
-        if (!przyczyna.formula.isEmpty())
-            p.wartosci[QStringLiteral("formula")] = przyczyna.formula;
-    }
-    return p;
-}
-
-PrzyczynaBledu failureCause(const PreparedReport &raport)
-{
-    return failureCause(raport.bladRaportu, raport.tekstBleduRaportu, raport.przyczynaBleduRaportu,
-        raport.czasZapytania);
-}
-
-PrzyczynaBledu failureCause(const ECrpeError &blad)
-{
-    return failureCause(blad.ErrNo, tekstBledu(blad), blad.Cause, queryTimedOut(blad));
+    zachowajBlad(raport, PrzyczynaZBledu(blad));
 }
 
 bool runFailed(int32_t wynik)

@@ -61,13 +61,8 @@ public:
     bool zachowajNazwe = false;
     // Set when the last export or mail did not write every file it was asked for.
     bool bladEksportu = false;
-    // Set when the report's query ran out of its time limit (in its run or its export).
-    bool czasZapytania = false;
-    // The component's error that stopped the run or the export (0: none), its own text and what
-    // it is about.
-    int bladRaportu = 0;
-    QString tekstBleduRaportu;
-    TCrpeErrorCause przyczynaBleduRaportu;
+    // The cause of the component's error that stopped the run or the export.
+    std::optional<PrzyczynaBledu> przyczynaBledu;
 
     // The caption a window of this report shows: the window's own where there is one.
     virtual QString reportCaption() const { return m_podpis; }
@@ -134,23 +129,12 @@ void runReport(PreparedReport &raport, int tryb);
 void runReportStep(
     PreparedReport &raport, int tryb, int32_t *wynik, const std::function<void()> &pokaz);
 
-// The component's error is its query's time limit running out.
-bool queryTimedOut(const ECrpeError &blad);
-
 // The run step failed: the report has no run to show or count (the user's closing of the window
 // or cancelling of the job is no failure of the run).
 bool runFailed(int32_t wynik);
 
-// Keeps the component's error that stopped the run or the export with the report.
+// Keeps the cause of the component's error that stopped the run or the export with the report.
 void keepReportError(PreparedReport &raport, const ECrpeError &blad);
-
-// The cause of the component's error `numer` with its words and what it is about, the query's
-// time running out first.
-PrzyczynaBledu failureCause(
-    int numer, const QString &tekst, const TCrpeErrorCause &przyczyna, bool czasZapytania);
-// The cause of the error kept with the report, and of one raised.
-PrzyczynaBledu failureCause(const PreparedReport &raport);
-PrzyczynaBledu failureCause(const ECrpeError &blad);
 
 // The pages counted once more after the run step (none when the report cannot run). A run step
 // that failed is not repeated: counting would run the report's query again.

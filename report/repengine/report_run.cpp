@@ -259,7 +259,8 @@ std::optional<QString> ustawParametry(repengine::PreparedReport &r)
                 = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_NiewystarczajacaIloscPamieci"));
             KomunikatBlad(
                 numer == 500 ? brakPamieci + QLatin1Char('\n') + blad.Message : brakPamieci);
-            return blad.Message;
+            // A job of the report process fails with the error's cause, as from its run.
+            return r.wProcesieRaportow ? ZapiszPrzyczyne(PrzyczynaZBledu(blad)) : blad.Message;
         } catch (const std::exception &) {
             PokazKomunikat(QStringLiteral("Błąd parametru: ") + p.name, MB_ICONERROR);
         }
@@ -322,10 +323,12 @@ void sprzatnijBezOkna(repengine::PreparedReport &r, int czyscDummy)
 // component's error goes with it as its cause; elsewhere the user has been told already.
 QString wynikBledu(const repengine::PreparedReport &r, int wynik)
 {
-    if (r.wProcesieRaportow && r.bladRaportu > 0 && r.bladRaportu != crpeNotEnoughMemory
-        && (r.czasZapytania || (wynik > 0 && wynik != crpeNotEnoughMemory)))
-        return ZapiszPrzyczyne(repengine::failureCause(r));
-    if (r.czasZapytania)
+    const std::optional<PrzyczynaBledu> &przyczyna = r.przyczynaBledu;
+    const bool czas = przyczyna && przyczyna->kod == KodPrzyczyny::CzasZapytania;
+    if (r.wProcesieRaportow && przyczyna && przyczyna->numer != crpeNotEnoughMemory
+        && (czas || (wynik > 0 && wynik != crpeNotEnoughMemory)))
+        return ZapiszPrzyczyne(*przyczyna);
+    if (czas)
         return WynikCzasZapytania;
     return WynikPrzygotowania(wynik);
 }
@@ -362,10 +365,13 @@ QString uruchomPrzygotowany(repengine::PreparedReport &r, TrasaRaportu trasa, co
         *odpowiedz = r.odpowiedzNadpisania;
     if (zapisany)
         return QString();
-    // A file the component could not write is the file's failure; any other error is the
-    // report's.
-    if (r.czasZapytania || (r.bladRaportu > 0 && r.bladRaportu != crpeCannotWriteFile))
-        return wynikBledu(r, r.bladRaportu);
+    // A file the component could not write is the file's failure, but in a job of the report
+    // process, whose cause tells it with the component's words; any other error is the report's.
+    const std::optional<PrzyczynaBledu> &przyczyna = r.przyczynaBledu;
+    if (przyczyna
+        && (r.wProcesieRaportow || przyczyna->kod == KodPrzyczyny::CzasZapytania
+            || przyczyna->numer != crpeCannotWriteFile))
+        return wynikBledu(r, przyczyna->numer);
     return WynikBladEksportu;
 }
 

@@ -410,7 +410,7 @@ void przygotujFormat(PreparedReport &raport, unsigned format, Przywrocenie &przy
 
 // The main report into its file; false, with the produced files cleared and the user told
 // where it matters, when it was not written.
-bool eksportujGlowny(PreparedReport &raport, const QString &nazwa)
+bool eksportujGlowny(PreparedReport &raport, const QString &nazwa, ReportUser &uzytkownik)
 {
     // A file that was not written is never handed on as written.
     auto nieudany = [&raport] {
@@ -426,15 +426,17 @@ bool eksportujGlowny(PreparedReport &raport, const QString &nazwa)
             wynik = raport.CrystalRaport->Export();
         } catch (const ECrpeError &e) {
             if (e.ErrNo == crpeCannotWriteFile)
-                PokazKomunikat(T("Resstrings_IDS_nie_mozna_nadpisac"), MB_ICONERROR);
+                uzytkownik.tellNotWritten();
             keepReportError(raport, e);
+            // A file that could not be written is told by its name.
+            raport.przyczynaBledu->wartosci[QStringLiteral("plik")] = rtl::NativePath(nazwa);
             return nieudany();
         }
     }
     if (!wynik) {
         const int blad = raport.CrystalRaport->LastErrNumber();
         if (blad != 545 && blad != 505 && blad != 524)
-            PokazKomunikat(T("Resstrings_IDS_nie_mozna_nadpisac"), MB_ICONERROR);
+            uzytkownik.tellNotWritten();
         return nieudany();
     }
     return true;
@@ -519,6 +521,11 @@ QStringList zapisanePliki(const QString &nazwa, const QStringList &czesci)
 
 } // namespace
 
+void ReportUser::tellNotWritten()
+{
+    PokazKomunikat(T("Resstrings_IDS_nie_mozna_nadpisac"), MB_ICONERROR);
+}
+
 void applyExportOptions(PreparedReport &raport, const TInfo &info)
 {
     const int naglowki = info.PHPFOncePerReport ? 1 : 2;
@@ -540,7 +547,7 @@ bool exportReport(PreparedReport &raport, const QString &nazwa, unsigned format,
     Przywrocenie przywroc;
     przygotujFormat(raport, format, przywroc);
 
-    if (!eksportujGlowny(raport, nazwa))
+    if (!eksportujGlowny(raport, nazwa, uzytkownik))
         return false;
     if (raport.trybWyjscia == twPlik && raport.wProcesieRaportow) {
         raport.plikiWynikowe = nazwa;
@@ -769,10 +776,7 @@ void mailInFormat(PreparedReport &raport, unsigned format, ReportUser &uzytkowni
 bool exportInFormat(PreparedReport &raport, unsigned format, ReportUser &uzytkownik)
 {
     raport.bladEksportu = false;
-    raport.czasZapytania = false;
-    raport.bladRaportu = 0;
-    raport.tekstBleduRaportu.clear();
-    raport.przyczynaBleduRaportu = {};
+    raport.przyczynaBledu.reset();
     if (raport.trybWyjscia < 2)
         exportToFile(raport, format, uzytkownik);
     else

@@ -76,6 +76,8 @@ public:
     virtual void showWrittenFiles(const QStringList &pliki) = 0;
     // An export starts (a shown report marks itself busy).
     virtual void exportStarting() { }
+    // The report's file could not be written: the user is told, where there is one.
+    virtual void tellNotWritten();
 };
 
 // The per-report export options that live on the components: the spreadsheet's page header

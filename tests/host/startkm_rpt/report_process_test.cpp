@@ -5,7 +5,9 @@
 #include "report/repqueue/queue_messages.h"
 
 #include "platform/ado/procedures.h"
+#include "platform/crpe/crpe.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/vcl/modal.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
@@ -15,6 +17,7 @@
 #include "tests/support/host_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -125,5 +128,61 @@ TEST_F(ReportProcessJob, AReportTheComponentCannotGenerateFailsItsJobWithoutABox
             EXPECT_EQ(repengine::test::queryRuns(), c.queryRuns);
             QFile::remove(host.FilePath(u"debug.log"_s));
         }
+    }
+}
+
+// What the component refuses outside its report's run is told the same way: the queue hears it
+// in the user's words, debug.log keeps the component's own in one line. A file in the job's way
+// (a folder under its name, as a full disk or a folder without the right to write is met) is
+// told by its name; a parameter the component refuses for want of memory or resources is a
+// report that could not be generated, never the component's English.
+TEST_F(ReportProcessJob, AJobTheComponentRefusesIsToldInTheUsersWordsAndLoggedOnce)
+{
+    repengine::test::writeReport(host, u"ODMOWA.rpt"_s,
+        repengine::test::engineErrorReport("select str1 from dummy where kto = {?@kto}"));
+    repengine::test::stageEngineErrorRows(Baza(), u"Zażółć"_s, 2);
+    const QString folder = TRaportForm::KatalogWynikow();
+    const QString generowanie = PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_generowania"_s);
+    const auto wayOf = [&](const QString &name) {
+        EXPECT_TRUE(QDir().mkpath(folder + u'/' + name));
+        return TekstZParametrami(u"Resstrings_IDS_raport_nie_zapisano_pliku"_s,
+            rtl::NativePath(folder + u'/' + name), nullptr);
+    };
+    const struct
+    {
+        const char *what;
+        const char *attributes;
+        int injectError; // into SetCurrentValue
+        QString said;
+        const char *logged;
+    } cases[] = {
+        { "a folder in the CSV's way", "Format=\"2\" NazwaPliku=\"w.csv\"", 0, wayOf(u"w.csv"_s),
+            "brak prawa zapisu w folderze lub do pliku" },
+        { "a folder in the PDF's way", "Format=\"0\" NazwaPliku=\"w.pdf\"", 0, wayOf(u"w.pdf"_s),
+            "brak prawa zapisu w folderze lub do pliku" },
+        { "a parameter refused for resources", "Format=\"2\" NazwaPliku=\"p.csv\"",
+            crpeOutOfResources, generowanie, "Injected error in SetCurrentValue." },
+        { "a parameter refused for memory", "Format=\"2\" NazwaPliku=\"p.csv\"",
+            crpeNotEnoughMemory, generowanie, "Injected error in SetCurrentValue." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(host.FilePath(u"debug.log"_s));
+        const int id = Insert(
+            u"ReportName=\"ODMOWA.rpt\" PrintOrExport=\"1\" %1"_s.arg(QLatin1String(c.attributes)));
+        auto *form = vcl::Create<TRaportForm>(Application, u"RunCrystal.10_%1"_s.arg(id));
+        Application->SetMainForm(form);
+        if (c.injectError)
+            TCrpe::InjectError(u"SetCurrentValue"_s, c.injectError);
+        logs.clear();
+        EXPECT_FALSE(form->WykonajZadanie(id, reply));
+        TCrpe::ClearInjectedErrors();
+        Application->SetMainForm(nullptr);
+        vcl::Free(form);
+
+        EXPECT_EQ(ended, std::make_pair(0, id));
+        ASSERT_FALSE(logs.isEmpty());
+        EXPECT_EQ(logs.last().toStdString(), c.said.toStdString());
+        EXPECT_EQ(DebugLog().count(QLatin1String(c.logged)), 1) << DebugLog().toStdString();
     }
 }

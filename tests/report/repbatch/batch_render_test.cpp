@@ -110,7 +110,8 @@ TEST_F(BatchRender, AReportWithoutRowsIsNoDataAndLeavesNoWindow)
     EXPECT_EQ(ReportWindows(), 0);
 }
 
-// Whatever stops the run fails the job: no file, the reason in the log, no window left.
+// Whatever stops the run fails the job: no file, the reason in one line of the log, no window
+// left.
 TEST_F(BatchRender, AnErrorDuringTheRunFailsTheJob)
 {
     const QString broken = repengine::test::writeReport(host, u"ZLY.rpt"_s,
@@ -127,8 +128,8 @@ TEST_F(BatchRender, AnErrorDuringTheRunFailsTheJob)
         { "a query that fails", broken, nullptr, 0, "Error:520", OdpowiedzBladZapytania },
         { "pages cannot be counted", report, "Pages", crpeWindowClosed, "542", OdpowiedzBlad },
         { "out of memory", report, "Pages", crpeNotEnoughMemory, "Error:500", OdpowiedzBlad },
-        { "the export fails", report, "Export", crpeExportFormatError, "no file was written",
-            OdpowiedzBlad },
+        { "the export fails", report, "Export", crpeExportFormatError,
+            "Error:524 Injected error in Export.", OdpowiedzBlad },
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -141,16 +142,19 @@ TEST_F(BatchRender, AnErrorDuringTheRunFailsTheJob)
         EXPECT_EQ(Run(job), c.answer);
         TCrpe::ClearInjectedErrors();
         EXPECT_FALSE(QFile::exists(job.out));
+        // The reason once: one failure, one line.
         EXPECT_TRUE(debugLog(host).contains(QString::fromLatin1(c.logged)))
             << qPrintable(debugLog(host));
+        EXPECT_EQ(debugLog(host).count(u"\r\n"_s), 1) << qPrintable(debugLog(host));
+        QFile::remove(host.FilePath(u"debug.log"_s));
         EXPECT_EQ(ReportWindows(), 0);
     }
 }
 
 // The reports the component cannot generate, as the report process meets them: the renderer
 // answers with the cause, the engine that handed the job over tells it in the user's words (the
-// failed formula unnamed: the answer is a number), debug.log keeps the component's own words,
-// nothing is shown, and a failed run is not run again.
+// failed formula unnamed: the answer is a number), debug.log keeps the component's own words in
+// the failure's one line, nothing is shown, and a failed run is not run again.
 TEST_F(BatchRender, AReportTheComponentCannotGenerateIsAnsweredWithItsCause)
 {
     const auto cases = repengine::test::engineErrorCases();
@@ -181,6 +185,11 @@ TEST_F(BatchRender, AReportTheComponentCannotGenerateIsAnsweredWithItsCause)
             EXPECT_TRUE(vcl::modal::History().empty());
             EXPECT_EQ(repengine::test::loggedTimes(debugLog(host), c), 1)
                 << qPrintable(debugLog(host));
+            // One failure, one line: the engine that handed the job over adds none. (The slow
+            // clock runs the clean-up of the job's rows out of time too: a failure of its own.)
+            QStringList lines = debugLog(host).split(u"\r\n"_s, Qt::SkipEmptyParts);
+            lines.removeIf([](const QString &l) { return l.contains(u"usunWierszeZadania"_s); });
+            EXPECT_EQ(lines.size(), 1) << qPrintable(debugLog(host));
             EXPECT_EQ(repengine::test::queryRuns(), c.queryRuns);
             QFile::remove(host.FilePath(u"debug.log"_s));
         }

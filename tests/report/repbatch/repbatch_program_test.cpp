@@ -174,23 +174,28 @@ TEST_F(RepbatchProgram, AFailedRenderIsAnsweredAndEndsWithAFailureCode)
         repengine::test::addParam(failing, u"@kto"_s, u"KOMP.4"_s);
         repengine::test::stageEngineErrorRows(Baza(), u"KOMP.4"_s, c.rows);
         const QString pdf = host.FilePath(u"formula.pdf"_s);
+        QFile::remove(host.FilePath(u"debug.log"_s));
         EXPECT_EQ(PrzekazDoRepbatch(failing, pdf, 0).toStdString(), c.saidByRenderer.toStdString());
         EXPECT_FALSE(QFile::exists(pdf));
+        // The failure's one line is the renderer's, with the component's words.
         EXPECT_TRUE(debugLog(host).contains(QLatin1String(c.logged))) << qPrintable(debugLog(host));
+        EXPECT_EQ(debugLog(host).count(u"\r\n"_s), 1) << qPrintable(debugLog(host));
     }
 
-    // The export cannot write over a folder: the report code's message box is nobody's to
-    // answer, so it is logged and the job fails at once, as a file not written.
+    // The export cannot write over a folder: no box shows where nobody reads it, the job fails
+    // at once as a file not written, and its one line of debug.log has the component's words.
     stageRows(Baza(), u"KOMP.3"_s, { u"jest"_s });
     auto [boxed, boxedWindow] = Start(u"repbatch-komunikat"_s);
     ASSERT_NE(boxedWindow, nullptr);
     const QString folder = host.FilePath(u"to_folder.pdf"_s);
     ASSERT_TRUE(QDir().mkpath(folder));
     JobMessage overFolder(JobFor(u"KOMP.3"_s, folder).xml());
+    QFile::remove(host.FilePath(u"debug.log"_s));
     ASSERT_NE(Send(boxedWindow, overFolder.block, &answer), 0);
     EXPECT_EQ(intptr_t(answer), 7);
     EXPECT_EQ(Ended(boxed), 1);
-    EXPECT_TRUE(debugLog(host).contains(u"Komunikat"_s)) << qPrintable(debugLog(host));
+    EXPECT_TRUE(debugLog(host).contains(u"brak prawa zapisu"_s)) << qPrintable(debugLog(host));
+    EXPECT_EQ(debugLog(host).count(u"\r\n"_s), 1) << qPrintable(debugLog(host));
 
     stageRows(Baza(), u"KOMP.3"_s, { u"jest"_s });
     auto [good, goodWindow] = Start(u"repbatch-dobry"_s);

@@ -222,41 +222,55 @@ TEST_F(BatchHandoff, TheRendererGetsTheJobAndItsAnswerIsTheResult)
 
 // A render that failed is told as a person reads it ("NO_DATA" as the engine says it); the
 // renderer's answer is kept in debug.log.
+// Each answer is told in the user's words. The renderer writes its failure's one line of
+// debug.log itself: the engine adds a line only for what the renderer could not write (it ended
+// without answering) or an answer it never gives.
 TEST_F(BatchHandoff, AFailedRenderSaysWhatWentWrong)
 {
     InstallReceiver();
     const QString out = host.FilePath(u"wyniki/raport.pdf"_s);
+    const QString generowanie = PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_generowania"_s);
     const struct
     {
         const char *report;
         QString result;
-        const char *logged;
+        const char *logged; // nullptr: no line of the engine's
     } cases[] = {
-        { "answer4.rpt", u"NO_DATA"_s, "(4)" },
-        { "answer5.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_generowania"_s), "(5)" },
+        { "answer4.rpt", u"NO_DATA"_s, nullptr },
+        { "answer5.rpt", generowanie, nullptr },
         { "answer7.rpt",
-            TekstZParametrami(u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, out, nullptr), "(7)" },
+            TekstZParametrami(u"Resstrings_IDS_raport_nie_zapisano_pliku"_s, out, nullptr),
+            nullptr },
         { "answer8.rpt",
             TekstZParametrami(
                 u"Resstrings_IDS_raport_brak_pliku_raportu"_s, u"answer8.rpt"_s, nullptr),
-            "(8)" },
-        { "answer9.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_czas_zapytania"_s), "(9)" },
+            nullptr },
+        { "answer9.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_czas_zapytania"_s), nullptr },
         { "answer10.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_formuly_raportu"_s),
-            "(10)" },
-        { "answer11.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_zapytania"_s), "(11)" },
+            nullptr },
+        { "answer11.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_blad_zapytania"_s), nullptr },
+        { "answer12.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_brak_pola_raportu"_s),
+            nullptr },
+        { "answer40.rpt", generowanie, "Błąd generowania raportu w [repbatch.exe] (40)" },
         { "crash.rpt", PobierzTekstZasobu(u"Resstrings_IDS_raport_generator_zakonczony"_s),
             "Błąd komunikacji z [repbatch.exe]" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.report);
+        QFile::remove(host.FilePath(u"debug.log"_s));
         const QString result
             = PrzekazDoRepbatch(Job(u"C:\\KM\\"_s + QLatin1String(c.report)), out, 0);
         EXPECT_EQ(result, c.result);
         EXPECT_FALSE(result.contains(u"repbatch"_s));
         QFile log(host.FilePath(u"debug.log"_s));
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        ASSERT_FALSE(lines.isEmpty());
+        const QStringList lines = log.open(QIODevice::ReadOnly)
+            ? QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts)
+            : QStringList();
+        if (!c.logged) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines.last().contains(QString::fromUtf8(c.logged)))
             << lines.last().toStdString();
     }
