@@ -125,6 +125,14 @@ void TOdczytRekordu::TakeFromRow(const TDataSet &wiersz)
     }
 }
 
+Variant TOdczytRekordu::Value(const QString &kolumna) const
+{
+    for (const auto &[nazwa, wartosc] : m_kolumny)
+        if (nazwa == kolumna)
+            return wartosc;
+    return Null();
+}
+
 void TWynikSprawdzenia::Blad(int propertyId, const QString &tekst)
 {
     if (std::find(bledy.begin(), bledy.end(), propertyId) == bledy.end())
