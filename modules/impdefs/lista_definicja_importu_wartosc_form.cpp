@@ -167,7 +167,8 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
     // value and its definition are stored together or not at all. Nor does a definition go
     // while a stored value of it is not saved: its deletion would take that value with it.
     std::set<const TRozObiekt *> czekaja;
-    std::vector<TSysDefinicjaImportu *> zmienioneWartosci; // definitions of values changed meanwhile
+    // Definitions marked for deletion whose stored value someone else changed meanwhile.
+    std::vector<TSysDefinicjaImportu *> zmienioneWartosci;
     for (const TRozObiekt *o : nieudane) {
         const auto *w = static_cast<const TSysDefinicjaImportuWartosc *>(o);
         if (const TSysDefinicjaImportu *d = w->Get_SysDefinicjaImportu())

@@ -546,10 +546,11 @@ void TRozListaStawkaMinimalna::Wczytaj(TDBEngine &baza,
 {
     TRozKontekst *k = Get_RozKontekst();
     const TSysFirma *firma = k ? k->Get_SysFirma() : nullptr;
-    auto q = baza.Otworz(Kolumny + QStringLiteral(" from FStawkiMinimalne stawki"
-                                                  " where id_f is null or id_f = :f"
-                                                  " order by data_od, id_sm"),
-                         { { QStringLiteral("f"), firma ? firma->Get_id() : 0 } });
+    auto q = baza.Otworz(Kolumny
+            + QStringLiteral(" from FStawkiMinimalne stawki"
+                             " where id_f is null or id_f = :f"
+                             " order by data_od, id_sm"),
+        { { QStringLiteral("f"), firma ? firma->Get_id() : 0 } });
     for (q->First(); !q->Eof(); q->Next()) {
         const int id = q->FieldByName(QStringLiteral("id_sm"))->AsInteger();
         auto s = std::make_unique<TRozStawkaMinimalna>(k, id, false);

@@ -376,9 +376,9 @@ TEST_P(ListaKierowcyUzytkownika, ADefinitionWhoseShownValueAnotherHostChangedIsN
     EXPECT_EQ(WartosciWBazie(1), kierowcy1);
     EXPECT_EQ(WartosciWBazie(3), QStringList { "Kod w systemie kadrowym|KAD-0342" });
     Poczekaj([&] { return Wiersze().contains("Kod w systemie kadrowym|KAD-0999"); });
-    EXPECT_EQ(Wiersze(), (QStringList { "Karta paliwowa DKV|7034 5612 0098 1234",
-                             "Kod w systemie kadrowym|KAD-0999",
-                             "Numer karty kierowcy|PL0000012345678" }));
+    EXPECT_EQ(Wiersze(),
+        (QStringList { "Karta paliwowa DKV|7034 5612 0098 1234", "Kod w systemie kadrowym|KAD-0999",
+            "Numer karty kierowcy|PL0000012345678" }));
 
     okno->ZapiszZmiany();
     EXPECT_EQ(WartosciWBazie(1), kierowcy1);

@@ -360,7 +360,8 @@ TEST_P(ListaStawekUzytkownika, ARateWhoseValueRowAnotherHostChangedIsNotDeleted)
     const bool poPolsku = QString::fromLatin1(GetParam()) == QLatin1String("admin");
     const QString odmowa = poPolsku
         ? QStringLiteral("Rekord został zmieniony przez innego użytkownika. Rekordu nie usunięto.")
-        : QStringLiteral("The record has been changed by another user. The record was not deleted.");
+        : QStringLiteral(
+            "The record has been changed by another user. The record was not deleted.");
     const auto wiersze = [this] {
         TADOQuery q;
         q.SetConnection(Baza());
