@@ -164,12 +164,23 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
     const std::vector<TRozObiekt *> nieudane
         = ZapiszListe(wartosci, opisyWartosci, bledy, zapisane);
     // A definition new or renamed with a value that was not saved waits with that value: a
-    // value and its definition are stored together or not at all.
+    // value and its definition are stored together or not at all. Nor does a definition go
+    // while a stored value of it is not saved: its deletion would take that value with it.
     std::set<const TRozObiekt *> czekaja;
-    for (const TRozObiekt *o : nieudane)
-        if (const TSysDefinicjaImportu *d
-            = static_cast<const TSysDefinicjaImportuWartosc *>(o)->Get_SysDefinicjaImportu())
+    // Definitions marked for deletion whose stored value someone else changed meanwhile.
+    std::vector<TSysDefinicjaImportu *> zmienioneWartosci;
+    for (const TRozObiekt *o : nieudane) {
+        const auto *w = static_cast<const TSysDefinicjaImportuWartosc *>(o);
+        if (const TSysDefinicjaImportu *d = w->Get_SysDefinicjaImportu())
             czekaja.insert(d);
+        if (o->Get_kod_zapisu() == wzUsuniety)
+            continue;
+        if (TSysDefinicjaImportu *d = definicje->Get_SysDefinicjaImportu(w->StoredDefinitionId())) {
+            czekaja.insert(d);
+            if (o->Get_kod_zapisu() == wzZmieniony && d->Get_do_usuniecia())
+                zmienioneWartosci.push_back(d);
+        }
+    }
     UsunZniknione(definicje,
         ZapiszListe(definicje, opisyDefinicji, bledy, zapisane,
             [&](TRozObiekt *d) { return czekaja.count(d) == 0; }));
@@ -178,8 +189,12 @@ void Tlista_definicja_importu_wartosc_form::ZapiszZmiany()
         wartosci->UsunListe();
         wartosci->PobierzListe(true, true);
     } else {
-        // Changes that did not reach the database stay for another try.
+        // Changes that did not reach the database stay for another try. A value someone else
+        // changed shows what is stored now, and so does the definition deleted with it: the
+        // next save does not take that value after all.
         UsunZniknione(wartosci, nieudane);
+        for (TSysDefinicjaImportu *d : zmienioneWartosci)
+            d->Odswiez(false);
     }
     if (auto *ramka = RamkaDefinicji())
         ramka->Set_RozListaObiekt(wartosci);

@@ -1,5 +1,7 @@
 #include "modules/minrates/rate_list_query.h"
 
+#include "platform/ostoja/rozstawkaminimalna.h"
+
 namespace minrates {
 
 QString RateListQuery(int idFirmy, int idJezyka, bool tylkoAktualne)
@@ -13,7 +15,7 @@ QString RateListQuery(int idFirmy, int idJezyka, bool tylkoAktualne)
         "stawki.data_do as data_do, stawki.kwota as kwota, stawki.waluta as "
         "waluta, stawki.tools_kod as tools_kod, stawki.id_f as id_f, t.wartosc "
         "as opis, p.nazwa as panstwo, j.id_jezyka as id_jezyka, case when "
-        "stawki.id_f is null then 1 else 0 end as stawka_sys \n"
+        "stawki.id_f is null then 1 else 0 end as stawka_sys, %3 \n"
         " from FStawkiMinimalne as stawki \n"
         " cross join zmienne as v \n"
         " cross join jezyk as j inner join VListaPanstw as p on p.id = "
@@ -24,7 +26,9 @@ QString RateListQuery(int idFirmy, int idJezyka, bool tylkoAktualne)
         " and j.id_jezyka = v.id_jezyka and stawki.data_od >= v.data_od and "
         "(stawki.data_do <= v.data_do or stawki.data_do is null) ")
                       .arg(idFirmy)
-                      .arg(idJezyka);
+                      .arg(idJezyka)
+                      // The rows as read: a delete from the list compares what it read.
+                      .arg(TRozStawkaMinimalna::KolumnaWierszy(QStringLiteral("stawki")));
     // A rate is valid through the whole of its last day, whatever time that day holds.
     if (tylkoAktualne)
         sql += QStringLiteral(" and stawki.data_od <= getdate() and (stawki.data_do is null or "

@@ -62,13 +62,17 @@ private:
     bool m_otwarta = false;
 };
 
-QString TekstKodu(int idJezyka, int kod)
+QString TekstKodu(int idJezyka, int kod, bool usuniecie)
 {
     switch (kod) {
     case wzUsuniety:
         return ostoja::Tekst(idJezyka, "Rekord został usunięty przez innego użytkownika.",
                              "The record has been deleted by another user.");
     case wzZmieniony:
+        if (usuniecie)
+            return ostoja::Tekst(idJezyka,
+                "Rekord został zmieniony przez innego użytkownika. Rekordu nie usunięto.",
+                "The record has been changed by another user. The record was not deleted.");
         return ostoja::Tekst(idJezyka,
             "Rekord został zmieniony przez innego użytkownika. Zmian nie "
             "zapisano: otwórz rekord ponownie.",
@@ -119,6 +123,14 @@ void TOdczytRekordu::TakeFromRow(const TDataSet &wiersz)
         if (const TField *pole = wiersz.FindField(nazwa); pole && !(pole->Value() == wartosc))
             wartosc = pole->Value();
     }
+}
+
+Variant TOdczytRekordu::Value(const QString &kolumna) const
+{
+    for (const auto &[nazwa, wartosc] : m_kolumny)
+        if (nazwa == kolumna)
+            return wartosc;
+    return Null();
 }
 
 void TWynikSprawdzenia::Blad(int propertyId, const QString &tekst)
@@ -313,7 +325,7 @@ bool TRozObiekt::Zapisz()
             (*it)();
         m_kodZapisu = kod;
         if (m_bladZapisu.isEmpty())
-            m_bladZapisu = TekstKodu(Get_lang_id(), kod);
+            m_bladZapisu = TekstKodu(Get_lang_id(), kod, m_doUsuniecia);
         return false;
     }
     for (const auto &krok : zapis.poZatwierdzeniu)

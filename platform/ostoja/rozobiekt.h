@@ -62,6 +62,8 @@ public:
     bool operator==(const TOdczytRekordu &o) const;
     // Each column the row also has (by name) takes the row's value where the two differ.
     void TakeFromRow(const TDataSet &wiersz);
+    // The value of a column as read; Null when the read has no such column.
+    Variant Value(const QString &kolumna) const;
 
 private:
     std::vector<std::pair<QString, Variant>> m_kolumny;

@@ -13,8 +13,10 @@
 
 namespace {
 
-const QString Kolumny = QStringLiteral(
-    "select id_sm, id_p, id_f, data_od, data_do, kwota, waluta, tools_kod");
+// The rate's columns, its rows' text among them, from a table or view under the alias "stawki".
+const QString Kolumny
+    = QStringLiteral("select id_sm, id_p, id_f, data_od, data_do, kwota, waluta, tools_kod, ")
+    + TRozStawkaMinimalna::KolumnaWierszy(QStringLiteral("stawki"));
 
 using Wiersz = TRozStawkaMinimalnaWartosc;
 
@@ -385,7 +387,17 @@ void TRozStawkaMinimalna::Wypelnij(const TDataSet &wiersz)
 
 QString TRozStawkaMinimalna::ZapytanieRekordu() const
 {
-    return Kolumny + QStringLiteral(" from RozStawkaMinimalna where id_sm = :id");
+    return Kolumny + QStringLiteral(" from RozStawkaMinimalna stawki where id_sm = :id");
+}
+
+QString TRozStawkaMinimalna::KolumnaWierszy(const QString &alias)
+{
+    // quote() keeps an empty value apart from a missing one; the rows go in their stored order.
+    return QStringLiteral(
+        "(select group_concat(w.wiersz, ';') from (select quote(id_smw) || ',' || quote(typ)"
+        " || ',' || quote(wartosc) || ',' || quote(kwota) || ',' || quote(waluta) as wiersz"
+        " from RozStawkaMinimalnaWartosc where id_sm = %1.id_sm order by id_smw) w) as wiersze")
+        .arg(alias);
 }
 
 TRozListaObiekt *TRozStawkaMinimalna::ListaPodrzednych() const
@@ -534,10 +546,11 @@ void TRozListaStawkaMinimalna::Wczytaj(TDBEngine &baza,
 {
     TRozKontekst *k = Get_RozKontekst();
     const TSysFirma *firma = k ? k->Get_SysFirma() : nullptr;
-    auto q = baza.Otworz(Kolumny + QStringLiteral(" from FStawkiMinimalne"
-                                                  " where id_f is null or id_f = :f"
-                                                  " order by data_od, id_sm"),
-                         { { QStringLiteral("f"), firma ? firma->Get_id() : 0 } });
+    auto q = baza.Otworz(Kolumny
+            + QStringLiteral(" from FStawkiMinimalne stawki"
+                             " where id_f is null or id_f = :f"
+                             " order by data_od, id_sm"),
+        { { QStringLiteral("f"), firma ? firma->Get_id() : 0 } });
     for (q->First(); !q->Eof(); q->Next()) {
         const int id = q->FieldByName(QStringLiteral("id_sm"))->AsInteger();
         auto s = std::make_unique<TRozStawkaMinimalna>(k, id, false);

@@ -216,6 +216,12 @@ int TSysDefinicjaImportuWartosc::Get_id_di() const
     return d ? d->Get_id() : 0;
 }
 
+int TSysDefinicjaImportuWartosc::StoredDefinitionId() const
+{
+    const Variant id = Get_odczyt().Value(QStringLiteral("id_di"));
+    return id.IsNull() ? 0 : id.toInt();
+}
+
 void TSysDefinicjaImportuWartosc::Set_NazwaDefinicji(const QString &nazwa)
 {
     const bool nowa = nazwa != Get_nazwa();
@@ -326,7 +332,14 @@ int TSysDefinicjaImportuWartosc::ZapiszWBazie(TZapisWBazie &zapis)
 
 QString TSysDefinicjaImportuWartosc::Opis() const
 {
-    return QStringLiteral("%1: %2").arg(Get_nazwa(), m_wartosc);
+    QString nazwa = Get_nazwa();
+    // A value a delete took off its definition is still named by the one it is stored under.
+    TRozKontekst *k = Get_RozKontekst();
+    if (nazwa.isEmpty() && StoredDefinitionId() > 0 && k && k->Get_SysFirma())
+        if (const TSysDefinicjaImportu *d
+            = k->Get_SysListaDefinicjaImportu()->Get_SysDefinicjaImportu(StoredDefinitionId()))
+            nazwa = d->Get_nazwa();
+    return QStringLiteral("%1: %2").arg(nazwa, m_wartosc);
 }
 
 QString TSysDefinicjaImportuWartosc::NazwaProperta(int propertyId) const

@@ -82,6 +82,9 @@ public:
     void Set_SysDefinicjaImportu(TSysDefinicjaImportu *definicja);
     // The linked definition's id; 0 when it has none or it is not stored yet.
     int Get_id_di() const;
+    // The definition the stored value belongs to, as this object read it (0: never read), linked
+    // or not: deleting that definition deletes the stored value with it.
+    int StoredDefinitionId() const;
     // The name shown for the value: its definition's, else the name typed for a definition not
     // made yet.
     QString Get_nazwa() const;

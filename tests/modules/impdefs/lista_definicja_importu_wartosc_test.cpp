@@ -4,6 +4,7 @@
 // database.
 #include "tests/modules/impdefs/okno_kierowcy_fixture.h"
 
+#include "framework/module_exports.h"
 #include "framework/prosty_nowy_unit.h"
 #include "framework/szybka_edycja.h"
 #include "funkcje/pustak_child_unit.h"
@@ -321,6 +322,71 @@ TEST_F(ListaKierowcy, ARenameIsStoredOnlyWithItsValueAndTheMessageNamesWhatWasSa
         (QStringList { "Karta kierowcy|PL0000000000009", "Karta paliwowa DKV|7034 5612 0098 1234",
             "Kod w systemie kadrowym|KAD-0999" }));
 }
+
+class ListaKierowcyUzytkownika : public ListaKierowcy,
+                                 public testing::WithParamInterface<const char *>
+{
+protected:
+    QString Login() const override { return QString::fromLatin1(GetParam()); }
+    void SetUp() override
+    {
+        ListaKierowcy::SetUp();
+        framework::useHostSession(); // as the module's exports take the user's session
+    }
+};
+
+// Another host changes this driver's value of a definition after the list showed it; the row
+// deleted here and saved is refused with the delete's words in the user's language: the
+// definition does not go, nor the other host's value with it, neither now nor at the next save.
+TEST_P(ListaKierowcyUzytkownika, ADefinitionWhoseShownValueAnotherHostChangedIsNotDeleted)
+{
+    const bool poPolsku = QString::fromLatin1(GetParam()) == QLatin1String("admin");
+    Otworz(1);
+    {
+        TSysFirma inna(1, nullptr, true, false);
+        TSysKierowca *kierowca
+            = inna.Get_SysListaKierowca()->Get_SysKierowca(1, { zroLista, zroBaza }, false);
+        ASSERT_NE(kierowca, nullptr);
+        TSysDefinicjaImportuWartosc *kod = nullptr;
+        for (TRozObiekt *o : *kierowca->Get_SysListaDefinicjaImportuWartosc())
+            if (static_cast<TSysDefinicjaImportuWartosc *>(o)->Get_id_di() == 4)
+                kod = static_cast<TSysDefinicjaImportuWartosc *>(o);
+        ASSERT_NE(kod, nullptr);
+        kod->Set_wartosc(QStringLiteral("KAD-0999"));
+        ASSERT_TRUE(kod->Zapisz()) << kod->Get_blad_zapisu().toStdString();
+    }
+    // Driver 3 holds a value of it too: the question comes, and Yes.
+    km::test::ModalResponder tak("TMessageForm", [](vcl::modal::Window &w) { w.Close(IDYES); });
+    Zaznacz({ "Kod w systemie kadrowym" });
+    ramka->usun->Click();
+    QString blad;
+    try {
+        okno->ZapiszZmiany();
+    } catch (const vcl::Exception &e) {
+        blad = e.Message;
+    }
+    EXPECT_TRUE(blad.contains(poPolsku
+            ? "Kod w systemie kadrowym: KAD-0117 – Rekord został zmieniony przez innego "
+              "użytkownika. Rekordu nie usunięto."
+            : "Kod w systemie kadrowym: KAD-0117 – The record has been changed by another user. "
+              "The record was not deleted."))
+        << blad.toStdString();
+    const QStringList kierowcy1 = { "Karta paliwowa DKV|7034 5612 0098 1234",
+        "Kod w systemie kadrowym|KAD-0999", "Numer karty kierowcy|PL0000012345678" };
+    EXPECT_EQ(WartosciWBazie(1), kierowcy1);
+    EXPECT_EQ(WartosciWBazie(3), QStringList { "Kod w systemie kadrowym|KAD-0342" });
+    Poczekaj([&] { return Wiersze().contains("Kod w systemie kadrowym|KAD-0999"); });
+    EXPECT_EQ(Wiersze(),
+        (QStringList { "Karta paliwowa DKV|7034 5612 0098 1234", "Kod w systemie kadrowym|KAD-0999",
+            "Numer karty kierowcy|PL0000012345678" }));
+
+    okno->ZapiszZmiany();
+    EXPECT_EQ(WartosciWBazie(1), kierowcy1);
+    EXPECT_EQ(WartosciWBazie(3), QStringList { "Kod w systemie kadrowym|KAD-0342" });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PolishAndEnglish, ListaKierowcyUzytkownika, testing::Values("admin", "jkowalski"));
 
 using km::test::Znajdz;
 

@@ -6,6 +6,7 @@
 
 #include "platform/ostoja/kontekst.h"
 #include "platform/ostoja/rozstawkaminimalna.h"
+#include "platform/ostoja/rozstawkaminimalnawartosc.h"
 #include "platform/ostoja/sysfirma.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/comctrls.h"
@@ -349,6 +350,64 @@ TEST_F(ListaStawek, ARateAnotherHostChangedSinceTheListShowedItIsNotDeleted)
     Application->ProcessMessages();
     EXPECT_EQ(komunikaty.size(), 1) << komunikaty.join("\n").toStdString();
     EXPECT_EQ(kwota(), "0|-");
+}
+
+// Another host changes one value row of rate 8 after this list showed it; the rate's own columns
+// stay as they were. Deleted here alone or with another rate, rate 8 is refused with the delete's
+// words in the user's language, and keeps the other host's row.
+TEST_P(ListaStawekUzytkownika, ARateWhoseValueRowAnotherHostChangedIsNotDeleted)
+{
+    const bool poPolsku = QString::fromLatin1(GetParam()) == QLatin1String("admin");
+    const QString odmowa = poPolsku
+        ? QStringLiteral("Rekord został zmieniony przez innego użytkownika. Rekordu nie usunięto.")
+        : QStringLiteral(
+            "The record has been changed by another user. The record was not deleted.");
+    const auto wiersze = [this] {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText("select group_concat(kwota, '|') from (select kwota from "
+                         "RozStawkaMinimalnaWartosc where id_sm = 8 order by id_smw)");
+        q.Open();
+        return q.Fields()->Fields(0)->AsString();
+    };
+    Otworz();
+    km::test::ModalResponder postep(QStringLiteral("NewProgressForm"), [](vcl::modal::Window &) {});
+    const struct
+    {
+        const char *droga;
+        std::vector<int> zaznaczone;
+        double nowaKwota;
+    } drogi[] = { { "the rate alone", { 8 }, 15.2 }, { "with rate 13", { 8, 13 }, 15.5 } };
+    for (const auto &d : drogi) {
+        SCOPED_TRACE(d.droga);
+        Komponent<TToolButton>(ramka, "odswiez")->Click();
+        Application->ProcessMessages();
+        {
+            TSysFirma inna(1, nullptr, true, false);
+            TRozStawkaMinimalna stawka(inna.Get_Kontekst(), 8, true);
+            auto *rzedy = stawka.Get_RozListaStawkaMinimalnaWartosc();
+            rzedy->Get(rzedy->Size() - 1)->Set_kwota(Currency(d.nowaKwota));
+            ASSERT_TRUE(stawka.Zapisz()) << stawka.Get_blad_zapisu().toStdString();
+        }
+        const QString poZmianie = wiersze();
+        QStringList komunikaty;
+        km::test::ModalResponder odpowiedz("TMessageForm", [&](vcl::modal::Window &w) {
+            komunikaty << w.Text;
+            w.Close(IDYES);
+        });
+        siatka->ClearSelection();
+        for (PVirtualNode w = siatka->GetFirst(); w; w = siatka->GetNext(w))
+            for (int id : d.zaznaczone)
+                if (siatka->GetNodeData(w)->id == id)
+                    siatka->AddToSelection(w);
+        usun->Click();
+        Application->ProcessMessages();
+        ASSERT_EQ(komunikaty.size(), 2) << komunikaty.join("\n").toStdString();
+        EXPECT_TRUE(komunikaty[1].contains(odmowa)) << komunikaty[1].toStdString();
+        EXPECT_EQ(wiersze(), poZmianie);
+        EXPECT_TRUE(poZmianie.endsWith(QString::number(d.nowaKwota))) << poZmianie.toStdString();
+        EXPECT_EQ(Stawki().contains("13"), d.zaznaczone.size() == 1);
+    }
 }
 
 // The first component of that name anywhere under the application's windows.

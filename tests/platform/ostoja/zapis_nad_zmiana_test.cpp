@@ -121,6 +121,13 @@ TEST_F(ZapisNadZmiana, ASaveOverARecordSomeoneChangedSinceItWasReadIsRefusedAndT
 // record goes.
 TEST_F(ZapisNadZmiana, ADeleteOfARecordSomeoneChangedSinceItWasReadIsRefusedAndTold)
 {
+    // Rate 14: a company rate with rate 8's four rows.
+    Exec("insert into RozStawkaMinimalna (id_sm, id_p, id_f, data_od, kwota, waluta, tools_kod)"
+         " select 14, id_p, id_f, data_od, kwota, waluta, tools_kod from RozStawkaMinimalna"
+         " where id_sm = 8;"
+         "insert into RozStawkaMinimalnaWartosc (id_sm, typ, wartosc, kwota, waluta)"
+         " select 14, typ, wartosc, kwota, waluta from RozStawkaMinimalnaWartosc where id_sm = 8"
+         " order by id_smw");
     TSysFirma drugaFirma(1, nullptr, true, false);
     std::vector<std::unique_ptr<TRozObiekt>> trzymane;
     const auto stawka = [&](int id, bool zWierszami) {
@@ -159,6 +166,11 @@ TEST_F(ZapisNadZmiana, ADeleteOfARecordSomeoneChangedSinceItWasReadIsRefusedAndT
             [](TRozObiekt *o) { OstatniWiersz(o)->Set_kwota(Currency(20)); },
             "select group_concat(kwota, '|') from RozStawkaMinimalnaWartosc where id_sm = 8",
             "13.4|13.9|14.35|20" },
+        // Read as its list reads it, without its rows: a changed row is seen all the same.
+        { "rate read without its rows", stawka(14, false),
+            [](TRozObiekt *o) { OstatniWiersz(o)->Set_kwota(Currency(21)); },
+            "select group_concat(kwota, '|') from RozStawkaMinimalnaWartosc where id_sm = 14",
+            "13.4|13.9|14.35|21" },
         { "rate unchanged", stawka(13, true), nullptr,
             "select kwota from RozStawkaMinimalna where id_sm = 13", nullptr },
         { "import definition", definicja,
@@ -186,9 +198,8 @@ TEST_F(ZapisNadZmiana, ADeleteOfARecordSomeoneChangedSinceItWasReadIsRefusedAndT
             ASSERT_TRUE(drugi->Set_do_usuniecia(QString(), false));
             EXPECT_FALSE(drugi->Zapisz());
             EXPECT_EQ(drugi->Get_kod_zapisu(), wzZmieniony);
-            EXPECT_TRUE(drugi->Get_blad_zapisu().startsWith(
-                "Rekord został zmieniony przez innego użytkownika."))
-                << drugi->Get_blad_zapisu().toStdString();
+            EXPECT_EQ(drugi->Get_blad_zapisu(),
+                "Rekord został zmieniony przez innego użytkownika. Rekordu nie usunięto.");
             EXPECT_EQ(Scalar(d.zostaje).toString(), d.poZmianie) << "the change stays";
             ASSERT_TRUE(drugi->Odswiez(true));
         }
