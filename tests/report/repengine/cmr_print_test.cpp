@@ -62,11 +62,12 @@ protected:
     }
 
     // The staged rows: realisation and language per key.
+    // The rows staged beside the demo database's own (kto 'DEMO', the shipped reports' rows).
     QStringList Wiersze()
     {
         TADOQuery q(nullptr);
         q.SetConnection(Baza());
-        q.SQL()->SetText(u"select kto, int1, int2 from dummy order by id_dummy"_s);
+        q.SQL()->SetText(u"select kto, int1, int2 from dummy where kto <> 'DEMO' order by id_dummy"_s);
         q.Open();
         QStringList w;
         for (; !q.Eof(); q.Next())
