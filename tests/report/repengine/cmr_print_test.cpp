@@ -67,7 +67,8 @@ protected:
     {
         TADOQuery q(nullptr);
         q.SetConnection(Baza());
-        q.SQL()->SetText(u"select kto, int1, int2 from dummy where kto <> 'DEMO' order by id_dummy"_s);
+        q.SQL()->SetText(
+            u"select kto, int1, int2 from dummy where kto <> 'DEMO' order by id_dummy"_s);
         q.Open();
         QStringList w;
         for (; !q.Eof(); q.Next())
