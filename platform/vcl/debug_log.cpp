@@ -1,6 +1,7 @@
 #include "platform/vcl/debug_log.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QDir>
@@ -64,47 +65,11 @@ bool appendLocked(int fd, QByteArray bytes, bool ownLine)
     return false;
 }
 
-// The access this process's umask gives a new file. Read from /proc rather than set and put back,
-// which would let another thread make a file under the passing mask.
-mode_t umaskedMode()
-{
-    mode_t mask = 022;
-    if (FILE *status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
-// A log of this user's that is narrower than a new one would be (an earlier build made its logs
-// 0644 whatever the umask) gets the access a new one gets, so the folder's other users may write
-// it again.
-void widenIfOwn(int fd)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)
-        || (st.st_mode & 0666) == 0666)
-        return;
-    const mode_t wanted = umaskedMode();
-    if ((st.st_mode & wanted) != wanted)
-        (void)::fchmod(fd, (st.st_mode & 07777) | wanted);
-}
-
 // The log is shared by every user of the program folder: the umask says how far the others may
 // write it, and a setgid folder gives it its group.
 int openLog(const QByteArray &native)
 {
-    const int fd = ::open(native.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        widenIfOwn(fd);
-    return fd;
+    return rtl::OpenSharedFile(native, O_RDWR | O_APPEND | O_CREAT);
 }
 
 // Where this user's lines go while the log cannot be opened for it: a file of the same name
@@ -215,7 +180,7 @@ int openPending(const QByteArray &log, const QByteArray &side)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
         if (fd >= 0)
-            widenIfOwn(fd);
+            rtl::WidenIfOwn(fd);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         const QByteArray made = side + '.' + QByteArray::number(qint64(::getpid()));
