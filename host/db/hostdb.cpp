@@ -1,5 +1,7 @@
 #include "host/db/hostdb.h"
 
+#include "platform/rtl/shared_file.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +10,12 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace hostdb {
@@ -73,9 +80,70 @@ struct CloseDb
 };
 using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
 
+// The files SQLite keeps beside a database while it is written.
+const char *const CompanionSuffixes[] = { "-wal", "-shm", "-journal" };
+
+bool MayWrite(const QString &path, int mode)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+// The first of a database's folder, file and companion files that this user may not write;
+// empty when none refuses. A folder that is missing is made first.
+QString Refusing(const QString &path, bool *folder)
+{
+    const QString baza = QFileInfo(path).absolutePath();
+    *folder = true;
+    if (!QDir().mkpath(baza) || !MayWrite(baza, W_OK | X_OK))
+        return baza;
+    *folder = false;
+    for (const QString &file : { path, path + QLatin1String(CompanionSuffixes[0]),
+             path + QLatin1String(CompanionSuffixes[1]),
+             path + QLatin1String(CompanionSuffixes[2]) }) {
+        if (QFileInfo::exists(file) && !MayWrite(file, R_OK | W_OK))
+            return file;
+    }
+    return {};
+}
+
+[[noreturn]] void ThrowNotWritable(const QString &refusing, bool folder, const QString &why)
+{
+    throw NotWritable(
+        QStringLiteral("hostdb: %1 may not be written: %2").arg(refusing, why), refusing, folder);
+}
+
+// Made or opened as every user of the folder shares it, before SQLite opens it: checked that
+// this user may write it and what SQLite keeps beside it, so that nothing is made while a start
+// that is refused looks. A file cut short or not a database is SQLite's to tell, under its locks
+// (the header of a file being checkpointed may count pages not yet written).
+void OpenShared(const QString &path)
+{
+    bool folder = false;
+    QString refusing = Refusing(path, &folder);
+    if (!refusing.isEmpty())
+        ThrowNotWritable(refusing, folder, QStringLiteral("access refused"));
+    const int fd = rtl::OpenSharedFile(QFile::encodeName(path), O_RDWR | O_CREAT);
+    if (fd < 0) {
+        const int error = errno;
+        refusing = Refusing(path, &folder);
+        ThrowNotWritable(refusing.isEmpty() ? path : refusing, folder,
+            QString::fromLocal8Bit(std::strerror(error)));
+    }
+    ::close(fd);
+    // What SQLite made beside it took the file's access of the time.
+    for (const char *suffix : CompanionSuffixes) {
+        const int companion = ::open(
+            QFile::encodeName(path + QLatin1String(suffix)).constData(), O_RDWR | O_CLOEXEC);
+        if (companion >= 0) {
+            rtl::WidenIfOwn(companion);
+            ::close(companion);
+        }
+    }
+}
+
 // The kind of failure a result code is: a database held by another program, a file or folder
-// that may not be written, or anything else.
-[[noreturn]] void Throw(int rc, const QString &text)
+// that may not be written (named: the first that refuses), a damaged file, or anything else.
+[[noreturn]] void Throw(int rc, const QString &text, const QString &path)
 {
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
@@ -83,8 +151,14 @@ using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
         throw InUse(text);
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
-    case SQLITE_PERM:
-        throw NotWritable(text);
+    case SQLITE_PERM: {
+        bool folder = false;
+        const QString refusing = Refusing(path, &folder);
+        throw NotWritable(text, refusing.isEmpty() ? path : refusing, folder);
+    }
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw Damaged(text, path);
     default:
         throw Error(text);
     }
@@ -115,7 +189,8 @@ public:
             sqlite3_free(message);
             Throw(sqlite3_extended_errcode(m_db.get()),
                 QStringLiteral("hostdb: %1: %2: %3")
-                    .arg(m_path, QLatin1String(what), QString::fromStdString(text)));
+                    .arg(m_path, QLatin1String(what), QString::fromStdString(text)),
+                m_path);
         }
     }
 
@@ -196,7 +271,8 @@ public:
         Throw(m_db ? sqlite3_extended_errcode(m_db.get()) : rc,
             QStringLiteral("hostdb: %1: %2: %3")
                 .arg(m_path, QLatin1String(what),
-                    QString::fromUtf8(m_db ? sqlite3_errmsg(m_db.get()) : "out of memory")));
+                    QString::fromUtf8(m_db ? sqlite3_errmsg(m_db.get()) : "out of memory")),
+            m_path);
     }
 
 private:
@@ -226,7 +302,6 @@ private:
 // Brings one database file up to date with its parts; true when it was created here.
 bool Prepare(const QString &path, Database database, const BusyWait &whileBusy)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     Session session(path, whileBusy);
     // Every connection of the data layer works in WAL mode; the mode stays with the file.
     session.ExecWhileBusy("pragma journal_mode = wal", "journal mode");
@@ -286,6 +361,9 @@ QString ConnectionString(const QString &hostFolder)
 
 PrepareResult PrepareDatabaseFiles(const DatabaseFiles &files, const BusyWait &whileBusy)
 {
+    // Both are checked before either is opened.
+    OpenShared(files.main);
+    OpenShared(files.config);
     PrepareResult result;
     result.createdMain = Prepare(files.main, Database::Main, whileBusy);
     result.createdConfig = Prepare(files.config, Database::Config, whileBusy);
@@ -302,11 +380,17 @@ QString UserLanguageCode(const QString &hostFolder, const QString &login)
     const QString main = FilesIn(hostFolder).main;
     if (!QFileInfo::exists(main))
         return {};
-    // A folder that may not be written has no room for the reader's shared-memory file: the
-    // file is then read as it stands.
+    // A reader makes the -wal and -shm it does not find, as this user's: the file is then read as
+    // it stands, so that a start that is refused leaves nothing another user could not write.
+    // Without its -wal, the file holds every change; a folder that may not be written has no
+    // room for them either.
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(main).absoluteFilePath()).toEncoded();
-    for (const QByteArray &options :
-        { QByteArray("?mode=ro"), QByteArray("?mode=ro&immutable=1") }) {
+    const bool companions = QFileInfo::exists(main + QLatin1String("-wal"))
+        && QFileInfo::exists(main + QLatin1String("-shm"));
+    std::vector<QByteArray> tries { QByteArray("?mode=ro&immutable=1") };
+    if (companions)
+        tries.insert(tries.begin(), QByteArray("?mode=ro"));
+    for (const QByteArray &options : tries) {
         sqlite3 *raw = nullptr;
         const int opened = sqlite3_open_v2(
             (uri + options).constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);

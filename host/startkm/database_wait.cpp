@@ -86,28 +86,26 @@ QString StartFailureText(const hostdb::Error &e, const QString &hostFolder, cons
         return InUseText(language) + QLatin1Char(' ')
             + Words(language, "Spróbuj ponownie, gdy zostanie zwolniona.",
                 "Try again once it has been released.");
-    if (dynamic_cast<const hostdb::NotWritable *>(&e)) {
-        // What refuses is named: a database file when its folder may be written.
-        const hostdb::DatabaseFiles files = hostdb::FilesIn(hostFolder);
-        const QFileInfo baza(QFileInfo(files.main).absolutePath());
-        for (const QString &path : { files.main, files.config }) {
-            const QFileInfo file(path);
-            if (baza.isWritable() && file.exists() && !file.isWritable())
-                return Words(language,
-                    "Nie można zapisywać w bazie danych: plik %1 jest tylko do odczytu albo brak "
-                    "prawa do jego zapisu.",
-                    "The database cannot be written: the file %1 is read-only or you may not "
-                    "write to it.")
-                    .arg(QDir::toNativeSeparators(file.absoluteFilePath()));
-        }
-        const QString folder = QDir::toNativeSeparators(baza.absoluteFilePath());
+    if (const auto *refused = dynamic_cast<const hostdb::NotWritable *>(&e)) {
+        const QString path = QDir::toNativeSeparators(QFileInfo(refused->Path).absoluteFilePath());
+        if (!refused->Folder)
+            return Words(language,
+                "Nie można zapisywać w bazie danych: plik %1 jest tylko do odczytu albo brak "
+                "prawa do jego zapisu.",
+                "The database cannot be written: the file %1 is read-only or you may not "
+                "write to it.")
+                .arg(path);
         return Words(language,
             "Nie można zapisywać w bazie danych: folder %1 jest tylko do odczytu albo brak "
             "w nim prawa zapisu.",
             "The database cannot be written: the folder %1 is read-only or you may not write "
             "in it.")
-            .arg(folder);
+            .arg(path);
     }
+    if (const auto *damaged = dynamic_cast<const hostdb::Damaged *>(&e))
+        return Words(language, "Plik bazy danych %1 jest uszkodzony. Odtwórz go z kopii zapasowej.",
+            "The database file %1 is damaged. Restore it from a backup copy.")
+            .arg(QDir::toNativeSeparators(QFileInfo(damaged->Path).absoluteFilePath()));
     return e.Message;
 }
 

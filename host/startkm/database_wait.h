@@ -1,6 +1,7 @@
 // The start of the host while its database is not to be had: another program holds it (a window
 // says so after a moment and lets the user give up), or its folder or a file of it may not be
-// written. Both are told in the user's language, read from the database as it stands.
+// written, or a file of it is damaged. Each is told in the user's language, read from the
+// database as it stands.
 #pragma once
 
 #include "host/db/hostdb.h"
