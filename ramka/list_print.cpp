@@ -1,13 +1,21 @@
 #include "ramka/list_print.h"
 
 #include "ramka/list_export.h"
+#include "ramka/progress_thread.h"
 
+#include "funkcje/translation.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace ramka {
 
@@ -133,13 +141,91 @@ QString callPrintEngine(run_crystal_ext_fn engine, const crystal_param &job,
     return result;
 }
 
-QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const QString &dataFile,
-                    const QStringList &dataLines, intptr_t tag, TApplication *application,
-                    int modal, bool preview)
+PrintDataLock::PrintDataLock(const QString &dataFile)
 {
-    if (!saveExportFile(dataLines, dataFile, rtl::TextEncoding::Utf8))
+    const QByteArray path = QFile::encodeName(rtl::NativePath(LockFileOf(dataFile)));
+    m_fd = rtl::OpenSharedFile(path, O_RDWR | O_CREAT);
+    // One made by a user whose umask kept it from the group can still be locked through reading.
+    if (m_fd < 0 && errno == EACCES)
+        m_fd = rtl::OpenSharedFile(path, O_RDONLY);
+}
+
+PrintDataLock::~PrintDataLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString PrintDataLock::LockFileOf(const QString &dataFile)
+{
+    return dataFile + QStringLiteral(".lock");
+}
+
+bool PrintDataLock::TryTake()
+{
+    // Without a lock file (a folder nobody may write) the print goes on as it always did; its
+    // data file cannot be written there either, which it says.
+    if (m_fd < 0)
+        return m_taken = true;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return m_taken = true;
+        // A file system that keeps no locks lets the print go on as it always did.
+        if (errno != EINTR)
+            return m_taken = errno != EWOULDBLOCK;
+    }
+}
+
+namespace {
+
+void waitForPrintData(PrintDataLock *lock, Postep postep)
+{
+    while (!postep.Anulowano()) {
+        if (lock->TryTake())
+            return;
+        rtl::hooks::sleep(50);
+    }
+}
+
+} // namespace
+
+bool PrintDataLock::Take()
+{
+    if (TryTake())
+        return true;
+    progress_thread<PrintDataLock> wait(this, &waitForPrintData);
+    // How long the other print holds it is not known.
+    wait.Okno()->UstawAnimacje(1);
+    wait.Uruchom(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")), QString(), true);
+    // Cancelled, the worker has stopped trying; the window reads as cancelled whenever it closes.
+    return m_taken;
+}
+
+std::optional<QString> runPrintJob(run_crystal_ext_fn engine, const crystal_param &job,
+    const QString &dataFile, const std::function<void(const ExportLine &)> &writeRows, intptr_t tag,
+    TApplication *application, int modal, bool preview)
+{
+    // Held until the engine has returned: it reads the rows inside the call, and the file goes
+    // with the call.
+    PrintDataLock lock(dataFile);
+    if (!lock.Take())
+        return std::nullopt;
+    if (!saveExportFile(writeRows, dataFile, rtl::TextEncoding::Utf8))
         throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(dataFile));
     return callPrintEngine(engine, job, dataFile, tag, application, modal, preview);
+}
+
+std::optional<QString> runPrintJob(run_crystal_ext_fn engine, const crystal_param &job,
+    const QString &dataFile, const QStringList &dataLines, intptr_t tag, TApplication *application,
+    int modal, bool preview)
+{
+    return runPrintJob(
+        engine, job, dataFile,
+        [&dataLines](const ExportLine &out) {
+            for (const QString &line : dataLines)
+                out(line);
+        },
+        tag, application, modal, preview);
 }
 
 } // namespace ramka

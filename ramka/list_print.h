@@ -4,11 +4,13 @@
 #pragma once
 
 #include "contract/crystal_param.h"
+#include "ramka/list_export.h"
 
 #include "platform/rtl/datetime.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace ramka {
@@ -79,9 +81,39 @@ QString callPrintEngine(run_crystal_ext_fn engine, const crystal_param &job,
                         const QString &dataFile, intptr_t tag, TApplication *application,
                         int modal, bool preview);
 
-// Writes the data file first, then as callPrintEngine. Raises when the file cannot be written.
-QString runPrintJob(run_crystal_ext_fn engine, const crystal_param &job, const QString &dataFile,
-                    const QStringList &dataLines, intptr_t tag, TApplication *application,
-                    int modal, bool preview);
+// The list report's data file has one name in the program folder, which its definition reads:
+// a print holds it from writing its rows until the engine has read them, through a lock file
+// beside it that every user and every host of the folder takes. Another print waits its turn.
+class PrintDataLock
+{
+public:
+    explicit PrintDataLock(const QString &dataFile);
+    ~PrintDataLock();
+    PrintDataLock(const PrintDataLock &) = delete;
+    PrintDataLock &operator=(const PrintDataLock &) = delete;
+
+    // Takes the lock. While another print holds it the print's progress window shows; false
+    // when the user cancels the wait there.
+    bool Take();
+    // Takes it when free, without waiting.
+    bool TryTake();
+
+    static QString LockFileOf(const QString &dataFile);
+
+private:
+    int m_fd = -1;
+    bool m_taken = false;
+};
+
+// Writes the data file first, then as callPrintEngine, holding the data file all the while.
+// Raises when the file cannot be written; nullopt when the user gave up waiting for another
+// print.
+std::optional<QString> runPrintJob(run_crystal_ext_fn engine, const crystal_param &job,
+    const QString &dataFile, const std::function<void(const ExportLine &)> &writeRows, intptr_t tag,
+    TApplication *application, int modal, bool preview);
+// The same with the data file's lines.
+std::optional<QString> runPrintJob(run_crystal_ext_fn engine, const crystal_param &job,
+    const QString &dataFile, const QStringList &dataLines, intptr_t tag, TApplication *application,
+    int modal, bool preview);
 
 } // namespace ramka

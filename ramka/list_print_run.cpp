@@ -238,9 +238,12 @@ void runListPrint(const ListPrintRequest &r)
     const auto lines = [&](const ExportLine &line) {
         writePrintData(r.dataSet, fields, r.texts, line, r.exportValue);
     };
-    if (!saveExportFile(lines, data, rtl::TextEncoding::Utf8))
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(data));
-    const QString answer = callPrintEngine(run, job, data, r.tag, Application, r.modal, r.preview);
+    const std::optional<QString> printed
+        = runPrintJob(run, job, data, lines, r.tag, Application, r.modal, r.preview);
+    // A print the user gave up waiting for says nothing more.
+    if (!printed)
+        return;
+    const QString &answer = *printed;
     // The engine's answer is told: a list without data, or why nothing was printed.
     if (answer == QLatin1String("NO_DATA"))
         Komunikat(r.owner, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_danych")),

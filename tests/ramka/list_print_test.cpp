@@ -3,10 +3,17 @@
 #include "ramka/list_export.h"
 #include "tests/ramka/list_fixture.h"
 #include "tests/ramka/stand_in_repengine.h"
+#include "tests/support/modal.h"
 
+#include "funkcje/progress_unit.h"
+#include "funkcje/translation.h"
 #include "platform/win/library.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace ramka;
 
@@ -144,9 +151,10 @@ TEST_F(PrintCall, EngineReadsTheDataDuringTheCall)
     const QString dataFile = path("dane/Raporty/SYS_R.xml");
     setResult("NO_DATA");
 
-    const QString result = runPrintJob(engine, job, dataFile, lines, 4242, nullptr, 0, true);
+    const std::optional<QString> result
+        = runPrintJob(engine, job, dataFile, lines, 4242, nullptr, 0, true);
 
-    EXPECT_EQ(result, "NO_DATA");
+    EXPECT_EQ(result, QString("NO_DATA"));
     EXPECT_FALSE(QFile::exists(dataFile));
     const StandInEngineCall *call = lastCall();
     EXPECT_TRUE(call->dataFileExisted);
@@ -166,6 +174,69 @@ TEST_F(PrintCall, EngineReadsTheDataDuringTheCall)
     EXPECT_EQ(call->outputMode, 0);
     EXPECT_EQ(call->format, 0);
     EXPECT_FALSE(call->keepName);
+}
+
+// While another print of the folder holds the data file, a print waits in the progress window
+// of a print: it prints its own rows once the other lets go, and nothing when the user cancels,
+// leaving the other's file as it was.
+TEST_F(PrintCall, APrintWaitsWhileAnotherHoldsTheDataFile)
+{
+    exec("create table t (nazwa nvarchar(20))");
+    exec("insert into t values ('moja')");
+    auto q = query("select * from t");
+    const PrintColumns columns = printColumns({ { "nazwa", "Nazwa", 80, 0, "" } }, "");
+    const QStringList lines
+        = printDataLines(q.get(), printDataFields(columns.fields, columns.fitCount), {});
+    const crystal_param job = printJob(path("dane/Raporty/SYS_R.rpt"), {}, columns.pola);
+    const QString dataFile = path("dane/Raporty/SYS_R.xml");
+    for (const bool cancel : { true, false }) {
+        SCOPED_TRACE(cancel ? "cancelled" : "let go");
+        const int callsBefore = lastCall()->calls;
+        QFile other(dataFile);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("<xml><row><pole1>cudza</pole1></row></xml>");
+        other.close();
+        int held = ::open(QFile::encodeName(PrintDataLock::LockFileOf(dataFile)).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        QString title;
+        bool cancelShown = false;
+        km::test::ModalResponder wait(
+            QStringLiteral("NewProgressForm"), [&](vcl::modal::Window &w) {
+                auto *form = static_cast<TNewProgressForm *>(w.Form);
+                if (w.Step != 0)
+                    return;
+                title = form->lblTitle->Caption();
+                cancelShown = form->btnCancel->Visible();
+                if (cancel) {
+                    form->btnCancel->Click();
+                } else {
+                    ::close(held);
+                    held = -1;
+                }
+            });
+
+        const std::optional<QString> result
+            = runPrintJob(engine, job, dataFile, lines, 0, nullptr, 0, true);
+
+        EXPECT_EQ(title, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")));
+        EXPECT_TRUE(cancelShown);
+        if (cancel) {
+            EXPECT_FALSE(result.has_value());
+            EXPECT_EQ(lastCall()->calls, callsBefore);
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(other.readAll().contains("cudza"));
+            other.close();
+        } else {
+            EXPECT_TRUE(result.has_value());
+            ASSERT_EQ(lastCall()->calls, callsBefore + 1);
+            EXPECT_TRUE(lastCall()->dataFile.contains("<pole1>moja</pole1>"));
+            EXPECT_FALSE(QFile::exists(dataFile));
+        }
+        if (held >= 0)
+            ::close(held);
+    }
 }
 
 } // namespace

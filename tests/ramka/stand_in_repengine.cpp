@@ -1,11 +1,26 @@
 #include "tests/ramka/stand_in_repengine.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 StandInEngineCall lastCall;
 QString nextResult;
+
+// With KM_STAND_IN_BARRIER=<prefix> the call says it has begun by making <prefix>.in-engine and
+// reads the data file only once <prefix>.go is there: a test orders two processes' prints so.
+void waitAtBarrier()
+{
+    const QString prefix = qEnvironmentVariable("KM_STAND_IN_BARRIER");
+    if (prefix.isEmpty())
+        return;
+    QFile(prefix + ".in-engine").open(QIODevice::WriteOnly);
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!QFile::exists(prefix + ".go") && !deadline.hasExpired())
+        QThread::msleep(2);
+}
 } // namespace
 
 extern "C" {
@@ -18,6 +33,7 @@ _run_crystal_ext(QString *result, intptr_t tag, TApplication *application, int, 
 {
     StandInEngineCall call;
     call.calls = lastCall.calls + 1;
+    waitAtBarrier();
     QFile data(QFileInfo(QString(job.ReportName).replace('\\', '/')).absolutePath() + "/SYS_R.xml");
     call.dataFileExisted = data.open(QIODevice::ReadOnly);
     if (call.dataFileExisted)
