@@ -40,6 +40,9 @@ QString lostText(Kind kind, const QString &name)
 int classify(const vcl::Exception &e, TADOConnection *connection, const QString &name, Kind kind,
     bool czyTimeout)
 {
+    // Told once already (a database that may not be written): the call fails without a box.
+    if (dynamic_cast<const EAbort *>(&e))
+        return -2;
     int native = 0;
     if (connection) {
         const TADOErrors *errors = connection->Errors();

@@ -1,7 +1,9 @@
 #include "host/core/session.h"
 
 #include "host/db/hostdb.h"
+#include "host/db/refusal.h"
 #include "platform/ado/adodb.h"
+#include "platform/ado/refusal.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/language_names.h"
 
@@ -127,6 +129,10 @@ void Session::Start(const QString &hostFolder, const QString &login)
         m_dane.Uprawnienia = m_rights.get();
 
         SetLanguage(language);
+        // A write the files refuse from now on is told once, in this user's words.
+        ado::setRefusalWords([code = m_languageKey](const QString &path, bool isFolder) {
+            return hostdb::NotWritableText(path, isFolder, code);
+        });
         LoadVariables();
         SetVariable(QStringLiteral("aktywna_firma"), QStringLiteral("ALL"), company);
         if (Variable(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL"))
@@ -142,6 +148,7 @@ void Session::Start(const QString &hostFolder, const QString &login)
 
 void Session::Stop()
 {
+    ado::setRefusalWords({});
     m_procedures.clear();
     m_dane.Uprawnienia = nullptr;
     m_rights.reset();

@@ -2,6 +2,7 @@
 
 #include "platform/ado/faults.h"
 #include "platform/ado/procedures.h"
+#include "platform/ado/refusal.h"
 #include "platform/ado/sql_rewrite.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/thread_checks.h"
@@ -396,6 +397,56 @@ void TADOConnection::Fail(const TADOError &error)
     throw EOleException(error.Description, {error});
 }
 
+namespace {
+
+// Of the connection's databases, what refuses its writes.
+ado::WriteRefusal refusingFile(const TADOConnection &c)
+{
+    const ado::DatabaseLocation &where = c.Location();
+    QStringList schemas { QStringLiteral("main") };
+    QStringList files { where.mainFile() };
+    for (const QString &catalog : ado::knownCatalogs())
+        if (catalog.compare(where.catalog, Qt::CaseInsensitive) != 0) {
+            schemas << catalog;
+            files << where.fileOf(catalog);
+        }
+    for (const QString &file : files) {
+        const ado::WriteRefusal refusal = ado::whatRefusesWriting(file);
+        if (!refusal.path.isEmpty())
+            return refusal;
+    }
+    // Writable again now, but opened read-only while it was not: the file SQLite holds so.
+    for (int i = 0; i < schemas.size(); ++i)
+        if (sqlite3_db_readonly(c.Handle(), schemas[i].toUtf8().constData()) == 1)
+            return { QDir::toNativeSeparators(files[i]), false };
+    return { QDir::toNativeSeparators(where.mainFile()), false };
+}
+
+// Fails with an SQLite error; a write the files refuse is told in the user's words once a
+// session and raised silently after.
+[[noreturn]] void failSqlite(TADOConnection &c, int code, const QString &message, bool writing)
+{
+    if (!ado::isRefusedWrite(code, writing))
+        c.Fail(ado::errorFromSqlite(code, message));
+    const auto told = ado::tellRefusal(refusingFile(c));
+    if (!told)
+        c.Fail(ado::errorFromSqlite(code, message));
+    const TADOError error { code, QStringLiteral("HY000"), told->words };
+    c.Errors()->Clear();
+    c.Errors()->Add(error);
+    if (told->first)
+        throw EDatabaseNotWritable(told->words, { error });
+    throw EDatabaseNotWritableAgain(told->words);
+}
+
+[[noreturn]] void failSqlite(TADOConnection &c, bool writing)
+{
+    failSqlite(c, sqlite3_extended_errcode(c.Handle()),
+        QString::fromUtf8(sqlite3_errmsg(c.Handle())), writing);
+}
+
+} // namespace
+
 void TADOConnection::beforeStatement(const QString &logText)
 {
     rtl::assertOwnThread(this, "TADOConnection: a statement");
@@ -525,7 +576,7 @@ TADOConnection::RunResult TADOConnection::RunSql(const QString &sql,
         const char *next = nullptr;
         int rc = sqlite3_prepare_v2(m_db, tail, int(stop - tail), &st, &next);
         if (rc != SQLITE_OK)
-            Fail(ado::errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
+            failSqlite(*this, false);
         tail = next;
         if (!st)
             continue; // blanks or a lone ";"
@@ -560,8 +611,9 @@ TADOConnection::RunResult TADOConnection::RunSql(const QString &sql,
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(m_db);
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+            const bool writing = !sqlite3_stmt_readonly(st);
             sqlite3_finalize(st);
-            Fail(ado::errorFromSqlite(code, message));
+            failSqlite(*this, code, message, writing);
         }
         if (sqlite3_column_count(st) == 0 && !sqlite3_stmt_readonly(st))
             result.rowsAffected = std::max(result.rowsAffected, 0) + sqlite3_changes(m_db);
@@ -571,8 +623,7 @@ TADOConnection::RunResult TADOConnection::RunSql(const QString &sql,
         if (sqlite3_get_autocommit(m_db) || commits)
             m_openingSavepoint.clear();
         if (commits && sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-            Fail(ado::errorFromSqlite(
-                sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
+            failSqlite(*this, true);
     }
     return result;
 }
@@ -639,6 +690,10 @@ void TADOConnection::CallProcedure(const QString &name, TParameters &parameters,
     } end{this};
     try {
         procedure->body(call);
+    } catch (const EDatabaseNotWritable &) {
+        throw; // already in the user's words and recorded
+    } catch (const EDatabaseNotWritableAgain &) {
+        throw;
     } catch (const EOleException &e) {
         Fail(e.Errors.empty() ? TADOError{50000, QStringLiteral("42000"), e.Message} : e.Errors.front());
     } catch (const vcl::Exception &e) {
@@ -688,8 +743,7 @@ void TADOConnection::beginWriteTransaction()
             sqlite3_reset(s);
     m_openingSavepoint.clear();
     if (sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
-        Fail(ado::errorFromSqlite(
-            sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failSqlite(*this, true);
 }
 
 void TADOConnection::CommitTrans()
@@ -698,7 +752,7 @@ void TADOConnection::CommitTrans()
     if (!InTransaction())
         Fail({0, QStringLiteral("HY000"), QStringLiteral("No transaction is active.")});
     if (sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-        Fail(ado::errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
+        failSqlite(*this, true);
 }
 
 void TADOConnection::RollbackTrans()
