@@ -1,5 +1,6 @@
 #include "host/db/hostdb.h"
 
+#include "platform/ado/refusal.h"
 #include "platform/rtl/shared_file.h"
 
 #include <QDir>
@@ -83,27 +84,17 @@ using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
 // The files SQLite keeps beside a database while it is written.
 const char *const CompanionSuffixes[] = { "-wal", "-shm", "-journal" };
 
-bool MayWrite(const QString &path, int mode)
-{
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
-}
-
 // The first of a database's folder, file and companion files that this user may not write;
 // empty when none refuses. A folder that is missing is made first.
 QString Refusing(const QString &path, bool *folder)
 {
     const QString baza = QFileInfo(path).absolutePath();
     *folder = true;
-    if (!QDir().mkpath(baza) || !MayWrite(baza, W_OK | X_OK))
+    if (!QDir().mkpath(baza))
         return baza;
-    *folder = false;
-    for (const QString &file : { path, path + QLatin1String(CompanionSuffixes[0]),
-             path + QLatin1String(CompanionSuffixes[1]),
-             path + QLatin1String(CompanionSuffixes[2]) }) {
-        if (QFileInfo::exists(file) && !MayWrite(file, R_OK | W_OK))
-            return file;
-    }
-    return {};
+    const ado::WriteRefusal refusal = ado::whatRefusesWriting(path);
+    *folder = refusal.isFolder;
+    return refusal.path;
 }
 
 [[noreturn]] void ThrowNotWritable(const QString &refusing, bool folder, const QString &why)

@@ -1,5 +1,6 @@
 #include "host/startkm/database_wait.h"
 
+#include "host/db/refusal.h"
 #include "platform/rtl/language_names.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -86,22 +87,10 @@ QString StartFailureText(const hostdb::Error &e, const QString &hostFolder, cons
         return InUseText(language) + QLatin1Char(' ')
             + Words(language, "Spróbuj ponownie, gdy zostanie zwolniona.",
                 "Try again once it has been released.");
-    if (const auto *refused = dynamic_cast<const hostdb::NotWritable *>(&e)) {
-        const QString path = QDir::toNativeSeparators(QFileInfo(refused->Path).absoluteFilePath());
-        if (!refused->Folder)
-            return Words(language,
-                "Nie można zapisywać w bazie danych: plik %1 jest tylko do odczytu albo brak "
-                "prawa do jego zapisu.",
-                "The database cannot be written: the file %1 is read-only or you may not "
-                "write to it.")
-                .arg(path);
-        return Words(language,
-            "Nie można zapisywać w bazie danych: folder %1 jest tylko do odczytu albo brak "
-            "w nim prawa zapisu.",
-            "The database cannot be written: the folder %1 is read-only or you may not write "
-            "in it.")
-            .arg(path);
-    }
+    if (const auto *refused = dynamic_cast<const hostdb::NotWritable *>(&e))
+        return hostdb::NotWritableText(
+            QDir::toNativeSeparators(QFileInfo(refused->Path).absoluteFilePath()), refused->Folder,
+            language);
     if (const auto *damaged = dynamic_cast<const hostdb::Damaged *>(&e))
         return Words(language, "Plik bazy danych %1 jest uszkodzony. Odtwórz go z kopii zapasowej.",
             "The database file %1 is damaged. Restore it from a backup copy.")

@@ -21,6 +21,7 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/printers.h"
+#include "tests/support/read_only.h"
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include <functional>
 
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,7 +135,8 @@ TEST_F(MainFormTest, AnEnglishUserMeetsTheHostInEnglish)
         for (int j = 0; j < bar->Items(i)->Count(); ++j)
             captions << bar->Items(i)->Caption() + QStringLiteral("/")
                     + bar->Items(i)->Items(j)->Caption();
-    EXPECT_TRUE(captions.contains("&Modules/Minimum wage rates")) << captions.join(", ").toStdString();
+    EXPECT_TRUE(captions.contains("&Modules/Minimum wage rates"))
+        << captions.join(", ").toStdString();
     EXPECT_TRUE(captions.contains("&Modules/Drivers"));
     EXPECT_TRUE(captions.contains("&Tools/Exit"));
     EXPECT_TRUE(captions.contains("&Windows/Cascade"));
@@ -181,7 +182,8 @@ TEST_F(MainFormTest, ToolImagesArePicturesAndTheirGreyFormsAreGrey)
         ASSERT_NE(list, nullptr) << name;
         QString greyName = QString::fromLatin1(name);
         greyName.replace(QLatin1String("Std"), QLatin1String("Szare"));
-        auto *grey = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(greyName));
+        auto *grey
+            = dynamic_cast<TCustomImageList *>(Application->MainForm()->FindComponent(greyName));
         for (int index : indexes) {
             const auto [shown, colours] = Coverage(list->Image(index));
             // A picture, not a one-colour character mark.
@@ -626,8 +628,9 @@ TEST_F(MainFormTest, AnUpgradeLibraryThatCannotBeLoadedIsReported)
         box.Close(IDOK);
     });
     EXPECT_EQ(form->RunUpgrade(), -1);
-    EXPECT_EQ(shown, std::vector<QString> { "Nie można załadować biblioteki aktualizacji "
-                                            "aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll." });
+    EXPECT_EQ(shown,
+        std::vector<QString> { "Nie można załadować biblioteki aktualizacji "
+                               "aktualizacje\\aktualizacja_4_5_001_4_5_001_r08.dll." });
 }
 
 struct ReloginUser
@@ -888,44 +891,6 @@ TEST(StartKMTest, StartsOnAFreshFolderAndWritesItsScreenshot)
     EXPECT_TRUE(QFile::exists(folder.FilePath("baza/KolmarMDF.db")));
 }
 
-// A file or folder that may only be read while this lives: by its mode, or for root, who may
-// write whatever the mode says, by a read-only mount over itself.
-class ReadOnly
-{
-public:
-    explicit ReadOnly(const QString &path)
-        : m_path(QFile::encodeName(path))
-    {
-        if (::geteuid() != 0) {
-            struct stat st;
-            m_mode = ::stat(m_path.constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-            m_held = m_mode && ::chmod(m_path.constData(), m_mode & ~0222) == 0;
-            return;
-        }
-        m_bound = ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0;
-        m_held = m_bound
-            && ::mount(
-                   nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
-                == 0;
-    }
-    ~ReadOnly()
-    {
-        if (m_bound)
-            ::umount2(m_path.constData(), MNT_DETACH);
-        else if (m_held)
-            ::chmod(m_path.constData(), m_mode);
-    }
-    ReadOnly(const ReadOnly &) = delete;
-    ReadOnly &operator=(const ReadOnly &) = delete;
-    bool Held() const { return m_held; }
-
-private:
-    QByteArray m_path;
-    mode_t m_mode = 0;
-    bool m_bound = false;
-    bool m_held = false;
-};
-
 // A database an earlier build made, which the host must write at its start, may not be written:
 // the host names what refuses, its folder or one of its files, in the user's language, and ends.
 TEST(StartKMTest, NamesWhatRefusesToWriteTheDatabase)
@@ -952,7 +917,7 @@ TEST(StartKMTest, NamesWhatRefusesToWriteTheDatabase)
             sqlite3_close(db);
         }
         const QString path = folder.FilePath(QString::fromUtf8(c.readOnly));
-        const ReadOnly readOnly(path);
+        const km::test::ReadOnly readOnly(path);
         if (!readOnly.Held())
             GTEST_SKIP() << "no read-only mount without the right to mount";
         QProcess startkm;
