@@ -56,7 +56,7 @@ const std::vector<SchemaPart> &Parts()
         { "lista_obiektow", Database::Main, { ":/hostdb/sql/lista_obiektow_schema.sql" }, nullptr },
         { "teksty", Database::Main,
             { ":/hostdb/sql/teksty_schema.sql", ":/hostdb/sql/teksty_2.sql",
-                ":/hostdb/sql/teksty_3.sql" },
+                ":/hostdb/sql/teksty_3.sql", ":/hostdb/sql/teksty_4.sql" },
             nullptr },
         { "impdefs", Database::Main, { ":/hostdb/sql/impdefs_schema.sql" },
             ":/hostdb/sql/impdefs_demo.sql" },

@@ -68,6 +68,9 @@ const Kod kKody[] = {
     { KodPrzyczyny::BazaZablokowana, 0, false, TCrpeErrorCause::None, "baza_zablokowana",
       OdpowiedzBlad, "Resstrings_IDS_raport_baza_zablokowana", {},
       "Resstrings_IDS_raport_baza_zablokowana" },
+    { KodPrzyczyny::KatalogTymczasowy, 0, false, TCrpeErrorCause::None, "katalog_tymczasowy",
+      OdpowiedzBlad, "Resstrings_IDS_raport_katalog_tymczasowy", { "katalog", "powod" },
+      "Resstrings_IDS_raport_blad_generowania" },
     { KodPrzyczyny::Wyjatek, 0, false, TCrpeErrorCause::None, "wyjatek", OdpowiedzBlad, nullptr,
       {}, "Resstrings_IDS_raport_blad_generowania" },
 };

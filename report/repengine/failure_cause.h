@@ -27,6 +27,7 @@ enum class KodPrzyczyny {
     BrakRaportu, // the report file "raport" does not exist
     BrakPamieci, // memory or the component's resources ran out
     BazaZablokowana, // another program held the database past the wait
+    KatalogTymczasowy, // the temporary folder "katalog" cannot be made or written ("powod": why)
     Wyjatek, // an error met on the way, told by its own words (the cause's text)
 };
 

@@ -30,9 +30,11 @@
 #include <functional>
 #include <optional>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 const QString WynikBrakDanych = QStringLiteral("NO_DATA");
 const QString WynikBrakPamieci
@@ -142,38 +144,74 @@ void wybierzWariantDelegacji(crystal_param &zadanie)
 }
 
 // The copies are this run's own, in the temporary folder: nothing needs them after a crash, so
-// they are written straight, without the flush to the disk of QFile::copy's atomic save.
-void kopiujNadpisujac(const QString &z, const QString &na)
+// they are written straight, without the flush to the disk of QFile::copy's atomic save. Why the
+// copy could not be written, in the system's words; empty when it was.
+QString zapiszKopie(const QByteArray &tresc, const QString &na)
 {
     QFile cel(rtl::NativePath(na));
     cel.remove();
-    QFile zrodlo(rtl::NativePath(z));
-    if (!zrodlo.open(QIODevice::ReadOnly) || !cel.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray tresc = zrodlo.readAll();
+    if (!cel.open(QIODevice::WriteOnly))
+        return cel.errorString();
     // A copy cut short is no copy.
-    if (cel.write(tresc) != tresc.size() || !cel.flush())
+    if (cel.write(tresc) != tresc.size() || !cel.flush()) {
+        const QString powod = cel.errorString();
         cel.remove();
+        return powod;
+    }
+    return QString();
 }
 
-// The run works on a copy of the definition in the temporary folder; its name.
-QString kopiaTymczasowa(const QString &raport)
+void kopiujNadpisujac(const QString &z, const QString &na)
 {
+    QFile zrodlo(rtl::NativePath(z));
+    if (zrodlo.open(QIODevice::ReadOnly))
+        zapiszKopie(zrodlo.readAll(), na);
+}
+
+// Why the folder is not there: the system's answer to making it again.
+QString powodBrakuKatalogu(const QString &katalog)
+{
+    if (::mkdir(QFile::encodeName(rtl::NativePath(katalog)).constData(), 0777) == 0
+        || errno == EEXIST)
+        return QString();
+    return qt_error_string(errno);
+}
+
+// The run works on a copy of the definition in the temporary folder; its name. A definition that
+// cannot be read runs as it is, so that the component names the report asked for. A copy the
+// temporary folder does not take fails the run: `blad` names the folder and the system's reason.
+QString kopiaTymczasowa(const QString &raport, std::optional<PrzyczynaBledu> &blad)
+{
+    QFile definicja(rtl::NativePath(raport));
+    if (!definicja.open(QIODevice::ReadOnly))
+        return raport;
     const QString plik = ExtractFileName(raport);
     const QString katalogRaportu = ExtractFilePath(raport);
-    const QString katalog = PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\');
+    const QString folder = PobierzKatalogDanych(QStringLiteral("temp"));
+    const QString katalog = folder + QLatin1Char('\\');
     const QString rdzen = plik.left(plik.lastIndexOf(QLatin1Char('.')));
     int licznik = 0;
     while (FileExists(katalog + rdzen + QString::number(licznik) + QStringLiteral(".rpt")))
         ++licznik;
     const QString kopia = katalog + rdzen + QString::number(licznik) + QStringLiteral(".rpt");
+    QString powod = DirectoryExists(folder) ? QString() : powodBrakuKatalogu(folder);
+    if (powod.isEmpty())
+        powod = zapiszKopie(definicja.readAll(), kopia);
+    if (!powod.isEmpty()) {
+        const QString nazwa = rtl::NativePath(folder);
+        blad = Przyczyna(KodPrzyczyny::KatalogTymczasowy,
+            QStringLiteral("Nie zapisano kopii raportu \"%1\" w folderze \"%2\": %3")
+                .arg(rtl::NativePath(kopia), nazwa, powod));
+        blad->wartosci[QStringLiteral("katalog")] = nazwa;
+        blad->wartosci[QStringLiteral("powod")] = powod;
+        return kopia;
+    }
     if (plik.contains(QLatin1String("DC_ZUVO_O_PO"))
         || plik.contains(QLatin1String("DC_ZUVO_O_PR"))) {
         for (const char *obraz : { "papier_firmowy-up.bmp", "papier_firmowy-down.bmp" })
             kopiujNadpisujac(
                 katalogRaportu + QString::fromLatin1(obraz), katalog + QString::fromLatin1(obraz));
     }
-    kopiujNadpisujac(raport, kopia);
     if (plik == QLatin1String("ROZ_RMKPP.rpt")) {
         QString rwu, ron;
         PobierzWariantyRMKPP(rwu, ron);
@@ -536,9 +574,18 @@ QString UruchomRaportDoPliku(intptr_t tag, TApplication *aplikacja, int, crystal
     if (!SprawdzLimitZakladek(0, true))
         return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_limit_zakladek"));
 
+    std::optional<PrzyczynaBledu> bladKopii;
     const QString raport = plik.contains(QLatin1String("SYS_R."))
         ? zadanie.ReportName
-        : kopiaTymczasowa(zadanie.ReportName);
+        : kopiaTymczasowa(zadanie.ReportName, bladKopii);
+    if (bladKopii) {
+        // The job of the report process fails with its cause; elsewhere the user is told.
+        if (wProcesieRaportow)
+            return ZapiszPrzyczyne(*bladKopii);
+        const QString opis = OpisPrzyczyny(*bladKopii);
+        KomunikatBlad(opis);
+        return opis;
+    }
 
     if (trasa == TrasaRaportu::Eksport || trasa == TrasaRaportu::TylkoPrzygotuj
         || trasa == TrasaRaportu::Wydruk)

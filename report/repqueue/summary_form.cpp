@@ -136,13 +136,14 @@ void Tpodsumowanie_gen_raport_form::AfterConstruction()
         TreeMouseDown(b, s, x, y);
     };
 
-    // Closing without Ok approves nothing: every listed file goes, once the user agreed.
+    // Closing without Ok approves nothing: every listed file goes, once the user agreed. No is
+    // the question's default, so that Esc and a stray Enter after it keep the files.
     OnCloseQuery = [this](TObject *, bool &mozna) {
         if (m_zamykanieOk || m_tylkoOdczyt)
             return;
         mozna = PokazKomunikat(
                     PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_podsumowanie_usun_pyt")),
-                    MB_YESNO | MB_ICONQUESTION, reinterpret_cast<HWND>(Handle()))
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, reinterpret_cast<HWND>(Handle()))
             == IDYES;
     };
     OnClose = [this](TObject *, TCloseAction &akcja) {

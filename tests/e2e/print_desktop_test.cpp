@@ -603,8 +603,8 @@ TEST_P(PrintDesktopTest, ThePrintersPropertiesOfferOnlyWhatPrintsInTheUsersWords
 }
 
 // The generation summary stays on top; its close question (Esc, and the title bar's ×) stands
-// in front of it, in the user's language, and takes the click: No keeps the summary, Yes closes
-// it and deletes the file not approved.
+// in front of it, in the user's language, and takes the click: No keeps the summary, as does
+// Enter, Yes closes it and deletes the file not approved.
 TEST_P(PrintDesktopTest, TheSummarysCloseQuestionStandsInFrontAndTakesTheClick)
 {
     const QString file = folder.FilePath(QStringLiteral("tmp/Discora/wyniki/zestaw.pdf"));
@@ -662,6 +662,17 @@ TEST_P(PrintDesktopTest, TheSummarysCloseQuestionStandsInFrontAndTakesTheClick)
         "the question did not take the click on its No button");
     ASSERT_FALSE(summaryOf(dump).isEmpty()) << "No closed the summary";
     EXPECT_TRUE(QFile::exists(file));
+
+    // Esc, then Enter at once: the question's default is No, and the summary stays.
+    desktop->Click(CentreOf(km::test::Control(summaryOf(Settled(summaryOf)),
+        QStringLiteral("TPanel"), QStringLiteral("Panel1"))["geometry"]));
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([](const QJsonObject &d) { return Box(d)["active"].toBool(); }, "Esc asked again");
+    desktop->Key(QStringLiteral("Return"));
+    dump = Expect(
+        [](const QJsonObject &d) { return Box(d).isEmpty(); }, "Enter did not answer the question");
+    ASSERT_FALSE(summaryOf(dump).isEmpty()) << "Esc and Enter closed the summary";
+    EXPECT_TRUE(QFile::exists(file)) << "Esc and Enter deleted the file not approved";
 
     // The title bar's × asks again; Yes, clicked, closes the summary without approving.
     summary = summaryOf(Settled(summaryOf));

@@ -17,17 +17,22 @@
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/office_users.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace repqueue;
@@ -304,4 +309,100 @@ TEST_F(ReportProcessJob, EveryFailedJobLeavesOneLineNamingItsFileAndWhy)
             EXPECT_TRUE(lines.value(0).contains(word))
                 << word.toStdString() << " in " << lines.value(0).toStdString();
     }
+}
+
+namespace {
+
+// Set for the run of the test below as the office's second user: the temporary folder whose
+// Discora the first user made.
+constexpr char OthersTemp[] = "KM_TEST_OTHERS_TEMP";
+
+} // namespace
+
+// A job whose temporary copy of its report cannot be written fails naming the folder and the
+// system's reason, in the queue's row and in its one line of debug.log; a report that is not
+// there is named as the job asked for it, never by a copy. Run as a user too (below), where the
+// folder is another user's.
+TEST_F(ReportProcessJob, AJobNamesTheFolderItsCopyCannotGoToAndTheReportItAskedFor)
+{
+    repengine::test::writeReport(host, u"TEST_Q.rpt"_s,
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="Kolejka"><parameters><parameter name="@kto" type="string"/></parameters>
+<section name="RH" height="400"><param name="@kto" left="0" top="0" width="5000" height="300"/></section></report>)");
+    const QString own = qEnvironmentVariable("TEMP");
+    const auto cannotWrite = [](const QString &folder, int error) {
+        return TekstZParametrami(u"Resstrings_IDS_raport_katalog_tymczasowy"_s,
+            rtl::NativePath(folder), qt_error_string(error), nullptr);
+    };
+    const QString missing = host.FilePath(u"nie_ma/tmp"_s);
+    struct Case
+    {
+        QString what;
+        QString temp;
+        QString report;
+        QString said; // the queue's row
+        QStringList words; // all in debug.log's one line
+        QString absent; // nowhere in it
+    };
+    std::vector<Case> cases {
+        { u"a temporary folder that cannot be made"_s, missing, u"TEST_Q.rpt"_s,
+            cannotWrite(missing + u"/Discora"_s, ENOENT),
+            { u"TEST_Q.rpt"_s, missing + u"/Discora"_s, qt_error_string(ENOENT) }, u"Error:"_s },
+        { u"a report that is not there"_s, own, u"BRAK.rpt"_s,
+            TekstZParametrami(
+                u"Resstrings_IDS_raport_brak_pliku_raportu"_s, u"BRAK.rpt"_s, nullptr),
+            { u"Raporty\\BRAK.rpt"_s, u"Cannot open report"_s }, u"BRAK0.rpt"_s },
+    };
+    const QString others = qEnvironmentVariable(OthersTemp);
+    if (!others.isEmpty())
+        cases.push_back({ u"another user's temporary folder"_s, others, u"TEST_Q.rpt"_s,
+            cannotWrite(others + u"/Discora"_s, EACCES),
+            { u"TEST_Q.rpt"_s, others + u"/Discora"_s, qt_error_string(EACCES) }, u"Error:"_s });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        QFile::remove(host.FilePath(u"debug.log"_s));
+        setenv("TEMP", QFile::encodeName(c.temp).constData(), 1);
+        const int id
+            = Insert(u"ReportName=\"%1\" PrintOrExport=\"1\" Format=\"2\""_s.arg(c.report));
+        auto *form = vcl::Create<TRaportForm>(Application, u"RunCrystal.11_%1"_s.arg(id));
+        Application->SetMainForm(form);
+        logs.clear();
+        EXPECT_FALSE(form->WykonajZadanie(id, reply));
+        Application->SetMainForm(nullptr);
+        vcl::Free(form);
+        setenv("TEMP", QFile::encodeName(own).constData(), 1);
+
+        EXPECT_EQ(ended, std::make_pair(0, id));
+        ASSERT_FALSE(logs.isEmpty());
+        EXPECT_EQ(logs.last().toStdString(), c.said.toStdString());
+        const QStringList lines = host.DebugLogLines();
+        ASSERT_EQ(lines.size(), 1) << DebugLog().toStdString();
+        for (const QString &word : c.words)
+            EXPECT_TRUE(lines.first().contains(word))
+                << word.toStdString() << " in " << lines.first().toStdString();
+        EXPECT_FALSE(lines.first().contains(c.absent)) << lines.first().toStdString();
+    }
+}
+
+// The same jobs of the office's second user, whose temporary folder holds the Discora the first
+// user made there (a shared temporary folder, no office folder): the copy cannot go there.
+TEST(ReportProcessOfOfficeUser, AJobNamesAnotherUsersTemporaryFolderItCannotWrite)
+{
+    km::test::OfficeUsers office;
+    if (!office.Made())
+        GTEST_SKIP() << office.Why().toStdString();
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    // As the system's own temporary folder is: everyone makes folders there.
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString discora = shared.path() + u"/Discora"_s;
+    const auto made = office.Run(office.First(), u"/bin/mkdir"_s, { discora });
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const auto run = office.Run(office.Second(), QCoreApplication::applicationFilePath(),
+        { u"--gtest_filter=ReportProcessJob.AJobNamesTheFolderItsCopyCannotGoToAndTheReportItAskedFor"_s },
+        { QString::fromLatin1(OthersTemp) + u'=' + shared.path() });
+    const QString out = QString::fromLocal8Bit(run.out);
+    EXPECT_EQ(run.exitCode, 0) << out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test"_s)) << out.toStdString();
+    EXPECT_FALSE(out.contains(u"SKIPPED"_s)) << out.toStdString();
 }

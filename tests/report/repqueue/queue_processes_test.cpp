@@ -17,6 +17,7 @@
 #include "report/repengine/report_utils.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/office_users.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include <csignal>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 
 using namespace repqueue;
 using namespace std::chrono_literals;
@@ -617,6 +620,72 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
         EXPECT_EQ(Pids().size(), waiting.size());
         EXPECT_TRUE(WaitUntil(onlyLeftRun, 20s, "the processes to end"));
         ++round;
+    }
+}
+
+// A program folder two system users of one office share, each with the host's temporary folder
+// as their own: the second user's job runs after the first user's queue ran its own there, in
+// the folders that queue made.
+TEST_F(QueueProcessesTest, TheSecondUserOfASharedFolderRunsAJobAfterTheFirstUsersQueue)
+{
+    km::test::OfficeUsers office;
+    if (!office.Made())
+        GTEST_SKIP() << office.Why().toStdString();
+    // The hosts started as the users run the jobs; this test's queue takes none.
+    CloseHost();
+    const QString temp = host.FilePath(QStringLiteral("tmp"));
+    const QString discora = temp + QStringLiteral("/Discora");
+    ASSERT_TRUE(QDir(discora).removeRecursively());
+    // Nothing on this machine opens the results the hosts show.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 0\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    ::chmod(QFile::encodeName(bin.path()).constData(), 0755);
+    office.Share(host.Path());
+
+    const struct
+    {
+        const km::test::OfficeUsers::User &user;
+        const char *login;
+        int idu;
+    } users[] = { { office.First(), "admin", 1 }, { office.Second(), "jkowalski", 2 } };
+    for (const auto &u : users) {
+        SCOPED_TRACE(u.login);
+        const QString file = discora + QLatin1Char('/') + QLatin1String(u.login) + ".pdf";
+        const int id = km::test::queue::InsertJob(Baza(),
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report "
+                           "ReportName=\"TEST_Q.rpt\" AktywnaFirma=\"1\" Idu=\"%1\" "
+                           "id_jezyka=\"1\" str_kto=\"k\" MessageCase=\"0\" "
+                           "PrintOrExport=\"1\" Format=\"0\" Tytul=\"Biuro\" "
+                           "NazwaPliku=\"%2\"/><Params><Param name=\"@kto\" value=\"Zażółć\" "
+                           "FieldType=\"1\"/></Params>")
+                .arg(u.idu)
+                .arg(file),
+            PobierzNazweKomputera() + QLatin1Char('.') + QString::number(u.idu));
+        // The user's host takes the job up at its start.
+        const auto startkm = office.Start(u.user, host.FilePath(QStringLiteral("StartKM")),
+            { QStringLiteral("-u"), QLatin1String(u.login) },
+            { QStringLiteral("TEMP=") + temp,
+                QStringLiteral("PATH=") + bin.path() + QLatin1Char(':')
+                    + qEnvironmentVariable("PATH") });
+        ASSERT_TRUE(startkm->waitForStarted());
+        const bool ran
+            = WaitUntil([&] { return Rows() == 0; }, 120s, "the user's queue to run the job");
+        startkm->kill();
+        startkm->waitForFinished();
+        ASSERT_TRUE(ran) << startkm->readAllStandardError().constData();
+        EXPECT_GT(QFileInfo(file).size(), 0) << host.DebugLog().toStdString();
+        EXPECT_EQ(QFileInfo(file).ownerId(), u.user.uid);
+        // The folder the first user's queue made is the office's, for the next user to write.
+        EXPECT_EQ(QFileInfo(discora).groupId(), office.Group());
+        EXPECT_TRUE(QFileInfo(discora).permissions() & QFileDevice::WriteGroup);
+        EXPECT_FALSE(host.DebugLog().contains(QStringLiteral("(%1)").arg(id)))
+            << host.DebugLog().toStdString();
     }
 }
 

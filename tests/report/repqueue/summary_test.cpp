@@ -3,6 +3,7 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
+#include "platform/vcl/stdctrls.h"
 #include "tests/platform/vcl/window_mouse.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
@@ -250,6 +251,43 @@ TEST_F(SummaryTest, EnterDeletesNothingAndEscClosesAsTheCloseBoxDoes)
             EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     }
     EXPECT_EQ(asked, 1);
+    f->Button1Click(f->Button1);
+}
+
+// The close question's default is No: Esc then Enter, or Esc twice, keeps the summary and every
+// file, whatever was ticked.
+TEST_F(SummaryTest, TheCloseQuestionKeepsTheFilesWhenEnterOrEscAnswersIt)
+{
+    const QString doc = Document();
+    QPointer<Tpodsumowanie_gen_raport_form> f = PokazPodsumowanieGeneracji(doc, nullptr, false);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape }) {
+        SCOPED_TRACE(key);
+        QString byDefault;
+        km::test::ModalResponder answer(QStringLiteral("MessageBox"), [&](vcl::modal::Window &w) {
+            if (w.Step > 0) {
+                w.Close(IDYES); // the key answered nothing: as the user who goes on to Yes
+                return;
+            }
+            for (int i = 0; i < w.Form->ComponentCount(); ++i)
+                if (auto *b = qobject_cast<TButton *>(w.Form->Components(i)); b && b->Default())
+                    byDefault = b->Name();
+            // The key goes where the keyboard is when the question shows.
+            QWidget *focus = w.Widget->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(focus, &press);
+        });
+        f->Tree->SetFocus();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(f->Tree->Widget(), &esc);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(byDefault.toStdString(), "No");
+        ASSERT_TRUE(f) << "the summary closed";
+        EXPECT_EQ(Rows().size(), 6u);
+        for (const QString &file : files)
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    }
     f->Button1Click(f->Button1);
 }
 
