@@ -30,6 +30,7 @@
 #include "platform/vdx/vdxedits.h"
 #include "platform/vdx/vdxlistbox.h"
 #include "platform/vdx/vdxpdf.h"
+#include "platform/win/files.h"
 #include "platform/win/library.h"
 #include "ramka/frame_parts.h"
 
@@ -71,16 +72,11 @@ bool JestPlikiem(const QString &sciezka)
     return FileExists(sciezka);
 }
 
-// Copies a file, replacing one already at the target.
+// Copies a file, replacing one already at the target. The copy is the folder's new file, not a
+// file of the source's mode: the documents folder's other users may change it.
 bool KopiujPlik(const QString &zrodlo, const QString &cel)
 {
-    const QString z = rtl::NativePath(zrodlo);
-    const QString c = rtl::NativePath(cel);
-    if (QFileInfo(z).isDir())
-        return false;
-    if (QFileInfo::exists(c) && !QFileInfo(c).isDir())
-        QFile::remove(c);
-    return QFile::copy(z, c);
+    return CopyFile(zrodlo, cel, FALSE);
 }
 
 // One path as the file system sees it, for telling whether two paths are one file.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win/events.h"
+#include "platform/win/files.h"
 #include "platform/win/library.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"

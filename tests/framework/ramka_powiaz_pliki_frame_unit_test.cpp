@@ -16,6 +16,7 @@
 #include "platform/vdx/vdxpdf.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/office_users.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -37,6 +38,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using km::test::ModalResponder;
@@ -227,6 +229,30 @@ TEST_F(LinkedFiles, AddingCopiesIntoTheCompanyFolderAndListsTheLinkTheDatabaseSa
     EXPECT_EQ(
         intptr_t(f->lbListaPlikow->Items()->Objects(0)), q.FieldByName(u"id_dp"_s)->AsInteger());
     EXPECT_EQ(f->lbListaPlikow->ItemIndex(), 0);
+}
+
+// A document brought in from a private folder is the office's: the program folder's other users
+// may change it, however closed the original was.
+TEST_F(LinkedFiles, TheCopyInTheDocumentsFolderIsWritableByTheOfficesOtherUsers)
+{
+    km::test::OfficeUsers office;
+    if (!office.Made())
+        GTEST_SKIP() << office.Why().toStdString();
+    office.Share(host.Path());
+    const mode_t before = ::umask(002); // the office's
+    const QString a = file(u"umowa.pdf"_s);
+    ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0600), 0);
+    frame()->DodajPlik(a);
+    ::umask(before);
+
+    const QByteArray copy = QFile::encodeName(company(u"umowa.pdf"_s));
+    struct stat st;
+    ASSERT_EQ(::stat(copy.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_EQ(st.st_gid, office.Group());
+    const auto run = office.Run(office.Second(), u"/bin/sh"_s,
+        { u"-c"_s, u"printf x >> \"$1\""_s, u"sh"_s, QFile::decodeName(copy) });
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
 
 TEST_F(LinkedFiles, AFileInTheCompanyFolderIsLinkedWithoutCopyOrQuestionAndOnlyOnce)
