@@ -6,6 +6,7 @@
 #include "funkcje/logs.h"
 #include "funkcje/messages.h"
 #include "platform/ado/adodb.h"
+#include "platform/ado/refusal.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
@@ -43,6 +44,12 @@ int classify(const vcl::Exception &e, TADOConnection *connection, const QString 
     // Told once already (a database that may not be written): the call fails without a box.
     if (dynamic_cast<const EAbort *>(&e))
         return -2;
+    // Its first telling is shown whatever the call, or the user would never hear of it.
+    if (dynamic_cast<const EDatabaseNotWritable *>(&e)) {
+        log(e.Message);
+        PokazKomunikat(e.Message, MB_ICONERROR, nullptr);
+        return -2;
+    }
     int native = 0;
     if (connection) {
         const TADOErrors *errors = connection->Errors();

@@ -23,6 +23,7 @@ struct Case
     const char *readOnly; // in the host folder
     const char *insert; // a row of the database that refuses
     const char *told; // the one message, %1 standing for the path of the file
+    bool queryFirst = false; // the first refusal comes to a call that only logs its failures
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -68,8 +69,10 @@ TEST_P(RefusedWrite, IsToldOnceNamingTheFileAndEveryWriteFails)
     // Opened after the file turned read-only, as a connection the session opens later is.
     TADOConnection *later = host::Session::Instance().SecondConnection();
     const QString insert = QString::fromLatin1(c.insert);
-    InsertEscaping(later, insert);
     auto query = hostQuery(insert, later);
+    if (c.queryFirst)
+        EXPECT_NE(WykonajZapytanie(query.get(), false), 1);
+    InsertEscaping(later, insert);
     EXPECT_NE(WykonajZapytanie(query.get(), false), 1);
     InsertEscaping(later, insert);
 
@@ -98,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedWrite,
             "insert into KolmarKONFIG..zmienne (modul, nazwa, wartosc) values ('ALL', 'odmowa', "
             "'1')",
             "The database cannot be written: the file %1 is read-only or you may not write to "
-            "it." }));
+            "it." },
+        Case { "admin", "baza/KolmarMDF.db",
+            "insert into ustawienia (co, kod, wartosc) values ('odmowa', 'ALL', '1')",
+            "Nie można zapisywać w bazie danych: plik %1 jest tylko do odczytu albo brak prawa "
+            "do jego zapisu.",
+            true }));
 
 class RefusedSetting : public km::test::HostFixture
 {
