@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <grp.h>
@@ -36,6 +37,14 @@ QString Homes()
 
 } // namespace
 
+// As root with the tools, an office that cannot be made fails the test rather than skipping it:
+// a skip would pass a run that checked nothing.
+void OfficeUsers::Fail(const QString &why)
+{
+    m_why = why;
+    ADD_FAILURE() << "the office's users could not be made: " << why.toStdString();
+}
+
 OfficeUsers::OfficeUsers()
 {
     if (::geteuid() != 0) {
@@ -54,7 +63,7 @@ OfficeUsers::OfficeUsers()
     const QByteArray stem = "kmof" + QByteArray::number(qint64(::getpid()));
     m_groupName = stem + "g";
     if (System("groupadd " + m_groupName) != 0) {
-        m_why = QStringLiteral("groupadd failed");
+        Fail(QStringLiteral("groupadd failed"));
         m_groupName.clear();
         return;
     }
@@ -63,13 +72,13 @@ OfficeUsers::OfficeUsers()
         const QByteArray name = stem + who;
         const QByteArray office = *who == 'c' ? QByteArray() : " -G " + m_groupName;
         if (System("useradd -M -U -s /usr/sbin/nologin" + office + " " + name) != 0) {
-            m_why = QStringLiteral("useradd failed");
+            Fail(QStringLiteral("useradd failed"));
             return;
         }
         m_names.push_back(name);
         const passwd *pw = ::getpwnam(name.constData());
         if (!pw) {
-            m_why = QStringLiteral("the user made is not found");
+            Fail(QStringLiteral("the user made is not found"));
             return;
         }
         User user { name, pw->pw_uid, pw->pw_gid, m_homes + QLatin1Char('/') + name };
@@ -78,7 +87,7 @@ OfficeUsers::OfficeUsers()
             const QByteArray native = QFile::encodeName(path);
             if (::chown(native.constData(), user.uid, user.gid) != 0
                 || ::chmod(native.constData(), 0700) != 0) {
-                m_why = QStringLiteral("cannot give the user its home");
+                Fail(QStringLiteral("cannot give the user its home"));
                 return;
             }
         }
@@ -86,7 +95,7 @@ OfficeUsers::OfficeUsers()
     }
     const group *gr = ::getgrnam(m_groupName.constData());
     if (!gr) {
-        m_why = QStringLiteral("the group made is not found");
+        Fail(QStringLiteral("the group made is not found"));
         return;
     }
     m_group = gr->gr_gid;

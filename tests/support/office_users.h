@@ -1,7 +1,7 @@
 // An office for tests of a program folder shared by system users: a group made for the test,
 // two users in it and one outside it, each with a home of their own, removed after the test.
 // Only root can make them: without root (or without the tools) Made() is false and Why() says
-// why, for the test to skip.
+// why, for the test to skip; as root, an office that cannot be made fails the test.
 //
 //   km::test::OfficeUsers office;
 //   if (!office.Made()) GTEST_SKIP() << office.Why();
@@ -67,6 +67,8 @@ public:
         const QStringList &env = {}, int timeoutMs = 120000) const;
 
 private:
+    void Fail(const QString &why);
+
     bool m_made = false;
     QString m_why;
     QByteArray m_groupName;
