@@ -70,8 +70,9 @@ TEST_P(RefusedWrite, IsToldOnceNamingTheFileAndEveryWriteFails)
     TADOConnection *later = host::Session::Instance().SecondConnection();
     const QString insert = QString::fromLatin1(c.insert);
     auto query = hostQuery(insert, later);
-    if (c.queryFirst)
+    if (c.queryFirst) {
         EXPECT_NE(WykonajZapytanie(query.get(), false), 1);
+    }
     InsertEscaping(later, insert);
     EXPECT_NE(WykonajZapytanie(query.get(), false), 1);
     InsertEscaping(later, insert);

@@ -190,8 +190,9 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
             const std::string name = QFileInfo(file).fileName().toStdString();
             ASSERT_TRUE(listing.count(name)) << name;
             EXPECT_EQ(std::get<1>(listing.at(name)), office.Group()) << name;
-            if (c.mode)
+            if (c.mode) {
                 EXPECT_EQ(std::get<2>(listing.at(name)), c.mode) << name;
+            }
         }
         if (!c.saves)
             continue;
