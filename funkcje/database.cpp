@@ -42,7 +42,7 @@ int classify(const vcl::Exception &e, TADOConnection *connection, const QString 
     bool czyTimeout)
 {
     // Told once already (a database that may not be written): the call fails without a box.
-    if (dynamic_cast<const EAbort *>(&e))
+    if (dynamic_cast<const EDatabaseNotWritableAgain *>(&e))
         return -2;
     // Its first telling is shown whatever the call, or the user would never hear of it.
     if (dynamic_cast<const EDatabaseNotWritable *>(&e)) {

@@ -13,6 +13,7 @@
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/forms.h"
+#include "platform/win/files.h"
 #include "platform/win/messages.h"
 #include "report/repengine/batch_handoff.h"
 #include "report/repengine/export_config.h"
@@ -163,9 +164,7 @@ QString zapiszKopie(const QByteArray &tresc, const QString &na)
 
 void kopiujNadpisujac(const QString &z, const QString &na)
 {
-    QFile zrodlo(rtl::NativePath(z));
-    if (zrodlo.open(QIODevice::ReadOnly))
-        zapiszKopie(zrodlo.readAll(), na);
+    CopyFile(z, na, FALSE);
 }
 
 // Why the folder is not there: the system's answer to making it again.
