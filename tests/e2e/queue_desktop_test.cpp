@@ -834,6 +834,8 @@ TEST_F(QueueDesktopTest, AfterTheHostIsKilledTheCutJobShowsAsFailedAndRemovedJob
     ASSERT_EQ(
         sqlite3_open(QFile::encodeName(hostdb::FilesIn(folder.Path()).main).constData(), &other),
         SQLITE_OK);
+    // The running job may be writing this moment: the lock is waited for, not refused.
+    sqlite3_busy_timeout(other, 30000);
     ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
     // The delete marks of the third row, then of the second (the mouse moves onto each).
     for (const auto &[row, left] : { std::pair { 2, "0 z 2" }, std::pair { 1, "0 z 1" } }) {
