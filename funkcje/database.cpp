@@ -12,6 +12,8 @@
 #include "platform/vcl/forms.h"
 #include "platform/win/messages.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -29,6 +31,12 @@ void log(const QString &tekst)
     ZapiszConnErrLog(funkcje::connErrEntry(tekst));
 }
 
+bool onUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 QString lostText(Kind kind, const QString &name)
 {
     return (kind == Kind::Procedure ? QStringLiteral("Brak połączenia na procedurze: ")
@@ -41,13 +49,12 @@ QString lostText(Kind kind, const QString &name)
 int classify(const vcl::Exception &e, TADOConnection *connection, const QString &name, Kind kind,
     bool czyTimeout)
 {
-    // Told once already (a database that may not be written): the call fails without a box.
-    if (dynamic_cast<const EDatabaseNotWritableAgain *>(&e))
-        return -2;
-    // Its first telling is shown whatever the call, or the user would never hear of it.
-    if (dynamic_cast<const EDatabaseNotWritable *>(&e)) {
-        log(e.Message);
-        PokazKomunikat(e.Message, MB_ICONERROR, nullptr);
+    // A database that may not be written: logged every time, shown until the user has seen it
+    // whatever the call, or the user would never hear of it. A thread without windows leaves the
+    // telling to the next refusal met where the user sees it.
+    if (LogRefusedWrite(e)) {
+        if (dynamic_cast<const EDatabaseNotWritable *>(&e) && onUiThread())
+            PokazKomunikat(e.Message, MB_ICONERROR, nullptr);
         return -2;
     }
     int native = 0;
@@ -197,6 +204,15 @@ int fieldAsInt(TField *field)
 }
 
 } // namespace
+
+bool LogRefusedWrite(const std::exception &e)
+{
+    if (!dynamic_cast<const EDatabaseNotWritable *>(&e)
+        && !dynamic_cast<const EDatabaseNotWritableAgain *>(&e))
+        return false;
+    log(static_cast<const vcl::Exception &>(e).Message);
+    return true;
+}
 
 std::unique_ptr<TADOQuery> hostQuery(const QString &sql, TADOConnection *polaczenie)
 {

@@ -7,6 +7,7 @@
 #include "platform/win/library.h"
 
 #include <QString>
+#include <exception>
 #include <memory>
 
 class TADOConnection;
@@ -48,6 +49,12 @@ int WykonajProcedure(TADOStoredProc *procedura, bool czyTimeout);
 
 // One statement on the connection (null: the host's); never throws.
 int WykonajSQL(const QString &sql, TADOConnection *polaczenie = nullptr, bool czyTimeout = false);
+
+// Whether a failure is a write the database's files refused; if so it is written to the
+// connection log in the user's words. Where it is not shown (a thread of its own), the telling
+// stays for the next refusal met where the user sees it.
+bool LogRefusedWrite(const std::exception &e);
+
 // The first row's field: 0 (or "0") when anything fails, which callers rely on.
 int PobierzLiczbeSQL(const QString &sql, const QString &pole, TADOConnection *polaczenie = nullptr);
 QString PobierzTekstSQL(

@@ -4,6 +4,7 @@
 #include "funkcje/translation.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -207,6 +208,7 @@ void TMessageBox::UstawPanel(TPanel *panel, TWinControl *rodzic, TAlign wyrownan
 
 int TMessageBox::Pokaz()
 {
+    vcl::MessageShown(EtykietaTekstu->Caption());
     Zaslona->Show();
     int wynik = mrNone;
     try {

@@ -6,6 +6,7 @@
 #include "platform/ado/refusal.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/language_names.h"
+#include "platform/vcl/dialogs.h"
 
 #include <QDir>
 
@@ -129,10 +130,12 @@ void Session::Start(const QString &hostFolder, const QString &login)
         m_dane.Uprawnienia = m_rights.get();
 
         SetLanguage(language);
-        // A write the files refuse from now on is told once, in this user's words.
+        // A write the files refuse from now on is told once, in this user's words: it counts as
+        // told once a box has shown them.
         ado::setRefusalWords([code = m_languageKey](const QString &path, bool isFolder) {
             return hostdb::NotWritableText(path, isFolder, code);
         });
+        vcl::SetMessageShown(ado::refusalShown);
         LoadVariables();
         SetVariable(QStringLiteral("aktywna_firma"), QStringLiteral("ALL"), company);
         if (Variable(QStringLiteral("sciezka_dokumenty"), QStringLiteral("ALL"))
@@ -148,6 +151,7 @@ void Session::Start(const QString &hostFolder, const QString &login)
 
 void Session::Stop()
 {
+    vcl::SetMessageShown({});
     ado::setRefusalWords({});
     m_procedures.clear();
     m_dane.Uprawnienia = nullptr;

@@ -422,8 +422,8 @@ ado::WriteRefusal refusingFile(const TADOConnection &c)
     return { QDir::toNativeSeparators(where.mainFile()), false };
 }
 
-// Fails with an SQLite error; a write the files refuse is told in the user's words once a
-// session and raised silently after.
+// Fails with an SQLite error; a write the files refuse is raised in the user's words until the
+// user has been shown them, and silently after.
 [[noreturn]] void failSqlite(TADOConnection &c, int code, const QString &message, bool writing)
 {
     if (!ado::isRefusedWrite(code, writing))
@@ -434,7 +434,7 @@ ado::WriteRefusal refusingFile(const TADOConnection &c)
     const TADOError error { code, QStringLiteral("HY000"), told->words };
     c.Errors()->Clear();
     c.Errors()->Add(error);
-    if (told->first)
+    if (!told->shown)
         throw EDatabaseNotWritable(told->words, { error });
     throw EDatabaseNotWritableAgain(told->words);
 }

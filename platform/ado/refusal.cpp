@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -48,6 +49,7 @@ struct Refusals
 {
     std::mutex mutex;
     RefusalWords words;
+    std::map<QString, QString> unshown; // path: words raised that the user has not seen yet
     std::set<QString> told;
 };
 
@@ -63,21 +65,38 @@ void setRefusalWords(RefusalWords words)
 {
     std::lock_guard lock(refusals().mutex);
     refusals().words = std::move(words);
+    refusals().unshown.clear();
     refusals().told.clear();
 }
 
 std::optional<RefusalTold> tellRefusal(const WriteRefusal &refusal)
 {
     RefusalWords words;
-    bool first = false;
     {
         std::lock_guard lock(refusals().mutex);
         if (!refusals().words)
             return std::nullopt;
         words = refusals().words;
-        first = refusals().told.insert(refusal.path).second;
     }
-    return RefusalTold { words(refusal.path, refusal.isFolder), first };
+    RefusalTold told { words(refusal.path, refusal.isFolder) };
+    std::lock_guard lock(refusals().mutex);
+    told.shown = refusals().told.count(refusal.path) > 0;
+    if (!told.shown)
+        refusals().unshown[refusal.path] = told.words;
+    return told;
+}
+
+void refusalShown(const QString &message)
+{
+    std::lock_guard lock(refusals().mutex);
+    for (auto it = refusals().unshown.begin(); it != refusals().unshown.end();) {
+        if (message.contains(it->second)) {
+            refusals().told.insert(it->first);
+            it = refusals().unshown.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace ado

@@ -1,5 +1,6 @@
 // Writes the database's files refuse (read-only, or not this user's to write): told once a
-// session in the words of whoever knows the user, naming what refuses, and silent after.
+// session in the words of whoever knows the user, naming what refuses, and silent after the
+// user has been shown them.
 #pragma once
 
 #include "platform/ado/errors.h"
@@ -8,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-// The first refusal of a path in a session, in the user's words; the error keeps SQLite's code.
+// A refusal of a path the user has not been shown yet this session, in the user's words; the
+// error keeps SQLite's code.
 class EDatabaseNotWritable : public EOleException
 {
 public:
@@ -16,8 +18,8 @@ public:
     const char *ClassName() const override { return "EDatabaseNotWritable"; }
 };
 
-// The same refusal again after it was told: it fails the call silently (an EAbort), with the
-// same words for a caller that shows them anyway.
+// The same refusal again after the user was shown it: it fails the call silently (an EAbort),
+// with the same words for a caller that shows them anyway.
 KM_DECLARE_EXCEPTION(EDatabaseNotWritableAgain, EAbort)
 
 namespace ado {
@@ -45,10 +47,14 @@ void setRefusalWords(RefusalWords words);
 struct RefusalTold
 {
     QString words;
-    bool first = false; // not told before in this session
+    bool shown = false; // the user has been shown this path's refusal in this session
 };
-// The words for a refusal and whether it is the session's first of that path; nothing without
-// words.
+// The words for a refusal and whether the user has seen them; nothing without words. Raising a
+// refusal tells nobody: a thread without windows may meet it, or a call that drops it.
 std::optional<RefusalTold> tellRefusal(const WriteRefusal &refusal);
+
+// A message the user is shown now (on the UI thread): each refusal whose words it holds counts
+// as told from here on.
+void refusalShown(const QString &message);
 
 } // namespace ado

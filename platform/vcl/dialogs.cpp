@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -33,6 +35,9 @@ struct ButtonDef
     QString caption;
     int result;
 };
+
+std::mutex messageShownMutex;
+vcl::MessageShownFn messageShown;
 
 QImage StandardIcon(QStyle::StandardPixmap which)
 {
@@ -206,6 +211,7 @@ int ShowMessageBox(const QString &text, const QString &caption, unsigned flags, 
         hasCancel = hasCancel || d.result == IDCANCEL;
     }
     form->Arrange(static_cast<int>((flags >> 8) & 0xF));
+    vcl::MessageShown(text);
     int result = form->ShowModal();
     // Closing a box that has only OK answers OK.
     if (result == IDCANCEL && !hasCancel && defs.size() == 1)
@@ -278,12 +284,30 @@ int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int
         if (buttons.Contains(static_cast<TMsgDlgBtn>(b)))
             form->AddButton(QString::fromLatin1(defs[b].name), defs[b].caption, defs[b].result);
     form->Arrange(0);
+    vcl::MessageShown(msg);
     return form->ShowModal();
 }
 
 void ShowMessage(const QString &msg)
 {
     MessageDlg(msg, mtCustom, TMsgDlgButtons{mbOK});
+}
+
+vcl::MessageShownFn vcl::SetMessageShown(MessageShownFn observer)
+{
+    std::lock_guard lock(messageShownMutex);
+    return std::exchange(messageShown, std::move(observer));
+}
+
+void vcl::MessageShown(const QString &text)
+{
+    MessageShownFn observer;
+    {
+        std::lock_guard lock(messageShownMutex);
+        observer = messageShown;
+    }
+    if (observer)
+        observer(text);
 }
 
 // ---- file dialogs

@@ -5,6 +5,7 @@
 #include "platform/win/messages.h" // the message box's style word and results
 
 #include <QStringList>
+#include <functional>
 
 class QFileDialog;
 
@@ -70,6 +71,19 @@ using TMsgDlgButtons = Set<TMsgDlgBtn>;
 
 int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 void ShowMessage(const QString &msg);
+
+namespace vcl {
+
+// Whoever counts what the user has been shown hears of each message box's text as the box
+// shows, before its modal loop (in which another message may come); returns the observer it
+// replaces.
+using MessageShownFn = std::function<void(const QString &text)>;
+MessageShownFn SetMessageShown(MessageShownFn observer);
+// A box shows this text now: message boxes and MessageDlg say so themselves, boxes of other
+// kinds call it.
+void MessageShown(const QString &text);
+
+} // namespace vcl
 
 enum TOpenOption {
     ofReadOnly,

@@ -2,6 +2,7 @@
 
 #include "report/repqueue/queue_messages.h"
 
+#include "funkcje/database.h"
 #include "funkcje/logs.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/exceptions.h"
@@ -225,6 +226,7 @@ std::map<QString, std::vector<int>> UsunieteWDzienniku(const QString &kto)
 WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
     const QString &zajety, const QString &przejety, const std::function<bool()> &czekaj)
 {
+    bool odmowa = false;
     for (;;) {
         try {
             auto q = ZapytanieKolejki(baza,
@@ -247,7 +249,10 @@ WynikZajecia ZajmijWiersz(TADOConnection *baza, int id_rc, const QString &kto,
             jest->Parameters()->ParamByName(QStringLiteral("id_rc"))->SetValue(Variant(id_rc));
             jest->Open();
             return jest->IsEmpty() ? WynikZajecia::Brak : WynikZajecia::Przejete;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // A refused write is logged once a claim; the user is told where a window is.
+            if (!odmowa)
+                odmowa = LogRefusedWrite(e);
             if (!czekaj || !czekaj())
                 return WynikZajecia::Blad;
         }
@@ -371,6 +376,7 @@ void UsuwanieWierszy::Praca()
         if (powiedz && m_niezapisane)
             m_niezapisane();
         bool zrobione = false;
+        bool odmowa = false;
         try {
             if (!baza) {
                 baza = std::make_unique<TADOConnection>(nullptr);
@@ -380,9 +386,11 @@ void UsuwanieWierszy::Praca()
                 baza->Open();
             }
             zrobione = Wykonaj(baza.get(), z);
-        } catch (const std::exception &) {
-            // A broken connection is made again for the next try.
+        } catch (const std::exception &e) {
+            // A broken connection is made again for the next try. A refused write is logged
+            // once a task (it is tried again meanwhile); the user is told where a window is.
             baza.reset();
+            odmowa = !z.odmowaZapisana && LogRefusedWrite(e);
         }
         // A finished job's delete that has to wait is recorded after all: it then outlives the
         // queue as every other does.
@@ -392,6 +400,8 @@ void UsuwanieWierszy::Praca()
             m_zadania.front().bezZapisu = false;
             m_zadania.front().niezapisane = !zapisane;
         }
+        if (odmowa)
+            m_zadania.front().odmowaZapisana = true;
         m_wTrakcie = false;
         if (zrobione)
             m_zadania.pop_front();

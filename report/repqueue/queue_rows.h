@@ -108,6 +108,7 @@ private:
         bool niezapisane = false; // a delete that is not in the record
         bool bezZapisu = false; // nor meant to be
         bool zakonczone = false; // the rows of jobs run to their end
+        bool odmowaZapisana = false; // a refused write of it is in the connection log
         int proby = 0;
     };
     void Dodaj(Zadanie z);
