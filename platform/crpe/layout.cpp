@@ -555,18 +555,18 @@ private:
     {
         ReportDef &def = *r.def;
         const QString path = QDir(def.folder).filePath(rtl::NativePath(def.dataFile));
-        // The job keeps the file open: its rows are read from it as the layout reaches them,
-        // and laying it out again works after the caller has removed the file.
-        auto file = std::make_shared<QFile>(path);
-        if (file->open(QIODevice::ReadOnly)) {
-            m_job.dataFiles[path] = file;
-        } else {
-            const auto kept = m_job.dataFiles.find(path);
-            if (kept == m_job.dataFiles.end())
+        // The job keeps the file it opened first: its rows are read from it as the layout
+        // reaches them, and laying it out again (a print, an export, Refresh) reads those rows,
+        // though the caller has removed the file or another has written one of that name since.
+        auto kept = m_job.dataFiles.find(path);
+        if (kept == m_job.dataFiles.end()) {
+            auto opened = std::make_shared<QFile>(path);
+            if (!opened->open(QIODevice::ReadOnly))
                 fail(crpeDataFileMissing,
                     QStringLiteral("Cannot open the data file \"%1\".").arg(path));
-            file = kept->second;
+            kept = m_job.dataFiles.emplace(path, std::move(opened)).first;
         }
+        const std::shared_ptr<QFile> file = kept->second;
         setColumns(r.data, referencedFields(r));
         r.data.xml = std::make_unique<XmlRows>(file, def.rowElement, r.data.columns);
         QString error;

@@ -123,8 +123,8 @@ struct Job
     std::unique_ptr<Result> result;
     std::unique_ptr<TADOConnection> connection;
     QString connectedWith;
-    // XML data files as last opened, by path: the job keeps them open, so laying it out again
-    // (an export, another layout) works after the caller has removed the file.
+    // XML data files as first opened, by path: the job keeps them open, so laying it out again
+    // (an export, another layout) reads the rows it read first, whatever lies under that name.
     std::map<QString, std::shared_ptr<QFile>> dataFiles;
 
     Job();

@@ -3,14 +3,16 @@
 //   ramka_list_printer <host folder> <list name>
 // The list is "<name> 1" .. "<name> 40" under the caption "<name>". With KM_STAND_IN_BARRIER set
 // (see stand_in_repengine.cpp) it also makes <prefix>.waiting once its print shows that it waits
-// for another. It writes the data file its engine read to stdout; exit code 0 when the engine
-// was called.
+// for another. With KM_STAND_IN_ENGINE set it prints with the stand-in engine of that path, in a
+// folder whose own engine is the real one. It writes the data file its engine read to stdout;
+// exit code 0 when the engine was called.
 #include "ramka/list_print_run.h"
 
 #include "tests/ramka/stand_in_repengine.h"
 
 #include "funkcje/progress_unit.h"
 #include "host/core/libraries.h"
+#include "host/core/session.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hostpath.h"
@@ -72,7 +74,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(e.Message));
         return 3;
     }
-    HINSTANCE__ *engine = host::LoadHostLibrary(QStringLiteral("repengine.dll"));
+    const QString standIn = qEnvironmentVariable("KM_STAND_IN_ENGINE");
+    HINSTANCE__ *engine = nullptr;
+    if (standIn.isEmpty()) {
+        engine = host::LoadHostLibrary(QStringLiteral("repengine.dll"));
+    } else if ((engine = LoadLibrary(standIn))) {
+        // Found as the folder's engine, as the host's loader registers it.
+        host::Session::Instance().RegisterLoadedLibrary(
+            rtl::HostPath(QStringLiteral("repengine.dll")), engine);
+    }
     auto lastCall = engine
         ? reinterpret_cast<StandInLastCallFn>(GetProcAddress(engine, "stand_in_last_call"))
         : nullptr;

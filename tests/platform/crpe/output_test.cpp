@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
@@ -90,6 +91,50 @@ TEST_F(ListReport, AJobLaysOutItsDataAgainAfterTheFileIsGone)
     c.CloseJob();
     EXPECT_THROW(c.Export(), ECrpeError);
     EXPECT_EQ(c.LastErrNumber(), crpeDataFileMissing);
+}
+
+// Another list printed from the folder puts a file of its own under the data file's name, as a
+// print writes it (a new file renamed into place). The job lays out its own rows again all the
+// same: on a changed layout, on Refresh, in each format.
+TEST_F(ListReport, AJobKeepsItsRowsWhenAnotherFileTakesItsDataFilesName)
+{
+    TCrpe c;
+    open(c, 100);
+    ASSERT_EQ(c.Pages()->Count(), 2);
+    std::vector<QStringList> other;
+    for (int i = 1; i <= 300; ++i)
+        other.push_back({ QStringLiteral("Obcy %1").arg(i) });
+    writeListData("inny.xml", other);
+    ASSERT_EQ(::rename(QFile::encodeName(path("inny.xml")).constData(),
+                  QFile::encodeName(path("SYS_R.xml")).constData()),
+        0);
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        TCrpeExportType type;
+        const char *file;
+    } cases[] = {
+        { "a changed layout",
+            [&] {
+                layColumns(c, captions, { 2000, 2000, 1500, 2000 });
+            },
+            etPDF, "lista.pdf" },
+        { "Refresh", [&] { c.Refresh(); }, etSeparatedValues, "lista.csv" },
+        { "Refresh", [&] { c.Refresh(); }, etExcel, "lista.xls" },
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.what) + " " + k.file);
+        k.change();
+        EXPECT_EQ(c.Pages()->Count(), 2);
+        c.ExportOptions()->SetFileType(k.type);
+        c.ExportOptions()->SetFileName(path(k.file));
+        ASSERT_TRUE(c.Export());
+        const QString text = km::test::ReadBack(path(k.file));
+        EXPECT_TRUE(text.contains("Wiersz 100"));
+        EXPECT_FALSE(text.contains("Obcy")) << "another print's rows";
+    }
 }
 
 TEST_F(ListReport, PdfHasEveryRowAndHeadersAndFootersOnEveryPage)

@@ -13,6 +13,7 @@
 #include "report/repengine/preview_window.h"
 #include "tests/modules/minrates/minrates_fixture.h"
 #include "tests/support/modal.h"
+#include "tests/support/office_users.h"
 #include "tests/support/read_back.h"
 #include "tests/support/stub_mail_program.h"
 #include "tests/support/wait_until.h"
@@ -675,6 +676,88 @@ TEST_F(ListReport, ThePreviewFindsARatePrintsToAFileAndExportsEachOfferedFormat)
         EXPECT_TRUE(data.startsWith(f.start));
         EXPECT_TRUE(data.contains("EUR"));
         EXPECT_TRUE(data.contains("99"));
+    }
+}
+
+// Another host of the folder prints a list of its own while this list's preview is open: its
+// rows lie under the list report's data file name while its print runs, and stay there when that
+// host is killed inside its print. What the preview prints and exports holds its own rates.
+TEST_F(ListReport, APreviewPrintsAndExportsItsOwnRowsWhateverAnotherHostLeftInTheDataFile)
+{
+    km::test::OfficeUsers office;
+    if (!office.Made())
+        GTEST_SKIP() << office.Why().toStdString();
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(KluczDrukarkiDomyslnej, true));
+    registry.WriteString(QStringLiteral("Device"), QStringLiteral("Biuro,winspool,Ne01:"));
+    TForm *preview = printRateList();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("kolejnosc"))));
+    office.Share(host.Path());
+    const QString data = host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml"));
+
+    // The preview's PDF and CSV and its print into a file: the texts of each.
+    const auto outputs = [&](const QString &name) {
+        std::vector<std::pair<QString, QString>> texts;
+        const QString pdf = host.FilePath(name + QStringLiteral(".pdf"));
+        exportFrom(preview, "ExportTB", pdf);
+        texts.emplace_back(pdf, run(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") }));
+        const QString csv = host.FilePath(name + QStringLiteral(".csv"));
+        exportFrom(preview, "CSVPopUmMenu", csv);
+        texts.emplace_back(csv, km::test::ReadBack(csv));
+        const QString printed = host.FilePath(name + QStringLiteral("-wydruk.pdf"));
+        const TCrpePrinter::PromptFn previous = TCrpePrinter::SetPromptHook([&](TCrpe *r) {
+            r->PrintOptions()->SetOutputFileName(printed);
+            return true;
+        });
+        qobject_cast<TToolButton *>(preview->FindComponent(QStringLiteral("DrukujTB")))->Click();
+        TCrpePrinter::SetPromptHook(previous);
+        texts.emplace_back(
+            printed, run(QStringLiteral("pdftotext"), { printed, QStringLiteral("-") }));
+        return texts;
+    };
+
+    const struct
+    {
+        const char *what;
+        const km::test::OfficeUsers::User &user;
+        bool killed;
+    } others[] = {
+        { "while another host's print holds the data file", office.Second(), false },
+        { "after a host was killed inside its print", office.First(), true },
+    };
+    int n = 0;
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.what);
+        const QString barrier = host.FilePath(QStringLiteral("kolejnosc/obcy%1").arg(++n));
+        const auto print = office.Start(other.user, QStringLiteral(KM_LIST_PRINTER),
+            { host.Path(), QStringLiteral("Obcy") },
+            { QStringLiteral("KM_STAND_IN_BARRIER=") + barrier,
+                QStringLiteral("KM_STAND_IN_ENGINE=" KM_STAND_IN_ENGINE_SO) });
+        ASSERT_TRUE(km::test::WaitUntil(
+            [&] { return QFile::exists(barrier + QStringLiteral(".in-engine")); },
+            std::chrono::seconds(60), "the other print in its engine"));
+        if (other.killed) {
+            print->kill();
+            ASSERT_TRUE(print->waitForFinished(60000));
+        }
+        ASSERT_TRUE(QFile::exists(data)) << "the other print's rows under the data file's name";
+
+        for (const auto &[file, text] : outputs(QStringLiteral("lista%1").arg(n))) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_TRUE(text.contains(QStringLiteral("EUR"))) << "the preview's own rates";
+            EXPECT_TRUE(text.contains(QStringLiteral("99"))) << "the preview's own rates";
+            EXPECT_FALSE(text.contains(QStringLiteral("Obcy"))) << "the other print's rows";
+        }
+
+        if (!other.killed) {
+            QFile(barrier + QStringLiteral(".go")).open(QIODevice::WriteOnly);
+            ASSERT_TRUE(print->waitForFinished(60000));
+            EXPECT_EQ(print->exitCode(), 0) << print->readAllStandardError().toStdString();
+            EXPECT_TRUE(print->readAllStandardOutput().contains("<pole1>Obcy 40</pole1>"))
+                << "the other print read its own rows";
+        }
     }
 }
 
