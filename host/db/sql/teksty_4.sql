@@ -11,6 +11,14 @@ insert into program_tlumaczenie values
      'The temporary folder %1 could not be made, or the report''s copy written in it (%2). '
          || 'The report was not generated.');
 
+-- A report definition that names a picture or data file outside the definitions' folder.
+insert into program_tlumaczenie values
+    ('Resstrings_IDS_raport_plik_poza_folderem',
+     'Raport %1 wskazuje plik %2 spoza folderu raportów (ścieżka bezwzględna, „..” albo '
+         || 'dowiązanie). Raportu nie wygenerowano.',
+     'The report %1 names the file %2 outside the reports'' folder (an absolute path, “..” or a '
+         || 'link). The report was not generated.');
+
 insert or ignore into ids (identyfikator) select klucz from program_tlumaczenie;
 insert into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, p.pl from program_tlumaczenie p join ids i on i.identyfikator = p.klucz
