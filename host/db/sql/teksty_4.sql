@@ -11,6 +11,15 @@ insert into program_tlumaczenie values
      'The temporary folder %1 could not be made, or the report''s copy written in it (%2). '
          || 'The report was not generated.');
 
+-- A result a row of the queue names that is not one this user's report wrote into their results
+-- folder: the job, the file, the folder.
+insert into program_tlumaczenie values
+    ('Resstrings_IDS_kolejka_plik_obcy',
+     'Zadanie „%1”: plik %2 nie jest plikiem zapisanym przez raport w folderze wyników tego '
+         || 'użytkownika (%3). Nie zostanie otwarty, wysłany ani usunięty.',
+     'Job “%1”: the file %2 is not one a report wrote into this user''s results folder (%3). It '
+         || 'is not opened, mailed or deleted.');
+
 -- A report definition that names a picture or data file outside the definitions' folder.
 insert into program_tlumaczenie values
     ('Resstrings_IDS_raport_plik_poza_folderem',
