@@ -389,6 +389,9 @@ bool TRaportForm::WykonajZadanie(int id_rc, HWND odpowiedz)
             przyczyna->kod = KodPrzyczyny::BrakRaportu;
             przyczyna->wartosci[QStringLiteral("raport")] = z.ReportName;
         }
+        // The engine runs a copy of the definition: the user knows it by the job's name.
+        if (przyczyna->kod == KodPrzyczyny::PlikPozaRaportem && !z.ReportName.isEmpty())
+            przyczyna->wartosci[QStringLiteral("raport")] = z.ReportName;
         // The queue's row shows the last log line: a person reads it.
         Log(OpisPrzyczyny(*przyczyna));
     }

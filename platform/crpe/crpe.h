@@ -69,11 +69,14 @@ struct TCrpeErrorCause
         MissingField, // the data lack `field`
         MissingTable, // the data lack `table`, which `field` names
         Formula, // `formula` does not parse or cannot be evaluated
+        OutsideFolder, // the definition `report` names `file` outside its own folder
     };
     Kind kind = None;
     QString field;
     QString table;
     QString formula; // also with a missing field or table, when a formula read it
+    QString report;
+    QString file;
 };
 
 class ECrpeError : public vcl::Exception

@@ -364,6 +364,33 @@ public:
 private:
     [[noreturn]] void fail(int no, const QString &text) { m_owner->fail(no, text); }
 
+    // A picture or data file a definition names, in the definition's folder: a definition is
+    // anyone's to write there, what lies beyond that folder is not its to read. An absolute path,
+    // a ".." or a link out of the folder fails the job.
+    QString fileInFolder(const QString &folder, const QString &file)
+    {
+        const QString native = rtl::NativePath(file);
+        const QString path = QDir(folder).filePath(native);
+        bool inside = QDir::isRelativePath(native)
+            && !native.split(QLatin1Char('/')).contains(QLatin1String(".."));
+        const QFileInfo target(path);
+        if (inside && (target.exists() || target.isSymLink())) {
+            const QString root = QFileInfo(folder).canonicalFilePath();
+            const QString real = target.canonicalFilePath();
+            inside = !root.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+        }
+        if (inside)
+            return path;
+        TCrpeErrorCause cause;
+        cause.kind = TCrpeErrorCause::OutsideFolder;
+        cause.report = QFileInfo(rtl::NativePath(m_owner->ReportName())).fileName();
+        cause.file = file;
+        m_owner->fail(crpeBadDefinition,
+            QStringLiteral("The report \"%1\" names the file \"%2\" outside its folder \"%3\".")
+                .arg(cause.report, file, folder),
+            QString(), cause);
+    }
+
     // A formula error of `what`, with what it is about as data; `formula` is "" for a field.
     [[noreturn]] void failFormula(
         const FormulaError &e, const QString &what, const QString &formula)
@@ -554,7 +581,7 @@ private:
     void readXml(Report &r)
     {
         ReportDef &def = *r.def;
-        const QString path = QDir(def.folder).filePath(rtl::NativePath(def.dataFile));
+        const QString path = fileInFolder(def.folder, def.dataFile);
         // The job keeps the file it opened first: its rows are read from it as the layout
         // reaches them, and laying it out again (a print, an export, Refresh) reads those rows,
         // though the caller has removed the file or another has written one of that name since.
@@ -1140,7 +1167,7 @@ private:
     {
         if (file.isEmpty())
             return -1;
-        const QString path = QDir(folder).filePath(rtl::NativePath(file));
+        const QString path = fileInFolder(folder, file);
         auto it = m_images.find(path);
         if (it != m_images.end())
             return *it;

@@ -71,6 +71,9 @@ const Kod kKody[] = {
     { KodPrzyczyny::KatalogTymczasowy, 0, false, TCrpeErrorCause::None, "katalog_tymczasowy",
       OdpowiedzBlad, "Resstrings_IDS_raport_katalog_tymczasowy", { "katalog", "powod" },
       "Resstrings_IDS_raport_blad_generowania" },
+    { KodPrzyczyny::PlikPozaRaportem, crpeBadDefinition, false, TCrpeErrorCause::OutsideFolder,
+      "plik_poza_raportem", OdpowiedzBlad, "Resstrings_IDS_raport_plik_poza_folderem",
+      { "raport", "plik" }, "Resstrings_IDS_raport_blad_generowania" },
     { KodPrzyczyny::Wyjatek, 0, false, TCrpeErrorCause::None, "wyjatek", OdpowiedzBlad, nullptr,
       {}, "Resstrings_IDS_raport_blad_generowania" },
 };
@@ -114,6 +117,10 @@ PrzyczynaBledu PrzyczynaZBledu(
             p.wartosci[QStringLiteral("pole")] = przyczyna.field;
         if (!przyczyna.formula.isEmpty())
             p.wartosci[QStringLiteral("formula")] = przyczyna.formula;
+    }
+    if (przyczyna.kind == TCrpeErrorCause::OutsideFolder) {
+        p.wartosci[QStringLiteral("raport")] = przyczyna.report;
+        p.wartosci[QStringLiteral("plik")] = przyczyna.file;
     }
     return p;
 }

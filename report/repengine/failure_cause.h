@@ -28,6 +28,8 @@ enum class KodPrzyczyny {
     BrakPamieci, // memory or the component's resources ran out
     BazaZablokowana, // another program held the database past the wait
     KatalogTymczasowy, // the temporary folder "katalog" cannot be made or written ("powod": why)
+    PlikPozaRaportem, // the definition "raport" names the picture or data file "plik" outside
+                      // its folder
     Wyjatek, // an error met on the way, told by its own words (the cause's text)
 };
 

@@ -2,6 +2,7 @@
 
 #include "report/repqueue/crxmlparams.h"
 #include "report/repqueue/queue_rows.h"
+#include "report/repqueue/summary_form.h"
 
 #include "contract/messages.h"
 #include "funkcje/database.h"
@@ -9,16 +10,22 @@
 #include "funkcje/logs.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "report/repengine/report_utils.h"
 
 #include "platform/rtl/handoff.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
 #include <set>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace repqueue {
 
@@ -47,6 +54,72 @@ QString PlikiCale(const QString &pliki, bool bezWyniku)
         sa = true;
     }
     return sa ? pliki : QString();
+}
+
+// Whether `plik`, recorded in the database as a result of this user's report process, may be
+// taken as one: it lies in this user's results folder `katalog` (named without "..", reached
+// through no link) and is this user's own regular file with one name. Rows and records are
+// written by every user of the office: anything else there may be another user's pointer at one
+// of this user's files, which the queue would open, mail or delete.
+bool PlikWynikow(const QString &plik, const QString &katalog)
+{
+    if (katalog.isEmpty() || !QDir::isAbsolutePath(plik)
+        || plik.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return false;
+    const QString korzen = QDir::cleanPath(katalog);
+    if (!QDir::cleanPath(plik).startsWith(korzen + QLatin1Char('/')))
+        return false;
+    const QString prawdziwy = QFileInfo(korzen).canonicalFilePath();
+    const QString folder = QFileInfo(QFileInfo(plik).path()).canonicalFilePath();
+    if (prawdziwy.isEmpty()
+        || (folder != prawdziwy && !folder.startsWith(prawdziwy + QLatin1Char('/'))))
+        return false;
+    struct stat st;
+    return ::lstat(QFile::encodeName(plik).constData(), &st) == 0 && S_ISREG(st.st_mode)
+        && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+// This user's results folder; "" when there is none this user may call their own (which then
+// holds none of this user's results).
+QString KatalogWynikow()
+{
+    try {
+        return PobierzKatalogDanych(QStringLiteral("temp"));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The first file of a job's recorded results (its files, and the files its summary lists) that
+// the queue may not take as one of its own; "" when there is none. `katalog` gets the results
+// folder.
+QString PlikSpozaWynikow(const QString &pliki, const QString &podsumowanie, QString *katalog)
+{
+    QStringList wszystkie;
+    for (const QString &czesc : pliki.split(ZnakListyPlikow))
+        if (!czesc.trimmed().isEmpty())
+            wszystkie << czesc.trimmed();
+    if (!podsumowanie.isEmpty())
+        wszystkie += PlikiPodsumowania(podsumowanie);
+    *katalog = KatalogWynikow();
+    for (const QString &plik : wszystkie)
+        if (!PlikWynikow(plik, *katalog))
+            return plik;
+    return {};
+}
+
+// The job `r` is told as failed for its recorded file `plik`, not in the results folder
+// `katalog`, on its row and in debug.log.
+QString OdmowaPliku(const SElementKolejki &r, const QString &plik, const QString &katalog)
+{
+    const QString tytul = r.Tytul.isEmpty() ? r.ReportName : r.Tytul;
+    ZapiszDebugLog(QStringLiteral(__FILE__), QStringLiteral("OdmowaPliku"), __LINE__,
+        QStringLiteral("Zadanie [%1] \"%2\" (%3): plik %4 nie jest plikiem wyników tego "
+                       "użytkownika w %5; nie zostanie otwarty, wysłany ani usunięty")
+            .arg(r.id_rc)
+            .arg(tytul, r.ReportName, plik, katalog));
+    return TekstZParametrami(
+        QStringLiteral("Resstrings_IDS_kolejka_plik_obcy"), tytul, plik, katalog, nullptr);
 }
 
 } // namespace
@@ -278,7 +351,15 @@ void Harmonogram::DodajPrzerwane(
     r.zakonczony = true;
     r.stop = true;
     // Its report process recorded the files it finished: they are whole, only the end of the
-    // job was lost. They wait to be shown as a finished job's do.
+    // job was lost. They wait to be shown as a finished job's do, when they are its own.
+    QString katalog;
+    const QString obcy = !pliki.isEmpty() && r.Eksport()
+        ? PlikSpozaWynikow(pliki, r.podsumowanie ? wynik : QString(), &katalog)
+        : QString();
+    if (!obcy.isEmpty()) {
+        r.log = OdmowaPliku(r, obcy, katalog);
+        return;
+    }
     const bool zapisane = !pliki.isEmpty() && r.Eksport();
     r.wynik = zapisane;
     if (zapisane) {
@@ -618,6 +699,14 @@ bool Harmonogram::PetlaAnimacji(bool *zapisane)
     // its job was lost, as when the host ends.
     QString wynik;
     const QString pliki = r.Eksport() ? ZapisanePliki(r.id_rc, &wynik) : QString();
+    QString katalog;
+    if (const QString obcy = pliki.isEmpty()
+            ? QString()
+            : PlikSpozaWynikow(pliki, r.podsumowanie ? wynik : QString(), &katalog);
+        !obcy.isEmpty()) {
+        r.log = OdmowaPliku(r, obcy, katalog);
+        return true;
+    }
     if (!pliki.isEmpty()) {
         r.status1 = pliki;
         r.wynikTekst = wynik;

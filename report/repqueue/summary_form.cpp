@@ -5,6 +5,7 @@
 #include "funkcje/messages.h"
 #include "funkcje/translation.h"
 #include "platform/ado/adodb.h"
+#include "platform/rtl/hostpath.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
@@ -43,7 +44,39 @@ bool bezDanych(const QString &tekst)
     return false;
 }
 
+// Every file element of the document: the children of each template under `Szablony`.
+template <class Plik> void dlaPlikow(const pugi::xml_document &doc, Plik plik)
+{
+    for (const pugi::xml_node &szablon : doc.child("Szablony").children()) {
+        if (szablon.type() != pugi::node_element)
+            continue;
+        plik(szablon, pugi::xml_node());
+        for (const pugi::xml_node &p : szablon.children())
+            if (p.type() == pugi::node_element)
+                plik(szablon, p);
+    }
+}
+
+bool wczytaj(pugi::xml_document &doc, const QString &dokument)
+{
+    const QByteArray bajty = dokument.toUtf8();
+    return bool(doc.load_buffer(
+        bajty.constData(), size_t(bajty.size()), pugi::parse_default, pugi::encoding_utf8));
+}
+
 } // namespace
+
+QStringList PlikiPodsumowania(const QString &dokument)
+{
+    pugi::xml_document doc;
+    wczytaj(doc, dokument);
+    QStringList pliki;
+    dlaPlikow(doc, [&](const pugi::xml_node &, const pugi::xml_node &plik) {
+        if (plik)
+            pliki << QString::fromUtf8(plik.attribute("ExportFileName").value());
+    });
+    return pliki;
+}
 
 void UsunWygenerowanyPlik(const QString &sciezka, TADOConnection *polaczenie)
 {
@@ -160,37 +193,32 @@ void Tpodsumowanie_gen_raport_form::Wypelnij(const QString &dokument, bool tylko
 {
     Wiersze.clear();
     pugi::xml_document doc;
-    const QByteArray bajty = dokument.toUtf8();
-    doc.load_buffer(bajty.constData(), size_t(bajty.size()), pugi::parse_default,
-                    pugi::encoding_utf8);
+    wczytaj(doc, dokument);
     int wszystkie = 0, zatwierdzone = 0;
-    for (const pugi::xml_node &szablon : doc.child("Szablony").children()) {
-        if (szablon.type() != pugi::node_element)
-            continue;
-        WierszPodsumowania &t = Wiersze.emplace_back();
-        t.tekst = QString::fromUtf8(szablon.attribute("nazwa").value());
-        for (const pugi::xml_node &plik : szablon.children()) {
-            if (plik.type() != pugi::node_element)
-                continue;
-            const QString sciezka = QString::fromUtf8(plik.attribute("ExportFileName").value());
-            if (tylkoOdczyt && !QFileInfo::exists(sciezka))
-                continue;
-            WierszPodsumowania &f = Wiersze.emplace_back();
-            f.poziom = 1;
-            f.tekst = QString::fromUtf8(plik.attribute("nazwa_raportu").value());
-            f.dane = std::make_unique<SNazwaId>(SNazwaId{sciezka});
-            const int status = plik.attribute("status_zatwierdzenia").as_int();
-            if (bezDanych(f.tekst)) {
-                f.stan = 2;
-                f.wlaczony = false;
-            } else {
-                f.stan = status;
-            }
-            ++wszystkie;
-            if (status == 3)
-                ++zatwierdzone;
+    dlaPlikow(doc, [&](const pugi::xml_node &szablon, const pugi::xml_node &plik) {
+        if (!plik) {
+            WierszPodsumowania &t = Wiersze.emplace_back();
+            t.tekst = QString::fromUtf8(szablon.attribute("nazwa").value());
+            return;
         }
-    }
+        const QString sciezka = QString::fromUtf8(plik.attribute("ExportFileName").value());
+        if (tylkoOdczyt && !QFileInfo::exists(sciezka))
+            return;
+        WierszPodsumowania &f = Wiersze.emplace_back();
+        f.poziom = 1;
+        f.tekst = QString::fromUtf8(plik.attribute("nazwa_raportu").value());
+        f.dane = std::make_unique<SNazwaId>(SNazwaId { sciezka });
+        const int status = plik.attribute("status_zatwierdzenia").as_int();
+        if (bezDanych(f.tekst)) {
+            f.stan = 2;
+            f.wlaczony = false;
+        } else {
+            f.stan = status;
+        }
+        ++wszystkie;
+        if (status == 3)
+            ++zatwierdzone;
+    });
     m_tylkoOdczyt = tylkoOdczyt;
     if (tylkoOdczyt) {
         for (WierszPodsumowania &w : Wiersze)
@@ -238,6 +266,14 @@ void Tpodsumowanie_gen_raport_form::OtworzPlik(const WierszPodsumowania &w)
         telling.nothingOpensIt
             = PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_brak_acrobat_reader"));
     funkcje::OpenOnDesktop(funkcje::Opened::File, w.dane->sciezka, telling);
+}
+
+QString Tpodsumowanie_gen_raport_form::TekstWiersza(const WierszPodsumowania &w)
+{
+    // Ok and closing delete files by their paths: the user sees which.
+    if (!w.dane)
+        return w.tekst;
+    return w.tekst + QStringLiteral(" \u2014 ") + rtl::NativePath(w.dane->sciezka);
 }
 
 void Tpodsumowanie_gen_raport_form::Zaznacz(bool zaznacz)
@@ -312,7 +348,7 @@ void TSummaryTree::DoPaintCell(TCanvas *canvas, PVirtualNode node, TColumnIndex 
     p->setFont(f);
     p->setPen(w.wlaczony ? Qt::black : Qt::gray);
     p->drawText(QRect(tekstX, 0, cell.Right - cell.Left - tekstX, cell.Bottom - cell.Top),
-                Qt::AlignVCenter | Qt::AlignLeft, w.tekst);
+        Qt::AlignVCenter | Qt::AlignLeft, Tpodsumowanie_gen_raport_form::TekstWiersza(w));
     p->restore();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/vdx/virtualtrees.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     void Button1Click(TObject *sender);
     void TreeMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void Zaznacz(bool zaznacz);
+    // The text of a row as the tree shows it: a file's row names the file it would delete.
+    static QString TekstWiersza(const WierszPodsumowania &w);
     // Enter is Ok; Esc closes as the window's close box does.
     bool DialogKey(TWinControl *focused, uint16_t key, TShiftState shift) override;
 
@@ -86,6 +89,8 @@ private:
     Tpodsumowanie_gen_raport_form *m_form;
 };
 
+// The files a generated-files document lists (each file's ExportFileName), in its order.
+QStringList PlikiPodsumowania(const QString &dokument);
 // Fills and shows the dialog (not modal); it works on the host's connection.
 Tpodsumowanie_gen_raport_form *PokazPodsumowanieGeneracji(const QString &dokument,
                                                          TADOConnection *polaczenie,

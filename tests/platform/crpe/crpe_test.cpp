@@ -3,6 +3,9 @@
 
 #include "platform/rtl/classes.h"
 
+#include <QFileInfo>
+#include <QImage>
+
 namespace {
 
 const char *const kSmall = R"rpt(<?xml version="1.0" encoding="UTF-8"?>
@@ -397,6 +400,79 @@ TEST_F(CrpeFixture, ADataFileNestedDeepFailsCleanly)
         ADD_FAILURE() << "no error";
     } catch (const ECrpeError &e) {
         EXPECT_EQ(e.ErrNo, crpeDataFileMissing) << e.Message.toStdString();
+    }
+}
+
+// The definitions' folder is anyone's of the office to write: a definition reads its pictures
+// and data files from there only, never a file of the user's beyond it. Inside, it reads them
+// as before, a link within the folder included.
+TEST_F(CrpeFixture, ADefinitionReadsPicturesAndDataFilesOnlyFromItsOwnFolder)
+{
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path("prywatny.png")));
+    write("prywatne.xml", "<xml><r><a>Tajne dane</a></r></xml>");
+    ASSERT_TRUE(QDir().mkpath(path("Raporty")));
+    ASSERT_TRUE(red.save(path("Raporty/logo.png")));
+    write("Raporty/dane.xml", "<xml><r><a>Dane raportu</a></r></xml>");
+    ASSERT_TRUE(QFile::link(path("prywatny.png"), path("Raporty/obraz.png")));
+    ASSERT_TRUE(QFile::link(path("prywatne.xml"), path("Raporty/wiersze.xml")));
+    ASSERT_TRUE(QFile::link(path("Raporty/logo.png"), path("Raporty/logo2.png")));
+    const auto picture = [](const QString &file) {
+        return QStringLiteral("<report title=\"t\"><section name=\"RH\" height=\"300\"><picture "
+                              "number=\"0\" file=\"%1\" left=\"0\" top=\"0\" width=\"300\" "
+                              "height=\"300\"/></section></report>")
+            .arg(file)
+            .toUtf8();
+    };
+    const auto data = [](const QString &file) {
+        return QStringLiteral("<report title=\"t\"><data table=\"t\"><xml file=\"%1\" row=\"r\"/>"
+                              "</data><section name=\"D\" height=\"300\"><field number=\"0\" "
+                              "name=\"{t.a}\" left=\"0\" top=\"0\" width=\"3000\" height=\"300\"/>"
+                              "</section></report>")
+            .arg(file)
+            .toUtf8();
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray definition;
+        QString file; // as the definition names it; empty: the definition is read as before
+    } cases[] = {
+        { "absolute picture", picture(path("prywatny.png")), path("prywatny.png") },
+        { "picture up", picture("../prywatny.png"), "../prywatny.png" },
+        { "picture up, Windows style", picture("..\\prywatny.png"), "..\\prywatny.png" },
+        { "linked picture", picture("obraz.png"), "obraz.png" },
+        { "absolute data", data(path("prywatne.xml")), path("prywatne.xml") },
+        { "data up", data("../prywatne.xml"), "../prywatne.xml" },
+        { "linked data", data("wiersze.xml"), "wiersze.xml" },
+        { "picture inside", picture("logo.png"), {} },
+        { "link inside", picture("logo2.png"), {} },
+        { "data inside", data("dane.xml"), {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString definition = write("Raporty/OBCY.rpt", c.definition);
+        TCrpe crpe;
+        crpe.SetReportName(definition);
+        crpe.ExportOptions()->SetFileType(etPDF);
+        crpe.ExportOptions()->SetFileName(path("wynik.pdf"));
+        QFile::remove(path("wynik.pdf"));
+        try {
+            const bool exported = crpe.Export();
+            EXPECT_TRUE(c.file.isEmpty()) << "read: " << pdfText(path("wynik.pdf")).toStdString();
+            EXPECT_TRUE(exported);
+        } catch (const ECrpeError &e) {
+            ASSERT_FALSE(c.file.isEmpty()) << e.Message.toStdString();
+            EXPECT_EQ(e.ErrNo, crpeBadDefinition);
+            EXPECT_EQ(e.Cause.kind, TCrpeErrorCause::OutsideFolder);
+            EXPECT_EQ(e.Cause.report, QStringLiteral("OBCY.rpt"));
+            EXPECT_EQ(e.Cause.file, c.file);
+            EXPECT_TRUE(
+                e.Message.contains(QStringLiteral("OBCY.rpt")) && e.Message.contains(c.file))
+                << e.Message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path("wynik.pdf")));
+        }
     }
 }
 

@@ -106,6 +106,13 @@ inline std::vector<EngineErrorCase> engineErrorCases()
             engineErrorReport(
                 "select str1 from dummy where kto = {?@kto} and str1 &lt;&gt; {?@brak}"),
             2, false, 0, generowanie, generowanie, "The parameter @brak has no value" },
+        { "a data file from beyond the reports' folder", "ERR_DANE.rpt",
+            R"(<?xml version="1.0" encoding="UTF-8"?><report title="Obce dane"><data table="dummy"><xml file="/etc/passwd" row="r"/></data>
+<section name="D" height="240"><field number="0" name="{dummy.str1}" left="0" top="0" width="9000" height="240"/></section></report>)",
+            2, false, 0,
+            TekstZParametrami(QStringLiteral("Resstrings_IDS_raport_plik_poza_folderem"),
+                QStringLiteral("ERR_DANE.rpt"), QStringLiteral("/etc/passwd"), nullptr),
+            generowanie, "names the file \"/etc/passwd\" outside its folder" },
         { "a definition that does not load", "ERR_DEFINICJA.rpt",
             R"(<?xml version="1.0" encoding="UTF-8"?><report title="Urwany"><section)", 2, false, 0,
             generowanie, generowanie, "Error:504" },

@@ -18,6 +18,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
+#include "report/repengine/report_utils.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/wait_until.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -144,6 +146,17 @@ protected:
         record.ExecSQL();
     }
 
+    // A file in this user's results folder, where the report processes write.
+    QString ResultFile(const QString &name, const QByteArray &text = "%PDF-1.4\n")
+    {
+        const QString file = PobierzKatalogDanych(u"temp"_s) + u'/' + name;
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+        f.write(text);
+        return file;
+    }
+
     // The host announces a job (message 1225).
     void Announce(int id_rc) { Show(schedule->Nowy(id_rc)); }
     // A report process says its job ended (message 1231).
@@ -260,15 +273,13 @@ TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
     const int named = Insert(QStringLiteral("Nazwany"), dead);
     // Cut before its file took its final name.
     const int unnamed = Insert(QStringLiteral("Nienazwany"), dead);
-    const QString files = QStringLiteral("\"/tmp/zapisany.csv\" \"/tmp/zapisany_RWU.csv\"");
+    const QString files = u"\"%1\" \"%2\""_s.arg(
+        ResultFile(u"zapisany.csv"_s, "a;b\r\n"), ResultFile(u"zapisany_RWU.csv"_s, "a;b\r\n"));
     RecordFiles(whole, files);
-    const QString namedFile = host.FilePath(u"nazwany.pdf"_s);
-    QFile written(namedFile);
-    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
-    written.write("%PDF-1.4\n");
-    written.close();
+    const QString namedFile = ResultFile(u"nazwany.pdf"_s);
     RecordFiles(named, u"\"%1\""_s.arg(namedFile), Variant::NullValue());
-    RecordFiles(unnamed, u"\"%1\""_s.arg(host.FilePath(u"nienazwany.pdf"_s)), Variant::NullValue());
+    RecordFiles(unnamed, u"\"%1\""_s.arg(PobierzKatalogDanych(u"temp"_s) + u"/nienazwany.pdf"_s),
+        Variant::NullValue());
 
     const Widok start = MakeSchedule().Wczytaj();
     EXPECT_TRUE(start.przerwane);
@@ -304,6 +315,121 @@ TEST_F(ScheduleTest, ACutJobWhoseFilesWereFinishedShowsThemNotACut)
     EXPECT_EQ(QueryValue(QStringLiteral("select count(*) from run_crystal_wynik")).toInt(), 0);
     for (const Widok &w : shown)
         EXPECT_TRUE(w.wyniki.empty());
+}
+
+// The rows and their records are written by every user of the office: a record naming a file
+// that is not one of this user's results (elsewhere, up out of the results folder, through a
+// link, or under a second name) is another user's pointer at this user's file. The job that
+// records it, as a job cut short or one whose process died, fails naming its title and the file,
+// and leaves nothing to open, mail or delete.
+TEST_F(ScheduleTest, ARecordedFileThatIsNotThisUsersResultFailsItsJob)
+{
+    const QString results = PobierzKatalogDanych(u"temp"_s);
+    const QString home = host.FilePath(u"dom"_s);
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString own = home + u"/praca.odt"_s;
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("prywatne");
+    }
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QDir().mkpath(results));
+    ASSERT_TRUE(QFile::link(own, results + u"/link.odt"_s));
+    ASSERT_TRUE(QFile::link(home, results + u"/dom"_s));
+    ASSERT_EQ(::link(QFile::encodeName(own).constData(),
+                  QFile::encodeName(results + u"/drugi.odt"_s).constData()),
+        0);
+    // Another user's file where this user's results lie (a results folder the office shares).
+    const QString others = ResultFile(u"cudzy.pdf"_s);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+    }
+    std::vector<QString> places {
+        own,
+        results + u"/../../dom/praca.odt"_s,
+        results + u"/link.odt"_s,
+        results + u"/dom/praca.odt"_s,
+        results + u"/drugi.odt"_s,
+    };
+    if (::geteuid() == 0)
+        places.push_back(others);
+    const QString summaryFile = ResultFile(u"zestaw.pdf"_s);
+    const struct
+    {
+        const char *kind;
+        int printOrExport;
+    } kinds[] = { { "Pliki", 1 }, { "Poczta", 2 }, { "Podsumowanie", 3 } };
+    const QString dead = kto + u"#2147483000.1"_s;
+    std::map<int, std::pair<QString, QString>> forged; // title, file
+    for (const auto &k : kinds)
+        for (size_t p = 0; p < places.size(); ++p) {
+            const QString title = u"%1 %2"_s.arg(QLatin1String(k.kind)).arg(p);
+            const int id
+                = Job(u"PrintOrExport=\"%1\" Tytul=\"%2\""_s.arg(k.printOrExport).arg(title), dead);
+            // A summary's own file is this user's; the file its list names is not.
+            if (k.printOrExport == 3)
+                RecordFiles(id, u"\"%1\""_s.arg(summaryFile),
+                    Variant(
+                        u"<Szablony><Szablon nazwa=\"S\"><Plik ExportFileName=\"%1\" "
+                        u"status_zatwierdzenia=\"2\" nazwa_raportu=\"R\"/></Szablon></Szablony>"_s
+                            .arg(places[p])));
+            else
+                RecordFiles(id, u"\"%1\""_s.arg(places[p]));
+            forged[id] = { title, places[p] };
+        }
+
+    MakeSchedule().Wczytaj();
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(JobsRun().empty());
+    ASSERT_EQ(schedule->ListaWierszy().size(), forged.size());
+    for (const TElementKolejki *e : schedule->ListaWierszy()) {
+        const SElementKolejki &r = e->raporty.front();
+        const auto &[title, file] = forged.at(r.id_rc);
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_TRUE(r.zakonczony);
+        EXPECT_FALSE(r.wynik);
+        EXPECT_TRUE(r.status1.isEmpty()) << r.status1.toStdString();
+        EXPECT_EQ(r.log,
+            TekstZParametrami(
+                u"Resstrings_IDS_kolejka_plik_obcy"_s, title, file, results, nullptr));
+        Widok w;
+        ASSERT_TRUE(schedule->PokazWynik(e->id, w));
+        EXPECT_TRUE(w.wyniki.empty());
+    }
+    // Whatever shows of a failed job at its end carries no file.
+    const auto nothingCarried = [this] {
+        for (const Widok &w : shown)
+            for (const Widok::Wynik &x : w.wyniki)
+                if (!x.pliki.isEmpty() || !x.status1.isEmpty() || !x.wynikTekst.isEmpty())
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(nothingCarried());
+    const QStringList logged = host.DebugLogLines();
+    EXPECT_EQ(logged.size(), qsizetype(forged.size())) << logged.join(u'\n').toStdString();
+
+    // A record written for a running job whose process then died.
+    behaviour = Zachowanie::Milczy;
+    const int mail = Job(u"PrintOrExport=\"2\" Tytul=\"Poczta\""_s);
+    Announce(mail);
+    ASSERT_TRUE(Until([&] { return !schedule->WatekPracuje() && ProcessOf(mail); }));
+    RecordFiles(mail, u"\"%1\""_s.arg(own));
+    win::ReleaseWindowHandle(ProcessOf(mail));
+    Watch(12);
+    const SElementKolejki &r = schedule->ListaUruchomien().back().raporty.front();
+    ASSERT_EQ(r.id_rc, mail);
+    EXPECT_TRUE(r.zakonczony);
+    EXPECT_FALSE(r.wynik);
+    EXPECT_TRUE(r.status1.isEmpty());
+    EXPECT_EQ(r.log,
+        TekstZParametrami(
+            u"Resstrings_IDS_kolejka_plik_obcy"_s, u"Poczta"_s, own, results, nullptr));
+    EXPECT_TRUE(nothingCarried());
+
+    QFile kept(own);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "prywatne");
 }
 
 // A row's mark names its queue's process by id, start time and boot: the rows of a queue whose
@@ -608,7 +734,7 @@ TEST_F(ScheduleTest, ADeadExportProcessThatRecordedItsFilesEndsWithThem)
     Announce(a);
     Announce(b);
     ASSERT_TRUE(Until([&] { return !schedule->WatekPracuje() && ProcessOf(a); }));
-    const QString files = QStringLiteral("\"/tmp/a.csv\"");
+    const QString files = u"\"%1\""_s.arg(ResultFile(u"a.csv"_s, "a;b\r\n"));
     RecordFiles(a, files);
     // The process dies between its record and its report.
     win::ReleaseWindowHandle(ProcessOf(a));

@@ -25,11 +25,13 @@
 #include "report/repengine/mailing.h"
 #include "report/repengine/report_utils.h"
 #include "report/repqueue/run_cr_form.h"
+#include "report/repqueue/summary_form.h"
 #include "tests/platform/vcl/window_mouse.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/stub_mail_program.h"
+#include "tests/support/stub_opener.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -708,6 +710,110 @@ TEST_F(QueueTest, AProducedFileNothingOpensIsSaidSoWithItsPlace)
         (QStringList { TekstZParametrami(QStringLiteral("Resstrings_IDS_nie_mozna_otworzyc_pliku"),
                            folder + QStringLiteral("/b.csv"), nullptr),
             QStringLiteral("Nie znaleziono pliku %1/c.pdf.").arg(folder) }));
+}
+
+// The queue's rows and records are written by every user of the office. Records of jobs cut
+// short that name a private file of this user's, as a summary's listed file, a mail's and an
+// opened-files job's: shown by the user (the summary's Ok pressed, were it shown), they delete,
+// mail and open nothing, and each job is told failed naming its title and the file. Jobs whose
+// files are this user's results mail and open them, through the desktop's own programs.
+TEST_F(QueueTest, AForgedResultNamingAPrivateFileIsNeitherDeletedMailedNorOpened)
+{
+    const QString own = host.FilePath(QStringLiteral("dom/praca.odt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(own).path()));
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("prywatne");
+    }
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner));
+    km::test::StubMailProgram desktop(host.FilePath(QStringLiteral("pulpit")), true);
+    ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("otwieracz"))));
+    km::test::StubOpener opener(host.FilePath(QStringLiteral("otwieracz")));
+    rtl::hooks::setOpenDocument({});
+    const QString results = PobierzKatalogDanych(QStringLiteral("temp"));
+    const auto result = [&](const char *name) {
+        const QString file = results + QLatin1Char('/') + QLatin1String(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+        return file;
+    };
+    const QString summary = result("zestaw.pdf"), mailed = result("wyslany.pdf"),
+                  opened = result("otwarty.pdf");
+    const QString cut = kto + QStringLiteral("#2147483000.1");
+    const auto record = [&](int id, const QString &file, const QString &text) {
+        TADOQuery q;
+        q.SetConnection(Baza());
+        q.SQL()->SetText(QStringLiteral(
+            "insert into run_crystal_wynik (id_rc, pliki, wynik) values (:id, :pliki, :wynik)"));
+        q.Parameters()->ParamByName(QStringLiteral("id"))->SetValue(Variant(id));
+        q.Parameters()->ParamByName(QStringLiteral("pliki"))->SetValue(Variant(u'"' + file + u'"'));
+        q.Parameters()->ParamByName(QStringLiteral("wynik"))->SetValue(Variant(text));
+        q.ExecSQL();
+    };
+    const QString ok = QStringLiteral("OK");
+    const struct
+    {
+        const char *title;
+        int printOrExport;
+        QString file, result;
+        bool forged;
+    } jobs[] = {
+        { "Zestaw", 3, summary,
+            QStringLiteral("<Szablony><Szablon nazwa=\"S\"><Plik ExportFileName=\"%1\" "
+                           "status_zatwierdzenia=\"2\" nazwa_raportu=\"R\"/></Szablon></Szablony>")
+                .arg(own),
+            true },
+        { "Poczta", 2, own, ok, true },
+        { "Pliki", 1, own, ok, true },
+        { "Poczta własna", 2, mailed, ok, false },
+        { "Pliki własne", 1, opened, ok, false },
+    };
+    for (const auto &j : jobs)
+        record(Insert(QStringLiteral("PrintOrExport=\"%1\" Tytul=\"%2\"")
+                          .arg(j.printOrExport)
+                          .arg(QString::fromUtf8(j.title)),
+                   cut),
+            j.file, j.result);
+    MakeFrame();
+    ASSERT_EQ(RowCount(), std::size(jobs));
+    for (unsigned i = 0; i < std::size(jobs); ++i) {
+        SCOPED_TRACE(jobs[i].title);
+        const SElementKolejki &r = Row(i)->raporty.front();
+        EXPECT_EQ(r.wynik, !jobs[i].forged);
+        if (jobs[i].forged) {
+            EXPECT_EQ(r.log,
+                TekstZParametrami(QStringLiteral("Resstrings_IDS_kolejka_plik_obcy"),
+                    QString::fromUtf8(jobs[i].title), own, results, nullptr));
+        }
+        PVirtualNode node = frame->vdt->GetFirst();
+        for (unsigned n = 0; n < i; ++n)
+            node = frame->vdt->GetNext(node);
+        frame->PokazWynik(node);
+        // A summary shown would delete its files not approved at the user's Ok.
+        for (int f = Screen->FormCount() - 1; f >= 0; --f)
+            if (auto *shown = dynamic_cast<Tpodsumowanie_gen_raport_form *>(Screen->Forms(f)))
+                shown->Button1Click(shown);
+    }
+    // The desktop's opener answers in a process of its own, for the files and, as the registered
+    // mail program's link, for the mail: the user's own results came, and nothing else.
+    ASSERT_TRUE(Until([&] { return opener.Targets().size() >= 2; }));
+    QStringList files, attached;
+    for (const QString &target : opener.Targets()) {
+        if (target.startsWith(QLatin1String("mailto:")))
+            attached += km::test::StubMailProgram::Field(QUrl(target), QStringLiteral("attach"));
+        else
+            files << target;
+    }
+    EXPECT_EQ(attached, QStringList { mailed }) << opener.Targets().join(u'\n').toStdString();
+    ASSERT_EQ(files.size(), 1) << files.join(u'\n').toStdString();
+    EXPECT_TRUE(files.front().endsWith(QStringLiteral("otwarty.pdf")))
+        << files.front().toStdString();
+    QFile kept(own);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "prywatne");
+    EXPECT_TRUE(QFileInfo::exists(summary));
 }
 
 // Two quick clicks on a row's delete mark: the first removes the row, and the second lands on the

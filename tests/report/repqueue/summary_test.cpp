@@ -348,6 +348,25 @@ TEST_F(SummaryTest, AFileGoneOrThatNothingOpensIsSaidSo)
     vcl::Free(f);
 }
 
+// Ok and closing delete files by their paths: each file's row shows the path beside its report's
+// name, the templates' rows their names alone.
+TEST_F(SummaryTest, EachFileShowsThePathItWouldDelete)
+{
+    auto *f = PokazPodsumowanieGeneracji(Document(), nullptr, false);
+    int file = 0;
+    for (const WierszPodsumowania &w : f->Wiersze) {
+        const QString shown = Tpodsumowanie_gen_raport_form::TekstWiersza(w);
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.startsWith(w.tekst));
+        if (w.poziom == 0)
+            EXPECT_EQ(shown, w.tekst);
+        else
+            EXPECT_TRUE(shown.endsWith(files[file++]));
+    }
+    EXPECT_EQ(file, files.size());
+    vcl::Free(f);
+}
+
 // The English user reads the summary in English: its title, count line, warning and menu are
 // translated as the system's windows are, the same window for a Polish user keeps its texts.
 class EnglishSummaryTest : public SummaryTest
