@@ -5,17 +5,18 @@
 #include "funkcje/translation.h"
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/private_folder.h"
 #include "platform/vcl/thread.h"
 #include "platform/win/events.h"
 #include "platform/win/messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,14 +56,19 @@ void keepUndelivered(const rtl::hooks::MailMessage &mail)
     const QString folder = funkcje::undeliveredMailFolder();
     const QByteArray message = rtl::hooks::mimeMessage(mail);
     bool saved = false;
-    if (!message.isEmpty() && QDir().mkpath(folder)) {
+    if (!message.isEmpty() && !folder.isEmpty()) {
         static std::atomic<int> counter { 0 };
-        QFile f(folder
-            + QStringLiteral("/%1-%2.eml")
-                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
-                  .arg(++counter));
-        saved = f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        // The message may carry any of the user's files: it is the user's alone.
+        const int fd = rtl::OpenPrivateFile(folder
+                + QStringLiteral("/%1-%2.eml")
+                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+                      .arg(++counter),
+            O_WRONLY | O_CREAT | O_EXCL);
+        QFile f;
+        saved = fd >= 0 && f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
             && f.write(message) == message.size() && f.flush();
+        if (fd >= 0 && !f.isOpen())
+            ::close(fd);
     }
     auto tell = [folder, saved] {
         if (!saved) {
@@ -127,8 +133,7 @@ namespace funkcje {
 
 QString undeliveredMailFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Kolmar/Poczta");
+    return rtl::OwnDataFolder(QStringLiteral("Kolmar/Poczta")).path;
 }
 
 std::thread startMail(const dsll &zadanie)

@@ -72,7 +72,8 @@ namespace funkcje {
 // may drop its record at once and waits for nobody. Join or detach the thread.
 std::thread startMail(const dsll &zadanie);
 
-// Where a message that no mail program took is kept: a folder of the user's own data.
+// Where a message that no mail program took is kept: a private folder of the user's own data,
+// made when missing; empty when the user has none.
 QString undeliveredMailFolder();
 
 // The name of the mail event and the longest wait for it.

@@ -1,6 +1,7 @@
 #include "platform/vcl/debug_log.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/private_folder.h"
 #include "platform/rtl/shared_file.h"
 #include "platform/rtl/sysutils.h"
 
@@ -73,17 +74,19 @@ int openLog(const QByteArray &native)
 }
 
 // Where this user's lines go while the log cannot be opened for it: a file of the same name
-// under the user's own data, in the folder it has in the program folder.
+// under the user's own data, in the folder it has in the program folder. Those folders are the
+// user's alone (made so when missing).
 QByteArray ownCopyPath(const QByteArray &log)
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        return {};
     const QString path = QFile::decodeName(log);
     QString relative = QDir(rtl::ProgramPath()).relativeFilePath(path);
     if (relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative))
         relative = QFileInfo(path).fileName();
-    return QFile::encodeName(data + QStringLiteral("/Kolmar/") + relative);
+    const QString folder
+        = rtl::OwnDataFolder(QStringLiteral("Kolmar/") + QFileInfo(relative).path()).path;
+    if (folder.isEmpty())
+        return {};
+    return QFile::encodeName(folder + QLatin1Char('/') + QFileInfo(relative).fileName());
 }
 
 // Tells the user once per file, on standard error, that the file refused it and where its lines
@@ -115,8 +118,8 @@ bool writeToOwnCopy(const QByteArray &log, const QByteArray &refused, int error,
 {
     const QByteArray own = ownCopyPath(log);
     bool written = false;
-    if (!own.isEmpty() && QDir().mkpath(QFileInfo(QFile::decodeName(own)).absolutePath())) {
-        const int fd = ::open(own.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (!own.isEmpty()) {
+        const int fd = rtl::OpenPrivateFile(QFile::decodeName(own), O_RDWR | O_APPEND | O_CREAT);
         if (fd >= 0) {
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
             written = appendLocked(fd, bytes, ownLine);

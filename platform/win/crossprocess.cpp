@@ -1,4 +1,5 @@
 #include "platform/win/crossprocess.h"
+#include "platform/rtl/private_folder.h"
 
 #include "platform/win/helpers.h"
 #include "platform/win/ipc.h"
@@ -671,31 +672,46 @@ void RegistrationWatch::drain()
 
 namespace win {
 
-QString RuntimeFolder()
+namespace {
+
+rtl::PrivateFolder runtimeFolder()
 {
+    // One fresh folder per process, whichever thread looks first.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     QString folder = qEnvironmentVariable("KM_RUNTIME_DIR");
     if (folder.isEmpty()) {
         const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
         folder = xdg.isEmpty() ? QStringLiteral("/tmp/km-%1").arg(::getuid())
                                : QDir(xdg).filePath(QStringLiteral("km"));
     }
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat st{};
-    // Another user's folder, or one others can write into, could hand our messages to them. Our
-    // own folder is made private.
-    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) == 0)
-        st.st_mode &= ~mode_t(0077);
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
-        || (st.st_mode & 0077) != 0) {
-        qWarning("The runtime folder %s is not this user's private folder; windows of other "
-                 "processes are not reached",
-                 path.constData());
-        return {};
+    // Another user's folder, or one others can enter, could hand our messages to them: a fresh
+    // private one takes its place, for this process and the programs it starts.
+    const rtl::PrivateFolder own = rtl::OwnPrivateFolder(folder);
+    if (!own.path.isEmpty() && !own.refused.isEmpty())
+        qputenv("KM_RUNTIME_DIR", QFile::encodeName(own.path));
+    return own;
+}
+
+} // namespace
+
+QString RuntimeFolder()
+{
+    const rtl::PrivateFolder own = runtimeFolder();
+    if (own.path.isEmpty()) {
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            qWarning("%s; windows of other processes are not reached",
+                qPrintable(rtl::DescribeRefusal(own)));
+        });
     }
-    return folder;
+    return own.path;
+}
+
+QString RuntimeFolderRefusal()
+{
+    const rtl::PrivateFolder own = runtimeFolder();
+    return own.path.isEmpty() ? rtl::DescribeRefusal(own) : QString();
 }
 
 bool CopyDataText(LPARAM lParam, QString *text)

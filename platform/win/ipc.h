@@ -42,8 +42,11 @@ DWORD MessageSenderProcessId();
 // findable window with that handle there; null when there is none.
 HWND FindWindowByHandle(DWORD pid, HWND handle);
 // Where findable windows keep their sockets: $KM_RUNTIME_DIR, else $XDG_RUNTIME_DIR/km, else
-// /tmp/km-<uid>; created private. Empty when it cannot be had private.
+// /tmp/km-<uid>; created private. When that is not this user's own private folder, a fresh one
+// beside it, which KM_RUNTIME_DIR then names for this process and the programs it starts. Empty
+// when none can be had: RuntimeFolderRefusal() then names the folder, its owner and why.
 QString RuntimeFolder();
+QString RuntimeFolderRefusal();
 
 // The largest WM_COPYDATA block that crosses to another process; a larger one is refused
 // (ERROR_INVALID_DATA) before anything is sent.

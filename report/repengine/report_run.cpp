@@ -186,7 +186,18 @@ QString kopiaTymczasowa(const QString &raport, std::optional<PrzyczynaBledu> &bl
         return raport;
     const QString plik = ExtractFileName(raport);
     const QString katalogRaportu = ExtractFilePath(raport);
-    const QString folder = PobierzKatalogDanych(QStringLiteral("temp"));
+    QString folder;
+    try {
+        folder = PobierzKatalogDanych(QStringLiteral("temp"));
+    } catch (const repengine::ENotPrivateFolder &e) {
+        const QString nazwa = rtl::NativePath(e.Folder.refused);
+        blad = Przyczyna(KodPrzyczyny::KatalogTymczasowy,
+            QStringLiteral("Nie zapisano kopii raportu \"%1\" w folderze \"%2\": %3")
+                .arg(rtl::NativePath(raport), nazwa, e.Folder.reason));
+        blad->wartosci[QStringLiteral("katalog")] = nazwa;
+        blad->wartosci[QStringLiteral("powod")] = e.Folder.reason;
+        return raport;
+    }
     const QString katalog = folder + QLatin1Char('\\');
     const QString rdzen = plik.left(plik.lastIndexOf(QLatin1Char('.')));
     int licznik = 0;

@@ -9,6 +9,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/private_folder.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 extern char **environ;
@@ -38,19 +40,61 @@ namespace {
 
 constexpr int kStillActive = 259;
 
-// Environment names are case-blind on the original's platform: "temp" finds TEMP.
-QString environmentValue(const QString &name)
+// Environment names are case-blind on the original's platform: "temp" finds TEMP. `found` gets
+// the name the environment has it under.
+QString environmentValue(const QString &name, QByteArray *found = nullptr)
 {
     const QByteArray exact = qgetenv(name.toLocal8Bit().constData());
-    if (!exact.isNull())
+    if (!exact.isNull()) {
+        if (found)
+            *found = name.toLocal8Bit();
         return QString::fromLocal8Bit(exact);
+    }
     for (char **entry = environ; entry && *entry; ++entry) {
         const QString text = QString::fromLocal8Bit(*entry);
         const qsizetype eq = text.indexOf(QLatin1Char('='));
-        if (eq > 0 && text.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+        if (eq > 0 && text.left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = text.left(eq).toLocal8Bit();
             return text.mid(eq + 1);
+        }
     }
     return {};
+}
+
+[[noreturn]] void odmowa(const rtl::PrivateFolder &folder)
+{
+    throw repengine::ENotPrivateFolder(folder);
+}
+
+// The product's temporary folder, Discora, in `rodzic` (the variable's folder; without one a
+// private folder of this user's in the system's temporary folder) when it is this user's own.
+// Otherwise it goes in a fresh folder of this user's, which the variable then names, so that this
+// process's later calls and the programs it starts (the report processes) find the same one.
+QString prywatnyKatalogTymczasowy(const QByteArray &zmienna, QString rodzic)
+{
+    bool swiezy = false;
+    if (rodzic.isEmpty()) {
+        const rtl::PrivateFolder wlasny = rtl::OwnPrivateFolder(
+            QDir::tempPath() + QStringLiteral("/kolmar-%1").arg(::getuid()));
+        if (wlasny.path.isEmpty())
+            odmowa(wlasny);
+        rodzic = wlasny.path;
+        swiezy = !wlasny.refused.isEmpty();
+    }
+    rtl::PrivateFolder katalog = rtl::OwnPrivateFolder(rodzic + QStringLiteral("/Discora"));
+    if (katalog.path.isEmpty())
+        odmowa(katalog);
+    if (!katalog.refused.isEmpty()) {
+        rodzic = katalog.path;
+        katalog = rtl::OwnPrivateFolder(rodzic + QStringLiteral("/Discora"));
+        if (katalog.path.isEmpty() || !katalog.refused.isEmpty())
+            odmowa(katalog);
+        swiezy = true;
+    }
+    if (swiezy)
+        qputenv(zmienna.constData(), QFile::encodeName(rodzic));
+    return katalog.path;
 }
 
 // Whether any process we can see has the file open (our own included).
@@ -128,26 +172,25 @@ QString PobierzWersjePliku(const QString &sciezka)
 
 QString PobierzKatalogDanych(const QString &zmienna)
 {
-    QString wartosc = environmentValue(zmienna);
+    // One fresh temporary folder per process, whichever thread looks first.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    QByteArray nazwa = zmienna.toUpper().toLocal8Bit();
+    QString wartosc = environmentValue(zmienna, &nazwa);
     if (wartosc.size() > 254)
         wartosc.clear();
-    // Stale files are deleted by mask in the temporary folder: it is always the product's own
-    // folder, under the user's private temporary folder when no variable names one.
+    // Stale files are deleted by mask in the temporary folder, and the jobs' results wait there:
+    // it is always the product's own folder, and this user's alone.
     const bool tymczasowy = zmienna.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0
         || zmienna.compare(QLatin1String("tmp"), Qt::CaseInsensitive) == 0;
-    if (wartosc.isEmpty() && tymczasowy) {
-        const QString own = QDir::tempPath() + QStringLiteral("/kolmar-%1").arg(::getuid());
-        if (QDir().mkpath(own))
-            QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString katalog = own + QStringLiteral("/Discora");
-        QDir().mkpath(katalog);
-        return katalog;
-    }
+    if (!wartosc.isEmpty())
+        wartosc = ExcludeTrailingPathDelimiter(rtl::NativePath(wartosc));
+    if (tymczasowy)
+        return prywatnyKatalogTymczasowy(nazwa, wartosc);
     if (wartosc.isEmpty())
         return rtl::HostPath(QString());
-    wartosc = ExcludeTrailingPathDelimiter(rtl::NativePath(wartosc));
     const QString katalog = wartosc + QStringLiteral("/Discora");
-    if (DirectoryExists(katalog) || CreateDir(katalog) || tymczasowy)
+    if (DirectoryExists(katalog) || CreateDir(katalog))
         return katalog;
     return wartosc;
 }

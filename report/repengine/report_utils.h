@@ -5,6 +5,8 @@
 
 #include "funkcje/host_settings.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/private_folder.h"
 #include "platform/rtl/variant.h"
 
 #include <QString>
@@ -30,12 +32,26 @@ QString PobierzWersjePliku(const QString &sciezka);
 
 // The product's data folder under the folder the environment variable names, created when
 // missing; the variable's bare value when it cannot be; the host folder when the variable is
-// unset. The temporary folder ("temp", "tmp") is always the product's folder, under a private
-// folder of this user's in the system's temporary folder when the variable is unset. Never ends
-// with a separator.
+// unset. The temporary folder ("temp", "tmp") is always the product's folder and this user's own
+// (private, no link), under a private folder of this user's in the system's temporary folder when
+// the variable is unset; where another user has that name, a fresh private folder of this user's
+// takes its place, and the variable names it from then on. Raises repengine::ENotPrivateFolder
+// when no private folder can be had. Never ends with a separator.
 QString PobierzKatalogDanych(const QString &zmienna);
 
 namespace repengine {
+
+// The temporary folder is not this user's own and none could be made: the folder, its owner and
+// why.
+class ENotPrivateFolder : public vcl::Exception
+{
+public:
+    explicit ENotPrivateFolder(const rtl::PrivateFolder &folder)
+        : vcl::Exception(rtl::DescribeRefusal(folder))
+        , Folder(folder)
+    { }
+    rtl::PrivateFolder Folder;
+};
 
 // The product's own temporary folder: the data folder of "temp"; never the program folder.
 // Created when missing.

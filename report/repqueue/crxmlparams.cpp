@@ -10,6 +10,7 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "report/repengine/report_utils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +101,13 @@ QString SciezkaProgramuRaportow()
 
 ProcesRaportu UruchomProcesRaportow(const QString &tytul)
 {
+    // The report process writes its results in this process's temporary folder: one made fresh
+    // here reaches it through the environment.
+    try {
+        PobierzKatalogDanych(QStringLiteral("temp"));
+    } catch (const repengine::ENotPrivateFolder &) {
+        // The job says why it has none.
+    }
     ProcesRaportu proces;
     proces.tytul = tytul;
     QStringList argv { SciezkaProgramuRaportow(), tytul };
@@ -352,6 +360,12 @@ int CRXmlParams::UruchomRaport(HWND *okno, ProcesRaportu *zapas)
     *okno = nullptr;
     if (!SprawdzParametry())
         return urBrakParametrow;
+    // Without a private runtime folder no report process's window can be found.
+    const QString bezFolderu = win::RuntimeFolderRefusal();
+    if (!bezFolderu.isEmpty()) {
+        DodajBlad(bezFolderu);
+        return urBrakOkna;
+    }
     if (zapas && zapas->Jest()) {
         const ProcesRaportu proces = std::exchange(*zapas, {});
         IdProcesu = proces.proces.Pid();

@@ -272,9 +272,13 @@ void Tramka_repqueue::AfterConstruction()
     qKolejka->Parameters()->ParamByName(QStringLiteral("kto"))
         ->SetValue(Variant(PobierzNazweKomputera() + QStringLiteral(".%")));
     OtworzDataSet(qKolejka, false);
-    if (qKolejka->Active() && qKolejka->IsEmpty())
-        UsunPlikiWgMaski(PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\'),
-                         QStringLiteral("*.rpt"));
+    try {
+        if (qKolejka->Active() && qKolejka->IsEmpty())
+            UsunPlikiWgMaski(PobierzKatalogDanych(QStringLiteral("temp")) + QLatin1Char('\\'),
+                QStringLiteral("*.rpt"));
+    } catch (const repengine::ENotPrivateFolder &) {
+        // No folder of this user's holds copies to clear; each job tells why it has none.
+    }
     qKolejka->Close();
 
     Pokaz(m_harmonogram->Wczytaj());

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -173,6 +176,12 @@ protected:
 TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
 {
     km::test::StubMailProgram desktop(host.FilePath(u"pulpit"_s), false);
+    // The program's folder an earlier build left open, under an office's umask.
+    const QString kolmar = QFileInfo(desktop.UndeliveredFolder()).path();
+    ASSERT_TRUE(QDir().mkpath(kolmar));
+    ASSERT_EQ(::chmod(QFile::encodeName(kolmar).constData(), 0775), 0);
+    const mode_t umask = ::umask(002);
+    const auto restoreUmask = qScopeGuard([umask] { ::umask(umask); });
     const QString attachment = host.FilePath(u"lista.pdf"_s);
     QFile f(attachment);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -203,6 +212,17 @@ TEST_F(UndeliveredMail, IsKeptInTheUsersFolderWhichTheUserIsShown)
     ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
     const QByteArray text = eml.readAll();
     EXPECT_FALSE(text.contains("To:")) << "no recipient: the user names one";
+    // The message may carry any of the user's files: nobody else reads it.
+    const auto mode = [](const QString &path) {
+        struct stat st
+        {
+        };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(eml.fileName()), 0600u);
+    for (const QString &own : { folder, kolmar })
+        EXPECT_EQ(mode(own), 0700u) << own.toStdString();
     EXPECT_TRUE(text.contains(QByteArray("%PDF-1.4 lista").toBase64()));
     EXPECT_FALSE(QDir(host.FilePath(u"outbox"_s)).exists()) << "nothing in the program folder";
 

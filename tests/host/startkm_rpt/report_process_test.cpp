@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -354,10 +355,17 @@ TEST_F(ReportProcessJob, AJobNamesTheFolderItsCopyCannotGoToAndTheReportItAskedF
             { u"Raporty\\BRAK.rpt"_s, u"Cannot open report"_s }, u"BRAK0.rpt"_s },
     };
     const QString others = qEnvironmentVariable(OthersTemp);
-    if (!others.isEmpty())
+    if (!others.isEmpty()) {
+        const QString owner = QFileInfo(others + u"/Discora"_s).owner();
         cases.push_back({ u"another user's temporary folder"_s, others, u"TEST_Q.rpt"_s,
-            cannotWrite(others + u"/Discora"_s, EACCES),
-            { u"TEST_Q.rpt"_s, others + u"/Discora"_s, qt_error_string(EACCES) }, u"Error:"_s });
+            TekstZParametrami(u"Resstrings_IDS_raport_katalog_tymczasowy"_s,
+                rtl::NativePath(others + u"/Discora"_s),
+                u"it belongs to user %1; no private folder could be made beside it: %2"_s.arg(
+                    owner, qt_error_string(EACCES)),
+                nullptr),
+            { u"TEST_Q.rpt"_s, others + u"/Discora"_s, owner, qt_error_string(EACCES) },
+            u"Error:"_s });
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         QFile::remove(host.FilePath(u"debug.log"_s));
@@ -385,7 +393,8 @@ TEST_F(ReportProcessJob, AJobNamesTheFolderItsCopyCannotGoToAndTheReportItAskedF
 }
 
 // The same jobs of the office's second user, whose temporary folder holds the Discora the first
-// user made there (a shared temporary folder, no office folder): the copy cannot go there.
+// user made there, in a folder where the second may make none of its own: the copy goes nowhere,
+// and the folder and its owner are named.
 TEST(ReportProcessOfOfficeUser, AJobNamesAnotherUsersTemporaryFolderItCannotWrite)
 {
     km::test::OfficeUsers office;
@@ -393,11 +402,11 @@ TEST(ReportProcessOfOfficeUser, AJobNamesAnotherUsersTemporaryFolderItCannotWrit
         GTEST_SKIP() << office.Why().toStdString();
     QTemporaryDir shared;
     ASSERT_TRUE(shared.isValid());
-    // As the system's own temporary folder is: everyone makes folders there.
     ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
     const QString discora = shared.path() + u"/Discora"_s;
     const auto made = office.Run(office.First(), u"/bin/mkdir"_s, { discora });
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
     const auto run = office.Run(office.Second(), QCoreApplication::applicationFilePath(),
         { u"--gtest_filter=ReportProcessJob.AJobNamesTheFolderItsCopyCannotGoToAndTheReportItAskedFor"_s },
         { QString::fromLatin1(OthersTemp) + u'=' + shared.path() });

@@ -549,6 +549,16 @@ TEST_F(OfficeFolderTest, AUserWhoCannotWriteTheLogIsToldOnceWhereItsLinesWent)
         EXPECT_EQ(ReadIn(path), before);
         EXPECT_EQ(
             WithoutTimes(ReadIn(own)), "obcy 1 | A::b : 10   a.cpp\nobcy 2 | A::b : 10   a.cpp\n");
+        // The user's own copy is nobody else's to read, whatever the office's umask.
+        for (const auto &[path, mode] :
+            { std::pair { own, 0600u }, std::pair { user.data + u"/Kolmar"_s, 0700u } }) {
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, mode) << path.toStdString();
+            EXPECT_EQ(st.st_uid, user.uid) << path.toStdString();
+        }
         const QString told = QString::fromLocal8Bit(ReadIn(errors));
         EXPECT_EQ(told.count(u'\n'), 1) << told.toStdString();
         EXPECT_TRUE(told.contains(path)) << told.toStdString();

@@ -95,17 +95,35 @@ TEST_F(ReportUtils, TheTemporaryFolderIsAlwaysTheProductsOwn)
     EXPECT_EQ(PobierzKatalogDanych(u"temp"_s), own);
     EXPECT_TRUE(QDir(own).exists());
 
-    // A folder that cannot be made inside the named one: its bare value is not taken.
+    // A folder that cannot be made inside the named one: its bare value is not taken, but a
+    // fresh folder of the user's own, which the variable names from then on.
     QTemporaryDir named;
     QFile blocker(named.path() + u"/Discora"_s);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ScopedEnv temp("TEMP", QFile::encodeName(named.path()));
-    EXPECT_EQ(PobierzKatalogDanych(u"temp"_s), named.path() + u"/Discora"_s);
+    const QString fresh = PobierzKatalogDanych(u"temp"_s);
+    EXPECT_TRUE(fresh.startsWith(named.path() + u"/Discora-"_s)) << fresh.toStdString();
+    EXPECT_TRUE(fresh.endsWith(u"/Discora"_s)) << fresh.toStdString();
+    EXPECT_TRUE(QFileInfo(fresh).isDir());
+    EXPECT_EQ(PobierzKatalogDanych(u"temp"_s), fresh) << "the same one at every call";
+    EXPECT_EQ(qEnvironmentVariable("TEMP") + u"/Discora"_s, fresh)
+        << "the programs this one starts find it too";
     const QString report = named.path() + u"/inny.rpt"_s;
     QFile(report).open(QIODevice::WriteOnly);
     UsunPlikiWgMaski(PobierzKatalogDanych(u"temp"_s) + u"\\"_s, u"*.rpt"_s);
     EXPECT_TRUE(QFileInfo::exists(report));
+
+    // One that cannot be made at all is named.
+    ScopedEnv missing("TEMP", QFile::encodeName(named.path() + u"/nie/ma"_s));
+    try {
+        PobierzKatalogDanych(u"temp"_s);
+        ADD_FAILURE() << "no folder is given";
+    } catch (const repengine::ENotPrivateFolder &e) {
+        EXPECT_EQ(e.Folder.refused, named.path() + u"/nie/ma/Discora"_s);
+        EXPECT_TRUE(e.Message.contains(named.path() + u"/nie/ma/Discora"_s))
+            << e.Message.toStdString();
+    }
 }
 
 TEST_F(ReportUtils, ListsReadFromSqlKeepWhatWasReadBeforeAnError)

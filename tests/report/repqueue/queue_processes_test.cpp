@@ -21,6 +21,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -623,9 +624,9 @@ TEST_F(QueueProcessesTest, AfterAHostIsKilledEveryJobWaitingBehindTheCutOneRunsO
     }
 }
 
-// A program folder two system users of one office share, each with the host's temporary folder
-// as their own: the second user's job runs after the first user's queue ran its own there, in
-// the folders that queue made.
+// A program folder two system users of one office share, with one temporary folder for both: the
+// second user's job runs after the first user's queue ran its own there, each in a folder of the
+// user's own that the other may not enter.
 TEST_F(QueueProcessesTest, TheSecondUserOfASharedFolderRunsAJobAfterTheFirstUsersQueue)
 {
     km::test::OfficeUsers office;
@@ -656,7 +657,7 @@ TEST_F(QueueProcessesTest, TheSecondUserOfASharedFolderRunsAJobAfterTheFirstUser
     } users[] = { { office.First(), "admin", 1 }, { office.Second(), "jkowalski", 2 } };
     for (const auto &u : users) {
         SCOPED_TRACE(u.login);
-        const QString file = discora + QLatin1Char('/') + QLatin1String(u.login) + ".pdf";
+        const QString name = QLatin1String(u.login) + QStringLiteral(".pdf");
         const int id = km::test::queue::InsertJob(Baza(),
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report "
                            "ReportName=\"TEST_Q.rpt\" AktywnaFirma=\"1\" Idu=\"%1\" "
@@ -665,7 +666,7 @@ TEST_F(QueueProcessesTest, TheSecondUserOfASharedFolderRunsAJobAfterTheFirstUser
                            "NazwaPliku=\"%2\"/><Params><Param name=\"@kto\" value=\"Zażółć\" "
                            "FieldType=\"1\"/></Params>")
                 .arg(u.idu)
-                .arg(file),
+                .arg(name),
             PobierzNazweKomputera() + QLatin1Char('.') + QString::number(u.idu));
         // The user's host takes the job up at its start.
         const auto startkm = office.Start(u.user, host.FilePath(QStringLiteral("StartKM")),
@@ -679,11 +680,21 @@ TEST_F(QueueProcessesTest, TheSecondUserOfASharedFolderRunsAJobAfterTheFirstUser
         startkm->kill();
         startkm->waitForFinished();
         ASSERT_TRUE(ran) << startkm->readAllStandardError().constData();
+        QStringList found;
+        for (QDirIterator it(temp, { name }, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            found << it.next();
+        ASSERT_EQ(found.size(), 1) << host.DebugLog().toStdString();
+        const QString file = found.constFirst();
         EXPECT_GT(QFileInfo(file).size(), 0) << host.DebugLog().toStdString();
         EXPECT_EQ(QFileInfo(file).ownerId(), u.user.uid);
-        // The folder the first user's queue made is the office's, for the next user to write.
-        EXPECT_EQ(QFileInfo(discora).groupId(), office.Group());
-        EXPECT_TRUE(QFileInfo(discora).permissions() & QFileDevice::WriteGroup);
+        // The folder the job wrote in is the user's alone.
+        struct stat folder
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(file).path()).constData(), &folder), 0);
+        EXPECT_EQ(folder.st_uid, u.user.uid);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u) << file.toStdString();
         EXPECT_FALSE(host.DebugLog().contains(QStringLiteral("(%1)").arg(id)))
             << host.DebugLog().toStdString();
     }
