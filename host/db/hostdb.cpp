@@ -122,10 +122,10 @@ void OpenShared(const QString &path)
     ::close(fd);
     // What SQLite made beside it took the file's access of the time.
     for (const char *suffix : CompanionSuffixes) {
-        const int companion = ::open(
-            QFile::encodeName(path + QLatin1String(suffix)).constData(), O_RDWR | O_CLOEXEC);
+        const QByteArray companionPath = QFile::encodeName(path + QLatin1String(suffix));
+        const int companion = ::open(companionPath.constData(), O_RDWR | O_CLOEXEC);
         if (companion >= 0) {
-            rtl::WidenIfOwn(companion);
+            rtl::WidenIfOwn(companion, companionPath);
             ::close(companion);
         }
     }

@@ -1,7 +1,8 @@
 // The host program started by real system users of one office on one program folder, setgid to
-// their group, each with umask 002: the databases are made for every user of the folder, and a
-// start that may not write one says which file or folder refuses, in the user's language, before
-// the main window and without leaving anything behind that would refuse another user.
+// their group, under umask 002, 022 or 077: the databases and the log are made for every user of
+// the folder, and a start that may not write one says which file or folder refuses, in the user's
+// language, before the main window and without leaving anything behind that would refuse another
+// user.
 #include "tests/support/host_fixture.h"
 #include "tests/support/office_users.h"
 
@@ -69,13 +70,33 @@ public:
         return listing;
     }
 
+    OfficeUsers::Result StartKM(const HostFolder &host, int who, const char *login) const
+    {
+        return office.Run(User(who), host.FilePath(u"StartKM"_s),
+            { u"-u"_s, QString::fromLatin1(login), u"--screenshot"_s,
+                User(who).home + u"/shot.png"_s });
+    }
+
     OfficeUsers office;
+};
+
+class SharedFolderUnderUmask : public SharedFolderTest, public ::testing::WithParamInterface<mode_t>
+{
+public:
+    void SetUp() override
+    {
+        SharedFolderTest::SetUp();
+        office.SetUmask(GetParam());
+    }
 };
 
 // Each row: how the folder's databases stand, then starts as the first or the second user (with
 // a login of Polish or English), each either opening the main window or saying what refuses.
-TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
+// Whatever the umask, the folder's group writes what the programs make there.
+TEST_P(SharedFolderUnderUmask, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
 {
+    // What a new database is made with: the group writes it, the others as the umask says.
+    const mode_t made = (0666 & ~GetParam()) | 0660;
     struct Start
     {
         int user; // 0 the first, 1 the second
@@ -89,7 +110,7 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
         std::function<void(SharedFolderTest &, const HostFolder &)> setUp;
         std::vector<Start> starts;
         mode_t mode; // of both databases at the end; 0 where they are left as they were
-        bool saves; // a save as each user lands at the end
+        bool saves; // a save as each user lands at the end, and its line in the folder's log
     } cases[] = {
         { "a fresh folder",
             [](SharedFolderTest &, const HostFolder &host) {
@@ -98,7 +119,7 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
             },
             { { 0, "admin", nullptr, {} }, { 1, "jkowalski", nullptr, {} },
                 { 0, "admin", nullptr, {} } },
-            0664, true },
+            made, true },
         { "a database an earlier build made 0644",
             [](SharedFolderTest &t, const HostFolder &host) {
                 t.Own(host, Mdf, 0, 0644);
@@ -169,9 +190,7 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
         for (const Start &start : c.starts) {
             SCOPED_TRACE(std::string(User(start.user).name.constData()) + " " + start.login);
             const auto before = Listing(host);
-            const auto run = office.Run(User(start.user), host.FilePath(u"StartKM"_s),
-                { u"-u"_s, QString::fromLatin1(start.login), u"--screenshot"_s,
-                    User(start.user).home + u"/shot.png"_s });
+            const auto run = StartKM(host, start.user, start.login);
             const QString said = QString::fromUtf8(run.err);
             if (!start.says) {
                 EXPECT_EQ(run.exitCode, 0) << said.toStdString();
@@ -207,10 +226,17 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
             for (const QByteArray &line : beside) {
                 if (line.isEmpty())
                     continue;
-                EXPECT_TRUE(line.endsWith(" 664 " + QByteArray::number(office.Group())))
+                EXPECT_TRUE(line.endsWith(
+                    ' ' + QByteArray::number(c.mode, 8) + ' ' + QByteArray::number(office.Group())))
                     << line.constData();
             }
+            // Its line went to the folder's log, not to the user's own copy.
+            EXPECT_FALSE(saved.err.contains("cannot be written")) << saved.err.constData();
         }
+        const QString log = host.DebugLog();
+        for (int who : { 0, 1 })
+            EXPECT_TRUE(log.contains(u"office_save "_s + QString::fromLatin1(User(who).name)))
+                << log.toStdString();
         // Both rows are in the databases, whoever wrote them.
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(host.FilePath(Mdf)).constData(), &db), SQLITE_OK);
@@ -228,5 +254,10 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
         sqlite3_close(db);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Umasks, SharedFolderUnderUmask, ::testing::Values(002, 022, 077),
+    [](const ::testing::TestParamInfo<mode_t> &info) {
+        return "Umask0" + std::to_string(info.param / 8) + std::to_string(info.param % 8);
+    });
 
 } // namespace
