@@ -1,8 +1,8 @@
 // The host program started by real system users of one office on one program folder, setgid to
 // their group, under umask 002, 022 or 077: the databases and the log are made for every user of
-// the folder, and a start that may not write one says which file or folder refuses, in the user's
-// language, before the main window and without leaving anything behind that would refuse another
-// user.
+// the folder, and a start that may not write one says which file or folder refuses and whose it
+// is, in the user's language, before the main window and without leaving anything behind that
+// would refuse another user.
 #include "tests/support/host_fixture.h"
 #include "tests/support/office_users.h"
 
@@ -35,6 +35,8 @@ const char *const FolderPl = "Nie można zapisywać w bazie danych: folder ";
 const char *const FolderEn = "The database cannot be written: the folder ";
 const char *const DamagedPl = "Plik bazy danych ";
 const char *const DamagedEn = "The database file ";
+const char *const OwnerPl = "Właścicielem pliku jest użytkownik ";
+const char *const OwnerEn = "The file belongs to the user ";
 
 class SharedFolderTest : public ::testing::Test
 {
@@ -91,8 +93,9 @@ public:
 };
 
 // Each row: how the folder's databases stand, then starts as the first or the second user (with
-// a login of Polish or English), each either opening the main window or saying what refuses.
-// Whatever the umask, the folder's group writes what the programs make there.
+// a login of Polish or English), each either opening the main window or saying what refuses
+// (and, of another user's file, whose it is). Whatever the umask, the folder's group writes what
+// the programs make there.
 TEST_P(SharedFolderUnderUmask, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
 {
     // What a new database is made with: the group writes it, the others as the umask says.
@@ -201,6 +204,18 @@ TEST_P(SharedFolderUnderUmask, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRef
                 QFileInfo(host.FilePath(start.names)).absoluteFilePath());
             EXPECT_TRUE(said.contains(u"StartKM: "_s + QString::fromUtf8(start.says) + named))
                 << said.toStdString();
+            // Of a file another user owns, that user is named.
+            if (start.says == FilePl || start.says == FileEn) {
+                struct stat refusing;
+                ASSERT_EQ(::stat(QFile::encodeName(named).constData(), &refusing), 0);
+                const QString owner = QString::fromUtf8(start.says == FileEn ? OwnerEn : OwnerPl);
+                if (refusing.st_uid == User(start.user).uid)
+                    EXPECT_FALSE(said.contains(owner)) << said.toStdString();
+                else
+                    EXPECT_TRUE(said.contains(
+                        owner + QString::fromLatin1(User(1 - start.user).name) + u'.'))
+                        << said.toStdString();
+            }
             // A start that is refused leaves the folder as it found it.
             EXPECT_EQ(Listing(host), before);
         }
@@ -252,6 +267,85 @@ TEST_P(SharedFolderUnderUmask, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRef
             sqlite3_finalize(stmt);
         }
         sqlite3_close(db);
+    }
+}
+
+// While the first user's host holds the main database, its -wal and -shm are the first user's
+// and narrower than the folder's: as an earlier build made them (0644), or as SQLite made an empty
+// -wal when the first user's program opened the database in a moment it was read-only (0444). The
+// second user is refused, told whose file it is; the first user's next start widens them and
+// works, and then the second user's does.
+TEST_F(SharedFolderTest, TheOwnersStartWidensItsCompanionsWhileItsHostHoldsThem)
+{
+    const QString wal = Mdf + u"-wal"_s;
+    const QString shm = Mdf + u"-shm"_s;
+    const struct
+    {
+        const char *what;
+        std::function<void(SharedFolderTest &, const HostFolder &)> narrow;
+    } cases[] = {
+        { "an earlier build's 0644",
+            [&](SharedFolderTest &t, const HostFolder &host) {
+                t.Own(host, wal, 0, 0644);
+                t.Own(host, shm, 0, 0644);
+            } },
+        { "a moment's read-only database",
+            [&](SharedFolderTest &t, const HostFolder &host) {
+                t.Own(host, Mdf, 0, 0444);
+                const auto run = t.StartKM(host, 0, "admin");
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_TRUE(run.err.contains(FilePl)) << run.err.constData();
+                t.Own(host, Mdf, 0, 0664);
+                struct stat st;
+                ASSERT_EQ(::stat(QFile::encodeName(host.FilePath(wal)).constData(), &st), 0);
+                ASSERT_EQ(st.st_mode & 07777, 0444u) << "SQLite gave the -wal another mode";
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFolder host;
+        office.Share(host.Path());
+        Own(host, Mdf, 0, 0664);
+        Own(host, Konfig, 0, 0664);
+        const auto holder = office.Start(office.First(), QStringLiteral(KM_OFFICE_SAVE),
+            { host.Path(), u"admin"_s, u"--hold"_s });
+        QByteArray held;
+        while (!held.contains("held\n") && holder->waitForReadyRead(120000))
+            held += holder->readAllStandardOutput();
+        ASSERT_TRUE(held.contains("held\n")) << holder->readAllStandardError().constData();
+        std::map<QString, ino_t> kept;
+        for (const QString &file : { wal, shm }) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(host.FilePath(file)).constData(), &st), 0);
+            kept[file] = st.st_ino;
+        }
+        c.narrow(*this, host);
+        if (HasFatalFailure())
+            return;
+
+        const auto refused = StartKM(host, 1, "jkowalski");
+        EXPECT_EQ(refused.exitCode, 1);
+        const QString said = QString::fromUtf8(refused.err);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(FileEn)
+            + QDir::toNativeSeparators(QFileInfo(host.FilePath(wal)).absoluteFilePath())))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(
+            QString::fromUtf8(OwnerEn) + QString::fromLatin1(office.First().name) + u'.'))
+            << said.toStdString();
+        for (int who : { 0, 1 }) {
+            const auto run = StartKM(host, who, "admin");
+            EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        }
+        // The holder kept them all along: they were widened, not made anew.
+        for (const QString &file : { wal, shm }) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(host.FilePath(file)).constData(), &st), 0);
+            EXPECT_EQ(st.st_ino, kept[file]) << file.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0664u) << file.toStdString();
+        }
+        holder->closeWriteChannel();
+        EXPECT_TRUE(holder->waitForFinished(120000));
+        EXPECT_EQ(holder->exitCode(), 0) << holder->readAllStandardError().constData();
     }
 }
 
