@@ -108,6 +108,10 @@ QString Refusing(const QString &path, bool *folder)
 // (the header of a file being checkpointed may count pages not yet written).
 void OpenShared(const QString &path)
 {
+    // What SQLite made beside it took the file's access of the time, 0444 as well when the file
+    // was read-only for a moment: this user's are widened before anything is checked.
+    for (const char *suffix : CompanionSuffixes)
+        rtl::WidenIfOwn(QFile::encodeName(path + QLatin1String(suffix)));
     bool folder = false;
     QString refusing = Refusing(path, &folder);
     if (!refusing.isEmpty())
@@ -120,15 +124,6 @@ void OpenShared(const QString &path)
             QString::fromLocal8Bit(std::strerror(error)));
     }
     ::close(fd);
-    // What SQLite made beside it took the file's access of the time.
-    for (const char *suffix : CompanionSuffixes) {
-        const int companion = ::open(
-            QFile::encodeName(path + QLatin1String(suffix)).constData(), O_RDWR | O_CLOEXEC);
-        if (companion >= 0) {
-            rtl::WidenIfOwn(companion);
-            ::close(companion);
-        }
-    }
 }
 
 // The kind of failure a result code is: a database held by another program, a file or folder

@@ -36,14 +36,15 @@ using BusyWait = std::function<bool(int waitedMs)>;
 
 // Creates the databases of a host folder with demo content where there are none; on existing
 // ones adds whatever objects are missing. Never deletes data. Safe to call from several
-// processes at once. Every user of the folder shares the databases: a new one is made as
-// writable as the umask lets the folder's other users write it (the folder's group where the
-// folder is setgid), and one of this user's that is narrower is widened, as the logs are.
-// Before anything is opened, this user must be able to write each database file, its -wal,
-// -shm and journal where present, and the folder they are made in: so a start that is refused
-// leaves nothing behind. Throws hostdb::Error when a database cannot be opened or changed:
-// InUse when another program held it past the wait, NotWritable naming the file or folder that
-// may not be written, Damaged naming a file that is not a whole database.
+// processes at once. Every user of the folder shares the databases: a new one is made writable
+// by the group of a folder shared with a group (else as writable as the umask lets the folder's
+// other users write it), and one of this user's that is narrower is widened, as the logs are;
+// so are this user's -wal, -shm and journal, before anything is checked. Before anything is
+// opened, this user must be able to write each database file, its -wal, -shm and journal where
+// present, and the folder they are made in: so a start that is refused leaves nothing behind.
+// Throws hostdb::Error when a database cannot be opened or changed: InUse when another program
+// held it past the wait, NotWritable naming the file or folder that may not be written, Damaged
+// naming a file that is not a whole database.
 PrepareResult PrepareDatabases(const QString &hostFolder, const BusyWait &whileBusy = {});
 
 // Same for two database files given by path.

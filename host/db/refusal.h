@@ -9,7 +9,8 @@ namespace hostdb {
 
 // "The database cannot be written: the file <path> is read-only or you may not write to it.",
 // or the same of the folder, in Polish or English by the language code ("pl", "en", ...; empty
-// is Polish). Which file or folder refuses: ado::whatRefusesWriting.
+// is Polish), naming its owner when that is another user. Which file or folder refuses:
+// ado::whatRefusesWriting.
 QString NotWritableText(const QString &path, bool isFolder, const QString &languageCode);
 
 } // namespace hostdb

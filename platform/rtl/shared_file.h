@@ -1,6 +1,6 @@
-// Files every user of the program folder works in (logs, databases, locks): made as writable as
-// the umask lets the folder's other users write them, in the folder's group where the folder is
-// setgid (the kernel gives it).
+// Files every user of the program folder works in (logs, databases, locks). In a folder shared
+// with a group (setgid and group-writable) they are made writable by that group whatever the
+// user's umask; elsewhere as writable as the umask lets the folder's other users write them.
 #pragma once
 
 #include <QByteArray>
@@ -9,15 +9,18 @@
 
 namespace rtl {
 
-// The access this process's umask gives a new shared file: 0666 less the umask.
-mode_t SharedFileMode();
+// A file of this user's at `path` that is narrower than a new one there would be (an earlier
+// build or another umask made it 0644, SQLite gave a companion the database's 0444 of a moment)
+// gets the access a new one gets: 0666 less the umask, and writable by the folder's group where
+// the folder is shared with the group the file is of. Anyone else's is left as it is.
+void WidenIfOwn(int fd, const QByteArray &path);
 
-// A file of this user's that is narrower than a new one would be (an earlier build made it 0644
-// whatever the umask) gets the access a new one gets. Anyone else's is left as it is.
-void WidenIfOwn(int fd);
+// The same, of the file at `path`, opened only for reading: a file that refuses writing is
+// widened too.
+void WidenIfOwn(const QByteArray &path);
 
-// open(2) of a shared file: with O_CREAT a new one is made 0666 before the umask, and one of
-// this user's already there is widened. -1 with errno when it cannot be opened.
+// open(2) of a shared file: with O_CREAT a new one is made 0666 before the umask, and a new one
+// or one of this user's already there is widened. -1 with errno when it cannot be opened.
 int OpenSharedFile(const QByteArray &path, int flags);
 
 } // namespace rtl

@@ -66,8 +66,8 @@ bool appendLocked(int fd, QByteArray bytes, bool ownLine)
     return false;
 }
 
-// The log is shared by every user of the program folder: the umask says how far the others may
-// write it, and a setgid folder gives it its group.
+// The log is shared by every user of the program folder: the group of a folder shared with a
+// group writes it whatever the umask (see rtl::OpenSharedFile).
 int openLog(const QByteArray &native)
 {
     return rtl::OpenSharedFile(native, O_RDWR | O_APPEND | O_CREAT);
@@ -183,7 +183,7 @@ int openPending(const QByteArray &log, const QByteArray &side)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
         if (fd >= 0)
-            rtl::WidenIfOwn(fd);
+            rtl::WidenIfOwn(fd, side);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         const QByteArray made = side + '.' + QByteArray::number(qint64(::getpid()));

@@ -1,7 +1,8 @@
 // The host program started by real system users of one office on one program folder, setgid to
-// their group, each with umask 002: the databases are made for every user of the folder, and a
-// start that may not write one says which file or folder refuses, in the user's language, before
-// the main window and without leaving anything behind that would refuse another user.
+// their group, under umask 002, 022 or 077: the databases and the log are made for every user of
+// the folder, and a start that may not write one says which file or folder refuses and whose it
+// is, in the user's language, before the main window and without leaving anything behind that
+// would refuse another user.
 #include "tests/support/host_fixture.h"
 #include "tests/support/office_users.h"
 
@@ -34,6 +35,8 @@ const char *const FolderPl = "Nie można zapisywać w bazie danych: folder ";
 const char *const FolderEn = "The database cannot be written: the folder ";
 const char *const DamagedPl = "Plik bazy danych ";
 const char *const DamagedEn = "The database file ";
+const char *const OwnerPl = "Właścicielem pliku jest użytkownik ";
+const char *const OwnerEn = "The file belongs to the user ";
 
 class SharedFolderTest : public ::testing::Test
 {
@@ -69,13 +72,34 @@ public:
         return listing;
     }
 
+    OfficeUsers::Result StartKM(const HostFolder &host, int who, const char *login) const
+    {
+        return office.Run(User(who), host.FilePath(u"StartKM"_s),
+            { u"-u"_s, QString::fromLatin1(login), u"--screenshot"_s,
+                User(who).home + u"/shot.png"_s });
+    }
+
     OfficeUsers office;
 };
 
-// Each row: how the folder's databases stand, then starts as the first or the second user (with
-// a login of Polish or English), each either opening the main window or saying what refuses.
-TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
+class SharedFolderUnderUmask : public SharedFolderTest, public ::testing::WithParamInterface<mode_t>
 {
+public:
+    void SetUp() override
+    {
+        SharedFolderTest::SetUp();
+        office.SetUmask(GetParam());
+    }
+};
+
+// Each row: how the folder's databases stand, then starts as the first or the second user (with
+// a login of Polish or English), each either opening the main window or saying what refuses
+// (and, of another user's file, whose it is). Whatever the umask, the folder's group writes what
+// the programs make there.
+TEST_P(SharedFolderUnderUmask, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
+{
+    // What a new database is made with: the group writes it, the others as the umask says.
+    const mode_t made = (0666 & ~GetParam()) | 0660;
     struct Start
     {
         int user; // 0 the first, 1 the second
@@ -89,7 +113,7 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
         std::function<void(SharedFolderTest &, const HostFolder &)> setUp;
         std::vector<Start> starts;
         mode_t mode; // of both databases at the end; 0 where they are left as they were
-        bool saves; // a save as each user lands at the end
+        bool saves; // a save as each user lands at the end, and its line in the folder's log
     } cases[] = {
         { "a fresh folder",
             [](SharedFolderTest &, const HostFolder &host) {
@@ -98,7 +122,7 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
             },
             { { 0, "admin", nullptr, {} }, { 1, "jkowalski", nullptr, {} },
                 { 0, "admin", nullptr, {} } },
-            0664, true },
+            made, true },
         { "a database an earlier build made 0644",
             [](SharedFolderTest &t, const HostFolder &host) {
                 t.Own(host, Mdf, 0, 0644);
@@ -169,9 +193,7 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
         for (const Start &start : c.starts) {
             SCOPED_TRACE(std::string(User(start.user).name.constData()) + " " + start.login);
             const auto before = Listing(host);
-            const auto run = office.Run(User(start.user), host.FilePath(u"StartKM"_s),
-                { u"-u"_s, QString::fromLatin1(start.login), u"--screenshot"_s,
-                    User(start.user).home + u"/shot.png"_s });
+            const auto run = StartKM(host, start.user, start.login);
             const QString said = QString::fromUtf8(run.err);
             if (!start.says) {
                 EXPECT_EQ(run.exitCode, 0) << said.toStdString();
@@ -182,6 +204,18 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
                 QFileInfo(host.FilePath(start.names)).absoluteFilePath());
             EXPECT_TRUE(said.contains(u"StartKM: "_s + QString::fromUtf8(start.says) + named))
                 << said.toStdString();
+            // Of a file another user owns, that user is named.
+            if (start.says == FilePl || start.says == FileEn) {
+                struct stat refusing;
+                ASSERT_EQ(::stat(QFile::encodeName(named).constData(), &refusing), 0);
+                const QString owner = QString::fromUtf8(start.says == FileEn ? OwnerEn : OwnerPl);
+                if (refusing.st_uid == User(start.user).uid)
+                    EXPECT_FALSE(said.contains(owner)) << said.toStdString();
+                else
+                    EXPECT_TRUE(said.contains(
+                        owner + QString::fromLatin1(User(1 - start.user).name) + u'.'))
+                        << said.toStdString();
+            }
             // A start that is refused leaves the folder as it found it.
             EXPECT_EQ(Listing(host), before);
         }
@@ -207,10 +241,17 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
             for (const QByteArray &line : beside) {
                 if (line.isEmpty())
                     continue;
-                EXPECT_TRUE(line.endsWith(" 664 " + QByteArray::number(office.Group())))
+                EXPECT_TRUE(line.endsWith(
+                    ' ' + QByteArray::number(c.mode, 8) + ' ' + QByteArray::number(office.Group())))
                     << line.constData();
             }
+            // Its line went to the folder's log, not to the user's own copy.
+            EXPECT_FALSE(saved.err.contains("cannot be written")) << saved.err.constData();
         }
+        const QString log = host.DebugLog();
+        for (int who : { 0, 1 })
+            EXPECT_TRUE(log.contains(u"office_save "_s + QString::fromLatin1(User(who).name)))
+                << log.toStdString();
         // Both rows are in the databases, whoever wrote them.
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(host.FilePath(Mdf)).constData(), &db), SQLITE_OK);
@@ -228,5 +269,89 @@ TEST_F(SharedFolderTest, EveryUserStartsOnTheDatabasesOrIsToldWhichFileRefuses)
         sqlite3_close(db);
     }
 }
+
+// While the first user's host holds the main database, its -wal and -shm are the first user's
+// and narrower than the folder's: as an earlier build made them (0644), or as SQLite made an empty
+// -wal when the first user's program opened the database in a moment it was read-only (0444). The
+// second user is refused, told whose file it is; the first user's next start widens them and
+// works, and then the second user's does.
+TEST_F(SharedFolderTest, TheOwnersStartWidensItsCompanionsWhileItsHostHoldsThem)
+{
+    const QString wal = Mdf + u"-wal"_s;
+    const QString shm = Mdf + u"-shm"_s;
+    const struct
+    {
+        const char *what;
+        std::function<void(SharedFolderTest &, const HostFolder &)> narrow;
+    } cases[] = {
+        { "an earlier build's 0644",
+            [&](SharedFolderTest &t, const HostFolder &host) {
+                t.Own(host, wal, 0, 0644);
+                t.Own(host, shm, 0, 0644);
+            } },
+        { "a moment's read-only database",
+            [&](SharedFolderTest &t, const HostFolder &host) {
+                t.Own(host, Mdf, 0, 0444);
+                const auto run = t.StartKM(host, 0, "admin");
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_TRUE(run.err.contains(FilePl)) << run.err.constData();
+                t.Own(host, Mdf, 0, 0664);
+                struct stat st;
+                ASSERT_EQ(::stat(QFile::encodeName(host.FilePath(wal)).constData(), &st), 0);
+                ASSERT_EQ(st.st_mode & 07777, 0444u) << "SQLite gave the -wal another mode";
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFolder host;
+        office.Share(host.Path());
+        Own(host, Mdf, 0, 0664);
+        Own(host, Konfig, 0, 0664);
+        const auto holder = office.Start(office.First(), QStringLiteral(KM_OFFICE_SAVE),
+            { host.Path(), u"admin"_s, u"--hold"_s });
+        QByteArray held;
+        while (!held.contains("held\n") && holder->waitForReadyRead(120000))
+            held += holder->readAllStandardOutput();
+        ASSERT_TRUE(held.contains("held\n")) << holder->readAllStandardError().constData();
+        std::map<QString, ino_t> kept;
+        for (const QString &file : { wal, shm }) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(host.FilePath(file)).constData(), &st), 0);
+            kept[file] = st.st_ino;
+        }
+        c.narrow(*this, host);
+        if (HasFatalFailure())
+            return;
+
+        const auto refused = StartKM(host, 1, "jkowalski");
+        EXPECT_EQ(refused.exitCode, 1);
+        const QString said = QString::fromUtf8(refused.err);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(FileEn)
+            + QDir::toNativeSeparators(QFileInfo(host.FilePath(wal)).absoluteFilePath())))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(
+            QString::fromUtf8(OwnerEn) + QString::fromLatin1(office.First().name) + u'.'))
+            << said.toStdString();
+        for (int who : { 0, 1 }) {
+            const auto run = StartKM(host, who, "admin");
+            EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        }
+        // The holder kept them all along: they were widened, not made anew.
+        for (const QString &file : { wal, shm }) {
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(host.FilePath(file)).constData(), &st), 0);
+            EXPECT_EQ(st.st_ino, kept[file]) << file.toStdString();
+            EXPECT_EQ(st.st_mode & 07777, 0664u) << file.toStdString();
+        }
+        holder->closeWriteChannel();
+        EXPECT_TRUE(holder->waitForFinished(120000));
+        EXPECT_EQ(holder->exitCode(), 0) << holder->readAllStandardError().constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, SharedFolderUnderUmask, ::testing::Values(002, 022, 077),
+    [](const ::testing::TestParamInfo<mode_t> &info) {
+        return "Umask0" + std::to_string(info.param / 8) + std::to_string(info.param % 8);
+    });
 
 } // namespace

@@ -164,7 +164,9 @@ std::unique_ptr<QProcess> OfficeUsers::Start(const User &user, const QString &pr
     QStringList withEnv { QStringLiteral("--reuid=") + QString::number(user.uid),
         QStringLiteral("--regid=") + QString::number(user.gid), QStringLiteral("--init-groups"),
         QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-        QStringLiteral("umask 002 && cd \"$HOME\" && exec \"$0\" \"$@\""), program };
+        QStringLiteral("umask %1 && cd \"$HOME\" && exec \"$0\" \"$@\"")
+            .arg(uint(m_umask), 3, 8, QLatin1Char('0')),
+        program };
     withEnv += arguments;
     process->start(QStringLiteral("setpriv"), withEnv);
     return process;

@@ -58,8 +58,11 @@ public:
     // -writable. Links and hard-linked programs are left as they are.
     void Share(const QString &folder) const;
 
-    // A process started as the user, with the office's umask 002, its own HOME, runtime folder
-    // and offscreen Qt; `env` adds or overrides variables. The caller waits for it.
+    // The umask the office's programs run under from now on: 002 until set.
+    void SetUmask(mode_t mask) { m_umask = mask; }
+
+    // A process started as the user, with the office's umask, its own HOME, runtime folder and
+    // offscreen Qt; `env` adds or overrides variables. The caller waits for it.
     std::unique_ptr<QProcess> Start(const User &user, const QString &program,
         const QStringList &arguments, const QStringList &env = {}) const;
     // The same, waited for (at most `timeoutMs`).
@@ -76,6 +79,7 @@ private:
     std::vector<QByteArray> m_names;
     std::vector<User> m_users;
     QString m_homes;
+    mode_t m_umask = 002;
 };
 
 } // namespace km::test
