@@ -1,7 +1,10 @@
 // The program folder of an office: laid out by scripts/office-folder, no member can replace or
-// add a program or a library, while every member writes the office's data.
+// add a program or a library, while every member writes the office's data; a start whose
+// programs another user could replace refuses, naming the folder or file, and a developer's own
+// build (a private group, umask 002) starts.
 #include "tests/support/host_fixture.h"
 #include "tests/support/office_users.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +22,7 @@ namespace {
 using km::test::HostFolder;
 using km::test::OfficeUsers;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 class OfficeFolderTest : public ::testing::Test
 {
@@ -158,6 +162,30 @@ TEST_F(OfficeFolderTest, AMemberCannotReplaceTheProgramsButWritesTheOfficesData)
     EXPECT_NE(outside.exitCode, 0);
 }
 
+// The report process a member's queue starts refuses as the host does, and says why on standard
+// error in the words its job then fails with.
+TEST_F(OfficeFolderTest, TheReportProcessRefusesProgramsOthersCouldReplace)
+{
+    HostFolder host;
+    office.Share(host.Path());
+    Chown(host.Path(), 0, office.Group(), 02775);
+    const auto process = office.Start(office.First(), host.FilePath(u"StartKM_rpt"_s),
+        { u"RunCrystal.1_1"_s, u"-u"_s, u"admin"_s });
+    process->setReadChannel(QProcess::StandardError);
+    QByteArray said;
+    const bool refused = km::test::WaitUntil(
+        [&] {
+            process->waitForReadyRead(100);
+            said += process->readAllStandardError();
+            return said.contains("StartKM_rpt: Program nie zostanie uruchomiony: w folderze "
+                + QFile::encodeName(QDir::toNativeSeparators(host.Path())) + " mogą");
+        },
+        60s, "the report process's refusal");
+    process->kill();
+    process->waitForFinished();
+    EXPECT_TRUE(refused) << said.constData();
+}
+
 // A member's upgrade writes its log and extracts its language files in the files the script laid
 // out in the upgrade's folder, which the member may not write, and leaves them there, emptied.
 TEST_F(OfficeFolderTest, AMembersUpgradeWritesItsFilesInPlaceInTheUpgradesFolder)
@@ -179,6 +207,112 @@ TEST_F(OfficeFolderTest, AMembersUpgradeWritesItsFilesInPlaceInTheUpgradesFolder
         if (name.endsWith(u".txt"_s)) {
             EXPECT_EQ(st.st_size, 0) << name.toStdString();
         }
+    }
+}
+
+// Each row: how the folder stands, and the start as the first member: the folder or file it
+// names with the words before it, or nullptr when the main window opens.
+TEST_F(OfficeFolderTest, AStartWhoseProgramsOthersCouldReplaceRefusesNamingWhatTheyMayChange)
+{
+    const char *const FolderPl = "StartKM: Program nie zostanie uruchomiony: w folderze ";
+    const char *const FolderEn = "StartKM: The program will not start: users other than the "
+                                 "programs' owner may write in the folder ";
+    const char *const FilePl = "StartKM: Program nie zostanie uruchomiony: plik ";
+    const char *const OwnedPl = "StartKM: Program nie zostanie uruchomiony: folder ";
+    using SetUp = std::function<void(OfficeFolderTest &, const HostFolder &)>;
+    // The folder as an office gave it before: every folder and data file the group's to write.
+    const SetUp oldLayout = [](OfficeFolderTest &t, const HostFolder &host) {
+        t.OwnCopies(host);
+        GiveAll(host.Path(), 0, t.office.Group(), 02775);
+    };
+    const struct
+    {
+        const char *what;
+        SetUp setUp;
+        const char *login;
+        const char *says;
+        QString names; // relative to the host folder; "" the folder itself
+    } cases[] = {
+        { "laid out the old way", oldLayout, "admin", FolderPl, u""_s },
+        { "laid out the old way, in English", oldLayout, "jkowalski", FolderEn, u""_s },
+        { "the upgrade's folder writable by the office",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                t.office.Share(host.Path());
+                Chown(host.FilePath(u"aktualizacje"_s), 0, t.office.Group(), 02775);
+            },
+            "admin", FolderPl, u"aktualizacje"_s },
+        { "the modules' folder dane/Discora writable by the office",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                ASSERT_TRUE(QDir().mkpath(host.FilePath(u"dane/Discora"_s)));
+                t.office.Share(host.Path());
+                Chown(host.FilePath(u"dane/Discora"_s), 0, t.office.Group(), 02775);
+            },
+            "admin", FolderPl, u"dane/Discora"_s },
+        // A sticky folder lets no one replace what is in it, but anyone add a library to it.
+        { "the program folder writable by everyone, sticky",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                t.office.Share(host.Path());
+                Chown(host.Path(), 0, t.office.Group(), 01777);
+            },
+            "admin", FolderPl, u""_s },
+        { "a library the office may write",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                ASSERT_TRUE(QFile::remove(host.FilePath(u"Cfgmod.so"_s)));
+                ASSERT_TRUE(QFile::copy(HostFolder::BuildHostFolder() + u"/Cfgmod.so"_s,
+                    host.FilePath(u"Cfgmod.so"_s)));
+                t.office.Share(host.Path());
+                Chown(host.FilePath(u"Cfgmod.so"_s), 0, t.office.Group(), 0775);
+            },
+            "admin", FilePl, u"Cfgmod.so"_s },
+        { "a library linked from a folder the office may write",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                const QString shared = host.FilePath(u"dokumenty/biblioteki"_s);
+                ASSERT_TRUE(QDir().mkpath(shared));
+                ASSERT_TRUE(QFile::copy(
+                    HostFolder::BuildHostFolder() + u"/Hubstate.so"_s, shared + u"/Hubstate.so"_s));
+                ASSERT_TRUE(QFile::remove(host.FilePath(u"Hubstate.so"_s)));
+                ASSERT_TRUE(
+                    QFile::link(shared + u"/Hubstate.so"_s, host.FilePath(u"Hubstate.so"_s)));
+                t.office.Share(host.Path());
+            },
+            "admin", FolderPl, u"dokumenty"_s },
+        { "the upgrade's folder another member owns",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                t.office.Share(host.Path());
+                Chown(host.FilePath(u"aktualizacje"_s), t.office.Second().uid, t.office.Group(),
+                    0755);
+            },
+            "admin", OwnedPl, u"aktualizacje"_s },
+        { "laid out by the script",
+            [](OfficeFolderTest &t, const HostFolder &host) { t.office.Share(host.Path()); },
+            "admin", nullptr, {} },
+        // A developer's own build: everything the user's, writable by the user's own group.
+        { "a developer's folder, umask 002",
+            [](OfficeFolderTest &t, const HostFolder &host) {
+                t.OwnCopies(host);
+                GiveAll(host.Path(), t.office.First().uid, t.office.First().gid, 02775);
+            },
+            "admin", nullptr, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFolder host;
+        c.setUp(*this, host);
+        if (HasFatalFailure())
+            return;
+        const auto run = StartKM(office.First(), host, c.login);
+        const QString said = QString::fromUtf8(run.err);
+        if (!c.says) {
+            EXPECT_EQ(run.exitCode, 0) << said.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        const QString named = QDir::toNativeSeparators(QDir::cleanPath(host.FilePath(c.names)));
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says) + named)
+            && !said.contains(QString::fromUtf8(c.says) + named + u'/'))
+            << said.toStdString();
+        // Refused before the databases are touched.
+        EXPECT_FALSE(QFileInfo::exists(host.FilePath(u"baza/KolmarMDF.db-wal"_s)));
     }
 }
 
