@@ -11,6 +11,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,8 +126,18 @@ std::optional<QStringList> czytajLinie(const QString &sciezka, bool ansi)
 void UsunPlikJezeliIstnieje(Ttlumaczenia_form *, const QString &nazwaPliku)
 {
     const QString sciezka = rtl::HostPath(QStringLiteral("aktualizacje\\") + nazwaPliku);
-    if (QFileInfo::exists(sciezka))
-        QFile::remove(sciezka);
+    // A file the installation laid out in a folder only it may write is emptied in place: an
+    // empty language file is none.
+    if (!QFileInfo::exists(sciezka) || QFile::remove(sciezka))
+        return;
+    const int fd = ::open(
+        QFile::encodeName(sciezka).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    const bool pusty = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    ::close(fd);
+    (void)pusty; // never fails visibly: the next extraction writes over what is left
 }
 
 bool WypakujPlikJezyka(const QString &sciezkaWzgledna, const QString &nazwaZasobu)

@@ -8,7 +8,8 @@
 
 class Ttlumaczenia_form;
 
-// Deletes the upgrade folder's file of that name when it exists; never fails visibly.
+// Deletes the upgrade folder's file of that name when it exists, or empties it where the folder
+// may not be written (the installation laid it out); never fails visibly.
 void UsunPlikJezeliIstnieje(Ttlumaczenia_form *store, const QString &nazwaPliku);
 
 // Writes the library's resource of that name to the host folder + sciezkaWzgledna; false when

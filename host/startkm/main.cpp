@@ -7,6 +7,7 @@
 #include "host/startkm/database_wait.h"
 #include "host/startkm/main_form.h"
 #include "host/startkm/options.h"
+#include "host/startkm/program_folder.h"
 #include "host/startkm/user_language.h"
 #include "host/startkm/window_dump.h"
 #include "platform/rtl/hostpath.h"
@@ -71,6 +72,12 @@ int main(int argc, char **argv)
     const bool quiet = !options.screenshot.isEmpty();
     Application->SetTitle(QStringLiteral("Kolmar"));
 
+    // Programs another user could have replaced are not run, whatever they would do.
+    const QString unsafe = host::ProgramFolderRefusal(rtl::ProgramPath(), options.login);
+    if (!unsafe.isEmpty()) {
+        ReportStartFailure(unsafe, quiet);
+        return 1;
+    }
     if (!PrepareDatabases(options.login, quiet))
         return 1;
     try {

@@ -6,6 +6,7 @@
 #include "host/core/libraries.h"
 #include "host/core/session.h"
 #include "host/startkm/options.h"
+#include "host/startkm/program_folder.h"
 #include "host/startkm/program_icon.h"
 #include "host/startkm/user_language.h"
 #include "host/startkm/window_dump.h"
@@ -45,6 +46,10 @@ int main(int argc, char **argv)
             opis + QStringLiteral(".%1").arg(QCoreApplication::applicationPid()));
     bool gotowy = false;
     try {
+        // Programs another user could have replaced are not run, whatever they would do.
+        const QString unsafe = host::ProgramFolderRefusal(rtl::ProgramPath(), options.login);
+        if (!unsafe.isEmpty())
+            throw vcl::Exception(unsafe);
         host::LoadHostLibraries();
         // The report engine runs the job, held as the host program holds it.
         if (!host::LoadHostLibrary(QStringLiteral("repengine.dll")))

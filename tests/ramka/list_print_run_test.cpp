@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,13 @@ TEST(ListPrintRun, TwoUsersPrintingAtOnceEachPrintTheirOwnRows)
         QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(QStringLiteral("repengine.so"))));
     ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("kolejnosc"))));
     office.Share(host.Path());
+    // The test's own meeting place, where both users' prints say how far they got.
+    ASSERT_EQ(::chown(QFile::encodeName(host.FilePath(QStringLiteral("kolejnosc"))).constData(),
+                  uid_t(-1), office.Group()),
+        0);
+    ASSERT_EQ(
+        ::chmod(QFile::encodeName(host.FilePath(QStringLiteral("kolejnosc"))).constData(), 02775),
+        0);
     const QString alfa = host.FilePath(QStringLiteral("kolejnosc/alfa"));
     const QString beta = host.FilePath(QStringLiteral("kolejnosc/beta"));
     const auto print

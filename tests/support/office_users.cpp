@@ -1,9 +1,7 @@
 #include "tests/support/office_users.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -118,25 +116,13 @@ OfficeUsers::~OfficeUsers()
 
 void OfficeUsers::Share(const QString &folder) const
 {
-    const auto give = [this](const QString &path, bool isDir) {
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st;
-        if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode))
-            return;
-        // A hard-linked program is the build's own file too.
-        if (!isDir && st.st_nlink > 1)
-            return;
-        (void)::chown(native.constData(), uid_t(-1), m_group);
-        (void)::chmod(native.constData(), isDir ? 02775 : (st.st_mode & 0777) | 0660);
-    };
-    give(folder, true);
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        if (!entry.isSymLink())
-            give(entry.filePath(), entry.isDir());
-    }
+    QProcess script;
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(
+        QStringLiteral(KM_OFFICE_FOLDER_SCRIPT), { folder, QString::fromLatin1(m_groupName) });
+    const bool ended = script.waitForFinished(60000);
+    EXPECT_TRUE(ended && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0)
+        << "office-folder: " << script.readAll().toStdString();
 }
 
 std::unique_ptr<QProcess> OfficeUsers::Start(const User &user, const QString &program,

@@ -5,7 +5,7 @@
 //
 //   km::test::OfficeUsers office;
 //   if (!office.Made()) GTEST_SKIP() << office.Why();
-//   office.Share(host.Path());          // setgid folder of the office group, as an office has it
+//   office.Share(host.Path());          // laid out as scripts/office-folder does
 //   auto run = office.Run(office.First(), host.FilePath("StartKM"), {"--screenshot", shot});
 //
 // Link `km_officeusers` to use it.
@@ -53,9 +53,9 @@ public:
     const User &Outsider() const { return m_users[2]; } // no member of the office group
     gid_t Group() const { return m_group; }
 
-    // Gives a folder to the office as an installation would: the folder and every folder under
-    // it setgid, group-writable and of the office group; the data files in it group-readable and
-    // -writable. Links and hard-linked programs are left as they are.
+    // Lays a copy of the built host folder out in place as the office's program folder, as
+    // scripts/office-folder does: the programs' folders the installation's, the office's data
+    // folders setgid and writable by the office group. Links are left as they are.
     void Share(const QString &folder) const;
 
     // The umask the office's programs run under from now on: 002 until set.

@@ -38,6 +38,7 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace repqueue;
 using namespace std::chrono_literals;
@@ -648,6 +649,9 @@ TEST_F(QueueProcessesTest, TheSecondUserOfASharedFolderRunsAJobAfterTheFirstUser
         | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     ::chmod(QFile::encodeName(bin.path()).constData(), 0755);
     office.Share(host.Path());
+    // The temporary folder both users name is the office's.
+    ASSERT_EQ(::chown(QFile::encodeName(temp).constData(), uid_t(-1), office.Group()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 02775), 0);
 
     const struct
     {
