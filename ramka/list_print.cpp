@@ -4,7 +4,6 @@
 #include "ramka/progress_thread.h"
 
 #include "funkcje/translation.h"
-#include "platform/rtl/exceptions.h"
 #include "platform/rtl/hooks.h"
 #include "platform/rtl/hostpath.h"
 #include "platform/rtl/shared_file.h"
@@ -13,8 +12,11 @@
 #include <QFile>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ramka {
@@ -141,13 +143,106 @@ QString callPrintEngine(run_crystal_ext_fn engine, const crystal_param &job,
     return result;
 }
 
+namespace {
+
+// Why a file of the print cannot be used, in the user's words: what stands in its place when it
+// is not a regular file, else what the system said.
+QString fileRefusalReason(const QByteArray &path, int error)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_plik_jest_dowiazaniem"));
+        if (!S_ISREG(st.st_mode))
+            return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_plik_nie_jest_zwykly"));
+    }
+    if (error == EACCES || error == EPERM)
+        return PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_plik_brak_prawa"));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isRegularFile(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writes the print's rows into its data file, UTF-8 with its mark, CR LF. Whatever stands under
+// the name is never written through: a regular file (one a print left behind, whoever's) is
+// replaced by a new one, anything else stops the print. The user's words when it cannot be
+// written, naming it; empty when written.
+QString writePrintDataFile(
+    const QString &dataFile, const std::function<void(const ExportLine &)> &writeRows)
+{
+    const QByteArray path = QFile::encodeName(rtl::NativePath(dataFile));
+    const auto refused = [&](int error) {
+        return TekstZParametrami(QStringLiteral("Resstrings_IDS_wydruk_listy_plik_danych"),
+            rtl::NativePath(dataFile), fileRefusalReason(path, error));
+    };
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return refused(0);
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            return refused(errno);
+    }
+    // A new file: nothing planted under the name meanwhile is followed or opened.
+    const int fd
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return refused(errno);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(path.constData());
+        return refused(EIO);
+    }
+    std::string block = "\xEF\xBB\xBF";
+    int error = 0;
+    const auto flush = [&] {
+        if (!error && file.write(block.data(), qint64(block.size())) != qint64(block.size()))
+            error = errno ? errno : EIO;
+        block.clear();
+    };
+    writeRows([&](const QString &line) {
+        const QByteArray utf8 = line.toUtf8();
+        block.append(utf8.constData(), size_t(utf8.size()));
+        block += "\r\n";
+        if (block.size() >= 1 << 16)
+            flush();
+    });
+    flush();
+    if (!error && !file.flush())
+        error = errno ? errno : EIO;
+    file.close();
+    if (error) {
+        ::unlink(path.constData());
+        return refused(error);
+    }
+    return QString();
+}
+
+} // namespace
+
 PrintDataLock::PrintDataLock(const QString &dataFile)
 {
-    const QByteArray path = QFile::encodeName(rtl::NativePath(LockFileOf(dataFile)));
-    m_fd = rtl::OpenSharedFile(path, O_RDWR | O_CREAT);
+    const QString lockFile = LockFileOf(dataFile);
+    const QByteArray path = QFile::encodeName(rtl::NativePath(lockFile));
+    // Never through a link, never waiting on a fifo: only a regular file locks the prints.
+    const int flags = O_NOFOLLOW | O_NONBLOCK;
+    m_fd = rtl::OpenSharedFile(path, O_RDWR | O_CREAT | flags);
+    int error = errno;
     // One made by a user whose umask kept it from the group can still be locked through reading.
-    if (m_fd < 0 && errno == EACCES)
-        m_fd = rtl::OpenSharedFile(path, O_RDONLY);
+    if (m_fd < 0 && error == EACCES)
+        m_fd = rtl::OpenSharedFile(path, O_RDONLY | flags);
+    if (m_fd >= 0 && !isRegularFile(m_fd)) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // Without the lock two prints would mix their rows: the print stops and says why.
+    if (m_fd < 0)
+        m_refusal = TekstZParametrami(QStringLiteral("Resstrings_IDS_wydruk_listy_blokada"),
+            rtl::NativePath(lockFile), fileRefusalReason(path, error));
 }
 
 PrintDataLock::~PrintDataLock()
@@ -163,10 +258,8 @@ QString PrintDataLock::LockFileOf(const QString &dataFile)
 
 bool PrintDataLock::TryTake()
 {
-    // Without a lock file (a folder nobody may write) the print goes on as it always did; its
-    // data file cannot be written there either, which it says.
     if (m_fd < 0)
-        return m_taken = true;
+        return m_taken = false;
     for (;;) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
             return m_taken = true;
@@ -191,12 +284,19 @@ void waitForPrintData(PrintDataLock *lock, Postep postep)
 
 bool PrintDataLock::Take()
 {
-    if (TryTake())
-        return true;
+    if (TryTake() || m_fd < 0)
+        return m_taken;
     progress_thread<PrintDataLock> wait(this, &waitForPrintData);
+    TNewProgressForm *window = wait.Okno();
     // How long the other print holds it is not known.
-    wait.Okno()->UstawAnimacje(1);
-    wait.Uruchom(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")), QString(), true);
+    window->UstawAnimacje(1);
+    // It waits on this program alone: over its main window, not over the user's other programs.
+    window->SetFormStyle(fsNormal);
+    window->SetPopupParent(Application->MainForm());
+    window->btnCancel->SetCaption(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_anuluj")));
+    window->btnCancel->SetCancel(true);
+    wait.Uruchom(PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_wydruk_listy_czeka")),
+        PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_wydruk_listy_czeka_opis")), true);
     // Cancelled, the worker has stopped trying; the window reads as cancelled whenever it closes.
     return m_taken;
 }
@@ -208,10 +308,14 @@ std::optional<QString> runPrintJob(run_crystal_ext_fn engine, const crystal_para
     // Held until the engine has returned: it reads the rows inside the call, and the file goes
     // with the call.
     PrintDataLock lock(dataFile);
-    if (!lock.Take())
+    if (!lock.Take()) {
+        if (!lock.Refusal().isEmpty())
+            return lock.Refusal();
         return std::nullopt;
-    if (!saveExportFile(writeRows, dataFile, rtl::TextEncoding::Utf8))
-        throw vcl::EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(dataFile));
+    }
+    const QString refusal = writePrintDataFile(dataFile, writeRows);
+    if (!refusal.isEmpty())
+        return refusal;
     return callPrintEngine(engine, job, dataFile, tag, application, modal, preview);
 }
 

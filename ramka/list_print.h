@@ -92,22 +92,26 @@ public:
     PrintDataLock(const PrintDataLock &) = delete;
     PrintDataLock &operator=(const PrintDataLock &) = delete;
 
-    // Takes the lock. While another print holds it the print's progress window shows; false
-    // when the user cancels the wait there.
+    // Takes the lock. While another print holds it a window says that the print waits for it;
+    // false when the user cancels the wait there, or when the lock file cannot be used.
     bool Take();
     // Takes it when free, without waiting.
     bool TryTake();
+    // Why the lock cannot be taken (its file cannot be opened, or is not a regular file), in the
+    // user's words naming the file; empty when it can.
+    QString Refusal() const { return m_refusal; }
 
     static QString LockFileOf(const QString &dataFile);
 
 private:
     int m_fd = -1;
     bool m_taken = false;
+    QString m_refusal;
 };
 
 // Writes the data file first, then as callPrintEngine, holding the data file all the while.
-// Raises when the file cannot be written; nullopt when the user gave up waiting for another
-// print.
+// When the lock or the data file cannot be used, the engine is not called and the answer is
+// the user's words naming that file; nullopt when the user gave up waiting for another print.
 std::optional<QString> runPrintJob(run_crystal_ext_fn engine, const crystal_param &job,
     const QString &dataFile, const std::function<void(const ExportLine &)> &writeRows, intptr_t tag,
     TApplication *application, int modal, bool preview);

@@ -236,6 +236,8 @@ void runListPrint(const ListPrintRequest &r)
     const QString data = rtl::HostPath(QStringLiteral("dane\\Raporty\\SYS_R.xml"));
     const QStringList fields = printDataFields(printedFields(r), described.fitCount);
     const auto lines = [&](const ExportLine &line) {
+        if (r.holdList)
+            r.holdList();
         writePrintData(r.dataSet, fields, r.texts, line, r.exportValue);
     };
     const std::optional<QString> printed

@@ -63,6 +63,9 @@ struct ListPrintRequest
     ExportValue exportValue;
     intptr_t tag = 0; // the engine's first argument
     HWND owner = nullptr; // of the messages
+    // Called once the print has the data file, before it writes the rows: the list stands
+    // still from then on.
+    std::function<void()> holdList;
 };
 
 // The printed columns' fields in print order, for the data file.

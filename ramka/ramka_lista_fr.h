@@ -380,7 +380,9 @@ protected:
     // ---- saving to a file, printing
     bool ZapiszHTML(const QString &plik);
     void DrukujListe(bool podglad);
-    void DrukujRaport(bool podglad, int modalny, bool zWyboru);
+    // wstrzymajListe: called once the print writes the list's rows.
+    void DrukujRaport(
+        bool podglad, int modalny, bool zWyboru, const std::function<void()> &wstrzymajListe = {});
     void ZapiszDaneXML(int maksKolumn, const QString &plik, bool zWyboru);
 
     // ---- checked rows

@@ -41,24 +41,33 @@ void Tramka_lista_frame::DrukujListe(bool podglad)
         wynik = 0;
     }
     ListaGrid->Invalidate();
-    const TBookmark zakladka = Lista->GetBookmark();
-    ListaGrid->SetEnabled(false);
-    Lista->DisableControls();
-    bezMalowania = true;
+    // The list stands still from the writing of its rows to the print's end; while the print
+    // waits for another print of the folder, it shows its rows.
+    TBookmark zakladka;
+    bool wstrzymana = false;
+    const auto wstrzymaj = [&] {
+        zakladka = Lista->GetBookmark();
+        ListaGrid->SetEnabled(false);
+        Lista->DisableControls();
+        bezMalowania = true;
+        wstrzymana = true;
+    };
     try {
         TAutoReleaseLock blokada;
         if (wynik == 1)
-            DrukujRaport(podglad, wydrukModalny, true);
+            DrukujRaport(podglad, wydrukModalny, true, wstrzymaj);
         else if (wynik == 2)
-            DrukujRaport(podglad, wydrukModalny, false);
+            DrukujRaport(podglad, wydrukModalny, false, wstrzymaj);
     } catch (...) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_frame::DrukujListe"), 4670,
             QStringLiteral("CATCH"));
     }
-    ListaGrid->SetEnabled(true);
-    Lista->EnableControls();
-    if (Lista->BookmarkValid(zakladka))
-        Lista->GotoBookmark(zakladka);
+    if (wstrzymana) {
+        ListaGrid->SetEnabled(true);
+        Lista->EnableControls();
+        if (Lista->BookmarkValid(zakladka))
+            Lista->GotoBookmark(zakladka);
+    }
     bezMalowania = false;
     ListaGrid->Invalidate();
 }
@@ -77,7 +86,8 @@ ramka::ListPrintRequest Tramka_lista_frame::zadanieWydruku(bool zWyboru)
     return wydruk;
 }
 
-void Tramka_lista_frame::DrukujRaport(bool podglad, int modalny, bool zWyboru)
+void Tramka_lista_frame::DrukujRaport(
+    bool podglad, int modalny, bool zWyboru, const std::function<void()> &wstrzymajListe)
 {
     ramka::ListPrintRequest wydruk = zadanieWydruku(zWyboru);
     wydruk.preview = podglad;
@@ -106,6 +116,7 @@ void Tramka_lista_frame::DrukujRaport(bool podglad, int modalny, bool zWyboru)
         };
     wydruk.tag = reinterpret_cast<intptr_t>(Parent());
     wydruk.owner = HWND(Handle());
+    wydruk.holdList = wstrzymajListe;
     ramka::runListPrint(wydruk);
 }
 

@@ -334,7 +334,9 @@ protected:
 
     // Printing.
     void DrukujListe(bool podglad);
-    void UruchomWydruk(bool podglad, int modalny, bool wgWyboru);
+    // wstrzymajListe: called once the print writes the list's rows.
+    void UruchomWydruk(
+        bool podglad, int modalny, bool wgWyboru, const std::function<void()> &wstrzymajListe = {});
     static bool CzyMaRodzica(TControl *kontrolka, const QString &nazwa);
 
     // Print column chooser and column visibility.

@@ -38,29 +38,39 @@ void Tramka_lista_vtree::DrukujListe(bool podglad)
         wynik = 0;
     }
     ListaGrid->Repaint();
-    const TBookmark zakladka = Lista->GetBookmark();
-    ListaGrid->SetEnabled(false);
-    Lista->DisableControls();
-    Zajety = true;
+    // The list stands still from the writing of its rows to the print's end; while the print
+    // waits for another print of the folder, it shows its rows.
+    TBookmark zakladka;
+    bool wstrzymana = false;
+    const auto wstrzymaj = [&] {
+        zakladka = Lista->GetBookmark();
+        ListaGrid->SetEnabled(false);
+        Lista->DisableControls();
+        Zajety = true;
+        wstrzymana = true;
+    };
     try {
         TAutoReleaseLock blokada;
         if (wynik == 1)
-            UruchomWydruk(podglad, 0, true);
+            UruchomWydruk(podglad, 0, true, wstrzymaj);
         else if (wynik == 2)
-            UruchomWydruk(podglad, 0, false);
+            UruchomWydruk(podglad, 0, false, wstrzymaj);
     } catch (...) {
         ZapiszDebugLog(kZrodlo, QStringLiteral("Tramka_lista_vtree::DrukujListe"), __LINE__,
                        QStringLiteral("CATCH"));
     }
-    ListaGrid->SetEnabled(true);
-    Lista->EnableControls();
-    if (Lista->BookmarkValid(zakladka))
-        Lista->GotoBookmark(zakladka);
+    if (wstrzymana) {
+        ListaGrid->SetEnabled(true);
+        Lista->EnableControls();
+        if (Lista->BookmarkValid(zakladka))
+            Lista->GotoBookmark(zakladka);
+    }
     Zajety = false;
     ListaGrid->Repaint();
 }
 
-void Tramka_lista_vtree::UruchomWydruk(bool podglad, int modalny, bool wgWyboru)
+void Tramka_lista_vtree::UruchomWydruk(
+    bool podglad, int modalny, bool wgWyboru, const std::function<void()> &wstrzymajListe)
 {
     ramka::ListPrintRequest wydruk;
     wydruk.preview = podglad;
@@ -96,5 +106,6 @@ void Tramka_lista_vtree::UruchomWydruk(bool podglad, int modalny, bool wgWyboru)
     };
     wydruk.tag = reinterpret_cast<intptr_t>(Parent());
     wydruk.owner = HWND(Handle());
+    wydruk.holdList = wstrzymajListe;
     ramka::runListPrint(wydruk);
 }

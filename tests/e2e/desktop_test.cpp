@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -578,6 +582,86 @@ TEST_F(DesktopTest, TheRateListPrintsIntoAPreviewInsideTheHost)
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+") + total.mid(2))))
         << out.toStdString();
+}
+
+// The rate list printed while another print of the folder holds the print's data file: a window
+// over the host alone, not over other programs, says in the user's words that the print waits
+// for the other; the list behind it keeps showing its rows; Esc gives the print up. Printed
+// again, the preview opens once the other print has ended.
+TEST_F(DesktopTest, TheRateListsPrintWaitsForAnotherPrintOfTheFolder)
+{
+    const QByteArray lock
+        = QFile::encodeName(folder.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml.lock")));
+    int held = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct Close
+    {
+        int &fd;
+        ~Close()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeHeld { held };
+
+    ChooseFromMenu(QStringLiteral("Moduły"), ModuleCaption);
+    QJsonObject dump = ExpectListShown("the rates module did not open");
+    const QJsonObject row = km::test::RowWithTexts(
+        Main(dump), { QStringLiteral("Francja"), QStringLiteral("Stawka minimalna") });
+    ASSERT_FALSE(row.isEmpty()) << "no French minimum rate in the list";
+    const QRect cell = km::test::RectOf(row["geometry"]);
+    const auto print = [this] {
+        const QJsonObject button = km::test::Control(
+            Main(desktop->Dump()), QStringLiteral("TToolButton"), QStringLiteral("podglad"));
+        desktop->Click(km::test::CentreOf(button["geometry"]));
+        const QJsonObject chooser
+            = ExpectSettled(km::test::ColumnChooser, "the print button opened no column chooser");
+        desktop->Click(km::test::CentreOf(km::test::ColumnChooserPrintButton(chooser)["geometry"]));
+    };
+    const auto waitOf = [](const QJsonObject &d) {
+        return km::test::WindowWithForm(d, QStringLiteral("TNewProgressForm"));
+    };
+    const auto previewOf = [this](const QJsonObject &d) {
+        for (const QJsonValue &child : Main(d)["mdi"].toArray())
+            if (child["title"].toString().trimmed()
+                == ModuleCaption + QStringLiteral(" Wydruk listy"))
+                return child.toObject();
+        return QJsonObject();
+    };
+
+    print();
+    dump = ExpectSettled(waitOf, "the print showed no wait for the other print");
+    const QJsonObject wait = waitOf(dump);
+    CheckWindows(QStringLiteral("print-waits"));
+    for (const char *text : { "Oczekiwanie na inny wydruk listy",
+             "Inny wydruk listy z tego folderu programu jeszcze trwa.", "Anuluj" })
+        EXPECT_FALSE(km::test::ControlWithText(wait, QString::fromUtf8(text)).isEmpty()) << text;
+    EXPECT_FALSE(desktop->StandsAbove(wait["id"].toString()))
+        << "the wait stands above other programs";
+    // The list's row behind the wait still shows its text: dark letters on its light ground.
+    const QImage shown(desktop->Screenshot(QStringLiteral("list-behind-the-wait"), cell));
+    int letters = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            letters += qGray(shown.pixel(x, y)) < 96;
+    EXPECT_GT(letters, 20) << "the list shows no rows behind the wait";
+
+    desktop->Key(QStringLiteral("Escape"));
+    Expect([&](const QJsonObject &d) { return waitOf(d).isEmpty(); }, "Esc left the wait open");
+    ExpectListShown("the list is not back in front once the print was given up");
+    EXPECT_TRUE(previewOf(desktop->Dump()).isEmpty()) << "a print given up opened its preview";
+
+    print();
+    ExpectSettled(waitOf, "the second print showed no wait for the other print");
+    ::close(held);
+    held = -1;
+    Expect(
+        [&](const QJsonObject &d) {
+            return waitOf(d).isEmpty() && previewOf(d)["visible"].toBool();
+        },
+        "the print opened no preview once the other print had ended");
+    desktop->Screenshot(QStringLiteral("preview-after-the-wait"));
 }
 
 // The desktop names no mail program (a desktop of the test's own, so nothing reaches the user's).

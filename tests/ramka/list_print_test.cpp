@@ -5,13 +5,18 @@
 #include "tests/ramka/stand_in_repengine.h"
 #include "tests/support/modal.h"
 
+#include "funkcje/hostless_services.h"
 #include "funkcje/progress_unit.h"
 #include "funkcje/translation.h"
 #include "platform/win/library.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QWindow>
 
 #include <fcntl.h>
+#include <map>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -176,11 +181,48 @@ TEST_F(PrintCall, EngineReadsTheDataDuringTheCall)
     EXPECT_FALSE(call->keepName);
 }
 
-// While another print of the folder holds the data file, a print waits in the progress window
-// of a print: it prints its own rows once the other lets go, and nothing when the user cancels,
-// leaving the other's file as it was.
-TEST_F(PrintCall, APrintWaitsWhileAnotherHoldsTheDataFile)
+// The English user's words for what the list print says.
+class EnglishTexts : public funkcje::HostlessServices
 {
+public:
+    Variant setting(const QString &, const QString &) override { return Variant(); }
+    TADOConnection *database() override { return nullptr; }
+    QString text(const QString &key) override
+    {
+        static const std::map<QString, QString> texts {
+            { "Resstrings_IDS_wydruk_listy_czeka", "Waiting for another list print" },
+            { "Resstrings_IDS_wydruk_listy_czeka_opis",
+                "Another list print of this program folder is still running." },
+            { "Resstrings_IDS_anuluj", "Cancel" },
+        };
+        const auto found = texts.find(key);
+        return found == texts.end() ? key : found->second;
+    }
+    QString productVersion() override { return QString(); }
+    QString clientPatch() override { return QString(); }
+};
+
+// While another print of the folder holds the data file, a print waits in a window that says so
+// in the user's words, over the program's main window and not over other programs: it prints
+// its own rows once the other lets go, and nothing when the user cancels with the button or
+// Esc, leaving the other's file as it was.
+TEST_F(PrintCall, APrintWaitsForAnotherPrintOfTheFolderInTheUsersWords)
+{
+    EnglishTexts english;
+    funkcje::setHostlessServices(&english);
+    TForm *main = vcl::Create<TForm>(Application);
+    Application->SetMainForm(main);
+    main->Show();
+    struct Restore
+    {
+        TForm *main;
+        ~Restore()
+        {
+            funkcje::setHostlessServices(nullptr);
+            Application->SetMainForm(nullptr);
+            vcl::Free(main);
+        }
+    } restore { main };
     exec("create table t (nazwa nvarchar(20))");
     exec("insert into t values ('moja')");
     auto q = query("select * from t");
@@ -189,8 +231,9 @@ TEST_F(PrintCall, APrintWaitsWhileAnotherHoldsTheDataFile)
         = printDataLines(q.get(), printDataFields(columns.fields, columns.fitCount), {});
     const crystal_param job = printJob(path("dane/Raporty/SYS_R.rpt"), {}, columns.pola);
     const QString dataFile = path("dane/Raporty/SYS_R.xml");
-    for (const bool cancel : { true, false }) {
-        SCOPED_TRACE(cancel ? "cancelled" : "let go");
+    enum class Answer { CancelButton, Esc, LetGo };
+    for (const Answer answer : { Answer::CancelButton, Answer::Esc, Answer::LetGo }) {
+        SCOPED_TRACE(int(answer));
         const int callsBefore = lastCall()->calls;
         QFile other(dataFile);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -200,29 +243,49 @@ TEST_F(PrintCall, APrintWaitsWhileAnotherHoldsTheDataFile)
             O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        QString title;
-        bool cancelShown = false;
+        QString title, description, cancel;
+        bool cancelShown = false, suspendShown = true, onTop = true;
+        QWindow *over = nullptr;
         km::test::ModalResponder wait(
             QStringLiteral("NewProgressForm"), [&](vcl::modal::Window &w) {
                 auto *form = static_cast<TNewProgressForm *>(w.Form);
                 if (w.Step != 0)
                     return;
                 title = form->lblTitle->Caption();
+                description = form->lblDesc->Caption();
+                cancel = form->btnCancel->Caption();
                 cancelShown = form->btnCancel->Visible();
-                if (cancel) {
+                suspendShown = form->btnSuspend->Visible();
+                onTop = w.Widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                over = w.Widget->windowHandle() ? w.Widget->windowHandle()->transientParent()
+                                                : nullptr;
+                switch (answer) {
+                case Answer::CancelButton:
                     form->btnCancel->Click();
-                } else {
+                    break;
+                case Answer::Esc: {
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(w.Widget, &esc);
+                    break;
+                }
+                case Answer::LetGo:
                     ::close(held);
                     held = -1;
+                    break;
                 }
             });
 
         const std::optional<QString> result
             = runPrintJob(engine, job, dataFile, lines, 0, nullptr, 0, true);
 
-        EXPECT_EQ(title, PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_trwa_gen")));
+        EXPECT_EQ(title, "Waiting for another list print");
+        EXPECT_EQ(description, "Another list print of this program folder is still running.");
+        EXPECT_EQ(cancel, "Cancel");
         EXPECT_TRUE(cancelShown);
-        if (cancel) {
+        EXPECT_FALSE(suspendShown);
+        EXPECT_FALSE(onTop) << "the wait stands above the user's other programs";
+        EXPECT_EQ(over, main->Widget()->windowHandle());
+        if (answer != Answer::LetGo) {
             EXPECT_FALSE(result.has_value());
             EXPECT_EQ(lastCall()->calls, callsBefore);
             ASSERT_TRUE(other.open(QIODevice::ReadOnly));

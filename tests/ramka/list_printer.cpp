@@ -1,11 +1,13 @@
 // A program that prints one list of its own through the list print, as a host of the folder
 // does, with the stand-in engine that the folder holds in place of the report engine.
-//   ramka_list_printer <host folder> <list name>
+//   ramka_list_printer <host folder> <list name> [<login>]
 // The list is "<name> 1" .. "<name> 40" under the caption "<name>". With KM_STAND_IN_BARRIER set
 // (see stand_in_repengine.cpp) it also makes <prefix>.waiting once its print shows that it waits
 // for another. With KM_STAND_IN_ENGINE set it prints with the stand-in engine of that path, in a
-// folder whose own engine is the real one. It writes the data file its engine read to stdout;
-// exit code 0 when the engine was called.
+// folder whose own engine is the real one. With a login it works in the host's session of the
+// folder for that user, in the user's words. It writes the data file its engine read to stdout,
+// and the text of each message the print showed (answered at once) to stderr; exit code 0 when
+// the engine was called.
 #include "ramka/list_print_run.h"
 
 #include "tests/ramka/stand_in_repengine.h"
@@ -16,6 +18,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/handoff.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/guarded_application.h"
 #include "platform/vcl/modal.h"
 #include "platform/vdx/vdxdbgrid.h"
@@ -53,11 +56,20 @@ bool progressShows()
     return false;
 }
 
+// The message box showing now, if one does.
+TMessageForm *messageShown()
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto *box = qobject_cast<TMessageForm *>(Screen->Forms(i)); box && box->Showing())
+            return box;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -73,6 +85,14 @@ int main(int argc, char **argv)
     } catch (const vcl::Exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message));
         return 3;
+    }
+    if (argc == 4) {
+        try {
+            host::Session::Instance().Start(folder, QString::fromLocal8Bit(argv[3]));
+        } catch (const vcl::Exception &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Message));
+            return 3;
+        }
     }
     const QString standIn = qEnvironmentVariable("KM_STAND_IN_ENGINE");
     HINSTANCE__ *engine = nullptr;
@@ -129,6 +149,16 @@ int main(int argc, char **argv)
         });
         watch.start(5);
     }
+
+    // A message of the print is read and answered, as a user would.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (TMessageForm *box = messageShown()) {
+            std::fprintf(stderr, "%s\n", qPrintable(box->Message()->Caption()));
+            box->SetModalResult(mrOk);
+        }
+    });
+    answer.start(5);
 
     ramka::ListPrintRequest print;
     print.columns = &columns;

@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace km::test;
 
@@ -316,6 +319,38 @@ TEST_F(DrukSiatki, PrintsTheVisibleColumnsThroughTheHostsEngineAndPutsTheRowBack
     EXPECT_TRUE(ramka->ListaGrid->Enabled());
     EXPECT_FALSE(ramka->Lista->ControlsDisabled());
     EXPECT_FALSE(ramka->bezMalowania);
+}
+
+// While the print waits for another print of the folder, the grid behind the wait paints its
+// rows (it paints none while held still or disabled); it stands still once its rows are written.
+TEST_F(DrukSiatki, TheGridShowsItsRowsWhileThePrintWaits)
+{
+    Wypelnij(4);
+    Otworz();
+    const QString lock = host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml.lock"));
+    int held = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool waited = false, heldStill = true, enabled = false, still = true;
+    ModalResponder wait(QStringLiteral("NewProgressForm"), [&](vcl::modal::Window &w) {
+        if (w.Step != 0)
+            return;
+        waited = true;
+        heldStill = ramka->bezMalowania;
+        enabled = ramka->ListaGrid->Enabled();
+        still = ramka->Lista->ControlsDisabled();
+        ::close(held);
+    });
+    Drukuj();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(heldStill);
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(still);
+    EXPECT_EQ(wywolanie()->calls, 1);
+    EXPECT_EQ(wywolanie()->dataFile.count("<row>"), 4);
+    EXPECT_FALSE(ramka->bezMalowania);
+    EXPECT_TRUE(ramka->ListaGrid->Enabled());
+    EXPECT_FALSE(ramka->Lista->ControlsDisabled());
 }
 
 TEST_F(DrukSiatki, ACancelledChooserPrintsNothingAndPutsTheRowBack)

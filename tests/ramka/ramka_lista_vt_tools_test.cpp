@@ -17,7 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace km::test;
 
@@ -472,6 +475,56 @@ TEST_F(DrukListy, TheEnginesAnswerIsTold)
     Drukuj();
     ASSERT_EQ(pytania.size(), 1);
     EXPECT_EQ(pytania[0], PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_Brak_danych")));
+}
+
+// While the print waits for another print of the folder, the list behind the wait paints its
+// rows (it paints none while busy or disabled); it stands still once its rows are written.
+TEST_F(DrukListy, TheListShowsItsRowsWhileThePrintWaits)
+{
+    Otworz(3);
+    const QString lock = host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml.lock"));
+    int held = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool waited = false, busy = true, enabled = false, still = true;
+    km::test::ModalResponder wait(QStringLiteral("NewProgressForm"), [&](vcl::modal::Window &w) {
+        if (w.Step != 0)
+            return;
+        waited = true;
+        busy = r->Zajety;
+        enabled = r->ListaGrid->Enabled();
+        still = r->Lista->ControlsDisabled();
+        ::close(held);
+    });
+    Drukuj();
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(busy);
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(still);
+    EXPECT_EQ(wywolanie()->calls, 1);
+    EXPECT_EQ(wywolanie()->dataFile.count("<row>"), 3);
+    EXPECT_FALSE(r->Zajety);
+    EXPECT_TRUE(r->ListaGrid->Enabled());
+    EXPECT_FALSE(r->Lista->ControlsDisabled());
+}
+
+// A data file the print cannot write is told, naming it; the engine is not called.
+TEST_F(DrukListy, ADataFileThatCannotBeWrittenIsTold)
+{
+    Otworz(2);
+    const QString data = host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml"));
+    const QString target = host.FilePath(QStringLiteral("cel.txt"));
+    ASSERT_TRUE(QFile::link(target, data));
+    OdpowiadajNa([](const QString &) { return IDOK; });
+    Drukuj();
+    EXPECT_EQ(wywolanie()->calls, 0);
+    ASSERT_EQ(pytania.size(), 1);
+    EXPECT_EQ(pytania[0],
+        TekstZParametrami(QStringLiteral("Resstrings_IDS_wydruk_listy_plik_danych"), data,
+            PobierzTekstZasobu(QStringLiteral("Resstrings_IDS_plik_jest_dowiazaniem"))));
+    EXPECT_TRUE(pytania[0].contains(data));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(r->Zajety);
 }
 
 // The chooser's own list is stored per window and user and offered again.
