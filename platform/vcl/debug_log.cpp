@@ -217,7 +217,7 @@ int openPending(const QByteArray &log, const QByteArray &side)
         const int madeFd = ::mkostemp(made.data(), O_CLOEXEC);
         if (madeFd < 0)
             return -1;
-        // Made 0600 whatever the umask: given what a new file would get and the log's access.
+        // mkostemp makes it 0600: it gets what a new file would, and the log's access besides.
         mode_t mode = rtl::SharedFileMode();
         struct stat logStat;
         if (::lstat(log.constData(), &logStat) == 0 && S_ISREG(logStat.st_mode)) {
