@@ -3,6 +3,7 @@
 #include "funkcje/drawing.h"
 #include "funkcje/file_version.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/comctrls.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -292,10 +295,11 @@ bool CzyStaryAdobeReader()
 {
     try {
         const QString test = rtl::HostPath(QStringLiteral("test.pdf"));
-        if (!FileExists(test)) {
-            QFile f(test);
-            f.open(QIODevice::WriteOnly);
-        }
+        // Made only where nothing is, not even a link: the folder may be one others write.
+        if (const int fd
+            = rtl::OpenRegularFile(QFile::encodeName(test), O_WRONLY | O_CREAT | O_EXCL);
+            fd >= 0)
+            ::close(fd);
         const QString program = funkcje::programOpening(QStringLiteral("application/pdf"));
         if (program.isEmpty())
             return false;

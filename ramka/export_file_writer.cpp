@@ -1,6 +1,9 @@
 #include "ramka/export_file_writer.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
+
+#include <QFile>
 
 namespace ramka {
 
@@ -25,6 +28,10 @@ ExportFileWriter::~ExportFileWriter()
 
 bool ExportFileWriter::open()
 {
+    // A link would have the new file written where it points: only a regular file is replaced.
+    const rtl::FileKind kind = rtl::KindOf(QFile::encodeName(m_file.fileName()));
+    if (kind != rtl::FileKind::Missing && kind != rtl::FileKind::Regular)
+        return false;
     if (!m_file.open(QIODevice::WriteOnly))
         return false;
     // The mark alone: what EncodeText puts before an empty text.

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/textfile.h"
 #include "platform/win/resources.h"
 
@@ -94,9 +95,16 @@ namespace pliki_jezykow {
 
 std::optional<QStringList> czytajLinie(const QString &sciezka, bool ansi)
 {
-    QFile plik(rtl::NativePath(sciezka));
-    if (!plik.open(QIODevice::ReadOnly))
+    // What the upgrade extracted into a folder others may write: never read through a link, nor
+    // from a fifo that would never end.
+    const int fd = rtl::OpenRegularFile(QFile::encodeName(rtl::NativePath(sciezka)), O_RDONLY);
+    if (fd < 0)
         return std::nullopt;
+    QFile plik;
+    if (!plik.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QByteArray bajty = plik.readAll();
     plik.close();
 
@@ -148,10 +156,20 @@ bool WypakujPlikJezyka(const QString &sciezkaWzgledna, const QString &nazwaZasob
         SciezkaBiblioteki(*_ust_aktu_frame), QStringLiteral("RCDATA"), nazwaZasobu);
     if (!zasob)
         return false;
-    QFile plik(rtl::HostPath(sciezkaWzgledna));
-    if (!plik.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Extracted in place, never through a link or into anything but a regular file.
+    const QString sciezka = rtl::HostPath(sciezkaWzgledna);
+    const int fd = rtl::OpenRegularFile(QFile::encodeName(sciezka), O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) {
+        if (rtl::IsNotRegular(errno))
+            _ust_aktu_frame->log.append(NieZwyklyPlik(sciezka));
         return false;
-    return plik.write(*zasob) == zasob->size();
+    }
+    QFile plik;
+    if (!plik.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return plik.write(*zasob) == zasob->size() && plik.flush();
 }
 
 bool PrzygotujPlikJezyka(

@@ -7,10 +7,12 @@
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/textfile.h"
 #include "platform/win/library.h"
 
+#include <cerrno>
 #include <memory>
 
 #define AKTU_EXPORT __attribute__((visibility("default")))
@@ -83,6 +85,13 @@ QString SciezkaBiblioteki(const Tust_aktu_frame &run)
         QStringLiteral("aktualizacje\\") + ChangeFileExt(run.nazwaPliku, QStringLiteral(".so")));
 }
 
+QString NieZwyklyPlik(const QString &sciezka)
+{
+    return QStringLiteral("Nie zapisano pliku %1: to nie jest zwykły plik (to dowiązanie, folder "
+                          "albo plik specjalny). Administrator powinien go usunąć.")
+        .arg(rtl::NativePath(sciezka));
+}
+
 QString Tust_aktu_frame::SciezkaLogu() const
 {
     return rtl::HostPath(QStringLiteral("aktualizacje\\aktu_") + QString::fromLatin1(nowaWersja)
@@ -137,7 +146,9 @@ bool Tust_aktu_frame::Wykonaj(TADOConnection *polaczenie_, TPostepAktualizacji p
     if (!ZapiszLog()) {
         // The host still gets its result; the log stays readable in the run object.
         komunikat += (komunikat.isEmpty() ? QString() : QStringLiteral("\n"))
-            + QStringLiteral("Nie zapisano logu aktualizacji: ") + SciezkaLogu();
+            + (rtl::IsNotRegular(errno)
+                    ? NieZwyklyPlik(SciezkaLogu())
+                    : QStringLiteral("Nie zapisano logu aktualizacji: ") + SciezkaLogu());
     }
     return wynik;
 }

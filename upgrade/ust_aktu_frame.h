@@ -12,6 +12,10 @@
 QString SciezkaBiblioteki(const Tust_aktu_frame &run);
 QString WersjaPlikuBiblioteki(const QString &sciezka);
 
+// Why a file the upgrade writes in a folder others may write was not written: a link, a folder
+// or a special file stands where it should be.
+QString NieZwyklyPlik(const QString &sciezka);
+
 extern "C" {
 
 extern Tust_aktu_frame *_ust_aktu_frame;

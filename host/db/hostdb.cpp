@@ -103,12 +103,25 @@ QString Refusing(const QString &path, bool *folder)
         QStringLiteral("hostdb: %1 may not be written: %2").arg(refusing, why), refusing, folder);
 }
 
+// A link, a folder, a fifo or a device where a database or one of its companion files should be:
+// nothing is opened through it (a fifo would hang every start).
+void ThrowIfNotAFile(const QString &path)
+{
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
+        const QString file = path + QLatin1String(suffix);
+        const rtl::FileKind kind = rtl::KindOf(QFile::encodeName(file));
+        if (kind != rtl::FileKind::Missing && kind != rtl::FileKind::Regular)
+            throw NotAFile(QStringLiteral("hostdb: %1 is not a regular file").arg(file), file);
+    }
+}
+
 // Made or opened as every user of the folder shares it, before SQLite opens it: checked that
 // this user may write it and what SQLite keeps beside it, so that nothing is made while a start
 // that is refused looks. A file cut short or not a database is SQLite's to tell, under its locks
 // (the header of a file being checkpointed may count pages not yet written).
 void OpenShared(const QString &path)
 {
+    ThrowIfNotAFile(path);
     // What SQLite made beside it took the file's access of the time, 0444 as well when the file
     // was read-only for a moment: this user's are widened before anything is checked.
     for (const char *suffix : CompanionSuffixes)
@@ -120,6 +133,8 @@ void OpenShared(const QString &path)
     const int fd = rtl::OpenSharedFile(QFile::encodeName(path), O_RDWR | O_CREAT);
     if (fd < 0) {
         const int error = errno;
+        if (rtl::IsNotRegular(error))
+            throw NotAFile(QStringLiteral("hostdb: %1 is not a regular file").arg(path), path);
         refusing = Refusing(path, &folder);
         ThrowNotWritable(refusing.isEmpty() ? path : refusing, folder,
             QString::fromLocal8Bit(std::strerror(error)));
@@ -159,7 +174,7 @@ public:
     {
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         m_db.reset(raw);
         if (rc != SQLITE_OK)
             Fail(rc, "cannot open");
@@ -364,8 +379,12 @@ PrepareResult PrepareDatabases(const QString &hostFolder, const BusyWait &whileB
 QString UserLanguageCode(const QString &hostFolder, const QString &login)
 {
     const QString main = FilesIn(hostFolder).main;
-    if (!QFileInfo::exists(main))
-        return {};
+    // Only a regular file is read: a fifo there would never answer.
+    for (const char *suffix : { "", "-wal", "-shm" }) {
+        const rtl::FileKind kind = rtl::KindOf(QFile::encodeName(main + QLatin1String(suffix)));
+        if (kind != rtl::FileKind::Regular && (*suffix == 0 || kind != rtl::FileKind::Missing))
+            return {};
+    }
     // A reader makes the -wal and -shm it does not find, as this user's: the file is then read as
     // it stands, so that a start that is refused leaves nothing another user could not write.
     // Without its -wal, the file holds every change; a folder that may not be written has no
@@ -378,8 +397,8 @@ QString UserLanguageCode(const QString &hostFolder, const QString &login)
         tries.insert(tries.begin(), QByteArray("?mode=ro"));
     for (const QByteArray &options : tries) {
         sqlite3 *raw = nullptr;
-        const int opened = sqlite3_open_v2(
-            (uri + options).constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        const int opened = sqlite3_open_v2((uri + options).constData(), &raw,
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
         const DbHandle db(raw);
         if (opened != SQLITE_OK)
             continue;

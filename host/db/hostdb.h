@@ -44,7 +44,8 @@ using BusyWait = std::function<bool(int waitedMs)>;
 // present, and the folder they are made in: so a start that is refused leaves nothing behind.
 // Throws hostdb::Error when a database cannot be opened or changed: InUse when another program
 // held it past the wait, NotWritable naming the file or folder that may not be written, Damaged
-// naming a file that is not a whole database.
+// naming a file that is not a whole database, NotAFile naming a link or another kind of file
+// where a database file should be.
 PrepareResult PrepareDatabases(const QString &hostFolder, const BusyWait &whileBusy = {});
 
 // Same for two database files given by path.
@@ -70,6 +71,19 @@ public:
     const char *ClassName() const override { return "NotWritable"; }
     QString Path;
     bool Folder = false;
+};
+
+// A link, a folder, a fifo or a device where a database file (or its -wal, -shm, journal)
+// should be.
+class NotAFile : public Error
+{
+public:
+    NotAFile(const QString &message, const QString &path)
+        : Error(message)
+        , Path(path)
+    { }
+    const char *ClassName() const override { return "NotAFile"; }
+    QString Path;
 };
 
 // A database file cut short or not a database at all.

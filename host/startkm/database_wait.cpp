@@ -91,6 +91,13 @@ QString StartFailureText(const hostdb::Error &e, const QString &hostFolder, cons
         return hostdb::NotWritableText(
             QDir::toNativeSeparators(QFileInfo(refused->Path).absoluteFilePath()), refused->Folder,
             language);
+    if (const auto *planted = dynamic_cast<const hostdb::NotAFile *>(&e))
+        return Words(language,
+            "Nie można otworzyć bazy danych: %1 nie jest zwykłym plikiem (to dowiązanie, folder "
+            "albo plik specjalny). Program go nie używa; administrator powinien go usunąć.",
+            "The database cannot be opened: %1 is not a regular file (a link, a folder or a "
+            "special file). The program does not use it; the administrator should remove it.")
+            .arg(QDir::toNativeSeparators(QFileInfo(planted->Path).absoluteFilePath()));
     if (const auto *damaged = dynamic_cast<const hostdb::Damaged *>(&e))
         return Words(language, "Plik bazy danych %1 jest uszkodzony. Odtwórz go z kopii zapasowej.",
             "The database file %1 is damaged. Restore it from a backup copy.")

@@ -5,10 +5,12 @@
 #include "platform/ado/refusal.h"
 #include "platform/ado/sql_rewrite.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/thread_checks.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSysInfo>
@@ -310,10 +312,27 @@ void TADOConnection::Open()
     auto uriOf = [](const QString &file) {
         return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
     };
-    // Never creates a file: a missing database is the server's "cannot open database".
+    // The files lie in a folder others may write: a link, a folder, a fifo or a device where a
+    // database or one of its companions should be is not opened (a fifo would never answer).
+    QStringList files { mainFile };
+    for (const QString &catalog : ado::knownCatalogs())
+        if (catalog.compare(m_location.catalog, Qt::CaseInsensitive) != 0)
+            files << m_location.fileOf(catalog);
+    for (const QString &file : std::as_const(files))
+        for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
+            const QString name = file + QLatin1String(suffix);
+            const rtl::FileKind kind = rtl::KindOf(QFile::encodeName(name));
+            if (kind != rtl::FileKind::Missing && kind != rtl::FileKind::Regular)
+                failOpen(TADOError { ado::NativeCannotOpenDatabase, QStringLiteral("42000"),
+                    QStringLiteral("Cannot open database: %1 is not a regular file (a link, a "
+                                   "folder or a special file).")
+                        .arg(QDir::toNativeSeparators(name)) });
+        }
+    // Never creates a file: a missing database is the server's "cannot open database". Attached
+    // databases take the same flags.
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(uriOf(mainFile).toUtf8().constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         failOpen(cannotOpen(m_location.catalog));

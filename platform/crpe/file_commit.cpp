@@ -1,5 +1,8 @@
 #include "platform/crpe/file_commit.h"
 
+#include "platform/rtl/shared_file.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace crpe {
@@ -8,6 +11,14 @@ FileCommit::FileCommit(const QString &target)
     : m_target(target)
     , m_file(target)
 {
+    // The folder may be one others write: a link there would have the file written where it
+    // points, so only a regular file (or none) is replaced.
+    const rtl::FileKind kind = rtl::KindOf(QFile::encodeName(target));
+    if (kind != rtl::FileKind::Missing && kind != rtl::FileKind::Regular) {
+        m_failed = true;
+        m_notAFile = true;
+        return;
+    }
     // An existing file that may not be written is not replaced behind its owner's back.
     const QFileInfo info(target);
     if (info.exists() && (!info.isFile() || !info.isWritable())) {
@@ -97,6 +108,9 @@ QString FileCommit::commit()
 QString FileCommit::reason(QFileDevice::FileError error) const
 {
     QString why;
+    if (m_notAFile)
+        return NotWrittenText(m_target,
+            QStringLiteral("to nie jest zwykły plik: dowiązanie, folder albo plik specjalny"));
     switch (error) {
     case QFileDevice::OpenError:
     case QFileDevice::PermissionsError:

@@ -54,6 +54,7 @@ private:
     QByteArray m_buffer; // the file itself is unbuffered, so every short write is seen
     bool m_open = false;
     bool m_failed = false;
+    bool m_notAFile = false;
     QFileDevice::FileError m_error = QFileDevice::NoError;
 };
 

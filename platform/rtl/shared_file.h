@@ -16,11 +16,26 @@ namespace rtl {
 void WidenIfOwn(int fd, const QByteArray &path);
 
 // The same, of the file at `path`, opened only for reading: a file that refuses writing is
-// widened too.
+// widened too. Neither widens anything but a regular file with one link: another name of it may
+// be someone's private file.
 void WidenIfOwn(const QByteArray &path);
 
 // open(2) of a shared file: with O_CREAT a new one is made 0666 before the umask, and a new one
-// or one of this user's already there is widened. -1 with errno when it cannot be opened.
+// or one of this user's already there is widened. A link is not followed, a fifo not waited on:
+// only a regular file is opened. -1 with errno when it cannot be opened; IsNotRegular(errno) when
+// the name holds a link or another kind of file.
 int OpenSharedFile(const QByteArray &path, int flags);
+
+// open(2) of a file in a folder others may write, without following a link and without waiting
+// on a fifo: anything but a regular file fails with ELOOP (a link), EISDIR (a folder) or ENXIO
+// (a fifo, a socket, a device). With O_CREAT a new one is made `mode` before the umask.
+int OpenRegularFile(const QByteArray &path, int flags, mode_t mode = 0666);
+
+// Whether an open failed for what the name holds: a link or a file that is not a regular one.
+bool IsNotRegular(int error);
+
+// What a name holds, not following a link.
+enum class FileKind { Missing, Regular, Link, Folder, Special };
+FileKind KindOf(const QByteArray &path);
 
 } // namespace rtl

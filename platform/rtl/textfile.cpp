@@ -1,13 +1,16 @@
 #include "platform/rtl/textfile.h"
 
 #include "platform/rtl/hostpath.h"
+#include "platform/rtl/shared_file.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
-#include <vector>
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
+#include <vector>
 
 namespace rtl {
 
@@ -312,13 +315,31 @@ bool ReadTextFile(const QString &path, QString &text, TextEncoding withoutBom)
     return true;
 }
 
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes, int flags)
+{
+    const int fd = OpenRegularFile(QFile::encodeName(NativePath(path)), O_WRONLY | flags);
+    if (fd < 0)
+        return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+} // namespace
+
 bool WriteTextFile(const QString &path, const QString &text, TextEncoding encoding)
 {
-    QFile f(NativePath(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = EncodeText(text, encoding);
-    return f.write(bytes) == bytes.size();
+    return writeBytes(path, EncodeText(text, encoding), O_CREAT | O_TRUNC);
+}
+
+bool WriteNewTextFile(const QString &path, const QString &text, TextEncoding encoding)
+{
+    return writeBytes(path, EncodeText(text, encoding), O_CREAT | O_EXCL);
 }
 
 } // namespace rtl

@@ -37,9 +37,11 @@ TextEncoding DetectEncoding(const QByteArray &bytes, TextEncoding withoutBom = T
 // Every line end (CR, LF or CR LF) as CR LF.
 QString ToCrLf(const QString &text);
 
-// Whole files; paths may use '\'. Write replaces the file. False when the file cannot be read or
-// written.
+// Whole files; paths may use '\'. Write replaces the file's content, in place; it writes only a
+// regular file, never through a link (files lie in folders others may write). WriteNew makes a
+// file that must not be there yet. False when the file cannot be read or written.
 bool ReadTextFile(const QString &path, QString &text, TextEncoding withoutBom = TextEncoding::Ansi);
 bool WriteTextFile(const QString &path, const QString &text, TextEncoding encoding);
+bool WriteNewTextFile(const QString &path, const QString &text, TextEncoding encoding);
 
 } // namespace rtl

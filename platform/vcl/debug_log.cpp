@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -89,6 +90,27 @@ QByteArray ownCopyPath(const QByteArray &log)
     return QFile::encodeName(folder + QLatin1Char('/') + QFileInfo(relative).fileName());
 }
 
+// A side file must be a regular file with one name: another name of it may be someone's
+// private file, which its lines would be read from or written into.
+int openSide(const QByteArray &side, int flags)
+{
+    const int fd = rtl::OpenRegularFile(side, flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 1) {
+        ::close(fd);
+        errno = EMLINK;
+        return -1;
+    }
+    return fd;
+}
+
+bool isPlanted(int error)
+{
+    return rtl::IsNotRegular(error) || error == EMLINK;
+}
+
 // Tells the user once per file, on standard error, that the file refused it and where its lines
 // go instead.
 void tellOnce(const QByteArray &refused, int error, const QByteArray &own)
@@ -104,9 +126,16 @@ void tellOnce(const QByteArray &refused, int error, const QByteArray &own)
     char buffer[4096];
     if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found)
         user = found->pw_name;
-    std::fprintf(stderr, "%s cannot be written by user %s (%s); its lines go to %s\n",
-        refused.constData(), user.constData(), std::strerror(error),
-        own.isEmpty() ? "standard error" : own.constData());
+    if (isPlanted(error))
+        std::fprintf(stderr,
+            "%s is not a regular file of its own (a link, a folder or a special file); it is not "
+            "used, and the lines of user %s go to %s\n",
+            refused.constData(), user.constData(),
+            own.isEmpty() ? "standard error" : own.constData());
+    else
+        std::fprintf(stderr, "%s cannot be written by user %s (%s); its lines go to %s\n",
+            refused.constData(), user.constData(), std::strerror(error),
+            own.isEmpty() ? "standard error" : own.constData());
     std::fflush(stderr);
 }
 
@@ -147,10 +176,11 @@ QByteArray pendingPath(const QByteArray &log)
 bool takePending(int logFd, const QByteArray &log)
 {
     const QByteArray side = pendingPath(log);
-    const int fd = ::open(side.constData(), O_RDWR | O_CLOEXEC);
-    // One this user may not open is left to its owner's next program.
+    const int fd = openSide(side, O_RDWR);
+    // One this user may not open is left to its owner's next program; anything but a regular
+    // file there is not read, and the caller's line goes where a refused one goes.
     if (fd < 0)
-        return true;
+        return !isPlanted(errno);
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
     QByteArray bytes;
     char buffer[65536];
@@ -175,27 +205,29 @@ bool takePending(int logFd, const QByteArray &log)
     return taken;
 }
 
-// Opens the side file for appending. A new one is made under a name of its own, given the log's
-// access (another user of the program folder who may write the log may also add to and take the
-// lines left beside it), and only then put in place, so nobody finds it narrower.
+// Opens the side file for appending. A new one is made under a name nobody can foresee, given
+// the log's access (another user of the program folder who may write the log may also add to and
+// take the lines left beside it), and only then put in place, so nobody finds it narrower.
 int openPending(const QByteArray &log, const QByteArray &side)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::open(side.constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+        const int fd = openSide(side, O_RDWR | O_APPEND);
         if (fd >= 0)
             rtl::WidenIfOwn(fd, side);
         if (fd >= 0 || errno != ENOENT)
             return fd;
-        const QByteArray made = side + '.' + QByteArray::number(qint64(::getpid()));
-        const int madeFd = ::open(made.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        QByteArray made = side + ".XXXXXX";
+        const int madeFd = ::mkostemp(made.data(), O_CLOEXEC);
         if (madeFd < 0)
             return -1;
+        // mkostemp makes it 0600: it gets what a new file would, and the log's access besides.
+        mode_t mode = rtl::SharedFileMode();
         struct stat logStat;
-        struct stat madeStat;
-        if (::stat(log.constData(), &logStat) == 0 && ::fstat(madeFd, &madeStat) == 0) {
+        if (::lstat(log.constData(), &logStat) == 0 && S_ISREG(logStat.st_mode)) {
             (void)::fchown(madeFd, uid_t(-1), logStat.st_gid);
-            (void)::fchmod(madeFd, (logStat.st_mode | madeStat.st_mode) & 0666);
+            mode |= logStat.st_mode & 0666;
         }
+        (void)::fchmod(madeFd, mode);
         ::close(madeFd);
         const bool placed = ::link(made.constData(), side.constData()) == 0 || errno == EEXIST;
         const int error = errno;
@@ -208,16 +240,54 @@ int openPending(const QByteArray &log, const QByteArray &side)
     return -1;
 }
 
+// How long a program that ends waits for a log's lock when it may not leave its lines beside the
+// log; past it they go to the user's own copy.
+constexpr auto EndingLockWait = std::chrono::seconds(2);
+
+bool appendAfterPending(int logFd, const QByteArray &log, const QByteArray &bytes);
+
+// A log in a folder that is not this user's to write in (an office's debug.log in the program
+// folder, laid out by the installation): no side file can be made there, so a line nobody else
+// will write is written under the log's lock, waited for a while at most.
+bool appendWhenFree(const QByteArray &log, const QByteArray &bytes, int *error)
+{
+    const int fd = openLog(log);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    // Once a wait has run out, the program's other lines do not wait again.
+    static std::atomic<bool> ranOut { false };
+    const auto until = std::chrono::steady_clock::now() + EndingLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || ranOut
+            || std::chrono::steady_clock::now() > until) {
+            ranOut = true;
+            ::close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool written = appendAfterPending(fd, log, bytes);
+    ::close(fd);
+    return written;
+}
+
 // Leaves a line beside the log for its next writer. A side file taken meanwhile (unlinked while
 // this waited for its lock) is made anew. Every line there ends whole, even after a writer that
-// was cut mid-line.
-bool keepPending(const QByteArray &log, const QByteArray &bytes)
+// was cut mid-line. `holding`: the caller holds the log's lock.
+bool keepPending(const QByteArray &log, const QByteArray &bytes, bool holding = false)
 {
     const QByteArray side = pendingPath(log);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = openPending(log, side);
-        if (fd < 0)
-            return writeToOwnCopy(log, side, errno, bytes, true);
+        if (fd < 0) {
+            int error = errno;
+            if (!holding && (error == EACCES || error == EPERM || error == EROFS)
+                && appendWhenFree(log, bytes, &error))
+                return true;
+            return writeToOwnCopy(log, side, error, bytes, true);
+        }
         while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
         struct stat st;
         if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
@@ -235,8 +305,13 @@ bool keepPending(const QByteArray &log, const QByteArray &bytes)
 bool writeAfterPending(int logFd, const QByteArray &log, const QByteArray &bytes, bool ownLine)
 {
     if (!takePending(logFd, log))
-        return keepPending(log, bytes);
+        return keepPending(log, bytes, true);
     return appendLocked(logFd, bytes, ownLine);
+}
+
+bool appendAfterPending(int logFd, const QByteArray &log, const QByteArray &bytes)
+{
+    return writeAfterPending(logFd, log, bytes, true);
 }
 
 // The line written at once under the log's lock, after what an ended program left beside it;
@@ -314,6 +389,9 @@ public:
 
     void keep()
     {
+        // Said before the mutex is taken: the log's own thread, should it hold the log's lock by
+        // now, lets it go rather than wait for the mutex while the lines below wait for the lock.
+        m_endingSoon = true;
         std::lock_guard lock(m_mutex);
         m_ending = true;
         for (const std::shared_ptr<Line> &line : m_lines) {
@@ -344,7 +422,14 @@ private:
             const int error = errno;
             if (fd >= 0)
                 while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
-            lock.lock();
+            while (!lock.try_lock()) {
+                if (m_endingSoon) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    return;
+                }
+                std::this_thread::yield();
+            }
             if (m_ending) {
                 if (fd >= 0)
                     ::close(fd);
@@ -373,6 +458,7 @@ private:
     bool m_stalled = false;
     bool m_thread = false;
     bool m_ending = false;
+    std::atomic<bool> m_endingSoon { false };
 };
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "platform/rtl/hostpath.h"
 
+#include "platform/rtl/shared_file.h"
+
 #include <QFile>
-#include <QLockFile>
-#include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,13 +56,34 @@ QString quote(const QString &s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-Store load()
+[[noreturn]] void throwNotAFile()
+{
+    throw ERegistryException(
+        QStringLiteral("The registry store %1 is not a regular file (a link, a folder or a special "
+                       "file): it is not used")
+            .arg(TRegistry::StoreFile()));
+}
+
+QByteArray readAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+        at += n;
+    }
+    return bytes;
+}
+
+Store parse(const QByteArray &bytes)
 {
     Store store;
-    QFile f(TRegistry::StoreFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return store;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     Key *current = nullptr;
     for (QString line : lines) {
         line = line.trimmed();
@@ -88,7 +113,22 @@ Store load()
     return store;
 }
 
-void save(const Store &store)
+// The store lies in the program folder, where in an office nobody but the installation may make
+// or replace a file: it is read and written in place, never through a link.
+Store load()
+{
+    const int fd = rtl::OpenRegularFile(QFile::encodeName(TRegistry::StoreFile()), O_RDONLY);
+    if (fd < 0) {
+        if (rtl::IsNotRegular(errno))
+            throwNotAFile();
+        return {};
+    }
+    const Store store = parse(readAll(fd));
+    ::close(fd);
+    return store;
+}
+
+void save(int fd, const Store &store)
 {
     QString text = QStringLiteral("Windows Registry Editor Version 5.00\n");
     for (const auto &[path, key] : store) {
@@ -100,21 +140,44 @@ void save(const Store &store)
             text += QLatin1Char('\n');
         }
     }
-    QSaveFile f(TRegistry::StoreFile());
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+    // Written over the old text and only then cut to its length: the file is never empty.
+    const QByteArray bytes = text.toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n
+            = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != bytes.size() || ::ftruncate(fd, off_t(bytes.size())) != 0)
         throw ERegistryException(QStringLiteral("Failed to write the registry store %1")
                                      .arg(TRegistry::StoreFile()));
 }
 
-// Read-modify-write of the store under a lock shared by every process on the host folder.
+// Read-modify-write of the store under a lock of the file itself, shared by every process on
+// the host folder (no lock file: nobody may make one beside it in an office's program folder).
 template<class Fn>
 auto modify(Fn fn)
 {
-    QLockFile lock(TRegistry::StoreFile() + QLatin1String(".lock"));
-    lock.lock();
-    Store store = load();
+    const int fd = rtl::OpenSharedFile(QFile::encodeName(TRegistry::StoreFile()), O_RDWR | O_CREAT);
+    if (fd < 0) {
+        if (rtl::IsNotRegular(errno))
+            throwNotAFile();
+        throw ERegistryException(
+            QStringLiteral("Failed to write the registry store %1").arg(TRegistry::StoreFile()));
+    }
+    struct Closing
+    {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing { fd };
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+    Store store = parse(readAll(fd));
     auto result = fn(store);
-    save(store);
+    save(fd, store);
     return result;
 }
 

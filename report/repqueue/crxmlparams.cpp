@@ -5,7 +5,9 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/hooks.h"
+#include "platform/rtl/shared_file.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/textfile.h"
 #include "platform/vcl/forms.h"
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -347,11 +350,15 @@ void CRXmlParams::ZapiszLog()
     TStringList lista;
     for (const QString &linia : *m_bledy)
         lista.Add(linia);
-    const QString plik = QDir::current().filePath(
-        QStringLiteral("logCRXmlParams%1.log").arg(GetTickCount()));
-    try {
-        lista.SaveToFile(plik, rtl::TextEncoding::Ansi);
-    } catch (...) {
+    // The folder may be one others write: a name taken already (by a link, say) is not written
+    // through, the next tick's is tried.
+    const DWORD tick = GetTickCount();
+    for (DWORD i = 0; i < 100; ++i) {
+        const QString plik
+            = QDir::current().filePath(QStringLiteral("logCRXmlParams%1.log").arg(tick + i));
+        if (rtl::WriteNewTextFile(plik, lista.Text(), rtl::TextEncoding::Ansi)
+            || (errno != EEXIST && !rtl::IsNotRegular(errno)))
+            return;
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -317,6 +318,20 @@ TEST(OldReader, AnAdobeReaderOfVersionTenOrOlder)
         info.ProductVersion = QString::fromLatin1(c.version);
         EXPECT_EQ(funkcje::isOldAdobeReader(info), c.old) << c.product << " " << c.version;
     }
+}
+
+// The program folder may be one others write: a link at test.pdf does not make its target.
+TEST(OldReader, ALinkAsTheTestFileIsNotFollowed)
+{
+    QTemporaryDir host, elsewhere;
+    const QString previous = rtl::ProgramPath();
+    rtl::SetProgramPath(host.path());
+    const QString target = elsewhere.filePath(u"made.pdf"_s);
+    ASSERT_TRUE(QFile::link(target, host.filePath(u"test.pdf"_s)));
+    CzyStaryAdobeReader();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(host.filePath(u"test.pdf"_s)).isSymLink());
+    rtl::SetProgramPath(previous);
 }
 
 TEST(OldReader, ThePdfProgramOfTheDesktopIsAsked)

@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -379,10 +381,66 @@ TEST_F(Aktualizacja, HostWithoutCallbackOrWritableLogStillGetsItsResult)
 {
     ASSERT_TRUE(QDir().mkpath(sciezkaLogu()));
     EXPECT_EQ(aktualizuj(true, nullptr), 0);
-    EXPECT_EQ(run().komunikat, QStringLiteral("Nie zapisano logu aktualizacji: ") + sciezkaLogu());
+    EXPECT_EQ(run().komunikat,
+        QStringLiteral("Nie zapisano pliku %1: to nie jest zwykły plik (to dowiązanie, folder albo "
+                       "plik specjalny). Administrator powinien go usunąć.")
+            .arg(sciezkaLogu()));
     EXPECT_EQ(run().log.size(), 7);
     EXPECT_EQ(aktualizuj(true, nullptr), 1);
     EXPECT_TRUE(run().komunikat.startsWith(QStringLiteral("Zła wersja aktualizacji.")));
+}
+
+// The upgrade's log and the language files it extracts lie where others may write: a link or a
+// fifo planted there is neither written through nor waited on, and the file is named.
+TEST_F(Aktualizacja, ALinkOrFifoAsItsLogOrALanguageFileIsNotWrittenThroughAndIsNamed)
+{
+    QTemporaryDir prywatny;
+    ASSERT_TRUE(prywatny.isValid());
+    const QString sekret = prywatny.filePath(QStringLiteral("sekret.txt"));
+    const QString nowy = prywatny.filePath(QStringLiteral("nowy.txt"));
+    {
+        QFile f(sekret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("prywatne\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(sekret, QFile::ReadOwner | QFile::WriteOwner));
+    const QString jezyk = folder() + QStringLiteral("/aktualizacje/en.txt");
+    const struct
+    {
+        const char *co;
+        QString gdzie;
+        std::function<bool(const QString &)> podloz;
+        bool wKomunikacie; // named in the result's words; else in its log
+    } przypadki[] = {
+        { "the log as a link to a private file", sciezkaLogu(),
+            [&](const QString &p) { return QFile::link(sekret, p); }, true },
+        { "the log as a fifo", sciezkaLogu(),
+            [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0666) == 0; },
+            true },
+        { "a language file as a link to a file not made yet", jezyk,
+            [&](const QString &p) { return QFile::link(nowy, p); }, false },
+    };
+    for (const auto &p : przypadki) {
+        SCOPED_TRACE(p.co);
+        przywrocBaze();
+        ASSERT_TRUE(p.podloz(p.gdzie));
+        aktualizuj(true, nullptr);
+        const QString slowa = QStringLiteral("Nie zapisano pliku %1: to nie jest zwykły plik")
+                                  .arg(QDir::toNativeSeparators(p.gdzie));
+        if (p.wKomunikacie)
+            EXPECT_TRUE(run().komunikat.contains(slowa)) << run().komunikat.toStdString();
+        else
+            EXPECT_TRUE(run().log.join(u'\n').contains(slowa))
+                << run().log.join(u'\n').toStdString();
+        QFile f(sekret);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("prywatne\n"));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(sekret).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_FALSE(QFile::exists(nowy));
+        ASSERT_TRUE(QFile::remove(p.gdzie));
+    }
 }
 
 TEST_F(Aktualizacja, PolishOnlyReportsProgressUpToTheEnd)

@@ -566,6 +566,110 @@ TEST_F(OfficeFolderTest, AUserWhoCannotWriteTheLogIsToldOnceWhereItsLinesWent)
     }
 }
 
+// An office's log laid out by the installation in a folder its members may not write: lines are
+// written in place, nothing is made beside the log, and a program that ends while another holds
+// the log goes on to its end, its lines in the user's own copy.
+TEST_F(OfficeFolderTest, ALogInAFolderMembersMayNotWriteIsWrittenInPlace)
+{
+    const QByteArray folder = QFile::encodeName(m_folder);
+    ASSERT_EQ(::chmod(folder.constData(), 02755), 0);
+    const QString path = m_folder + u"/debug.log"_s;
+    {
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, m_officeGid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    const auto listing = [&] {
+        return QDir(m_folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+
+    AsUser(m_users[0], [] { WriteLine(u"pierwszy"_s); });
+    EXPECT_EQ(WithoutTimes(ReadIn(path)), "pierwszy | A::b : 10   a.cpp\n");
+
+    const QString errors = m_dir.filePath(u"stderr.txt"_s);
+    {
+        HeldHere other(path);
+        ASSERT_TRUE(other.Held());
+        AsUser(
+            m_users[1],
+            [] {
+                WriteLine(u"drugi"_s);
+                std::exit(0);
+            },
+            errors);
+    }
+    EXPECT_EQ(listing(), QStringList { u"debug.log"_s });
+    EXPECT_EQ(WithoutTimes(ReadIn(path)), "pierwszy | A::b : 10   a.cpp\n");
+    const QString told = QString::fromLocal8Bit(ReadIn(errors));
+    static const QRegularExpression own(u"go to ([^\n]+)\n"_s);
+    const auto match = own.match(told);
+    ASSERT_TRUE(match.hasMatch()) << told.toStdString();
+    EXPECT_EQ(WithoutTimes(ReadIn(match.captured(1))), "drugi | A::b : 10   a.cpp\n");
+
+    AsUser(m_users[0], [] { WriteLine(u"po nim"_s); });
+    EXPECT_EQ(
+        WithoutTimes(ReadIn(path)), "pierwszy | A::b : 10   a.cpp\npo nim | A::b : 10   a.cpp\n");
+    EXPECT_EQ(listing(), QStringList { u"debug.log"_s });
+}
+
+// A link, a fifo or a folder where the side file of the log should be is neither read, written
+// through nor waited on: the line goes to the user's own copy, and the user is told which file.
+TEST_F(LockedLogTest, ALinkFifoOrFolderAsTheSideFileIsNotUsed)
+{
+    const QString path = m_dir.filePath(u"debug.log"_s);
+    const QString side = path + u".pending"_s;
+    QTemporaryDir elsewhere, data;
+    const QString secret = elsewhere.filePath(u"secret"_s);
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+    }
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const struct
+    {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        { "a link", [&] { return QFile::link(secret, side); } },
+        { "a fifo", [&] { return ::mkfifo(QFile::encodeName(side).constData(), 0666) == 0; } },
+        { "a folder", [&] { return QDir().mkdir(side); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant());
+        const QString errors = m_dir.filePath(u"stderr.txt"_s);
+        GTEST_FLAG_SET(death_test_style, "fast");
+        EXPECT_EXIT(
+            {
+                const int fd = ::open(QFile::encodeName(errors).constData(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::dup2(fd, 2) < 0)
+                    std::_Exit(4);
+                WriteLine(u"linia"_s);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+        const auto readIn = [](const QString &file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QString told = QString::fromLocal8Bit(readIn(errors));
+        static const QRegularExpression own(
+            u" is not a regular file of its own [^\n]* go to ([^\n]+)\n"_s);
+        const auto match = own.match(told);
+        ASSERT_TRUE(match.hasMatch() && told.startsWith(side)) << told.toStdString();
+        EXPECT_EQ(WithoutTimes(readIn(match.captured(1))), "linia | A::b : 10   a.cpp\n");
+        EXPECT_EQ(readIn(secret), QByteArray("private\n"));
+        ASSERT_TRUE(QFile::remove(side) || QDir().rmdir(side));
+        QFile::remove(match.captured(1));
+    }
+    qputenv("XDG_DATA_HOME", previousData);
+}
+
 // A disk that fills while lines are appended: what a failed append wrote is taken back, so the
 // held-back lines reach the log once, whole and in order, when there is room again.
 TEST_F(LockedLogTest, AnAppendThatFailsPartWayLeavesNothingOfIt)

@@ -12,11 +12,13 @@
 #include "platform/win/ipc.h"
 #include "platform/win/messages.h"
 #include "platform/win/process.h"
+#include "platform/win/wintypes.h"
 #include "tests/report/repqueue/queue_fixture.h"
 #include "tests/support/host_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -159,6 +161,36 @@ TEST(JobXml, TheLogHoldsEachDistinctErrorOnce)
     QFile f(dir.filePath(files[0]));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(f.readAll()).trimmed().count(QLatin1Char('\n')), 0);
+    QDir::setCurrent(previous);
+}
+
+// The log lies in the current folder, which others may write: a link at its name is not written
+// through; the next tick's name is taken.
+TEST(JobXml, TheLogIsNotWrittenThroughALinkAtItsName)
+{
+    rtl::VirtualTime time;
+    QTemporaryDir dir, elsewhere;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QString secret = elsewhere.filePath(QStringLiteral("secret"));
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+    }
+    const QString planted = QStringLiteral("logCRXmlParams%1.log").arg(GetTickCount());
+    ASSERT_TRUE(QFile::link(secret, dir.filePath(planted)));
+    CRXmlParams p { QString() };
+    p.CzytajXml(QStringLiteral("<x/>"));
+    EXPECT_FALSE(p.SprawdzParametry());
+    p.ZapiszLog();
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("private\n"));
+    const QString written = QStringLiteral("logCRXmlParams%1.log").arg(GetTickCount() + 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("logCRXmlParams*.log") }),
+        QStringList({ planted, written }));
+    EXPECT_GT(QFileInfo(dir.filePath(written)).size(), 0);
     QDir::setCurrent(previous);
 }
 
