@@ -26,6 +26,23 @@ insert into program_tlumaczenie values
      'Inny wydruk listy z tego folderu programu jeszcze trwa.',
      'Another list print of this program folder is still running.');
 
+-- A result a row of the queue names that is not one this user's report wrote into their results
+-- folder: the job, the file, the folder.
+insert into program_tlumaczenie values
+    ('Resstrings_IDS_kolejka_plik_obcy',
+     'Zadanie „%1”: plik %2 nie jest plikiem zapisanym przez raport w folderze wyników tego '
+         || 'użytkownika (%3). Nie zostanie otwarty, wysłany ani usunięty.',
+     'Job “%1”: the file %2 is not one a report wrote into this user''s results folder (%3). It '
+         || 'is not opened, mailed or deleted.');
+
+-- A report definition that names a picture or data file outside the definitions' folder.
+insert into program_tlumaczenie values
+    ('Resstrings_IDS_raport_plik_poza_folderem',
+     'Raport %1 wskazuje plik %2 spoza folderu raportów (ścieżka bezwzględna, „..” albo '
+         || 'dowiązanie). Raportu nie wygenerowano.',
+     'The report %1 names the file %2 outside the reports'' folder (an absolute path, “..” or a '
+         || 'link). The report was not generated.');
+
 insert or ignore into ids (identyfikator) select klucz from program_tlumaczenie;
 insert into tlumaczenie (id_ids, id_jezyka, tresc)
     select i.id_ids, 1, p.pl from program_tlumaczenie p join ids i on i.identyfikator = p.klucz
