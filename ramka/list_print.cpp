@@ -200,6 +200,7 @@ QString writePrintDataFile(
     std::string block = "\xEF\xBB\xBF";
     int error = 0;
     const auto flush = [&] {
+        errno = 0;
         if (!error && file.write(block.data(), qint64(block.size())) != qint64(block.size()))
             error = errno ? errno : EIO;
         block.clear();
@@ -212,6 +213,7 @@ QString writePrintDataFile(
             flush();
     });
     flush();
+    errno = 0;
     if (!error && !file.flush())
         error = errno ? errno : EIO;
     file.close();
