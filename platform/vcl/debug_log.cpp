@@ -220,14 +220,15 @@ int openPending(const QByteArray &log, const QByteArray &side)
         const int madeFd = ::mkostemp(made.data(), O_CLOEXEC);
         if (madeFd < 0)
             return -1;
-        // mkostemp makes it 0600: it gets what a new file would, and the log's access besides.
-        mode_t mode = rtl::SharedFileMode();
+        // mkostemp makes it 0600: it gets the log's access, and what a new file would besides.
+        mode_t mode = 0600;
         struct stat logStat;
         if (::lstat(log.constData(), &logStat) == 0 && S_ISREG(logStat.st_mode)) {
             (void)::fchown(madeFd, uid_t(-1), logStat.st_gid);
             mode |= logStat.st_mode & 0666;
         }
         (void)::fchmod(madeFd, mode);
+        rtl::WidenIfOwn(madeFd, side);
         ::close(madeFd);
         const bool placed = ::link(made.constData(), side.constData()) == 0 || errno == EEXIST;
         const int error = errno;
