@@ -12,9 +12,10 @@ FileCommit::FileCommit(const QString &target)
     , m_file(target)
 {
     // The folder may be one others write: a link there would have the file written where it
-    // points, so only a regular file (or none) is replaced.
+    // points, so only a regular file (or none) is replaced. A folder is refused below, as one
+    // that may not be written.
     const rtl::FileKind kind = rtl::KindOf(QFile::encodeName(target));
-    if (kind != rtl::FileKind::Missing && kind != rtl::FileKind::Regular) {
+    if (kind == rtl::FileKind::Link || kind == rtl::FileKind::Special) {
         m_failed = true;
         m_notAFile = true;
         return;

@@ -23,23 +23,25 @@ TEST(FileCommit, ALinkAFifoOrAFolderAtTheNameIsNotReplacedNorWrittenThrough)
         f.write("private\n");
     }
     const QString target = dir.filePath(QStringLiteral("Raport.pdf"));
+    const char *notAFile = "to nie jest zwykły plik: dowiązanie, folder albo plik specjalny";
     const struct
     {
         const char *what;
         std::function<bool()> plant;
+        const char *why;
     } cases[] = {
-        { "a link to a file", [&] { return QFile::link(secret, target); } },
-        { "a link to nothing yet", [&] { return QFile::link(missing, target); } },
-        { "a fifo", [&] { return ::mkfifo(QFile::encodeName(target).constData(), 0666) == 0; } },
-        { "a folder", [&] { return QDir().mkdir(target); } },
+        { "a link to a file", [&] { return QFile::link(secret, target); }, notAFile },
+        { "a link to nothing yet", [&] { return QFile::link(missing, target); }, notAFile },
+        { "a fifo", [&] { return ::mkfifo(QFile::encodeName(target).constData(), 0666) == 0; },
+            notAFile },
+        { "a folder", [&] { return QDir().mkdir(target); },
+            "brak prawa zapisu w folderze lub do pliku" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.plant());
         const QString said = crpe::saveWhole(target, "report");
-        EXPECT_EQ(said,
-            crpe::NotWrittenText(target,
-                QStringLiteral("to nie jest zwykły plik: dowiązanie, folder albo plik specjalny")));
+        EXPECT_EQ(said, crpe::NotWrittenText(target, QString::fromUtf8(c.why)));
         QFile f(secret);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("private\n"));
