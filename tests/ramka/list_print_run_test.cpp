@@ -28,6 +28,15 @@ void touch(const QString &path)
     QFile(path).open(QIODevice::WriteOnly);
 }
 
+// The test's own meeting place, where the users' prints say how far they got: the office's to
+// write, as the folders the installation gives it are.
+void ShareMeetingPlace(const km::test::OfficeUsers &office, const km::test::HostFolder &host)
+{
+    const QByteArray place = QFile::encodeName(host.FilePath(QStringLiteral("kolejnosc")));
+    ASSERT_EQ(::chown(place.constData(), uid_t(-1), office.Group()), 0);
+    ASSERT_EQ(::chmod(place.constData(), 02775), 0);
+}
+
 // Two users print two lists from one folder at the same moment. The first print's engine has
 // begun when the second is started, and reads its data file only once the second print has
 // either written its own rows (nothing holds the file) or shows that it waits for the first.
@@ -42,13 +51,7 @@ TEST(ListPrintRun, TwoUsersPrintingAtOnceEachPrintTheirOwnRows)
         QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(QStringLiteral("repengine.so"))));
     ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("kolejnosc"))));
     office.Share(host.Path());
-    // The test's own meeting place, where both users' prints say how far they got.
-    ASSERT_EQ(::chown(QFile::encodeName(host.FilePath(QStringLiteral("kolejnosc"))).constData(),
-                  uid_t(-1), office.Group()),
-        0);
-    ASSERT_EQ(
-        ::chmod(QFile::encodeName(host.FilePath(QStringLiteral("kolejnosc"))).constData(), 02775),
-        0);
+    ShareMeetingPlace(office, host);
     const QString alfa = host.FilePath(QStringLiteral("kolejnosc/alfa"));
     const QString beta = host.FilePath(QStringLiteral("kolejnosc/beta"));
     const auto print
@@ -104,6 +107,7 @@ TEST(ListPrintRun, APrintUsesOnlyRegularFilesAndSaysWhichFileStopsIt)
         QStringLiteral(KM_STAND_IN_ENGINE_SO), host.FilePath(QStringLiteral("repengine.so"))));
     ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("kolejnosc"))));
     office.Share(host.Path());
+    ShareMeetingPlace(office, host);
     const km::test::OfficeUsers::User &other = office.First();
     const km::test::OfficeUsers::User &user = office.Second();
     const QString folder = host.FilePath(QStringLiteral("dane/Raporty"));

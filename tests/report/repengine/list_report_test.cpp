@@ -29,6 +29,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -695,6 +697,10 @@ TEST_F(ListReport, APreviewPrintsAndExportsItsOwnRowsWhateverAnotherHostLeftInTh
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(QDir().mkpath(host.FilePath(QStringLiteral("kolejnosc"))));
     office.Share(host.Path());
+    // The test's meeting place, where the other print says how far it got, is the office's.
+    const QByteArray place = QFile::encodeName(host.FilePath(QStringLiteral("kolejnosc")));
+    ASSERT_EQ(::chown(place.constData(), uid_t(-1), office.Group()), 0);
+    ASSERT_EQ(::chmod(place.constData(), 02775), 0);
     const QString data = host.FilePath(QStringLiteral("dane/Raporty/SYS_R.xml"));
 
     // The preview's PDF and CSV and its print into a file: the texts of each.

@@ -154,7 +154,8 @@ TEST_F(PrivateFolders, AJobRunsInAFolderOfTheUsersOwnOrNamesTheOneItCannotUse)
                     : (void)QFile::remove(entry.filePath());
         asOther(c.as == Planted::Open ? u"mkdir -m 0777 '%1'"_s.arg(c.planted)
                                       : u"ln -s '%1' '%2'"_s.arg(trap, c.planted));
-        QFile::remove(host.FilePath(u"debug.log"_s));
+        // Emptied, not removed: in the office's folder only the installation makes it.
+        QFile::resize(host.FilePath(u"debug.log"_s), 0);
 
         const int id = km::test::queue::InsertJob(Baza(),
             u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Report ReportName=\"TEST_Q.rpt\" "
