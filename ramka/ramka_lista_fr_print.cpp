@@ -52,6 +52,10 @@ void Tramka_lista_frame::DrukujListe(bool podglad)
         bezMalowania = true;
         wstrzymana = true;
     };
+    // A print given up in the column chooser holds the list and lets it go at once, as every
+    // print did before it waited for another: the keys leave the grid as they always have.
+    if (wynik != 1 && wynik != 2)
+        wstrzymaj();
     try {
         TAutoReleaseLock blokada;
         if (wynik == 1)
