@@ -161,12 +161,6 @@ QString fileRefusalReason(const QByteArray &path, int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool isRegularFile(int fd)
-{
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Writes the print's rows into its data file, UTF-8 with its mark, CR LF. Whatever stands under
 // the name is never written through: a regular file (one a print left behind, whoever's) is
 // replaced by a new one, anything else stops the print. The user's words when it cannot be
@@ -231,16 +225,11 @@ PrintDataLock::PrintDataLock(const QString &dataFile)
     const QString lockFile = LockFileOf(dataFile);
     const QByteArray path = QFile::encodeName(rtl::NativePath(lockFile));
     // Never through a link, never waiting on a fifo: only a regular file locks the prints.
-    const int flags = O_NOFOLLOW | O_NONBLOCK;
-    m_fd = rtl::OpenSharedFile(path, O_RDWR | O_CREAT | flags);
-    int error = errno;
+    m_fd = rtl::OpenSharedFile(path, O_RDWR | O_CREAT);
+    const int error = errno;
     // One made by a user whose umask kept it from the group can still be locked through reading.
     if (m_fd < 0 && error == EACCES)
-        m_fd = rtl::OpenSharedFile(path, O_RDONLY | flags);
-    if (m_fd >= 0 && !isRegularFile(m_fd)) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+        m_fd = rtl::OpenSharedFile(path, O_RDONLY);
     // Without the lock two prints would mix their rows: the print stops and says why.
     if (m_fd < 0)
         m_refusal = TekstZParametrami(QStringLiteral("Resstrings_IDS_wydruk_listy_blokada"),

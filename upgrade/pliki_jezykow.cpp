@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -138,14 +137,10 @@ void UsunPlikJezeliIstnieje(Ttlumaczenia_form *, const QString &nazwaPliku)
     // empty language file is none.
     if (!QFileInfo::exists(sciezka) || QFile::remove(sciezka))
         return;
-    const int fd = ::open(
-        QFile::encodeName(sciezka).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    const bool pusty = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
-    ::close(fd);
-    (void)pusty; // never fails visibly: the next extraction writes over what is left
+    // Never fails visibly: the next extraction writes over what is left.
+    const int fd = rtl::OpenRegularFile(QFile::encodeName(sciezka), O_WRONLY | O_TRUNC);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool WypakujPlikJezyka(const QString &sciezkaWzgledna, const QString &nazwaZasobu)

@@ -1,5 +1,7 @@
 #include "platform/rtl/private_folder.h"
 
+#include "platform/rtl/shared_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -136,13 +138,11 @@ QString DescribeRefusal(const PrivateFolder &folder)
 
 int OpenPrivateFile(const QString &path, int flags)
 {
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenRegularFile(QFile::encodeName(path), flags, 0600);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || st.st_nlink != 1) {
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || st.st_nlink != 1) {
         ::close(fd);
         errno = EPERM;
         return -1;
